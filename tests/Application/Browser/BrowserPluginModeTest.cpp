@@ -13,7 +13,6 @@
 
 #include "Controls/Widgets/PushButton.h"
 
-#include "PVNCommon/Preferences/Options.h"
 
 #include "PVNLib/DataExchange/DataExchange.h"
 #include "PVNLib/Filters/FilterInfo.h"
@@ -21,13 +20,10 @@
 #include "PVNLib/Library/FilterCategoryLib.h"
 #include "PVNLib/Library/FilterStorage.h"
 
-#include "PVNLib/HostExchange/TestHostProcess.h"
+#include "Application/PastePictureSupport.h"
 
 #include <QApplication>
-#include <QBuffer>
 #include <QClipboard>
-#include <QImage>
-#include <QMimeData>
 
 namespace
 {
@@ -38,14 +34,7 @@ class BrowserPluginModeTest : public BrowserWindowTest
 {
 protected:
     // The picture of the host editor, as the application takes it when the plug-in starts it.
-    void before_window() override
-    {
-        host = std::make_unique<PVNLibTest::HostProcess>(std::vector<std::string>{"--size", "64", "48"}, false);
-        PVNCommon::Options& options = application->get_options();
-        application->get_active_document()->set_data_exchange(std::make_unique<PVNLib::DataExchange>(
-            L"42/42", host->location(), &application->get_cache_storage(), options.get_gamma_correction(),
-            options.get_gamma()));
-    }
+    void before_window() override { host = attach_test_host(*application, 64, 48); }
     void TearDown() override
     {
         BrowserWindowTest::TearDown();
@@ -84,15 +73,7 @@ TEST_F(BrowserPluginModeTest, CancelEndsTheRunWithTwoAndApplyWithOneHandingOverT
 // the picture, the window and the temporary file are as before.
 TEST_F(BrowserPluginModeTest, APastedImageOfAnotherSizeIsRefusedWithTheNotice)
 {
-    QImage picture(23, 11, QImage::Format_RGBA8888);
-    picture.fill(QColor(10, 200, 30));
-    QByteArray bytes;
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::WriteOnly);
-    ASSERT_TRUE(picture.save(&buffer, "PNG"));
-    auto* data = new QMimeData;
-    data->setData(QStringLiteral("image/png"), bytes);
-    QApplication::clipboard()->setMimeData(data);
+    ASSERT_TRUE(put_png_on_clipboard(23, 11));
     ScriptedAlerts alerts;
     try
     {

@@ -4,6 +4,7 @@
 #include "Application/Browser/BrowserMenuIds.h"
 #include "Application/Browser/BrowserWindowFixture.h"
 #include "Application/DialogTestSupport.h"
+#include "Application/PastePictureSupport.h"
 
 #include "Application/Documents/Model/Document.h"
 #include "Application/Documents/Views/DocumentView.h"
@@ -22,7 +23,6 @@
 #include "Zelk_IO/File.h"
 
 #include <QApplication>
-#include <QBuffer>
 #include <QClipboard>
 #include <QFileDialog>
 #include <QImage>
@@ -146,15 +146,7 @@ TEST_F(BrowserSaveCopyTest, CopyImageOffersExactlyOpenExrThenPng)
 
 TEST_F(BrowserSaveCopyTest, PasteImageTakesAPngFromTheClipboard)
 {
-    QImage picture(23, 11, QImage::Format_RGBA8888);
-    picture.fill(QColor(10, 200, 30));
-    QByteArray bytes;
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::WriteOnly);
-    ASSERT_TRUE(picture.save(&buffer, "PNG"));
-    auto* data = new QMimeData;
-    data->setData(QStringLiteral("image/png"), bytes);
-    QApplication::clipboard()->setMimeData(data);
+    ASSERT_TRUE(ParvaneApplicationTest::put_png_on_clipboard(23, 11));
     ASSERT_TRUE(window->can_paste_image());
     try
     {

@@ -6,8 +6,12 @@
 
 #include "../Browser/BrowserWindowFixture.h"
 #include "../DialogTestSupport.h"
+#include "GroupedFilterText.h"
+
+#include "PVNCommon/MessageBox.h"
 
 #include "PVNLib/Filters/FilterInfo.h"
+#include "PVNLib/Library/FilterCategory.h"
 #include "PVNLib/Library/FilterStorage.h"
 
 #include "Zelk_Core/Exception.h"
@@ -19,6 +23,7 @@
 #include <memory>
 #include <string>
 #include <type_traits>
+#include <vector>
 
 namespace ParvaneApplicationTest
 {
@@ -38,32 +43,47 @@ protected:
         return storage().save_filter(std::move(filter), nullptr, my_filters());
     }
 
-    // Runs the body in a modal session of the filter; a failure inside the body or of the session fails the test.
-    // With discard, the changes are dropped before the session ends, so that it ends without the close question.
-    template <class Editor = PVN::FilterEditorForm>
-    void run_session(PVNLib::FilterInfo* filter, PVN::FilterEditorForm::EditMode mode, PVNLib::FilterCategory* category,
-                     bool discard, const std::type_identity_t<std::function<void(Editor&)>>& body)
+    // The first filter of the library's first category.
+    PVNLib::FilterInfo* library_filter()
+    {
+        for (PVNLib::FilterCategory* group : storage().get_library_root()->get_subcategories())
+            for (PVNLib::FilterCategory* category : group->get_subcategories())
+                for (PVNLib::FilterInfo* filter : category->get_filters())
+                    return filter;
+        return nullptr;
+    }
+
+    // Runs the steps, each in a turn of its own, in a modal session of the filter in the editor the test made; the
+    // session ends in the last step's turn. A failure inside a step or of the session fails the test. With
+    // discard, the changes are dropped before the session ends, so that it ends without the close question.
+    void run_in_editor(PVN::FilterEditorForm& editor, PVNLib::FilterInfo* filter, PVN::FilterEditorForm::EditMode mode,
+                       PVNLib::FilterCategory* category, bool discard, const std::vector<std::function<void()>>& steps)
     {
         ASSERT_TRUE(filter != nullptr || mode == PVN::FilterEditorForm::MODE_CREATE_FILTER);
-        Editor editor(&window->get_form());
+        ASSERT_FALSE(steps.empty());
         bool ran = false;
-        later({[&] {
-            try
-            {
-                body(editor);
-            }
-            catch (const Zelk::Exception& error)
-            {
-                ADD_FAILURE() << Zelk::Strings::to_utf8(error.get_message());
-            }
-            ran = true;
-            if (discard)
-            {
-                editor.get_undo_list().clear();
-                editor.set_info_changed(false);
-            }
-            editor.exit_editor();
-        }});
+        std::vector<std::function<void()>> bound;
+        for (std::size_t index = 0; index < steps.size(); ++index)
+            bound.push_back([&, step = steps[index], last = index + 1 == steps.size()] {
+                try
+                {
+                    step();
+                }
+                catch (const Zelk::Exception& error)
+                {
+                    ADD_FAILURE() << Zelk::Strings::to_utf8(error.get_message());
+                }
+                if (!last)
+                    return;
+                ran = true;
+                if (discard)
+                {
+                    editor.get_undo_list().clear();
+                    editor.set_info_changed(false);
+                }
+                editor.exit_editor();
+            });
+        later(bound);
         try
         {
             editor.edit_filter(filter, mode, category);
@@ -72,8 +92,28 @@ protected:
         {
             ADD_FAILURE() << Zelk::Strings::to_utf8(error.get_message());
         }
-        editor.release();
         EXPECT_TRUE(ran);
+    }
+
+    // The same in an editor of its own, the body run in one turn.
+    template <class Editor = PVN::FilterEditorForm>
+    void run_session(PVNLib::FilterInfo* filter, PVN::FilterEditorForm::EditMode mode, PVNLib::FilterCategory* category,
+                     bool discard, const std::type_identity_t<std::function<void(Editor&)>>& body)
+    {
+        Editor editor(&window->get_form());
+        run_in_editor(editor, filter, mode, category, discard, {[&] { body(editor); }});
+        editor.release();
+    }
+
+    // The body in a session of the grouped filter (its group class instanced three times) saved among the user's
+    // filters; the close question is answered No.
+    template <class Editor = PVN::FilterEditorForm>
+    void in_grouped_session(const std::type_identity_t<std::function<void(Editor&)>>& body)
+    {
+        PVNCommon::set_message_box_presenter(
+            std::make_unique<PVNCommon::ScriptedMessageBoxPresenter>(std::vector<std::wstring>{L"No"}));
+        run_session<Editor>(save_user_filter(three_instance_filter(), L"Grouped"),
+                            PVN::FilterEditorForm::MODE_EDIT_USER_FILTER, my_filters(), false, body);
     }
 
     // The filter as the editor would save it now; without_view leaves out the top level's view origin.

@@ -1,7 +1,6 @@
 #include "Application/Editor/FilterEditorForm.h"
 
-#include "../Browser/BrowserWindowFixture.h"
-#include "../DialogTestSupport.h"
+#include "EditorSessionFixture.h"
 
 #include "Application/Actions/Workspace/ComponentConnectDisconnectAction.h"
 #include "Application/Actions/Workspace/EditorThumbnailsSizeChangeAction.h"
@@ -37,7 +36,7 @@
 namespace
 {
 
-using ParvaneApplicationTest::BrowserMessagesTest;
+using ParvaneApplicationTest::EditorSessionTest;
 using ParvaneApplicationTest::later;
 using PVN::FilterEditorForm;
 
@@ -47,18 +46,9 @@ std::string bytes_of(const std::wstring& path)
     return std::string((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
 }
 
-class FilterEditorFormTest : public BrowserMessagesTest
+class FilterEditorFormTest : public EditorSessionTest
 {
 protected:
-    // The first filter of the factory library.
-    PVNLib::FilterInfo* library_filter()
-    {
-        for (PVNLib::FilterCategory* group : storage().get_library_root()->get_subcategories())
-            for (PVNLib::FilterCategory* category : group->get_subcategories())
-                for (PVNLib::FilterInfo* filter : category->get_filters())
-                    return filter;
-        return nullptr;
-    }
     // A user filter made from a library filter, with a name and an author.
     PVNLib::FilterInfo* user_filter()
     {

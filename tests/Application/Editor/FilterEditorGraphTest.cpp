@@ -10,6 +10,7 @@
 
 #include "Application/Actions/CommandSteps.h"
 #include "Application/Actions/Workspace/CreateComponentAction.h"
+#include "Application/Actions/Workspace/EditorSelection.h"
 #include "Application/Actions/Workspace/PasteOffsetChangeAction.h"
 #include "Application/Workspace/ComponentClipboard.h"
 
@@ -34,6 +35,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <set>
 #include <cmath>
 
 namespace
@@ -102,17 +104,6 @@ TEST(CommandSteps, AFailureAtAnyStepUndoesTheEarlierStepsInReverseAndPassesOn)
 class FilterEditorGraphTest : public EditorSessionTest
 {
 protected:
-    PVNLib::FilterInfo* grouped_filter()
-    {
-        return save_user_filter(ParvaneApplicationTest::three_instance_filter(), L"Grouped");
-    }
-    template <class Editor = FilterEditorForm>
-    void in_session(const std::type_identity_t<std::function<void(Editor&)>>& body)
-    {
-        PVNCommon::set_message_box_presenter(
-            std::make_unique<PVNCommon::ScriptedMessageBoxPresenter>(std::vector<std::wstring>{L"No"}));
-        run_session<Editor>(grouped_filter(), FilterEditorForm::MODE_EDIT_USER_FILTER, my_filters(), false, body);
-    }
     // Whether every copy of the filter holds the component.
     static int copies_holding(FilterEditorForm& editor, const std::wstring& name)
     {
@@ -135,11 +126,22 @@ protected:
         workspace.deselect_all();
         workspace.select_components(names);
     }
+    // The names of the selected components and the group the workspace shows.
+    static std::pair<std::vector<std::wstring>, std::wstring> selected(FilterEditorForm& editor)
+    {
+        const PVN::FilterEditorSelectionRecord record = PVN::make_editor_selection(
+            editor.get_workspace().get_selection_state(), editor.get_current_group_name());
+        std::set<std::wstring> names;
+        for (const PVN::FilterEditorSelectionItem& item : record.items)
+            if (item.kind == 0 && item.flag)
+                names.insert(item.component_name);
+        return {std::vector<std::wstring>(names.begin(), names.end()), record.group};
+    }
 };
 
 TEST_F(FilterEditorGraphTest, NewNamesTakeTheLowestFreeNumbersPairedWithTheInstancesInTextOrder)
 {
-    in_session([](FilterEditorForm& editor) {
+    in_grouped_session([](FilterEditorForm& editor) {
         std::wstring name;
         std::unique_ptr<PVN::CreateComponentAction> top =
             editor.make_create_component_action(L"Blend6", L"", L"", {}, name);
@@ -168,7 +170,7 @@ TEST_F(FilterEditorGraphTest, NewNamesTakeTheLowestFreeNumbersPairedWithTheInsta
 
 TEST_F(FilterEditorGraphTest, CreatingAtAPointIsOneStepWhoseUndoGivesBackTheSavedFilter)
 {
-    in_session([](FilterEditorForm& editor) {
+    in_grouped_session([](FilterEditorForm& editor) {
         // The view scrolls to the new component and stays there after the undo.
         const std::string original = saved(editor, true);
         const std::int64_t steps = editor.get_undo_list().get_count();
@@ -212,7 +214,7 @@ TEST_F(FilterEditorGraphTest, AControlMadeInsideAGroupBecomesAnInputOfEveryInsta
             bytes.erase(canvas, bytes.find("/>", canvas) + 2 - canvas);
         return bytes;
     };
-    in_session([&](FilterEditorForm& editor) {
+    in_grouped_session([&](FilterEditorForm& editor) {
         const std::string original = saved(editor);
         const std::uint64_t steps = editor.get_undo_list().get_count();
         PVNLib::ComponentManager& master = *editor.get_workspace().get_component_manager();
@@ -246,7 +248,7 @@ TEST_F(FilterEditorGraphTest, AControlMadeInsideAGroupBecomesAnInputOfEveryInsta
 
 TEST_F(FilterEditorGraphTest, DeletingAComponentOrAGroupIsUndoneToTheSameSavedBytes)
 {
-    in_session([](FilterEditorForm& editor) {
+    in_grouped_session([](FilterEditorForm& editor) {
         const std::string original = saved(editor);
         struct Case
         {
@@ -288,7 +290,7 @@ TEST_F(FilterEditorGraphTest, DeletingAComponentOrAGroupIsUndoneToTheSameSavedBy
 
 TEST_F(FilterEditorGraphTest, RepeatedPastesStepThirtyTwoUnitsAndUndoGivesTheCounterBack)
 {
-    in_session([](FilterEditorForm& editor) {
+    in_grouped_session([](FilterEditorForm& editor) {
         Workspace& workspace = editor.get_workspace();
         PVNLib::ComponentManager& master = *workspace.get_component_manager();
         select_only(editor, {L"warm"});
@@ -335,7 +337,7 @@ TEST_F(FilterEditorGraphTest, RepeatedPastesStepThirtyTwoUnitsAndUndoGivesTheCou
 
 TEST_F(FilterEditorGraphTest, WorkspaceEditCommandsFollowTheSelectionAndTheUndoList)
 {
-    in_session([](FilterEditorForm& editor) {
+    in_grouped_session([](FilterEditorForm& editor) {
         struct Case
         {
             void (FilterEditorForm::*command)();
@@ -376,7 +378,7 @@ TEST_F(FilterEditorGraphTest, WorkspaceEditCommandsFollowTheSelectionAndTheUndoL
 
 TEST_F(FilterEditorGraphTest, TheContextMenusOfferTheirItemsByWhereTheyOpen)
 {
-    in_session([](FilterEditorForm& editor) {
+    in_grouped_session([](FilterEditorForm& editor) {
         const auto captions = [&editor](bool item_menu) {
             std::vector<std::wstring> shown;
             for (const FilterEditorForm::ContextEntry& entry : editor.workspace_menu_entries(item_menu))
@@ -432,7 +434,7 @@ TEST_F(FilterEditorGraphTest, TheContextMenusOfferTheirItemsByWhereTheyOpen)
 
 TEST_F(FilterEditorGraphTest, UngroupingMovesTheContentOutAndOneUndoGivesBackTheSavedBytes)
 {
-    in_session([](FilterEditorForm& editor) {
+    in_grouped_session([](FilterEditorForm& editor) {
         PVNLib::ComponentManager& master = *editor.get_workspace().get_component_manager();
         const std::string original = saved(editor);
         // Not a group, or nothing selected: nothing happens.
@@ -541,7 +543,7 @@ std::vector<std::wstring> components_of_class(FilterEditorForm& editor, const st
 
 TEST_F(FilterEditorGraphTest, GroupingIsOneStepWhoseUndoGivesBackTheSavedBytes)
 {
-    in_session([](FilterEditorForm& editor) {
+    in_grouped_session([](FilterEditorForm& editor) {
         PVNLib::ComponentManager& master = *editor.get_workspace().get_component_manager();
         const std::string original = saved(editor);
         const auto source_of = [&master](const std::wstring& component, const std::wstring& point) {
@@ -565,6 +567,8 @@ TEST_F(FilterEditorGraphTest, GroupingIsOneStepWhoseUndoGivesBackTheSavedBytes)
         const std::wstring result = master.get_component(group)->get_group_info().get_root_component()->get_name();
         EXPECT_EQ(source_of(result, L"Source"), L"g2");
         editor.get_undo_list().undo();
+        // The components grouped are selected again.
+        EXPECT_EQ(selected(editor), std::make_pair(std::vector<std::wstring>{L"g2", L"g3"}, std::wstring()));
         EXPECT_TRUE(components_of_class(editor, L"MapGroup02").empty());
         EXPECT_FALSE(master.get_component_dispatcher().has_custom_class(L"MapGroup02"));
         EXPECT_EQ(saved(editor), original);
@@ -604,6 +608,7 @@ TEST_F(FilterEditorGraphTest, GroupingIsOneStepWhoseUndoGivesBackTheSavedBytes)
                 << Zelk::Strings::to_utf8(noise);
         }
         editor.get_undo_list().undo();
+        EXPECT_EQ(selected(editor), std::make_pair(std::vector<std::wstring>{L"cool 2"}, std::wstring(L"g2")));
         editor.set_current_group(L"");
         EXPECT_EQ(saved(editor), original);
     });
@@ -613,7 +618,7 @@ TEST_F(FilterEditorGraphTest, GroupingIsOneStepWhoseUndoGivesBackTheSavedBytes)
 // the saved bytes.
 TEST_F(FilterEditorGraphTest, GroupingAllThenUngroupingKeepsTheResultAndTwoUndosGiveBackTheSavedBytes)
 {
-    in_session([](FilterEditorForm& editor) {
+    in_grouped_session([](FilterEditorForm& editor) {
         PVNLib::ComponentManager& master = *editor.get_workspace().get_component_manager();
         const std::string original = saved(editor);
         editor.select_all();
@@ -635,7 +640,7 @@ TEST_F(FilterEditorGraphTest, GroupingAllThenUngroupingKeepsTheResultAndTwoUndos
 
 TEST_F(FilterEditorGraphTest, GroupingThatCannotBeDoneChangesNothingAndTellsWhy)
 {
-    in_session([](FilterEditorForm& editor) {
+    in_grouped_session([](FilterEditorForm& editor) {
         const std::string original = saved(editor);
         const std::uint64_t count = editor.get_undo_list().get_count();
         // Only the root: nothing groupable, nothing happens.
@@ -653,7 +658,7 @@ TEST_F(FilterEditorGraphTest, GroupingThatCannotBeDoneChangesNothingAndTellsWhy)
 
 TEST_F(FilterEditorGraphTest, AFailureAtAnyStepOfGroupingLeavesTheFilterAndTheUndoListAsTheyWere)
 {
-    in_session<FailingEditor>([](FailingEditor& editor) {
+    in_grouped_session<FailingEditor>([](FailingEditor& editor) {
         const std::string original = saved(editor);
         // The run without failure counts the steps.
         select_only(editor, {L"blend", L"warm"});
@@ -680,7 +685,7 @@ TEST_F(FilterEditorGraphTest, AFailureAtAnyStepOfGroupingLeavesTheFilterAndTheUn
 
 TEST_F(FilterEditorGraphTest, DetachingAnInstanceGivesItAClassOfItsOwnAsOneStep)
 {
-    in_session([](FilterEditorForm& editor) {
+    in_grouped_session([](FilterEditorForm& editor) {
         PVNLib::ComponentManager& master = *editor.get_workspace().get_component_manager();
         const std::string original = saved(editor);
         const auto class_of = [&master](const wchar_t* name) {
@@ -710,7 +715,7 @@ TEST_F(FilterEditorGraphTest, DetachingAnInstanceGivesItAClassOfItsOwnAsOneStep)
 
 TEST_F(FilterEditorGraphTest, SelectFilterControlsSelectsTheRootAtTheTopLevelOnly)
 {
-    in_session([](FilterEditorForm& editor) {
+    in_grouped_session([](FilterEditorForm& editor) {
         Workspace& workspace = editor.get_workspace();
         const auto selected_names = [&workspace]() {
             std::vector<std::wstring> names;

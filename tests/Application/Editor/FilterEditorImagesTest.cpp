@@ -4,11 +4,12 @@
 // another size is refused with the main image's size; each ends with the window enabled.
 #include "Application/Editor/FilterEditorForm.h"
 
-#include "../Browser/BrowserWindowFixture.h"
-#include "../DialogTestSupport.h"
+#include "EditorSessionFixture.h"
 
+#include "Application/Documents/Model/Artboard.h"
 #include "Application/Documents/Model/Document.h"
 #include "Application/Documents/Model/DocumentServices.h"
+#include "Application/Documents/Model/XProject.h"
 #include "Application/Editor/FilterEditorMenuIds.h"
 #include "Application/Panels/FilterPresetsPanel.h"
 
@@ -34,6 +35,8 @@
 #include "PVNLib/Graph/ComponentManager.h"
 #include "PVNLib/Graph/Controls/MapControlComponent.h"
 
+#include "../PastePictureSupport.h"
+
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -41,6 +44,7 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QClipboard>
 #include <QDialog>
 #include <QFileDialog>
 #include <QLineEdit>
@@ -51,20 +55,12 @@
 namespace
 {
 
-using ParvaneApplicationTest::BrowserMessagesTest;
+using ParvaneApplicationTest::EditorSessionTest;
 using PVN::FilterEditorForm;
 
-class FilterEditorImagesTest : public BrowserMessagesTest
+class FilterEditorImagesTest : public EditorSessionTest
 {
 protected:
-    PVNLib::FilterInfo* library_filter()
-    {
-        for (PVNLib::FilterCategory* group : storage().get_library_root()->get_subcategories())
-            for (PVNLib::FilterCategory* category : group->get_subcategories())
-                for (PVNLib::FilterInfo* filter : category->get_filters())
-                    return filter;
-        return nullptr;
-    }
     // Runs the step once the condition holds (checked every 20 ms of the event loop), or fails after a minute.
     static void when(std::function<bool()> condition, std::function<void()> step, const char* what,
                      std::chrono::steady_clock::time_point deadline = std::chrono::steady_clock::now() +
@@ -128,6 +124,21 @@ protected:
         PVNLib::FilterInfo* edited = filter;
         editor.edit_filter(edited, FilterEditorForm::MODE_EDIT_LIBRARY_FILTER, nullptr);
         editor.release();
+    }
+    // Once the save panel shows, names the file in the folder and confirms.
+    static void answer_save_panel(const std::filesystem::path& folder, const char* name)
+    {
+        ParvaneApplicationTest::later({[folder, name] {
+            for (QWidget* widget : QApplication::topLevelWidgets())
+                if (auto* panel = qobject_cast<QFileDialog*>(widget); panel != nullptr && panel->isVisible())
+                {
+                    panel->setDirectory(QString::fromStdString(folder.string()));
+                    panel->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"))->setText(QString::fromUtf8(name));
+                    static_cast<QDialog*>(panel)->accept();
+                    return;
+                }
+            ADD_FAILURE() << "no save panel";
+        }});
     }
     static Zelk::Graphics::BitmapMetadata metadata_of(const std::vector<std::uint8_t>& bytes)
     {
@@ -249,17 +260,7 @@ TEST_F(FilterEditorImagesTest, SaveImageAsWritesTheNamedPictureAndCountsOneUseOf
     when(rendered,
          [&] {
              before = structure.increment_usage_count(filter->get_library_id()).m_usage_count;
-             ParvaneApplicationTest::later({[&] {
-                 for (QWidget* widget : QApplication::topLevelWidgets())
-                     if (auto* panel = qobject_cast<QFileDialog*>(widget); panel != nullptr && panel->isVisible())
-                     {
-                         panel->setDirectory(QString::fromStdString(folder.string()));
-                         panel->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"))->setText(QStringLiteral("picture"));
-                         static_cast<QDialog*>(panel)->accept();
-                         return;
-                     }
-                 ADD_FAILURE() << "no save panel";
-             }});
+             answer_save_panel(folder, "picture");
              editor.save_image_as();
              disabled_while_saving = !enabled();
              when(enabled,
@@ -280,6 +281,97 @@ TEST_F(FilterEditorImagesTest, SaveImageAsWritesTheNamedPictureAndCountsOneUseOf
     EXPECT_EQ(after, before + 2);
     EXPECT_TRUE(alerts.messages().empty());
     EXPECT_TRUE(take_messages().empty());
+}
+
+// With no filter left in the library there is nothing a picture could come from: Save Image As opens no panel and
+// tells nothing.
+TEST_F(FilterEditorImagesTest, SaveImageAsDoesNothingWhileTheLibraryHoldsNoFilter)
+{
+    for (const auto& entry : std::filesystem::directory_iterator(home.data_folder() / "System" / "Library"))
+        std::filesystem::remove(entry.path());
+    storage().reload(false);
+    ASSERT_EQ(storage().get_filters_count(), 0u);
+    ParvaneApplicationTest::ScriptedAlerts alerts;
+    FilterEditorForm editor(&window->get_form());
+    // A panel that shows is closed and remembered, so that the test ends either way.
+    const auto panel_shown = std::make_shared<bool>(false);
+    bool enabled_after = false;
+    when([&] { return editor.get_form().is_enabled() && editor.get_preview_manager() != nullptr; },
+         [&] {
+             ParvaneApplicationTest::later({[panel_shown] {
+                 for (QWidget* widget : QApplication::topLevelWidgets())
+                     if (auto* panel = qobject_cast<QFileDialog*>(widget); panel != nullptr && panel->isVisible())
+                     {
+                         *panel_shown = true;
+                         static_cast<QDialog*>(panel)->reject();
+                     }
+             }});
+             editor.save_image_as();
+             enabled_after = editor.get_form().is_enabled();
+             editor.exit_editor();
+         },
+         "the editor");
+    PVNLib::FilterInfo* created = nullptr;
+    editor.edit_filter(created, FilterEditorForm::MODE_CREATE_FILTER, nullptr);
+    editor.release();
+    EXPECT_FALSE(*panel_shown);
+    EXPECT_TRUE(enabled_after);
+    EXPECT_TRUE(alerts.messages().empty());
+    EXPECT_TRUE(take_messages().empty());
+}
+
+// A saved HDR picture tells of its gamma in a notice, unless the document is a project's artboard, which keeps a
+// gamma of its own.
+TEST_F(FilterEditorImagesTest, AnHdrSaveShowsTheGammaNoticeExceptForAProjectsArtboard)
+{
+    PVNLib::FilterInfo* filter = library_filter();
+    ASSERT_NE(filter, nullptr);
+    application->get_file_format_options().set_default_format(L"PFM");
+    application->get_options().set_gamma_correction_notification(true);
+    const std::filesystem::path folder = home.root() / "pictures";
+    std::filesystem::create_directories(folder);
+    PVN::Document* document = PVN::DocumentServices::get().get_active_document();
+    ASSERT_NE(document, nullptr);
+    PVN::XProject project(ParvaneApplicationTest::wide(home.root() / "Project"));
+    PVN::Artboard* artboard = project.add_artboard(std::make_unique<PVN::Artboard>(&project, L"Sky"));
+    ParvaneApplicationTest::ScriptedAlerts alerts;
+    FilterEditorForm editor(&window->get_form());
+    bool standalone_notice = false;
+    bool artboard_notice = true;
+    const auto enabled = [&] { return editor.get_form().is_enabled(); };
+    const auto rendered = [&] {
+        return enabled() && editor.get_preview_manager() != nullptr &&
+               editor.get_preview_manager()->is_rendering_complete();
+    };
+    when(rendered, [&] {
+        answer_save_panel(folder, "standalone");
+        editor.save_image_as();
+        when(enabled,
+             [&] {
+                 standalone_notice = editor.has_image_notice(L"GammaCorrectionMessageID");
+                 document->set_artboard(artboard);
+                 answer_save_panel(folder, "artboard");
+                 editor.save_image_as();
+                 when(enabled,
+                      [&] {
+                          artboard_notice = editor.has_image_notice(L"GammaCorrectionMessageID");
+                          document->set_artboard(nullptr);
+                          editor.exit_editor();
+                      },
+                      "the artboard's save");
+             },
+             "the first save");
+    }, "the preview's rendering");
+    PVNLib::FilterInfo* edited = filter;
+    editor.edit_filter(edited, FilterEditorForm::MODE_EDIT_LIBRARY_FILTER, nullptr);
+    editor.release();
+    document->set_artboard(nullptr);
+    project.release();
+    EXPECT_TRUE(std::filesystem::exists(folder / "standalone.pfm"));
+    EXPECT_TRUE(std::filesystem::exists(folder / "artboard.pfm"));
+    EXPECT_TRUE(standalone_notice);
+    EXPECT_FALSE(artboard_notice);
+    EXPECT_TRUE(alerts.messages().empty());
 }
 
 // A copy taken while the preview still renders says so in a notice that stays until it is closed.
@@ -399,6 +491,49 @@ TEST_F(FilterEditorImagesTest, ADefaultPresetPreferringAnotherBuiltInPictureSwit
     std::wstring during;
     once_started(editor, filter.get(), [&] { during = document->get_standard_image_id(); });
     EXPECT_EQ(during, preferred);
+    EXPECT_TRUE(take_messages().empty());
+}
+
+// Over a host editor's picture, a pasted image must have the picture's size: one pixel wider is refused with the
+// paste notice, and the picture and the window are as before.
+class FilterEditorHostImagesTest : public FilterEditorImagesTest
+{
+protected:
+    void before_window() override { host = ParvaneApplicationTest::attach_test_host(*application, 64, 48); }
+    void TearDown() override
+    {
+        FilterEditorImagesTest::TearDown();
+        host.reset();
+    }
+
+    std::unique_ptr<PVNLibTest::HostProcess> host;
+};
+
+TEST_F(FilterEditorHostImagesTest, APasteOnePixelWiderThanTheHostsPictureIsRefusedWithTheNotice)
+{
+    PVNLib::FilterInfo* filter = library_filter();
+    ASSERT_NE(filter, nullptr);
+    ASSERT_TRUE(ParvaneApplicationTest::put_png_on_clipboard(65, 48));
+    FilterEditorForm editor(&window->get_form());
+    bool local = true;
+    bool noticed = false;
+    bool enabled_after = false;
+    std::int32_t revision = -1;
+    std::pair<std::int32_t, std::int32_t> size;
+    once_started(editor, filter, [&] {
+        local = exchange().is_local();
+        revision = exchange().get_image_revision();
+        editor.load_image(L"ClipboardImage", FilterEditorForm::IMAGE_FROM_CLIPBOARD, FilterEditorForm::IMAGE_MAIN);
+        noticed = editor.has_image_notice(L"PastingIncorrectImage");
+        enabled_after = editor.get_form().is_enabled();
+        exchange().get_image_size(size.first, size.second);
+        EXPECT_EQ(exchange().get_image_revision(), revision);
+    });
+    QApplication::clipboard()->clear();
+    EXPECT_FALSE(local);
+    EXPECT_TRUE(noticed);
+    EXPECT_TRUE(enabled_after);
+    EXPECT_EQ(size, std::make_pair(64, 48));
     EXPECT_TRUE(take_messages().empty());
 }
 

@@ -49,14 +49,6 @@ using Workspace = Controls::FilterEditor;
 class FilterEditorPaletteTest : public EditorSessionTest
 {
 protected:
-    PVNLib::FilterInfo* library_filter()
-    {
-        for (PVNLib::FilterCategory* group : storage().get_library_root()->get_subcategories())
-            for (PVNLib::FilterCategory* category : group->get_subcategories())
-                for (PVNLib::FilterInfo* filter : category->get_filters())
-                    return filter;
-        return nullptr;
-    }
     void in_session(const std::function<void(FilterEditorForm&)>& body)
     {
         run_session(library_filter(), FilterEditorForm::MODE_EDIT_LIBRARY_FILTER, nullptr, true, body);

@@ -5,8 +5,7 @@
 #include "PVNLib/Graph/Map.h"
 #include "PVNLib/Graph/Controls/ControlComponent.h"
 
-#include "../Browser/BrowserWindowFixture.h"
-#include "../DialogTestSupport.h"
+#include "EditorSessionFixture.h"
 
 #include "Application/Actions/Settings/GlobalSizeChangeAction.h"
 #include "Application/Editor/EditorMenuRules.h"
@@ -41,8 +40,6 @@
 #include "PVNLib/Library/FilterStorage.h"
 #include "PVNLib/Rendering/RenderingManager.h"
 
-#include "Zelk_IO/MemoryStream.h"
-
 #include <QApplication>
 #include <QComboBox>
 #include <QLineEdit>
@@ -58,8 +55,7 @@
 namespace
 {
 
-using ParvaneApplicationTest::BrowserMessagesTest;
-using ParvaneApplicationTest::later;
+using ParvaneApplicationTest::EditorSessionTest;
 using PVN::FilterEditorForm;
 namespace Ids = PVN::FilterEditorMenuIds;
 
@@ -87,66 +83,31 @@ void answer_dialog(const QString& title, int key, std::function<void(QWidget& di
     QTimer::singleShot(10, [poll] { (*poll)(); });
 }
 
-class FilterEditorPanelsTest : public BrowserMessagesTest
+class FilterEditorPanelsTest : public EditorSessionTest
 {
 protected:
-    PVNLib::FilterInfo* library_filter()
-    {
-        for (PVNLib::FilterCategory* group : storage().get_library_root()->get_subcategories())
-            for (PVNLib::FilterCategory* category : group->get_subcategories())
-                for (PVNLib::FilterInfo* filter : category->get_filters())
-                    return filter;
-        return nullptr;
-    }
     // One of the examples as a user filter.
     PVNLib::FilterInfo* example_filter(const std::string& path)
     {
         std::ifstream file(Zelk::Strings::to_utf8(PARVANE_EXAMPLES_DIR) + "/" + path, std::ios::binary);
-        const std::string text((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
-        Zelk::IO::MemoryStream stream;
-        stream.write(text.size(), text.data());
-        stream.seek(0, Zelk::IO::Stream::seek_from_start);
-        std::unique_ptr<PVNLib::FilterInfo> filter = PVNLib::FilterInfo::read_from_stream(stream);
-        stream.release();
-        filter->set_localized_name(Zelk::LocalizedString(L"Example"));
-        return storage().save_filter(std::move(filter), nullptr, my_filters());
+        return save_user_filter(std::string((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>()),
+                                L"Example");
     }
-    // Runs the steps in a session on the filter (the first library filter without one); a framework failure
-    // fails the test.
+    // Runs the steps, each in a turn of its own, in a session on the filter (the first library filter without
+    // one); the changes are dropped at the end.
     void in_session(std::vector<std::function<void(FilterEditorForm&)>> steps, PVNLib::FilterInfo* filter = nullptr)
     {
-        try
-        {
-            FilterEditorForm editor(&window->get_form());
-            std::vector<std::function<void()>> bound;
-            for (auto& step : steps)
-                bound.push_back([&editor, step] {
-                    try
-                    {
-                        step(editor);
-                    }
-                    catch (const Zelk::Exception& error)
-                    {
-                        ADD_FAILURE() << Zelk::Strings::to_utf8(error.get_message());
-                    }
-                });
-            bound.push_back([&editor] {
-                editor.get_undo_list().clear();
-                editor.set_info_changed(false);
-                editor.exit_editor();
-            });
-            later(bound);
-            PVNLib::FilterInfo* edited = filter != nullptr ? filter : library_filter();
-            editor.edit_filter(edited,
-                               filter != nullptr ? FilterEditorForm::MODE_EDIT_USER_FILTER
-                                                 : FilterEditorForm::MODE_EDIT_LIBRARY_FILTER,
-                               filter != nullptr ? my_filters() : nullptr);
-            editor.release();
-        }
-        catch (const Zelk::Exception& error)
-        {
-            ADD_FAILURE() << Zelk::Strings::to_utf8(error.get_message());
-        }
+        FilterEditorForm editor(&window->get_form());
+        std::vector<std::function<void()>> bound;
+        for (auto& step : steps)
+            bound.push_back([&editor, step] { step(editor); });
+        // The session ends in a turn after the last step's.
+        bound.push_back([] {});
+        run_in_editor(editor, filter != nullptr ? filter : library_filter(),
+                      filter != nullptr ? FilterEditorForm::MODE_EDIT_USER_FILTER
+                                        : FilterEditorForm::MODE_EDIT_LIBRARY_FILTER,
+                      filter != nullptr ? my_filters() : nullptr, true, bound);
+        editor.release();
     }
     static void choose(FilterEditorForm& editor, std::uint32_t id)
     {
@@ -159,20 +120,8 @@ protected:
     {
         return editor.get_preview_manager()->get_settings(false);
     }
-    // The filter as the editor would save it now, without the top level's view origin (the view follows the
-    // panels' layout).
-    static std::string saved(FilterEditorForm& editor)
-    {
-        editor.write_filter_data(*editor.get_filter_info());
-        Zelk::IO::MemoryStream stream;
-        editor.get_filter_info()->write(stream, false);
-        std::string bytes(reinterpret_cast<const char*>(stream.get_data()), stream.get_size());
-        stream.release();
-        const std::size_t canvas = bytes.find("<Canvas", bytes.find("<ThumbnailSize"));
-        if (canvas != std::string::npos)
-            bytes.erase(canvas, bytes.find("/>", canvas) - canvas);
-        return bytes;
-    }
+    // Without the top level's view origin (the view follows the panels' layout).
+    static std::string saved(FilterEditorForm& editor) { return EditorSessionTest::saved(editor, true); }
     // Shows the item in the component settings and answers the editor of its first row of the property type
     // (or of the name), or null.
     template <class Editor>
@@ -698,6 +647,34 @@ TEST_F(FilterEditorPanelsTest, ThumbnailSizesAreStepsAndThePreviewItemsFollowThe
             EXPECT_FALSE(enabled(id)) << id;
         EXPECT_FALSE(preview.is_border_visible());
     }});
+}
+
+// Show Border follows seamless tiling and its own check mark: a border the user hid stays hidden when seamless
+// tiling comes back, and with seamless tiling off no check shows it.
+TEST_F(FilterEditorPanelsTest, TheBorderShowsWhileSeamlessTilingIsOnAndItsItemIsChecked)
+{
+    in_session({[](FilterEditorForm& editor) {
+        Controls::FilterPreview& preview = editor.get_preview();
+        Controls::MenuItem& border = *editor.get_form().get_main_menu().get_item(Ids::SHOW_BORDER);
+        const double size = settings(editor).size;
+        editor.set_seamless(true, size);
+        ASSERT_TRUE(border.is_enabled());
+        EXPECT_TRUE(border.is_checked());
+        EXPECT_TRUE(preview.is_border_visible());
+        choose(editor, Ids::SHOW_BORDER);
+        EXPECT_FALSE(border.is_checked());
+        EXPECT_FALSE(preview.is_border_visible());
+        editor.set_seamless(false, size);
+        EXPECT_FALSE(border.is_enabled());
+        editor.set_seamless(true, size);
+        EXPECT_FALSE(preview.is_border_visible());
+        choose(editor, Ids::SHOW_BORDER);
+        EXPECT_TRUE(preview.is_border_visible());
+        editor.set_seamless(false, size);
+        EXPECT_FALSE(preview.is_border_visible());
+        editor.toggle_border();
+        EXPECT_FALSE(preview.is_border_visible());
+    }}, example_filter("filters/noises/Cells.pvxml"));
 }
 
 // A connected control, selected, tells what it adds to the filter's controls; its name is a text per language.

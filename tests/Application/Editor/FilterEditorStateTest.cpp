@@ -1,8 +1,6 @@
 #include "Application/Editor/FilterEditorForm.h"
 
-#include "../Browser/BrowserWindowFixture.h"
-#include "../DialogTestSupport.h"
-#include "GroupedFilterText.h"
+#include "EditorSessionFixture.h"
 
 #include "Application/Actions/Settings/GlobalSizeChangeAction.h"
 #include "Application/Actions/Workspace/EditorThumbnailsSizeChangeAction.h"
@@ -10,10 +8,7 @@
 
 #include "Application/Startup/LocalApplication.h"
 
-#include "PVNCommon/MessageBox.h"
-
 #include "PVNLib/DataExchange/DataExchange.h"
-
 #include "PVNLib/Filters/FilterInfo.h"
 #include "PVNLib/Filters/Preset.h"
 #include "PVNLib/Graph/ComponentManager.h"
@@ -23,8 +18,6 @@
 #include "PVNLib/Library/FilterStorage.h"
 #include "PVNLib/Rendering/RenderingManager.h"
 
-#include "Zelk_IO/MemoryStream.h"
-
 #include <cmath>
 
 #include <gtest/gtest.h>
@@ -32,8 +25,7 @@
 namespace
 {
 
-using ParvaneApplicationTest::BrowserMessagesTest;
-using ParvaneApplicationTest::later;
+using ParvaneApplicationTest::EditorSessionTest;
 using PVN::EditorMirrorSet;
 using PVN::FilterEditorForm;
 using Workspace = Controls::FilterEditor;
@@ -117,49 +109,9 @@ TEST(EditorStateRules, ASnapshotWalksNestedGroupsOnceAndRefusesLoops)
 
 // ---- The form over a filter whose group class has three instances ----
 
-class FilterEditorStateTest : public BrowserMessagesTest
+class FilterEditorStateTest : public EditorSessionTest
 {
 protected:
-    PVNLib::FilterInfo* grouped_filter()
-    {
-        const std::string text = ParvaneApplicationTest::three_instance_filter();
-        Zelk::IO::MemoryStream stream;
-        stream.write(text.size(), text.data());
-        stream.seek(0, Zelk::IO::Stream::seek_from_start);
-        std::unique_ptr<PVNLib::FilterInfo> filter = PVNLib::FilterInfo::read_from_stream(stream);
-        stream.release();
-        filter->set_localized_name(Zelk::LocalizedString(L"Grouped"));
-        return storage().save_filter(std::move(filter), nullptr, my_filters());
-    }
-    // Runs the body inside an edit session of the grouped filter; the window closes without saving.
-    void in_session(const std::function<void(FilterEditorForm&)>& body)
-    {
-        PVNCommon::set_message_box_presenter(
-            std::make_unique<PVNCommon::ScriptedMessageBoxPresenter>(std::vector<std::wstring>{L"No"}));
-        PVNLib::FilterInfo* filter = grouped_filter();
-        ASSERT_NE(filter, nullptr);
-        FilterEditorForm editor(&window->get_form());
-        later({[&] {
-            try
-            {
-                body(editor);
-            }
-            catch (const Zelk::Exception& error)
-            {
-                ADD_FAILURE() << Zelk::Strings::to_utf8(error.get_message());
-            }
-            editor.exit_editor();
-        }});
-        try
-        {
-            editor.edit_filter(filter, FilterEditorForm::MODE_EDIT_USER_FILTER, my_filters());
-        }
-        catch (const Zelk::Exception& error)
-        {
-            ADD_FAILURE() << Zelk::Strings::to_utf8(error.get_message());
-        }
-        editor.release();
-    }
     // How many of the three group results are fed by their noise, over every copy (a colour input without a
     // source holds a placeholder).
     static int fed_group_results(FilterEditorForm& editor)
@@ -181,7 +133,7 @@ protected:
 
 TEST_F(FilterEditorStateTest, AConnectionInsideAGroupReachesEveryInstanceAsOneUndoStep)
 {
-    in_session([](FilterEditorForm& editor) {
+    in_grouped_session([](FilterEditorForm& editor) {
         Workspace& workspace = editor.get_workspace();
         ASSERT_EQ(fed_group_results(editor), 18);
         EXPECT_EQ(editor.get_group_instances(L"g2", 1), (PVN::FilterEditorOperations::GroupSet{L"g1", L"g2", L"g3"}));
@@ -210,7 +162,7 @@ TEST_F(FilterEditorStateTest, AConnectionInsideAGroupReachesEveryInstanceAsOneUn
 
 TEST_F(FilterEditorStateTest, SelectionAndGroupNavigationAreUndoStepsAndMoveTheNoticeStrip)
 {
-    in_session([](FilterEditorForm& editor) {
+    in_grouped_session([](FilterEditorForm& editor) {
         Workspace& workspace = editor.get_workspace();
         PVNLib::ComponentManager& master = *workspace.get_component_manager();
         const auto selected = [&workspace]() {
@@ -251,7 +203,7 @@ TEST_F(FilterEditorStateTest, SelectionAndGroupNavigationAreUndoStepsAndMoveTheN
 
 TEST_F(FilterEditorStateTest, MovesRecordOnlyRealChangesAndThePasteCascadeResetsWhenTheViewMoves)
 {
-    in_session([](FilterEditorForm& editor) {
+    in_grouped_session([](FilterEditorForm& editor) {
         Workspace& workspace = editor.get_workspace();
         PVNLib::ComponentManager& master = *workspace.get_component_manager();
         Controls::ControlNotificationEventArgs notification(&workspace);
@@ -288,7 +240,7 @@ TEST_F(FilterEditorStateTest, MovesRecordOnlyRealChangesAndThePasteCascadeResets
 
 TEST_F(FilterEditorStateTest, ThumbnailSizeAndOverrideReachTheirCopies)
 {
-    in_session([](FilterEditorForm& editor) {
+    in_grouped_session([](FilterEditorForm& editor) {
         Workspace& workspace = editor.get_workspace();
         PVN::EditorThumbnailsSizeChangeAction size(&editor, 1, 2);
         size.redo();
@@ -311,7 +263,7 @@ TEST_F(FilterEditorStateTest, ThumbnailSizeAndOverrideReachTheirCopies)
 
 TEST_F(FilterEditorStateTest, RenderingSettingsReachTheirCopiesAndBadValuesChangeNothing)
 {
-    in_session([](FilterEditorForm& editor) {
+    in_grouped_session([](FilterEditorForm& editor) {
         const auto settings = [&editor](EditorMirrorSet::Copy copy) {
             return editor.get_mirror().get_copy(copy)->get_settings(false);
         };
@@ -369,7 +321,7 @@ TEST_F(FilterEditorStateTest, RenderingSettingsReachTheirCopiesAndBadValuesChang
 
 TEST_F(FilterEditorStateTest, TheDefaultPresetTakesThePreviewUnlessAnotherPresetHoldsIt)
 {
-    in_session([](FilterEditorForm& editor) {
+    in_grouped_session([](FilterEditorForm& editor) {
         PVNLib::FilterInfo& info = *editor.get_filter_info();
         editor.set_random_variation(7);
         editor.capture_default_preset();
@@ -387,7 +339,7 @@ TEST_F(FilterEditorStateTest, TheDefaultPresetTakesThePreviewUnlessAnotherPreset
 
 TEST_F(FilterEditorStateTest, APresetWithoutImagesReachesEveryCopyAndLeavesTheWindowEnabled)
 {
-    in_session([](FilterEditorForm& editor) {
+    in_grouped_session([](FilterEditorForm& editor) {
         PVNLib::Preset preset(editor.get_filter_info()->get_default_preset());
         PVNLib::PresetSettings settings = preset.get_settings();
         settings.m_variation = 5;

@@ -4,8 +4,7 @@
 #include "PVNLib/Graph/ClassInfo.h"
 #include "PVNLib/Graph/RootComponent.h"
 
-#include "../Browser/BrowserWindowFixture.h"
-#include "../DialogTestSupport.h"
+#include "EditorSessionFixture.h"
 
 #include "Application/Actions/Workspace/EditorThumbnailsSizeChangeAction.h"
 #include "Application/Editor/EditorWindowEvents.h"
@@ -41,43 +40,17 @@
 namespace
 {
 
-using ParvaneApplicationTest::BrowserMessagesTest;
-using ParvaneApplicationTest::later;
+using ParvaneApplicationTest::EditorSessionTest;
 using PVN::FilterEditorForm;
 namespace Ids = PVN::FilterEditorMenuIds;
 
-class FilterEditorWindowPartsTest : public BrowserMessagesTest
+class FilterEditorWindowPartsTest : public EditorSessionTest
 {
 protected:
-    PVNLib::FilterInfo* library_filter()
-    {
-        for (PVNLib::FilterCategory* group : storage().get_library_root()->get_subcategories())
-            for (PVNLib::FilterCategory* category : group->get_subcategories())
-                for (PVNLib::FilterInfo* filter : category->get_filters())
-                    return filter;
-        return nullptr;
-    }
     // Runs the checks inside a session on the first library filter, then leaves it.
     void in_session(FilterEditorForm& editor, const std::function<void()>& checks)
     {
-        PVNLib::FilterInfo* filter = library_filter();
-        ASSERT_NE(filter, nullptr);
-        bool ran = false;
-        later({[&] {
-            try
-            {
-                checks();
-            }
-            catch (const Zelk::Exception& error)
-            {
-                ADD_FAILURE() << Zelk::Strings::to_utf8(error.get_message());
-            }
-            ran = true;
-            editor.get_undo_list().clear();
-            editor.exit_editor();
-        }});
-        editor.edit_filter(filter, FilterEditorForm::MODE_EDIT_LIBRARY_FILTER, nullptr);
-        EXPECT_TRUE(ran);
+        run_in_editor(editor, library_filter(), FilterEditorForm::MODE_EDIT_LIBRARY_FILTER, nullptr, true, {checks});
     }
     static void run(FilterEditorForm& editor, std::uint32_t id)
     {

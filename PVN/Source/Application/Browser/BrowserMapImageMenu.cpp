@@ -109,39 +109,24 @@ void FilterBrowserForm::show_map_image_menu(Controls::MappableControl& map)
 void FilterBrowserForm::choose_map_image_menu_item(Controls::MappableControl& map, std::uint32_t id)
 {
     const Menu::State state = map_image_menu_state(map);
-    const Menu::Choice choice = Menu::resolve(id, state);
-    switch (choice.action)
-    {
-    case Menu::Action::NONE:
-        return;
-    case Menu::Action::OPEN_FILE:
+    Menu::Steps steps;
+    steps.open_file = [&] {
         if (const std::wstring path = choose_source_image_file(); !path.empty())
             load_map_image(map, path, false, true);
         else
             process_pending_requests();
-        return;
-    case Menu::Action::RELOAD:
-        load_map_image(map, choice.image, true, false);
-        return;
-    case Menu::Action::UNLOAD:
-        map.clear_image();
+    };
+    steps.load = [&](const std::wstring& image, bool reload, bool) { load_map_image(map, image, reload, false); };
+    steps.unloaded = [&] {
         if (state.project)
             mark_project_changed();
-        m_control_dialogs.map_image_transparent = choice.use_transparency;
-        return;
-    case Menu::Action::PLACEMENT:
+    };
+    steps.placement = [&] {
         run_placement_window(map);
         process_pending_requests();
-        return;
-    case Menu::Action::FLIP_TRANSPARENCY:
-        m_control_dialogs.map_image_transparent = !m_control_dialogs.map_image_transparent;
-        return;
-    case Menu::Action::LOAD:
-        load_map_image(map, choice.image, false, false);
-        if (choice.project_changed)
-            mark_project_changed();
-        return;
-    }
+    };
+    steps.project_changed = mark_project_changed;
+    Menu::carry_out(Menu::resolve(id, state), map, m_control_dialogs.map_image_transparent, steps);
 }
 
 bool FilterBrowserForm::is_loading_map_image() const

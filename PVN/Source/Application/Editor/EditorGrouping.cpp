@@ -14,8 +14,8 @@
 #include "Application/Actions/Workspace/CreateDeleteCustomClassAction.h"
 #include "Application/Actions/Workspace/CreateDeleteSnapshotAction.h"
 #include "Application/Actions/Workspace/FilterEditorComponentsResizeMoveAction.h"
-#include "Application/Actions/Workspace/PropertyChangeAction.h"
 #include "Application/Actions/Workspace/SelectionChangeAction.h"
+#include "Application/Actions/Workspace/PropertyChangeAction.h"
 #include "Application/Dialogs/GroupSettingsForm.h"
 #include "Application/Documents/Rendering/EditorPreviewRenderingStorage.h"
 #include "Application/Workspace/ComponentSnapshotsList.h"
@@ -225,6 +225,13 @@ void EditorGrouping::run()
     try
     {
         steps.run([&] {
+            // The selection is cleared first, so that the undo gives it back last, once the components are
+            // where they were and the group's removal has cleared the workspace's selection.
+            const FilterEditorSelectionRecord selected_before = m_form.describe_selection();
+            SelectionChangeAction clear(&m_form, selected_before, m_form.preview_root_name(),
+                                        FilterEditorSelectionRecord{{}, selected_before.group});
+            steps.execute(clear);
+
             const PVNLib::TheComponentDispatcher& dispatcher = master.get_component_dispatcher();
             const PVNLib::CustomClassDefinition definition = dispatcher.create_custom_class(base_class);
             CreateDeleteCustomClassAction define(&m_form, definition, 0);
@@ -268,12 +275,7 @@ void EditorGrouping::run()
                                     {result_left, result_top, result_left + result_width, result_top + result_height});
             steps.execute(place_result);
 
-            const std::wstring& root = m_form.preview_root_name();
-            const FilterEditorSelectionRecord before = m_form.describe_selection();
-            workspace.deselect_all();
-            workspace.select(group);
-            SelectionChangeAction select(&m_form, before, root, m_form.describe_selection());
-            steps.execute(select);
+            m_form.add_select_only_step(steps, group);
 
             // The component whose output leaves through the group's result.
             PVNLib::RenderableComponent* outlet = nullptr;

@@ -1,6 +1,7 @@
 #include "Application/Editor/EditorMapImageMenu.h"
 
 #include "Controls/Menu.h"
+#include "Controls/Widgets/MappableControl.h"
 
 #include "PVNCommon/StandardImages.h"
 
@@ -165,6 +166,39 @@ EditorMapImageMenu::Choice EditorMapImageMenu::resolve(std::uint32_t id, const S
     }
     // The submenu rows themselves choose nothing.
     return choice;
+}
+
+void EditorMapImageMenu::carry_out(const Choice& choice, Controls::MappableControl& map, bool& use_transparency,
+                                   const Steps& steps)
+{
+    switch (choice.action)
+    {
+    case Action::NONE:
+        return;
+    case Action::OPEN_FILE:
+        steps.open_file();
+        return;
+    case Action::RELOAD:
+        steps.load(choice.image, true, false);
+        return;
+    case Action::UNLOAD:
+        map.clear_image();
+        use_transparency = choice.use_transparency;
+        if (steps.unloaded)
+            steps.unloaded();
+        return;
+    case Action::PLACEMENT:
+        steps.placement();
+        return;
+    case Action::FLIP_TRANSPARENCY:
+        use_transparency = !use_transparency;
+        return;
+    case Action::LOAD:
+        steps.load(choice.image, false, choice.from_recent);
+        if (choice.project_changed)
+            steps.project_changed();
+        return;
+    }
 }
 
 void EditorMapImageMenu::fill_menu(Controls::Menu& menu, const std::vector<Row>& rows)

@@ -4,11 +4,13 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
 namespace Controls
 {
+class MappableControl;
 class Menu;
 } // namespace Controls
 
@@ -104,6 +106,22 @@ public:
     // standard image id = %ls" for a built-in image without counterpart, ArgumentError for a project image number
     // past the project's images.
     static Choice resolve(std::uint32_t id, const State& state);
+
+    // What the window does for a choice; the control's image and the transparency choice are changed here.
+    struct Steps
+    {
+        // Runs the window's open dialog and loads the file chosen.
+        std::function<void()> open_file;
+        // Loads the image (an id or a path): again for a reload, or a recent entry.
+        std::function<void(const std::wstring& image, bool reload, bool from_recent)> load;
+        // After the control's image was cleared; may be empty.
+        std::function<void()> unloaded;
+        std::function<void()> placement;
+        std::function<void()> project_changed;
+    };
+    // Carries out the choice on the control and the window's transparency choice, the window's part by the steps.
+    static void carry_out(const Choice& choice, Controls::MappableControl& map, bool& use_transparency,
+                          const Steps& steps);
 
     // The labels of the recent entries, most recent first, at most nine.
     static std::vector<std::wstring> recent_labels(const std::vector<std::wstring>& recent);

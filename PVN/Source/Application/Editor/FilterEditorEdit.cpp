@@ -409,23 +409,10 @@ void FilterEditorForm::create_component(const std::wstring& given_class, const Z
     Controls::FilterEditor& workspace = get_workspace();
     PVNLib::ComponentManager& master = *workspace.get_component_manager();
     PVNLib::TheComponentDispatcher& dispatcher = master.get_component_dispatcher();
-    const bool seamless_before = m_preview_manager && m_preview_manager->can_be_seamless();
     // A script class gives the filter a class of its own; such a component is never connected on creation.
     const bool script = PVNLib::TheComponentDispatcher::is_custom_base_class(given_class);
-    if (!m_preview_storage || m_preview_storage->get_root_component() == nullptr)
-        throw Zelk::StateError(L"Missing root component for preview rendering storage.");
-    // An unknown class fails here, before anything changes.
-    if (!script)
-        static_cast<void>(dispatcher.get_class_info(given_class));
-    set_update_lock(true);
-    allow_rendering(false);
-    const auto release = [this] {
-        allow_rendering(true);
-        set_update_lock(false);
-    };
-    std::wstring name;
-    try
-    {
+    run_creation(given_class, [&] {
+        std::wstring name;
         // What the point lies on: a component that feeds the new one, or an input the new one feeds.
         PVNLib::RenderableComponent* source = nullptr;
         PVNLib::ConnectionPoint* input = nullptr;
@@ -483,29 +470,9 @@ void FilterEditorForm::create_component(const std::wstring& given_class, const Z
         bool input_connected = false;
         CommandSteps steps(this, true);
         steps.run([&] {
-            std::wstring class_name = given_class;
-            if (script)
-            {
-                const PVNLib::CustomClassDefinition definition = dispatcher.create_custom_class(given_class);
-                CreateDeleteCustomClassAction define(this, definition, 0);
-                steps.execute(define);
-                class_name = definition.get_class_name();
-            }
-            const double size_before = size_factor_of(m_preview_manager.get());
-            std::unique_ptr<CreateComponentAction> creation =
-                make_create_component_action(class_name, group, std::wstring(), rectangle, name);
-            steps.execute(*creation);
-            const double size_after = size_factor_of(m_preview_manager.get());
-            if (!same_size(size_before, size_after))
-            {
-                GlobalSizeChangeAction size(this, size_before, size_after);
-                steps.execute(size);
-            }
+            name = add_creation_steps(steps, given_class, group, std::wstring(), rectangle);
             PVNLib::FilterComponent& created = *master.get_component(name);
             const GroupSet instances = get_group_instances(group, 1);
-            // A control inside a group becomes one of the group's inputs: its class takes the new interface.
-            if (!group.empty() && dynamic_cast<PVNLib::ControlComponent*>(&created) != nullptr)
-                add_group_control_actions(steps, group);
             if (source != nullptr || (input == nullptr && workspace.is_left_to_right()))
             {
                 const Controls::FilterEditor::Rect box = workspace.get_item_rectangle(created);
@@ -515,11 +482,7 @@ void FilterEditorForm::create_component(const std::wstring& given_class, const Z
                 move.add_change(name, from, {from.left - width, from.top, from.right - width, from.bottom});
                 steps.execute(move);
             }
-            const FilterEditorSelectionRecord before = describe_selection();
-            workspace.deselect_all();
-            workspace.select(created);
-            SelectionChangeAction selection(this, before, preview_root_name(), describe_selection());
-            steps.execute(selection);
+            add_select_only_step(steps, created);
             // A control without a name takes the name of the input it feeds.
             const auto name_after = [&](PVNLib::FilterComponent& control, const PVNLib::ConnectionPoint& target) {
                 if (dynamic_cast<PVNLib::ControlComponent*>(&control) == nullptr)
@@ -585,6 +548,60 @@ void FilterEditorForm::create_component(const std::wstring& given_class, const Z
             step.reset(outer.commit().clone());
         }
         m_undo.add(*step);
+        return name;
+    });
+}
+
+std::wstring FilterEditorForm::add_creation_steps(CommandSteps& steps, const std::wstring& given_class,
+                                                  const std::wstring& group, const std::wstring& master_name,
+                                                  const WorkspaceRect& rectangle)
+{
+    PVNLib::ComponentManager& master = *get_workspace().get_component_manager();
+    std::wstring class_name = given_class;
+    if (PVNLib::TheComponentDispatcher::is_custom_base_class(given_class))
+    {
+        const PVNLib::CustomClassDefinition definition =
+            master.get_component_dispatcher().create_custom_class(given_class);
+        CreateDeleteCustomClassAction define(this, definition, 0);
+        steps.execute(define);
+        class_name = definition.get_class_name();
+    }
+    std::wstring name;
+    const double size_before = size_factor_of(m_preview_manager.get());
+    std::unique_ptr<CreateComponentAction> creation =
+        make_create_component_action(class_name, group, master_name, rectangle, name);
+    steps.execute(*creation);
+    const double size_after = size_factor_of(m_preview_manager.get());
+    if (!same_size(size_before, size_after))
+    {
+        GlobalSizeChangeAction size(this, size_before, size_after);
+        steps.execute(size);
+    }
+    // A control inside a group becomes one of the group's inputs: its class takes the new interface.
+    if (!group.empty() && dynamic_cast<PVNLib::ControlComponent*>(master.get_component(name)) != nullptr)
+        add_group_control_actions(steps, group);
+    return name;
+}
+
+void FilterEditorForm::run_creation(const std::wstring& given_class, const std::function<std::wstring()>& body)
+{
+    if (!m_preview_storage || m_preview_storage->get_root_component() == nullptr)
+        throw Zelk::StateError(L"Missing root component for preview rendering storage.");
+    PVNLib::ComponentManager& master = *get_workspace().get_component_manager();
+    // An unknown class fails here, before anything changes.
+    if (!PVNLib::TheComponentDispatcher::is_custom_base_class(given_class))
+        static_cast<void>(master.get_component_dispatcher().get_class_info(given_class));
+    const bool seamless_before = m_preview_manager && m_preview_manager->can_be_seamless();
+    set_update_lock(true);
+    allow_rendering(false);
+    const auto release = [this] {
+        allow_rendering(true);
+        set_update_lock(false);
+    };
+    std::wstring name;
+    try
+    {
+        name = body();
     }
     catch (...)
     {
@@ -595,6 +612,16 @@ void FilterEditorForm::create_component(const std::wstring& given_class, const Z
         if (const PVNLib::FilterComponent* created = master.find_component(name))
             show_non_seamless_notification(*created);
     release();
+}
+
+void FilterEditorForm::add_select_only_step(CommandSteps& steps, PVNLib::FilterItem& item)
+{
+    Controls::FilterEditor& workspace = get_workspace();
+    const FilterEditorSelectionRecord before = describe_selection();
+    workspace.deselect_all();
+    workspace.select(item);
+    SelectionChangeAction selection(this, before, preview_root_name(), describe_selection());
+    steps.execute(selection);
 }
 
 } // namespace PVN

@@ -258,6 +258,15 @@ public:
     void run_context_entry(std::uint32_t id);
     // A control made inside the group becomes one of its inputs: the group's class takes the new interface.
     void add_group_control_actions(CommandSteps& steps, const std::wstring& group);
+    // A creation's first steps: a script class's own class, the component in every instance of the group, the size
+    // factor it changed and, for a control inside a group, the group's new interface; returns the new name.
+    std::wstring add_creation_steps(CommandSteps& steps, const std::wstring& given_class, const std::wstring& group,
+                                    const std::wstring& master, const WorkspaceRect& rectangle);
+    // Runs a creation under the update lock with rendering held: the class is checked first, and the non-seamless
+    // notice follows when the new component ended seamless tiling. The body returns the new component's name.
+    void run_creation(const std::wstring& given_class, const std::function<std::wstring()>& body);
+    // The step that selects the item alone.
+    void add_select_only_step(CommandSteps& steps, PVNLib::FilterItem& item);
     std::unique_ptr<SelectionChangeAction> make_group_navigation_action(const std::wstring& group_path, bool going_in);
     // Empty unlocks.
     void set_locked_preview_component(const std::wstring& name);

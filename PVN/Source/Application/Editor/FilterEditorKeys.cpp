@@ -239,6 +239,8 @@ void EditorWindowEvents::on_preview_context_menu(Controls::ContextMenuEventArgs&
         {Ids::ZOOM_TO_FIT, L"Zoom to Fit", true, false},
         {Ids::SHOW_BORDER, L"Show Border", true, true},
     };
+    // Show Border is enabled and checked as the main menu's item.
+    const Controls::MenuItem* border = m_editor.menu_item(Ids::SHOW_BORDER);
     Controls::PopupMenu menu;
     std::uint32_t chosen = 0;
     {
@@ -251,7 +253,10 @@ void EditorWindowEvents::on_preview_context_menu(Controls::ContextMenuEventArgs&
             Controls::MenuItem* item = menu.add_item(entry.caption, entry.id);
             item->set_enabled(entry.enabled && row != nullptr && row->offered());
             if (entry.id == Ids::SHOW_BORDER)
-                item->set_checked(preview.is_border_visible());
+            {
+                item->set_enabled(item->is_enabled() && border != nullptr && border->is_enabled());
+                item->set_checked(border != nullptr && border->is_checked());
+            }
         }
         if (const Controls::MenuItem* item = menu.popup(at.x, at.y))
             chosen = item->get_identifier();

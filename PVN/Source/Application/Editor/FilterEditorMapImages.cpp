@@ -77,35 +77,20 @@ void FilterEditorForm::show_map_image_menu(Controls::Control& control, bool from
     }
     if (chosen == 0)
         return;
-    const Menu::Choice choice = Menu::resolve(chosen, state);
-    switch (choice.action)
-    {
-    case Menu::Action::NONE:
-        return;
-    case Menu::Action::OPEN_FILE:
+    Menu::Steps steps;
+    steps.open_file = [&] {
         if (const std::wstring path = choose_image_file(); !path.empty())
             load_map_image(map, path, false, true);
-        return;
-    case Menu::Action::RELOAD:
-        load_map_image(map, choice.image, true, false);
-        return;
-    case Menu::Action::UNLOAD:
-        map.clear_image();
-        m_use_transparency = choice.use_transparency;
-        return;
-    case Menu::Action::PLACEMENT:
-        run_image_placement(map, from_settings_panel);
-        return;
-    case Menu::Action::FLIP_TRANSPARENCY:
-        m_use_transparency = !m_use_transparency;
-        return;
-    case Menu::Action::LOAD:
-        load_map_image(map, choice.image, false, choice.from_recent);
-        if (choice.project_changed)
-            if (XProject* project = LocalApplication::get_instance().get_project())
-                project->set_modified(true);
-        return;
-    }
+    };
+    steps.load = [&](const std::wstring& image, bool reload, bool from_recent) {
+        load_map_image(map, image, reload, from_recent);
+    };
+    steps.placement = [&] { run_image_placement(map, from_settings_panel); };
+    steps.project_changed = [] {
+        if (XProject* project = LocalApplication::get_instance().get_project())
+            project->set_modified(true);
+    };
+    Menu::carry_out(Menu::resolve(chosen, state), map, m_use_transparency, steps);
 }
 
 void FilterEditorForm::load_map_image(Controls::MappableControl& map, const std::wstring& image_id, bool reload,

@@ -140,10 +140,13 @@ void FilterEditorForm::choose_diagnostics(std::uint32_t item)
 
 void FilterEditorForm::toggle_border()
 {
-    const bool visible = !m_controls.preview->is_border_visible();
-    if (Controls::MenuItem* entry = menu_item(Ids::SHOW_BORDER))
-        entry->set_checked(visible);
-    m_controls.preview->set_border_visible(visible);
+    // The item's check mark flips; the border shows only while the item is also enabled (seamless tiling on).
+    Controls::MenuItem* entry = menu_item(Ids::SHOW_BORDER);
+    if (entry == nullptr)
+        return;
+    const bool checked = !entry->is_checked();
+    entry->set_checked(checked);
+    m_controls.preview->set_border_visible(checked && entry->is_enabled());
 }
 
 void FilterEditorForm::update_filter_menu()

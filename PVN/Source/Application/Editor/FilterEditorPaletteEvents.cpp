@@ -4,15 +4,8 @@
 #include "Application/Editor/FilterEditorForm.h"
 
 #include "Application/Actions/CommandSteps.h"
-#include "Application/Actions/Settings/GlobalSizeChangeAction.h"
-#include "Application/Actions/Workspace/ChangeCustomClassAction.h"
-#include "Application/Actions/Workspace/CreateComponentAction.h"
-#include "Application/Actions/Workspace/CreateDeleteCustomClassAction.h"
-#include "Application/Actions/Workspace/EditorSelection.h"
 #include "Application/Actions/Workspace/FilterEditorComponentsResizeMoveAction.h"
 #include "Application/Actions/Workspace/FilterEditorViewportUpdateAction.h"
-#include "Application/Actions/Workspace/SelectionChangeAction.h"
-#include "Application/Documents/Rendering/EditorPreviewRenderingStorage.h"
 
 #include "Controls/Lists/ListBox.h"
 #include "Controls/Menu.h"
@@ -23,10 +16,7 @@
 #include "PVNLib/Graph/ClassInfo.h"
 #include "PVNLib/Graph/ComponentDispatcher.h"
 #include "PVNLib/Graph/ComponentManager.h"
-#include "PVNLib/Graph/Controls/ControlComponent.h"
-#include "PVNLib/Graph/CustomClassDefinition.h"
 #include "PVNLib/Graph/FilterComponent.h"
-#include "PVNLib/Rendering/RenderingManager.h"
 
 #include "Zelk_Core/Exception.h"
 #include "Zelk_Core/Object.h"
@@ -45,16 +35,6 @@ constexpr std::int32_t COMPONENT_HELP_TOPIC = 22;
 constexpr const wchar_t* NON_SEAMLESS_ID = L"NonSeamlessWarningMessageID";
 constexpr const wchar_t* NON_SEAMLESS_SCRIPT_ID = L"NonSeamlessCustomComponentWarningMessageID";
 
-double size_factor(PVNLib::RenderingManager* manager)
-{
-    return manager == nullptr ? 1.0 : manager->get_settings(false).size;
-}
-
-bool renders_seamlessly(PVNLib::RenderingManager* manager)
-{
-    return manager != nullptr && manager->can_be_seamless();
-}
-
 } // namespace
 
 void FilterEditorForm::create_palette_component(const std::wstring& palette_class)
@@ -71,59 +51,15 @@ void FilterEditorForm::create_component_at(const std::wstring& palette_class, co
         return;
     Controls::FilterEditor& workspace = get_workspace();
     PVNLib::ComponentManager& master = *workspace.get_component_manager();
-    PVNLib::TheComponentDispatcher& dispatcher = master.get_component_dispatcher();
-    if (!m_preview_storage || m_preview_storage->get_root_component() == nullptr)
-        throw Zelk::StateError(L"Missing root component for preview rendering storage.");
-    // An unknown class fails here, before anything changes.
-    const bool script = PVNLib::TheComponentDispatcher::is_custom_base_class(palette_class);
-    if (!script)
-        static_cast<void>(dispatcher.get_class_info(palette_class));
-    const bool seamless_before = renders_seamlessly(m_preview_manager.get());
     const WorkspaceRect target_rect{point.x.get_value(), point.y.get_value(), 0, 0};
-    set_update_lock(true);
-    allow_rendering(false);
-    const auto release = [this] {
-        allow_rendering(true);
-        set_update_lock(false);
-    };
-    std::wstring created_name;
-    try
-    {
+    run_creation(palette_class, [&] {
+        std::wstring created_name;
         const std::wstring group = workspace.get_current_group();
         CommandSteps steps(this, true);
         steps.run([&] {
-            // A script class gives the filter a class of its own first.
-            std::wstring class_name = palette_class;
-            if (script)
-            {
-                const PVNLib::CustomClassDefinition definition = dispatcher.create_custom_class(palette_class);
-                CreateDeleteCustomClassAction define(this, definition, 0);
-                steps.execute(define);
-                class_name = definition.get_class_name();
-            }
-            const double size_before = size_factor(m_preview_manager.get());
             const WorkspaceRect at{target_rect.left, target_rect.top, target_rect.left, target_rect.top};
-            std::unique_ptr<CreateComponentAction> creation =
-                make_create_component_action(class_name, group, master_name, at, created_name);
-            steps.execute(*creation);
-            const double size_after = size_factor(m_preview_manager.get());
-            if (size_before != size_after || std::isnan(size_before) || std::isnan(size_after))
-            {
-                GlobalSizeChangeAction size(this, size_before, size_after);
-                steps.execute(size);
-            }
+            created_name = add_creation_steps(steps, palette_class, group, master_name, at);
             PVNLib::FilterComponent& created = *master.get_component(created_name);
-            // A control inside a group becomes one of the group's inputs: its class takes the new interface.
-            if (!group.empty() && dynamic_cast<PVNLib::ControlComponent*>(&created) != nullptr)
-            {
-                auto& owner = dynamic_cast<PVNLib::RenderableComponent&>(*master.get_component(group));
-                const PVNLib::CustomClassDefinition& old_definition =
-                    dispatcher.get_custom_class(owner.get_class_info().get_class_name());
-                PVNLib::CustomClassDefinition new_definition(old_definition);
-                new_definition.set_interface_description(owner.get_interface().create_interface_description());
-                ChangeCustomClassAction change(this, old_definition, new_definition, true);
-                steps.execute(change);
-            }
             // The box centred on the target point.
             const Controls::FilterEditor::Rect box = workspace.get_item_rectangle(created);
             const WorkspaceRect from{double(box.left), double(box.top), double(box.right), double(box.bottom)};
@@ -132,26 +68,14 @@ void FilterEditorForm::create_component_at(const std::wstring& palette_class, co
             FilterEditorComponentsResizeMoveAction move(&workspace, get_group_instances(group, 1), &master);
             move.add_change(created_name, from, {from.left + dx, from.top + dy, from.right + dx, from.bottom + dy});
             steps.execute(move);
-            const FilterEditorSelectionRecord before = describe_selection();
-            workspace.deselect_all();
-            workspace.select(created);
-            SelectionChangeAction selection(this, before, preview_root_name(), describe_selection());
-            steps.execute(selection);
+            add_select_only_step(steps, created);
             FilterEditorViewportUpdateAction view(&workspace, {{created_name, 1}}, false);
             steps.execute(view);
         });
         m_undo.add(steps.commit());
-    }
-    catch (...)
-    {
-        release();
-        throw;
-    }
-    if (seamless_before && !renders_seamlessly(m_preview_manager.get()))
-        if (const PVNLib::FilterComponent* created = master.find_component(created_name))
-            show_non_seamless_notification(*created);
-    workspace.set_focus();
-    release();
+        workspace.set_focus();
+        return created_name;
+    });
 }
 
 void FilterEditorForm::show_non_seamless_notification(const PVNLib::FilterComponent& component)

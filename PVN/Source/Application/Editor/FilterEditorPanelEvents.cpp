@@ -69,9 +69,11 @@ void EditorPanelEvents::show_settings_values()
     FilterControlsParts::muted(variation.change_event,
           [&] { variation.set_value(static_cast<std::uint32_t>(std::clamp(settings.variation, 1, 30000))); });
     FilterControlsParts::muted(seamless.click_event, [&] { seamless.set_checked(settings.seamless); });
-    if (Controls::MenuItem* border = m_editor.menu_item(FilterEditorMenuIds::SHOW_BORDER))
+    // The border shows while seamless tiling is on and the user left it checked.
+    Controls::MenuItem* border = m_editor.menu_item(FilterEditorMenuIds::SHOW_BORDER);
+    if (border != nullptr)
         border->set_enabled(settings.seamless);
-    m_editor.m_controls.preview->set_border_visible(settings.seamless);
+    m_editor.m_controls.preview->set_border_visible(settings.seamless && border != nullptr && border->is_checked());
     // The size: the discrete sizes of a seamless filter with discrete components, else the size range.
     FilterControlsParts::muted(size.change_event, [&] {
         const std::vector<double> discrete = settings.seamless && preview.get_component_manager().has_discrete_components()

@@ -382,13 +382,9 @@ void FilterEditorForm::make_group_unique()
     CommandSteps steps(this, true);
     try
     {
-        const FilterEditorSelectionRecord before = describe_selection();
         const std::wstring group = workspace.get_selected_group_name();
         PVNLib::FilterComponent& component = *master.get_component(group);
-        workspace.deselect_all();
-        workspace.select(component);
-        SelectionChangeAction selection(this, before, preview_root_name(), describe_selection());
-        steps.execute(selection);
+        add_select_only_step(steps, component);
         // A copy of the shared class under the next free name of its base.
         const PVNLib::TheComponentDispatcher& dispatcher = master.get_component_dispatcher();
         const PVNLib::CustomClassDefinition& shared =
