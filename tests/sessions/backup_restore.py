@@ -23,7 +23,7 @@ def drive(session):
     backup = os.path.join(session.home, "mine.pvbak")
     # The save panel, the delete question, the open panel and the restore question, in turn. The restarted program
     # reads the script again from its start but shows no dialog.
-    program, window, filter_list = ps.open_main_window(
+    program, window, _ = ps.open_main_window(
         session, responses=["file " + backup, "button Ok", "file " + backup, "button Ok"])
 
     def tools_menu(downs, shift):
@@ -35,15 +35,16 @@ def drive(session):
     def show_user_filter(mark):
         """Searches the filter, opens My Filters and selects its first filter; returns the name."""
         menu = window.client_area()[3] - 734
-        session.click(window, 259 + 68 + 100, menu + 2 + 9 + 10)
+        left = ps.library_left(program)
+        session.click(window, left + 68 + 100, menu + 2 + 9 + 10)
         session.key("ctrl+a")
         session.type(SEARCH)
         program.wait_output(r"^search results: %s: 1$" % SEARCH, timeout=15, start=mark)
         # A search shows the tree's lower part, where My Filters is.
         start = len(program.lines)
-        session.click(window, 351, menu + 2 + 39 + 5 * 20 + 14 + 10)
+        session.click(window, left + 92, menu + 2 + 39 + 5 * 20 + 14 + 10)
         program.wait_output(r"^category selected: My Filters$", timeout=10, start=start)
-        return ps.choose_first_filter(session, program, window, filter_list)
+        return ps.choose_first_filter(session, program, window, ps.filter_list_at(program, window))
 
     with session.step("the user's filter is in My Filters", timeout=40):
         name, _ = show_user_filter(0)
@@ -66,6 +67,7 @@ def drive(session):
 
     with session.step("Delete removes the filter after the question", timeout=30):
         # The filter row of My Filters takes the keys.
+        filter_list = ps.filter_list_at(program, window)
         session.click(window, filter_list[0] + 80, filter_list[1] + 26)
         session.key("Delete")
         session.wait_until(lambda: not os.path.exists(filter_file), "the filter's file to go")

@@ -20,11 +20,12 @@ def drive(session):
     # Screenshots hold the window with its frame: client points move by the frame's border.
     border_x, border_y = client_x - frame_x, client_y - frame_y
 
-    # The column of the library starts right of the artboards (250 and a splitter of 9); its tree and list lie
-    # under the search row (39) in the filters area.
+    # The library column (at the left edge while no project is open); its tree and list lie under the search row
+    # (39) in the filters area. The documents take the rest of the width right of it (373 and a splitter of 9).
     # The menu bar lies above the window's own area of 734 points.
     menu = client_height - 734
-    column = 259
+    column = ps.library_left(program)
+    view_width = client_width - (column + 373 + 9)
     tree = (column + 9, menu + 2 + 39)
     filter_list = (column + 9 + 150 + 9, menu + 2 + 39)
 
@@ -71,7 +72,7 @@ def drive(session):
         reference = ps.render_with_cmdrenderer(session, os.path.join(program_folder, "pvn-cmdrenderer"), filter_path,
                                             image_path, os.path.join(session.home, "reference.png"))
         view_left = border_x + column + 373 + 9
-        area = (view_left, border_y + menu + 2 + 31 + 39 - 10, view_left + 558, border_y + client_height - 40)
+        area = (view_left, border_y + menu + 2 + 31 + 39 - 10, view_left + view_width, border_y + client_height - 40)
         offset = ps.find_picture(shot, reference, area)
         if offset is None:
             raise ps.SessionError("the picture was not found in the preview")
@@ -113,7 +114,7 @@ def drive(session):
     with session.step("the link of the empty view opens a new tab with the built-in image", timeout=30):
         # The empty view's link "Open a new tab.", centred 100 points below the tab row.
         start = len(program.lines)
-        view_middle = column + 373 + 9 + 558 // 2
+        view_middle = column + 373 + 9 + view_width // 2
         session.click(window, view_middle + 50, menu + 2 + 100 + 6)
         program.wait_output(r"^tab activated: Image$", timeout=10, start=start)
         view_left = border_x + column + 373 + 9
@@ -121,7 +122,8 @@ def drive(session):
         def whole_picture(image):
             # The source image fills the preview down to its lower part, not the background only.
             background = image.pixel(view_left + 5, border_y + menu + 2 + 450)
-            filled = sum(1 for x in range(150, 450, 30) if image.pixel(view_left + x, border_y + menu + 2 + 560) != background)
+            filled = sum(1 for x in range(-150, 150, 30)
+                         if image.pixel(border_x + view_middle + x, border_y + menu + 2 + 560) != background)
             return None if filled >= 8 else "the picture is not complete yet"
         session.wait_screenshot("7-new-tab", whole_picture, window, timeout=20)
 

@@ -44,14 +44,16 @@ def drive(session):
 
     def start(responses, name):
         program, window, filter_list = ps.open_main_window(session, responses=responses)
-        client_x, client_y, _, client_height = window.client_area()
+        client_x, client_y, client_width, client_height = window.client_area()
         frame_x, frame_y, _, _ = window.frame_area()
         border_x, border_y = client_x - frame_x, client_y - frame_y
         menu = client_height - 734
-        view_left = border_x + 259 + 373 + 9
-        area = (view_left, border_y + menu + 2 + 31 + 39 - 10, view_left + 558, border_y + client_height - 40)
+        # The documents lie right of the library column (373 and a splitter of 9) up to the window's edge.
+        column = ps.library_left(program)
+        view_left = border_x + column + 373 + 9
+        area = (view_left, border_y + menu + 2 + 31 + 39 - 10, border_x + client_width, border_y + client_height - 40)
         with session.step("%s: find the pass-through filter and choose it" % name, timeout=90):
-            session.click(window, 259 + 68 + 100, menu + 2 + 9 + 10)
+            session.click(window, column + 68 + 100, menu + 2 + 9 + 10)
             session.type("pass-through")
             program.wait_output(r"^search results: pass-through: [1-9]", timeout=15)
             mark = len(program.lines)
@@ -111,7 +113,7 @@ def drive(session):
     with session.step("a PNG dragged from another program and dropped on the preview opens", timeout=60):
         source = session.launch([os.environ["PVN_DRAG_SOURCE"], dropped_path], name="drag-source")
         source_window = session.wait_window("Drag Source")
-        # Beside the preview, over the artboards column, so that the drop lands on the view.
+        # Beside the preview, over the library column's side pages, so that the drop lands on the view.
         session.run(["xdotool", "windowmove", "--sync", source_window.id, "20", "500"], "move the drag source")
         (x0, y0), (x1, y1) = source_window.to_screen(80, 60), window.to_screen(900, 400)
         argv = ["xdotool", "mousemove", "--sync", str(x0), str(y0), "sleep", "0.2", "mousedown", "1", "sleep", "0.3"]

@@ -39,10 +39,8 @@ def drive(session):
     window = session.wait_window(TITLE, timeout=30)
     program.wait_output(r"^library loaded: ", timeout=30)
     program.wait_output(r"^category selected: ", timeout=20)
-    _, _, _, client_height = window.client_area()
-    menu = client_height - 734
-    # The library's filter list, right of the artboards and the tree, under the search row.
-    filter_list = (259 + 9 + 150 + 9, menu + 2 + 39)
+    menu = window.client_area()[3] - 734
+    filter_list = ps.filter_list_at(program, window)
     ps.choose_first_filter(session, program, window, filter_list)
     client_x, client_y, _, _ = window.client_area()
     frame_x, frame_y, _, _ = window.frame_area()

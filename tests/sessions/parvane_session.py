@@ -610,6 +610,27 @@ def picture_mismatches(shot, reference, area, tolerance=12):
     return offset, mismatches
 
 
+LIBRARY_COLUMN = r"^library column at: (\d+)$"
+
+
+def library_left(program, start=None, timeout=10):
+    """Where the library column starts in the main window's client area, as the program tells it: at the left
+    edge, or right of the artboards column while a project is open. With start, the first place told from that
+    output line on (the column moves when a project opens or closes); else the last one told."""
+    if start is not None:
+        return int(program.wait_output(LIBRARY_COLUMN, timeout=timeout, start=start).group(1))
+    program.wait_output(LIBRARY_COLUMN, timeout=timeout)
+    places = [found.group(1) for found in map(re.compile(LIBRARY_COLUMN).search, list(program.lines)) if found]
+    return int(places[-1])
+
+
+def filter_list_at(program, window, start=None):
+    """The filter list's top-left point in the main window's client area: right of the tree (9, 150 and 9) in
+    the library column, under the search row (39) and the menu bar above the window's own 734 points."""
+    _, _, _, client_height = window.client_area()
+    return (library_left(program, start) + 9 + 150 + 9, client_height - 734 + 2 + 39)
+
+
 def open_main_window(session, responses=None):
     """Starts the program, waits for its main window, the library and the first category, and returns the
     program, the window and the filter list's top-left point in the window's client area."""
@@ -617,11 +638,7 @@ def open_main_window(session, responses=None):
     window = session.wait_window("Parvane 10.0", timeout=30)
     program.wait_output(r"^library loaded: ", timeout=30)
     program.wait_output(r"^category selected: (.*)$", timeout=20)
-    _, _, _, client_height = window.client_area()
-    # The menu bar lies above the window's own area of 734 points; the list is right of the artboards (250 and a
-    # splitter of 9) and the tree (150 and 9), under the search row (39).
-    menu = client_height - 734
-    return program, window, (259 + 9 + 150 + 9, menu + 2 + 39)
+    return program, window, filter_list_at(program, window)
 
 
 def choose_first_filter(session, program, window, filter_list):

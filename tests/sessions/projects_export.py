@@ -14,14 +14,15 @@ FILE_MENU = (20, 9)
 FILTER_MENU = (202, 9)
 EXAMPLE = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "examples", "filters", "engine",
                        "classes", "SliderControl.pvxml")
-ARTBOARDS_MENU = (224, 41)
+# The artboards menu button, 26 points left of the artboards column's right edge, in the column's title row.
+ARTBOARDS_MENU = (-9 - 26, 41)
 
 
 def drive(session):
     project = os.path.join(session.home, "proj")
     folder = os.path.join(session.home, "exported")
     os.makedirs(folder)
-    program, window, filter_list = ps.open_main_window(
+    program, window, _ = ps.open_main_window(
         session, responses=["file " + folder, "file " + project, "file " + project + ".pvproj"])
 
     def file_menu(*keys):
@@ -31,6 +32,8 @@ def drive(session):
         session.key(*keys)
 
     def choose_row(index, start):
+        # The library column moves right when the project's artboards column comes.
+        filter_list = ps.filter_list_at(program, window)
         session.click(window, filter_list[0] + 80, filter_list[1] + 26 + 52 * index)
         program.wait_output(r"^filter selected: ", timeout=10, start=start)
         program.wait_output(r"^preview rendered: ", timeout=60, start=start)
@@ -39,8 +42,14 @@ def drive(session):
         choose_row(0, len(program.lines))
 
     with session.step("a new project takes the image tab's filter with Filter > Import into Project...", timeout=60):
+        start = len(program.lines)
         file_menu("Down", "Return")
         session.wait_window(PROJECT_TITLE)
+        # The artboards column unfolds beside the library column.
+        column = ps.library_left(program, start)
+        if column == 0:
+            raise ps.SessionError("the artboards column did not unfold for the project")
+        filter_list = ps.filter_list_at(program, window)
         start = len(program.lines)
         session.move(window, FILTER_MENU[0] + 10, FILTER_MENU[1] + 300)
         session.click(window, *FILTER_MENU)
@@ -51,8 +60,8 @@ def drive(session):
     with session.step("two artboards, each given the project's filter from its filter box", timeout=90):
         for index in (1, 2):
             start = len(program.lines)
-            session.move(window, ARTBOARDS_MENU[0], ARTBOARDS_MENU[1] + 200 + index)
-            session.click(window, *ARTBOARDS_MENU)
+            session.move(window, column + ARTBOARDS_MENU[0], ARTBOARDS_MENU[1] + 200 + index)
+            session.click(window, column + ARTBOARDS_MENU[0], ARTBOARDS_MENU[1])
             session.key("Down", "Return")
             session.wait_window("New Artboard")
             # Create is the dialog's default button; the name and size are the dialog's own.
@@ -99,6 +108,9 @@ def drive(session):
         file_menu("Up", "Up", "Up", "Up", "Return")
         session.wait_window("Parvane 10.0")
         session.wait_until(lambda: program.lines[start:].count("tab closed") == 2, "both artboard tabs to close")
+        # The artboards column folds away with the project.
+        if ps.library_left(program, start) != 0:
+            raise ps.SessionError("the artboards column stayed after Close Project")
         session.screenshot("2-closed", window)
 
     with session.step("Ctrl+O opens the project again with both artboards", timeout=90):
@@ -113,9 +125,10 @@ def drive(session):
         menu = client_height - 734
 
         def two_rows(image):
-            # The artboards list: a row of 14 points per artboard under the column's title.
+            # The artboards list under the column's title: rows of 68 points, each with the artboard's name right
+            # of its 64-point thumbnail.
             for row in range(2):
-                if image.dark_pixels(border_x + 14, border_y + menu + 2 + 40 + 14 * row, 120, 12) < 20:
+                if image.dark_pixels(border_x + 10 + 76, border_y + menu + 2 + 39 + 68 * row + 8, 100, 20) < 20:
                     return "artboard row %d shows no name" % row
             # The second artboard's canvas, with its filter, fills the middle of the view over its grey.
             if image.pixel(border_x + 914, border_y + menu + 2 + 377) == image.pixel(border_x + 650, border_y + menu + 2 + 377):
@@ -133,14 +146,15 @@ def drive(session):
     program, window, filter_list = ps.open_main_window(session, responses=["button Ok"])
     client_height = window.client_area()[3]
     menu = client_height - 734
+    column = ps.library_left(program)
 
     with session.step("find the filter in My Filters and add it to Favorites", timeout=60):
         # A search shows the tree's lower part, where My Filters is.
-        session.click(window, 259 + 68 + 100, menu + 2 + 9 + 10)
+        session.click(window, column + 68 + 100, menu + 2 + 9 + 10)
         session.type("SliderControl")
         program.wait_output(r"^search results: SliderControl: 1$", timeout=15)
         start = len(program.lines)
-        session.click(window, 351, menu + 2 + 39 + 5 * 20 + 14 + 10)
+        session.click(window, column + 92, menu + 2 + 39 + 5 * 20 + 14 + 10)
         program.wait_output(r"^category selected: My Filters$", timeout=10, start=start)
         name, path = ps.choose_first_filter(session, program, window, filter_list)
         if name != "SliderControl":

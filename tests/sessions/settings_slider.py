@@ -29,11 +29,11 @@ def drive(session):
     os.makedirs(folder)
     shutil.copy(EXAMPLE, os.path.join(folder, "Slider.pvxml"))
     program, window, filter_list = ps.open_main_window(session)
-    client_x, client_y, _, client_height = window.client_area()
+    client_x, client_y, client_width, client_height = window.client_area()
     frame_x, frame_y, _, _ = window.frame_area()
     border_x, border_y = client_x - frame_x, client_y - frame_y
     menu = client_height - 734
-    column = 259
+    column = ps.library_left(program)
     # The side tabs fill the lower 436 points of the library column; their pages start under the tab row.
     side_top = menu + 2 + 732 - 436
     settings_tab = (column + 100, side_top + 31)
@@ -43,7 +43,7 @@ def drive(session):
     track = (column + 156, column + 286)
     back_button, next_button = (column + 180, side_top + 217), (column + 262, side_top + 217)
     view_left = border_x + column + 373 + 9
-    preview_area = (view_left, border_y + menu + 2 + 31 + 39 - 10, view_left + 558, border_y + client_height - 40)
+    preview_area = (view_left, border_y + menu + 2 + 31 + 39 - 10, border_x + client_width, border_y + client_height - 40)
 
     with session.step("search the filter, choose it and open the Settings page", timeout=90):
         session.click(window, column + 68 + 100, menu + 2 + 9 + 10)

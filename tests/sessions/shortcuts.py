@@ -33,17 +33,20 @@ def drive(session):
     window = session.wait_window(TITLE, timeout=30)
     program.wait_output(r"^library loaded: ", timeout=30)
     first_category = program.wait_output(r"^category selected: (.*)$", timeout=20).group(1)
-    client_x, client_y, _, client_height = window.client_area()
+    client_x, client_y, client_width, client_height = window.client_area()
     frame_x, frame_y, _, _ = window.frame_area()
     # Screenshots hold the frame: client points move by its border.
     bx, by = client_x - frame_x, client_y - frame_y
     menu = client_height - 734
-    filter_list = (259 + 9 + 150 + 9, menu + 2 + 39)
+    # No project is open: the library column is at the window's left, the documents right of it.
+    column = ps.library_left(program)
+    filter_list = ps.filter_list_at(program, window)
+    docs = column + 373 + 9
     # The row over the preview: the three tools, Actual Pixels, Show Border and Show Original (client points).
-    tools_row = (632 + 9 + 10, menu + 2 + 31 + 4, 80, 20)
-    show_border = (632 + 9 + 197, menu + 2 + 31 + 8, 12, 12)
-    show_original = (632 + 9 + 287, menu + 2 + 31 + 8, 12, 12)
-    view = (632 + 9 + 4, menu + 2 + 31 + 39 + 4, 540, client_height - menu - 2 - 31 - 39 - 70)
+    tools_row = (docs + 10, menu + 2 + 31 + 4, 80, 20)
+    show_border = (docs + 197, menu + 2 + 31 + 8, 12, 12)
+    show_original = (docs + 287, menu + 2 + 31 + 8, 12, 12)
+    view = (docs + 4, menu + 2 + 31 + 39 + 4, client_width - docs - 18, client_height - menu - 2 - 31 - 39 - 70)
 
     def mark():
         return len(program.lines)
@@ -81,14 +84,16 @@ def drive(session):
         program.wait_output(r"^preview rendered: ", timeout=40, start=start)
 
     with session.step("Escape closes the notice over the preview", timeout=20):
-        notice = (632 + 9 + 20, menu + 2 + 31 + 39 + 20, 400, 30)
+        notice = (docs + 20, menu + 2 + 31 + 39 + 20, 400, 30)
         before = region(shot("01-notice"), notice)
         session.key("Escape")
         wait_change("02-notice-closed", notice, before, "the notice")
 
-    with session.step("Z chooses the zoom tool, H the hand tool", timeout=20):
-        # The keys go to the preview: in the filter list a letter would choose a filter by its name.
-        session.click(window, view[0] + view[2] // 2, view[1] + view[3] // 2)
+    with session.step("Z chooses the zoom tool, H the hand tool, also while the filter list has the keys", timeout=20):
+        # The chosen filter's row takes the keys again (at another point than before: the pointer must move for
+        # the click to be sent); the letters choose tools, not a filter by its name.
+        session.click(window, filter_list[0] + 100, filter_list[1] + 30)
+        start = mark()
         hand = region(shot("03-hand-tool"), tools_row)
         session.key("z")
         zoom = region(wait_change("04-zoom-tool", tools_row, hand, "the tool row"), tools_row)
@@ -97,6 +102,8 @@ def drive(session):
                                 else "the hand tool is not chosen again", window)
         if zoom == hand:
             raise ps.SessionError("Z chose no other tool")
+        if any(line.startswith("filter selected: ") for line in program.lines[start:]):
+            raise ps.SessionError("a letter chose a filter in the list")
 
     with session.step("Ctrl+B and Ctrl+R flip Show Border and Show Original", timeout=40):
         for key, box, name in (("ctrl+b", show_border, "border"), ("ctrl+r", show_original, "original")):
@@ -141,7 +148,7 @@ def drive(session):
 
     with session.step("Ctrl+2 and Ctrl+1 choose the anti-aliasing: the preview renders again", timeout=90):
         # The end of the render strip's progress bar: full once the preview is rendered.
-        bar_end = (632 + 9 + 299, client_height - 24, 2, 2)
+        bar_end = (docs + 299, client_height - 24, 2, 2)
         full = region(shot("18-rendered"), bar_end, 1)
         for key, name in (("ctrl+2", "19-five-samples"), ("ctrl+1", "20-no-anti-aliasing")):
             session.key(key)
@@ -226,7 +233,7 @@ def drive(session):
     with session.step("Ctrl+Up goes to the parent category, Ctrl+Down into the current item", timeout=20):
         # A library category of the tree, which the search has scrolled to its lower part.
         start = mark()
-        session.click(window, 259 + 9 + 80, menu + 2 + 39 + 2 * 20 + 10)
+        session.click(window, column + 9 + 80, menu + 2 + 39 + 2 * 20 + 10)
         child = program.wait_output(r"^category selected: (.*)$", timeout=10, start=start).group(1)
         start = mark()
         session.key("ctrl+Up")

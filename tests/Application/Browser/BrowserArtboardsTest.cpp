@@ -3,6 +3,7 @@
 // closing the project leaves no tab on an artboard that is gone.
 #include "BrowserWindowFixture.h"
 
+#include "Application/Browser/ArtboardRowPainter.h"
 #include "Application/Browser/Logic/ArtboardsMenu.h"
 #include "Application/Browser/Logic/OutputGamma.h"
 #include "Application/Documents/Model/Document.h"
@@ -10,6 +11,9 @@
 #include "Application/Panels/ThumbnailRendering.h"
 
 #include "Controls/Lists/ListBox.h"
+#include "Controls/Lists/TreeView.h"
+#include "Controls/Widgets/Label.h"
+#include "Controls/Widgets/Splitter.h"
 
 #include "PVNLib/DataExchange/DataExchange.h"
 
@@ -19,6 +23,7 @@ namespace
 {
 
 using ParvaneApplicationTest::BrowserMessagesTest;
+using ParvaneApplicationTest::find_control;
 namespace Menu = PVN::ArtboardsMenu;
 
 class BrowserArtboardsTest : public BrowserMessagesTest
@@ -255,6 +260,93 @@ TEST_F(BrowserArtboardsTest, ADropInTheListReordersTheProjectsArtboards)
     project().set_modified(false);
     window->move_selected_artboards(0);
     EXPECT_FALSE(project().is_modified());
+}
+
+// The artboards column is there only while a project is open: folded away, the library column and the documents
+// take the whole width. An empty project's text and its link stand centred, one over the other.
+TEST_F(BrowserArtboardsTest, TheArtboardsColumnIsThereOnlyWhileAProjectIsOpen)
+{
+    Controls::Splitter& splitter = window->get_artboards_splitter();
+    Controls::Control& column = *splitter.get_leading_control();
+    Controls::Control& main = *splitter.get_trailing_control();
+    const double width = window->get_form().get_client_rect().width();
+    const auto expect_folded = [&](bool folded, const char* when) {
+        EXPECT_EQ(column.is_visible(), !folded) << when;
+        EXPECT_EQ(splitter.is_visible(), !folded) << when;
+        EXPECT_EQ(main.get_bounds().left, folded ? 0 : column.get_bounds().width() + 9) << when;
+        EXPECT_EQ(main.get_bounds().right, width) << when;
+    };
+    expect_folded(true, "at the start");
+
+    window->new_project();
+    expect_folded(false, "with a new project");
+    EXPECT_GE(column.get_bounds().width(), 141);
+    Controls::Label* text = find_control<Controls::Label>(window->get_artboards_list(), L"This project has no artboards yet.");
+    Controls::Label* link = find_control<Controls::Label>(window->get_artboards_list(), L"Create an artboard.");
+    ASSERT_NE(text, nullptr);
+    ASSERT_NE(link, nullptr);
+    EXPECT_TRUE(link->is_visible());
+    EXPECT_EQ(link->get_alignment(), text->get_alignment());
+    EXPECT_EQ(link->get_bounds().left, text->get_bounds().left);
+    EXPECT_EQ(link->get_bounds().right, text->get_bounds().right);
+    EXPECT_GT(link->get_bounds().top, text->get_bounds().bottom);
+
+    path = (std::filesystem::path(home.data_folder()) / "Folding.pvproj").wstring();
+    ASSERT_TRUE(window->save_project(false));
+    window->close_project();
+    expect_folded(true, "after Close Project");
+    // A cancelled open dialog opens nothing.
+    const std::wstring saved = path;
+    path.clear();
+    window->open_project();
+    expect_folded(true, "after a cancelled Open Project");
+    ASSERT_TRUE(window->open_project_file(saved));
+    expect_folded(false, "with the project opened");
+}
+
+// The library column shows the category and the row it showed when a project opens or closes: the list never
+// stands empty under the search field.
+TEST_F(BrowserArtboardsTest, TheLibraryKeepsItsCategoryWhenProjectsOpenAndClose)
+{
+    PVNLib::FilterCategory* gradients = library_category(L"Gradients");
+    ASSERT_TRUE(window->select_category(gradients));
+    PVNLib::FilterInfo* second = gradients->get_filters()[1];
+    window->fill_filter_list(second);
+    window->new_project();
+    path = (std::filesystem::path(home.data_folder()) / "Kept.pvproj").wstring();
+    ASSERT_TRUE(window->save_project(false));
+    window->close_project();
+    EXPECT_EQ(window->get_current_category(), gradients);
+    EXPECT_EQ(window->get_current_item(), second);
+    ASSERT_TRUE(window->open_project_file(path));
+    EXPECT_EQ(window->get_current_category(), gradients);
+    EXPECT_EQ(window->get_current_item(), second);
+}
+
+TEST_F(BrowserArtboardsTest, ARowShowsTheThumbnailInASquareOf64)
+{
+    struct Case
+    {
+        double width, height;
+        double left, top, right, bottom;
+    };
+    const Case cases[] = {
+        {128, 64, 10, 36, 74, 68},   // wide: the width fills the side, centred down
+        {64, 128, 26, 20, 58, 84},   // tall: the height fills it, centred across
+        {50, 50, 10, 20, 74, 84},    // a small square grows to the side
+        {1000, 1, 10, 51, 74, 52},   // a sliver keeps a point
+        {0, 40, 10, 20, 10, 20},     // no picture: no place
+    };
+    for (const Case& c : cases)
+    {
+        const Zelk::Graphics::Rect place = PVN::ArtboardRowPainter::fit_thumbnail(10, 20, c.width, c.height);
+        EXPECT_EQ((std::vector<double>{double(place.left), double(place.top), double(place.right), double(place.bottom)}),
+                  (std::vector<double>{c.left, c.top, c.right, c.bottom}))
+            << c.width << " x " << c.height;
+    }
+    window->new_project();
+    add_named(L"Wide", 300, 100);
+    EXPECT_EQ(window->get_artboards_list().model().get_item_height(0), 68);
 }
 
 } // namespace

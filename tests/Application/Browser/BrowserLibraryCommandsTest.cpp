@@ -4,6 +4,9 @@
 
 #include "Application/Documents/Model/Document.h"
 #include "Application/Documents/Views/DocumentsViewControl.h"
+#include "Application/Panels/AboutPanel.h"
+
+#include "Controls/Widgets/Label.h"
 
 #include "PVNLib/Filters/FilterInfo.h"
 #include "PVNLib/Library/Favourites.h"
@@ -42,11 +45,11 @@ protected:
         return Zelk::checked_cast<PVNLib::FilterCategoryFavoritesRoot>(storage().get_favorites_root())
             ->get_default_storage();
     }
-    PVNLib::FilterInfo* make_user_filter(const std::string& name)
+    PVNLib::FilterInfo* make_user_filter(const std::string& name, const std::string& example = "ColorMapControl")
     {
         const std::filesystem::path file = std::filesystem::path(home.data_folder()) / (name + ".pvxml");
-        std::filesystem::copy_file(std::filesystem::path(PARVANE_EXAMPLES_DIR) / "filters/engine/classes/ColorMapControl.pvxml",
-                                   file);
+        std::filesystem::copy_file(
+            std::filesystem::path(PARVANE_EXAMPLES_DIR) / "filters/engine/classes" / (example + ".pvxml"), file);
         PVNLib::FilterInfo source;
         PVNLib::Version version;
         if (source.load(file.wstring(), version) != PVNLib::FILTER_READ_OK)
@@ -123,6 +126,44 @@ TEST_F(BrowserLibraryCommandsTest, DeletingAUserFilterDefaultsToCancelAndOkRemov
     window->delete_selected_items();
     EXPECT_TRUE(none.get_requests().empty());
     EXPECT_TRUE(std::filesystem::exists(std::filesystem::path(my_filters()->get_path())));
+}
+
+// The side pages tell of the filter shown; once that filter is deleted they tell of the filter of the row that
+// took the selection, or that no row is selected when the folder is left empty.
+TEST_F(BrowserLibraryCommandsTest, AfterADeleteTheSidePagesShowTheNextRowOrThatNoneIsSelected)
+{
+    for (const bool last : {false, true})
+    {
+        PVNLib::FilterInfo* kept = last ? nullptr : make_user_filter("Kept", "AngleControl");
+        PVNLib::FilterInfo* filter = make_user_filter(last ? "Alone" : "Doomed");
+        ASSERT_NE(filter, nullptr);
+        ASSERT_TRUE(window->select_category(my_filters()));
+        select_row(filter);
+        const std::wstring name = filter->get_name();
+        ASSERT_NE(window->get_about_panel().get_script().find(name), std::wstring::npos);
+
+        answer({L"Ok"});
+        window->delete_selected_items();
+        ASSERT_EQ(my_filters()->get_filters_count(false), last ? 0u : 1u);
+        EXPECT_EQ(window->get_about_panel().get_script().find(name), std::wstring::npos) << last;
+        EXPECT_EQ(window->get_side_tabs_label().is_visible(), last);
+        if (last)
+        {
+            EXPECT_EQ(window->get_side_tabs_label().get_text(),
+                      L"No items are selected.\nSelect a single item to view its properties.");
+        }
+        if (kept != nullptr)
+        {
+            // The row that took the selection is the filter shown.
+            EXPECT_EQ(window->get_current_item(), kept);
+            EXPECT_NE(window->get_about_panel().get_script().find(kept->get_name()), std::wstring::npos);
+            ASSERT_NE(window->get_active_document(), nullptr);
+            EXPECT_EQ(window->get_active_document()->get_filter(), kept);
+            select_row(kept);
+            answer({L"Ok"});
+            window->delete_selected_items();
+        }
+    }
 }
 
 // A filter that another tab renders goes with its deletion: that tab lets go of it (its render stopped first, no

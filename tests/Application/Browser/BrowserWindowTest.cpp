@@ -5,6 +5,7 @@
 #include "Application/Browser/FilterBrowserForm.h"
 #include "Application/Browser/FilterStorageVisual.h"
 #include "Application/Documents/Model/Document.h"
+#include "Application/Documents/Model/XProject.h"
 #include "Application/Panels/AboutPanel.h"
 #include "Application/Documents/Views/DocumentsViewControl.h"
 #include "Application/Startup/ApplicationEvents.h"
@@ -20,6 +21,7 @@
 #include "Controls/Widgets/Label.h"
 #include "Controls/Widgets/PushButton.h"
 #include "Controls/Widgets/RadioButton.h"
+#include "Controls/Widgets/SegmentedControl.h"
 #include "Controls/Widgets/Splitter.h"
 
 #include "PVNLib/Filters/FilterInfo.h"
@@ -352,22 +354,28 @@ TEST_F(BrowserWindowTest, TheFilterEditorButtonAsksWhatToEditAndACancelledQuesti
 
 // The keys of the window system, after a click into the filter list: Down moves the selection and the
 // preview follows, as for a click; in the category tree Down selects the next category.
+// A click of Qt's at a point of the control, which takes the keys.
+void click(Controls::Control& control, int x, int y)
+{
+    QWidget* view = control.get_handle().get_view()->get_native_view();
+    QApplication::setActiveWindow(view->window());
+    QWidget* under = view->childAt(x, y);
+    QWidget* target = under != nullptr ? under : view;
+    QTest::mouseClick(target, Qt::LeftButton, {}, target->mapFrom(view, QPoint(x, y)));
+}
+
+// A key of Qt's to the control that has the keys.
+void press(Qt::Key key)
+{
+    QWidget* focus = QApplication::focusWidget();
+    ASSERT_NE(focus, nullptr);
+    QTest::keyClick(focus, key);
+}
+
 TEST_F(BrowserWindowTest, KeysMoveTheListAndTreeSelectionAndThePreviewFollows)
 {
     ASSERT_TRUE(window->select_category(library_category(L"Gradients")));
     ASSERT_TRUE(run_until([&] { return list_texts().size() >= 2; }, 20));
-    const auto click = [&](Controls::Control& control, int x, int y) {
-        QWidget* view = control.get_handle().get_view()->get_native_view();
-        QApplication::setActiveWindow(view->window());
-        QWidget* under = view->childAt(x, y);
-        QWidget* target = under != nullptr ? under : view;
-        QTest::mouseClick(target, Qt::LeftButton, {}, target->mapFrom(view, QPoint(x, y)));
-    };
-    const auto press = [&](Qt::Key key) {
-        QWidget* focus = QApplication::focusWidget();
-        ASSERT_NE(focus, nullptr);
-        QTest::keyClick(focus, key);
-    };
     Controls::ListBox& list = window->get_filter_list();
     click(list, 30, 5);
     ASSERT_EQ(list.get_selected_index(), 0);
@@ -384,6 +392,42 @@ TEST_F(BrowserWindowTest, KeysMoveTheListAndTreeSelectionAndThePreviewFollows)
     press(Qt::Key_Down);
     EXPECT_NE(tree.model().get_selected_item(), clicked);
     EXPECT_EQ(tree.model().get_selected_item(), tree.model().get_next_item(clicked, true));
+}
+
+// Z and H choose the preview's zoom and hand tools wherever the keys are, the tree and the list included, where
+// they would otherwise jump to the next entry of that initial; the other letters still jump.
+TEST_F(BrowserWindowTest, TheToolLettersChooseToolsInTheTreeAndTheListAndOtherLettersJumpByName)
+{
+    PVNLib::FilterCategory* gradients = library_category(L"Gradients");
+    ASSERT_TRUE(window->select_category(gradients));
+    ASSERT_EQ(gradients->get_filters().size(), 3u);
+    gradients->get_filters()[0]->set_localized_name(Zelk::LocalizedString(L"Zigzag"));
+    gradients->get_filters()[1]->set_localized_name(Zelk::LocalizedString(L"Hills"));
+    window->fill_filter_list(nullptr);
+    auto* tools = dynamic_cast<Controls::SegmentedControl*>(window->get_tool_row().front());
+    ASSERT_NE(tools, nullptr);
+
+    Controls::ListBox& list = window->get_filter_list();
+    click(list, 30, 5);
+    ASSERT_EQ(list.get_selected_index(), 0);
+    press(Qt::Key_Z);
+    EXPECT_TRUE(tools->is_segment_selected(1));
+    press(Qt::Key_H);
+    EXPECT_TRUE(tools->is_segment_selected(0));
+    EXPECT_EQ(list.get_selected_index(), 0);
+    press(Qt::Key_T);
+    EXPECT_EQ(list.get_selected_index(), 2);
+
+    // The tree has "History".
+    Controls::TreeView& tree = window->get_category_tree();
+    click(tree, 60, 5);
+    Controls::TreeView::Item* clicked = tree.model().get_selected_item();
+    ASSERT_NE(clicked, nullptr);
+    press(Qt::Key_Z);
+    EXPECT_TRUE(tools->is_segment_selected(1));
+    press(Qt::Key_H);
+    EXPECT_TRUE(tools->is_segment_selected(0));
+    EXPECT_EQ(tree.model().get_selected_item(), clicked);
 }
 
 TEST_F(BrowserWindowTest, TheShownRowsGetTheirThumbnails)
@@ -489,6 +533,12 @@ TEST_F(BrowserWindowTest, ANarrowWindowTakesItsWidthFromTheArtboardsColumn)
         GTEST_SKIP() << "needs a screen at least 1500 wide";
     window->get_form().show(Controls::SHOW_NORMAL);
     Controls::Form& form = window->get_form();
+    EXPECT_EQ(window_of(form).get_native_window()->minimumWidth(), 1106);
+    // Without a project the column is folded away, and the window keeps its least width for when it comes.
+    EXPECT_EQ(window->get_artboards_splitter().get_trailing_control()->get_bounds().left, 0);
+    window->new_project();
+    // Nothing to save when the window closes.
+    application->get_project()->set_modified(false);
     EXPECT_EQ(window_of(form).get_native_window()->minimumWidth(), 1106);
     Controls::Splitter& splitter = window->get_artboards_splitter();
     Controls::Control& artboards = *splitter.get_leading_control();

@@ -101,16 +101,18 @@ void FilterBrowserForm::build_artboards_controls()
                                          {8, area.height() / 2 - 30, area.width() - 8, area.height() / 2 - 3}, L | T | R, true);
     m_artboards.empty_label->set_alignment(1);
     m_artboards.empty_label->show(Controls::SHOW_HIDE);
-    m_artboards.create_link = make_link(m_frame.artboards_list, L"Create an artboard.",
-                                        {8, area.height() / 2, area.width() - 8, area.height() / 2 + 14}, L | T | R);
-    m_artboards.create_link->set_auto_size(false);
+    // As wide as the text above it, its text centred the same way (a link sized to its text would stand left).
+    m_artboards.create_link = new Controls::LinkLabel(m_frame.artboards_list, 0);
+    m_artboards.create_link->set_text(L"Create an artboard.");
     m_artboards.create_link->set_alignment(1);
+    place(m_artboards.create_link, {8, area.height() / 2, area.width() - 8, area.height() / 2 + 14}, L | T | R);
     m_artboards.create_link->show(Controls::SHOW_HIDE);
     m_artboards.create_link->click_event.set_handler(
         Zelk::Events::make_invoke_adapter(this, &FilterBrowserForm::on_create_artboard_link));
     m_frame.imported_images_button->click_event.set_handler(
         Zelk::Events::make_invoke_adapter(this, &FilterBrowserForm::on_imported_images_button));
     Controls::ListBox& list = *m_frame.artboards_list;
+    m_artboards.rows = std::make_unique<ArtboardRowPainter>(list, *m_form, *m_visual);
     list.m_selection_changed_event.set_handler(
         Zelk::Events::make_invoke_adapter(this, &FilterBrowserForm::on_artboards_selection_changed));
     list.m_item_double_click_event.set_handler(

@@ -301,6 +301,11 @@ void FilterBrowserForm::delete_selected_items()
         rebuild_category_tree();
     select_category(current);
     fill_filter_list(after);
+    // The side pages follow the row that took the selection (its filter is shown), or tell that none is
+    // selected: they never go on telling of a filter that went.
+    update_selection_state();
+    if (auto* filter = dynamic_cast<PVNLib::FilterInfo*>(get_current_item()))
+        select_filter(filter);
     if (m_documents.view != nullptr)
         m_documents.view->invalidate();
     (current->get_items_count(false) == 0 ? static_cast<Controls::Control*>(m_library.tree)

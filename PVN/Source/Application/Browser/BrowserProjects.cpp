@@ -5,6 +5,7 @@
 
 #include "Application/Browser/BrowserCaption.h"
 #include "Application/Browser/BrowserMenuIds.h"
+#include "Application/Browser/FilterStorageVisual.h"
 #include "Application/Dialogs/RenameTabsForm.h"
 #include "Application/Documents/Model/XProject.h"
 #include "Application/Documents/Views/DocumentsViewControl.h"
@@ -18,6 +19,9 @@
 
 #include "PVNCommon/MessageBox.h"
 #include "PVNCommon/Preferences/Preferences.h"
+
+#include "PVNLib/Library/FilterCategory.h"
+#include "PVNLib/Library/FilterStorage.h"
 
 #include "Zelk_IO/Utils.h"
 
@@ -43,6 +47,39 @@ void remember_recent_project(const std::wstring& path)
     while (preferences.get_recent_projects().size() > RECENT_PROJECTS_KEPT)
         preferences.remove_recent_project(preferences.get_recent_projects().back());
     preferences.end_update();
+}
+
+// The library column's category and row before the project's folders come or go in the tree, shown again after
+// the tree is rebuilt, so that the list never stands empty under the search field. A project's folder that goes
+// with its project gives way to the library's remembered category, else to the first.
+struct LibraryPlace
+{
+    PVNLib::FilterCategory* category = nullptr;
+    PVNLib::FilterCategoryItem* item = nullptr;
+};
+
+LibraryPlace take_library_place(const FilterBrowserForm& window)
+{
+    LibraryPlace place;
+    place.category = window.get_current_category();
+    if (place.category != nullptr && (place.category->get_type() == PVNLib::CATEGORY_PROJECT ||
+                                      place.category->get_type() == PVNLib::CATEGORY_PROJECT_ROOT))
+        place.category = nullptr;
+    place.item = place.category != nullptr ? window.get_current_item() : nullptr;
+    return place;
+}
+
+void show_library_place(FilterBrowserForm& window, const LibraryPlace& place)
+{
+    // Entries are matched by their data: a category that went is not found, and is not read.
+    if (place.category != nullptr && window.select_category(place.category))
+    {
+        window.fill_filter_list(place.item);
+        return;
+    }
+    PVNLib::FilterCategory* active = window.get_visual().get_filter_storage().get_active_category();
+    if (active == nullptr || !window.select_category(active))
+        window.select_category(window.get_first_start_category());
 }
 
 } // namespace
@@ -115,8 +152,9 @@ bool FilterBrowserForm::confirm_project_close(bool hide_panel)
     return true;
 }
 
-void FilterBrowserForm::release_project(bool /*hide_panel*/)
+void FilterBrowserForm::release_project(bool hide_panel)
 {
+    const LibraryPlace place = take_library_place(*this);
     LocalApplication& application = LocalApplication::get_instance();
     if (XProject* project = application.get_project())
     {
@@ -130,7 +168,10 @@ void FilterBrowserForm::release_project(bool /*hide_panel*/)
     m_import.filter_preview->set_artboard(nullptr);
     set_browser_mode(1);
     rebuild_category_tree();
+    show_library_place(*this, place);
     refresh_artboards_list();
+    if (hide_panel)
+        show_project_panel(false);
     update_caption();
     update_commands();
 }
@@ -173,6 +214,7 @@ void FilterBrowserForm::new_project()
     if (category != nullptr && select_category(category))
         fill_filter_list(item);
     refresh_artboards_list();
+    show_project_panel(true);
     update_caption();
     // The project's commands and their keys follow at once (Ctrl+S right after New Project).
     update_commands();
@@ -185,6 +227,8 @@ void FilterBrowserForm::open_project()
     const std::wstring path = choose_project_path(false, L"");
     if (!path.empty())
         open_project_file(path);
+    // A cancelled dialog leaves no project: the artboards column folds away.
+    show_project_panel(has_project());
     update_caption();
 }
 
@@ -192,9 +236,12 @@ bool FilterBrowserForm::open_project_file(const std::wstring& path)
 {
     if (!confirm_project_close(false))
         return false;
+    const LibraryPlace place = take_library_place(*this);
     XProject* project = LocalApplication::get_instance().open_project(path);
     rebuild_category_tree();
+    show_library_place(*this, place);
     refresh_artboards_list();
+    show_project_panel(project != nullptr);
     update_caption();
     update_commands();
     if (project == nullptr)

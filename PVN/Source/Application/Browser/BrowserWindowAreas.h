@@ -62,8 +62,8 @@ class FilterThumbnailsRenderingStorage;
 class LightingSettingsPanel;
 class ListBoxVisibleItems;
 
-// The frame: the top bevel, the project artboards column (the projects come later: it shows its texts and
-// waits) and the panel of the library column and the documents.
+// The frame: the top bevel, the project artboards column (folded away while no project is open) and the panel of
+// the library column and the documents.
 struct BrowserFrame
 {
     Controls::Bevel* top_bevel = nullptr;
@@ -79,6 +79,10 @@ struct BrowserFrame
     // splitter shows as a difference between the latter and the column's width).
     double artboards_wanted = 0;
     double artboards_given = 0;
+    // The artboards column is unfolded (a project is open); folded, the main panel takes the whole width.
+    bool artboards_shown = true;
+    // Where the library column starts in the window, as last told to a session (-1: not yet told).
+    double told_library_left = -1;
     bool environment_subscribed = false;
     bool shown_once = false;
 };

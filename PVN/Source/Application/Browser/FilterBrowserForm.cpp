@@ -153,6 +153,7 @@ FilterBrowserForm::FilterBrowserForm(Controls::Control* parent)
         bind_keys();
         bind_drags();
         place_window();
+        show_project_panel(has_project());
 
         rebuild_category_tree();
         PVNLib::FilterStorage& storage = m_visual->get_filter_storage();
@@ -177,7 +178,7 @@ void FilterBrowserForm::build_controls()
 {
     m_frame.top_bevel = place(new Controls::Bevel(m_form.get(), 1), {0, 0, CLIENT_WIDTH, 2}, L | T | R);
 
-    // The project artboards column: the projects come later; the column shows its texts and waits.
+    // The project artboards column, folded away until a project opens.
     // The columns' widths are shared out by layout_columns on every resize: the main panel is anchored to the
     // right only, so that the window's least width counts the artboards column at its least width.
     m_frame.artboards_panel = make_panel(m_form.get(), {0, 2, ARTBOARDS_WIDTH, CLIENT_HEIGHT}, L | T | B);
@@ -463,7 +464,7 @@ void FilterBrowserForm::layout_columns()
     Controls::Panel& main = *m_frame.main_panel;
     const Controls::ControlRect client = m_form->get_client_rect();
     const Controls::ControlRect current = artboards.get_bounds();
-    if (current.width() != m_frame.artboards_given)
+    if (m_frame.artboards_shown && current.width() != m_frame.artboards_given)
         m_frame.artboards_wanted = current.width();
     // The main panel needs its least width, more when the library column was made wider.
     const double main_needs = std::max(COLUMN_WIDTH + SPACING + VIEW_WIDTH, m_documents.view->get_bounds().left + VIEW_WIDTH);
@@ -483,10 +484,33 @@ void FilterBrowserForm::layout_columns()
     };
     put(artboards, {0, top, width, bottom});
     put(*m_frame.artboards_splitter, {width, top, width + SPACING, bottom});
-    put(main, {width + SPACING, top, client.width(), bottom});
+    // Folded, the column keeps its width for the next project; the main panel covers the window.
+    const double main_left = m_frame.artboards_shown ? width + SPACING : 0;
+    put(main, {main_left, top, client.width(), bottom});
     // The bottom row: the help link goes when it would meet Imported Images.
     const Controls::ControlRect link = m_frame.projects_help_link->get_bounds();
     m_frame.projects_help_link->set_visible(link.right + 8 <= m_frame.imported_images_button->get_bounds().left);
+    if (main_left != m_frame.told_library_left)
+    {
+        // A session finds the library column (and the documents beside it) by this line.
+        m_frame.told_library_left = main_left;
+        say(format(L"library column at: %d", static_cast<int>(main_left)));
+    }
+}
+
+void FilterBrowserForm::show_project_panel(bool shown)
+{
+    if (!shown)
+        m_frame.artboards_list->model().clear();
+    if (m_frame.artboards_shown == shown)
+        return;
+    m_frame.artboards_shown = shown;
+    m_frame.artboards_panel->set_visible(shown);
+    m_frame.artboards_splitter->set_visible(shown);
+    layout_columns();
+    layout_render_strip(false);
+    layout_library_links();
+    on_layout_changed();
 }
 
 void FilterBrowserForm::on_bounds_changed(Controls::ControlNotificationEventArgs&)

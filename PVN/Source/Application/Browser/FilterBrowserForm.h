@@ -270,6 +270,8 @@ public:
     // the file was written.
     bool save_project(bool save_as);
     void close_project();
+    // Unfolds the artboards column beside the library column, or folds it away (the main panel takes its room).
+    void show_project_panel(bool shown);
     // The recent project of the submenu entry.
     void on_recent_project(std::uint32_t id);
     void rename_tabs();

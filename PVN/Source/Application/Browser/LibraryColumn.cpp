@@ -362,6 +362,13 @@ bool FilterBrowserForm::on_navigation_key(Controls::KeyboardEventArgs& arguments
 {
     Controls::KeyboardEvent& event = arguments.event;
     const std::uint32_t modifiers = event.modifiers & (OPTION_BIT | CONTROL_BIT | SHIFT_BIT);
+    // A plain letter the window answers (the preview's tool keys) is the window's: the tree and the list would
+    // take it to jump to the next entry of that initial.
+    if (modifiers == 0 && event.key >= 'A' && event.key <= 'Z')
+    {
+        on_key_pressed(arguments);
+        return event.handled;
+    }
     if (modifiers == 0 && event.key == KEY_F2)
     {
         if (arguments.sender == m_library.list ? start_list_rename() : start_tree_rename())

@@ -22,6 +22,7 @@
 #include "Application/Services/UserInterfaceHelpers.h"
 #include "Application/Startup/LocalApplication.h"
 
+#include "Controls/Lists/ListBox.h"
 #include "Controls/Lists/ListEventArgs.h"
 #include "Controls/Menu.h"
 #include "Controls/Preview/FilterPreview.h"
@@ -345,6 +346,9 @@ void FilterBrowserForm::on_render_progress(DocumentViewProgressEventArgs& argume
         return;
     m_documents.render_strip->set_progress(arguments.percent);
     on_save_render_progress(arguments.finished);
+    // The artboard's row shows the thumbnail its tab takes from the finished picture.
+    if (arguments.finished && m_documents.active->get_artboard() != nullptr)
+        m_frame.artboards_list->invalidate();
     if (arguments.finished && m_documents.active->get_rendering_manager()->is_rendering_complete() && !m_documents.preview_complete)
     {
         m_documents.preview_complete = true;
