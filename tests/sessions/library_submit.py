@@ -4,6 +4,7 @@ login (nothing typed on the login page), as an update of the same filter. The se
 
 import os
 import re
+import stat
 
 import parvane_session as ps
 
@@ -30,15 +31,14 @@ def start_service(session):
 
 
 def write_user_filter(data, notes=None):
-    """The user's own filter in My Filters: the example under a name of its own, its slider titled and its preset
-    on the Final channel as the program writes them, with update notes when given."""
+    """The user's own filter in My Filters: the example under a name of its own and with its slider titled, with
+    update notes when given."""
     folder = os.path.join(data, "My Filters")
     os.makedirs(folder, exist_ok=True)
     with open(EXAMPLE, encoding="utf-8") as file:
         text = file.read()
     extra = ' update_notes-en="%s"' % notes if notes else ""
     text = text.replace('name-en="SliderControl"', 'name-en="%s"%s' % (NAME, extra), 1)
-    text = text.replace('map_type="1"', 'map_type="0"')
     text = text.replace('<SliderControl id="slider">', '<SliderControl id="slider">\n\t\t\t<Name value-en="Contrast"/>', 1)
     with open(os.path.join(folder, "ZebrafishNegative.pvxml"), "w", encoding="utf-8") as file:
         file.write(text)
@@ -123,6 +123,9 @@ def drive(session):
         library = open(os.path.join(data, "System", "Library.xml"), encoding="utf-8").read()
         if "StoredInfo" not in library or "secret" in library or "tester" in library:
             raise ps.SessionError("Library.xml keeps the login as %r" % library[:400])
+        key = os.stat(os.path.join(data, "LoginKey"))
+        if not stat.S_ISREG(key.st_mode) or stat.S_IMODE(key.st_mode) != 0o600:
+            raise ps.SessionError("the login key file has the mode %o" % key.st_mode)
 
     # The user changes the filter and describes the change, then submits it again after a restart.
     write_user_filter(data, notes="Stronger contrast")
