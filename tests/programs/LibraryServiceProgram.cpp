@@ -5,6 +5,11 @@
 // With --library it also serves a small filter library: two groups with a category each, four of the example
 // filters under library ids of their own (the effects with extra presets on other built-in images), their names,
 // ranks, thumbnails and previews.
+// The account's submissions are kept while the service runs: each accepted one prints a line
+//   "submitted: new|update family F version V category C images N name NAME notes NOTES"
+// and the account's filters list them (by the name of their last version). A GET of the program's update
+// archive ("/download/software/<name> Setup.tar.gz") answers a small file and prints "download: PATH"; any other
+// GET is "404 Not Found".
 //   pvn-library-service [--newer-program] [--account LOGIN:PASSWORD] [--library EXAMPLES_FOLDER]
 #include "support/LibraryService/TestLibraryService.h"
 
@@ -22,6 +27,8 @@
 #include <fstream>
 #include <iostream>
 #include <map>
+#include <memory>
+#include <mutex>
 #include <sstream>
 #include <string>
 #include <sys/stat.h>
@@ -60,6 +67,68 @@ struct ServedFilter
     std::vector<std::string> extra_presets;
     unsigned char colour[3];
 };
+
+// One filter the account submitted, as its last accepted version left it.
+struct Submission
+{
+    int family;
+    int version;
+    int category;
+    std::wstring name;
+};
+
+// The one account the service knows, with its submissions. The service answers on its own thread.
+struct Account
+{
+    std::wstring login;
+    std::wstring password;
+    std::mutex mutex;
+    std::vector<Submission> submissions;
+    int next_family = 9001;
+
+    bool knows(const std::wstring& asked_login, const std::wstring& asked_password) const
+    {
+        return asked_login == login && asked_password == password;
+    }
+};
+
+void say(const std::string& line)
+{
+    std::cout << line << std::endl;
+}
+
+// The value of the attribute of the filter file's "Information" element, its escapes undone.
+std::string information_value(const std::string& xml, const std::string& attribute)
+{
+    const std::size_t information = xml.find("<Information ");
+    if (information == std::string::npos)
+        return std::string();
+    const std::size_t end = xml.find('>', information);
+    const std::string key = " " + attribute + "=\"";
+    const std::size_t at = xml.find(key, information);
+    if (at == std::string::npos || at > end)
+        return std::string();
+    const std::size_t start = at + key.size();
+    const std::string raw = xml.substr(start, xml.find('"', start) - start);
+    std::string text;
+    static const std::pair<const char*, char> entities[] = {
+        {"&amp;", '&'}, {"&lt;", '<'}, {"&gt;", '>'}, {"&quot;", '"'}, {"&apos;", '\''}};
+    for (std::size_t i = 0; i < raw.size();)
+    {
+        bool replaced = false;
+        for (const auto& [entity, character] : entities)
+            if (raw.compare(i, std::strlen(entity), entity) == 0)
+            {
+                text += character;
+                i += std::strlen(entity);
+                replaced = true;
+                break;
+            }
+        if (!replaced)
+            text += raw[i++];
+    }
+    return text;
+}
 
 const std::vector<ServedFilter>& served_filters()
 {
@@ -115,6 +184,31 @@ std::string filter_file(const std::string& folder, const ServedFilter& filter)
     return text;
 }
 
+// The library's groups, each with its one category.
+struct LibraryGroup
+{
+    int id;
+    const wchar_t* name;
+    ns1__FilterType type;
+    int category;
+    const wchar_t* category_name;
+};
+
+const std::vector<LibraryGroup>& library_groups()
+{
+    static const std::vector<LibraryGroup> groups = {{1, L"Effects", ns1__FilterType__Effect, 71, L"Colour"},
+                                                     {2, L"Textures", ns1__FilterType__Texture, 72, L"Patterns"}};
+    return groups;
+}
+
+ns1__FilterType type_of_category(int category)
+{
+    for (const LibraryGroup& group : library_groups())
+        if (group.category == category)
+            return group.type;
+    return ns1__FilterType__Effect;
+}
+
 const ServedFilter* find_filter(int family)
 {
     for (const ServedFilter& filter : served_filters())
@@ -123,7 +217,126 @@ const ServedFilter* find_filter(int family)
     return nullptr;
 }
 
-void serve_library(LibraryServiceTest::TestLibraryService& service, const std::string& folder, int client_major)
+ns1__ArrayOfLocalizedName* english_name(struct soap* soap, const std::wstring& text)
+{
+    auto* names = soap_new_ns1__ArrayOfLocalizedName(soap);
+    auto* name = soap_new_ns1__LocalizedName(soap);
+    name->language = L"en";
+    name->name = text;
+    names->LocalizedName.push_back(name);
+    return names;
+}
+
+// The short information of one of the account's submissions, when the version asked for is its last one.
+void add_submission_info(struct soap* soap, Account& account, const ns1__FamilyVersion& asked, int client_major,
+                         ns1__ArrayOfFilterShortInfo& filters)
+{
+    std::lock_guard lock(account.mutex);
+    for (const Submission& submission : account.submissions)
+    {
+        if (submission.family != asked.id || submission.version != asked.version)
+            continue;
+        auto* item = soap_new_ns1__FilterShortInfo(soap);
+        item->familyId = submission.family;
+        item->version = submission.version;
+        item->clientVersion = client_major;
+        item->authorStamp = account.login;
+        item->categoryId = submission.category;
+        item->name = english_name(soap, submission.name);
+        filters.FilterShortInfo.push_back(item);
+    }
+}
+
+// The account's filters and its submissions: a new filter (family 0) gets a family of its own, an update of one
+// of its filters the next version; the filter file's name and update notes are printed with it.
+void serve_account(LibraryServiceTest::TestLibraryService& service, const std::shared_ptr<Account>& account)
+{
+    using namespace LibraryServiceTest;
+    service.answer<_ns1__GetUserFilters, _ns1__GetUserFiltersResponse>(
+        "GetUserFilters", [account](struct soap* soap, const auto& request, auto& response) {
+            if (!account->knows(request.login, request.passwd))
+            {
+                response.GetUserFiltersResult = ns1__UserFiltersResult__UnknownUser;
+                return;
+            }
+            response.GetUserFiltersResult = ns1__UserFiltersResult__Ok;
+            response.filters = soap_new_ns1__ArrayOfUserFilterInfo(soap);
+            const PVNLib::Version& program = PVNLib::get_application_version();
+            std::lock_guard lock(account->mutex);
+            for (const Submission& submission : account->submissions)
+            {
+                auto* info = soap_new_ns1__UserFilterInfo(soap);
+                info->familyId = submission.family;
+                info->version = submission.version;
+                info->filterType = type_of_category(submission.category);
+                info->clientMajorVersion = program.get_major();
+                info->clientMinorVersion = program.get_minor();
+                info->updatePresent = false;
+                response.filters->UserFilterInfo.push_back(info);
+            }
+        });
+    service.answer<_ns1__SubmitFilterEx, _ns1__SubmitFilterExResponse>(
+        "SubmitFilterEx", [account](struct soap*, const auto& request, auto& response) {
+            if (!account->knows(request.login, request.passwd))
+            {
+                response.SubmitFilterExResult = ns1__Result__UnknownUser;
+                return;
+            }
+            const std::string xml = request.filterBinXml != nullptr && request.filterBinXml->__ptr != nullptr
+                                        ? std::string(reinterpret_cast<const char*>(request.filterBinXml->__ptr),
+                                                      static_cast<std::size_t>(request.filterBinXml->__size))
+                                        : std::string();
+            const std::string name = information_value(xml, "name-en");
+            const std::size_t images =
+                request.filterRenderedImages != nullptr ? request.filterRenderedImages->base64Binary.size() : 0;
+            std::lock_guard lock(account->mutex);
+            Submission* submitted = nullptr;
+            if (request.familyId == 0)
+            {
+                account->submissions.push_back({account->next_family++, 1, request.categoryId, {}});
+                submitted = &account->submissions.back();
+            }
+            else
+            {
+                for (Submission& submission : account->submissions)
+                    if (submission.family == request.familyId)
+                        submitted = &submission;
+                if (submitted == nullptr)
+                {
+                    response.SubmitFilterExResult = ns1__Result__Error;
+                    return;
+                }
+                ++submitted->version;
+                if (request.categoryId != 0)
+                    submitted->category = request.categoryId;
+            }
+            submitted->name = Zelk::Strings::from_utf8(name);
+            response.SubmitFilterExResult = ns1__Result__Ok;
+            say(std::string("submitted: ") + (request.familyId == 0 ? "new" : "update") + " family " +
+                std::to_string(submitted->family) + " version " + std::to_string(submitted->version) + " category " +
+                std::to_string(submitted->category) + " images " + std::to_string(images) + " name " + name +
+                " notes " + information_value(xml, "update_notes-en"));
+        });
+}
+
+// The program's update archive: a small file, named as the download asks, that says what it is. Were it ever
+// run as a shell script, it would leave a mark in the home folder.
+void serve_update_archive(LibraryServiceTest::TestLibraryService& service)
+{
+    service.set_get_answer([](const std::string& path, std::string& body) {
+        static const std::string folder = "/download/software/";
+        static const std::string ending = "Setup.tar.gz";
+        if (path.compare(0, folder.size(), folder) != 0 || path.size() < folder.size() + ending.size() ||
+            path.compare(path.size() - ending.size(), ending.size(), ending) != 0)
+            return false;
+        body = "#!/bin/sh\n# The test service's program update.\ntouch \"$HOME/update-was-run\"\n";
+        say("download: " + path);
+        return true;
+    });
+}
+
+void serve_library(LibraryServiceTest::TestLibraryService& service, const std::string& folder, int client_major,
+                   const std::shared_ptr<Account>& account)
 {
     using namespace LibraryServiceTest;
     service.answer<_ns1__GetCategoriesListEx, _ns1__GetCategoriesListExResponse>(
@@ -134,16 +347,7 @@ void serve_library(LibraryServiceTest::TestLibraryService& service, const std::s
             response.groups = soap_new_ns1__ArrayOfGroupInfo(soap);
             response.categories = soap_new_ns1__ArrayOfCategoryInfo(soap);
             response.families = soap_new_ns1__ArrayOfFamilyInfo(soap);
-            const struct
-            {
-                int id;
-                const wchar_t* name;
-                ns1__FilterType type;
-                int category;
-                const wchar_t* category_name;
-            } groups[] = {{1, L"Effects", ns1__FilterType__Effect, 71, L"Colour"},
-                          {2, L"Textures", ns1__FilterType__Texture, 72, L"Patterns"}};
-            for (const auto& entry : groups)
+            for (const LibraryGroup& entry : library_groups())
             {
                 auto* group = soap_new_ns1__GroupInfo(soap);
                 group->id = entry.id;
@@ -180,7 +384,7 @@ void serve_library(LibraryServiceTest::TestLibraryService& service, const std::s
             }
         });
     service.answer<_ns1__GetFiltersShortInfo, _ns1__GetFiltersShortInfoResponse>(
-        "GetFiltersShortInfo", [client_major](struct soap* soap, const auto& request, auto& response) {
+        "GetFiltersShortInfo", [client_major, account](struct soap* soap, const auto& request, auto& response) {
             response.GetFiltersShortInfoResult = true;
             response.filters = soap_new_ns1__ArrayOfFilterShortInfo(soap);
             if (request.request == nullptr)
@@ -189,18 +393,18 @@ void serve_library(LibraryServiceTest::TestLibraryService& service, const std::s
             {
                 const ServedFilter* filter = asked != nullptr ? find_filter(asked->id) : nullptr;
                 if (filter == nullptr)
+                {
+                    if (asked != nullptr)
+                        add_submission_info(soap, *account, *asked, client_major, *response.filters);
                     continue;
+                }
                 auto* item = soap_new_ns1__FilterShortInfo(soap);
                 item->familyId = filter->family;
                 item->version = filter->version;
                 item->clientVersion = client_major;
                 item->authorStamp = filter->author;
                 item->categoryId = filter->category;
-                item->name = soap_new_ns1__ArrayOfLocalizedName(soap);
-                auto* name = soap_new_ns1__LocalizedName(soap);
-                name->language = L"en";
-                name->name = filter->name;
-                item->name->LocalizedName.push_back(name);
+                item->name = english_name(soap, filter->name);
                 response.filters->FilterShortInfo.push_back(item);
             }
         });
@@ -295,19 +499,13 @@ int main(int argc, char** argv)
             response.minor = minor;
         });
     // Only the one account is known; it has no earlier submissions.
-    service.answer<_ns1__GetUserFilters, _ns1__GetUserFiltersResponse>(
-        "GetUserFilters", [login, password](struct soap* soap, const auto& request, auto& response) {
-            if (request.login != login || request.passwd != password)
-            {
-                response.GetUserFiltersResult = ns1__UserFiltersResult__UnknownUser;
-                return;
-            }
-            response.GetUserFiltersResult = ns1__UserFiltersResult__Ok;
-            response.filters = soap_new_ns1__ArrayOfUserFilterInfo(soap);
-        });
-
+    auto account = std::make_shared<Account>();
+    account->login = login;
+    account->password = password;
+    serve_account(service, account);
+    serve_update_archive(service);
     if (!library_folder.empty())
-        serve_library(service, library_folder, program.get_major());
+        serve_library(service, library_folder, program.get_major(), account);
 
     std::signal(SIGTERM, on_signal);
     std::signal(SIGINT, on_signal);

@@ -3,7 +3,6 @@ window, a category picked, the popular filters first, a search, a filter's previ
 a download, and the downloaded filter chosen in the main window's library."""
 
 import os
-import re
 
 import parvane_session as ps
 
@@ -98,7 +97,7 @@ def drive(session):
         session.click(library, 200 + 75, lh - 84 + 10 + 12)
         session.click(library, lw - 10 - 37, lh - 36 + 12)
         program.wait_output(r"^library download ended: done$", timeout=30, start=mark)
-        session.wait_until(lambda: not session_has_window(session, LIBRARY), "the library window to close", timeout=10)
+        session.wait_until(lambda: not session.has_window(LIBRARY), "the library window to close", timeout=10)
 
     with session.step("the downloaded filter is in the main window's library", timeout=40):
         # The library now holds what the service lists and shows the new filter's category, "Colour".
@@ -111,13 +110,6 @@ def drive(session):
         session.screenshot("6-in-library", window)
     session.key("ctrl+q")
     program.wait_exit(timeout=30)
-
-
-def session_has_window(session, title):
-    import subprocess
-    result = subprocess.run(["xdotool", "search", "--onlyvisible", "--name", "^%s$" % re.escape(title)],
-                            env=session.environment(), capture_output=True, text=True)
-    return bool(result.stdout.split())
 
 
 ps.run_session(drive)

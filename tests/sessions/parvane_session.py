@@ -385,6 +385,12 @@ class Session:
             process = self._spawn(argv, name, extra, stdout=subprocess.PIPE)
             return Program(process, self._log_name(name + ".out"), name)
 
+    def has_window(self, title):
+        """Whether a visible top-level window has exactly that title."""
+        result = subprocess.run(["xdotool", "search", "--onlyvisible", "--name", "^%s$" % re.escape(title)],
+                                env=self.environment(), capture_output=True, text=True)
+        return bool(result.stdout.split())
+
     def wait_window(self, title, timeout=15):
         """The visible top-level window with exactly that title."""
         with self.step("wait for the window '%s'" % title, timeout=timeout + 5):

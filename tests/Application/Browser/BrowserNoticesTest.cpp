@@ -96,9 +96,15 @@ TEST_F(BrowserWindowTest, TheOnlineLibraryCommandsAreOfferedOnceItIsGiven)
     const auto enabled = [&](std::uint32_t id) { return PVN::FilterBrowserForm::commands().find(id)->enabled(*window); };
     EXPECT_FALSE(enabled(Ids::UPDATES));
     EXPECT_FALSE(enabled(Ids::SUBMIT_TO_LIBRARY));
+    const auto item_enabled = [&](std::uint32_t id) {
+        return window->get_form().get_main_menu().get_item(id)->is_enabled();
+    };
+    EXPECT_FALSE(item_enabled(Ids::UPDATES));
     RecordingOnlineLibrary library;
     window->set_online_library(&library);
     EXPECT_TRUE(enabled(Ids::UPDATES));
+    // The menu shows it at once, before anything else changes in the window.
+    EXPECT_TRUE(item_enabled(Ids::UPDATES));
     // Only a user filter is submitted; the window starts on a library filter.
     EXPECT_FALSE(enabled(Ids::SUBMIT_TO_LIBRARY));
     PVN::FilterBrowserForm::commands().dispatch(*window, *window->get_form().get_main_menu().get_item(Ids::UPDATES));

@@ -18,6 +18,7 @@
 #include <atomic>
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <functional>
 #include <map>
@@ -376,6 +377,28 @@ TEST(RemoteFile, CertificatesAreAlwaysVerified)
         file.release();
     }
     RemoteFile::set_certificate_authorities("");
+}
+
+TEST(RemoteFile, TrustsTheAuthoritiesTheEnvironmentNamesAsTheLibraryClientDoes)
+{
+    TlsIdentity identity;
+    TlsServer server(identity, ok("update"));
+    const char* const kept = std::getenv("SSL_CERT_FILE");
+    const std::string earlier = kept != nullptr ? kept : "";
+    ::setenv("SSL_CERT_FILE", identity.certificate_file.c_str(), 1);
+    std::string read;
+    std::wstring failure = failure_of([&] {
+        RemoteFile file(server.url(), L"Parvane", L"", -1, RemoteFile::Deadlines{5000, 5000});
+        Zelk::ReleaseGuard guard(file);
+        read = read_all(file);
+        file.release();
+    });
+    if (kept != nullptr)
+        ::setenv("SSL_CERT_FILE", earlier.c_str(), 1);
+    else
+        ::unsetenv("SSL_CERT_FILE");
+    EXPECT_EQ(failure, L"<no failure>");
+    EXPECT_EQ(read, "update");
 }
 
 } // namespace

@@ -133,11 +133,38 @@ TEST(FilterInfoTest, PresetNumbersAndOfflineIds)
 
 TEST(FilterInfoTest, UploadCopiesLeaveOutTheLockPreview)
 {
-    std::unique_ptr<FilterInfo> info = load_fixture();
-    Zelk::IO::MemoryStream stream;
-    info->write_for_upload(stream);  // "FilterEditor" without "LockPreview": written unchanged
-    EXPECT_GT(stream.get_size(), 0u);
-    info->get_data_item().remove_unique_item(L"FilterEditor");
-    EXPECT_THROW(info->write_for_upload(stream), DataItemNotFound);
-    stream.release();
+    // The editor part as the editor leaves it (with a locked preview), and none at all: a filter written by hand
+    // or by another program was never opened in the editor, and is still a filter that can be submitted.
+    const struct
+    {
+        const char* name;
+        bool editor;
+    } cases[] = {{"with the editor's part", true}, {"without an editor part", false}};
+    for (const auto& each : cases)
+    {
+        SCOPED_TRACE(each.name);
+        std::unique_ptr<FilterInfo> info = load_fixture();
+        DataItem& root = info->get_data_item();
+        root.remove_unique_item(L"FilterEditor");
+        if (each.editor)
+        {
+            DataItem& lock = root.add_unique_item(L"FilterEditor").add_unique_item(L"LockPreview");
+            lock.add_unique_item(L"Locked").add_parameter(TYPE_BOOLEAN, L"value").set_boolean(true);
+            lock.add_unique_item(L"LockedComponent").add_parameter(TYPE_ID, L"name").set_id(L"result");
+        }
+        const auto written = [&](bool upload) {
+            Zelk::IO::MemoryStream stream;
+            info->write(stream, upload);
+            std::string text(reinterpret_cast<const char*>(stream.get_data()), static_cast<std::size_t>(stream.get_size()));
+            stream.release();
+            return text;
+        };
+        std::string text;
+        ASSERT_NO_THROW(text = written(true));
+        EXPECT_NE(text.find("<Information "), std::string::npos);
+        EXPECT_EQ(text.find("LockPreview"), std::string::npos);
+        EXPECT_EQ(written(false).find("LockPreview") != std::string::npos, each.editor);
+        // Only the upload copy leaves it out: the filter keeps its editor part.
+        EXPECT_EQ(root.has_item(L"FilterEditor"), each.editor);
+    }
 }

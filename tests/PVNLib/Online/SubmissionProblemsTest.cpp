@@ -87,6 +87,8 @@ TEST(SubmissionProblemsTest, EnvironmentsImagesChannelsAndLocksInOrder)
     Fixture fixture;
     auto filter = make_filter(3);
     set_environment(filter->get_preset(0), L"Church");  // one of the program's own
+    // Map type 1 is the final image too, as earlier versions store it.
+    filter->get_preset(1).get_settings().m_map_type = 1;
     EXPECT_TRUE(fixture.problems(*filter).empty());
 
     set_environment(filter->get_preset(1), L"Mine");

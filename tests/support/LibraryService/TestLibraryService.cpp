@@ -140,6 +140,7 @@ TestLibraryService::TestLibraryService(const TestCertificates& certificates, Ser
     getsockname(m_soap->master, reinterpret_cast<sockaddr*>(&address), &size);
     m_port = ntohs(address.sin_port);
     m_runtime_recv = m_soap->frecv;
+    m_soap->fget = &TestLibraryService::serve_get;
     m_thread = std::thread([this] { serve(); });
 }
 
@@ -192,6 +193,33 @@ void TestLibraryService::set_answer(const std::string& operation, Answer answer)
 {
     std::lock_guard lock(m_mutex);
     m_answers[operation] = std::move(answer);
+}
+
+void TestLibraryService::set_get_answer(GetAnswer answer)
+{
+    std::lock_guard lock(m_mutex);
+    m_get_answer = std::move(answer);
+}
+
+int TestLibraryService::serve_get(struct soap* soap)
+{
+    TestLibraryService& self = ServiceAccess::of(soap);
+    const std::string path = soap->path;
+    self.record({path, "GET", std::string()});
+    GetAnswer answer;
+    {
+        std::lock_guard lock(self.m_mutex);
+        answer = self.m_get_answer;
+    }
+    std::string body;
+    if (answer && answer(path, body))
+        write_all(soap->ssl, "HTTP/1.1 200 OK\r\nContent-Type: application/octet-stream\r\nContent-Length: " +
+                                 std::to_string(body.size()) + "\r\nConnection: close\r\n\r\n" + body);
+    else
+        write_all(soap->ssl, "HTTP/1.1 404 Not Found\r\nContent-Length: 0\r\nConnection: close\r\n\r\n");
+    // The answer is complete: the dispatcher sends nothing more on this connection.
+    soap->keep_alive = 0;
+    return SOAP_STOP;
 }
 
 void TestLibraryService::record(CapturedRequest request)

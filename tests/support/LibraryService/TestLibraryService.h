@@ -76,12 +76,18 @@ public:
         });
     }
 
+    // The body of a plain HTTP GET of the path (as the request line gives it, escapes kept), or false for a
+    // "404 Not Found". Without it every GET is answered 404. Each GET is captured with the action "GET".
+    using GetAnswer = std::function<bool(const std::string& path, std::string& body)>;
+    void set_get_answer(GetAnswer answer);
+
     const std::map<int, LibraryFamily>& families() const { return m_families; }
 
 private:
     void serve();
     void serve_raw(struct soap* soap, ServiceBehaviour behaviour);
     static std::size_t capture_recv(struct soap* soap, char* buffer, std::size_t length);
+    static int serve_get(struct soap* soap);
     void record(CapturedRequest request);
 
     const std::map<int, LibraryFamily> m_families;
@@ -96,6 +102,7 @@ private:
     ServiceBehaviour m_behaviour = ServiceBehaviour::Answer;
     std::vector<CapturedRequest> m_requests;
     std::map<std::string, Answer> m_answers;
+    GetAnswer m_get_answer;
     int m_failed_handshakes = 0;
     std::thread m_thread;
 

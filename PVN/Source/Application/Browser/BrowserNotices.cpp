@@ -36,6 +36,8 @@ void FilterBrowserForm::set_online_library(BrowserOnlineLibrary* library)
 {
     m_notices.online_library = library;
     offer_library_windows();
+    // The menu items that lead to the library follow at once, not at the next change of the selection.
+    update_commands();
 }
 
 void FilterBrowserForm::set_url_opener(std::function<bool(const std::wstring&)> opener)

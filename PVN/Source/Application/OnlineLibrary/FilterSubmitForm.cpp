@@ -14,6 +14,7 @@
 #include "Application/OnlineLibrary/RenderPage.h"
 #include "Application/OnlineLibrary/UpdateFilterPage.h"
 #include "Application/OnlineLibrary/WelcomePage.h"
+#include "Application/OnlineLibrary/WizardPages.h"
 #include "Application/Services/HelpManager.h"
 #include "Application/Services/MessageBoxes.h"
 #include "Application/Services/UserInterfaceHelpers.h"
@@ -190,6 +191,9 @@ void FilterSubmitForm::go_to_page(WizardPage* page)
         }
         throw;
     }
+    // A page that passed the wizard on to another has been told by that one.
+    if (m_current_page == page)
+        WizardPages::tell(L"submit wizard page: " + page->get_title());
 }
 
 void FilterSubmitForm::set_finish_mode(bool on)

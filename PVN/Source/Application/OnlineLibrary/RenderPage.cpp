@@ -324,7 +324,10 @@ void RenderPage::store_and_go_on()
     m_progress_bar->set_position(static_cast<std::uint32_t>(m_rendered_count));
     update_title();
     if (m_current_image > LAST_IMAGE)
+    {
         m_form.set_next_enabled(true);
+        WizardPages::tell(L"submit wizard rendered: " + std::to_wstring(m_rendered_count) + L" images");
+    }
     else
         request_images();
 }

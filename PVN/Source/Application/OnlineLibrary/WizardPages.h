@@ -1,5 +1,5 @@
-// What the submission wizard's pages share: the look of their rich texts, opening a clicked link, and the
-// filter's name as the pages show it.
+// What the submission wizard's pages share: the look of their rich texts, opening a clicked link, the
+// filter's name as the pages show it, and the line by which the wizard tells what it did.
 #pragma once
 
 #include <cstdint>
@@ -37,6 +37,8 @@ void open_link(FilterSubmitForm& form, const std::wstring& link);
 std::wstring filter_name(const FilterSubmitForm& form);
 // The text so that it stands in mark-up literally.
 std::wstring literal(const std::wstring& text);
+// A line on standard output, for a session (or a user starting the program from a terminal).
+void tell(const std::wstring& line);
 
 } // namespace WizardPages
 

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdlib>
 #include <cstring>
 #include <strings.h>
 #include <mutex>
@@ -268,6 +269,15 @@ std::unique_ptr<RemoteFile::Transfer> RemoteFile::open_request(uint32_t& status,
         std::lock_guard<std::mutex> lock(g_settings_mutex);
         if (!g_certificate_authorities.empty())
             curl_easy_setopt(easy, CURLOPT_CAINFO, g_certificate_authorities.c_str());
+        else
+        {
+            // The locations OpenSSL's defaults take from the environment, which the library client trusts too;
+            // unset, the system's bundle.
+            if (const char* file = std::getenv("SSL_CERT_FILE"); file != nullptr && *file != '\0')
+                curl_easy_setopt(easy, CURLOPT_CAINFO, file);
+            if (const char* folder = std::getenv("SSL_CERT_DIR"); folder != nullptr && *folder != '\0')
+                curl_easy_setopt(easy, CURLOPT_CAPATH, folder);
+        }
     }
     curl_multi_add_handle(transfer->multi, easy);
     Transfer* raw = transfer.get();

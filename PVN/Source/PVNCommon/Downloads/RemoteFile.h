@@ -58,7 +58,8 @@ public:
     // The URL as requested: characters a URL may not hold are percent-escaped (as UTF-8), valid escapes are
     // kept as they are, and a "%" that starts no escape is escaped itself.
     static std::string normalize_url(const std::wstring& url);
-    // Certificate authorities to trust instead of the system's (tests); empty restores the system's.
+    // Certificate authorities to trust instead of the system's (tests); empty restores the system's, or those that
+    // SSL_CERT_FILE and SSL_CERT_DIR name, as for the library client.
     static void set_certificate_authorities(const std::string& file);
 
     struct Transfer;

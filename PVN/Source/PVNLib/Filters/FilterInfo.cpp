@@ -454,7 +454,8 @@ std::unique_ptr<DataItem> FilterInfo::build_item()
 void FilterInfo::write(Zelk::IO::Stream& stream, bool strip_lock_preview)
 {
     std::unique_ptr<DataItem> root = build_item();
-    if (strip_lock_preview)
+    // A filter that was never opened in the editor (written by hand or by another program) has no editor part.
+    if (strip_lock_preview && root->has_item(L"FilterEditor"))
     {
         DataItem& editor = root->get_item(L"FilterEditor");
         if (editor.has_item(L"LockPreview"))

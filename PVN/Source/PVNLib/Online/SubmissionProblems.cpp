@@ -99,8 +99,9 @@ std::vector<SubmissionProblem> FilterInfo::get_submission_problems(EnvironmentSt
             problems.push_back(SUBMISSION_EXTERNAL_IMAGES);
             break;
         }
+    // Map types 0 and 1 both name the final image (files of earlier versions store 1).
     for (uint32_t number = 0; number < count; ++number)
-        if (get_preset(number).get_settings().m_map_type != 0)
+        if (get_preset(number).get_settings().m_map_type > 1)
         {
             problems.push_back(SUBMISSION_NON_FINAL_CHANNEL);
             break;
