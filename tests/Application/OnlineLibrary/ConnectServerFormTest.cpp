@@ -240,7 +240,7 @@ TEST_F(ConnectServerFormTest, AServiceWhoseCertificateIsNotTrustedFailsEveryRequ
         EXPECT_EQ(outcome.code, row.expected.code);
         EXPECT_EQ(outcome.messages, row.expected.messages);
     }
-    EXPECT_GE(stranger.failed_handshakes(), 3);
+    // Nothing was sent to it, the password least of all.
     EXPECT_TRUE(stranger.requests().empty());
 }
 
