@@ -1,6 +1,6 @@
 // The library connection window against the TLS test service on this machine: the result codes of each way a
-// handshake ends, Retry after a failure, Cancel, Escape and the close box, an untrusted certificate, and the
-// window-free rules that turn statuses into codes and messages.
+// handshake ends, Retry after a failure, Cancel, Escape and the close box, untrusted certificates, requests that
+// fail inside the client, and the window-free rules that turn statuses into codes and messages.
 #include "Application/OnlineLibrary/ConnectServerForm.h"
 
 #include "Application/OnlineLibraryFixture.h"
