@@ -1,6 +1,6 @@
 // The library connection window against the TLS test service on this machine: the result codes of each way a
-// handshake ends, Retry after a failure, Cancel, Escape and the close box, an untrusted certificate, and the
-// window-free rules that turn statuses into codes and messages.
+// handshake ends, Retry after a failure, Cancel, Escape and the close box, untrusted certificates, requests that
+// fail inside the client, and the window-free rules that turn statuses into codes and messages.
 #include "Application/OnlineLibrary/ConnectServerForm.h"
 
 #include "Application/OnlineLibraryFixture.h"
@@ -9,6 +9,7 @@
 #include "Controls/Widgets/PushButton.h"
 
 #include "PVNLib/Online/DownloadEvents.h"
+#include "PVNLib/Filters/FilterInfo.h"
 
 #include "Zelk_Core/Strings.h"
 
@@ -99,6 +100,13 @@ TEST(ConnectServerResults, FailuresShowTheirReasonAsText)
         EXPECT_EQ(Results::failure_message(row.operation, row.status, row.reason), row.message) << row.reason;
 }
 
+// What a request in its own window answered and the messages it showed.
+struct Outcome
+{
+    std::int32_t code;
+    std::vector<std::wstring> messages;
+};
+
 class ConnectServerFormTest : public OnlineLibraryFixture
 {
 protected:
@@ -138,6 +146,20 @@ protected:
         EXPECT_EQ(window.get_form().get_text(), L"Filter Library");
         guard.release();
         return code;
+    }
+
+    // Runs one request in a new window, the message boxes answered in turn.
+    Outcome run_window(const std::function<std::int32_t(PVN::ConnectServerForm&)>& request,
+                       std::vector<std::wstring> answers = {})
+    {
+        ScriptedAlerts alerts(std::move(answers));
+        PVN::ConnectServerForm window(nullptr);
+        Zelk::ReleaseGuard guard(window);
+        close_running_window_after(20000);
+        const std::int32_t code = request(window);
+        watchdog.reset();
+        guard.release();
+        return {code, alerts.messages()};
     }
 
     PVNLib::DownloadStorage* storage = nullptr;
@@ -187,6 +209,89 @@ TEST_F(ConnectServerFormTest, AnUntrustedCertificateFailsTheConnection)
     EXPECT_EQ(connect(), Results::CONNECT_FAILED);
     EXPECT_EQ(alerts.messages().size(), 1u);
     EXPECT_EQ(handshakes(), 0u);
+}
+
+TEST_F(ConnectServerFormTest, AServiceWhoseCertificateIsNotTrustedFailsEveryRequestWithItsMessage)
+{
+    LibraryServiceTest::TestLibraryService stranger(*s_certificates, LibraryServiceTest::ServerCertificate::UnknownIssuer);
+    storage->set_library_url(Zelk::Strings::from_utf8(stranger.url()));
+    PVNLib::FilterInfo filter;
+    PVNLib::Version version;
+    ASSERT_EQ(filter.load(Zelk::Strings::from_utf8(PARVANE_TEST_DATA_DIR) + L"/PVNLib/filters/minimal_filter.pvxml",
+                          version),
+              PVNLib::FILTER_READ_OK);
+    const struct
+    {
+        std::function<std::int32_t(PVN::ConnectServerForm&)> request;
+        std::vector<std::wstring> answers;
+        Outcome expected;
+    } rows[] = {
+        {[](PVN::ConnectServerForm& window) { return window.connect(); }, {L"Cancel"},
+         {Results::CONNECT_FAILED, {UNREACHABLE}}},
+        {[](PVN::ConnectServerForm& window) { return window.authorize(L"anna", L"secret"); }, {},
+         {Results::FAILED, {L"Authorization failed. Reason: 'is_submission_allowed() failed.'."}}},
+        {[&](PVN::ConnectServerForm& window) { return window.submit_filter(filter, 1, 0, {}, 0, 0, 0, 0, {}); }, {},
+         {Results::FAILED,
+          {L"Submission failed. Connection error. Reason: 'submit_filter() failed.'. Please try again later."}}},
+    };
+    for (const auto& row : rows)
+    {
+        const Outcome outcome = run_window(row.request, row.answers);
+        EXPECT_EQ(outcome.code, row.expected.code);
+        EXPECT_EQ(outcome.messages, row.expected.messages);
+    }
+    // Nothing was sent to it, the password least of all.
+    EXPECT_TRUE(stranger.requests().empty());
+}
+
+TEST_F(ConnectServerFormTest, ARequestThatFailsInsideTheClientIsAFailureWithItsMessageNotACancel)
+{
+    // Texts in a language the program does not know make the client's request fail inside; an empty filter
+    // cannot be written for the upload.
+    service->answer<_ns1__IsFilterLibraryOnline, _ns1__IsFilterLibraryOnlineResponse>(
+        "IsFilterLibraryOnline", [](struct soap* soap, const auto&, auto& response) {
+            response.IsFilterLibraryOnlineResult = false;
+            response.StatusMessage = soap_new_ns1__ArrayOfLanguageStringPair(soap);
+            auto* pair = soap_new_ns1__LanguageStringPair(soap);
+            pair->Language = L"xx";
+            pair->Message = L"Wartung";
+            response.StatusMessage->LanguageStringPair.push_back(pair);
+        });
+    service->answer<_ns1__IsSubmissionAllowed, _ns1__IsSubmissionAllowedResponse>(
+        "IsSubmissionAllowed", [](struct soap* soap, const auto&, auto& response) {
+            response.IsSubmissionAllowedResult = true;
+            response.submissionAllowed = false;
+            response.StatusMessage = soap_new_ns1__ArrayOfSubmissionClosedMessage(soap);
+            auto* closed = soap_new_ns1__SubmissionClosedMessage(soap);
+            closed->Language = L"xx";
+            closed->Title = L"Zu";
+            closed->Message = L"Bald";
+            response.StatusMessage->SubmissionClosedMessage.push_back(closed);
+        });
+    const PVNLib::FilterInfo empty;
+    const std::wstring unknown = L"Unexpected language 'xx' specified for value ";
+    {
+        // The failed handshake is offered again, and tried again on Retry.
+        const Outcome outcome = run_window([](PVN::ConnectServerForm& window) { return window.connect(); },
+                                           {L"Retry", L"Cancel"});
+        EXPECT_EQ(outcome.code, Results::CONNECT_FAILED);
+        EXPECT_EQ(outcome.messages, (std::vector<std::wstring>{UNREACHABLE, UNREACHABLE}));
+    }
+    {
+        const Outcome outcome =
+            run_window([](PVN::ConnectServerForm& window) { return window.authorize(L"anna", L"secret"); });
+        EXPECT_EQ(outcome.code, Results::FAILED);
+        ASSERT_EQ(outcome.messages.size(), 1u);
+        EXPECT_EQ(outcome.messages[0].rfind(L"Authorization failed. Reason: '" + unknown, 0), 0u) << outcome.messages[0];
+    }
+    {
+        const Outcome outcome = run_window(
+            [&](PVN::ConnectServerForm& window) { return window.submit_filter(empty, 1, 0, {}, 0, 0, 0, 0, {}); });
+        EXPECT_EQ(outcome.code, Results::FAILED);
+        ASSERT_EQ(outcome.messages.size(), 1u);
+        EXPECT_EQ(outcome.messages[0].rfind(L"Submission failed. Connection error. Reason: '", 0), 0u)
+            << outcome.messages[0];
+    }
 }
 
 TEST_F(ConnectServerFormTest, CancelEscapeAndTheCloseBoxEndAStalledHandshake)

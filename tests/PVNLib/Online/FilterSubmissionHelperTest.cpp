@@ -12,6 +12,7 @@
 #include "PVNLib/Online/FilterSubmissionHelper.h"
 #include "PVNLib/Rendering/PresetRandomization.h"
 #include "PVNLib/Rendering/RenderingContext.h"
+#include "ScopedLanguage.h"
 
 #include "Zelk_Core/Languages.h"
 
@@ -144,11 +145,9 @@ class SubmissionContextTest : public ::testing::Test
 {
 protected:
     SubmissionContextTest()
-        : curve_presets(L"CurvePresets"),
+        : german("de"), curve_presets(L"CurvePresets"),
           context(nullptr, nullptr, static_cast<DataExchange*>(nullptr), nullptr, &curve_presets, true)
     {
-        if (!Zelk::Languages::is_language_supported("de"))
-            Zelk::Languages::add_language("de");
         ParvaneTests::ensure_test_point_type();
         ComponentDefaults::install_instance(std::make_unique<ComponentDefaults>(L"/tmp/ComponentDefaults.xml"));
         curve_presets.add_unique_item(L"Index");
@@ -181,6 +180,8 @@ protected:
         info.get_preset(number).set_lighting(lighting);
     }
 
+    // The filter's texts are read in both languages; the language goes with the test.
+    ParvaneTests::ScopedLanguage german;
     Serialization::DataItem curve_presets;
     FilterInfo info;
     RenderingContext context;

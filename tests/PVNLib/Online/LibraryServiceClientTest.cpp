@@ -6,6 +6,7 @@
 #include "PVNLib/Filters/FilterInfo.h"
 #include "PVNLib/Library/LibraryStructure.h"
 #include "PreviewPictures.h"
+#include "ScopedLanguage.h"
 #include "ScratchTemporaryFolder.h"
 #include "../Filters/StorageTestFolder.h"
 #include "support/LibraryService/TestLibraryService.h"
@@ -27,6 +28,7 @@
 #include <fstream>
 #include <functional>
 #include <future>
+#include <optional>
 #include <sstream>
 #include <thread>
 
@@ -157,7 +159,7 @@ TEST_F(LibraryClientTls, EveryOperationSendsItsRequestAndConvertsTheAnswer)
 
 TEST_F(LibraryClientTls, TheLibraryStructureIsRebuiltFromCategoriesRatingsAndShortInformation)
 {
-    Zelk::Languages::add_language("de");
+    std::optional<ParvaneTests::ScopedLanguage> german(std::in_place, "de");
     ParvaneTests::StorageTestFolder folder;
     LibraryStructure store(folder.file(L"LibraryStructure.xml"), folder.file(L"Library.xml"));
     store.set_categories_list_revision(12);
@@ -216,7 +218,7 @@ TEST_F(LibraryClientTls, TheLibraryStructureIsRebuiltFromCategoriesRatingsAndSho
     EXPECT_FALSE(client.get_categories_list(store));
     EXPECT_EQ(store.get_content_revision(), 42);
     EXPECT_NE(store.find_category(5), nullptr);
-    Zelk::Languages::remove_language("de");
+    german.reset();
 
     service.answer<_ns1__GetRatingInfo, _ns1__GetRatingInfoResponse>(
         "GetRatingInfo", [](struct soap* soap, const auto&, auto& response) {

@@ -17,7 +17,6 @@
 
 #include "Zelk_Core/Exception.h"
 
-#include <optional>
 
 namespace PVN
 {
@@ -330,11 +329,17 @@ bool ConnectServerForm::on_handshake(Zelk::OS::Environment&, PVNLib::HandshakeEv
         end(1);
         return true;
     }
+    end_with_retry_question();
+    return true;
+}
+
+void ConnectServerForm::end_with_retry_question()
+{
     // The run ends first, so the question is not asked over a window that still waits.
+    m_connect_result = ConnectServerResults::CONNECT_FAILED;
     end(1);
     m_retry = show_message_box(get_window_handle(m_parent), PVNLib::DownloadStorage::get_connection_error_text(),
                                BUTTONS_RETRY_CANCEL, ICON_CAUTION, 0, 1) == ANSWER_RETRY;
-    return true;
 }
 
 bool ConnectServerForm::on_usage_stats_sent(Zelk::OS::Environment&, PVNLib::UsageStatsSentEvent& event)
@@ -484,10 +489,14 @@ bool ConnectServerForm::on_request_exception(Zelk::OS::Environment&, PVNLib::Dow
         m_storage.download_selected_filters_epilog();
         return true;
     }
+    // A request that failed inside is a failed request, never a cancel: the user is told, as of one the library
+    // refused, and a failed handshake may be tried again.
     if (m_waiting == Waiting::handshake)
-        m_connect_result = ConnectServerResults::CONNECT_FAILED;
-    // A request that failed inside is a failed request: the user is told, as of one the library refused.
-    std::optional<Operation> operation;
+    {
+        end_with_retry_question();
+        return true;
+    }
+    Operation operation = Operation::search;
     switch (m_waiting)
     {
     case Waiting::usage_stats: operation = Operation::usage_stats; break;
@@ -495,12 +504,13 @@ bool ConnectServerForm::on_request_exception(Zelk::OS::Environment&, PVNLib::Dow
     case Waiting::update_epilog: operation = Operation::library_update; break;
     case Waiting::check: operation = Operation::filter_check; break;
     case Waiting::download_epilog: operation = Operation::filter_download; break;
-    case Waiting::search: operation = Operation::search; break;
+    case Waiting::pre_submit: operation = Operation::authorization; break;
+    case Waiting::submit: operation = Operation::submission; break;
     default: break;
     }
+    // Authorization and submission answer their own failed code; the run itself ends as handled.
     end(m_waiting == Waiting::pre_submit || m_waiting == Waiting::submit ? 1 : 2);
-    if (operation)
-        show_failure(*operation, DownloadResult::STATUS_ERROR, event.m_message);
+    show_failure(operation, DownloadResult::STATUS_ERROR, event.m_message);
     return true;
 }
 

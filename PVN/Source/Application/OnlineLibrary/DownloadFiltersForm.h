@@ -267,6 +267,8 @@ private:
     void report_missing_environments(PVNLib::LibraryFilterInfo& filter);
     void set_preset_count(std::uint32_t count);
     bool has_one_filter_shown() const;
+    // Moves the pager of the one filter shown to the page the step gives, wrapping at either end.
+    void step_preset(std::uint32_t (*step)(std::uint32_t page, std::uint32_t count));
     void show_selected_filter();
     void show_selected_entry(PVNLib::FilterUpdateInfo& entry, PVNLib::DownloadCategory::Position position);
     void select_preset();

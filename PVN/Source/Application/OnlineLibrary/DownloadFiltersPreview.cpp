@@ -389,7 +389,7 @@ bool DownloadFiltersForm::has_one_filter_shown() const
     return rows.size() == 1 && get_row_entry(rows.front()).has_info();
 }
 
-void DownloadFiltersForm::next_preset()
+void DownloadFiltersForm::step_preset(std::uint32_t (*step)(std::uint32_t page, std::uint32_t count))
 {
     if (!has_one_filter_shown())
         return;
@@ -397,20 +397,18 @@ void DownloadFiltersForm::next_preset()
     const auto count = static_cast<std::uint32_t>(pager.get_page_count());
     if (count == 0)
         return;
-    pager.set_current_page(static_cast<std::int32_t>(
-        next_preset_page(static_cast<std::uint32_t>(std::max(pager.get_current_page(), 0)), count)));
+    pager.set_current_page(
+        static_cast<std::int32_t>(step(static_cast<std::uint32_t>(std::max(pager.get_current_page(), 0)), count)));
+}
+
+void DownloadFiltersForm::next_preset()
+{
+    step_preset(&next_preset_page);
 }
 
 void DownloadFiltersForm::previous_preset()
 {
-    if (!has_one_filter_shown())
-        return;
-    Controls::PaginatorControl& pager = *m_controls.pager;
-    const auto count = static_cast<std::uint32_t>(pager.get_page_count());
-    if (count == 0)
-        return;
-    pager.set_current_page(static_cast<std::int32_t>(
-        previous_preset_page(static_cast<std::uint32_t>(std::max(pager.get_current_page(), 0)), count)));
+    step_preset(&previous_preset_page);
 }
 
 void DownloadFiltersForm::on_pager_change(Controls::ControlNotificationEventArgs&)

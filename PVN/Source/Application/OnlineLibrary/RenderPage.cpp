@@ -199,12 +199,13 @@ bool RenderPage::prepare_rendering()
     m_manager->m_render_exception_event.subscribe(
         Zelk::Events::make_invoke_adapter(this, &RenderPage::on_render_exception));
 
-    // The colour image is always sent; the surface channels only when they show something.
+    // The colour image is always sent; the surface channels of the set only when they show something. Every
+    // channel of the set has its slot, so the images hold a slot for each of them.
     const PVNLib::ExportChannelsMask mask =
-        PVNLib::ExportRenderingInfo::get_default_export_channels(m_channels_settings, m_channels_settings.set);
+        PVNLib::ExportRenderingInfo::get_allowed_export_channels(m_channels_settings, m_channels_settings.set);
     m_channels_to_render = PVNLib::FilterSubmissionHelper::get_valid_export_channels_mask(*m_manager, mask, false) | 1;
     m_total_images = static_cast<std::int32_t>(SUBMISSION_IMAGE_COUNT);
-    m_images.resize(SUBMISSION_IMAGE_COUNT + PVNLib::ExportRenderingInfo::ExportChannelInfo::count_channels(mask));
+    m_images.resize(get_submission_slot_count(m_channels_settings.type));
     return true;
 }
 

@@ -24,7 +24,7 @@ std::vector<SubmissionImage> get_submission_images(std::uint32_t preset_count);
 // The slot of a channel image of image 0 among the submitted images: the colour slots are 0 to 8, slot 9 stays
 // empty, the surface channels of the lit types follow from 10; other channels share the colour slot (0).
 std::uint32_t get_submission_slot_offset(std::int32_t channels_type, std::uint64_t channel_bit);
-// 9 plus the channels of the type's default set: 10, 18 or 17 for the types 0, 1 and 2.
+// 9 plus the channels of the type's default set, each of which has its slot: 10, 18 or 17 for the types 0, 1 and 2.
 std::uint32_t get_submission_slot_count(std::int32_t channels_type);
 
 } // namespace PVN
