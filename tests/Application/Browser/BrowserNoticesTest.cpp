@@ -43,6 +43,11 @@ public:
     {
         calls.push_back(L"update");
     }
+    FamilyDownload download_families(Controls::Control*, const std::vector<std::int32_t>&) override
+    {
+        calls.push_back(L"download");
+        return {};
+    }
     std::vector<std::wstring> calls;
 };
 

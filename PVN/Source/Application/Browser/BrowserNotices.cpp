@@ -101,6 +101,7 @@ void FilterBrowserForm::on_link_clicked(const std::wstring& id)
         break;
     case Action::FilterUpdates:
         run_filter_updates(m_form.get(), active_notices());
+        reindex_library();
         break;
     case Action::EditReadyFilter:
         if (!is_render_ready())
