@@ -1,6 +1,7 @@
 // Library filters that an outside request names and the local library lacks: the main window downloads them from
 // the online library (the TLS test service on this machine), shows the last one, and its search finds them at
-// once; a family that needs a newer program asks once, and a failed connection opens nothing of the batch.
+// once, as it finds what the library window downloaded; a family that needs a newer program asks once, and a
+// failed connection opens nothing of the batch.
 #include "Application/OnlineLibrary/DownloadWindowFixture.h"
 
 #include "Application/Browser/FilterBrowserForm.h"
@@ -22,6 +23,17 @@ namespace
 {
 
 using namespace ParvaneApplicationTest;
+
+// The library window as a download of the families given, through the online library's own download.
+class DownloadingLibraryWindow : public PVN::OnlineLibraryWindows
+{
+public:
+    std::uint32_t run_library_window(Controls::Control* parent, bool) override
+    {
+        return static_cast<std::uint32_t>(download_families(parent, families).downloaded.size());
+    }
+    std::vector<std::int32_t> families;
+};
 
 class BrowserLibraryDownloadTest : public DownloadWindowFixture
 {
@@ -66,19 +78,39 @@ protected:
         watchdog.reset();
         EXPECT_TRUE(application->get_external_requests_manager().get_family_ids().empty());
     }
+    // The small test filter under a name of its own.
+    static std::string renamed_filter(const std::string& name)
+    {
+        std::string file = read_text(PARVANE_TEST_DATA_DIR "/PVNLib/filters/minimal_filter.pvxml");
+        const std::string plain = "name-en=\"Minimal\"";
+        const std::size_t at = file.find(plain);
+        EXPECT_NE(at, std::string::npos);
+        if (at != std::string::npos)
+            file.replace(at, plain.size(), "name-en=\"" + name + "\"");
+        return file;
+    }
+    // The names the search lists for the text, once its result category is shown.
+    std::vector<std::wstring> search(const std::wstring& text)
+    {
+        window->start_filter_search(text, 1);
+        EXPECT_TRUE(run_until([&] {
+            PVNLib::FilterCategory* category = window->get_current_category();
+            return category != nullptr && category->get_type() == PVNLib::CATEGORY_SEARCH_RESULT;
+        }));
+        std::vector<std::wstring> names;
+        for (int row = 0; row < window->get_filter_list().get_item_count(); ++row)
+            names.push_back(window->get_filter_list().model().get_item(row).text);
+        return names;
+    }
     PVNLib::FilterInfo* current_filter() { return dynamic_cast<PVNLib::FilterInfo*>(window->get_current_item()); }
 
-    PVN::OnlineLibraryWindows windows;
+    DownloadingLibraryWindow windows;
     std::unique_ptr<PVN::FilterBrowserForm> window;
 };
 
 TEST_F(BrowserLibraryDownloadTest, AMissingLibraryFilterIsDownloadedShownAndFoundBySearch)
 {
-    std::string file = read_text(PARVANE_TEST_DATA_DIR "/PVNLib/filters/minimal_filter.pvxml");
-    const std::size_t name = file.find("name-en=\"Minimal\"");
-    ASSERT_NE(name, std::string::npos);
-    file.replace(name, 17, "name-en=\"Quasarglow\"");
-    serve_real_filters({{9101, file}});
+    serve_real_filters({{9101, renamed_filter("Quasarglow")}});
     ScriptedAlerts alerts;
     ASSERT_EQ(installed(9101), nullptr);
 
@@ -93,13 +125,19 @@ TEST_F(BrowserLibraryDownloadTest, AMissingLibraryFilterIsDownloadedShownAndFoun
     EXPECT_EQ(window->get_active_document()->get_filter(), downloaded);
 
     // The search index took the new filter without being built again.
-    window->start_filter_search(L"quasarglow", 1);
-    ASSERT_TRUE(run_until([&] {
-        PVNLib::FilterCategory* category = window->get_current_category();
-        return category != nullptr && category->get_type() == PVNLib::CATEGORY_SEARCH_RESULT;
-    }));
-    ASSERT_EQ(window->get_filter_list().get_item_count(), 1);
-    EXPECT_EQ(window->get_filter_list().model().get_item(0).text, L"Quasarglow");
+    EXPECT_EQ(search(L"quasarglow"), std::vector<std::wstring>{L"Quasarglow"});
+}
+
+TEST_F(BrowserLibraryDownloadTest, WhatTheLibraryWindowDownloadedIsFoundBySearch)
+{
+    serve_real_filters({{9205, renamed_filter("Brickquartz")}});
+    ScriptedAlerts alerts;
+    windows.families = {9205};
+    close_running_window_after(30000);
+    window->run_download_window();
+    watchdog.reset();
+    ASSERT_NE(installed(9205), nullptr);
+    EXPECT_EQ(search(L"brickquartz"), std::vector<std::wstring>{L"Brickquartz"});
 }
 
 TEST_F(BrowserLibraryDownloadTest, AFamilyNeedingANewerProgramAsksOnceAndAFailedConnectionOpensNothing)
