@@ -191,6 +191,9 @@ void FilterBrowserForm::open_requested_library_filters()
         favourites = nullptr;
         if (download.last != 0 && storage.find_filter(format(L"Library_%d", download.last)) != nullptr)
             reselect = format(L"Library_%d", download.last);
+        // The search finds the new filters without indexing the whole library again.
+        if (!downloaded.empty() && m_library.search)
+            m_library.search->update_filters(downloaded, downloaded);
     }
     m_documents.view->begin_update();
     try
@@ -205,9 +208,6 @@ void FilterBrowserForm::open_requested_library_filters()
         throw;
     }
     m_documents.view->end_update();
-    // The search finds the new filters without indexing the whole library again.
-    if (!downloaded.empty() && m_library.search)
-        m_library.search->update_filters(downloaded, downloaded);
 }
 
 void FilterBrowserForm::add_requested_filter_files()
