@@ -2,7 +2,6 @@
 window, a category picked, the popular filters first, a search, a filter's preview stepped through its presets,
 a download, and the downloaded filter chosen in the main window's library."""
 
-import os
 
 import parvane_session as ps
 
@@ -12,26 +11,9 @@ LIBRARY = "Filter Library"
 VIEW_MENU = (148, 9)
 
 
-def start_service(session):
-    service_program = os.environ["PVN_LIBRARY_SERVICE"]
-    examples = os.environ["PVN_EXAMPLES_DIR"]
-    service = session.launch([service_program, "--library", examples], name="library-service")
-    url = service.wait_output(r"^URL (\S+)$", timeout=10).group(1)
-    ca = service.wait_output(r"^CA (\S+)$", timeout=10).group(1)
-    return url, ca
-
-
-def write_preferences(session, url):
-    data = os.path.join(session.home, "data", "Parvane 10")
-    os.makedirs(data, exist_ok=True)
-    with open(os.path.join(data, "Preferences.xml"), "w", encoding="utf-8") as file:
-        file.write('<?xml version="1.0" encoding="utf-8"?>\r\n<Preferences>\r\n\t<Debug>\r\n'
-                   '\t\t<UseDebugLibrary value="%s"/>\r\n\t</Debug>\r\n</Preferences>\r\n' % url)
-
-
 def drive(session):
-    url, ca = start_service(session)
-    write_preferences(session, url)
+    url, ca = ps.start_library_service(session)
+    ps.use_library_service(session, url)
     # The library's first answer tells that its category structure changed.
     program = session.launch([session.program], name="parvane", env={"SSL_CERT_FILE": ca},
                              responses=["button Ok", "button Ok"])

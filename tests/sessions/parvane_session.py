@@ -654,6 +654,25 @@ def choose_first_filter(session, program, window, filter_list):
     return selected.group(1), selected.group(2)
 
 
+def start_library_service(session):
+    """The loopback TLS test service of the online library with the examples' small library: its URL and the
+    file of its certificate authority (for SSL_CERT_FILE)."""
+    service = session.launch([os.environ["PVN_LIBRARY_SERVICE"], "--library", os.environ["PVN_EXAMPLES_DIR"]],
+                             name="library-service")
+    url = service.wait_output(r"^URL (\S+)$", timeout=10).group(1)
+    ca = service.wait_output(r"^CA (\S+)$", timeout=10).group(1)
+    return url, ca
+
+
+def use_library_service(session, url):
+    """Preferences that point the program's online library at the test service."""
+    data = os.path.join(session.home, "data", "Parvane 10")
+    os.makedirs(data, exist_ok=True)
+    with open(os.path.join(data, "Preferences.xml"), "w", encoding="utf-8") as file:
+        file.write('<?xml version="1.0" encoding="utf-8"?>\r\n<Preferences>\r\n\t<Debug>\r\n'
+                   '\t\t<UseDebugLibrary value="%s"/>\r\n\t</Debug>\r\n</Preferences>\r\n' % url)
+
+
 def _luminance(color):
     r, g, b = color
     return (r * 299 + g * 587 + b * 114) // 1000

@@ -1,5 +1,6 @@
 """The desktop program from the desktop: registration with ".SFR", a start in a fresh home, files and links of
-later starts handed to the running instance, backup, restore with the restart, and Ctrl+Q."""
+later starts handed to the running instance (a library filter downloaded from the loopback test service), backup,
+restore with the restart, and Ctrl+Q."""
 
 import glob
 import os
@@ -43,8 +44,13 @@ def drive(session):
         if os.path.exists(data):
             raise ps.SessionError(".SFR created the data folder")
 
+    # The online library is the loopback test service; its first list tells that its categories are new and that
+    # the filters of the program's own library are not in it.
+    url, ca = ps.start_library_service(session)
+    ps.use_library_service(session, url)
+    env["SSL_CERT_FILE"] = ca
     first = session.launch([session.program], env=env, name="first",
-                           responses=["file %s" % backup, "file %s" % backup, "button Ok"])
+                           responses=["button Ok", "button Ok", "file %s" % backup, "file %s" % backup, "button Ok"])
     window = session.wait_window(TITLE)
     session.wait_screenshot("main-window", lambda image: None if image.dark_pixels(0, 0, 400, 300) > 100
                             else "no picture in the window", window)
@@ -56,13 +62,14 @@ def drive(session):
         second = session.launch([session.program, "a.pvxml"], env=env, name="second")
         if second.wait_exit(timeout=15) != 0:
             raise ps.SessionError("the second start did not end with 0")
-        opener = session.launch(["xdg-open", "parvane://open-123"], env=env, name="xdg-open")
+        opener = session.launch(["xdg-open", "parvane://open-7202"], env=env, name="xdg-open")
         if opener.wait_exit(timeout=15) != 0:
             raise ps.SessionError("xdg-open did not end with 0")
-        # The handed-over file joins the library and is selected; the library filter is not in this library,
-        # and without the library's connection its request is dropped and logged.
+        # The handed-over file joins the library and is selected; the library filter is not in this library: it
+        # is downloaded from the online library and selected.
         first.wait_output(r"^filter selected: Flat colour from .*My Filters", timeout=10, start=before)
-        first.wait_output(r"^library filters not opened: 123$", timeout=10, start=before)
+        first.wait_output(r"^filter selected: CheckerDefault from .*Library_7202", timeout=20, start=before)
+        first.wait_output(r"^preview rendered: CheckerDefault$", timeout=20, start=before)
     session.screenshot("requests-received", window)
 
     with session.step("back up the data folder", timeout=30):

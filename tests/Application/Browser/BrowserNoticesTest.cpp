@@ -1,5 +1,6 @@
 // The main window's notice links and web pages: only web addresses reach the desktop's browser, the Help menu's
-// pages and the links of the notices open theirs, and the links that lead to the online library reach its windows.
+// pages and the links of the notices open theirs, and the links that lead to the online library reach its windows;
+// HDRI Import's new environment is listed on the Lighting page.
 #include "BrowserWindowFixture.h"
 
 #include "Application/Browser/BrowserMenuIds.h"
@@ -8,17 +9,33 @@
 
 #include "Application/Documents/Model/Document.h"
 
+#include "Application/DialogTestSupport.h"
+#include "Application/Panels/LightingSettingsPanel.h"
+
 #include "Controls/CommandTable.h"
+#include "Controls/Form.h"
 #include "Controls/Menu.h"
+#include "Controls/Widgets/ComboBox.h"
+#include "Controls/Widgets/Edit.h"
+#include "Controls/Widgets/LocalizedEdit.h"
 
 #include "PVNLib/Filters/FilterInfo.h"
 #include "PVNLib/Library/FilterStorage.h"
 #include "PVNLib/Rendering/RenderingManager.h"
 
+#include "Zelk_Graphics/ImageFile.h"
+#include "Zelk_IO/File.h"
+
+#include <QTimer>
+
 namespace
 {
 
+using ParvaneApplicationTest::BrowserMessagesTest;
 using ParvaneApplicationTest::BrowserWindowTest;
+using ParvaneApplicationTest::close_box;
+using ParvaneApplicationTest::find_control;
+using ParvaneApplicationTest::press_key;
 namespace Ids = PVN::BrowserMenuIds;
 
 class RecordingOnlineLibrary : public PVN::BrowserOnlineLibrary
@@ -42,6 +59,11 @@ public:
     void check_for_update(Controls::Control*, const PVNLib::Version&, const std::wstring&) override
     {
         calls.push_back(L"update");
+    }
+    FamilyDownload download_families(Controls::Control*, const std::vector<std::int32_t>&) override
+    {
+        calls.push_back(L"download");
+        return {};
     }
     std::vector<std::wstring> calls;
 };
@@ -138,3 +160,59 @@ TEST_F(BrowserWindowTest, AnAddedFilterNoticeLinkOpensTheFilterInANewTab)
 }
 
 } // namespace
+
+TEST_F(BrowserMessagesTest, HdriImportAddsTheEnvironmentToTheLightingPagesList)
+{
+    Zelk::Graphics::BitmapRGB_F32 picture(16, 8);
+    for (int y = 0; y < 8; ++y)
+        for (int x = 0; x < 16; ++x)
+            for (float& channel : picture.get_row(y)[x].channels)
+                channel = static_cast<float>((x + y) % 3);
+    const std::wstring path = Zelk::Strings::widen((home.root() / "sky.pfm").string());
+    {
+        Zelk::IO::File file(path, Zelk::IO::File::mode_create);
+        Zelk::Graphics::write_pfm(picture, file, true);
+        file.release();
+    }
+    Controls::ComboBox& environments = window->get_lighting_panel().get_environment_list();
+    ASSERT_EQ(environments.find_item(L"Small Sky"), -1);
+
+    // The dialog is filled once it runs; the import's progress and its end reach the progress form's own run,
+    // so the test waits for nothing itself. A window still running after the time is closed and fails the test.
+    Zelk::OS::Environment& environment = application->get_environment();
+    bool filled = false;
+    QTimer poll;
+    poll.setInterval(10);
+    QObject::connect(&poll, &QTimer::timeout, [&] {
+        Controls::Form* running = Controls::Form::get_running_form(environment);
+        if (filled || running == nullptr || running->get_text() != L"HDRI Import" || !running->is_visible())
+            return;
+        auto* name = find_control<Controls::LocalizedEdit>(*running);
+        auto* file = find_control<Controls::Edit>(*running);
+        ASSERT_NE(name, nullptr);
+        ASSERT_NE(file, nullptr);
+        file->set_text(path);
+        name->set_localized_text(Zelk::LocalizedString(L"Small Sky"));
+        filled = true;
+        press_key(*running, Qt::Key_Return);
+    });
+    QTimer watchdog;
+    watchdog.setSingleShot(true);
+    QObject::connect(&watchdog, &QTimer::timeout, [&] {
+        ADD_FAILURE() << "a window waited too long";
+        if (Controls::Form* running = Controls::Form::get_running_form(environment))
+            close_box(*running);
+    });
+    poll.start();
+    watchdog.start(30000);
+    // No filter is shown yet: the refilled list has no filter to report to, and the import ends without an error.
+    ASSERT_NE(window->get_active_document(), nullptr);
+    ASSERT_FALSE(window->get_active_document()->is_render_ready());
+    window->on_hdri_import_menu();
+    poll.stop();
+    watchdog.stop();
+
+    EXPECT_TRUE(filled);
+    EXPECT_EQ(take_messages(), std::vector<std::wstring>{L"Import successful \u2013 see the Lighting tab."});
+    EXPECT_NE(environments.find_item(L"Small Sky"), -1);
+}

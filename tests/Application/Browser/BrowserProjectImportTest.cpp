@@ -1,7 +1,8 @@
 // Import into the open project: the notices and the pictures' new names of an import's results; Import into
 // Project makes the project's copy and gives the window back; an artboard's tab shows its filter box, the choice
 // of a filter imports a library filter for the artboard; filters from outside wait for the project; a library
-// filter dropped on a project folder is imported after the question.
+// filter dropped on a project folder is imported after the question; a project's filter dropped on a user folder is
+// copied there.
 #include "BrowserWindowFixture.h"
 
 #include "Application/Browser/Logic/ImportNotices.h"
@@ -244,6 +245,45 @@ TEST_F(BrowserProjectImportTest, ALibraryFilterDroppedOnAProjectFolderIsImported
     ASSERT_EQ(project_folder().get_filters_count(false), 1u);
     // The drop is an import for the artboard being given its filter.
     EXPECT_EQ(project().get_artboards().front()->get_filter(), project_folder().get_filters().front());
+}
+
+TEST_F(BrowserProjectImportTest, AProjectFilterDroppedOnAUserFolderIsCopiedThereAndChosen)
+{
+    // The artboard's choice of a filter shows the project's folders beside the user's.
+    window->new_project();
+    window->new_artboard();
+    window->choose_artboard_filter();
+    show_in_list(library_filter());
+    window->import_chosen_filter();
+    ASSERT_TRUE(wait_for_import());
+    ASSERT_EQ(project_folder().get_filters_count(false), 1u);
+    PVNLib::FilterInfo* project_filter = project_folder().get_filters().front();
+    window->choose_artboard_filter();
+    ASSERT_EQ(window->get_current_category(), &project_folder());
+
+    window->get_filter_list().model().set_marked_indices(
+        {window->get_filter_list().model().find_item_by_data(project_filter)});
+    window->begin_list_drag();
+    PVNLib::FilterCategory* target = my_filters();
+    ASSERT_NE(target, nullptr);
+    const std::uint32_t before = target->get_filters_count(false);
+    EXPECT_EQ(window->tree_drop_effect(target, false), 2);
+    window->drop_on_tree(target, false);
+
+    // The user's copy has a file of its own in the folder; the project keeps its filter.
+    ASSERT_EQ(target->get_filters_count(false), before + 1);
+    EXPECT_EQ(project_folder().get_filters_count(false), 1u);
+    PVNLib::FilterInfo* copy = dynamic_cast<PVNLib::FilterInfo*>(window->get_current_item());
+    ASSERT_NE(copy, nullptr);
+    EXPECT_NE(copy, project_filter);
+    EXPECT_TRUE(target->contains(copy, false));
+    EXPECT_TRUE(copy->is_user_filter());
+    EXPECT_FALSE(storage().is_project_filter(copy));
+    EXPECT_NE(copy->get_path(), project_filter->get_path());
+    EXPECT_TRUE(std::filesystem::is_regular_file(copy->get_path()));
+    EXPECT_EQ(window->get_current_category(), target);
+    EXPECT_EQ(window->get_active_document()->get_filter(), copy);
+    EXPECT_TRUE(take_messages().empty());
 }
 
 TEST_F(BrowserProjectImportTest, FiltersFromOutsideWaitForTheProjectWhileAnArtboardIsShown)

@@ -1,5 +1,6 @@
 // The main window's open requests from outside: they wait until the window can take them, then open in the
-// order library filters, filter files, projects; and the reselection of a filter by its id.
+// order library filters, filter files, projects; a filter file taken is found by the search at once; and the
+// reselection of a filter by its id.
 #include "Application/Browser/BrowserWindowFixture.h"
 
 #include "Application/Documents/Model/Document.h"
@@ -81,6 +82,29 @@ TEST_F(BrowserRequestsTest, RequestsWaitUntilTheWindowCanTakeThemThenTheLastOpen
     ASSERT_NE(window->get_active_document(), nullptr);
     EXPECT_EQ(window->get_active_document()->get_filter(), selected);
     EXPECT_TRUE(take_messages().empty());
+}
+
+TEST_F(BrowserRequestsTest, AFilterFileFromOutsideIsFoundBySearchAtOnce)
+{
+    std::vector<std::uint8_t> file = example_filter("ColorMapControl.pvxml");
+    std::string text(file.begin(), file.end());
+    const std::string plain = "name-en=\"ColorMapControl\"";
+    const std::size_t at = text.find(plain);
+    ASSERT_NE(at, std::string::npos);
+    text.replace(at, plain.size(), "name-en=\"Zephyrtint\"");
+    window->get_form().show(Controls::SHOW_NORMAL);
+    settle();
+    const std::wstring path = (std::filesystem::path(home.data_folder()).parent_path() / "Zephyrtint.pvxml").wstring();
+    application->get_environment().post_event(
+        PVNCommon::ExternalFilterLoadEvent(path, std::vector<std::uint8_t>(text.begin(), text.end())));
+    ASSERT_TRUE(run_until([&] { return current_filter() != nullptr && current_filter()->get_name() == L"Zephyrtint"; }, 10));
+
+    window->start_filter_search(L"zephyrtint", 1);
+    ASSERT_TRUE(run_until([&] {
+        PVNLib::FilterCategory* category = window->get_current_category();
+        return category != nullptr && category->get_type() == PVNLib::CATEGORY_SEARCH_RESULT;
+    }));
+    EXPECT_EQ(list_texts(), std::vector<std::wstring>{L"Zephyrtint"});
 }
 
 TEST_F(BrowserRequestsTest, AMissingLibraryFilterFailsTheBatchWithoutSelectingAnything)

@@ -491,7 +491,11 @@ const Controls::CommandTable<FilterBrowserForm>& FilterBrowserForm::commands()
         Row{.id = Ids::FILTER_UPDATES,
             .menu = Ids::TOOLS_MENU,
             .caption = L"Filter Updates...",
-            .handler = [](Form& w, Item&) { run_filter_updates(w.m_form.get(), view_notices(w.active_view())); },
+            .handler =
+                [](Form& w, Item&) {
+                    run_filter_updates(w.m_form.get(), view_notices(w.active_view()));
+                    w.reindex_library();
+                },
             .enabled = has_documents},
         Row{.id = Ids::BACKUP,
             .menu = Ids::TOOLS_MENU,

@@ -7,7 +7,9 @@
 #include "Application/Browser/FilterStorageVisual.h"
 #include "Application/Browser/Logic/DragRules.h"
 #include "Application/Browser/Logic/NoticeTexts.h"
+#include "Application/Documents/Model/XProject.h"
 #include "Application/Notify/NotifyManager.h"
+#include "Application/Panels/LightingSettingsPanel.h"
 #include "Application/Startup/LocalApplication.h"
 
 #include "Controls/ChildControl.h"
@@ -20,6 +22,7 @@
 #include "PVNLib/Filters/FilterInfo.h"
 #include "PVNLib/Library/Favourites.h"
 #include "PVNLib/Library/FilterCategory.h"
+#include "PVNLib/Library/FilterCategoryFolder.h"
 #include "PVNLib/Library/FilterCategoryShortcut.h"
 #include "PVNLib/Library/FilterStorage.h"
 
@@ -296,6 +299,31 @@ void FilterBrowserForm::drop_list_items(PVNLib::FilterCategory& target, bool opt
             return;
         m_import.apply_to_artboard = true;
         run_reporting_failure(*m_form, [&] { import_filter_into_project(&target, filter, false); });
+        return;
+    }
+    // A filter of the project dropped on a user folder is copied there without the project's pictures.
+    if (user_target && source_kind == PVNLib::CATEGORY_PROJECT)
+    {
+        auto* filter = items.size() == 1 ? dynamic_cast<PVNLib::FilterInfo*>(items.front()) : nullptr;
+        if (filter == nullptr)
+            return;
+        std::vector<std::wstring> images;
+        if (const XProject* project = LocalApplication::get_instance().get_project())
+            project->get_image_file_names(images);
+        PVNLib::FilterInfo* copy = nullptr;
+        run_reporting_failure(*m_form, [&] {
+            copy = Zelk::checked_cast<PVNLib::FilterCategoryUser>(&target)->export_filter(*filter, storage, images);
+        });
+        if (copy == nullptr)
+            return;
+        select_category(&target);
+        // The copy is chosen as a click on its row chooses it.
+        fill_filter_list(copy);
+        update_selection_state();
+        select_filter(copy);
+        storage.set_position(&target, copy);
+        if (m_side.lighting != nullptr)
+            m_side.lighting->fill_environments(false);
         return;
     }
     const bool same_family = (user_target && (source_kind == PVNLib::CATEGORY_USER || source_kind == PVNLib::CATEGORY_USER_STORAGE)) ||

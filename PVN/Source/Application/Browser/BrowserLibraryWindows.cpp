@@ -21,6 +21,7 @@
 #include "PVNLib/Library/FilterStorage.h"
 #include "PVNLib/Online/DownloadStorage.h"
 #include "PVNLib/Rendering/RenderingManager.h"
+#include "PVNLib/Search/FilterSearch.h"
 
 #include "Zelk_Core/Exception.h"
 
@@ -59,8 +60,17 @@ void FilterBrowserForm::on_library_link(Controls::ControlNotificationEventArgs&)
 
 void FilterBrowserForm::run_download_window()
 {
-    if (m_notices.online_library != nullptr)
-        m_notices.online_library->run_library_window(m_form.get(), false);
+    if (m_notices.online_library == nullptr)
+        return;
+    m_notices.online_library->run_library_window(m_form.get(), false);
+    reindex_library();
+}
+
+void FilterBrowserForm::reindex_library()
+{
+    // The search finds what the library window downloaded.
+    if (m_library.search)
+        m_library.search->synchronize();
 }
 
 void FilterBrowserForm::on_library_changing(Zelk::Events::BaseEventArgs&)

@@ -14,6 +14,7 @@
 #include "Application/Documents/Views/NotifyManagerNotices.h"
 #include "Application/Notify/NotifyManager.h"
 #include "Application/Options/OptionsForm.h"
+#include "Application/Panels/FilterControlsParts.h"
 #include "Application/Panels/LightingSettingsPanel.h"
 #include "Application/Services/UrlManager.h"
 #include "Application/Services/UserInterfaceHelpers.h"
@@ -103,6 +104,7 @@ void FilterBrowserForm::on_link_clicked(const std::wstring& id)
         break;
     case Action::FilterUpdates:
         run_filter_updates(m_form.get(), active_notices());
+        reindex_library();
         break;
     case Action::EditReadyFilter:
         if (!is_render_ready())
@@ -166,9 +168,15 @@ void FilterBrowserForm::on_hdri_import_menu()
     {
         show_message_box_titled(m_form->get_handle(), L"Import successful \u2013 see the Lighting tab.", L"HDRI Import",
                                 0, 3, 0, 1);
-        // The Lighting page lists the new environment.
+        // The Lighting page lists the new environment. Without a filter to take it, the page's report of an
+        // environment it had to replace has nobody to reach.
         if (m_side.lighting != nullptr)
-            m_side.lighting->fill_environments(false);
+        {
+            if (is_render_ready() && m_documents.active->get_filter() != nullptr)
+                m_side.lighting->fill_environments(false);
+            else
+                FilterControlsParts::muted(m_side.lighting->m_on_change, [&] { m_side.lighting->fill_environments(false); });
+        }
     }
     if (is_render_ready())
         restart_preview();

@@ -25,6 +25,18 @@ namespace PVN
 class BrowserOnlineLibrary
 {
 public:
+    // What a download of library filters by family number came to.
+    struct FamilyDownload
+    {
+        // The connection failed or was cancelled, the list of filters could not be fetched, or the library
+        // needs a newer program.
+        bool failed = false;
+        // The families the library offered and that were marked for download, in the order of its lists.
+        std::vector<std::int32_t> downloaded;
+        // The family to show afterwards: the last one found downloaded or already installed; 0 for none.
+        std::int32_t last = 0;
+    };
+
     virtual ~BrowserOnlineLibrary() = default;
 
     // Tools > "Updates...": the connection, then the no-updates message or the program update window.
@@ -41,6 +53,10 @@ public:
     // The load problem's follow-up: the program update that reaches the version the filter file needs.
     virtual void check_for_update(Controls::Control* parent, const PVNLib::Version& required,
                                   const std::wstring& path) = 0;
+    // The library filters of outside requests that the local library lacks: connects, gets the list of filters
+    // and downloads those the library offers, each under a connection window; a family that needs a newer
+    // program offers the download page.
+    virtual FamilyDownload download_families(Controls::Control* parent, const std::vector<std::int32_t>& families) = 0;
 };
 
 } // namespace PVN

@@ -4,6 +4,7 @@
 #include "Application/Browser/FilterBrowserForm.h"
 #include "Application/Browser/BrowserFormParts.h"
 
+#include "Application/Browser/BrowserOnlineLibrary.h"
 #include "Application/Browser/FilterStorageVisual.h"
 #include "Application/Browser/Logic/NoticeTexts.h"
 #include "Application/Documents/Model/Artboard.h"
@@ -20,6 +21,8 @@
 #include "PVNLib/Library/FilterCategory.h"
 #include "PVNLib/Library/FilterStorage.h"
 #include "PVNLib/Library/ProjectRoot.h"
+#include "PVNLib/Rendering/RenderingManager.h"
+#include "PVNLib/Search/FilterSearch.h"
 
 #include "Zelk_Core/Strings.h"
 
@@ -30,6 +33,33 @@ namespace PVN
 
 using Zelk::Strings::format;
 using namespace BrowserFormParts;
+
+namespace
+{
+
+// The missing library filters from the online library, with the list's thumbnails held meanwhile.
+BrowserOnlineLibrary::FamilyDownload download_families(BrowserOnlineLibrary& library, PVNLib::RenderingManager* thumbnails,
+                                                       Controls::Control* parent, const std::vector<std::int32_t>& missing)
+{
+    if (thumbnails != nullptr)
+    {
+        if (thumbnails->has_rendering_storage())
+            thumbnails->stop_rendering();
+        thumbnails->set_enabled(false);
+    }
+    struct Resume
+    {
+        PVNLib::RenderingManager* manager;
+        ~Resume()
+        {
+            if (manager != nullptr)
+                manager->set_enabled(true);
+        }
+    } resume{thumbnails};
+    return library.download_families(parent, missing);
+}
+
+} // namespace
 
 void FilterBrowserForm::remove_external_request_handlers()
 {
@@ -133,17 +163,37 @@ void FilterBrowserForm::open_requested_library_filters()
         favourites = nullptr;
     }
     manager.clear_family_ids();
-    // The missing filters would be downloaded; without the library connection the batch fails as a failed
-    // connection does: nothing of it is announced or selected.
+    PVNLib::FilterSearch::KeySet downloaded;
     if (!missing.empty())
     {
-        std::wstring list;
-        for (const std::int32_t number : missing)
-            list += (list.empty() ? L"" : L", ") + std::to_wstring(number);
-        Zelk::Kernel::log_message(
-            format(L"The library filters %ls are not opened: the library connection is not available.\n", list.c_str()));
-        say(L"library filters not opened: " + list);
-        return;
+        // A failed connection, list or program check fails the batch: nothing of it is announced or selected.
+        if (m_notices.online_library == nullptr)
+        {
+            // Without the online library the batch fails as a failed connection does.
+            std::wstring list;
+            for (const std::int32_t number : missing)
+                list += (list.empty() ? L"" : L", ") + std::to_wstring(number);
+            Zelk::Kernel::log_message(format(
+                L"The library filters %ls are not opened: the library connection is not available.\n", list.c_str()));
+            say(L"library filters not opened: " + list);
+            return;
+        }
+        const BrowserOnlineLibrary::FamilyDownload download =
+            download_families(*m_notices.online_library, m_library.thumbnails_renderer.get(), m_form.get(), missing);
+        if (download.failed)
+            return;
+        for (const std::int32_t number : download.downloaded)
+        {
+            found.push_back(format(L"Library_%d", number));
+            downloaded.insert(format(L"%d", number));
+        }
+        // The download read the library again: the remembered favourites folder is gone with it.
+        favourites = nullptr;
+        if (download.last != 0 && storage.find_filter(format(L"Library_%d", download.last)) != nullptr)
+            reselect = format(L"Library_%d", download.last);
+        // The search finds the new filters without indexing the whole library again.
+        if (!downloaded.empty() && m_library.search)
+            m_library.search->update_filters(downloaded, downloaded);
     }
     m_documents.view->begin_update();
     try
@@ -181,6 +231,12 @@ void FilterBrowserForm::add_requested_filter_files()
     }
     report_load_problem();
     storage.clear_problem();
+    PVNLib::FilterSearch::KeySet keys;
+    for (const std::wstring& id : added)
+        if (const PVNLib::FilterInfo* filter = storage.find_filter(id))
+            keys.insert(PVNLib::FilterSearch::FilterSearchIndexer::get_filter_key(*filter));
+    if (!keys.empty() && m_library.search)
+        m_library.search->update_filters(keys, keys);
     m_documents.view->begin_update();
     try
     {

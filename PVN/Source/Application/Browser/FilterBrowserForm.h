@@ -166,6 +166,7 @@ public:
     void set_online_library(BrowserOnlineLibrary* library);
     // The online library's windows and notifications (BrowserLibraryWindows.cpp).
     void run_download_window();
+    void reindex_library(); // the search index brought in step after a library window changed the library
     void on_submit_to_library();
     void on_library_changing(Zelk::Events::BaseEventArgs& arguments);
     void on_library_updated(Zelk::Events::BaseEventArgs& arguments);

@@ -25,6 +25,7 @@ public:
                        const std::vector<std::int32_t>& problems) override;
     void check_for_update(Controls::Control* parent, const PVNLib::Version& required,
                           const std::wstring& path) override;
+    FamilyDownload download_families(Controls::Control* parent, const std::vector<std::int32_t>& families) override;
 
     // The text shown when the program is the newest the library offers.
     static std::wstring no_updates_text(const PVNLib::Version& version);

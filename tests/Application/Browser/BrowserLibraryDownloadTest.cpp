@@ -1,0 +1,173 @@
+// Library filters that an outside request names and the local library lacks: the main window downloads them from
+// the online library (the TLS test service on this machine), shows the last one, and its search finds them at
+// once, as it finds what the library window downloaded; a family that needs a newer program asks once, and a
+// failed connection opens nothing of the batch.
+#include "Application/OnlineLibrary/DownloadWindowFixture.h"
+
+#include "Application/Browser/FilterBrowserForm.h"
+#include "Application/Documents/Model/Document.h"
+#include "Application/OnlineLibrary/OnlineLibraryWindows.h"
+
+#include "Controls/Lists/ListBox.h"
+
+#include "PVNCommon/ExternalRequests.h"
+
+#include "PVNLib/Filters/LibraryFilterInfo.h"
+#include "PVNLib/Library/FilterCategory.h"
+
+#include "support/ControlEvents.h"
+
+#include <chrono>
+
+namespace
+{
+
+using namespace ParvaneApplicationTest;
+
+// The library window as a download of the families given, through the online library's own download.
+class DownloadingLibraryWindow : public PVN::OnlineLibraryWindows
+{
+public:
+    std::uint32_t run_library_window(Controls::Control* parent, bool) override
+    {
+        return static_cast<std::uint32_t>(download_families(parent, families).downloaded.size());
+    }
+    std::vector<std::int32_t> families;
+};
+
+class BrowserLibraryDownloadTest : public DownloadWindowFixture
+{
+protected:
+    void SetUp() override
+    {
+        DownloadWindowFixture::SetUp();
+        window = std::make_unique<PVN::FilterBrowserForm>(nullptr);
+        window->set_online_library(&windows);
+        window->get_form().show(Controls::SHOW_NORMAL);
+        ASSERT_TRUE(run_until([&] { return window->takes_outside_requests(); }));
+    }
+    void TearDown() override
+    {
+        if (window)
+        {
+            window->get_form().show(Controls::SHOW_HIDE);
+            if (window->get_release_count() == 0)
+                window->release();
+        }
+        window.reset();
+        DownloadWindowFixture::TearDown();
+    }
+
+    bool run_until(const std::function<bool()>& condition, double seconds = 30)
+    {
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
+        while (!condition())
+        {
+            if (std::chrono::steady_clock::now() > deadline)
+                return false;
+            ParvaneTest::run_environment(application->get_environment(), 0.05, true);
+        }
+        return true;
+    }
+    // The families asked for from outside, taken by the window.
+    void request(const std::vector<std::int32_t>& families)
+    {
+        application->get_external_requests_manager().add_family_ids(families);
+        close_running_window_after(30000);
+        window->process_pending_requests();
+        watchdog.reset();
+        EXPECT_TRUE(application->get_external_requests_manager().get_family_ids().empty());
+    }
+    // The small test filter under a name of its own.
+    static std::string renamed_filter(const std::string& name)
+    {
+        std::string file = read_text(PARVANE_TEST_DATA_DIR "/PVNLib/filters/minimal_filter.pvxml");
+        const std::string plain = "name-en=\"Minimal\"";
+        const std::size_t at = file.find(plain);
+        EXPECT_NE(at, std::string::npos);
+        if (at != std::string::npos)
+            file.replace(at, plain.size(), "name-en=\"" + name + "\"");
+        return file;
+    }
+    // The names the search lists for the text, once its result category is shown.
+    std::vector<std::wstring> search(const std::wstring& text)
+    {
+        window->start_filter_search(text, 1);
+        EXPECT_TRUE(run_until([&] {
+            PVNLib::FilterCategory* category = window->get_current_category();
+            return category != nullptr && category->get_type() == PVNLib::CATEGORY_SEARCH_RESULT;
+        }));
+        std::vector<std::wstring> names;
+        for (int row = 0; row < window->get_filter_list().get_item_count(); ++row)
+            names.push_back(window->get_filter_list().model().get_item(row).text);
+        return names;
+    }
+    PVNLib::FilterInfo* current_filter() { return dynamic_cast<PVNLib::FilterInfo*>(window->get_current_item()); }
+
+    DownloadingLibraryWindow windows;
+    std::unique_ptr<PVN::FilterBrowserForm> window;
+};
+
+TEST_F(BrowserLibraryDownloadTest, AMissingLibraryFilterIsDownloadedShownAndFoundBySearch)
+{
+    serve_real_filters({{9101, renamed_filter("Quasarglow")}});
+    ScriptedAlerts alerts;
+    ASSERT_EQ(installed(9101), nullptr);
+
+    request({9101});
+    EXPECT_TRUE(unexpected(alerts).empty()) << Zelk::Strings::to_utf8(unexpected(alerts).front());
+    PVNLib::LibraryFilterInfo* downloaded = installed(9101);
+    ASSERT_NE(downloaded, nullptr);
+    EXPECT_EQ(downloaded->get_name(), L"Quasarglow");
+    EXPECT_EQ(installed(9100), nullptr) << "not asked for";
+    EXPECT_EQ(current_filter(), downloaded);
+    ASSERT_NE(window->get_active_document(), nullptr);
+    EXPECT_EQ(window->get_active_document()->get_filter(), downloaded);
+
+    // The search index took the new filter without being built again.
+    EXPECT_EQ(search(L"quasarglow"), std::vector<std::wstring>{L"Quasarglow"});
+}
+
+TEST_F(BrowserLibraryDownloadTest, WhatTheLibraryWindowDownloadedIsFoundBySearch)
+{
+    serve_real_filters({{9205, renamed_filter("Brickquartz")}});
+    ScriptedAlerts alerts;
+    windows.families = {9205};
+    close_running_window_after(30000);
+    window->run_download_window();
+    watchdog.reset();
+    ASSERT_NE(installed(9205), nullptr);
+    EXPECT_EQ(search(L"brickquartz"), std::vector<std::wstring>{L"Brickquartz"});
+}
+
+TEST_F(BrowserLibraryDownloadTest, AFamilyNeedingANewerProgramAsksOnceAndAFailedConnectionOpensNothing)
+{
+    // The library lists the family for a newer program only: the question, answered No, and nothing downloaded.
+    storage->get_store().set_filter_info(9205, 7, PVNLib::get_application_version().get_major() + 1,
+                                         Zelk::LocalizedString(L"Bricks"), L"C. Author", 9);
+    serve_real_filters();
+    PVNLib::FilterCategoryItem* before = window->get_current_item();
+    {
+        ScriptedAlerts alerts({L"\r", L"No"});
+        request({9205, 424242});
+        EXPECT_EQ(unexpected(alerts), std::vector<std::wstring>{
+                                          L"You need a newer version of Parvane to open this filter. Go to the download page?"});
+    }
+    EXPECT_EQ(installed(9205), nullptr);
+    EXPECT_EQ(window->get_current_item(), before);
+
+    // The service does not answer the handshake: the connection window offers Retry, and Cancel ends the batch
+    // with nothing downloaded or selected.
+    service->answer<_ns1__GetServiceVersionEx, _ns1__GetServiceVersionExResponse>(
+        "GetServiceVersionEx",
+        [](struct soap*, const auto&, auto& response) { response.GetServiceVersionExResult = false; });
+    {
+        ScriptedAlerts alerts({L"Cancel"});
+        request({9101});
+        EXPECT_FALSE(alerts.messages().empty());
+    }
+    EXPECT_EQ(installed(9101), nullptr);
+    EXPECT_EQ(window->get_current_item(), before);
+}
+
+} // namespace
