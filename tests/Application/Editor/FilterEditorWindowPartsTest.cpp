@@ -443,7 +443,7 @@ std::size_t red_label_pixels(Controls::FilterEditor& workspace)
     return count;
 }
 
-TEST_F(FilterEditorWindowPartsTest, AnInputFreedAndConnectedAgainRepaintsItsLabelThroughUndoAndRedo)
+TEST_F(FilterEditorWindowPartsTest, AnInputFreedAndConnectedAgainRepaintsItsLabelAndThumbnailsThroughUndoAndRedo)
 {
     FilterEditorForm editor(&window->get_form());
     in_session(editor, [&] {
@@ -472,6 +472,8 @@ TEST_F(FilterEditorWindowPartsTest, AnInputFreedAndConnectedAgainRepaintsItsLabe
         editor.get_undo_list().undo();
         ASSERT_TRUE(input->is_connected());
         EXPECT_EQ(red_label_pixels(workspace), connected);
+        // The thumbnails stopped by the undo render again.
+        EXPECT_TRUE(run_until([&] { return editor.get_thumbnails_manager()->is_rendering_complete(); }, 10));
         editor.get_undo_list().redo();
         EXPECT_EQ(red_label_pixels(workspace), freed);
     });
