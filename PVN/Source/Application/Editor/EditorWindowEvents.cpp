@@ -72,6 +72,8 @@ void EditorWindowEvents::bind()
     preview.m_inspect_finished_event.set_handler(make_invoke_adapter(this, &EditorWindowEvents::on_preview_inspect_end));
     preview.m_context_menu_event.set_handler(make_invoke_adapter(this, &EditorWindowEvents::on_preview_context_menu));
     preview.m_zoom_changed.set_handler(make_invoke_adapter(this, &EditorWindowEvents::on_preview_zoomed));
+    preview.m_scroll_event.set_handler(make_invoke_adapter(this, &EditorWindowEvents::on_preview_moved));
+    preview.m_bounds_changed_event.set_handler(make_invoke_adapter(this, &EditorWindowEvents::on_preview_moved));
     preview.m_mouse_enter_event.set_handler(make_invoke_adapter(this, &EditorWindowEvents::on_preview_entered));
     bind_environment();
 }
@@ -237,6 +239,15 @@ void EditorWindowEvents::on_form_scale(Controls::ControlNotificationEventArgs&)
             m_editor.m_thumbnails_manager->stop_rendering();
         m_editor.set_thumbnails_size(static_cast<std::int32_t>(m_editor.m_controls.workspace->get_thumbnail_size()));
     });
+}
+
+void EditorWindowEvents::on_preview_moved(Controls::ControlNotificationEventArgs&)
+{
+    // Not while a change of the filter holds rendering back: its end starts the render again.
+    PVNLib::RenderingManager* manager = m_editor.m_preview_manager.get();
+    if (manager != nullptr && m_editor.m_rendering_suspended == 0 && manager->has_rendering_storage() &&
+        !manager->is_rendering_complete())
+        manager->update_rendering();
 }
 
 void EditorWindowEvents::on_preview_entered(Controls::MouseEventArgs&)

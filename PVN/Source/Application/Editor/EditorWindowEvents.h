@@ -103,6 +103,8 @@ private:
     void on_preview_inspect(Zelk::Events::BaseEventArgs& arguments);
     void on_preview_context_menu(Controls::ContextMenuEventArgs& arguments);
     void on_preview_inspect_end(Controls::ControlNotificationEventArgs& arguments);
+    // The preview scrolled or resized: a render it stopped short goes on with the blocks now in view.
+    void on_preview_moved(Controls::ControlNotificationEventArgs& arguments);
     // The pointer came over the preview: its tools and the workspace's follow the modifier keys held now.
     void on_preview_entered(Controls::MouseEventArgs& arguments);
 
