@@ -5,6 +5,8 @@
 #include "PVNLib/Graph/RootComponent.h"
 
 #include "EditorSessionFixture.h"
+#include "../Browser/BrowserWindowFixture.h"
+#include "../DialogTestSupport.h"
 
 #include "Application/Actions/Workspace/EditorThumbnailsSizeChangeAction.h"
 #include "Application/Editor/EditorWindowEvents.h"
@@ -23,6 +25,12 @@
 #include "Controls/Widgets/TabHeader.h"
 
 #include "Controls/Preview/FilterPreview.h"
+#include "Controls/SystemServices.h"
+#include "Controls/Widgets/LockedControl.h"
+#include "Controls/Workspace/ComponentInfo.h"
+#include "Controls/Workspace/ConnectionPointInfo.h"
+
+#include "Application/Panels/FilterControls.h"
 
 #include "Application/Startup/LocalApplication.h"
 
@@ -35,16 +43,28 @@
 #include "PVNLib/Library/FilterCategory.h"
 #include "PVNLib/Library/FilterStorage.h"
 
+#include "support/ControlEvents.h"
+
+#include <QTest>
+#include <QWidget>
+
 #include <gtest/gtest.h>
+
+#include <fstream>
+#include <iterator>
 
 namespace
 {
 
-using ParvaneApplicationTest::EditorSessionTest;
+using ParvaneApplicationTest::BrowserMessagesTest;
+using ParvaneTest::LEFT;
+using ParvaneTest::RIGHT;
+using ParvaneTest::send_mouse;
+using ParvaneApplicationTest::later;
 using PVN::FilterEditorForm;
 namespace Ids = PVN::FilterEditorMenuIds;
 
-class FilterEditorWindowPartsTest : public EditorSessionTest
+class FilterEditorWindowPartsTest : public ParvaneApplicationTest::EditorSessionTest
 {
 protected:
     // Runs the checks inside a session on the first library filter, then leaves it.
@@ -379,6 +399,165 @@ TEST_F(FilterEditorWindowPartsTest, AFilterWithoutAStoredLayoutOpensWithNoTwoBox
                 EXPECT_FALSE(one.left < two.right && two.left < one.right && one.top < two.bottom && two.top < one.bottom)
                     << Zelk::Strings::to_utf8(boxes[a].first + L" over " + boxes[b].first);
             }
+    });
+    editor.release();
+}
+
+// The pure red of a free required input's label, counted over the painted workspace.
+std::size_t red_label_pixels(Controls::FilterEditor& workspace)
+{
+    const auto& pixels = workspace.paint_offscreen().get_bitmap();
+    std::size_t count = 0;
+    for (std::int32_t y = 0; y < pixels.get_height(); ++y)
+    {
+        const std::uint8_t* row = pixels.get_row_data(y);
+        for (std::int32_t x = 0; x < pixels.get_width(); ++x)
+            if (row[4 * x] >= 200 && row[4 * x + 1] <= 80 && row[4 * x + 2] <= 80)
+                ++count;
+    }
+    return count;
+}
+
+TEST_F(FilterEditorWindowPartsTest, AnInputFreedAndConnectedAgainRepaintsItsLabelAndThumbnailsThroughUndoAndRedo)
+{
+    FilterEditorForm editor(&window->get_form());
+    in_session(editor, [&] {
+        Controls::FilterEditor& workspace = editor.get_workspace();
+        PVNLib::ComponentManager& master = *workspace.get_component_manager();
+        // The Result box's connected required input, freed as a wire dragged off it frees it.
+        auto& box = dynamic_cast<Controls::ComponentInfo&>(workspace.find_item_info(master.get_root_map().get_name()));
+        PVNLib::ConnectionPoint* input = nullptr;
+        for (const auto& row : box.get_connection_point_infos())
+        {
+            PVNLib::ConnectionPoint& point = row->get_connection_point();
+            if (input == nullptr && point.is_connected() && (point.get_flags() & 0x8) != 0 && (point.get_flags() & 0x2) == 0)
+                input = &point;
+        }
+        ASSERT_NE(input, nullptr);
+        // At actual size: zoomed out, the rows' names are not drawn.
+        workspace.zoom_to_actual_size();
+        const std::size_t connected = red_label_pixels(workspace);
+        Controls::FilterEditor::ComponentConnectDisconnectEventArgs drag_off(&workspace, nullptr, nullptr, input);
+        workspace.m_on_component_connect_disconnect.raise(drag_off);
+        // The gesture's end repaints the row it started on; the undo and the redo repaint on their own.
+        workspace.update_connection_point_info(*input, true);
+        ASSERT_FALSE(input->is_connected());
+        const std::size_t freed = red_label_pixels(workspace);
+        EXPECT_GT(freed, connected + 20);
+        editor.get_undo_list().undo();
+        ASSERT_TRUE(input->is_connected());
+        EXPECT_EQ(red_label_pixels(workspace), connected);
+        // The thumbnails stopped by the undo render again.
+        EXPECT_TRUE(run_until([&] { return editor.get_thumbnails_manager()->is_rendering_complete(); }, 10));
+        editor.get_undo_list().redo();
+        EXPECT_EQ(red_label_pixels(workspace), freed);
+    });
+    editor.release();
+}
+
+TEST_F(FilterEditorWindowPartsTest, TheFirstShowTellsHowToPanAndZoomUntilTheUserHasDoneBoth)
+{
+    PVNCommon::Preferences& preferences = PVN::LocalApplication::get_instance().get_preferences();
+    ASSERT_TRUE(preferences.get_editor_pan_zoom_tip());
+    {
+        FilterEditorForm editor(&window->get_form());
+        in_session(editor, [&] {
+            EXPECT_TRUE(editor.has_image_notice(L"PanZoomTutorialID"));
+            // Three pans with the right button, three steps of the wheel each way.
+            Controls::FilterEditor& workspace = editor.get_workspace();
+            const Controls::ControlRect area = workspace.get_client_rect();
+            const double x = area.width() / 2;
+            const double y = area.height() / 2;
+            for (int pan = 0; pan < 3; ++pan)
+            {
+                send_mouse(workspace, Zelk::EC_EVENT_MOUSE_DOWN, x, y, RIGHT);
+                send_mouse(workspace, Zelk::EC_EVENT_MOUSE_DRAGGED, x + 20, y + 20, RIGHT);
+                send_mouse(workspace, Zelk::EC_EVENT_MOUSE_UP, x + 20, y + 20, RIGHT);
+            }
+            for (const double delta : {-1.0, -1.0, -1.0, 1.0, 1.0})
+                ParvaneTest::send_wheel(workspace, delta, x, y);
+            EXPECT_TRUE(editor.has_image_notice(L"PanZoomTutorialID"));
+            EXPECT_TRUE(preferences.get_editor_pan_zoom_tip());
+            ParvaneTest::send_wheel(workspace, 1.0, x, y);
+            EXPECT_FALSE(editor.has_image_notice(L"PanZoomTutorialID"));
+            EXPECT_FALSE(preferences.get_editor_pan_zoom_tip());
+        });
+        editor.release();
+    }
+    FilterEditorForm editor(&window->get_form());
+    in_session(editor, [&] { EXPECT_FALSE(editor.has_image_notice(L"PanZoomTutorialID")); });
+    editor.release();
+}
+
+TEST_F(FilterEditorWindowPartsTest, CtrlTellsTheFilterControlsCaptionUnderThePointer)
+{
+    // The example filter with a slider among its filter controls.
+    std::ifstream file(Zelk::Strings::to_utf8(std::wstring(PARVANE_EXAMPLES_DIR) +
+                                              L"/filters/engine/classes/SliderControl.pvxml"),
+                       std::ios::binary);
+    PVNLib::FilterInfo* filter =
+        save_user_filter({std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()}, L"Slider");
+    run_session(filter, FilterEditorForm::MODE_EDIT_USER_FILTER, my_filters(), true, [](FilterEditorForm& editor) {
+        // The root's box shows the filter controls on the Settings tab.
+        Controls::FilterEditor& workspace = editor.get_workspace();
+        workspace.deselect_all();
+        workspace.set_selected(workspace.get_component_manager()->get_root_map(), 1, true, false);
+        editor.update_properties_panel();
+        const auto& rows = editor.get_filter_controls().get_rows();
+        ASSERT_FALSE(rows.empty());
+        Controls::LockedControl& caption = *rows.front()->m_lock;
+        const Controls::ControlRect area = caption.get_client_rect();
+        Controls::Utils::set_cursor_position(caption.client_to_screen({area.width() / 2, area.height() / 2}));
+        constexpr std::int32_t CTRL_ALONE = -65533;
+        editor.handle_key_down(CTRL_ALONE, Controls::MODIFIER_COMMAND);
+        EXPECT_TRUE(caption.get_command_key_state());
+        editor.handle_key_up(CTRL_ALONE, 0);
+        EXPECT_FALSE(caption.get_command_key_state());
+    });
+}
+
+TEST_F(FilterEditorWindowPartsTest, ThePointerEnteringThePreviewTakesUpTheZoomOutToolOfAHeldAlt)
+{
+    FilterEditorForm editor(&window->get_form());
+    in_session(editor, [&] {
+        Controls::FilterEditor& workspace = editor.get_workspace();
+        workspace.deselect_all();
+        workspace.set_selected(workspace.get_component_manager()->get_root_map(), 1, true, false);
+        editor.update_properties_panel();
+        Controls::FilterPreview& preview = editor.get_preview();
+        ASSERT_TRUE(preview.is_interactive());
+        const int before = preview.get_zoom_factor();
+        ASSERT_GT(before, preview.get_min_zoom_factor());
+        // Alt went down while the pointer was elsewhere: the window saw no key of it.
+        QWidget elsewhere;
+        QTest::keyPress(&elsewhere, Qt::Key_Alt, Qt::AltModifier);
+        ASSERT_TRUE(Controls::Utils::is_alt_key_down());
+        const Controls::ControlRect area = preview.get_client_rect();
+        const double x = area.width() / 2;
+        const double y = area.height() / 2;
+        send_mouse(preview, Zelk::EC_EVENT_MOUSE_MOVED, x, y, 0);
+        send_mouse(preview, Zelk::EC_EVENT_MOUSE_DOWN, x, y, LEFT);
+        send_mouse(preview, Zelk::EC_EVENT_MOUSE_UP, x, y, LEFT);
+        QTest::keyRelease(&elsewhere, Qt::Key_Alt, Qt::NoModifier);
+        EXPECT_FALSE(Controls::Utils::is_alt_key_down());
+        // One step out: -4 to -8, 1 to -2.
+        EXPECT_EQ(preview.get_zoom_factor(), before > 1 ? before / 2 : before == 1 ? -2 : before * 2);
+    });
+    editor.release();
+}
+
+TEST_F(FilterEditorWindowPartsTest, AScaleChangeAsksForEveryThumbnailAgain)
+{
+    FilterEditorForm editor(&window->get_form());
+    in_session(editor, [&] {
+        editor.allow_rendering(false);
+        PVNLib::RenderingStorage& thumbnails = editor.get_thumbnails_manager()->get_rendering_storage();
+        thumbnails.clear_queue();
+        ASSERT_TRUE(thumbnails.is_queue_empty());
+        Controls::ControlNotificationEventArgs changed(&editor.get_form());
+        editor.get_form().m_scale_changed_event.raise(changed);
+        EXPECT_FALSE(thumbnails.is_queue_empty());
+        editor.allow_rendering(true);
     });
     editor.release();
 }

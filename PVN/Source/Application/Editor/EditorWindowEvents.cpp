@@ -5,15 +5,19 @@
 
 #include "Application/Dialogs/ColorInspectorForm.h"
 #include "Application/Editor/FilterEditorForm.h"
+#include "Application/Startup/LocalApplication.h"
 
 #include "Controls/Lists/ListBox.h"
 #include "Controls/Preview/FilterPreview.h"
+#include "Controls/Widgets/ScriptMarkup.h"
 #include "Controls/Widgets/DisclosureTriangle.h"
 #include "Controls/Widgets/Panel.h"
 #include "Controls/Widgets/PushButton.h"
 #include "Controls/Widgets/SegmentedControl.h"
 #include "Controls/Widgets/Splitter.h"
 #include "Controls/Workspace/FilterEditor.h"
+
+#include "PVNCommon/Preferences/Preferences.h"
 
 #include "PVNLib/Core/Serialization.h"
 #include "PVNLib/Filters/FilterInfo.h"
@@ -27,6 +31,7 @@ namespace
 
 // The side area's height as the window is built.
 constexpr double SIDE_HEIGHT = 436;
+constexpr const wchar_t* PAN_ZOOM_NOTICE = L"PanZoomTutorialID";
 
 } // namespace
 
@@ -57,6 +62,7 @@ void EditorWindowEvents::bind()
     form.m_activated_event.set_handler(make_invoke_adapter(this, &EditorWindowEvents::on_form_activated));
     form.m_deactivated_event.set_handler(make_invoke_adapter(this, &EditorWindowEvents::on_form_deactivated));
     form.m_bounds_changed_event.set_handler(make_invoke_adapter(this, &EditorWindowEvents::on_form_bounds));
+    form.m_scale_changed_event.set_handler(make_invoke_adapter(this, &EditorWindowEvents::on_form_scale));
     form.m_key_down_event.set_handler(make_invoke_adapter(this, &EditorWindowEvents::on_form_key_down));
     form.m_key_up_event.set_handler(make_invoke_adapter(this, &EditorWindowEvents::on_form_key_up));
     form.m_alt_key_down_event.set_handler(make_invoke_adapter(this, &EditorWindowEvents::on_form_key_down));
@@ -66,6 +72,9 @@ void EditorWindowEvents::bind()
     preview.m_inspect_finished_event.set_handler(make_invoke_adapter(this, &EditorWindowEvents::on_preview_inspect_end));
     preview.m_context_menu_event.set_handler(make_invoke_adapter(this, &EditorWindowEvents::on_preview_context_menu));
     preview.m_zoom_changed.set_handler(make_invoke_adapter(this, &EditorWindowEvents::on_preview_zoomed));
+    preview.m_scroll_event.set_handler(make_invoke_adapter(this, &EditorWindowEvents::on_preview_moved));
+    preview.m_bounds_changed_event.set_handler(make_invoke_adapter(this, &EditorWindowEvents::on_preview_moved));
+    preview.m_mouse_enter_event.set_handler(make_invoke_adapter(this, &EditorWindowEvents::on_preview_entered));
     bind_environment();
 }
 
@@ -172,6 +181,16 @@ void EditorWindowEvents::on_form_shown(Controls::ShowEventArgs& arguments)
         else
             fit_default_view();
     }
+    // Until the user has panned and zoomed a few times, the first show tells how.
+    if (LocalApplication::get_instance().get_preferences().get_editor_pan_zoom_tip())
+    {
+        m_editor.m_images.show_notice(*m_editor.m_controls.preview_holder,
+                                      std::wstring(L"To pan, hold the right mouse button and drag.") +
+                                          Controls::ScriptMarkup::get_format(0) + L"To zoom, use the mouse wheel.",
+                                      PAN_ZOOM_NOTICE, -1);
+        workspace.start_tutorial_tracking();
+    }
+    workspace.refresh();
     m_editor.layout_workspace_toolbar();
 }
 
@@ -208,6 +227,32 @@ void EditorWindowEvents::on_form_bounds(Controls::ControlNotificationEventArgs&)
     m_layout_height = height;
     m_editor.layout_workspace_toolbar();
     follow_default_view();
+}
+
+void EditorWindowEvents::on_form_scale(Controls::ControlNotificationEventArgs&)
+{
+    // The boxes' thumbnails were rendered at the old scale.
+    if (!m_editor.m_thumbnails_manager)
+        return;
+    m_editor.reporting([this] {
+        if (m_editor.m_thumbnails_manager->has_rendering_storage())
+            m_editor.m_thumbnails_manager->stop_rendering();
+        m_editor.set_thumbnails_size(static_cast<std::int32_t>(m_editor.m_controls.workspace->get_thumbnail_size()));
+    });
+}
+
+void EditorWindowEvents::on_preview_moved(Controls::ControlNotificationEventArgs&)
+{
+    // Not while a change of the filter holds rendering back: its end starts the render again.
+    PVNLib::RenderingManager* manager = m_editor.m_preview_manager.get();
+    if (manager != nullptr && m_editor.m_rendering_suspended == 0 && manager->has_rendering_storage() &&
+        !manager->is_rendering_complete())
+        manager->update_rendering();
+}
+
+void EditorWindowEvents::on_preview_entered(Controls::MouseEventArgs&)
+{
+    m_editor.sync_temporary_tools();
 }
 
 void EditorWindowEvents::follow_default_view()

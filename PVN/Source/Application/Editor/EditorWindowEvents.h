@@ -93,6 +93,8 @@ private:
     void on_form_activated(Controls::ControlNotificationEventArgs& arguments);
     void on_form_deactivated(Controls::ControlNotificationEventArgs& arguments);
     void on_form_bounds(Controls::ControlNotificationEventArgs& arguments);
+    // The layout scale changed: the thumbnails are made again at the new scale.
+    void on_form_scale(Controls::ControlNotificationEventArgs& arguments);
     // The workspace's default view (fitted, or at the root for a new filter), remembered to follow the window.
     void fit_default_view();
     void follow_default_view();
@@ -101,6 +103,10 @@ private:
     void on_preview_inspect(Zelk::Events::BaseEventArgs& arguments);
     void on_preview_context_menu(Controls::ContextMenuEventArgs& arguments);
     void on_preview_inspect_end(Controls::ControlNotificationEventArgs& arguments);
+    // The preview scrolled or resized: a render it stopped short goes on with the blocks now in view.
+    void on_preview_moved(Controls::ControlNotificationEventArgs& arguments);
+    // The pointer came over the preview: its tools and the workspace's follow the modifier keys held now.
+    void on_preview_entered(Controls::MouseEventArgs& arguments);
 
     // The application's events: a request to open a filter or a project waits for the window to close (a notice
     // says so, once while it shows), and the preferences' workspace toggles follow their values. Each lets the

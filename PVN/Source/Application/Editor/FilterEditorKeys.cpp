@@ -9,6 +9,7 @@
 #include "Application/Documents/Model/Document.h"
 #include "Application/Documents/Model/DocumentServices.h"
 #include "Application/Documents/Rendering/EditorPreviewRenderingStorage.h"
+#include "Application/Startup/LocalApplication.h"
 
 #include "Controls/Menu.h"
 #include "Controls/Preview/FilterPreview.h"
@@ -54,6 +55,9 @@ bool FilterEditorForm::handle_key_down(std::int32_t code, std::uint32_t modifier
 {
     Controls::FilterPreview& preview = *m_controls.preview;
     Controls::FilterEditor& workspace = *m_controls.workspace;
+    // A filter control's lock caption under the pointer shows what a Ctrl-click does.
+    if (code == COMMAND_CODE)
+        LocalApplication::get_instance().set_lock_state_at_mouse(*m_form, true);
     if (code == SPACE && !command(modifiers))
     {
         workspace.set_temporary_hand(true);
@@ -64,6 +68,8 @@ bool FilterEditorForm::handle_key_down(std::int32_t code, std::uint32_t modifier
     {
         preview.set_temporary_zoom(true);
         preview.set_zoom_out_modifier(option(modifiers) || code == OPTION_CODE);
+        if (code == OPTION_CODE)
+            workspace.set_zoom_out_modifier(true);
         return false;
     }
     if (code == SHIFT_CODE)
@@ -130,11 +136,15 @@ void FilterEditorForm::handle_key_up(std::int32_t code, std::uint32_t modifiers)
     {
         preview.set_zoom_out_modifier(false);
         preview.set_temporary_zoom(command(modifiers));
+        workspace.set_zoom_out_modifier(false);
     }
     else if (code == SHIFT_CODE)
         preview.set_temporary_inspect(false);
     else if (code == COMMAND_CODE)
+    {
         preview.set_temporary_zoom(option(modifiers));
+        LocalApplication::get_instance().set_lock_state_at_mouse(*m_form, false);
+    }
 }
 
 void EditorWindowEvents::on_form_key_down(Controls::KeyboardEventArgs& arguments)
@@ -158,12 +168,16 @@ void EditorWindowEvents::on_form_key_up(Controls::KeyboardEventArgs& arguments)
 
 void FilterEditorForm::sync_temporary_tools()
 {
-    // The layer reports no global key state (its key test answers false): every temporary tool ends.
+    // The tools follow the modifier keys held now: keys pressed or released while the pointer or the focus was
+    // elsewhere leave no tool behind and miss none. The layer reports no state of other keys, so the Space
+    // hand ends.
+    const bool alt = Controls::Utils::is_alt_key_down();
     Controls::FilterPreview& preview = *m_controls.preview;
-    preview.set_zoom_out_modifier(false);
-    preview.set_temporary_zoom(false);
-    preview.set_temporary_inspect(false);
+    preview.set_zoom_out_modifier(alt);
+    preview.set_temporary_zoom(alt || Controls::Utils::is_command_key_down());
+    preview.set_temporary_inspect(Controls::Utils::is_shift_key_down());
     preview.set_temporary_hand(false);
+    m_controls.workspace->set_zoom_out_modifier(alt);
     m_controls.workspace->set_temporary_hand(false);
 }
 

@@ -7,6 +7,9 @@
 #include "Application/Documents/Rendering/EditorThumbnailsRenderingStorage.h"
 #include "Application/Panels/ComponentSettings.h"
 
+#include "Controls/Workspace/ComponentInfo.h"
+#include "Controls/Workspace/ConnectionPointInfo.h"
+
 #include "PVNLib/Graph/ClassInfo.h"
 #include "PVNLib/Graph/ComponentDispatcher.h"
 #include "PVNLib/Graph/ComponentManager.h"
@@ -46,6 +49,31 @@ PVNLib::ConnectionPoint& point_of(PVNLib::ComponentManager& manager, const std::
         throw Zelk::StateError(Zelk::Strings::format(L"Could not find connection point %ls in component %ls.",
                                                      point.c_str(), component.c_str()));
     return *found;
+}
+
+void refresh_input_rows(Controls::FilterEditor& workspace, const std::set<std::pair<std::wstring, std::wstring>>& pairs,
+                        const std::wstring& point)
+{
+    // The boxes keep their rows' pictures: a changed input repaints its label (red while a required input is
+    // free) and its warnings only once its row is told. A gesture tells the row it ended on, an undo or redo
+    // tells none.
+    bool changed = false;
+    for (const auto& [target, source] : pairs)
+    {
+        if (!workspace.has_item_info(target))
+            continue;
+        auto* box = dynamic_cast<Controls::ComponentInfo*>(&workspace.find_item_info(target));
+        if (box == nullptr)
+            continue;
+        for (const auto& row : box->get_connection_point_infos())
+            if (row->get_connection_point().get_name() == point)
+            {
+                box->update_connection_point_info(*row);
+                changed = true;
+            }
+    }
+    if (changed)
+        workspace.refresh();
 }
 
 } // namespace
@@ -167,6 +195,7 @@ bool FilterEditorForm::connect_in_instances(const std::wstring& component, const
     });
     if (m_preview_storage)
         m_preview_storage->set_root_component(&m_preview_manager->get_component_manager().get_root_map());
+    refresh_input_rows(*m_controls.workspace, pairs, point);
     relayout_workspace(false);
 
     refresh_thumbnails(0);

@@ -60,13 +60,13 @@ void FilterEditorForm::on_thumbnail_request(Controls::FilterEditor::ComponentThu
 {
     if (!m_thumbnails_storage || !m_thumbnails_manager)
         return;
-    bool added = false;
     for (PVNLib::RenderableComponent* component : arguments.components)
-        added = m_thumbnails_storage->add_component(component) || added;
-    if (added && m_rendering_suspended == 0 && m_thumbnails_manager->has_rendering_storage())
-    {
+        m_thumbnails_storage->add_component(component);
+    // Thumbnails asked for while rendering was suspended wait in the queue: the first request after the
+    // suspension starts them, even when it adds none of its own.
+    if (!m_thumbnails_storage->is_queue_empty() && m_rendering_suspended == 0 &&
+        m_thumbnails_manager->has_rendering_storage())
         m_thumbnails_manager->update_rendering();
-    }
 }
 
 void FilterEditorForm::on_thumbnail_complete(PVNLib::RenderCompleteEventArgs& arguments)

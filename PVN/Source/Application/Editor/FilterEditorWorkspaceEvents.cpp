@@ -15,8 +15,10 @@
 #include "Application/Documents/Rendering/EditorPreviewRenderingStorage.h"
 #include "Application/Documents/Rendering/EditorThumbnailsRenderingStorage.h"
 #include "Application/Editor/FilterEditorMenuIds.h"
+#include "Application/Startup/LocalApplication.h"
 
 #include "Controls/Menu.h"
+#include "PVNCommon/Preferences/Preferences.h"
 
 #include "PVNLib/Filters/FilterInfo.h"
 #include "PVNLib/Graph/ClassInfo.h"
@@ -369,6 +371,13 @@ void FilterEditorForm::reset_paste_offset()
 
 void FilterEditorForm::on_pan_zoom_tutorial_done(Controls::ControlNotificationEventArgs&)
 {
+    // The user has panned and zoomed enough: the notice goes and no later editor shows it again.
+    reporting([this] {
+        m_images.remove_notice(L"PanZoomTutorialID");
+        PVNCommon::Preferences& preferences = LocalApplication::get_instance().get_preferences();
+        preferences.set_editor_pan_zoom_tip(false);
+        preferences.save();
+    });
 }
 
 } // namespace PVN

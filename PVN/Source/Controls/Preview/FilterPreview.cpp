@@ -87,7 +87,7 @@ Zelk::NativeFont* FilterPreview::painting_font()
 void FilterPreview::delete_handlers()
 {
     for (ControlEvent* event : {&m_zoom_changed, &m_mouse_down_event, &m_bounds_changed_event, &m_double_click_event,
-                                &m_mouse_move_event})
+                                &m_mouse_move_event, &m_mouse_enter_event})
         event->delete_handler();
 }
 

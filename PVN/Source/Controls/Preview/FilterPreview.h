@@ -77,6 +77,7 @@ public:
     void dispose() override;
     void on_mouse_down(MouseEvent& event) override;
     void on_mouse_move(MouseEvent& event) override;
+    void on_mouse_enter(MouseEvent& event) override;
     void on_mouse_up(MouseEvent& event) override;
     void on_double_click(MouseEvent& event) override;
     void on_key_down(KeyboardEvent& event) override;
@@ -239,6 +240,8 @@ public:
     ControlEvent m_bounds_changed_event;
     ControlEvent m_double_click_event;
     ControlEvent m_mouse_move_event;
+    // Raised when the pointer comes over the preview (MouseEventArgs).
+    ControlEvent m_mouse_enter_event;
     ControlEvent m_inspect_color_event;
     ControlEvent m_inspect_finished_event;
 

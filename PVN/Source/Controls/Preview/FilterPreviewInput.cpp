@@ -150,6 +150,13 @@ void FilterPreview::on_mouse_move(MouseEvent& event)
     ScrollableControl::on_mouse_move(event);
 }
 
+void FilterPreview::on_mouse_enter(MouseEvent& event)
+{
+    MouseEventArgs arguments(this, event);
+    m_mouse_enter_event.raise(arguments);
+    ScrollableControl::on_mouse_enter(event);
+}
+
 void FilterPreview::on_mouse_up(MouseEvent& event)
 {
     ScrollableControl::on_mouse_up(event);
