@@ -51,9 +51,10 @@ def open_wizard(session, ca, responses):
     program.wait_output(r"^library loaded: ", timeout=30)
     program.wait_output(r"^category selected: ", timeout=20)
     menu = window.client_area()[3] - 734
-    filter_list = (259 + 9 + 150 + 9, menu + 2 + 39)
+    column = ps.library_left(program)
+    filter_list = ps.filter_list_at(program, window)
     mark = len(program.lines)
-    session.click(window, 259 + 68 + 100, menu + 2 + 9 + 10)
+    session.click(window, column + 68 + 100, menu + 2 + 9 + 10)
     session.key("ctrl+a")
     session.type("Zebrafish")
     program.wait_output(r"^search results: Zebrafish: 1$", timeout=15, start=mark)
