@@ -55,21 +55,9 @@ void mark_project_changed()
 
 EditorMapImageMenu::State FilterBrowserForm::map_image_menu_state(const Controls::MappableControl& map) const
 {
-    Menu::State state;
     // A project's filter takes the project's images only.
-    state.project = dynamic_cast<const PVNLib::FilterCategoryProject*>(get_current_category()) != nullptr;
-    if (map.has_image())
-        state.image_id = map.get_image_name();
-    state.use_transparency = m_control_dialogs.map_image_transparent;
-    LocalApplication& application = LocalApplication::get_instance();
-    const std::list<std::wstring>& recent = application.get_preferences().get_recent_images();
-    state.recent.assign(recent.begin(), recent.end());
-    if (state.project)
-        if (const XProject* project = application.get_project())
-            for (const auto& image : project->get_images())
-                state.project_images.push_back(
-                    {image->get_display_name(), image->get_width(), image->get_height(), image->get_image_id()});
-    return state;
+    const bool project = dynamic_cast<const PVNLib::FilterCategoryProject*>(get_current_category()) != nullptr;
+    return Menu::state_of(map, project, m_control_dialogs.map_image_transparent);
 }
 
 std::vector<EditorMapImageMenu::Row> FilterBrowserForm::map_image_menu_rows(const Controls::MappableControl& map) const

@@ -1,14 +1,19 @@
 #include "Application/Editor/EditorMapImageMenu.h"
 
+#include "Application/Documents/Model/XProject.h"
+#include "Application/Startup/LocalApplication.h"
+
 #include "Controls/Menu.h"
 #include "Controls/Widgets/MappableControl.h"
 
+#include "PVNCommon/Preferences/Preferences.h"
 #include "PVNCommon/StandardImages.h"
 
 #include "Zelk_Core/Exception.h"
 #include "Zelk_Core/Strings.h"
 #include "Zelk_IO/Utils.h"
 
+#include <list>
 #include <map>
 
 namespace PVN
@@ -54,6 +59,25 @@ bool EditorMapImageMenu::transparent(const State& state)
     if (!state.image_id.empty() && is_standard_image(state.image_id))
         return !is_opaque_standard_image(state.image_id);
     return state.use_transparency;
+}
+
+EditorMapImageMenu::State EditorMapImageMenu::state_of(const Controls::MappableControl& map, bool project,
+                                                      bool use_transparency)
+{
+    State state;
+    state.project = project;
+    if (map.has_image())
+        state.image_id = map.get_image_name();
+    state.use_transparency = use_transparency;
+    LocalApplication& application = LocalApplication::get_instance();
+    const std::list<std::wstring>& recent = application.get_preferences().get_recent_images();
+    state.recent.assign(recent.begin(), recent.end());
+    if (project)
+        if (const XProject* open = application.get_project())
+            for (const auto& image : open->get_images())
+                state.project_images.push_back(
+                    {image->get_display_name(), image->get_width(), image->get_height(), image->get_image_id()});
+    return state;
 }
 
 std::vector<EditorMapImageMenu::Row> EditorMapImageMenu::rows(const State& state)

@@ -1,6 +1,6 @@
-// The image menu of a map control in the editor, without a window: which rows it has, which are enabled and
-// checked for the control's image, the filter's place (a project's filter takes project images only) and the
-// recent list, and what a chosen row asks for. The form shows the rows and carries out the choice.
+// The image menu of a map control in the editor and the main window, without a window: which rows it has, which
+// are enabled and checked for the control's image, the filter's place (a project's filter takes project images
+// only) and the recent list, and what a chosen row asks for. The form shows the rows and carries out the choice.
 #pragma once
 
 #include <cstdint>
@@ -69,6 +69,9 @@ public:
         bool submenu = false;
     };
 
+    // The state of a map control's menu: its image, the form's transparency choice, the recent images, and a
+    // project's images when the filter is a project's.
+    static State state_of(const Controls::MappableControl& map, bool project, bool use_transparency);
     // The rows in menu order, the recent entries included (numbered labels, a name shown once by its file name
     // alone, a name that several entries share by the full path).
     static std::vector<Row> rows(const State& state);

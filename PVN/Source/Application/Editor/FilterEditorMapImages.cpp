@@ -35,23 +35,6 @@ using Menu = EditorMapImageMenu;
 
 constexpr std::int32_t ICON_CAUTION = 1;
 
-Menu::State menu_state(const Controls::MappableControl& control, bool project, bool use_transparency)
-{
-    Menu::State state;
-    state.project = project;
-    if (control.has_image())
-        state.image_id = control.get_image_name();
-    state.use_transparency = use_transparency;
-    const std::list<std::wstring>& recent = LocalApplication::get_instance().get_preferences().get_recent_images();
-    state.recent.assign(recent.begin(), recent.end());
-    if (project)
-        if (const XProject* open = LocalApplication::get_instance().get_project())
-            for (const auto& image : open->get_images())
-                state.project_images.push_back(
-                    {image->get_display_name(), image->get_width(), image->get_height(), image->get_image_id()});
-    return state;
-}
-
 bool is_regular_file(const std::wstring& path)
 {
     std::error_code error;
@@ -63,7 +46,7 @@ bool is_regular_file(const std::wstring& path)
 void FilterEditorForm::show_map_image_menu(Controls::Control& control, bool from_settings_panel)
 {
     auto& map = *Zelk::checked_cast<Controls::MappableControl>(&control);
-    const Menu::State state = menu_state(map, m_is_project_category, m_use_transparency);
+    const Menu::State state = Menu::state_of(map, m_is_project_category, m_use_transparency);
     Controls::PushButton& button = map.get_button();
     std::uint32_t chosen = 0;
     {
