@@ -18,6 +18,8 @@
 #include "PVNLib/Graph/FilterComponent.h"
 #include "PVNLib/Imaging/RenderingBlock.h"
 
+#include <QCoreApplication>
+
 #include <array>
 #include <cmath>
 #include <cstdlib>
@@ -70,6 +72,25 @@ TEST_F(WorkspaceFixture, ThumbnailSizeRebuildsTheBoxes)
     EXPECT_EQ(editor->get_marks().get_thumbnail_size_kind(), 2);
     EXPECT_EQ(editor->find_item_info(L"warm").get_width(), before + 64);
     EXPECT_FALSE(editor->get_marks().set_thumbnail_size_kind(2));
+}
+
+// A window moved to a display of another backing scale: the boxes, their thumbnails and the marks are made again
+// at the new scale, the thumbnail blocks stay at one pixel a point. Runs on the two-scale offscreen screens.
+TEST_F(WorkspaceFixture, AScaleChangeRemakesTheBoxesAtTheNewScale)
+{
+    open("blends/BlendMultiply.pvxml");
+    form->show(Controls::SHOW_NORMAL);
+    const int32_t before = editor->get_backing_scale();
+    ASSERT_EQ(editor->find_item_info(L"warm").get_cached_bitmap().get_display_scale(), before);
+    form->set_bounds({1100, 20, 1940, 660});
+    QCoreApplication::processEvents();
+    if (editor->get_backing_scale() == before)
+        GTEST_SKIP() << "one display scale only";
+    const int32_t after = editor->get_backing_scale();
+    editor->set_thumbnail_size(editor->get_marks().get_thumbnail_size_kind());
+    Controls::GeneralComponentInfo& warm = editor->find_item_info(L"warm");
+    EXPECT_EQ(warm.get_cached_bitmap().get_display_scale(), after);
+    EXPECT_EQ(editor->get_preview_block(warm.get_component()).get_width(), 64);
 }
 
 TEST_F(WorkspaceFixture, ShadowsAreSharedByBoxesOfOneSizeAndReleasedWithThem)

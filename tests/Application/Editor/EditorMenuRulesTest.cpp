@@ -77,11 +77,13 @@ TEST(EditorMenuRulesTest, JitterAndDiagnosticsItems)
 TEST(EditorMenuRulesTest, RenderChannelsSubmenuSeparatesTheFirstEntryAndTheConfigureItem)
 {
     using Ids = std::vector<std::uint32_t>;
-    EXPECT_EQ(PVN::render_channels_menu_layout(0), (Ids{100}));
+    using Masks = std::vector<std::uint64_t>;
+    EXPECT_EQ(PVN::render_channels_menu_layout(Masks{}), (Ids{100}));
     // One entry: no separator before "Configure Channels...".
-    EXPECT_EQ(PVN::render_channels_menu_layout(1), (Ids{80, 79, 100}));
-    EXPECT_EQ(PVN::render_channels_menu_layout(2), (Ids{80, 79, 81, 99, 100}));
-    EXPECT_EQ(PVN::render_channels_menu_layout(3), (Ids{80, 79, 81, 82, 99, 100}));
+    EXPECT_EQ(PVN::render_channels_menu_layout(Masks{1}), (Ids{80, 79, 100}));
+    EXPECT_EQ(PVN::render_channels_menu_layout(Masks{1, 2}), (Ids{80, 79, 81, 99, 100}));
+    // An entry is named by its channel's bit, not by its place: the item selects that channel.
+    EXPECT_EQ(PVN::render_channels_menu_layout(Masks{1, 4, 1u << 7, 1u << 13}), (Ids{80, 79, 82, 87, 93, 99, 100}));
 }
 
 } // namespace

@@ -8,6 +8,7 @@
 
 #include "support/ExceptionMessage.h"
 
+#include "Application/Editor/EditorMenuRules.h"
 #include "Application/Editor/FilterEditorMenuIds.h"
 
 #include "Controls/Menu.h"
@@ -153,6 +154,41 @@ TEST_F(FilterEditorCommandsTest, ARenderChannelItemIsOneStepAndAnIdOutsideTheMen
                       L"Unexpected item id " + std::to_wstring(id) + L" for render channels menu item.");
         }
         EXPECT_EQ(editor.get_undo_list().get_count(), 1u);
+    });
+}
+
+// Each Render Channels row shows the channel it names: for a filter of several channels, the rows past a gap in
+// the channel numbers (Normal after Bump) select their own channel, not the one at their place in the list.
+TEST_F(FilterEditorCommandsTest, EveryRenderChannelRowShowsItsOwnChannel)
+{
+    in_session([&](FilterEditorForm& editor) {
+        PVNLib::FilterComponent& root =
+            *editor.get_thumbnails_manager()->get_component_manager().get_component(L"result");
+        const PVNLib::Property type_before = root.get_property(L"FilterType", PVNLib::PROPERTY_INTERFACE_ORDINARY);
+        PVNLib::Property type_after = type_before;
+        type_after.set_list_index(1);
+        editor.set_filter_item_property(root, type_before, type_after, true);
+        PVNLib::ExportRenderingInfo::ChannelList list;
+        editor.get_preview_manager()->get_export_channels(list);
+        ASSERT_GT(list.size(), 4u);
+        editor.fill_render_channels_menu();
+        Controls::MenuItem& submenu =
+            *editor.get_form().get_main_menu().get_item(PVN::FilterEditorMenuIds::RENDER_CHANNELS);
+        std::size_t gaps = 0;
+        for (std::size_t index = 0; index < list.size(); ++index)
+        {
+            const auto& [mask, info] = list[index];
+            const std::uint32_t number = PVNLib::ExportRenderingInfo::ExportChannelInfo::get_channel_index(mask);
+            // The row of the channel's own number (a StateError when there is none).
+            Controls::MenuItem* item = submenu.find_item(PVN::RENDER_CHANNEL_FIRST + number);
+            EXPECT_EQ(item->get_caption(), info.DisplayName);
+            if (!item->is_enabled())
+                continue;
+            gaps += number != index ? 1 : 0;
+            item->click();
+            EXPECT_EQ(editor.current_channels().shown, mask) << number;
+        }
+        EXPECT_GT(gaps, 0u);
     });
 }
 

@@ -1,5 +1,7 @@
 #include "Application/Editor/EditorMenuRules.h"
 
+#include "PVNLib/Graph/ExportChannels.h"
+
 #include "Zelk_Core/Exception.h"
 #include "Zelk_Core/Strings.h"
 
@@ -76,16 +78,17 @@ int diagnostics_fetch_mode(std::uint32_t output_type)
     return output_type == 0 ? 0 : 1;
 }
 
-std::vector<std::uint32_t> render_channels_menu_layout(std::size_t entries)
+std::vector<std::uint32_t> render_channels_menu_layout(const std::vector<std::uint64_t>& masks)
 {
     std::vector<std::uint32_t> ids;
-    for (std::size_t index = 0; index < entries; ++index)
+    for (std::size_t index = 0; index < masks.size(); ++index)
     {
-        ids.push_back(RENDER_CHANNEL_FIRST + static_cast<std::uint32_t>(index));
+        ids.push_back(RENDER_CHANNEL_FIRST +
+                      PVNLib::ExportRenderingInfo::ExportChannelInfo::get_channel_index(masks[index]));
         if (index == 0)
             ids.push_back(RENDER_CHANNEL_SEPARATOR_FIRST);
     }
-    if (entries >= 2)
+    if (masks.size() >= 2)
         ids.push_back(RENDER_CHANNEL_SEPARATOR_LAST);
     ids.push_back(CONFIGURE_CHANNELS);
     return ids;

@@ -33,12 +33,13 @@ std::uint32_t diagnostics_output_type(std::uint32_t item);
 // The preview's block fetch mode for an output type: 0 for the normal output, 1 for the diagnostics.
 int diagnostics_fetch_mode(std::uint32_t output_type);
 
-// The Render Channels submenu for that many channel entries, in order: entry i is 80 + i, separator 79 after the
-// first entry, separator 99 after the last when there are two or more, and 100 "Configure Channels..." last.
+// The Render Channels submenu for the channel entries' masks, in order: an entry is 80 + the number of its channel's
+// bit (the channel the item selects), separator 79 after the first entry, separator 99 after the last when there
+// are two or more, and 100 "Configure Channels..." last.
 inline constexpr std::uint32_t RENDER_CHANNEL_FIRST = 80;
 inline constexpr std::uint32_t RENDER_CHANNEL_SEPARATOR_FIRST = 79;
 inline constexpr std::uint32_t RENDER_CHANNEL_SEPARATOR_LAST = 99;
 inline constexpr std::uint32_t CONFIGURE_CHANNELS = 100;
-std::vector<std::uint32_t> render_channels_menu_layout(std::size_t entries);
+std::vector<std::uint32_t> render_channels_menu_layout(const std::vector<std::uint64_t>& masks);
 
 } // namespace PVN

@@ -175,9 +175,15 @@ void FilterEditorForm::fill_render_channels_menu()
         shown = &m_preview_manager->get_component_manager().get_root_map();
     PVNLib::ExportRenderingInfo::ChannelList entries;
     const std::uint64_t allowed = m_preview_manager->get_export_channels(entries, shown);
-    const std::uint64_t current = current_channels().shown;
+    const EditorChannelsState channels = current_channels();
+    // A channel the preview's caches do not hold cannot be shown.
+    const std::uint64_t held = channels.rendered != 0 ? channels.rendered : allowed;
+    std::vector<std::uint64_t> masks;
+    for (const auto& entry : entries)
+        masks.push_back(entry.first);
     submenu->clear();
-    for (const std::uint32_t id : render_channels_menu_layout(entries.size()))
+    std::size_t next = 0;
+    for (const std::uint32_t id : render_channels_menu_layout(masks))
     {
         if (id == RENDER_CHANNEL_SEPARATOR_FIRST || id == RENDER_CHANNEL_SEPARATOR_LAST)
             submenu->add_separator();
@@ -186,10 +192,10 @@ void FilterEditorForm::fill_render_channels_menu()
                 Zelk::Events::make_invoke_adapter(this, &FilterEditorForm::on_render_channels_item));
         else
         {
-            const auto& [mask, info] = entries[id - RENDER_CHANNEL_FIRST];
+            const auto& [mask, info] = entries[next++];
             Controls::MenuItem* entry = submenu->add_item(info.DisplayName, id, true, 1);
-            entry->set_enabled((mask & allowed) == mask);
-            entry->set_checked(mask == current);
+            entry->set_enabled((mask & allowed) == mask && (mask & held) == mask);
+            entry->set_checked(mask == channels.shown);
             entry->click_event.set_handler(
                 Zelk::Events::make_invoke_adapter(this, &FilterEditorForm::on_render_channels_item));
         }

@@ -114,7 +114,8 @@ FilterEditor::FilterEditor(Control* parent, bool left_to_right, const std::wstri
         m_zoom_empty_cursor = cursor(L"ZoomEmpty");
         m_state.m_on_mode_enter.set_handler(Zelk::Events::make_invoke_adapter(this, &FilterEditor::on_mode_enter));
         m_state.m_on_mode_leave.set_handler(Zelk::Events::make_invoke_adapter(this, &FilterEditor::on_mode_leave));
-        m_marks->load_marks(m_resource_folder, get_backing_scale());
+        m_marks_scale = get_backing_scale();
+        m_marks->load_marks(m_resource_folder, m_marks_scale);
         m_marks->recreate_fonts(1.0);
         m_group_bar = std::make_unique<GroupBar>(this);
         const ControlRect bounds = get_bounds();

@@ -358,6 +358,9 @@ public:
     bool needs_thumbnail(const std::wstring& name) const;
     bool is_thumbnail_visible(const std::wstring& name) const;
     void request_thumbnails(bool force);
+    // Sets the thumbnail size kind (0..2); the boxes are made anew when it changes. When the window's display scale
+    // differs from the one the marks were loaded at, the marks are loaded again and every item drops its drawing
+    // and its thumbnail block (the caller stops the thumbnail rendering first).
     void set_thumbnail_size(uint32_t kind);
     const std::vector<GeneralComponentInfo*>& get_z_order() const { return m_z_order; }
     const std::map<std::wstring, std::unique_ptr<GeneralComponentInfo>>& get_item_infos() const { return m_item_infos; }
@@ -549,6 +552,8 @@ private:
     bool m_side_panel_shown = false;
     double m_side_panel_width = 0.0;
     std::wstring m_resource_folder;
+    // The display scale the marks were loaded at.
+    int32_t m_marks_scale = 1;
     std::set<PVNLib::FilterComponent*> m_moved_components;
 };
 

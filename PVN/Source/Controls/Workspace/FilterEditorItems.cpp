@@ -455,14 +455,30 @@ void FilterEditor::request_thumbnails(bool force)
 
 void FilterEditor::set_thumbnail_size(uint32_t kind)
 {
-    if (!m_marks->set_thumbnail_size_kind(static_cast<int32_t>(kind)) || m_component_manager == nullptr)
+    const bool resized = m_marks->set_thumbnail_size_kind(static_cast<int32_t>(kind));
+    // The marks and every item's drawing were made at the display scale of their time: after a change of the
+    // window's backing scale they are made again at the new one.
+    const int32_t scale = get_backing_scale();
+    const bool rescaled = scale != m_marks_scale;
+    if (rescaled)
+    {
+        m_marks->load_marks(m_resource_folder, scale);
+        m_marks_scale = scale;
+    }
+    if ((!resized && !rescaled) || m_component_manager == nullptr)
         return;
-    std::vector<PVNLib::FilterComponent*> components;
-    for (auto& [name, info] : m_item_infos)
-        if (dynamic_cast<PVNLib::NonRenderableComponent*>(&info->get_component()) == nullptr)
-            components.push_back(&info->get_component());
-    for (PVNLib::FilterComponent* component : components)
-        recreate_item_info(*component);
+    if (resized)
+    {
+        std::vector<PVNLib::FilterComponent*> components;
+        for (auto& [name, info] : m_item_infos)
+            if (dynamic_cast<PVNLib::NonRenderableComponent*>(&info->get_component()) == nullptr)
+                components.push_back(&info->get_component());
+        for (PVNLib::FilterComponent* component : components)
+            recreate_item_info(*component);
+    }
+    if (rescaled)
+        for (auto& [name, info] : m_item_infos)
+            info->invalidate(1.0, 1.0);
     repaint();
 }
 
