@@ -186,6 +186,34 @@ TEST_F(WindowTest, QuitRequestsWaitForTheirSessionAndEndingNothingFails)
     lower->dispose();
 }
 
+TEST_F(WindowTest, TheWindowBelowAModalWindowTakesTheKeysBackWhenItCloses)
+{
+    WindowRecorder lower_recorder;
+    WindowRecorder upper_recorder;
+    auto* lower = new NSWindow_Wrapper(0, {0, 0, 100, 100}, NWS_TITLED, WindowRecorder::callback, &lower_recorder);
+    auto* upper = new NSWindow_Wrapper(0, {20, 20, 100, 100}, NWS_TITLED, WindowRecorder::callback, &upper_recorder);
+    lower->show(true);
+    upper->show(true);
+    QCoreApplication::processEvents();
+    // Qt's activation away from both, as when the desktop focused the blocked window and Qt passed the focus on
+    // to the modal one just before it closed.
+    auto* elsewhere = new QWidget();
+    elsewhere->show();
+    elsewhere->activateWindow();
+    QCoreApplication::processEvents();
+    elsewhere->hide();
+    QCoreApplication::processEvents();
+    ASSERT_FALSE(lower->is_key_window());
+
+    upper->close();
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(lower->is_key_window());
+    lower->close();
+    upper->dispose();
+    lower->dispose();
+    delete elsewhere;
+}
+
 TEST_F(WindowTest, ForeignWindowsGetTemporaryWrappers)
 {
     QWidget foreign;

@@ -76,11 +76,8 @@ def drive(session):
             raise ps.SessionError("the archive was made executable")
 
     with session.step("at the end the archive is shown in its folder, not run", timeout=40):
-        # The main window again, once the download's progress window has gone. A click in it first: right after
-        # that window closes, the main window sometimes has the desktop's focus without taking its keys (seen in
-        # about one run of four).
+        # The main window takes the keys again once the download's progress window has gone.
         session.wait_window(TITLE, timeout=10)
-        session.click(window, 900, 400)
         session.key("ctrl+q")
         program.wait_exit(timeout=20)
         session.wait_until(lambda: os.path.exists(revealed), "the file manager to be asked", timeout=10)

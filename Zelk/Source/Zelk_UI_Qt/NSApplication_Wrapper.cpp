@@ -48,8 +48,16 @@ void NSApplication_Wrapper::end_session()
         throw StateError(L"No window session to end.");
     std::shared_ptr<Session> session = std::move(m_sessions.back());
     m_sessions.pop_back();
-    if (session->modal && session->window)
+    if (!session->modal)
+        return;
+    if (session->window)
         session->window->setWindowModality(Qt::NonModal);
+    // The keyboard goes back to the window below. The desktop may have given that window the focus while the
+    // modal one still blocked it; Qt then passed the focus on to the modal window and, once that one is gone,
+    // takes no window as active, so the window below ignores its keys until a click.
+    QWidget* below = m_sessions.empty() ? nullptr : m_sessions.back()->window.data();
+    if (below && below->isVisible() && !below->isActiveWindow())
+        below->activateWindow();
 }
 
 bool NSApplication_Wrapper::is_current_session_window(const QWidget* window) const

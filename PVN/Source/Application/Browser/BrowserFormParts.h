@@ -5,6 +5,7 @@
 #include "Application/Browser/FilterBrowserForm.h"
 #include "Application/Dialogs/ControlMakers.h"
 #include "Application/Services/MessageBoxes.h"
+#include "Application/Services/UserInterfaceHelpers.h"
 
 #include "Controls/Widgets/Label.h"
 #include "Controls/Widgets/PushButton.h"
@@ -66,12 +67,7 @@ constexpr double LIST_TEXT_LEFT = 58;
 
 using namespace ControlMakers;
 
-// The program tells a session (and a user starting it from a terminal) what it did.
-inline void say(const std::wstring& line)
-{
-    std::printf("%s\n", Zelk::Strings::to_utf8(line).c_str());
-    std::fflush(stdout);
-}
+using PVN::say;
 
 // An image button with the picture of the name (".bmp") and its disabled form ("Disabled.png").
 inline Controls::PushButton* make_image_button(Controls::Control* parent, const std::wstring& resources,

@@ -36,7 +36,6 @@
 #include "Zelk_Core/Exception.h"
 
 #include <algorithm>
-#include <cstdio>
 
 namespace PVN
 {
@@ -173,12 +172,6 @@ DownloadFiltersForm::DownloadFiltersForm(Controls::Control* parent, FilterStorag
 DownloadFiltersForm::~DownloadFiltersForm()
 {
     prepare_destruction();
-}
-
-void DownloadFiltersForm::tell(const std::wstring& line)
-{
-    std::printf("%s\n", Zelk::Strings::to_utf8(line).c_str());
-    std::fflush(stdout);
 }
 
 void DownloadFiltersForm::build_controls()
@@ -458,7 +451,7 @@ void DownloadFiltersForm::connect_to_library()
         fill_categories();
         m_preview.preview->set_preview_mode(Controls::FilterPreview::PREVIEW_IMAGE);
         set_sort_order(LocalApplication::get_instance().get_preferences().get_low_rank_sorting());
-        tell(L"library window connected: " + std::to_wstring(m_category_rows.size()) + L" categories");
+        say(L"library window connected: " + std::to_wstring(m_category_rows.size()) + L" categories");
         try_process_open_requests();
         return;
     }
@@ -479,7 +472,7 @@ void DownloadFiltersForm::download_filters()
         // The connection window shows what failed; the window ends as downloaded either way.
         const bool downloaded = connection.download_selected_filters();
         guard.release();
-        tell(downloaded ? L"library download ended: done" : L"library download ended: failed");
+        say(downloaded ? L"library download ended: done" : L"library download ended: failed");
     }
     m_form->set_modal_result(1);
 }

@@ -201,9 +201,6 @@ private:
         Controls::LinkLabel* newer_version_link = nullptr;
     };
 
-    // What the window did, as a line on the standard output for a session (and a user starting the program from a
-    // terminal).
-    static void tell(const std::wstring& line);
     void build_controls();
     void place_window();
     void remove_handlers();

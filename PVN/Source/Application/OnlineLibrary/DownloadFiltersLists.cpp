@@ -148,7 +148,7 @@ void DownloadFiltersForm::fill_filter_list()
     }
     update_commands();
     if (category < m_category_rows.size())
-        tell(L"library filters listed: " + m_category_rows[category].name + L": " + std::to_wstring(m_rows.size()));
+        say(L"library filters listed: " + m_category_rows[category].name + L": " + std::to_wstring(m_rows.size()));
 }
 
 void DownloadFiltersForm::set_sort_order(bool popular_first)

@@ -513,7 +513,7 @@ void DownloadFiltersForm::on_render_complete(PVNLib::RenderCompleteEventArgs& ar
     m_preview.preview->invalidate();
     const std::vector<int> rows = get_selected_rows();
     if (rows.size() == 1 && get_row_entry(rows.front()).has_info())
-        tell(L"library preview rendered: " + LibraryListModel::get_title(get_row_entry(rows.front())) + L", preset " +
+        say(L"library preview rendered: " + LibraryListModel::get_title(get_row_entry(rows.front())) + L", preset " +
              std::to_wstring(m_controls.pager->get_current_page() + 1) + L" of " +
              std::to_wstring(m_controls.pager->get_page_count()));
 }

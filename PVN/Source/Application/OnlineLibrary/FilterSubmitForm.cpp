@@ -193,7 +193,7 @@ void FilterSubmitForm::go_to_page(WizardPage* page)
     }
     // A page that passed the wizard on to another has been told by that one.
     if (m_current_page == page)
-        WizardPages::tell(L"submit wizard page: " + page->get_title());
+        say(L"submit wizard page: " + page->get_title());
 }
 
 void FilterSubmitForm::set_finish_mode(bool on)

@@ -327,7 +327,7 @@ void RenderPage::store_and_go_on()
     if (m_current_image > LAST_IMAGE)
     {
         m_form.set_next_enabled(true);
-        WizardPages::tell(L"submit wizard rendered: " + std::to_wstring(m_rendered_count) + L" images");
+        say(L"submit wizard rendered: " + std::to_wstring(m_rendered_count) + L" images");
     }
     else
         request_images();

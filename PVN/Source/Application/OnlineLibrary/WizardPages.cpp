@@ -15,7 +15,6 @@
 
 #include "Zelk_Core/Strings.h"
 
-#include <cstdio>
 
 namespace PVN::WizardPages
 {
@@ -75,12 +74,6 @@ std::wstring filter_name(const FilterSubmitForm& form)
 std::wstring literal(const std::wstring& text)
 {
     return strip_markup(text);
-}
-
-void tell(const std::wstring& line)
-{
-    std::printf("%s\n", Zelk::Strings::to_utf8(line).c_str());
-    std::fflush(stdout);
 }
 
 } // namespace PVN::WizardPages

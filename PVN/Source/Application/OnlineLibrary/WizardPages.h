@@ -37,8 +37,6 @@ void open_link(FilterSubmitForm& form, const std::wstring& link);
 std::wstring filter_name(const FilterSubmitForm& form);
 // The text so that it stands in mark-up literally.
 std::wstring literal(const std::wstring& text);
-// A line on standard output, for a session (or a user starting the program from a terminal).
-void tell(const std::wstring& line);
 
 } // namespace WizardPages
 

@@ -6,11 +6,13 @@
 #include "Controls/SystemServices.h"
 
 #include "Zelk_Core/Exception.h"
+#include "Zelk_Core/Strings.h"
 #include "Zelk_Graphics/Bitmap.h"
 #include "Zelk_Graphics/ImageFile.h"
 #include "Zelk_IO/File.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <cstring>
 
 namespace PVN
@@ -56,6 +58,12 @@ void load_checked_image(std::unique_ptr<Controls::MaskedBitmap>& slot, const std
         std::memcpy(bitmap->get_row_data(row), image.get_row_data(row), static_cast<std::size_t>(image.get_width()) * 4);
     bitmap->update_masks();
     slot = std::move(bitmap);
+}
+
+void say(const std::wstring& line)
+{
+    std::printf("%s\n", Zelk::Strings::to_utf8(line).c_str());
+    std::fflush(stdout);
 }
 
 } // namespace PVN

@@ -1,5 +1,5 @@
 // Small helpers the application's windows share: the window of a control, opening a web address, cleaning a
-// text for a file name and loading an interface picture of a fixed size.
+// text for a file name, loading an interface picture of a fixed size and the lines told on standard output.
 #pragma once
 
 #include "Controls/NativeHandle.h"
@@ -30,5 +30,9 @@ void remove_invalid_file_name_chars(std::wstring& text);
 // the message when its size in points is not the expected one. The slot keeps its bitmap on any failure.
 void load_checked_image(std::unique_ptr<Controls::MaskedBitmap>& slot, const std::wstring& path, int width,
                         int height, int scale, const std::wstring& message);
+
+// Writes the line (and a line feed) on standard output at once: what a window did, for a session (and a user
+// starting the program from a terminal).
+void say(const std::wstring& line);
 
 } // namespace PVN

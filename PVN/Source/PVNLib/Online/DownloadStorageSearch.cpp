@@ -252,6 +252,7 @@ void DownloadStorage::submit_new_filter_implementation(const DownloadStartEvent&
     try
     {
         const SubmitParams& params = *m_submit_params;
+        // No standard image ids: the service's submission has no field for them (the client would not send them).
         bool user_known = false;
         bool limit_reached = true;
         m_client->submit_filter(m_login, m_password, const_cast<FilterInfo&>(*params.get_filter_info()),
