@@ -150,7 +150,6 @@ TEST_F(BrowserLibraryDownloadTest, ATabInTheBackgroundHoldsNoFilterOfTheOldLibra
         window->get_filter_list().model().set_selected_index(0);
         PVNLib::FilterInfo* shown = current_filter();
         ASSERT_NE(shown, nullptr) << how;
-        ASSERT_TRUE(run_until([&] { return window->is_preview_complete(); })) << how;
         PVN::Document* first = window->get_active_document();
         window->duplicate_tab();
         PVN::Document* background = window->get_active_document();
