@@ -11,11 +11,19 @@
 #include "Application/Panels/ThumbnailRendering.h"
 
 #include "Controls/Lists/ListBox.h"
+#include "Controls/SystemServices.h"
 #include "Controls/Lists/TreeView.h"
 #include "Controls/Widgets/Label.h"
 #include "Controls/Widgets/Splitter.h"
 
 #include "PVNLib/DataExchange/DataExchange.h"
+
+#include "support/ControlEvents.h"
+
+#include "Zelk_UI_Qt/NSView_Wrapper.h"
+
+#include <QImage>
+#include <QWidget>
 
 #include <filesystem>
 
@@ -347,6 +355,53 @@ TEST_F(BrowserArtboardsTest, ARowShowsTheThumbnailInASquareOf64)
     window->new_project();
     add_named(L"Wide", 300, 100);
     EXPECT_EQ(window->get_artboards_list().model().get_item_height(0), 68);
+}
+
+// The row under the pointer is lightly tinted, and only while the pointer is there; the wheel moves the rows by
+// 98 points.
+TEST_F(BrowserArtboardsTest, TheRowUnderThePointerIsTintedUntilThePointerLeaves)
+{
+    window->get_form().show(Controls::SHOW_NORMAL);
+    window->new_project();
+    add_named(L"A", 64, 64);
+    add_named(L"B", 64, 64);
+    add_named(L"C", 64, 64);
+    select_rows({});
+    Controls::ListBox& list = window->get_artboards_list();
+    EXPECT_EQ(list.get_scroll_step().width, 0);
+    EXPECT_EQ(list.get_scroll_step().height, 98);
+    const double row = PVN::ArtboardRowPainter::ROW_HEIGHT;
+    const int x = static_cast<int>(list.get_client_rect().width()) - 3;
+    // The background colour at the far end of each row, away from the thumbnail and the text.
+    const auto row_colours = [&] {
+        const QImage image = list.get_handle().get_view()->get_native_view()->grab().toImage();
+        std::vector<std::array<int, 3>> colours;
+        for (int index = 0; index < 3; ++index)
+            colours.push_back(ParvaneTest::rgb_at(image, x, static_cast<int>(row * index + row / 2)));
+        return colours;
+    };
+    const auto move_over = [](Controls::Control& control, double px, double py) {
+        Controls::Utils::set_cursor_position(control.client_to_screen({px, py}));
+        ParvaneTest::send_mouse(control, Zelk::EC_EVENT_MOUSE_MOVED, px, py, 0);
+    };
+    const std::vector<std::array<int, 3>> plain = row_colours();
+    EXPECT_EQ(plain[0], plain[1]);
+    EXPECT_EQ(plain[1], plain[2]);
+
+    move_over(list, 20, row * 1.5);
+    std::vector<std::array<int, 3>> hovered = row_colours();
+    EXPECT_NE(hovered[1], plain[1]);
+    EXPECT_EQ(hovered[0], plain[0]);
+    EXPECT_EQ(hovered[2], plain[2]);
+    move_over(list, 20, row * 2.5);
+    hovered = row_colours();
+    EXPECT_EQ(hovered[1], plain[1]);
+    EXPECT_NE(hovered[2], plain[2]);
+
+    // Into the library's list: no artboard row stays tinted.
+    move_over(window->get_filter_list(), 20, 20);
+    EXPECT_EQ(row_colours(), plain);
+    window->get_form().show(Controls::SHOW_HIDE);
 }
 
 } // namespace

@@ -1,11 +1,12 @@
 // Library filters that an outside request names and the local library lacks: the main window downloads them from
 // the online library (the TLS test service on this machine), shows the last one, and its search finds them at
-// once, as it finds what the library window downloaded; a family that needs a newer program asks once, and a
-// failed connection opens nothing of the batch.
+// once, as it finds what the library window downloaded; a tab in the background holds no filter of the old library; a
+// family that needs a newer program asks once, and a failed connection opens nothing of the batch.
 #include "Application/OnlineLibrary/DownloadWindowFixture.h"
 
 #include "Application/Browser/FilterBrowserForm.h"
 #include "Application/Documents/Model/Document.h"
+#include "Application/Documents/Views/DocumentsViewControl.h"
 #include "Application/OnlineLibrary/OnlineLibraryWindows.h"
 
 #include "Controls/Lists/ListBox.h"
@@ -126,6 +127,44 @@ TEST_F(BrowserLibraryDownloadTest, AMissingLibraryFilterIsDownloadedShownAndFoun
 
     // The search index took the new filter without being built again.
     EXPECT_EQ(search(L"quasarglow"), std::vector<std::wstring>{L"Quasarglow"});
+}
+
+// A download reads the library again, asked for from outside or in the library window: a tab in the background
+// then shows what the new library has under its filter's id (here nothing: the service's library lists only what
+// it serves), never the old library's object.
+TEST_F(BrowserLibraryDownloadTest, ATabInTheBackgroundHoldsNoFilterOfTheOldLibraryAfterADownload)
+{
+    serve_real_filters({{9101, renamed_filter("Quasarglow")}, {9205, renamed_filter("Brickquartz")}});
+    ScriptedAlerts alerts;
+    const std::vector<std::pair<const char*, std::function<void()>>> downloads = {
+        {"asked for from outside", [&] { request({9101}); }},
+        {"in the library window", [&] {
+             windows.families = {9205};
+             close_running_window_after(30000);
+             window->run_download_window();
+             watchdog.reset();
+         }},
+    };
+    for (const auto& [how, download] : downloads)
+    {
+        window->get_filter_list().model().set_selected_index(0);
+        PVNLib::FilterInfo* shown = current_filter();
+        ASSERT_NE(shown, nullptr) << how;
+        PVN::Document* first = window->get_active_document();
+        window->duplicate_tab();
+        PVN::Document* background = window->get_active_document();
+        ASSERT_NE(background, first) << how;
+        window->get_documents_view().select_document(first);
+        ASSERT_EQ(background->get_filter(), shown) << how;
+        const std::wstring id = shown->get_offline_id();
+
+        download();
+        EXPECT_EQ(background->get_filter(), visual->get_filter_storage().find_filter(id)) << how;
+        window->get_documents_view().select_document(background);
+        EXPECT_EQ(window->get_active_document(), background) << how;
+    }
+    EXPECT_NE(installed(9101), nullptr);
+    EXPECT_NE(installed(9205), nullptr);
 }
 
 TEST_F(BrowserLibraryDownloadTest, WhatTheLibraryWindowDownloadedIsFoundBySearch)

@@ -1,18 +1,22 @@
 // The main window's library column under the keyboard (history, parent, opening folders), renaming folders and
 // the user's filters in place, the document tabs (duplicate, switch, close), the filter's locks and the alert
-// for lighting environments the program does not have.
+// for lighting environments the program does not have; a filter saved from the editor is found by the search.
 #include "Application/Browser/BrowserMenuIds.h"
 #include "Application/Browser/InPlaceRename.h"
 #include "Application/Browser/BrowserWindowFixture.h"
+#include "Application/DialogTestSupport.h"
 #include "Application/Documents/Model/Document.h"
 #include "Application/Panels/AboutPanel.h"
 #include "Application/Documents/Views/DocumentsViewControl.h"
+#include "Application/Editor/FilterEditorForm.h"
 
 #include "Controls/Widgets/Label.h"
 #include "Controls/SystemServices.h"
 #include "Controls/Lists/TreeView.h"
 #include "Controls/Menu.h"
 #include "Controls/Widgets/Edit.h"
+#include "Controls/Widgets/LocalizedEdit.h"
+#include "Controls/Widgets/PushButton.h"
 
 #include "PVNCommon/MessageBox.h"
 
@@ -376,6 +380,45 @@ TEST_F(BrowserLibraryEditingTest, AControlTheUserFixedStaysFixedWhenTheFilterIsC
     ASSERT_TRUE(run_until([&] { return window->is_preview_complete(); }, 60, false));
     // Applied to the controls first, so the table read back from them keeps the lock.
     EXPECT_TRUE(filter->get_locks().get_control_locks()[control]);
+}
+
+// A filter made in the editor and saved under a name of its own is found by the search at once.
+TEST_F(BrowserLibraryEditingTest, AFilterSavedFromTheEditorIsFoundByTheSearchUnderItsName)
+{
+    ASSERT_TRUE(window->select_category(my_filters()));
+    const auto running = [&] { return Controls::Form::get_running_form(application->get_environment()); };
+    bool named = false;
+    const auto name_and_save = [&] {
+        Controls::Form* dialog = running();
+        ASSERT_NE(dialog, nullptr);
+        auto* name = find_control<Controls::LocalizedEdit>(*dialog);
+        auto* save = find_control<Controls::PushButton>(*dialog, L"Save");
+        ASSERT_NE(name, nullptr);
+        ASSERT_NE(save, nullptr);
+        name->set_localized_text(Zelk::LocalizedString(L"Zephyrtint"));
+        named = true;
+        save->perform_click();
+    };
+    later({[&] {
+        Controls::Form* editor = running();
+        ASSERT_NE(editor, nullptr);
+        auto* save = find_control<Controls::PushButton>(*editor, L"Save Filter");
+        ASSERT_NE(save, nullptr);
+        // The name question runs its own loop inside the click.
+        later({name_and_save});
+        save->perform_click();
+    }});
+    window->edit_filter(PVN::FilterEditorForm::MODE_CREATE_FILTER, nullptr);
+    ASSERT_TRUE(named);
+    ASSERT_NE(window->get_current_item(), nullptr);
+    ASSERT_EQ(window->get_current_item()->get_name(), L"Zephyrtint");
+
+    window->start_filter_search(L"zephyrtint", 1);
+    ASSERT_TRUE(run_until([&] {
+        PVNLib::FilterCategory* category = window->get_current_category();
+        return category != nullptr && category->get_type() == PVNLib::CATEGORY_SEARCH_RESULT;
+    }));
+    EXPECT_EQ(list_texts(), std::vector<std::wstring>{L"Zephyrtint"});
 }
 
 } // namespace

@@ -25,6 +25,7 @@ namespace
 // Single lines, left-aligned, cut with an ellipsis (as the filter list's rows).
 constexpr std::uint32_t ROW_TEXT_FLAGS = 0x154;
 constexpr double THUMBNAIL_LEFT = 4;
+constexpr double WHEEL_STEP = 98;
 constexpr double TEXT_LEFT = THUMBNAIL_LEFT + ArtboardRowPainter::THUMBNAIL_SIDE + 8;
 
 } // namespace
@@ -33,6 +34,8 @@ ArtboardRowPainter::ArtboardRowPainter(Controls::ListBox& list, Controls::Form& 
     : m_list(list), m_form(form), m_visual(visual)
 {
     m_list.model().set_line_height(ROW_HEIGHT);
+    // The wheel moves the rows by about one and a half artboards.
+    m_list.set_scroll_step({0, WHEEL_STEP});
     m_list.m_draw_item_event.set_handler(Zelk::Events::make_invoke_adapter(this, &ArtboardRowPainter::on_draw_item));
 }
 
@@ -75,6 +78,9 @@ void ArtboardRowPainter::on_draw_item(Controls::DrawItemEventArgs& arguments)
         background = Controls::Utils::blend_colors(control, selection, 20);
         secondary = Controls::Utils::blend_colors(background, text, 50);
     }
+    // The list's drop index is the row under the pointer; the list repaints when it changes.
+    else if (arguments.index == m_list.model().get_drop_index())
+        background = Controls::Utils::blend_colors(control, selection, 10);
     Controls::Utils::fill_rect(context, {rect.left, rect.top, rect.right, rect.bottom}, background);
     if (artboard == nullptr)
         return;

@@ -1,6 +1,6 @@
 // Paints the rows of the project column's artboards list: the artboard's thumbnail scaled into a 64 x 64 square
 // (the longer side fits), its name and, below it, its size; the selected rows in the selection colour, a stronger
-// one while the list has the keys.
+// one while the list has the keys, the row under the pointer lightly tinted.
 #pragma once
 
 #include "Zelk_Graphics/UserInt.h"

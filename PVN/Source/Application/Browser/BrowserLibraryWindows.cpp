@@ -7,6 +7,7 @@
 #include "Application/Browser/BrowserOnlineLibrary.h"
 #include "Application/Browser/FilterStorageVisual.h"
 #include "Application/Documents/Model/Document.h"
+#include "Application/Documents/Views/DocumentsViewControl.h"
 #include "Application/Startup/LocalApplication.h"
 
 #include "Controls/Lists/ListBox.h"
@@ -62,7 +63,19 @@ void FilterBrowserForm::run_download_window()
 {
     if (m_notices.online_library == nullptr)
         return;
-    m_notices.online_library->run_library_window(m_form.get(), false);
+    // A download reads the whole library again: the other tabs stop rendering meanwhile, then every tab looks its
+    // filter up in the new library, so that none keeps a filter of the old one.
+    DocumentsViewControl* view = m_documents.view;
+    if (view != nullptr)
+        view->stop_background_rendering();
+    Zelk::DeferredException deferred;
+    deferred.run([&] { m_notices.online_library->run_library_window(m_form.get(), false); });
+    if (view != nullptr)
+    {
+        deferred.run([&] { view->refresh_filters(&m_visual->get_filter_storage()); });
+        deferred.run([&] { view->restart_background_rendering(); });
+    }
+    deferred.raise_if_any();
     reindex_library();
 }
 

@@ -12,6 +12,7 @@
 #include "Application/Documents/Views/DocumentsViewControl.h"
 #include "Application/Startup/LocalApplication.h"
 
+#include "Controls/Lists/ListBox.h"
 #include "Controls/Lists/TreeView.h"
 
 #include "PVNCommon/ExternalRequests.h"
@@ -24,6 +25,7 @@
 #include "PVNLib/Rendering/RenderingManager.h"
 #include "PVNLib/Search/FilterSearch.h"
 
+#include "Zelk_Core/Exception.h"
 #include "Zelk_Core/Strings.h"
 
 #include <mutex>
@@ -163,51 +165,68 @@ void FilterBrowserForm::open_requested_library_filters()
         favourites = nullptr;
     }
     manager.clear_family_ids();
-    PVNLib::FilterSearch::KeySet downloaded;
-    if (!missing.empty())
-    {
-        // A failed connection, list or program check fails the batch: nothing of it is announced or selected.
-        if (m_notices.online_library == nullptr)
+    // A download reads the whole library again: meanwhile the other tabs stop rendering and the documents and the
+    // filter list hold their updates; afterwards every tab looks its filter up in the new library, so that none
+    // keeps a filter of the old one, and the other tabs render on.
+    DocumentsViewControl& view = *m_documents.view;
+    Controls::ListBox& list = *m_library.list;
+    view.begin_update();
+    list.begin_update();
+    view.stop_background_rendering();
+    bool list_held = true;
+    bool refreshed = false;
+    const auto release_list = [&] {
+        if (list_held)
+            list.end_update();
+        list_held = false;
+    };
+    Zelk::DeferredException deferred;
+    deferred.run([&] {
+        if (!missing.empty())
         {
-            // Without the online library the batch fails as a failed connection does.
-            std::wstring list;
-            for (const std::int32_t number : missing)
-                list += (list.empty() ? L"" : L", ") + std::to_wstring(number);
-            Zelk::Kernel::log_message(format(
-                L"The library filters %ls are not opened: the library connection is not available.\n", list.c_str()));
-            say(L"library filters not opened: " + list);
-            return;
+            // A failed connection, list or program check fails the batch: nothing of it is announced or selected.
+            if (m_notices.online_library == nullptr)
+            {
+                // Without the online library the batch fails as a failed connection does.
+                std::wstring text;
+                for (const std::int32_t number : missing)
+                    text += (text.empty() ? L"" : L", ") + std::to_wstring(number);
+                Zelk::Kernel::log_message(format(
+                    L"The library filters %ls are not opened: the library connection is not available.\n", text.c_str()));
+                say(L"library filters not opened: " + text);
+                return;
+            }
+            const BrowserOnlineLibrary::FamilyDownload download =
+                download_families(*m_notices.online_library, m_library.thumbnails_renderer.get(), m_form.get(), missing);
+            if (download.failed)
+                return;
+            PVNLib::FilterSearch::KeySet downloaded;
+            for (const std::int32_t number : download.downloaded)
+            {
+                found.push_back(format(L"Library_%d", number));
+                downloaded.insert(format(L"%d", number));
+            }
+            // The download read the library again: the remembered favourites folder is gone with it.
+            favourites = nullptr;
+            if (download.last != 0 && storage.find_filter(format(L"Library_%d", download.last)) != nullptr)
+                reselect = format(L"Library_%d", download.last);
+            // The search finds the new filters without indexing the whole library again.
+            if (!downloaded.empty() && m_library.search)
+                m_library.search->update_filters(downloaded, downloaded);
         }
-        const BrowserOnlineLibrary::FamilyDownload download =
-            download_families(*m_notices.online_library, m_library.thumbnails_renderer.get(), m_form.get(), missing);
-        if (download.failed)
-            return;
-        for (const std::int32_t number : download.downloaded)
-        {
-            found.push_back(format(L"Library_%d", number));
-            downloaded.insert(format(L"%d", number));
-        }
-        // The download read the library again: the remembered favourites folder is gone with it.
-        favourites = nullptr;
-        if (download.last != 0 && storage.find_filter(format(L"Library_%d", download.last)) != nullptr)
-            reselect = format(L"Library_%d", download.last);
-        // The search finds the new filters without indexing the whole library again.
-        if (!downloaded.empty() && m_library.search)
-            m_library.search->update_filters(downloaded, downloaded);
-    }
-    m_documents.view->begin_update();
-    try
-    {
+        release_list();
+        view.refresh_filters(&storage);
+        refreshed = true;
         announce_requested_filters(found);
         if (!start_queued_import() && !m_documents.no_documents && !shows_artboard() && !reselect.empty())
             reselect_filter(reselect, favourites, false);
-    }
-    catch (...)
-    {
-        m_documents.view->end_update();
-        throw;
-    }
-    m_documents.view->end_update();
+    });
+    deferred.run(release_list);
+    if (!refreshed)
+        deferred.run([&] { view.refresh_filters(&storage); });
+    deferred.run([&] { view.end_update(); });
+    deferred.run([&] { view.restart_background_rendering(); });
+    deferred.raise_if_any();
 }
 
 void FilterBrowserForm::add_requested_filter_files()

@@ -18,6 +18,7 @@
 #include "PVNLib/Library/ProjectRoot.h"
 #include "PVNLib/Library/UserStorages.h"
 #include "PVNLib/Rendering/RenderingManager.h"
+#include "PVNLib/Search/FilterSearch.h"
 
 #include "Zelk_Core/Exception.h"
 
@@ -125,6 +126,13 @@ void FilterBrowserForm::edit_filter(std::int32_t mode, PVNLib::FilterInfo* filte
             select_category(holder);
         fill_filter_list(edited);
         select_filter(edited);
+        // The search finds the filter under what was saved (its name, its words); a project's filters are not
+        // in the library's index.
+        const PVNLib::FilterCategory* shown = get_current_category();
+        const bool in_project = dynamic_cast<const PVNLib::FilterCategoryProject*>(shown) != nullptr ||
+                                dynamic_cast<const PVNLib::FilterCategoryProjectRoot*>(shown) != nullptr;
+        if (!in_project && m_library.search)
+            m_library.search->update_filter(*edited);
     }
     else if (starting != nullptr)
         select_filter(starting);
