@@ -1,6 +1,7 @@
 #include "Application/Browser/ArtboardRowPainter.h"
 
 #include "Application/Browser/FilterStorageVisual.h"
+#include "Application/Browser/ListRowColors.h"
 #include "Application/Documents/Model/Artboard.h"
 
 #include "Controls/BitmapWrapper.h"
@@ -64,23 +65,11 @@ void ArtboardRowPainter::on_draw_item(Controls::DrawItemEventArgs& arguments)
     const auto* artboard = static_cast<const Artboard*>(m_list.model().get_item_data(arguments.index));
     const Controls::ControlRect& rect = arguments.item_rect;
     const Controls::RGBColor selection = Controls::Utils::get_system_color(4);
-    Controls::RGBColor background = control;
-    Controls::RGBColor text = Controls::Utils::get_system_color(1000);
-    Controls::RGBColor secondary = Controls::Utils::blend_colors(control, text, 30);
-    if (arguments.selected && m_list.is_focused())
-    {
-        background = selection;
-        text = Controls::Utils::get_system_color(1001);
-        secondary = Controls::Utils::blend_colors(selection, text, 50);
-    }
-    else if (arguments.selected)
-    {
-        background = Controls::Utils::blend_colors(control, selection, 20);
-        secondary = Controls::Utils::blend_colors(background, text, 50);
-    }
+    ListRowColors colors = ListRowColors::of(arguments.selected, m_list.is_focused());
     // The list's drop index is the row under the pointer; the list repaints when it changes.
-    else if (arguments.index == m_list.model().get_drop_index())
-        background = Controls::Utils::blend_colors(control, selection, 10);
+    if (!arguments.selected && arguments.index == m_list.model().get_drop_index())
+        colors.background = Controls::Utils::blend_colors(control, selection, 10);
+    const auto& [background, text, secondary] = colors;
     Controls::Utils::fill_rect(context, {rect.left, rect.top, rect.right, rect.bottom}, background);
     if (artboard == nullptr)
         return;

@@ -2,6 +2,7 @@
 // filter files and project files. They wait in the application's requests manager until the window can take
 // them (enabled, first shown, not refreshing after an edit session) and are then opened in that order.
 #include "Application/Browser/FilterBrowserForm.h"
+#include "Application/Browser/HeldThumbnails.h"
 #include "Application/Browser/BrowserFormParts.h"
 
 #include "Application/Browser/BrowserOnlineLibrary.h"
@@ -43,21 +44,7 @@ namespace
 BrowserOnlineLibrary::FamilyDownload download_families(BrowserOnlineLibrary& library, PVNLib::RenderingManager* thumbnails,
                                                        Controls::Control* parent, const std::vector<std::int32_t>& missing)
 {
-    if (thumbnails != nullptr)
-    {
-        if (thumbnails->has_rendering_storage())
-            thumbnails->stop_rendering();
-        thumbnails->set_enabled(false);
-    }
-    struct Resume
-    {
-        PVNLib::RenderingManager* manager;
-        ~Resume()
-        {
-            if (manager != nullptr)
-                manager->set_enabled(true);
-        }
-    } resume{thumbnails};
+    const HeldThumbnails held(thumbnails);
     return library.download_families(parent, missing);
 }
 

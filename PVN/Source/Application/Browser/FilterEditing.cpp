@@ -1,6 +1,7 @@
 // The browser's side of an edit: the filter editor runs for the chosen filter, then the library column lists
 // and selects what was saved.
 #include "Application/Browser/FilterBrowserForm.h"
+#include "Application/Browser/HeldThumbnails.h"
 
 #include "Application/Browser/BrowserFormParts.h"
 #include "Application/Browser/FilterStorageVisual.h"
@@ -66,21 +67,7 @@ void FilterBrowserForm::edit_filter(std::int32_t mode, PVNLib::FilterInfo* filte
 
     // The list's thumbnails wait while the editor renders.
     PVNLib::RenderingManager* thumbnails = m_library.thumbnails_renderer.get();
-    if (thumbnails != nullptr)
-    {
-        if (thumbnails->has_rendering_storage())
-            thumbnails->stop_rendering();
-        thumbnails->set_enabled(false);
-    }
-    struct Resume
-    {
-        PVNLib::RenderingManager* manager;
-        ~Resume()
-        {
-            if (manager != nullptr)
-                manager->set_enabled(true);
-        }
-    } resume{thumbnails};
+    const HeldThumbnails held(thumbnails);
 
     bool saved = false;
     {

@@ -6,6 +6,7 @@
 #include "Application/Browser/BrowserBitmaps.h"
 #include "Application/Browser/CategoryImages.h"
 #include "Application/Browser/FilterStorageVisual.h"
+#include "Application/Browser/ListRowColors.h"
 #include "Application/Browser/ThumbnailSettings.h"
 #include "Application/Documents/Model/Document.h"
 #include "Application/Documents/Views/DocumentView.h"
@@ -510,22 +511,7 @@ void FilterBrowserForm::on_filter_list_draw_item(Controls::DrawItemEventArgs& ar
     const double scale = m_form->get_scale_factor();
     const Controls::ControlRect& rect = arguments.item_rect;
     const bool focused = m_library.list->is_focused();
-    const Controls::RGBColor control = Controls::Utils::get_system_color(0);
-    const Controls::RGBColor selection = Controls::Utils::get_system_color(4);
-    Controls::RGBColor background = control;
-    Controls::RGBColor text = Controls::Utils::get_system_color(1000);
-    Controls::RGBColor secondary = Controls::Utils::blend_colors(control, text, 30);
-    if (arguments.selected && focused)
-    {
-        background = selection;
-        text = Controls::Utils::get_system_color(1001);
-        secondary = Controls::Utils::blend_colors(selection, text, 50);
-    }
-    else if (arguments.selected)
-    {
-        background = Controls::Utils::blend_colors(control, selection, 20);
-        secondary = Controls::Utils::blend_colors(background, text, 50);
-    }
+    const auto [background, text, secondary] = ListRowColors::of(arguments.selected, focused);
     Controls::Utils::fill_rect(context, {rect.left, rect.top, rect.right, rect.bottom}, background);
     PVNLib::FilterCategoryItem* item = category->get_item(static_cast<std::uint32_t>(arguments.index));
     const double text_left = rect.left + 58;
