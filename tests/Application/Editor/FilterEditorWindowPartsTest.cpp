@@ -550,6 +550,8 @@ TEST_F(FilterEditorWindowPartsTest, AScaleChangeAsksForEveryThumbnailAgain)
 {
     FilterEditorForm editor(&window->get_form());
     in_session(editor, [&] {
+        // The first thumbnails are done first: a request still open would stay in the queue when it is cleared.
+        ASSERT_TRUE(run_until([&] { return editor.get_thumbnails_manager()->is_rendering_complete(); }, 10));
         editor.allow_rendering(false);
         PVNLib::RenderingStorage& thumbnails = editor.get_thumbnails_manager()->get_rendering_storage();
         thumbnails.clear_queue();
