@@ -224,20 +224,12 @@ double contrast_slope(double contrast)
 void composite_noise(SampleRecord& record, const double (&noise)[4], const double (&background)[4], double opacity,
                      bool clamp)
 {
-    const double m = noise[3] * opacity;
-    const double a = clamp_unit((1.0 - background[3]) * m + background[3]);
-    record.alpha = a;
-    double* channels[3] = {&record.red, &record.green, &record.blue};
-    for (int c = 0; c < 3; ++c)
-    {
-        if (a == 0.0)
-        {
-            *channels[c] = background[c];
-            continue;
-        }
-        const double v = ((noise[c] - background[c] * background[3]) * m + background[c] * background[3]) / a;
-        *channels[c] = clamp ? clamp_unit(v) : v;
-    }
+    double rgba[4];
+    NoiseComposite(noise, background).apply(opacity, clamp, rgba);
+    record.red = rgba[0];
+    record.green = rgba[1];
+    record.blue = rgba[2];
+    record.alpha = rgba[3];
 }
 
 } // namespace PVNLib

@@ -106,12 +106,55 @@ ComponentInterfaceDescription describe_noise_inputs(const std::vector<InputDecla
 // tangent stays finite.
 double contrast_slope(double contrast);
 
-// The noise colour with opacity m composited over the background (alpha clamped, NaN to 0); with clamp set
-// each colour channel too. A transparent result keeps the background's channels.
-void composite_noise(SampleRecord& record, const double (&noise)[4], const double (&background)[4], double opacity,
-                     bool clamp);
-
 // A colour clamped to 0..1, NaN to 0.
 inline double clamp_unit(double v) { return v > 0.0 ? (v < 1.0 ? v : 1.0) : 0.0; }
+
+// The noise colour composited over the background, with the terms that depend on the two colours alone worked
+// out once, so that a run of points pays only for its opacities.
+class NoiseComposite
+{
+public:
+    NoiseComposite(const double (&noise)[4], const double (&background)[4])
+        : m_noise_alpha(noise[3]), m_background_alpha(background[3]), m_covered(1.0 - background[3])
+    {
+        for (int c = 0; c < 3; ++c)
+        {
+            m_background[c] = background[c];
+            m_premultiplied[c] = background[c] * background[3];
+            m_difference[c] = noise[c] - m_premultiplied[c];
+        }
+    }
+
+    // The noise at `opacity` over the background into rgba (alpha clamped, NaN to 0); with clamp set each colour
+    // channel too. A transparent result keeps the background's channels.
+    void apply(double opacity, bool clamp, double* rgba) const
+    {
+        const double m = m_noise_alpha * opacity;
+        const double alpha = clamp_unit(m_covered * m + m_background_alpha);
+        for (int c = 0; c < 3; ++c)
+        {
+            if (alpha == 0.0)
+            {
+                rgba[c] = m_background[c];
+                continue;
+            }
+            const double v = (m_difference[c] * m + m_premultiplied[c]) / alpha;
+            rgba[c] = clamp ? clamp_unit(v) : v;
+        }
+        rgba[3] = alpha;
+    }
+
+private:
+    double m_noise_alpha;
+    double m_background_alpha;
+    double m_covered;
+    double m_background[3];
+    double m_premultiplied[3];
+    double m_difference[3];
+};
+
+// The noise colour with opacity m composited over the background (NoiseComposite::apply) into a sample.
+void composite_noise(SampleRecord& record, const double (&noise)[4], const double (&background)[4], double opacity,
+                     bool clamp);
 
 } // namespace PVNLib

@@ -141,18 +141,7 @@ public:
         const double g = m_constant_slope;
         const double a = 0.5 / g;
         this->sum_octaves_span(rgba, count, x, dx, y, this->m_gradient_octaves, 0);
-        // composite_noise with the constant colours' terms worked out once: the same operations on the same
-        // values at each point, so the same colours.
-        const double(&noise)[4] = m_noise.color;
-        const double(&background)[4] = m_background.color;
-        const double covered = 1.0 - background[3];
-        double premultiplied[3];
-        double difference[3];
-        for (int c = 0; c < 3; ++c)
-        {
-            premultiplied[c] = background[c] * background[3];
-            difference[c] = noise[c] - premultiplied[c];
-        }
+        const NoiseComposite composite(m_noise.color, m_background.color);
         for (double* pixel = rgba; pixel != rgba + 4 * std::ptrdiff_t(count); pixel += 4)
         {
             const double v = pixel[0];
@@ -163,19 +152,7 @@ public:
                 l = 1.0;
             else
                 l = (v - 0.5) * g + 0.5;
-            const double m = noise[3] * clamp_unit(l);
-            const double alpha = clamp_unit(covered * m + background[3]);
-            for (int c = 0; c < 3; ++c)
-            {
-                if (alpha == 0.0)
-                {
-                    pixel[c] = background[c];
-                    continue;
-                }
-                const double blended = (difference[c] * m + premultiplied[c]) / alpha;
-                pixel[c] = HDR ? blended : clamp_unit(blended);
-            }
-            pixel[3] = alpha;
+            composite.apply(clamp_unit(l), !HDR, pixel);
         }
         return true;
     }
