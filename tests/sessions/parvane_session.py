@@ -197,6 +197,8 @@ class Session:
         self.processes = []
         self.home = None
         self.display = None
+        # Variables every program of this session gets (a journey's TMPDIR).
+        self.extra_environment = {}
         self.current_step = None
         self._display_processes = ()
         self._framebuffer = None
@@ -310,6 +312,7 @@ class Session:
                     "XDG_DATA_HOME": os.path.join(self.home, "data"), "XDG_CACHE_HOME": os.path.join(self.home, "cache"),
                     "XDG_RUNTIME_DIR": os.path.join(self.home, "runtime"), "QT_QPA_PLATFORM": "xcb", "LC_ALL": "C.UTF-8"})
         env.pop("XAUTHORITY", None)
+        env.update(self.extra_environment)
         env.update(extra or {})
         return env
 

@@ -62,6 +62,10 @@ def drive(session):
         second = session.launch([session.program, "a.pvxml"], env=env, name="second")
         if second.wait_exit(timeout=15) != 0:
             raise ps.SessionError("the second start did not end with 0")
+        # A start with nothing to hand over, as from the desktop entry, brings the running window up.
+        plain = session.launch([session.program], env=env, name="plain-second")
+        if plain.wait_exit(timeout=15) != 0:
+            raise ps.SessionError("the second start without a file did not end with 0")
         opener = session.launch(["xdg-open", "parvane://open-7202"], env=env, name="xdg-open")
         if opener.wait_exit(timeout=15) != 0:
             raise ps.SessionError("xdg-open did not end with 0")

@@ -95,6 +95,10 @@ bool ProgramStart::handle_running_instance(const std::wstring& message)
                                                    true) &&
             forwarded)
             return true;
+        // A start with nothing to hand over (from the desktop entry, say) brings the running window up. One that
+        // a host started for its exchange is refused, so that the host stops waiting.
+        if (!forwarded && get_host_exchange_name().empty() && PVNCommon::activate_running_instance())
+            return true;
     }
     catch (const Zelk::Exception& error)
     {
