@@ -40,10 +40,10 @@ def drive(trip):
     # The side tabs fill the lower 436 points of the library column; their pages start under the tab row.
     side_top = menu + 2 + 732 - 436
     presets_tab, settings_tab = (column + 32, side_top + 31), (column + 100, side_top + 31)
-    # The Settings page: the filter's controls in the order of their names (colour, curve, slider), the fixed
-    # rows and the randomizer's row.
-    color_swatch, curve_thumbnail = (column + 174, side_top + 72), (column + 164, side_top + 95)
-    slider_y, track = side_top + 119, (column + 156, column + 286)
+    # The Settings page: the filter's controls in the filter's order (slider, colour, curve) 23 points apart,
+    # the fixed rows and the randomizer's row.
+    slider_y, track = side_top + 73, (column + 156, column + 286)
+    color_swatch, curve_thumbnail = (column + 174, side_top + 96), (column + 164, side_top + 119)
     back_button, next_button = (column + 180, side_top + 263), (column + 262, side_top + 263)
     # The Presets page: cells of 90 points from the page's left, the default preset first.
     preset_cells = [(column + 55 + 90 * number, side_top + 129) for number in range(3)]
