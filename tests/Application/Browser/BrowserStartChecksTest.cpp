@@ -1,5 +1,5 @@
 // The main window's first-show notice and questions on a temporary library: the default-image notice while the
-// user has opened few images, and the update-check question at most once a day from the day after the first
+// user has opened few images (gone once a picture replaces the default image), and the update-check question at most once a day from the day after the first
 // download on.
 #include "BrowserWindowFixture.h"
 
@@ -17,6 +17,9 @@
 #include "PVNLib/DataExchange/DataExchange.h"
 #include "PVNLib/Library/LibraryStructure.h"
 #include "PVNLib/Online/DownloadEvents.h"
+
+#include "Zelk_Graphics/ImageFile.h"
+#include "Zelk_IO/File.h"
 
 #include <QApplication>
 #include <QKeyEvent>
@@ -120,6 +123,33 @@ TEST_F(BrowserStartChecksTest, ABlankImageReplacesTheDefaultImageAndItsNotice)
     EXPECT_EQ(height, 123);
     EXPECT_EQ(window->get_active_document()->get_standard_image_id(), L"");
     EXPECT_EQ(preferences.get_new_open_images_count(), opened + 1);
+    EXPECT_FALSE(notice_shown(L"NewOpenCountMessageID"));
+}
+
+TEST_F(BrowserStartChecksTest, AnOpenedPictureReplacesTheDefaultImageAndItsNotice)
+{
+    PVNCommon::Options& options = application->get_options();
+    options.set_library_check_type(2);
+    options.set_usage_stats_sending_type(2);
+    run_checks(PVNLib::LibraryStructure::get_current_day());
+    ASSERT_TRUE(notice_shown(L"NewOpenCountMessageID"));
+    const std::uint32_t opened = application->get_preferences().get_new_open_images_count();
+
+    namespace G = Zelk::Graphics;
+    G::BitmapRGBA_U8 bitmap(12, 9);
+    for (int y = 0; y < 9; ++y)
+        for (int x = 0; x < 12; ++x)
+            bitmap.get_row(y)[x] = {{static_cast<std::uint8_t>(20 * x), static_cast<std::uint8_t>(25 * y), 90, 255}};
+    const std::wstring picture = ParvaneApplicationTest::wide(home.root() / "picture.png");
+    {
+        Zelk::IO::File file(picture, Zelk::IO::File::mode_create);
+        G::write_png(bitmap, file, G::png_rgba, G::png_channel_8_bits, G::png_compression_default);
+        file.release();
+    }
+    window->load_source_image(picture, 0, true);
+    ASSERT_TRUE(run_until([&] { return !window->is_loading_image(); }, 30, false));
+    EXPECT_EQ(window->get_active_document()->get_standard_image_id(), picture);
+    EXPECT_EQ(application->get_preferences().get_new_open_images_count(), opened + 1);
     EXPECT_FALSE(notice_shown(L"NewOpenCountMessageID"));
 }
 
