@@ -561,7 +561,8 @@ def read_png(path):
 def render_with_cmdrenderer(session, renderer, filter_path, image_path, output, preset=0, gamma=None):
     """Renders the filter's preset over the picture with the command-line renderer into the PNG file output and
     returns its pixels as read_png does; gamma, when given, is the task list's corrected gamma."""
-    tasks = os.path.join(session.home, "tasks.xml")
+    # The task list goes with the session's logs, not into the program's HOME.
+    tasks = os.path.join(session.output, "renderer-tasks.xml")
     settings = ""
     if gamma is not None:
         settings = ('\t<GlobalSettings>\n\t\t<Gamma>\n\t\t\t<GammaValue value="%s"/>\n'

@@ -29,8 +29,6 @@ def drive(trip):
     folder = os.path.join(session.home, "data", "Parvane 10", "My Filters")
     os.makedirs(folder)
     shutil.copy(FILTER, os.path.join(folder, "Tweak.pvxml"))
-    # The renderer's task list is the harness's own file in HOME; its pictures go to the session's output.
-    trip.allow(os.path.join(session.home, "tasks.xml"))
     program, window, filter_list = ps.open_main_window(session)
     client_x, client_y, client_width, client_height = window.client_area()
     frame_x, frame_y, _, _ = window.frame_area()

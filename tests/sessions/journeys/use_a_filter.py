@@ -32,8 +32,6 @@ def drive(trip):
     gradient(320, 240, lambda x, y: (64 + x // 2, 64 + y // 2, 150)).save(dropped_path)
     gradient(240, 300, lambda x, y: (170 - y // 2, 90 + x // 3, 60 + x // 2)).save(opened_path)
 
-    # The renderer's task list, written by the harness in HOME.
-    trip.allow(os.path.join(session.home, "tasks.xml"))
     program, window, filter_list = ps.open_main_window(session, responses=["file " + opened_path])
     client_x, client_y, client_width, client_height = window.client_area()
     frame_x, frame_y, _, _ = window.frame_area()
