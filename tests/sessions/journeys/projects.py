@@ -43,7 +43,9 @@ def drive(trip):
     # The import panel and its note of what was imported, the save panel of the first Ctrl+S and the open panel of
     # Ctrl+O, in turn.
     program, window, _ = ps.open_main_window(
-        session, responses=["files " + " ".join(chosen), "button OK", "file " + project_file, "file " + project_file])
+        session, responses=["files " + " ".join(chosen), "button Ok", "file " + project_file, "file " + project_file])
+    # A window just shown may be given its size a moment later; the clicks below count from its bottom.
+    session.wait_until(lambda: window.client_area()[3] >= 734, "the main window's full height")
 
     def menu(place, *keys):
         # The pointer first leaves the menu's title: a click needs a move.
@@ -213,8 +215,14 @@ def drive(trip):
                 return "the artboard's canvas is not shown yet"
             return None
         session.wait_screenshot("3-reopened", two_rows, window, timeout=15)
-        # The tour's picture shows the finished render.
+        # The finished render is painted over the whole canvas: a picture of many colours in its middle.
         program.wait_output(r"^preview rendered: %s$" % re.escape(filters[NAMES[1]]), timeout=60, start=start)
+
+        def painted(image):
+            colours = {image.pixel(border_x + 800 + 8 * i, border_y + top + 300 + 8 * j)
+                       for i in range(30) for j in range(30)}
+            return None if len(colours) > 50 else "the canvas shows %d colours" % len(colours)
+        session.wait_screenshot("3-reopened-rendered", painted, window, timeout=10)
         trip.tour("project-reopened", "Open the saved project again with Ctrl+O: its artboards come back with "
                   "their names and filters.", window)
 
