@@ -62,7 +62,9 @@ def drive(trip):
 
     def imported_rows(count, shot):
         """Opens the Imported Images window, optionally imports, waits for count rows of names and closes it."""
-        session.click(window, 179, window.client_area()[3] - 27)
+        # Imported Images... at the artboards column's lower right, 9 points in from its edge (the column ends a
+        # splitter of 9 left of the library column).
+        session.click(window, ps.library_left(program) - 9 - 9 - 61, window.client_area()[3] - 27)
         images = session.wait_window("Imported Images")
         if shot == "imported":
             # Import... at the window's top right; the panel's answer is the two pictures.
