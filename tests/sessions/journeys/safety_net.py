@@ -1,9 +1,10 @@
-"""Journey: the safety net. A new project with unsaved changes asks before Close Project closes it: Cancel keeps it
-open, No closes it without saving. A picture saved once is saved again over itself with Ctrl+Q pressed while the render
-and the save run: the program waits or ends, and the folder holds the whole old or the whole new picture and no
-temporary file. Then a copy of a library filter is saved from the filter editor into My Filters, Tools > Backup
-Filters and Settings... keeps it, the copy is deleted, Tools > Restore Filters and Settings... brings the backup
-back, and after the program's own restart the copy is in My Filters again."""
+"""Journey: the safety net. A new project with unsaved changes asks before it closes: Cancel keeps it open after
+Close Project, No to the same question after Ctrl+Q ends the program without saving. A picture saved once is saved
+again over itself with Ctrl+Q pressed while the render and the save run: the program waits or ends, and the folder
+holds the whole old or the whole new picture and no temporary file. Then a copy of a library filter is saved from
+the filter editor into My Filters, Tools > Backup Filters and Settings... keeps it, the copy is deleted, Tools >
+Restore Filters and Settings... brings the backup back, and after the program's own restart the copy is in My
+Filters again."""
 
 import os
 import re
@@ -65,9 +66,8 @@ def drive(trip):
     picture = os.path.join(pictures, "result.png")
     backup = os.path.join(backups, "mine.pvbak")
 
-    # The close question twice (Cancel, then No: close without saving), then the save panel of each save.
-    program, window, _ = ps.open_main_window(
-        session, responses=["button Cancel", "button No", "file " + picture, "file " + picture])
+    # The close question twice: Cancel for Close Project, then No (close without saving) for Ctrl+Q.
+    program, window, _ = ps.open_main_window(session, responses=["button Cancel", "button No"])
     laid_out(window)
     log = os.path.join(session.output, "parvane.log")
 
@@ -82,9 +82,17 @@ def drive(trip):
             return file.read().count("session responder: message '%s'" % question)
 
     def choose_row(index, start):
-        filter_list = ps.filter_list_at(program, window)
-        session.click(window, filter_list[0] + 80, filter_list[1] + 26 + 52 * index)
-        return program.wait_output(r"^filter selected: (.*) from (.*)$", timeout=10, start=start)
+        # A click right after the start sometimes lands above the list (the window's geometry read while it is
+        # still being placed): it is given once more.
+        for attempt in range(2):
+            filter_list = ps.filter_list_at(program, window)
+            session.click(window, filter_list[0] + 80, filter_list[1] + 26 + 52 * index)
+            try:
+                return program.wait_output(r"^filter selected: (.*) from (.*)$", timeout=5 if attempt == 0 else 10,
+                                           start=start)
+            except ps.SessionError:
+                if attempt == 1:
+                    raise
 
     with session.step("a new project with unsaved changes asks before it closes: Cancel keeps it", timeout=60):
         # A filter first: the File menu's picture items are enabled, and the keys below count on them.
@@ -104,17 +112,19 @@ def drive(trip):
         trip.tour("safety-unsaved-project", "A project with unsaved changes (the * in the title) asks before it "
                   "closes: Cancel keeps it open, No closes it without saving.", window)
 
-    with session.step("Close Project again: No closes it without saving", timeout=30):
-        start = len(program.lines)
-        menu(FILE_MENU, ["Up", "Up", "Up", "Up", "Return"])
-        session.wait_window("Parvane 10.0")
+    with session.step("Ctrl+Q asks again: No ends the program without saving the project", timeout=30):
+        trip.quit(program, window)
         if asked(QUESTION) != 2:
-            raise ps.SessionError("the second close asked %d times in all" % asked(QUESTION))
-        if ps.library_left(program, start) != 0:
-            raise ps.SessionError("the artboards column stayed after No")
+            raise ps.SessionError("the question came %d times in all" % asked(QUESTION))
+
+    # The save panel of each save.
+    program, window, _ = ps.open_main_window(session, responses=["file " + picture, "file " + picture])
+    laid_out(window)
 
     with session.step("Save Image As writes the picture", timeout=60):
         start = len(program.lines)
+        choose_row(0, start)
+        program.wait_output(r"^preview rendered: ", timeout=60, start=start)
         session.key("alt+s")
         session.wait_window("PNG Options")
         session.key("Return")
