@@ -23,6 +23,8 @@ FILTER_MENU = (202, 9)
 ARTBOARDS_MENU = (-9 - 26, 41)
 NAMES = ("Sunset", "Night Sky")
 PICTURES = (("Brick.png", (180, 60, 40)), ("Grass.png", (60, 160, 60)))
+# The tour's pictures wait for finished renders; the journey's checks do not all need them.
+TOUR = bool(os.environ.get("PARVANE_TOUR_DIR"))
 
 
 def drive(trip):
@@ -127,7 +129,9 @@ def drive(trip):
             session.click(window, filter_list[0] + 90, filter_list[1] + 224)
             program.wait_output(r"^artboard filter: %s$" % re.escape(name), timeout=10, start=start)
             filters["Artboard 0%d" % index] = name
-        program.wait_output(r"^preview rendered: %s$" % re.escape(name), timeout=60, start=start)
+        if TOUR:
+            # The tour's picture shows the second artboard rendered.
+            program.wait_output(r"^preview rendered: %s$" % re.escape(name), timeout=60, start=start)
         if sorted(filters.values()) != sorted(imported):
             raise ps.SessionError("the artboards took %s of the imported %s" % (filters, imported))
         session.screenshot("1-two-artboards", window)

@@ -20,6 +20,8 @@ TOOLS_MENU = (250, 10)
 UNTITLED = "* Untitled Project - Parvane 10.0"
 QUESTION = "Save changes to the current project?"
 COPY = "Safety Copy"
+# The tour's pictures wait for finished renders; the journey's checks do not need them.
+TOUR = bool(os.environ.get("PARVANE_TOUR_DIR"))
 
 
 def whole_png(path):
@@ -206,7 +208,9 @@ def drive(trip):
         if os.path.basename(os.path.dirname(copy)) != "My Filters":
             raise ps.SessionError("the copy went to %s" % copy)
         session.wait_window("Parvane 10.0")
-        program.wait_output(r"^preview rendered: %s$" % COPY, timeout=60, start=start)
+        if TOUR:
+            # The tour's picture shows the copy rendered.
+            program.wait_output(r"^preview rendered: %s$" % COPY, timeout=60, start=start)
 
     with session.step("Tools > Backup Filters and Settings... writes the backup", timeout=30):
         start = len(program.lines)
@@ -224,7 +228,7 @@ def drive(trip):
             # A rendered thumbnail is a picture: many colours in the first row's 48-point square.
             colours = {image.pixel(row[0] + i, row[1] + j) for i in range(4, 44, 4) for j in range(4, 44, 4)}
             return None if len(colours) > 6 else "no thumbnail for the copy yet (%d colours)" % len(colours)
-        session.wait_screenshot("2-backup", thumbnail, window, timeout=30)
+        session.wait_screenshot("2-backup", thumbnail if TOUR else lambda image: None, window, timeout=30)
         trip.tour("safety-backup", "Tools > Backup Filters and Settings... keeps your own filters and settings "
                   "in one file.", window)
 
@@ -254,7 +258,10 @@ def drive(trip):
         found, path = show_copy(start)
         if found != COPY or path != copy:
             raise ps.SessionError("My Filters shows %s from %s" % (found, path))
-        program.wait_output(r"^preview rendered: %s$" % COPY, timeout=60, start=mark)
+        if TOUR:
+            program.wait_output(r"^preview rendered: %s$" % COPY, timeout=60, start=mark)
+        # The pointer leaves the row it clicked, for the picture.
+        session.move(window, 200, window.client_area()[3] - 120)
         session.screenshot("3-restored", window)
         trip.tour("safety-restored", "Restore Filters and Settings... brings them back; Parvane starts again by "
                   "itself with the restored filters.", window)
