@@ -46,7 +46,7 @@ def drive(trip):
     # Ctrl+O, in turn.
     program, window, _ = ps.open_main_window(
         session, responses=["files " + " ".join(chosen), "button Ok", "file " + project_file, "file " + project_file])
-    # A window just shown may be given its size a moment later; the clicks below count from its bottom.
+    # The clicks below count from the window's bottom: it has its whole height first.
     session.wait_until(lambda: window.client_area()[3] >= 734, "the main window's full height")
 
     def menu(place, *keys):

@@ -52,8 +52,7 @@ def whole_png(path):
 
 
 def laid_out(window):
-    """Waits until the main window has its whole height: a window just shown may be given its size a moment later,
-    and the clicks below count from its bottom."""
+    """Waits until the main window has its whole height: the clicks below count from its bottom."""
     window.session.wait_until(lambda: window.client_area()[3] >= 734, "the main window's full height")
 
 
@@ -84,8 +83,7 @@ def drive(trip):
             return file.read().count("session responder: message '%s'" % question)
 
     def choose_row(index, start):
-        # A click right after the start sometimes lands above the list (the window's geometry read while it is
-        # still being placed): it is given once more.
+        # A click right after a start in a busy session was seen not to select its row: it is given once more.
         for attempt in range(2):
             filter_list = ps.filter_list_at(program, window)
             session.click(window, filter_list[0] + 80, filter_list[1] + 26 + 52 * index)
