@@ -8,9 +8,13 @@
 #include "Application/Browser/Logic/OutputGamma.h"
 #include "Application/Documents/Model/Document.h"
 #include "Application/Documents/Model/XProject.h"
+#include "Application/Documents/Views/DocumentView.h"
+#include "Application/Documents/Views/DocumentsViewControl.h"
 #include "Application/Panels/ThumbnailRendering.h"
 
 #include "Controls/Lists/ListBox.h"
+#include "Controls/Preview/FilterPreview.h"
+#include "Controls/Widgets/PushButton.h"
 #include "Controls/SystemServices.h"
 #include "Controls/Lists/TreeView.h"
 #include "Controls/Widgets/Label.h"
@@ -227,6 +231,36 @@ TEST_F(BrowserArtboardsTest, TheSelectFilterLinkActsOnlyOnAnArtboardTab)
     EXPECT_EQ(sky.get_filter_id(), filter->get_offline_id());
     EXPECT_EQ(window->get_active_document()->get_filter(), filter);
     EXPECT_TRUE(project().is_modified());
+}
+
+// An artboard whose tab opens with its filter (a reopened project) shows the filter's result, not its source: the
+// tab takes the filter while it is being added, and the source view of a tab without a filter must not follow.
+TEST_F(BrowserArtboardsTest, AReopenedArtboardShowsItsFiltersResult)
+{
+    ASSERT_FALSE(storage().get_library_filters().empty());
+    PVNLib::FilterInfo* filter = storage().get_library_filters().back().get();
+    window->new_project();
+    PVN::Artboard& sky = add_named(L"Sky", 64, 64);
+    const auto shown_mode = [&] {
+        PVN::DocumentView* view = window->get_documents_view().find_view(window->get_active_document());
+        return view != nullptr ? view->get_preview()->get_view_mode() : -1;
+    };
+    // A new artboard shows its source until it has a filter.
+    EXPECT_EQ(shown_mode(), Controls::FilterPreview::VIEW_SOURCE);
+    window->on_link_clicked(L"SelectFilterToProjectLink" + filter->get_offline_id());
+    ASSERT_EQ(sky.get_filter(), filter);
+    EXPECT_EQ(shown_mode(), Controls::FilterPreview::VIEW_RESULT);
+    path = (std::filesystem::path(home.data_folder()) / "Shown.pvproj").wstring();
+    ASSERT_TRUE(window->save_project(false));
+    window->close_project();
+
+    ASSERT_TRUE(window->open_project_file(path));
+    PVN::Document* document = window->get_active_document();
+    ASSERT_NE(document, nullptr);
+    ASSERT_NE(document->get_artboard(), nullptr);
+    EXPECT_EQ(document->get_filter(), filter);
+    EXPECT_EQ(shown_mode(), Controls::FilterPreview::VIEW_RESULT);
+    EXPECT_FALSE(find_control<Controls::CheckBox>(window->get_form(), L"Show Original")->is_checked());
 }
 
 TEST(ArtboardsMenu, DroppedRowsMoveBeforeTheTargetInTheirOrder)

@@ -162,10 +162,12 @@ void FilterBrowserForm::open_tab(Document* document)
         document->create_rendering_manager();
     m_documents.view->add_document(document);
     m_documents.view->refresh_current_preview();
-    // Until a filter is chosen the preview shows the source image.
+    // Until a filter is chosen the preview shows the source image. A tab that took its filter while it was added
+    // (an artboard of a project read from its file) keeps the result view that choice gave it.
     if (DocumentView* view = m_documents.view->find_view(document))
     {
-        view->get_preview()->set_view_mode(Controls::FilterPreview::VIEW_SOURCE);
+        if (document->get_filter() == nullptr)
+            view->get_preview()->set_view_mode(Controls::FilterPreview::VIEW_SOURCE);
         view->get_preview()->zoom_to_fit();
         view->get_fetching_manager()->start();
     }

@@ -1,0 +1,245 @@
+"""Journey: projects. File > New Project takes two library filters with Filter > Import into Project..., two
+artboards each get one of them from the artboard's filter box, View > Rename Tabs... names both artboards, and
+the Imported Images window imports two pictures. Ctrl+S saves the project where the user chose, Close Project
+closes it, and Ctrl+O opens it again: both artboards come back under their new names with their filters, and the
+Imported Images window lists both pictures. The project file on disk holds the same."""
+
+import os
+import re
+import zipfile
+import xml.etree.ElementTree as ElementTree
+
+import journey
+
+ps = journey.ps
+# The journey puts the sessions folder on the path.
+from imported_images import write_png  # noqa: E402
+
+PROJECT_TITLE = "* Untitled Project - Parvane 10.0"
+FILE_MENU = (20, 9)
+VIEW_MENU = (156, 9)
+FILTER_MENU = (202, 9)
+# The artboards menu button, 26 points left of the artboards column's right edge, in the column's title row.
+ARTBOARDS_MENU = (-9 - 26, 41)
+NAMES = ("Sunset", "Night Sky")
+PICTURES = (("Brick.png", (180, 60, 40)), ("Grass.png", (60, 160, 60)))
+# The tour's pictures wait for finished renders; the journey's checks do not all need them.
+TOUR = bool(os.environ.get("PARVANE_TOUR_DIR"))
+
+
+def drive(trip):
+    session = trip.session
+    folder = os.path.join(session.home, "projects")
+    pictures = os.path.join(session.home, "pictures")
+    os.makedirs(folder)
+    os.makedirs(pictures)
+    trip.allow(folder)
+    # The journey's own pictures, which the program only reads: checked unchanged at the end.
+    trip.allow(pictures)
+    project_file = os.path.join(folder, "trip.pvproj")
+    chosen = []
+    for index, (name, colour) in enumerate(PICTURES):
+        chosen.append(os.path.join(pictures, name))
+        write_png(chosen[-1], 64 + 16 * index, 48, colour)
+    originals = [open(path, "rb").read() for path in chosen]
+    # The import panel and its note of what was imported, the save panel of the first Ctrl+S and the open panel of
+    # Ctrl+O, in turn.
+    program, window, _ = ps.open_main_window(
+        session, responses=["files " + " ".join(chosen), "button Ok", "file " + project_file, "file " + project_file])
+    # The clicks below count from the window's bottom: it has its whole height first.
+    session.wait_until(lambda: window.client_area()[3] >= 734, "the main window's full height")
+
+    def menu(place, *keys):
+        # The pointer first leaves the menu's title: a click needs a move.
+        session.move(window, place[0] + 10, place[1] + 300)
+        session.click(window, *place)
+        session.key(*keys)
+
+    def choose_row(index, start):
+        """Clicks a row of the filter list (the library column moves with the artboards column); the filter's name.
+        Neither the import nor the artboard's choice waits for the render."""
+        filter_list = ps.filter_list_at(program, window)
+        session.click(window, filter_list[0] + 80, filter_list[1] + 26 + 52 * index)
+        return program.wait_output(r"^filter selected: (.*) from ", timeout=10, start=start).group(1)
+
+    def imported_rows(count, shot):
+        """Opens the Imported Images window, optionally imports, waits for count rows of names and closes it."""
+        # Imported Images... at the artboards column's lower right, 9 points in from its edge (the column ends a
+        # splitter of 9 left of the library column).
+        session.click(window, ps.library_left(program) - 9 - 9 - 61, window.client_area()[3] - 27)
+        images = session.wait_window("Imported Images")
+        if shot == "imported":
+            # Import... at the window's top right; the panel's answer is the two pictures.
+            session.click(images, 398, 20)
+        frame_x, frame_y, _, _ = images.frame_area()
+        client_x, client_y, _, _ = images.client_area()
+        dx, dy = client_x - frame_x, client_y - frame_y
+
+        def rows(image):
+            # Rows of 68 points in the list under the buttons, each with the picture's name right of its thumbnail.
+            for row in range(count):
+                if image.dark_pixels(dx + 10 + 90, dy + 34 + row * 68 + 8, 200, 68 - 16) < 20:
+                    return "row %d shows no name" % row
+            if image.dark_pixels(dx + 10 + 90, dy + 34 + count * 68 + 8, 200, 68 - 16) >= 20:
+                return "more than %d rows" % count
+            return None
+        session.wait_screenshot(shot, rows, images, timeout=15)
+        session.click(images, 551, 327)
+        session.wait_until(lambda: not session.has_window("Imported Images"), "the Imported Images window to close")
+
+    with session.step("File > New Project takes two library filters with Import into Project", timeout=60):
+        start = len(program.lines)
+        choose_row(0, start)
+        menu(FILE_MENU, "Down", "Return")
+        session.wait_window(PROJECT_TITLE)
+        column = ps.library_left(program, start)
+        if column == 0:
+            raise ps.SessionError("the artboards column did not unfold for the project")
+        imported = []
+        for row in (0, 1):
+            start = len(program.lines)
+            if row == 1:
+                choose_row(1, start)
+            # Up from the opened menu starts at its last item: Render Channels, Anti-Aliasing, Import into Project...
+            menu(FILTER_MENU, "Up", "Up", "Up", "Return")
+            imported.append(program.wait_output(r"^imported into the project: (.*)$", timeout=30,
+                                                start=start).group(1))
+        if imported[0] == imported[1]:
+            raise ps.SessionError("both imports took %s" % imported[0])
+
+    filters = {}
+    with session.step("two artboards, each with its own filter from its filter box", timeout=60):
+        for index in (1, 2):
+            start = len(program.lines)
+            session.move(window, column + ARTBOARDS_MENU[0], ARTBOARDS_MENU[1] + 200 + index)
+            session.click(window, column + ARTBOARDS_MENU[0], ARTBOARDS_MENU[1])
+            session.key("Down", "Return")
+            session.wait_window("New Artboard")
+            # Create is the dialog's default button; the name and size are the dialog's own.
+            session.key("Return")
+            program.wait_output(r"^tab activated: Artboard 0%d$" % index, timeout=10, start=start)
+            session.wait_window(PROJECT_TITLE)
+            # The artboard's filter box stands where the library was; a click lists the project's filters, of
+            # which the artboard takes one row each.
+            filter_list = ps.filter_list_at(program, window)
+            session.click(window, filter_list[0] - 9 - 150 - 9 + 100, filter_list[1] - 39 + 30)
+            program.wait_output(r"^choosing a filter for Artboard 0%d$" % index, timeout=10, start=start)
+            name = choose_row(index - 1, start)
+            # "Select this Filter" is the bottom row under the list.
+            session.click(window, filter_list[0] + 90, filter_list[1] + 224)
+            program.wait_output(r"^artboard filter: %s$" % re.escape(name), timeout=10, start=start)
+            filters["Artboard 0%d" % index] = name
+        if TOUR:
+            # The tour's picture shows the second artboard rendered.
+            program.wait_output(r"^preview rendered: %s$" % re.escape(name), timeout=60, start=start)
+        if sorted(filters.values()) != sorted(imported):
+            raise ps.SessionError("the artboards took %s of the imported %s" % (filters, imported))
+        session.screenshot("1-two-artboards", window)
+        trip.tour("project-two-artboards", "A project holds artboards side by side, each with its own filter: "
+                  "the list on the left switches between them.", window)
+
+    with session.step("View > Rename Tabs... names both artboards", timeout=30):
+        # New Tab, Duplicate Tab, Rename Tabs...
+        menu(VIEW_MENU, "Down", "Down", "Down", "Return")
+        dialog = session.wait_window("Rename Tabs")
+        # One field per tab in tab order (the picture's tab first), 25 points apart inside the framed list.
+        for row, name in ((1, NAMES[0]), (2, NAMES[1])):
+            session.click(dialog, 77, 27 + 25 * row)
+            session.key("ctrl+a")
+            session.type(name)
+        session.screenshot("2-rename-tabs", dialog)
+        session.key("Return")
+        session.wait_until(lambda: not session.has_window("Rename Tabs"), "the Rename Tabs window to close")
+        filters = {NAMES[0]: filters["Artboard 01"], NAMES[1]: filters["Artboard 02"]}
+
+    with session.step("the Imported Images window imports two pictures into the project", timeout=40):
+        imported_rows(2, "imported")
+
+    with session.step("Ctrl+S saves the project where the user chose", timeout=30):
+        session.key("ctrl+s")
+        session.wait_window("trip.pvproj - Parvane 10.0")
+        with zipfile.ZipFile(project_file) as archive:
+            description = ElementTree.fromstring(archive.read("project.xml"))
+            entries = archive.namelist()
+        stored = {}
+        for artboard in description.iter("Artboard"):
+            stored[artboard.find("Name").get("value")] = artboard.find("FilterID").get("value")
+        if sorted(stored) != sorted(NAMES) or any(not value for value in stored.values()) or \
+                len(set(stored.values())) != 2:
+            raise ps.SessionError("the project file holds the artboards %s" % stored)
+        images = [image.find("DisplayName").get("value") for image in description.iter("Image")]
+        if sorted(images) != [name for name, _ in PICTURES]:
+            raise ps.SessionError("the project file holds the images %s" % images)
+        if len([entry for entry in entries if entry.startswith("Images/")]) != 2:
+            raise ps.SessionError("the project file's entries are %s" % entries)
+        leftover = sorted(set(os.listdir(folder)) - {"trip.pvproj"})
+        if leftover:
+            raise ps.SessionError("the save left %s beside the project" % leftover)
+
+    with session.step("Close Project closes both artboards", timeout=30):
+        start = len(program.lines)
+        # Up from the opened menu starts at its last item: Quit, Save Image As..., Export..., Close Project.
+        menu(FILE_MENU, "Up", "Up", "Up", "Up", "Return")
+        session.wait_window("Parvane 10.0")
+        session.wait_until(lambda: program.lines[start:].count("tab closed") == 2, "both artboard tabs to close")
+        if ps.library_left(program, start) != 0:
+            raise ps.SessionError("the artboards column stayed after Close Project")
+
+    with session.step("a second start hands over to the running program", timeout=30):
+        trip.second_start()
+
+    with session.step("Ctrl+O opens the project again with its artboards, names and filters", timeout=90):
+        start = len(program.lines)
+        session.key("ctrl+o")
+        session.wait_window("trip.pvproj - Parvane 10.0", timeout=60)
+        # Each artboard's tab shows its filter before it is activated.
+        for name in NAMES:
+            program.wait_output(r"^tab activated: %s$" % re.escape(name), timeout=60, start=start)
+        shown, selected = {}, None
+        for line in program.lines[start:]:
+            found = re.match(r"^filter selected: (.*) from ", line)
+            if found:
+                selected = found.group(1)
+            found = re.match(r"^tab activated: (.*)$", line)
+            if found and found.group(1) in NAMES:
+                shown[found.group(1)] = selected
+        if shown != filters:
+            raise ps.SessionError("the reopened artboards show %s, before the save %s" % (shown, filters))
+        client_x, client_y, _, client_height = window.client_area()
+        frame_x, frame_y, _, _ = window.frame_area()
+        border_x, border_y = client_x - frame_x, client_y - frame_y
+        top = client_height - 734 + 2
+
+        def two_rows(image):
+            # The artboards list under the column's title: rows of 68 points, each with the artboard's name right
+            # of its 64-point thumbnail.
+            for row in range(2):
+                if image.dark_pixels(border_x + 10 + 76, border_y + top + 39 + 68 * row + 8, 100, 20) < 20:
+                    return "artboard row %d shows no name" % row
+            # The active artboard's canvas, with its filter, fills the middle of the view over its grey.
+            if image.pixel(border_x + 914, border_y + top + 377) == image.pixel(border_x + 650, border_y + top + 377):
+                return "the artboard's canvas is not shown yet"
+            return None
+        session.wait_screenshot("3-reopened", two_rows, window, timeout=15)
+        # The finished render is painted over the whole canvas: a picture of many colours in its middle.
+        program.wait_output(r"^preview rendered: %s$" % re.escape(filters[NAMES[1]]), timeout=60, start=start)
+
+        def painted(image):
+            colours = {image.pixel(border_x + 800 + 8 * i, border_y + top + 300 + 8 * j)
+                       for i in range(30) for j in range(30)}
+            return None if len(colours) > 50 else "the canvas shows %d colours" % len(colours)
+        session.wait_screenshot("3-reopened-rendered", painted, window, timeout=10)
+        trip.tour("project-reopened", "Open the saved project again with Ctrl+O: its artboards come back with "
+                  "their names and filters.", window)
+
+    with session.step("the reopened project lists both imported pictures", timeout=30):
+        imported_rows(2, "4-reopened-images")
+
+    with session.step("Ctrl+Q ends the program; the imported pictures are untouched", timeout=30):
+        trip.quit(program, window)
+        if sorted(os.listdir(pictures)) != sorted(os.path.basename(path) for path in chosen) or \
+                [open(path, "rb").read() for path in chosen] != originals:
+            raise ps.SessionError("the imported pictures' folder changed: %s" % os.listdir(pictures))
+
+
+journey.run_journey(drive)
