@@ -406,7 +406,24 @@ class Session:
             self._poll(visible, "a window titled '%s'" % title, timeout)
             window = Window(self, found[0], title)
             self.run(["xdotool", "windowactivate", "--sync", window.id], "activate '%s'" % title)
+            self._settle(window)
             return window
+
+    def _settle(self, window, timeout=5):
+        # A window just shown may still be framed or moved by the window manager, or moved to a place the
+        # program kept: clicks count from where it ends up. It has settled once it is framed (or a second has
+        # gone without a frame) and three readings in a row agree.
+        readings = []
+        started = time.monotonic()
+        def settled():
+            try:
+                readings.append((window.client_area(), window.frame_area()))
+            except SessionError:
+                return False
+            last = readings[-3:]
+            framed = last[-1][0] != last[-1][1] or time.monotonic() - started > 1
+            return len(last) == 3 and last[0] == last[1] == last[2] and framed
+        self._poll(settled, "the window '%s' to settle in its frame" % window.title, timeout)
 
     # ---- input ----
 
