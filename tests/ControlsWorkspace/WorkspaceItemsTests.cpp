@@ -377,3 +377,34 @@ TEST_F(WorkspaceFixture, AColourControlOutsideTheRangeShowsItsHighPrecisionSwatc
 }
 
 } // namespace
+
+// A control's box shows its value in the value box, whatever the control's kind: an angle (a real value in
+// degrees), a value, a slider.
+TEST_F(WorkspaceFixture, AControlBoxShowsItsValueForEveryValueKind)
+{
+    for (const auto& [file, id] : {std::pair{"engine/classes/AngleControl.pvxml", L"angle"},
+                                   std::pair{"engine/classes/ValueControl.pvxml", L"value"},
+                                   std::pair{"engine/classes/SliderControl.pvxml", L"slider"}})
+    {
+        SCOPED_TRACE(file);
+        open(file);
+        Controls::MaskedBitmap* box = nullptr;
+        const std::wstring failure = message_of([&] {
+            Controls::GeneralComponentInfo& info = editor->find_item_info(id);
+            info.render();
+            box = &info.get_cached_bitmap();
+        });
+        ASSERT_EQ(failure, L"<no exception>");
+        // Black digits inside the white value box (8, 26)-(55, 45).
+        int dark = 0;
+        for (int y = 28; y < 44; ++y)
+            for (int x = 14; x < 54; ++x)
+                dark += box->get_row_data(y)[4 * x + 1] < 100;
+        EXPECT_GT(dark, 5);
+        editor->set_component_manager(nullptr);
+        editor->release();
+        editor.reset();
+        manager->release();
+        manager.reset();
+    }
+}

@@ -201,6 +201,17 @@ protected:
         EXPECT_TRUE(lines_starting(run.report, "violation ").empty()) << run.report;
     }
 
+    // However the run ended, the exchange's FIFOs are gone with it.
+    void expect_no_pipes_left() const
+    {
+        std::string left;
+        std::error_code error;
+        for (const auto& entry : fs::directory_iterator(runtime_folder(), error))
+            if (entry.is_fifo())
+                left += " " + entry.path().filename().string();
+        EXPECT_TRUE(left.empty()) << "left in the runtime folder:" << left;
+    }
+
     fs::path m_folder;
 };
 
@@ -232,6 +243,7 @@ TEST_P(PluginFiltersDocument, InvertsTheSelectionAndLeavesTheRest)
     options.insert(options.end(), {"--runs", "interactive"});
     const HostRun run = run_host(options);
     expect_host_intact(run);
+    expect_no_pipes_left();
     EXPECT_EQ(run.calls(), (std::vector<std::string>{"interactive 1 0", "interactive 2 0", "interactive 3 0",
                                                      "interactive 4 0", "interactive 5 0"}))
         << run.report << run.log;
@@ -318,6 +330,7 @@ TEST_P(PluginEnding, AnswersTheHostAndLeavesTheDocument)
     options.insert(options.end(), {"--runs", "interactive"});
     const HostRun run = run_host(options, c.variables);
     expect_host_intact(run);
+    expect_no_pipes_left();
     EXPECT_EQ(run.result_of("interactive", 2), c.prepare_result) << run.report;
     EXPECT_EQ(run.result_of("interactive", 3), c.start_result) << run.report << run.log;
     // A run that fails ends there: no further call.
@@ -623,6 +636,7 @@ TEST_F(PluginHostTest, TheApplicationAppliesTheRecordedFilterAsTheRendererRender
                                   {"QT_QPA_PLATFORM", "offscreen"},
                                   {"PVN_FAKEAPP_REPORT", ""}});
     expect_host_intact(run);
+    expect_no_pipes_left();
     ASSERT_EQ(run.calls(), (std::vector<std::string>{"repeat 2 0", "repeat 3 0", "repeat 4 0", "repeat 5 0"}))
         << run.report << run.log << run.error_output;
     // The program kept the filter's id in the settings it handed back (its own block, in place of ours).

@@ -17,6 +17,9 @@
 #include <cerrno>
 #include <cstring>
 #include <memory>
+#include <string>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace PVN_Plugin
 {
@@ -50,6 +53,36 @@ void empty_rects(FilterRecord& record)
     record.outRect = FilterHost::Rect();
     record.maskRect = FilterHost::Rect();
 }
+
+// Removes the two FIFOs of the exchange once they are no longer needed: both ends are open (the names are not
+// used again) or the application never connected. Only the user's own FIFOs are removed, nothing else found at
+// their places.
+class PipeNames
+{
+public:
+    explicit PipeNames(const Zelk::IO::PipeLocation& location)
+        : m_paths{Zelk::IO::get_pipe_path(location, true), Zelk::IO::get_pipe_path(location, false)}
+    {
+    }
+    ~PipeNames() { remove(); }
+    PipeNames(const PipeNames&) = delete;
+    PipeNames& operator=(const PipeNames&) = delete;
+
+    void remove()
+    {
+        for (std::string& path : m_paths)
+        {
+            struct stat status;
+            if (!path.empty() && ::lstat(path.c_str(), &status) == 0 && S_ISFIFO(status.st_mode) &&
+                status.st_uid == ::geteuid())
+                ::unlink(path.c_str());
+            path.clear();
+        }
+    }
+
+private:
+    std::string m_paths[2];
+};
 
 // A procedure or record of the host for "%p".
 template <class Target>
@@ -492,6 +525,7 @@ void LocalApplication::serve_application(const std::string& application)
     location.open_timeout_ms = ApplicationLauncher::get_connect_timeout_ms();
     // The application opens the pipes as it starts: they exist before it does.
     Zelk::IO::create_pipes(location);
+    PipeNames names(location);
     const pid_t process = ApplicationLauncher::launch(application);
     location.keep_waiting = [] { return ApplicationLauncher::is_running(); };
     std::unique_ptr<Zelk::IO::MasterPipe> pipe;
@@ -514,6 +548,8 @@ void LocalApplication::serve_application(const std::string& application)
         throw;
     }
     Zelk::ReleaseGuard pipe_guard(*pipe);
+    // Both ends are open: the names have done their work, and a host that goes away now leaves none behind.
+    names.remove();
     // No wait on the pipe outlasts the host's cancel or a stall of the connect time-out.
     pipe->set_wait_guard(location.open_timeout_ms, [this] { return !is_run_abandoned(); });
     PluginServer server(*pipe, *this);

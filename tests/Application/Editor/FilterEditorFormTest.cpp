@@ -310,6 +310,34 @@ TEST_F(FilterEditorFormTest, TheCloseQueryAsksOnlyForChangesAndFollowsTheAnswer)
     }
 }
 
+// A library filter saved from the editor is stored as the user's own filter, not as a second library filter in
+// the user's folder: it can be submitted, and all its presets are the user's.
+TEST_F(FilterEditorFormTest, ALibraryFilterSavedAsNewIsStoredAsTheUsersOwnFilter)
+{
+    guarded([&] {
+        PVNLib::FilterInfo* filter = library_filter();
+        ASSERT_NE(filter, nullptr);
+        ASSERT_FALSE(filter->is_user_filter());
+        FilterEditorForm editor(&window->get_form());
+        PVNLib::FilterInfo* stored = nullptr;
+        later({[&] {
+            editor.get_filter_info()->set_localized_name(Zelk::LocalizedString(L"Own Copy"));
+            editor.save_filter(true);
+            for (PVNLib::FilterInfo* found : my_filters()->get_filters())
+                if (found->get_name() == L"Own Copy")
+                    stored = found;
+            editor.exit_editor();
+        }});
+        PVNLib::FilterInfo* edited = filter;
+        editor.edit_filter(edited, FilterEditorForm::MODE_EDIT_LIBRARY_FILTER, nullptr);
+        ASSERT_NE(stored, nullptr);
+        EXPECT_TRUE(stored->is_user_filter());
+        EXPECT_EQ(stored->get_read_only_presets_count(), 0u);
+        EXPECT_FALSE(filter->is_user_filter());
+        editor.release();
+    });
+}
+
 TEST_F(FilterEditorFormTest, TheWindowComesBackOnAVisibleDisplayAndRemembersItsPlace)
 {
     guarded([&] {

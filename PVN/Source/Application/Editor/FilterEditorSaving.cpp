@@ -103,7 +103,10 @@ void FilterEditorForm::save_filter(bool as_new)
     capture_default_preset();
     write_filter_data(*m_filter_info);
     PVNLib::FilterInfo* existing = as_new ? nullptr : m_stored_filter_info;
-    std::unique_ptr<PVNLib::FilterInfo> copy(m_filter_info->clone());
+    // The library stores the user's own filter: the working copy of a library filter goes in as a plain filter
+    // (all its presets the user's), never as a second library filter in the user's folder.
+    std::unique_ptr<PVNLib::FilterInfo> copy(m_filter_info->is_user_filter() ? m_filter_info->clone()
+                                                                             : new PVNLib::FilterInfo(*m_filter_info));
     PVNLib::FilterInfo* stored = store(std::move(copy), existing);
     if (stored == nullptr)
         throw Zelk::StateError(L"The filter library did not store the filter.");

@@ -531,7 +531,8 @@ void ComponentInfo::paint_control_body(BitmapWrapper& bitmap)
         name_left = 52;
         break;
     case 3: value_text = Utils::format_real_short(control.get_real() * 100); break;
-    case 4: value_text = Utils::format_real_short(control.get_value()) + L"\u00B0"; break;
+    // An angle control keeps its degrees as a real value.
+    case 4: value_text = Utils::format_real_short(control.get_real()) + L"\u00B0"; break;
     case 5: value_text = Zelk::Strings::format(L"%u", control.get_unsigned()); break;
     case 6: value_text = Utils::format_real_short(control.get_value()); break;
     case 7:

@@ -319,7 +319,13 @@ TEST_F(DocumentViewTest, AFilterGoneFromTheLibraryLeavesTheArtboardUnbound)
     EXPECT_EQ(artboard->get_filter_id(), L"");
     EXPECT_EQ(view->filter_id, L"");
     EXPECT_EQ(view->get_preview()->get_preview_mode(), Controls::FilterPreview::PREVIEW_BLANK);
+
+    // A filter chosen afterwards (from the new library) shows its image again.
     render->document->set_artboard(nullptr);
+    render->document->create_rendering_manager();
+    render->document->set_filter(&render->filter);
+    EXPECT_EQ(view->filter_id, L"lib:3");
+    EXPECT_EQ(view->get_preview()->get_preview_mode(), Controls::FilterPreview::PREVIEW_IMAGE);
     project.release();
 }
 

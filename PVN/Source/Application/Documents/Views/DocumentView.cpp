@@ -442,6 +442,9 @@ void DocumentView::on_document_filter_changed(DocumentNotifyEventArgs&)
 {
     PVNLib::FilterInfo* filter = m_document->get_filter();
     filter_id = filter != nullptr ? filter->get_offline_id() : std::wstring();
+    // A filter chosen after the shown one left the library brings the image back in place of the message.
+    if (filter != nullptr && m_preview->get_preview_mode() == Controls::FilterPreview::PREVIEW_BLANK)
+        m_preview->set_preview_mode(Controls::FilterPreview::PREVIEW_IMAGE);
     raise_view_event(on_filter_changed);
 }
 
