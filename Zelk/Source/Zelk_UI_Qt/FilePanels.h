@@ -47,6 +47,8 @@ protected:
     std::unique_ptr<QFileDialog> m_dialog;
 
 private:
+    // A session's answer to a save panel: the type list takes the type of the path's extension.
+    void choose_type_of(const std::wstring& path);
     // Null once a parent window has deleted the dialog with itself.
     QPointer<QFileDialog> m_alive;
     std::vector<std::wstring> m_paths;

@@ -125,7 +125,8 @@ def drive(trip):
         dialog = session.wait_window("Save Filter", timeout=20)
         session.key("ctrl+a")
         session.type(NAME)
-        trip.tour("save-filter", "Save Filter asks for the new filter's name and the category that keeps it.", dialog)
+        trip.tour("save-filter", "Save Filter asks for the new filter's name; a copy of a library filter goes to "
+                  "your own filters.", dialog)
         session.key("Return")
         saved_path = program.wait_output(r"^editor saved: (.*)$", timeout=20, start=start).group(1)
         with open(saved_path, "rb") as file:
