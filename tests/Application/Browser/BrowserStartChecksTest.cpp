@@ -18,15 +18,21 @@
 #include "PVNLib/Library/LibraryStructure.h"
 #include "PVNLib/Online/DownloadEvents.h"
 
+#include "Zelk_Graphics/ImageFile.h"
+#include "Zelk_IO/File.h"
+
 #include <QApplication>
 #include <QKeyEvent>
 #include <QTimer>
 #include <QWidget>
 
+#include <filesystem>
+
 namespace
 {
 
 using ParvaneApplicationTest::BrowserMessagesTest;
+using ParvaneApplicationTest::wide;
 using ParvaneApplicationTest::window_of;
 
 class BrowserStartChecksTest : public BrowserMessagesTest
@@ -120,6 +126,31 @@ TEST_F(BrowserStartChecksTest, ABlankImageReplacesTheDefaultImageAndItsNotice)
     EXPECT_EQ(height, 123);
     EXPECT_EQ(window->get_active_document()->get_standard_image_id(), L"");
     EXPECT_EQ(preferences.get_new_open_images_count(), opened + 1);
+    EXPECT_FALSE(notice_shown(L"NewOpenCountMessageID"));
+}
+
+TEST_F(BrowserStartChecksTest, APictureOpenedFromAFileReplacesTheDefaultImageAndItsNotice)
+{
+    PVNCommon::Options& options = application->get_options();
+    options.set_library_check_type(2);
+    options.set_usage_stats_sending_type(2);
+    run_checks(PVNLib::LibraryStructure::get_current_day());
+    ASSERT_TRUE(notice_shown(L"NewOpenCountMessageID"));
+    const std::uint32_t opened = application->get_preferences().get_new_open_images_count();
+
+    const std::filesystem::path picture = home.root() / "picture.png";
+    Zelk::Graphics::BitmapRGBA_U8 bitmap(8, 6);
+    for (int y = 0; y < 6; ++y)
+        for (int x = 0; x < 8; ++x)
+            bitmap.get_row(y)[x] = {{static_cast<std::uint8_t>(30 * x), static_cast<std::uint8_t>(40 * y), 7, 255}};
+    Zelk::IO::File file(wide(picture), Zelk::IO::File::mode_create);
+    Zelk::Graphics::write_png(bitmap, file, Zelk::Graphics::png_rgba, Zelk::Graphics::png_channel_8_bits,
+                              Zelk::Graphics::png_compression_default);
+    file.release();
+    window->load_source_image(wide(picture), 0, false);
+    ASSERT_TRUE(run_until([&] { return !window->is_loading_image(); }, 30, false));
+    EXPECT_EQ(window->get_active_document()->get_standard_image_id(), wide(picture));
+    EXPECT_EQ(application->get_preferences().get_new_open_images_count(), opened + 1);
     EXPECT_FALSE(notice_shown(L"NewOpenCountMessageID"));
 }
 

@@ -104,7 +104,10 @@ def drive(trip):
         session.click(window, *IMAGE_MENU)
         session.key("Down", "Down", "Return")
         program.wait_output(r"^image loaded: %s$" % re.escape(source), timeout=20, start=mark)
-        shows_picture("1-opened")
+        shot = shows_picture("1-opened")
+        # The notice that a default picture is used has gone with it: the view's grey where its box was.
+        if min(shot.pixel(view[0] + 270, 150)) > 200:
+            raise ps.SessionError("the notice of the default picture is still shown")
 
     for kind, title in (("png", "PNG Options"), ("jpg", "JPEG Options"), ("exr", "OpenEXR Options")):
         with session.step("Save Image As... writes the result as %s" % kind.upper(), timeout=60):

@@ -13,6 +13,7 @@
 #include "Application/Documents/Views/DocumentView.h"
 #include "Application/Documents/Views/DocumentsViewControl.h"
 #include "Application/Documents/Fetching/FetchingManager.h"
+#include "Application/Notify/NotifyManager.h"
 #include "Application/Services/MessageBoxes.h"
 #include "Application/Startup/LocalApplication.h"
 
@@ -343,7 +344,12 @@ void FilterBrowserForm::on_image_loaded(bool completed, const Zelk::Exception* e
             update_preview_size();
             apply_source_size();
             if (m_standalone)
+            {
                 change_recent_images([](PVNCommon::Preferences& preferences) { preferences.count_new_open_image(); });
+                // The notice that a default picture is used no longer holds.
+                if (NotifyManager* notices = active_notices())
+                    notices->remove_message(L"NewOpenCountMessageID");
+            }
         }
         if (m_images.add_to_recent)
             change_recent_images([&](PVNCommon::Preferences& preferences) { preferences.add_recent_image(id); });
