@@ -144,13 +144,15 @@ PanelResult FilePanel::run_modal()
         return PANEL_CANCEL;
     for (const QString& path : m_dialog->selectedFiles())
         m_paths.push_back(path.toStdWString());
+    if (m_paths.size() == 1 && m_dialog->acceptMode() == QFileDialog::AcceptSave)
+        choose_type_of(m_paths.front());
     return PANEL_OK;
 }
 
 void FilePanel::choose_type_of(const std::wstring& path)
 {
-    // A save panel's type list (the accessory's pop-up) set to the answered name's extension, as a user picks the
-    // type that goes with the name.
+    // A save panel's type list (the accessory's pop-up) follows the chosen name's extension when that names
+    // another offered type: "picture.jpg" is written as JPEG, whichever type the list showed.
     const QString suffix = QFileInfo(to_qstring(path)).suffix().toLower();
     if (suffix.isEmpty())
         return;

@@ -47,7 +47,7 @@ protected:
     std::unique_ptr<QFileDialog> m_dialog;
 
 private:
-    // A session's answer to a save panel: the type list takes the type of the path's extension.
+    // The type list of a save panel takes the type of the chosen path's extension when it offers one.
     void choose_type_of(const std::wstring& path);
     // Null once a parent window has deleted the dialog with itself.
     QPointer<QFileDialog> m_alive;
