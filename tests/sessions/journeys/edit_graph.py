@@ -27,6 +27,11 @@ def thumbnail_check(row):
     return check
 
 
+def mean_colour(image, row):
+    points = [image.pixel(row[0] + i, row[1] + j) for i in range(4, 44, 4) for j in range(4, 44, 4)]
+    return tuple(sum(point[c] for point in points) / len(points) for c in range(3))
+
+
 def first_row(window, filter_list):
     frame_x, frame_y, _, _ = window.frame_area()
     client_x, client_y, _, _ = window.client_area()
@@ -39,6 +44,9 @@ def drive(trip):
 
     with session.step("choose the first filter and open it in the editor with Ctrl+E", timeout=90):
         name, library_path = ps.choose_first_filter(session, program, window, filter_list)
+        library_thumbnail = session.wait_screenshot("0-library", thumbnail_check(first_row(window, filter_list)),
+                                                    window, timeout=30)
+        library_colour = mean_colour(library_thumbnail, first_row(window, filter_list))
         start = len(program.lines)
         session.key("ctrl+e")
         editor = session.wait_window("Filter Editor - " + name, timeout=20)
@@ -153,7 +161,15 @@ def drive(trip):
     with session.step("Custom Filters lists it with a fresh thumbnail", timeout=40):
         if "My Filters" not in saved_path:
             raise ps.SessionError("the copy went to %s, not among the user's own filters" % saved_path)
-        session.wait_screenshot("6-listed", thumbnail_check(first_row(window, filter_list)), window, timeout=30)
+        row = first_row(window, filter_list)
+
+        def fresh(image):
+            # The thumbnail of the saved graph, not the library filter's: the Invert turned it light.
+            problem = thumbnail_check(row)(image)
+            if problem is None and sum(abs(a - b) for a, b in zip(mean_colour(image, row), library_colour)) < 60:
+                return "the thumbnail looks like the library filter's"
+            return problem
+        session.wait_screenshot("6-listed", fresh, window, timeout=30)
         trip.tour("custom-filters", "The saved filter waits in Custom Filters, with a thumbnail of its own.", window)
 
     trip.second_start()
