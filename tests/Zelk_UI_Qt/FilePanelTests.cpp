@@ -8,6 +8,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QTemporaryDir>
 #include <QTimer>
 
@@ -107,6 +108,42 @@ TEST(FilePanelTest, TypePopupKeepsTheNameInStepOnlyWhileTheRunLasts)
     panel.set_name_field_value(L"kept.png");
     delegate.popup_did_change(1);
     EXPECT_EQ(panel.get_name_field_value(), L"kept.png");
+}
+
+TEST(FilePanelTest, ANameWithTheExtensionOfAnotherOfferedTypeTakesThatType)
+{
+    ZelkQtTests::application();
+    // An empty folder: no name there asks whether to replace a file.
+    QTemporaryDir temporary;
+    ASSERT_TRUE(temporary.isValid());
+    const QString folder = temporary.path();
+    struct Case
+    {
+        const char* typed;
+        std::uint32_t type;
+    };
+    // PNG shown in the list; the name decides. An extension the list does not offer keeps the shown type.
+    for (const Case& c : {Case{"picture.tga", 2}, Case{"picture.TGA", 2}, Case{"picture.png", 1}, Case{"picture.jpg", 1}}) {
+        NSSavePanel_Wrapper panel;
+        panel.set_directory(folder.toStdWString());
+        ZelkOpenPanelDelegate delegate;
+        SaveDialogRuntimeData data;
+        data.filters = {{L"PNG", L".png"}, {L"TGA", L".tga"}};
+        data.filter_index = 1;
+        delegate.prepare_save_panel(panel, data);
+        QFileDialog* dialog = panel.get_native_panel();
+        const QString typed = QString::fromLatin1(c.typed);
+        QTimer::singleShot(0, dialog, [dialog, typed] {
+            dialog->selectFile(typed);
+            // QDialog's public accept runs the file dialog's own.
+            static_cast<QDialog*>(dialog)->accept();
+        });
+        ASSERT_EQ(panel.run_modal(), PANEL_OK) << c.typed;
+        ASSERT_EQ(panel.get_paths().size(), 1u) << c.typed;
+        EXPECT_EQ(QFileInfo(QString::fromStdWString(panel.get_paths().front())).fileName(), typed);
+        EXPECT_EQ(data.selected_index, c.type) << c.typed;
+        delegate.end_save_panel();
+    }
 }
 
 TEST(FilePanelTest, FailureInsideThePanelsLoopReachesTheCallerAfterItCloses)

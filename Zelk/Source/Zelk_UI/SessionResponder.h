@@ -2,7 +2,8 @@
 // session waits on a dialog nobody can see. Active only when the environment variable
 // PARVANE_SESSION_RESPONSES names the script, a text file of one answer per line, used in order:
 //   file <path>        an open or save panel chooses the path (an open panel takes more per line:
-//                      "files <path> <path> ..."; paths hold no spaces)
+//                      "files <path> <path> ..."; paths hold no spaces); a save panel's type list then
+//                      takes the type of the path's extension, as after a person's choice
 //   cancel             a panel is cancelled
 //   button <title>     a message box presses the button with the title
 // Blank lines and lines starting with "#" are skipped. Every request and its answer are written to

@@ -128,6 +128,8 @@ PanelResult FilePanel::run_modal()
     if (SessionResponder* responder = SessionResponder::instance()) {
         m_paths = responder->answer_panel(m_dialog->windowTitle().toStdWString(),
                                           m_dialog->fileMode() == QFileDialog::ExistingFiles);
+        if (m_paths.size() == 1 && m_dialog->acceptMode() == QFileDialog::AcceptSave)
+            choose_type_of(m_paths.front());
         return m_paths.empty() ? PANEL_CANCEL : PANEL_OK;
     }
     const int answer = m_dialog->exec();
@@ -142,7 +144,27 @@ PanelResult FilePanel::run_modal()
         return PANEL_CANCEL;
     for (const QString& path : m_dialog->selectedFiles())
         m_paths.push_back(path.toStdWString());
+    if (m_paths.size() == 1 && m_dialog->acceptMode() == QFileDialog::AcceptSave)
+        choose_type_of(m_paths.front());
     return PANEL_OK;
+}
+
+void FilePanel::choose_type_of(const std::wstring& path)
+{
+    // A save panel's type list (the accessory's pop-up) follows the chosen name's extension when that names
+    // another offered type: "picture.jpg" is written as JPEG, whichever type the list showed.
+    const QString suffix = QFileInfo(to_qstring(path)).suffix().toLower();
+    if (suffix.isEmpty())
+        return;
+    for (QComboBox* types : m_dialog->findChildren<QComboBox*>())
+    {
+        const int item = types->findData(QStringLiteral(".") + suffix);
+        if (item >= 0 && item != types->currentIndex())
+        {
+            types->setCurrentIndex(item);
+            emit types->activated(item);
+        }
+    }
 }
 
 std::vector<std::wstring> FilePanel::get_paths() const { return m_paths; }
@@ -276,7 +298,7 @@ void ZelkOpenPanelDelegate::prepare_save_panel(NSSavePanel_Wrapper& panel, SaveD
     auto* popup = new QComboBox(accessory);
     popup->setGeometry(116, 8, 110, 35);
     for (const FileFilterPair& pair : runtime_data.filters)
-        popup->addItem(to_qstring(pair.first));
+        popup->addItem(to_qstring(pair.first), to_qstring(Strings::to_lower(pair.second)));
 
     m_save_panel = &panel;
     m_runtime_data = &runtime_data;

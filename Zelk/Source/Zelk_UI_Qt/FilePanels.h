@@ -47,6 +47,8 @@ protected:
     std::unique_ptr<QFileDialog> m_dialog;
 
 private:
+    // The type list of a save panel takes the type of the chosen path's extension when it offers one.
+    void choose_type_of(const std::wstring& path);
     // Null once a parent window has deleted the dialog with itself.
     QPointer<QFileDialog> m_alive;
     std::vector<std::wstring> m_paths;

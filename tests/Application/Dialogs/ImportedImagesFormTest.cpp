@@ -9,6 +9,7 @@
 #include "Application/Documents/Model/ProjectImage.h"
 
 #include "Application/DialogTestSupport.h"
+#include "Application/Startup/LocalApplication.h"
 
 #include "Controls/Lists/ListBox.h"
 #include "Controls/Widgets/Edit.h"
@@ -208,6 +209,35 @@ TEST_F(ImportedImagesFormTest, SelectionDrivesTheStatusAndAnImageInUseStays)
                EXPECT_FALSE(form.get_rename_edit().is_visible());
                EXPECT_EQ(project->get_image_at(2).get_display_name(), L"renamed");
                EXPECT_TRUE(project->is_modified());
+               click_native(form.get_close_button());
+           }});
+    EXPECT_TRUE(form.execute());
+    guard.release();
+}
+
+TEST_F(ImportedImagesFormTest, ARowDraggedOutOfTheListShowsTheDeclinedCursorAndKeepsTheOrder)
+{
+    // The cursors as the program makes them with its main window.
+    application->load_drag_cursors();
+    for (int index = 0; index < 3; ++index)
+        project->add_image(static_cast<std::uint32_t>(100 + index), L"image" + std::to_wstring(index) + L".png", 40, 30,
+                           1000);
+    PVN::ImportedImagesForm form(nullptr, project.get());
+    Zelk::ReleaseGuard guard(form);
+    later({[&]
+           {
+               Controls::ListBox& list = form.get_list_box();
+               select(form, {0});
+               // Over the Close button, which takes no drop.
+               const Zelk::NativePoint over = list.screen_to_client(form.get_close_button().client_to_screen({5, 5}));
+               EXPECT_NO_THROW({
+                   ParvaneTest::send_mouse(list, Zelk::EC_EVENT_MOUSE_DOWN, 20, 10, ParvaneTest::LEFT);
+                   ParvaneTest::send_mouse(list, Zelk::EC_EVENT_MOUSE_DRAGGED, 20, 40, ParvaneTest::LEFT);
+                   ParvaneTest::send_mouse(list, Zelk::EC_EVENT_MOUSE_DRAGGED, over.x, over.y, ParvaneTest::LEFT);
+                   ParvaneTest::send_mouse(list, Zelk::EC_EVENT_MOUSE_UP, over.x, over.y, ParvaneTest::LEFT);
+               });
+               EXPECT_EQ(project->get_image_at(0).get_display_name(), L"image0.png");
+               EXPECT_EQ(project->get_image_at(2).get_display_name(), L"image2.png");
                click_native(form.get_close_button());
            }});
     EXPECT_TRUE(form.execute());

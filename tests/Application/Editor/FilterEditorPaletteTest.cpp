@@ -16,6 +16,7 @@
 #include "../DialogTestSupport.h"
 
 #include "Application/Editor/EditorLayout.h"
+#include "Application/Startup/LocalApplication.h"
 
 #include "Controls/Lists/ListBox.h"
 #include "Controls/Widgets/Edit.h"
@@ -27,6 +28,8 @@
 #include "PVNLib/Rendering/RenderingManager.h"
 
 #include "Zelk_IO/MemoryStream.h"
+
+#include "support/ControlEvents.h"
 
 #include <QMouseEvent>
 #include <QWidget>
@@ -278,6 +281,31 @@ TEST_F(FilterEditorPaletteTest, TheOpenPaletteKeepsTheFittedGraphBesideIt)
             // Centred in the free part.
             EXPECT_NEAR((double(bounds.left) + double(bounds.right)) / 2, free_width / 2, 1) << "palette shown " << shown;
         }
+    });
+}
+
+TEST_F(FilterEditorPaletteTest, APaletteRowDraggedOverAPlaceThatTakesNoDropShowsTheDeclinedCursorAndMakesNothing)
+{
+    // The cursors as the program makes them with its main window.
+    application->load_drag_cursors();
+    in_session([this](FilterEditorForm& editor) {
+        const std::string original = saved(editor);
+        editor.set_components_visible(true);
+        Controls::ListBox& list = *editor.get_window_parts().palette_list;
+        ASSERT_GT(list.get_item_count(), 0);
+        EXPECT_EQ(editor.get_form().get_declined_cursor(), application->get_declined_drag_cursor());
+        // The search field above the rows takes no drop.
+        Controls::Control& search = *editor.get_window_parts().palette_search;
+        const Zelk::NativePoint over = list.screen_to_client(search.client_to_screen({5, 5}));
+        const std::set<std::wstring> before = names(editor);
+        EXPECT_NO_THROW({
+            ParvaneTest::send_mouse(list, Zelk::EC_EVENT_MOUSE_DOWN, 30, 20, ParvaneTest::LEFT);
+            ParvaneTest::send_mouse(list, Zelk::EC_EVENT_MOUSE_DRAGGED, 30, 40, ParvaneTest::LEFT);
+            ParvaneTest::send_mouse(list, Zelk::EC_EVENT_MOUSE_DRAGGED, over.x, over.y, ParvaneTest::LEFT);
+            ParvaneTest::send_mouse(list, Zelk::EC_EVENT_MOUSE_UP, over.x, over.y, ParvaneTest::LEFT);
+        });
+        EXPECT_EQ(names(editor), before);
+        EXPECT_EQ(saved(editor), original);
     });
 }
 

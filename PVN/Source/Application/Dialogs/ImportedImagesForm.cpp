@@ -105,6 +105,18 @@ ImportedImagesForm::ImportedImagesForm(Controls::Control* parent, XProject* proj
     {
         m_import_manager = std::make_unique<ProjectImportManager>(project);
         build();
+        try
+        {
+            // A row dragged to its new place shows these cursors; over a place that takes no drop, the declined one.
+            LocalApplication& application = LocalApplication::get_instance();
+            m_form->set_move_cursor(application.get_drag_cursor());
+            m_form->set_copy_cursor(application.get_drag_copy_cursor());
+            m_form->set_declined_cursor(application.get_declined_drag_cursor());
+        }
+        catch (const Zelk::StateError&)
+        {
+            // An application without interface (tests) makes no drag cursors unless asked to.
+        }
     }
     catch (...)
     {

@@ -71,6 +71,18 @@ FilterEditorForm::FilterEditorForm(Controls::Control* parent)
         m_form->set_font(font);
         m_form->set_client_rect({0, 0, CLIENT_WIDTH, CLIENT_HEIGHT});
         m_form->set_text(L"Filter Editor");
+        try
+        {
+            // A palette row dragged over the window shows these cursors; over a place that takes no drop, the
+            // declined one.
+            m_form->set_move_cursor(application.get_drag_cursor());
+            m_form->set_copy_cursor(application.get_drag_copy_cursor());
+            m_form->set_declined_cursor(application.get_declined_drag_cursor());
+        }
+        catch (const Zelk::StateError&)
+        {
+            // An application without interface (tests) makes no drag cursors unless asked to.
+        }
         m_form->m_close_query_event.set_handler(Zelk::Events::make_invoke_adapter(this, &FilterEditorForm::on_close_query));
         build_menu();
         build_controls();

@@ -563,6 +563,13 @@ const Zelk::NSCursor_Wrapper* cursor_of(const std::unique_ptr<Controls::CursorWr
 
 } // namespace
 
+void LocalApplication::load_drag_cursors()
+{
+    m_drag_copy_cursor = std::make_unique<Controls::CursorWrapper>(get_resource_path(L"DragCopy"), 4.0f, 4.0f);
+    m_drag_cursor = std::make_unique<Controls::CursorWrapper>(get_resource_path(L"Drag"), 4.0f, 4.0f);
+    m_declined_drag_cursor = std::make_unique<Controls::CursorWrapper>(get_resource_path(L"DeclinedDrag"), 4.0f, 4.0f);
+}
+
 const Zelk::NSCursor_Wrapper* LocalApplication::get_drag_cursor() const
 {
     return cursor_of(m_drag_cursor);
@@ -705,9 +712,7 @@ void LocalApplication::open_main_window()
     if (m_main_window)
         return;
     open_filter_library();
-    m_drag_copy_cursor = std::make_unique<Controls::CursorWrapper>(get_resource_path(L"DragCopy"), 4.0f, 4.0f);
-    m_drag_cursor = std::make_unique<Controls::CursorWrapper>(get_resource_path(L"Drag"), 4.0f, 4.0f);
-    m_declined_drag_cursor = std::make_unique<Controls::CursorWrapper>(get_resource_path(L"DeclinedDrag"), 4.0f, 4.0f);
+    load_drag_cursors();
     m_main_window = std::make_unique<FilterBrowserForm>(nullptr);
     m_online_library = std::make_unique<OnlineLibraryWindows>();
     m_main_window->set_online_library(m_online_library.get());

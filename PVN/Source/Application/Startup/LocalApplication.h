@@ -234,7 +234,9 @@ public:
     {
         return m_control_images->get_cross_bitmap_second(scale);
     }
-    // The cursors of drags, made with the main window; StateError "No drag cursors available." before.
+    // The cursors of drags, made with the main window (load_drag_cursors); StateError "No drag cursors
+    // available." before.
+    void load_drag_cursors();
     const Zelk::NSCursor_Wrapper* get_drag_cursor() const;
     const Zelk::NSCursor_Wrapper* get_drag_copy_cursor() const;
     const Zelk::NSCursor_Wrapper* get_declined_drag_cursor() const;
