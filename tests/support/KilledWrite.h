@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <csignal>
 #include <cstddef>
 #include <filesystem>
@@ -90,8 +91,17 @@ inline KilledWrite kill_mid_write(const std::string& folder, const std::string& 
             ::_exit(0);
         }
         int status = 0;
+        // A child that hangs (a lock held by another thread at the fork) is ended too, and counts as not caught.
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
         for (;;)
         {
+            if (std::chrono::steady_clock::now() > deadline)
+            {
+                ADD_FAILURE() << "the writer neither wrote nor ended";
+                ::kill(child, SIGKILL);
+                ::waitpid(child, &status, 0);
+                break;
+            }
             if (Detail::is_writing(folder, name, old_content.size(), size))
             {
                 ::kill(child, SIGSTOP);
