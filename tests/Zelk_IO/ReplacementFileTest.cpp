@@ -1,4 +1,5 @@
 #include "IOTestSupport.h"
+#include "support/KilledWrite.h"
 
 #include "Zelk_IO/ReplacementFile.h"
 #include "Zelk_IO/Utils.h"
@@ -194,4 +195,24 @@ TEST(ReplacementFile, StaleTemporariesOfThisWriterAreRemovedAndNothingElse)
     EXPECT_EQ(entries_of(folder.native("inner")), (std::set<std::string>{"Oak.pvxml"}));
     EXPECT_EQ(entries_of(outside.native()), (std::set<std::string>{"Elm.pvxml", "Elm.pvxml.Zz9Zz9"}));
     EXPECT_EQ(remove_stale_replacements(folder.path(L"missing")), 0u);
+}
+
+// Filters, presets, settings, the library's files and the thumbnail caches are written by replace_file_contents:
+// a writer killed in the middle leaves the old file whole under its name, and the part it wrote only in a
+// temporary file that the start-up clean-up recognises as its own (name "<name>.XXXXXX", mode 0600).
+TEST(ReplacementFile, AWriterKilledMidWriteLeavesTheOldFileWhole)
+{
+    TempFolder folder;
+    const std::wstring path = folder.path(L"Oak.pvxml");
+    const std::string content(64u << 20, 'n');
+    const ParvaneTest::KilledWrite killed =
+        ParvaneTest::kill_mid_write(folder.native(), "Oak.pvxml", "old filter", 4u << 20,
+                                    [&](std::size_t size) { replace_file_contents(path, content.data(), size); });
+    ASSERT_TRUE(killed.caught) << "the writer finished before it could be stopped";
+    EXPECT_EQ(killed.target_content, "old filter");
+    ASSERT_EQ(killed.others.size(), 1u);
+    const std::string temporary = *killed.others.begin();
+    EXPECT_EQ(temporary.substr(0, 10), "Oak.pvxml.");
+    EXPECT_EQ(temporary.size(), 16u);
+    EXPECT_EQ(mode_of(folder.native(temporary)) & 07777, 0600u);
 }

@@ -32,6 +32,19 @@ std::wstring describe_write_failure(int error_code)
     return Strings::from_multibyte(text != nullptr ? std::string(text) : std::string("unknown error"));
 }
 
+std::wstring describe_read_failure(int error_code)
+{
+    switch (error_code) {
+    case ENOENT:
+    case ENOTDIR:
+        return L"the file does not exist";
+    case EISDIR:
+        return L"it is a folder";
+    default:
+        return describe_write_failure(error_code);
+    }
+}
+
 std::wstring describe_write_failure(const Exception& error)
 {
     if (const auto* call = dynamic_cast<const Helpers::CallErrorBase*>(&error); call != nullptr && call->get_error_code() != 0)

@@ -20,11 +20,13 @@
 #include <minizip/zip.h>
 
 #include <algorithm>
+#include <csignal>
 #include <cstring>
 #include <filesystem>
 #include <string>
 #include <utility>
 #include <vector>
+#include <sys/resource.h>
 
 namespace
 {
@@ -96,6 +98,30 @@ TEST_F(BrowserWindowTest, ARestoreNamesTheEntriesItLeftOutAndThenClosesTheWindow
     const fs::path unpacked = home.data_folder().string() + "_new";
     EXPECT_TRUE(fs::exists(unpacked / "Options.xml"));
     EXPECT_FALSE(fs::exists(unpacked / "System/UserStorages.xml"));
+}
+
+// A backup the disk refuses (a file-size limit stands in for a full disk) names the file and the reason after
+// the failure's own sentence, and leaves no part of a backup behind.
+TEST_F(BrowserWindowTest, ABackupTheDiskRefusesNamesTheFileAndTheReason)
+{
+    const fs::path backup = home.root() / "refused.pvbak";
+    ScriptedAlerts alerts;
+    later({[&] { choose_in_open_panel(backup); }});
+    const auto previous_action = std::signal(SIGXFSZ, SIG_IGN);
+    rlimit previous{};
+    ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &previous), 0);
+    rlimit limited = previous;
+    limited.rlim_cur = 64;
+    ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &limited), 0);
+    window->get_form().get_main_menu().get_item(PVN::BrowserMenuIds::BACKUP)->click();
+    const bool told = run_until([&] { return !alerts.messages().empty(); }, 60, false);
+    ::setrlimit(RLIMIT_FSIZE, &previous);
+    std::signal(SIGXFSZ, previous_action);
+    ASSERT_TRUE(told);
+    EXPECT_EQ(alerts.messages().back(), L"Unable to save the backup file into this location. 'refused.pvbak' could not "
+                                        L"be saved: the disk is full.");
+    for (const auto& entry : fs::directory_iterator(home.root()))
+        EXPECT_EQ(entry.path().filename().string().find("refused.pvbak"), std::string::npos) << entry.path();
 }
 
 TEST_F(BrowserWindowTest, ARestoreThatLeftNothingOutEndsWithoutAMessage)

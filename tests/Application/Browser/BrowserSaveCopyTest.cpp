@@ -30,6 +30,8 @@
 #include <QMimeData>
 
 #include <algorithm>
+#include <csignal>
+#include <sys/resource.h>
 #include <filesystem>
 #include <fstream>
 
@@ -106,6 +108,34 @@ TEST_F(BrowserSaveCopyTest, SaveImageAsWritesTheFullPictureInTheChosenFormat)
     // Final in an HDR format is linear HDR colour.
     EXPECT_TRUE(window->has_hdr_colour_output());
     EXPECT_TRUE(alerts.messages().empty());
+}
+
+// A save the disk refuses (a file-size limit stands in for a full disk) tells which file and why, and keeps
+// the file that was there.
+TEST_F(BrowserSaveCopyTest, ASaveTheDiskRefusesNamesTheFileAndTheReason)
+{
+    application->get_file_format_options().set_default_format(L"PFM");
+    const fs::path folder = home.root() / "pictures";
+    fs::create_directories(folder);
+    std::ofstream(folder / "refused.pfm") << "old";
+    ScriptedAlerts alerts;
+    later({[&] { choose_in_save_panel(folder / "refused"); }});
+    const auto previous_action = std::signal(SIGXFSZ, SIG_IGN);
+    rlimit previous{};
+    ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &previous), 0);
+    rlimit limited = previous;
+    limited.rlim_cur = 4096;
+    ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &limited), 0);
+    window->get_form().get_main_menu().get_item(Ids::SAVE_IMAGE_AS)->click();
+    const bool ended = run_until([&] { return idle() && !alerts.messages().empty(); }, 60, false);
+    ::setrlimit(RLIMIT_FSIZE, &previous);
+    std::signal(SIGXFSZ, previous_action);
+    ASSERT_TRUE(ended);
+    ASSERT_EQ(alerts.messages().size(), 1u);
+    EXPECT_EQ(alerts.messages().front(), L"'refused.pfm' could not be saved: the disk is full.");
+    std::ifstream kept(folder / "refused.pfm");
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(kept), std::istreambuf_iterator<char>()), "old");
+    EXPECT_EQ(std::distance(fs::directory_iterator(folder), fs::directory_iterator()), 1);
 }
 
 // After a save in an HDR format the preview tells how the colour was written, as far as the option asks for the

@@ -29,9 +29,11 @@
 
 #include <gtest/gtest.h>
 
+#include <csignal>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <sys/resource.h>
 
 namespace
 {
@@ -210,6 +212,51 @@ TEST_F(FilterEditorFormTest, SavingAUserFilterInPlaceMarksTheListSavedAndRewrite
         const std::string after = bytes_of(filter->get_path());
         EXPECT_NE(after, before);
         EXPECT_NE(after.find("<ThumbnailSize value=\"0\""), std::string::npos);
+        editor.release();
+    });
+}
+
+// A save the disk refuses (a file-size limit stands in for a full disk) names the filter and the reason, and
+// leaves the filter's file and the unsaved state as they were.
+TEST_F(FilterEditorFormTest, ASaveTheDiskRefusesNamesTheFilterAndTheReason)
+{
+    guarded([&] {
+        PVNLib::FilterInfo* filter = user_filter();
+        const std::string before = bytes_of(filter->get_path());
+        FilterEditorForm editor(&window->get_form());
+        bool refused = false;
+        bool still_modified = false;
+        std::vector<std::wstring> messages;
+        later({[&] {
+            PVN::EditorThumbnailsSizeChangeAction action(&editor, 1, 0);
+            ASSERT_TRUE(action.redo());
+            editor.get_undo_list().add(action);
+            take_messages();
+            const auto previous_action = std::signal(SIGXFSZ, SIG_IGN);
+            rlimit previous{};
+            ::getrlimit(RLIMIT_FSIZE, &previous);
+            rlimit limited = previous;
+            limited.rlim_cur = 64;
+            ::setrlimit(RLIMIT_FSIZE, &limited);
+            refused = !editor.request_save(true);
+            ::setrlimit(RLIMIT_FSIZE, &previous);
+            std::signal(SIGXFSZ, previous_action);
+            still_modified = editor.is_modified();
+            messages = take_messages();
+            answer({L"No"});
+            editor.exit_editor();
+        }});
+        PVNLib::FilterInfo* edited = filter;
+        editor.edit_filter(edited, FilterEditorForm::MODE_EDIT_USER_FILTER, my_filters());
+        EXPECT_TRUE(refused);
+        EXPECT_TRUE(still_modified);
+        ASSERT_EQ(messages.size(), 1u);
+        const std::wstring& text = messages.front();
+        EXPECT_NE(text.find(L"'Mine'"), std::wstring::npos) << Zelk::Strings::narrow(text);
+        EXPECT_NE(text.find(L"could not be saved: "), std::wstring::npos) << Zelk::Strings::narrow(text);
+        for (const wchar_t* jargon : {L"error code", L"::", L"XXXXXX"})
+            EXPECT_EQ(text.find(jargon), std::wstring::npos) << Zelk::Strings::narrow(text);
+        EXPECT_EQ(bytes_of(filter->get_path()), before);
         editor.release();
     });
 }

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <cstdint>
 #include <cstdlib>
 #include <functional>
@@ -304,7 +305,8 @@ TEST_F(ZipperTest, FailedOpenAndCloseRaise)
               L"zipOpen failed");
     EXPECT_EQ(message_of([&] { Unzipper unzipper(wide(m_root / "missing.zip")); }), L"unzOpen failed");
 
-    // A device that refuses every write: the archive cannot be finished.
+    // A device that refuses every write: the archive cannot be finished, and the failure carries the system's
+    // reason (a full disk), so that a message can say it in words.
     if (fs::exists("/dev/full"))
     {
         write_file(m_root / "folder" / "a.txt", "alpha");
@@ -315,8 +317,9 @@ TEST_F(ZipperTest, FailedOpenAndCloseRaise)
             zipper.close();
             ADD_FAILURE() << "an archive on a full device was reported as complete";
         }
-        catch (const ZipOperationError&)
+        catch (const Zelk::SystemCallError& error)
         {
+            EXPECT_EQ(error.get_error_code(), ENOSPC);
         }
     }
 }

@@ -13,6 +13,7 @@
 #include "Application/Documents/Export/ExportManager.h"
 #include "Application/Documents/Model/Document.h"
 #include "Application/Documents/Views/DocumentsViewControl.h"
+#include "Application/Services/FileFailureText.h"
 #include "Application/Services/MessageBoxes.h"
 #include "Application/Startup/LocalApplication.h"
 
@@ -103,6 +104,10 @@ void FilterBrowserForm::export_images()
         },
         [this, exported](FileProcessingOperation::Outcome outcome, const Zelk::Exception* error) {
             const std::size_t count = exported->get_queue().size();
+            // The file being written when the export stopped.
+            const std::wstring failed_path = exported->get_current() < count
+                                                 ? exported->get_file_path(*exported->get_queue()[exported->get_current()])
+                                                 : std::wstring();
             exported->end_run();
             restore_export_documents();
             if (outcome == FileProcessingOperation::Outcome::completed)
@@ -112,7 +117,9 @@ void FilterBrowserForm::export_images()
                 say(Zelk::Strings::format(L"exported %u files", static_cast<unsigned>(count)));
             }
             else if (outcome == FileProcessingOperation::Outcome::failed && error != nullptr)
-                show_message_box(m_form->get_handle(), error->get_message(), 0, 1, 0, 1);
+                show_message_box(m_form->get_handle(),
+                                 failed_path.empty() ? error->get_message() : describe_save_failure(failed_path, *error),
+                                 0, 1, 0, 1);
         });
 }
 

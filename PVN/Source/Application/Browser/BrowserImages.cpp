@@ -14,6 +14,7 @@
 #include "Application/Documents/Views/DocumentsViewControl.h"
 #include "Application/Documents/Fetching/FetchingManager.h"
 #include "Application/Notify/NotifyManager.h"
+#include "Application/Services/FileFailureText.h"
 #include "Application/Services/MessageBoxes.h"
 #include "Application/Startup/LocalApplication.h"
 
@@ -362,8 +363,9 @@ void FilterBrowserForm::on_image_loaded(bool completed, const Zelk::Exception* e
     if (!completed && error != nullptr)
     {
         const bool size_mismatch = dynamic_cast<const Zelk::MaskBitmapSizeMismatch*>(error) != nullptr;
-        const std::wstring message =
-            size_mismatch && m_documents.active != nullptr ? selection_size_message() : error->get_message();
+        const std::wstring message = size_mismatch && m_documents.active != nullptr ? selection_size_message()
+                                     : id == CLIPBOARD_IMAGE_ID                       ? error->get_message()
+                                                                                      : describe_open_failure(id, *error);
         show_message_box_titled(m_form->get_handle(), message, m_form->get_text(), 0, 1, 0, 1);
     }
 }

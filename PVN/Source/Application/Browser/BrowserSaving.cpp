@@ -15,6 +15,7 @@
 #include "Application/Documents/Model/Document.h"
 #include "Application/Documents/Views/DocumentView.h"
 #include "Application/Documents/Views/DocumentsViewControl.h"
+#include "Application/Services/FileFailureText.h"
 #include "Application/Services/MessageBoxes.h"
 #include "Application/Startup/LocalApplication.h"
 
@@ -238,7 +239,7 @@ void FilterBrowserForm::save_image()
                     say(L"image saved: " + path);
                 }
                 else if (outcome == FileProcessingOperation::Outcome::failed && error != nullptr)
-                    show_message_box(m_form->get_handle(), error->get_message(), 0, 1, 0, 1);
+                    show_message_box(m_form->get_handle(), describe_save_failure(path, *error), 0, 1, 0, 1);
             });
     }
     catch (...)

@@ -4,6 +4,7 @@
 
 #include "Application/Browser/BrowserOperationHost.h"
 #include "Application/Dialogs/FileProcessingForm.h"
+#include "Application/Services/FileFailureText.h"
 #include "Application/Services/MessageBoxes.h"
 #include "Application/Services/SettingsBackupManager.h"
 #include "Application/Startup/FolderTree.h"
@@ -138,8 +139,13 @@ void FilterBrowserForm::finish_settings_operation(bool restore, const std::wstri
         Zelk::Kernel::report_exception(*error);
     if (!restore)
     {
+        // The sentence of the failure, then the file and the reason in words.
         if (outcome == Outcome::failed)
-            show_message_box(m_form->get_handle(), L"Unable to save the backup file into this location.", 0, 1, 0, 1);
+            show_message_box(m_form->get_handle(),
+                             error != nullptr ? L"Unable to save the backup file into this location. " +
+                                                    describe_save_failure(path, *error)
+                                              : std::wstring(L"Unable to save the backup file into this location."),
+                             0, 1, 0, 1);
         else if (outcome == Outcome::completed)
             say(L"backup written: " + path);
         return;
@@ -157,7 +163,10 @@ void FilterBrowserForm::finish_settings_operation(bool restore, const std::wstri
         m_form->set_modal_result(2);
     }
     else if (outcome == Outcome::failed)
-        show_message_box(m_form->get_handle(), L"Failed to restore a backup.", 0, 1, 0, 1);
+        show_message_box(m_form->get_handle(),
+                         error != nullptr ? L"Failed to restore a backup. " + describe_restore_failure(path, *error)
+                                          : std::wstring(L"Failed to restore a backup."),
+                         0, 1, 0, 1);
 }
 
 } // namespace PVN

@@ -12,6 +12,7 @@
 #include "Application/Documents/Model/DocumentServices.h"
 #include "Application/Editor/EditorImageRules.h"
 #include "Application/Editor/EditorImageWork.h"
+#include "Application/Services/FileFailureText.h"
 #include "Application/Services/MessageBoxes.h"
 #include "Application/Startup/LocalApplication.h"
 
@@ -235,7 +236,7 @@ void FilterEditorForm::save_image_as()
             [this, hdr_output, target](Outcome outcome, const Zelk::Exception* error) {
                 allow_rendering(true);
                 if (outcome == Outcome::failed && error != nullptr)
-                    show_message_box(error->get_message(), 0, ICON_CAUTION);
+                    show_message_box(PVN::describe_save_failure(target, *error), 0, ICON_CAUTION);
                 if (outcome != Outcome::completed)
                     return;
                 m_images.hdr_output = hdr_output;

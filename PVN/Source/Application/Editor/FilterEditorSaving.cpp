@@ -10,6 +10,7 @@
 #include "Application/Editor/EditorViewState.h"
 #include "Application/Editor/FilterSaveForm.h"
 #include "Application/Panels/AboutPanel.h"
+#include "Application/Services/FileFailureText.h"
 #include "Application/Startup/LocalApplication.h"
 
 #include "Controls/Preview/FilterPreview.h"
@@ -26,6 +27,7 @@
 #include "PVNLib/Rendering/RenderingManager.h"
 
 #include "Zelk_Core/Exception.h"
+#include "Zelk_Core/Log.h"
 
 #include <vector>
 
@@ -167,6 +169,18 @@ bool FilterEditorForm::request_save(bool save)
     if (m_edit_mode == MODE_NO_EDIT_SESSION || !m_filter_info)
         return false;
     bool saved = false;
+    // A file the disk refused is told by the filter's name and the reason in words.
+    const auto save_telling_failure = [&](bool as_new) {
+        try
+        {
+            save_filter(as_new);
+        }
+        catch (const Zelk::Helpers::CallErrorBase& error)
+        {
+            Zelk::Kernel::log_message(L"The filter was not saved: " + error.get_message() + L"\n");
+            throw Zelk::RuntimeError(describe_save_failure(m_filter_info->get_name(), error));
+        }
+    };
     const bool reported = BrowserFormParts::run_reporting_failure(*m_form, [&] {
         // A library filter is never written over: it is saved as a new filter of the user's.
         const bool as_new = !save || m_edit_mode == MODE_EDIT_LIBRARY_FILTER;
@@ -177,7 +191,7 @@ bool FilterEditorForm::request_save(bool save)
                 return;
             try
             {
-                save_filter(as_new);
+                save_telling_failure(as_new);
             }
             catch (...)
             {
@@ -189,7 +203,7 @@ bool FilterEditorForm::request_save(bool save)
             m_controls.about->set_filter_info(m_filter_info.get());
         }
         else
-            save_filter(false);
+            save_telling_failure(false);
         m_is_saved = true;
         saved = true;
     });

@@ -2,6 +2,7 @@
 #include "PVNLib/Core/Zipper.h"
 
 #include "Zelk_Core/Strings.h"
+#include "Zelk_Core/Exception.h"
 #include "Zelk_IO/File.h"
 #include "Zelk_IO/Stream.h"
 #include "Zelk_IO/Utils.h"
@@ -10,6 +11,7 @@
 #include <minizip/zip.h>
 #include <zlib.h>
 
+#include <cerrno>
 #include <cstring>
 
 namespace PVNLib::Utils
@@ -67,6 +69,15 @@ namespace
     throw ZipOperationError(Zelk::Strings::format(L"%ls failed", call));
 }
 
+// A write the file system refused (ZIP_ERRNO) is a failed call with the system's error code, so that its
+// reason can be told in words ("the disk is full").
+[[noreturn]] void raise_write_failed(const wchar_t* call, int result, int error_code)
+{
+    if (result != ZIP_ERRNO || error_code == 0)
+        raise_failed(call);
+    throw Zelk::SystemCallError(call, error_code);
+}
+
 struct FileRecord
 {
     std::wstring name;
@@ -120,8 +131,9 @@ void Zipper::close()
     void* handle = m_handle;
     m_handle = nullptr;
     // The central directory is written here: a failure leaves an unusable archive.
-    if (zipClose(static_cast<zipFile>(handle), nullptr) != ZIP_OK)
-        raise_failed(L"zipClose");
+    errno = 0;
+    if (const int result = zipClose(static_cast<zipFile>(handle), nullptr); result != ZIP_OK)
+        raise_write_failed(L"zipClose", result, errno);
 }
 
 void Zipper::zip_folder(const std::wstring& folder, const ProgressFunction& progress)
@@ -172,13 +184,16 @@ void Zipper::add_entry(const std::wstring& name, Zelk::IO::Stream& stream)
         const unsigned count = static_cast<unsigned>(left < BUFFER_SIZE ? left : BUFFER_SIZE);
         if (count == 0)
         {
-            if (zipCloseFileInZip(static_cast<zipFile>(m_handle)) != ZIP_OK)
-                raise_failed(L"zipCloseFileInZip");
+            errno = 0;
+            if (const int result = zipCloseFileInZip(static_cast<zipFile>(m_handle)); result != ZIP_OK)
+                raise_write_failed(L"zipCloseFileInZip", result, errno);
             return;
         }
         stream.read(count, m_buffer.data());
-        if (zipWriteInFileInZip(static_cast<zipFile>(m_handle), m_buffer.data(), count) != ZIP_OK)
-            raise_failed(L"zipWriteInFileInZip");
+        errno = 0;
+        if (const int result = zipWriteInFileInZip(static_cast<zipFile>(m_handle), m_buffer.data(), count);
+            result != ZIP_OK)
+            raise_write_failed(L"zipWriteInFileInZip", result, errno);
     }
 }
 

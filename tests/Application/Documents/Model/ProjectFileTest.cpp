@@ -468,12 +468,12 @@ TEST_F(ProjectFileTest, AFailedSaveKeepsTheProjectModifiedAndTheOldFile)
     const fs::path folder = root / "taken.pvproj";
     write_file(folder / "keep.txt", "keep");
     project.save_as(folder.wstring());
-    EXPECT_EQ(last_message(), L"Error: Could not copy the temporary project file to taken.pvproj");
+    EXPECT_EQ(last_message(), L"Error: Could not copy the temporary project file to taken.pvproj - it is not a regular file.");
     EXPECT_TRUE(project.is_modified());
     EXPECT_EQ(read_file(folder / "keep.txt"), "keep");
     // A destination in a missing folder.
     project.save_as((root / "missing" / "a.pvproj").wstring());
-    EXPECT_EQ(last_message(), L"Error: Could not copy the temporary project file to a.pvproj");
+    EXPECT_EQ(last_message(), L"Error: Could not copy the temporary project file to a.pvproj - the folder does not exist.");
     EXPECT_TRUE(project.is_modified());
     // No temporary archive is left behind in either place.
     for (const std::string& name : files_under(root))

@@ -263,11 +263,14 @@ TEST_F(ProjectImportTest, ACancelOrAReleaseLeavesNoNewFileAndTheProjectAsItWas)
     for (int index = 0; index < 40; ++index)
         entries.push_back(wide(write_picture("p" + std::to_string(index) + ".png", 600, 400, index)));
     manager->import_images(entries, nullptr);
-    // Cancelled once the worker has begun: everything it copied goes again.
+    // Cancelled once the worker has begun: everything it copied goes again, and the import ends within half
+    // a second of the Cancel.
     while (project_files().empty())
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    const auto cancelled = std::chrono::steady_clock::now();
     manager->cancel();
     ASSERT_TRUE(run_until_done());
+    EXPECT_LT(std::chrono::steady_clock::now() - cancelled, std::chrono::milliseconds(500));
     EXPECT_TRUE(results.results.empty());
     EXPECT_EQ(project->get_image_count(), 0u);
     EXPECT_TRUE(project_files().empty());

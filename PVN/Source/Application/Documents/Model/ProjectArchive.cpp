@@ -5,6 +5,7 @@
 #include "PVNLib/Core/Zipper.h"
 
 #include "Zelk_Core/Strings.h"
+#include "Zelk_Core/WriteFailure.h"
 #include "Zelk_IO/Utils.h"
 
 #include <minizip/unzip.h>
@@ -88,9 +89,24 @@ void inflate_current(unzFile handle, const std::string& name, std::uint64_t limi
 
 ProjectArchive::ProjectArchive(const std::wstring& path)
 {
-    m_handle = unzOpen64(Zelk::IO::to_native_path(path).c_str());
+    // The archive library only says that it failed: the reason a user can act on is found out first.
+    const std::string native = Zelk::IO::to_native_path(path);
+    const std::wstring name = Zelk::IO::get_file_name(path);
+    const int probe = ::open(native.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (probe < 0)
+        throw Zelk::RuntimeError(Zelk::Strings::format(L"The project '%ls' cannot be opened: %ls.", name.c_str(),
+                                                       Zelk::describe_read_failure(errno).c_str()));
+    struct stat status {};
+    const bool regular = ::fstat(probe, &status) == 0 && S_ISREG(status.st_mode);
+    const bool folder = !regular && S_ISDIR(status.st_mode);
+    ::close(probe);
+    if (!regular)
+        throw Zelk::RuntimeError(Zelk::Strings::format(L"The project '%ls' cannot be opened: %ls.", name.c_str(),
+                                                       folder ? L"it is a folder" : L"it is not a regular file"));
+    m_handle = unzOpen64(native.c_str());
     if (m_handle == nullptr)
-        raise_failed(L"unzOpen");
+        throw Zelk::RuntimeError(Zelk::Strings::format(
+            L"The project '%ls' cannot be opened: it is damaged or not a Parvane project.", name.c_str()));
 }
 
 ProjectArchive::~ProjectArchive()

@@ -15,6 +15,7 @@
 #include "Zelk_Core/Strings.h"
 #include "Zelk_Graphics/ImageFile.h"
 #include "Zelk_IO/File.h"
+#include "Zelk_IO/ReplacementFile.h"
 #include "Zelk_IO/Utils.h"
 
 #include <chrono>
@@ -302,8 +303,8 @@ ProjectImportManager::ImportRecord ProjectImportManager::import_file(const Entry
         {
             Zelk::IO::File source(record.m_path, Zelk::IO::File::mode_read);
             Zelk::IO::StreamCloser source_closer(source);
-            Zelk::IO::File target(copy, Zelk::IO::File::mode_create);
-            m_created_files.push_back(copy);
+            // Written beside its name and renamed there whole: a cancel or a crash leaves no part of a picture.
+            Zelk::IO::ReplacementFile target(copy);
             Zelk::IO::StreamCloser target_closer(target);
             std::vector<unsigned char> block(BLOCK_SIZE);
             for (std::uint64_t remaining = source.get_size(); remaining > 0;)
@@ -314,6 +315,8 @@ ProjectImportManager::ImportRecord ProjectImportManager::import_file(const Entry
                 target.write(size, block.data());
                 remaining -= size;
             }
+            target.commit();
+            m_created_files.push_back(copy);
             target_closer.close();
         }
 
@@ -331,10 +334,11 @@ ProjectImportManager::ImportRecord ProjectImportManager::import_file(const Entry
         Zelk::IO::create_directories(m_thumbnails_folder);
         const std::wstring thumbnail_path =
             Zelk::IO::combine_path(m_thumbnails_folder, Zelk::Strings::format(L"%u.png", record.m_id));
-        Zelk::IO::File output(thumbnail_path, Zelk::IO::File::mode_create);
-        m_created_files.push_back(thumbnail_path);
+        Zelk::IO::ReplacementFile output(thumbnail_path);
         Zelk::IO::StreamCloser output_closer(output);
         m_thumbnail_format.save_bitmap(thumbnail, output, nullptr, false);
+        output.commit();
+        m_created_files.push_back(thumbnail_path);
         output_closer.close();
         record.m_status = ImportRecord::IMPORTED;
     }

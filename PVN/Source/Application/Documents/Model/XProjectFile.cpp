@@ -14,7 +14,9 @@
 
 #include "Zelk_Core/ByteOrder.h"
 #include "Zelk_Core/Strings.h"
+#include "Zelk_Core/WriteFailure.h"
 #include "Zelk_IO/File.h"
+#include "Zelk_IO/ReplacementFile.h"
 #include "Zelk_IO/Utils.h"
 
 #include <algorithm>
@@ -296,8 +298,12 @@ bool XProject::pack(const std::wstring& destination)
     {
         if (!archive.empty())
             Zelk::IO::delete_file(archive, true);
+        // The reason in words, and the project it keeps from being saved.
+        const std::wstring reason = Zelk::Strings::format(L"%ls is not saved: %ls",
+                                                          Zelk::IO::get_file_name(destination).c_str(),
+                                                          Zelk::describe_write_failure(error).c_str());
         show_error(Zelk::Strings::format(L"Error: Could not pack the contents of %ls into the temporary project file - %ls",
-                                         m_work_folder.c_str(), error.get_message().c_str()));
+                                         m_work_folder.c_str(), reason.c_str()));
         return false;
     }
     catch (...)
@@ -309,10 +315,21 @@ bool XProject::pack(const std::wstring& destination)
         return false;
     }
     bool replaced = false;
+    std::wstring reason = L"the file could not be written";
     try
     {
         SafeFileReplace::copy_over(archive, destination);
         replaced = true;
+    }
+    catch (const Zelk::IO::NotRegularFile&)
+    {
+        reason = L"it is not a regular file";
+    }
+    catch (const Zelk::Exception& error)
+    {
+        reason = Zelk::describe_write_failure(error);
+        if (!reason.empty() && reason.back() == L'.')
+            reason.pop_back();
     }
     catch (...)
     {
@@ -320,8 +337,8 @@ bool XProject::pack(const std::wstring& destination)
     Zelk::IO::delete_file(archive, true);
     if (!replaced)
     {
-        show_error(Zelk::Strings::format(L"Error: Could not copy the temporary project file to %ls",
-                                         Zelk::IO::get_file_name(destination).c_str()));
+        show_error(Zelk::Strings::format(L"Error: Could not copy the temporary project file to %ls - %ls.",
+                                         Zelk::IO::get_file_name(destination).c_str(), reason.c_str()));
         return false;
     }
     return true;
