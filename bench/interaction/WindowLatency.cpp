@@ -45,6 +45,7 @@
 #include <QMenuBar>
 #include <QTabBar>
 #include <QTest>
+#include <QWheelEvent>
 
 #include <algorithm>
 #include <cstdio>
@@ -210,6 +211,15 @@ public:
         }
         return true;
     }
+    // The filter's controls are on the Settings tab.
+    void show_settings_tab()
+    {
+        if (Controls::TabHeader* header = find_control<Controls::TabHeader>(window->get_form()))
+            for (const Controls::TabHeader::Tab& tab : header->get_tabs())
+                if (tab.caption == L"Settings")
+                    header->select_tab(tab.panel);
+        run_until([] { return false; }, 0.1);
+    }
     // A render of the whole picture is running: a finished one starts over.
     bool keep_rendering()
     {
@@ -284,7 +294,7 @@ void measure(benchmark::State& state, const Case& test)
         if (!s.run_until([&] { return test.done() && s.paints.painted_since(test.shows(), start, painted); },
                          answer_limit))
         {
-            state.SkipWithError("the input was not answered with a repaint");
+            state.SkipWithError(test.done() ? "the input's effect was not repainted" : "the input had no effect");
             return;
         }
         const double seconds = std::chrono::duration<double>(painted - start).count();
@@ -339,7 +349,7 @@ void BM_TypeInSearch(benchmark::State& state)
     field->clear();
 }
 
-// The size slider dragged to another place; the track shows the new value.
+// A click on the size slider's track, a quarter from one end and then the other; the thumb jumps there.
 void BM_MoveSlider(benchmark::State& state)
 {
     Scene& s = the_scene();
@@ -350,18 +360,15 @@ void BM_MoveSlider(benchmark::State& state)
         state.SkipWithError("the size control has no track bar");
         return;
     }
+    s.show_settings_tab();
     QWidget* view = native(*track);
     double before = 0;
     measure(state, {[&](int iteration) {
                         before = size.get_real_value();
-                        const int width = view->width();
-                        const int from = iteration % 2 == 0 ? width / 3 : 2 * width / 3;
-                        const int to = iteration % 2 == 0 ? 2 * width / 3 : width / 3;
-                        const int y = view->height() / 2;
-                        QTest::mousePress(view, Qt::LeftButton, {}, QPoint(from, y));
-                        QTest::mouseMove(view, QPoint((from + to) / 2, y));
-                        QTest::mouseMove(view, QPoint(to, y));
-                        QTest::mouseRelease(view, Qt::LeftButton, {}, QPoint(to, y));
+                        const int x = iteration % 2 == 0 ? view->width() / 4 : 3 * view->width() / 4;
+                        const QPoint point(x, view->height() / 2);
+                        QTest::mousePress(view, Qt::LeftButton, {}, point);
+                        QTest::mouseRelease(view, Qt::LeftButton, {}, point);
                     },
                     [&] { return size.get_real_value() != before; }, [&] { return view; }, nullptr});
 }
@@ -409,19 +416,22 @@ void BM_SwitchSideTab(benchmark::State& state)
                     [&] { return native(*header->get_selected_panel()); }, nullptr});
 }
 
-// Ctrl+Plus and Ctrl+Minus in turn; the preview shows the picture at the new zoom.
+// A notch of the mouse wheel over the preview, away and then back; the preview shows the picture at the new zoom.
 void BM_ZoomPreview(benchmark::State& state)
 {
     Scene& s = the_scene();
     Controls::FilterPreview& preview = s.preview();
-    native(preview)->setFocus();
+    QWidget* view = native(preview);
     int before = 0;
     measure(state, {[&](int iteration) {
                         before = preview.get_zoom_factor();
-                        QTest::keyClick(QApplication::focusWidget(), iteration % 2 == 0 ? Qt::Key_Plus : Qt::Key_Minus,
-                                        Qt::ControlModifier);
+                        const QPointF inside(view->width() / 2.0, view->height() / 2.0);
+                        QWheelEvent wheel(inside, view->mapToGlobal(inside), QPoint(),
+                                          QPoint(0, iteration % 2 == 0 ? 120 : -120), Qt::NoButton, Qt::NoModifier,
+                                          Qt::NoScrollPhase, false);
+                        QApplication::sendEvent(view, &wheel);
                     },
-                    [&] { return preview.get_zoom_factor() != before; }, [&] { return native(preview); }, nullptr});
+                    [&] { return preview.get_zoom_factor() != before; }, [&] { return view; }, nullptr});
 }
 
 // The size slider moved; the preview shows the first block of the render that starts over.
@@ -435,6 +445,7 @@ void BM_ControlChangeToProgressiveRepaint(benchmark::State& state)
         state.SkipWithError("the size control has no track bar");
         return;
     }
+    s.show_settings_tab();
     QWidget* view = native(*track);
     // The render starts over at the change: its progress falls, then the first block of the new render comes in.
     bool restarted = false;
