@@ -293,8 +293,12 @@ void FilterBrowserForm::on_tree_selection_changed(Controls::ControlNotificationE
     run_reporting_failure(*m_form, [&] {
         PVNLib::FilterCategory* category = get_current_category();
         PVNLib::FilterStorage& storage = m_visual->get_filter_storage();
-        // Work for the thumbnails of the category left behind is dropped.
-        if (m_library.thumbnails_renderer && m_library.thumbnails_renderer->has_rendering_storage())
+        // Work for the thumbnails of the category left behind is dropped, unless a thumbnail is rendering: stopping
+        // would wait for the workers, which run at idle priority and may get no processor for a long time while a
+        // large preview renders. The queue then stays; it puts the rows shown first, and what the category left
+        // behind still renders lands in the thumbnail cache.
+        if (m_library.thumbnails_renderer && m_library.thumbnails_renderer->has_rendering_storage() &&
+            m_library.thumbnails_storage->get_in_progress().empty())
         {
             m_library.thumbnails_renderer->stop_rendering();
             m_library.thumbnails_storage->clear();
