@@ -1,6 +1,9 @@
 // The filter preview on its hot paths, offscreen: a full repaint of a 1920 x 1080-point preview of a
-// 4096 x 4096 image at zoom 1, 2 and -4 (a quarter), in the result view and in the split view, and the
-// fetch of one rendered block of 256 x 256 floats into the display caches with its reduced levels.
+// 4096 x 4096 image at zoom 1, 2 and -4 (a quarter), in the result view and in the split view; the
+// progressive case on a target laid out as the window's backing store (32-bit words, blue in the low
+// byte), at zoom -8 (a 512 x 512 picture with its frame and shadow in the view): the repaint of one
+// finished block of 64 x 64 or 256 x 256 points at a time, beside a whole repaint onto the same target; and the fetch of one rendered block of 256 x 256 floats into the
+// display caches with its reduced levels.
 #include "Controls/BitmapWrapper.h"
 #include "Controls/Form.h"
 #include "Controls/Preview/FilterPreview.h"
@@ -12,6 +15,8 @@
 #include <benchmark/benchmark.h>
 
 #include <QApplication>
+#include <QImage>
+#include <QPainter>
 
 #include <cstdlib>
 #include <filesystem>
@@ -85,6 +90,33 @@ void BM_PreviewRepaint(benchmark::State& state)
     state.counters["split"] = static_cast<double>(state.range(1));
 }
 
+// Argument 0: the whole view; otherwise the side of the block repainted, walking over the visible image.
+void BM_PreviewProgressiveRepaint(benchmark::State& state)
+{
+    Scene& s = scene();
+    s.preview->set_zoom(-8);
+    s.preview->set_view_mode(FilterPreview::VIEW_RESULT);
+    s.preview->centre_view();
+    QImage screen(static_cast<int>(view_width), static_cast<int>(view_height), QImage::Format_RGB32);
+    QPainter painter(&screen);
+    Zelk::QtPlatform::QtPainterContext context(painter);
+    const int side = static_cast<int>(state.range(0));
+    const int columns = side == 0 ? 1 : static_cast<int>(view_width) / side;
+    const int rows = side == 0 ? 1 : static_cast<int>(view_height) / side;
+    int block = 0;
+    for (auto _ : state) {
+        if (side == 0) {
+            benchmark::DoNotOptimize(s.preview->on_render(context, Region(0, 0, view_width, view_height)));
+            continue;
+        }
+        const double x = double(side) * (block % columns);
+        const double y = double(side) * ((block / columns) % rows);
+        benchmark::DoNotOptimize(s.preview->on_render(context, Region(x, y, x + side, y + side)));
+        ++block;
+    }
+    state.counters["side"] = static_cast<double>(side);
+}
+
 void BM_PreviewFetchBlock(benchmark::State& state)
 {
     Scene& s = scene();
@@ -107,6 +139,7 @@ void BM_PreviewFetchBlock(benchmark::State& state)
 
 BENCHMARK(BM_PreviewRepaint)->Args({1, 0})->Args({2, 0})->Args({-4, 0})->Args({1, 1})->Args({2, 1})->Args({-4, 1})
     ->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PreviewProgressiveRepaint)->Arg(0)->Arg(64)->Arg(256)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_PreviewFetchBlock)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 
 int main(int argc, char** argv)

@@ -12,8 +12,10 @@
 #include "Zelk_UI_Qt/QtPainterContext.h"
 
 #include <QImage>
+#include <QPaintEngine>
 #include <QPainter>
 
+#include <algorithm>
 #include <cstring>
 
 namespace Controls {
@@ -121,6 +123,7 @@ void BitmapWrapper::release_context()
         m_painter->end();
     m_painter.reset();
     m_image.reset();
+    m_screen_copy.reset();
 }
 
 BitmapWrapper::PixelBitmap& BitmapWrapper::get_bitmap()
@@ -304,6 +307,74 @@ void BitmapWrapper::draw(Zelk::GraphicsContext& target, const Zelk::Graphics::Re
     Utils::StateSaver saver(target);
     const Zelk::Graphics::Rect points{source.x, source.y, source.x + width, source.y + height};
     draw_image(target, destination, points, m_bitmap->get_transparency_flag() != 0);
+}
+
+namespace {
+
+// The format of the image a raster painter draws into; Format_Invalid for any other device.
+QImage::Format target_format(QPainter& painter)
+{
+    const QPaintEngine* engine = painter.paintEngine();
+    const QPaintDevice* device = engine != nullptr ? engine->paintDevice() : nullptr;
+    if (device == nullptr || device->devType() != QInternal::Image)
+        return QImage::Format_Invalid;
+    return static_cast<const QImage*>(device)->format();
+}
+
+}  // namespace
+
+void BitmapWrapper::copy_opaque(Zelk::GraphicsContext& target, const Zelk::Graphics::Rect& destination,
+                                const Zelk::Graphics::Point& source) const
+{
+    get_context();
+    if (m_has_alpha || m_bitmap->get_transparency_flag() != 0) {
+        draw(target, destination, source);
+        return;
+    }
+    const PixelBitmap& bitmap = *m_bitmap;
+    const double width = destination.get_width().get_value();
+    const double height = destination.get_height().get_value();
+    if (width == 0.0 || height == 0.0)
+        return;
+    const double scale = bitmap.get_display_scale();
+    Zelk::Graphics::IntRect pixels = Zelk::Graphics::scale_rect_to_pixels(
+        {source.x, source.y, source.x + width, source.y + height}, static_cast<float>(scale));
+    pixels = {std::max(pixels.left, 0), std::max(pixels.top, 0), std::min(pixels.right, bitmap.get_width()),
+              std::min(pixels.bottom, bitmap.get_height())};
+    if (pixels.right <= pixels.left || pixels.bottom <= pixels.top)
+        throw Zelk::CarbonCallError(L"::CGImageCreateWithImageInRect");
+    const int columns = pixels.right - pixels.left;
+    const int rows = pixels.bottom - pixels.top;
+    QPainter& painter = Utils::painter_of(target);
+    const QImage::Format format = target_format(painter);
+    QImage image;
+    if (format == QImage::Format_RGBX8888 || format == QImage::Format_RGBA8888_Premultiplied) {
+        // The target takes these bytes as they are.
+        image = QImage(bitmap.get_row_data(pixels.top) + std::ptrdiff_t(pixels.left) * 4, columns, rows,
+                       bitmap.get_pitch(), QImage::Format_RGBX8888);
+    } else {
+        if (!m_screen_copy || m_screen_copy->width() < columns || m_screen_copy->height() < rows) {
+            auto buffer = std::make_unique<QImage>(std::max(columns, m_screen_copy ? m_screen_copy->width() : 0),
+                                                   std::max(rows, m_screen_copy ? m_screen_copy->height() : 0),
+                                                   QImage::Format_RGB32);
+            if (buffer->isNull())
+                throw Zelk::CarbonCallError(L"::CGBitmapContextCreateImage");
+            m_screen_copy = std::move(buffer);
+        }
+        for (int row = 0; row < rows; ++row) {
+            const std::uint8_t* from = bitmap.get_row_data(pixels.top + row) + std::ptrdiff_t(pixels.left) * 4;
+            auto* to = reinterpret_cast<std::uint32_t*>(m_screen_copy->scanLine(row));
+            for (int column = 0; column < columns; ++column, from += 4)
+                to[column] = 0xFF000000u | std::uint32_t(from[0]) << 16 | std::uint32_t(from[1]) << 8 | from[2];
+        }
+        image = QImage(m_screen_copy->constScanLine(0), columns, rows, m_screen_copy->bytesPerLine(),
+                       QImage::Format_RGB32);
+    }
+    Utils::StateSaver saver(target);
+    // Without smoothing an unscaled copy of an opaque image is a plain copy of rows.
+    painter.setRenderHint(QPainter::SmoothPixmapTransform, false);
+    painter.drawImage(QRectF(destination.left.get_value(), destination.top.get_value(), width, height), image,
+                      QRectF(0, 0, columns, rows));
 }
 
 void BitmapWrapper::stretch_draw(Zelk::GraphicsContext& target, const Zelk::Graphics::Rect& destination,

@@ -91,6 +91,11 @@ public:
     // honours the transparency flag. A destination exactly the bitmap's size ignores the point.
     void draw(Zelk::GraphicsContext& target, const Zelk::Graphics::Rect& destination,
               const Zelk::Graphics::Point& source) const;
+    // The same copy for a bitmap without alpha or transparency, made for the screen: one pixel for one, the
+    // fourth byte ignored, written straight into a target laid out as red, green, blue bytes and otherwise
+    // through a conversion buffer kept for the next copy. Other bitmaps are drawn as by draw.
+    void copy_opaque(Zelk::GraphicsContext& target, const Zelk::Graphics::Rect& destination,
+                     const Zelk::Graphics::Point& source) const;
     // Copies the source rectangle (points), scaled, into the destination; no transparency.
     void stretch_draw(Zelk::GraphicsContext& target, const Zelk::Graphics::Rect& destination,
                       const Zelk::Graphics::Rect& source) const;
@@ -106,6 +111,8 @@ private:
     std::unique_ptr<PixelBitmap> m_bitmap;
     std::unique_ptr<QImage> m_image;
     std::unique_ptr<QPainter> m_painter;
+    // The pixels of the last copy_opaque in the screen's usual layout.
+    mutable std::unique_ptr<QImage> m_screen_copy;
     std::unique_ptr<Zelk::QtPlatform::QtPainterContext> m_context;
     bool m_has_alpha = false;
 };

@@ -1,6 +1,7 @@
 // Painting of the filter preview: every screen is composed for the dirty area in one offscreen
 // bitmap of the control's size at the window's pixel density, then that rectangle alone is copied
-// to the screen.
+// to the screen. Every step is clipped to the dirty rectangle: a progressive update of a few rows
+// composes and copies those rows only.
 #include "Controls/Preview/FilterPreview.h"
 
 #include "Controls/DrawingOperations.h"
@@ -167,7 +168,7 @@ bool FilterPreview::on_render(Zelk::GraphicsContext& context, const Region& upda
     case PREVIEW_CURVE: paint_curve_picture(state); break;
     default: state.fill_remaining(); break;
     }
-    m_offscreen.draw(context, to_rect(dirty), {dirty.left, dirty.top});
+    m_offscreen.copy_opaque(context, to_rect(dirty), {dirty.left, dirty.top});
     return false;
 }
 
@@ -255,10 +256,10 @@ bool FilterPreview::paint_image_view(PaintState& state)
         const PreviewComposition::Color border{static_cast<std::uint8_t>(m_border_color & 0xFF),
                                                static_cast<std::uint8_t>((m_border_color >> 8) & 0xFF),
                                                static_cast<std::uint8_t>((m_border_color >> 16) & 0xFF)};
-        PreviewComposition::draw_frame(state.pixels, state.view, left, top, width, height,
+        PreviewComposition::draw_frame(state.pixels, state.dirty_pixels, left, top, width, height,
                                        source_view ? width : content_width, source_view ? height : content_height,
                                        border, m_border_mix);
-        PreviewComposition::draw_shadow(state.pixels, state.view, left, top, width, height,
+        PreviewComposition::draw_shadow(state.pixels, state.dirty_pixels, left, top, width, height,
                                         m_shadow_tables.get_edge_profile(z), m_shadow_tables.get_corner_table(z));
     }
     state.fill_remaining();
@@ -273,9 +274,10 @@ bool FilterPreview::paint_image_view(PaintState& state)
                 image_top = std::clamp(top, 0, state.view.bottom);
                 image_bottom = std::clamp(top + content_height + 1, image_top, state.view.bottom);
             }
-            PreviewComposition::mix_column(state.pixels, state.view, divider, 0, image_top, grey, 0.5);
-            PreviewComposition::mix_column(state.pixels, state.view, divider, image_top, image_bottom, grey, 0.15);
-            PreviewComposition::mix_column(state.pixels, state.view, divider, image_bottom, state.view.bottom, grey, 0.5);
+            const IntRect& clip = state.dirty_pixels;
+            PreviewComposition::mix_column(state.pixels, clip, divider, 0, image_top, grey, 0.5);
+            PreviewComposition::mix_column(state.pixels, clip, divider, image_top, image_bottom, grey, 0.15);
+            PreviewComposition::mix_column(state.pixels, clip, divider, image_bottom, state.view.bottom, grey, 0.5);
         }
     }
     paint_overlays(state, divider);

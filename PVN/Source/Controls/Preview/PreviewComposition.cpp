@@ -87,26 +87,22 @@ void draw_shadow(Bitmap& bitmap, const IntRect& view, int left, int top, int wid
     const int right = left + width;
     const int bottom = top + height;
     // Outline corners: (left - 1, top - 1), (right, top - 1), (left - 1, bottom), (right, bottom).
-    // Bands stop where a corner square begins, so every pixel takes one factor.
-    for (int y = top + h; y < bottom - h; ++y) {
-        for (int k = 0; k < h; ++k) {
-            const int outer_left = left - 1 - h + k;
-            const int outer_right = right + h - k;
-            if (inside(view, outer_left, y))
-                multiply(pixel_at(bitmap, outer_left, y), profile[static_cast<std::size_t>(k)]);
-            if (inside(view, outer_right, y))
-                multiply(pixel_at(bitmap, outer_right, y), profile[static_cast<std::size_t>(k)]);
-        }
-    }
-    for (int x = left + h; x < right - h; ++x) {
-        for (int k = 0; k < h; ++k) {
-            const int outer_top = top - 1 - h + k;
-            const int outer_bottom = bottom + h - k;
-            if (inside(view, x, outer_top))
-                multiply(pixel_at(bitmap, x, outer_top), profile[static_cast<std::size_t>(k)]);
-            if (inside(view, x, outer_bottom))
-                multiply(pixel_at(bitmap, x, outer_bottom), profile[static_cast<std::size_t>(k)]);
-        }
+    // Bands stop where a corner square begins, so every pixel takes one factor. Each band's column
+    // or row is walked over its part inside the view only.
+    const int band_top = std::max(top + h, view.top);
+    const int band_bottom = std::min(bottom - h, view.bottom);
+    const int band_left = std::max(left + h, view.left);
+    const int band_right = std::min(right - h, view.right);
+    for (int k = 0; k < h; ++k) {
+        const std::int32_t factor = profile[static_cast<std::size_t>(k)];
+        for (const int x : {left - 1 - h + k, right + h - k})
+            if (x >= view.left && x < view.right)
+                for (int y = band_top; y < band_bottom; ++y)
+                    multiply(pixel_at(bitmap, x, y), factor);
+        for (const int y : {top - 1 - h + k, bottom + h - k})
+            if (y >= view.top && y < view.bottom)
+                for (int x = band_left; x < band_right; ++x)
+                    multiply(pixel_at(bitmap, x, y), factor);
     }
     struct Corner
     {
@@ -115,6 +111,11 @@ void draw_shadow(Bitmap& bitmap, const IntRect& view, int left, int top, int wid
     };
     for (const Corner c : {Corner{left - 1, top - 1, -1, -1}, Corner{right, top - 1, 1, -1}, Corner{left - 1, bottom, -1, 1},
                            Corner{right, bottom, 1, 1}}) {
+        // The square spans h pixels from its outline corner outward and h inward.
+        const int x0 = std::min(c.x - c.dx * h, c.x + c.dx * h);
+        const int y0 = std::min(c.y - c.dy * h, c.y + c.dy * h);
+        if (x0 + n <= view.left || x0 >= view.right || y0 + n <= view.top || y0 >= view.bottom)
+            continue;
         for (int j = 0; j < n; ++j) {
             // Index 0 at the square's outer edge.
             const int y = c.y + c.dy * (h - j);

@@ -17,6 +17,10 @@
 #include "support/PreviewCursorImages.h"
 #include "support/QtTestApplication.h"
 
+#include <QEvent>
+#include <QTest>
+#include <QWidget>
+
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -55,6 +59,19 @@ struct FinishedRenders
     }
     Zelk::OS::Environment* environment;
     int count = 0;
+};
+
+// Counts the paints a widget receives.
+class PaintCounter : public QObject
+{
+public:
+    int count = 0;
+    bool eventFilter(QObject*, QEvent* event) override
+    {
+        if (event->type() == QEvent::Paint)
+            ++count;
+        return false;
+    }
 };
 
 class DocumentsViewControlTest : public ::testing::Test
@@ -360,6 +377,34 @@ TEST_F(DocumentsViewControlTest, AFinishedRenderShowsItsTimeOnlyInABackgroundTab
     const std::wstring text = timing(0) != nullptr ? timing(0)->text : L"";
     EXPECT_NE(text.find(L"Elapsed time: "), std::wstring::npos) << "no timing notice in the background tab";
     EXPECT_EQ(timing(1), nullptr);
+    close_rendering_tabs();
+}
+
+// A render's progress redraws the tab's icon in the strip; the preview under the strip, which
+// shows the progress through its own block repaints, is not painted again for it.
+TEST_F(DocumentsViewControlTest, ProgressRepaintsTheStripAndNotThePreview)
+{
+    add_rendering_tabs(1, 0);
+    PVN::DocumentView& view = control->get_current_view();
+    QWidget* strip = control->get_handle().get_view()->get_native_view();
+    QWidget* preview = view.get_preview()->get_handle().get_view()->get_native_view();
+    PaintCounter strip_paints;
+    PaintCounter preview_paints;
+    strip->installEventFilter(&strip_paints);
+    preview->installEventFilter(&preview_paints);
+    QTest::qWait(50);
+    strip_paints.count = preview_paints.count = 0;
+    for (int percent : {10, 20, 30})
+    {
+        PVN::DocumentViewProgressEventArgs progress(&view, renders.back()->document->get_rendering_manager(), percent,
+                                                    false);
+        view.on_render_progress.raise(progress);
+    }
+    EXPECT_TRUE(QTest::qWaitFor([&] { return strip_paints.count > 0; }, 500));
+    QTest::qWait(20);
+    EXPECT_EQ(preview_paints.count, 0);
+    strip->removeEventFilter(&strip_paints);
+    preview->removeEventFilter(&preview_paints);
     close_rendering_tabs();
 }
 
