@@ -8,6 +8,7 @@
 #include "Application/Dialogs/JpgOptionsForm.h"
 #include "Application/Dialogs/NewImageForm.h"
 #include "Application/Dialogs/NotifyForm.h"
+#include "Application/Dialogs/OcclusionAdjustmentsForm.h"
 #include "Application/Dialogs/OverridesForm.h"
 #include "Application/Dialogs/PngOptionsForm.h"
 #include "Application/Dialogs/ProgramUpdateForm.h"
@@ -112,12 +113,10 @@ struct Case
 {
     const char* name;
     std::function<bool(const std::function<void(Controls::Form&)>& look)> run;
-    // The first field is a value whose Return ends the typing (and selects it) rather than the dialog.
-    bool return_commits_first_field = false;
 };
 
 template <class Dialog, class Build, class Run>
-Case dialog_case(const char* name, Build build, Run run, bool return_commits_first_field = false)
+Case dialog_case(const char* name, Build build, Run run)
 {
     return {name, [build, run](const std::function<void(Controls::Form&)>& look) {
                 std::unique_ptr<Dialog> dialog = build();
@@ -127,8 +126,7 @@ Case dialog_case(const char* name, Build build, Run run, bool return_commits_fir
                 const bool accepted = run(*dialog);
                 guard.release();
                 return accepted;
-            },
-            return_commits_first_field};
+            }};
 }
 
 class DialogKeyboardTest : public ApplicationFixture
@@ -165,7 +163,7 @@ TEST_F(DialogKeyboardTest, FocusStartsOnTheFirstFieldTabGoesRoundReturnAcceptsEs
             [](PVN::BmpOptionsForm& form) { return form.execute(); }),
         dialog_case<PVN::JpgOptionsForm>(
             "JPEG Options", [&] { return std::make_unique<PVN::JpgOptionsForm>(nullptr, jpeg); },
-            [](PVN::JpgOptionsForm& form) { return form.execute(); }, true),
+            [](PVN::JpgOptionsForm& form) { return form.execute(); }),
         dialog_case<PVN::TgaOptionsForm>(
             "TGA Options", [&] { return std::make_unique<PVN::TgaOptionsForm>(nullptr, tga); },
             [](PVN::TgaOptionsForm& form) { return form.run(); }),
@@ -190,6 +188,10 @@ TEST_F(DialogKeyboardTest, FocusStartsOnTheFirstFieldTabGoesRoundReturnAcceptsEs
         dialog_case<PVN::InputCacheSettingsForm>(
             "Input cache settings", [&] { return std::make_unique<PVN::InputCacheSettingsForm>(nullptr, cache); },
             [](PVN::InputCacheSettingsForm& form) { return form.execute(); }),
+        dialog_case<PVN::OcclusionAdjustmentsForm>(
+            "Occlusion adjustments",
+            [] { return std::make_unique<PVN::OcclusionAdjustmentsForm>(nullptr, PVN::OcclusionAdjustments()); },
+            [](PVN::OcclusionAdjustmentsForm& form) { return form.run(); }),
         dialog_case<PVN::ProgramUpdateForm>(
             "Program update", [] { return std::make_unique<PVN::ProgramUpdateForm>(nullptr); },
             [](PVN::ProgramUpdateForm& form) { return form.run(PVNLib::Version(10, 8)); }),
@@ -211,12 +213,6 @@ TEST_F(DialogKeyboardTest, FocusStartsOnTheFirstFieldTabGoesRoundReturnAcceptsEs
             if (!closed_by_return)
                 press_key(form, Qt::Key_Escape);
         });
-        if (test.return_commits_first_field)
-        {
-            // The field takes Return as the end of its typing; the default button follows a second Return.
-            EXPECT_FALSE(closed_by_return);
-            continue;
-        }
         EXPECT_TRUE(closed_by_return) << "Return does nothing";
         EXPECT_TRUE(accepted);
     }

@@ -26,7 +26,8 @@ ModalForm::ModalForm(Controls::Control* parent, double width, double height, con
 
 void ModalForm::on_after_show(Controls::ShowEventArgs&)
 {
-    focus_first_field();
+    if (m_focus_first_field)
+        focus_first_field();
 }
 
 void ModalForm::focus_first_field()

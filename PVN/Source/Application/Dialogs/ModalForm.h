@@ -66,6 +66,8 @@ protected:
     // Gives the focus to the first field of the focus order (the default button when there is none); the form
     // does this once it is on screen, unless the dialog handles that moment itself.
     void focus_first_field();
+    // A dialog whose first field keeps Return for itself (a list) leaves the first focus to the window.
+    void set_focus_first_field(bool focus) { m_focus_first_field = focus; }
     // What Escape does in place of closing the form with RESULT_CANCEL.
     void set_escape(std::function<void()> on_escape) { m_on_escape = std::move(on_escape); }
 
@@ -95,6 +97,7 @@ private:
     std::vector<Button> m_buttons;
     std::function<void(const std::wstring&)> m_on_link;
     std::function<void()> m_on_escape;
+    bool m_focus_first_field = true;
 };
 
 } // namespace PVN
