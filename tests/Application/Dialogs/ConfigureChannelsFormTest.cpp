@@ -14,6 +14,8 @@
 
 #include "PVNCommon/Preferences/Preferences.h"
 
+#include "Zelk_UI/Screens.h"
+
 #include "support/ControlEvents.h"
 
 #include <gtest/gtest.h>
@@ -380,6 +382,29 @@ TEST_F(ConfigureChannelsFormTest, TheNextDialogOpensWhereTheLastOneWasLeft)
     EXPECT_EQ(next.get_form().get_bounds().top, moved.top);
     EXPECT_EQ(next.get_form().get_client_rect().width(), 600);
     EXPECT_EQ(next.get_form().get_client_rect().height(), 320);
+}
+
+TEST_F(ConfigureChannelsFormTest, APlaceOnADisplayNowGoneComesBackOnAVisibleOne)
+{
+    const std::vector<Zelk::NativeRect> screens = Zelk::get_screens_visible_frames();
+    ASSERT_FALSE(screens.empty());
+    const Zelk::NativeRect primary = screens.front();
+    // Stored while a wider display was attached: right of every display there is now.
+    double right_edge = 0;
+    for (const Zelk::NativeRect& screen : screens)
+        right_edge = std::max(right_edge, screen.x + screen.width);
+    const double left = right_edge + 2000;
+    application->get_preferences().set_configure_channels_window_rectangle({left, primary.y + 20, left + 600, primary.y + 340});
+    PVN::ConfigureChannelsForm next(nullptr);
+    Zelk::ReleaseGuard guard(next);
+    const Controls::ControlRect bounds = next.get_form().get_bounds();
+    bool on_a_display = false;
+    for (const Zelk::NativeRect& screen : screens)
+        on_a_display = on_a_display || (bounds.left >= screen.x && bounds.right <= screen.x + screen.width &&
+                                        bounds.top >= screen.y && bounds.top < screen.y + screen.height);
+    EXPECT_TRUE(on_a_display) << bounds.left << "," << bounds.top << " " << bounds.width() << "x" << bounds.height();
+    // The size comes back as it was.
+    EXPECT_EQ(next.get_form().get_client_rect().width(), 600);
 }
 
 } // namespace

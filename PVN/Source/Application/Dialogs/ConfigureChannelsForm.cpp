@@ -103,10 +103,9 @@ ConfigureChannelsForm::ConfigureChannelsForm(Controls::Control* parent)
         const PVNCommon::Preferences& preferences = LocalApplication::get_instance().get_preferences();
         if (preferences.has_configure_channels_window_rectangle())
         {
+            // The frame's corner with the client size, moved onto a display that is there now.
             const PVNCommon::Preferences::Rectangle& stored = preferences.get_configure_channels_window_rectangle();
-            m_form->set_client_rect({0, 0, stored.right - stored.left, stored.bottom - stored.top});
-            const Controls::ControlRect frame = m_form->get_bounds();
-            m_form->set_bounds({stored.left, stored.top, stored.left + frame.width(), stored.top + frame.height()});
+            m_form->set_placement({stored.left, stored.top, stored.right, stored.bottom});
         }
         else
             m_form->center(false);

@@ -218,9 +218,8 @@ bool ImportedImagesForm::execute()
     const auto& stored = preferences.get_imported_images_window_rectangle();
     if (stored.right - stored.left != 0 || stored.bottom - stored.top != 0)
     {
-        m_form->set_client_rect({0, 0, stored.right - stored.left, stored.bottom - stored.top});
-        const Controls::ControlRect bounds = m_form->get_bounds();
-        m_form->set_bounds({stored.left, stored.top, stored.left + bounds.width(), stored.top + bounds.height()});
+        // The frame's corner with the client size, moved onto a display that is there now.
+        m_form->set_placement({stored.left, stored.top, stored.right, stored.bottom});
     }
     else
         m_form->center(false);

@@ -33,6 +33,8 @@ JpgOptionsForm::JpgOptionsForm(Controls::Control* parent, PVNCommon::JPEGOptions
             // The track takes the width the edit (40 wide, 8 from it) leaves.
             m_quality->set_layout_metrics(265 - left - 48, 8);
             m_quality->set_focus_order(3);
+            // Return commits the typed number and answers the dialog.
+            m_quality->set_return_passes_on(true);
             m_quality->set_visible(true);
         });
     m_show_extra = [this](const FormatOptionsChoice& choice) { m_quality->set_value(choice.value); };

@@ -20,7 +20,32 @@ ModalForm::ModalForm(Controls::Control* parent, double width, double height, con
         m_form->set_text(title);
         m_panel = DialogLayout::create_client_panel(*m_form, width, height);
         m_form->m_key_down_event.set_handler(Zelk::Events::make_invoke_adapter(this, &ModalForm::on_key));
+        m_form->m_after_show_event.set_handler(Zelk::Events::make_invoke_adapter(this, &ModalForm::on_after_show));
     });
+}
+
+void ModalForm::on_after_show(Controls::ShowEventArgs&)
+{
+    if (m_focus_first_field)
+        focus_first_field();
+}
+
+void ModalForm::focus_first_field()
+{
+    // The buttons lead the focus order; the first control after them that takes the focus is the first field.
+    m_form->focus_next(nullptr, true);
+    Controls::ChildControl* const start = m_form->get_focused_control(true);
+    Controls::ChildControl* now = start;
+    // A dialog has a few dozen controls at most; a step that moves nothing ends the walk.
+    for (int step = 0; step < 100 && dynamic_cast<Controls::PushButton*>(now) != nullptr; ++step)
+    {
+        Controls::ChildControl* const before = now;
+        m_form->focus_next(now, true);
+        now = m_form->get_focused_control(true);
+        // Only buttons: the default one keeps the focus.
+        if (now == start || now == before)
+            break;
+    }
 }
 
 ModalForm::~ModalForm()

@@ -23,6 +23,7 @@ class MessageEventArgs;
 class Panel;
 class PushButton;
 class ScriptBasedControl;
+class ShowEventArgs;
 } // namespace Controls
 
 namespace PVN
@@ -62,6 +63,11 @@ protected:
     // RESULT_CANCEL) at the right edge of a form of that width, their tops at top.
     void add_ok_cancel(double width, double top, const std::wstring& ok_caption, std::int32_t ok_result,
                        std::function<void()> on_ok = {});
+    // Gives the focus to the first field of the focus order (the default button when there is none); the form
+    // does this once it is on screen, unless the dialog handles that moment itself.
+    void focus_first_field();
+    // A dialog whose first field keeps Return for itself (a list) leaves the first focus to the window.
+    void set_focus_first_field(bool focus) { m_focus_first_field = focus; }
     // What Escape does in place of closing the form with RESULT_CANCEL.
     void set_escape(std::function<void()> on_escape) { m_on_escape = std::move(on_escape); }
 
@@ -79,6 +85,7 @@ private:
     void on_button(Controls::ControlNotificationEventArgs& arguments);
     void on_link(Controls::MessageEventArgs& arguments);
     void on_key(Controls::KeyboardEventArgs& arguments);
+    void on_after_show(Controls::ShowEventArgs& arguments);
     // Runs the step; on a failure releases the form, then lets the failure go on.
     void releasing_on_failure(const std::function<void()>& step);
 
@@ -90,6 +97,7 @@ private:
     std::vector<Button> m_buttons;
     std::function<void(const std::wstring&)> m_on_link;
     std::function<void()> m_on_escape;
+    bool m_focus_first_field = true;
 };
 
 } // namespace PVN

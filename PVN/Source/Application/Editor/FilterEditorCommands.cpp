@@ -89,6 +89,8 @@ const Controls::CommandTable<FilterEditorForm>& FilterEditorForm::commands()
         Row{.id = Ids::EXIT,
             .menu = Ids::FILE_MENU,
             .caption = L"Exit Filter Editor",
+            // Closing the window, as Ctrl+W closes a window elsewhere on the desktop.
+            .accelerator = L"Ctrl+W",
             .flags = SEPARATOR,
             .handler = [](Form& w, Item&) { w.exit_editor(); }},
 
@@ -197,6 +199,7 @@ const Controls::CommandTable<FilterEditorForm>& FilterEditorForm::commands()
         Row{.id = Ids::OPEN_IMAGE,
             .menu = Ids::IMAGE_MENU,
             .caption = L"Open...",
+            .accelerator = L"Ctrl+O",
             .flags = SEPARATOR,
             .handler = [](Form& w, Item&) { w.open_image(Form::IMAGE_MAIN); },
             .enabled = [](const Form&) { return is_local_exchange(); }},
@@ -385,7 +388,7 @@ const Controls::CommandTable<FilterEditorForm>& FilterEditorForm::commands()
 
         // ---- Help ----
         Row{.id = Ids::HELP_MENU, .caption = L"Help", .flags = SUBMENU},
-        Row{.id = Ids::HELP, .menu = Ids::HELP_MENU, .caption = L"Parvane Help", .handler = [](Form& w, Item&) { w.show_help_topic(0); }},
+        Row{.id = Ids::HELP, .menu = Ids::HELP_MENU, .caption = L"Parvane Help", .accelerator = L"F1", .handler = [](Form& w, Item&) { w.show_help_topic(0); }},
         Row{.id = Ids::WEBSITE, .menu = Ids::HELP_MENU, .caption = L"Parvane Website", .flags = SEPARATOR, .handler = [](Form& w, Item&) { w.open_tracked_url(0); }},
         Row{.id = Ids::FORUMS, .menu = Ids::HELP_MENU, .caption = L"Parvane Forums", .handler = [](Form& w, Item&) { w.open_tracked_url(14); }},
         Row{.id = Ids::CONTACT, .menu = Ids::HELP_MENU, .caption = L"Contact Us", .handler = [](Form& w, Item&) { w.open_tracked_url(15); }},

@@ -56,6 +56,8 @@ InputsOrderForm::InputsOrderForm(Controls::Control* parent, PVNLib::TheComponent
         m_list->set_bounds({0, 0, inside.width(), inside.height()});
         m_list->set_anchors(ALL_SIDES);
         m_list->set_focus_order(3);
+        // The list keeps Return for itself: starting there, Return would not answer the dialog.
+        set_focus_first_field(false);
         const double line = m_list->model().get_line_height();
         m_list->model().set_separator_height(true, line);
         m_list->model().set_separator_height(false, line);

@@ -299,7 +299,8 @@ void ValueControl::on_edit_key_down(KeyboardEventArgs& arguments)
 {
     if (arguments.event.key != 13)
         return;
-    arguments.event.set_handled();
+    if (!m_return_passes_on)
+        arguments.event.set_handled();
     update_edit_text();
     m_edit->select_all(true);
     if (m_changing)

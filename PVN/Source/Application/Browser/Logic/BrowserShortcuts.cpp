@@ -75,6 +75,10 @@ Route key_pressed(const Key& key, bool with_documents, bool option_now, const Te
                 route.action = Action::ActualPixels;
             return route;
         }
+        // Ctrl with Shift is the menus' (Ctrl+Shift+S saves the project under a new name): read as Ctrl alone it
+        // would run the command of another item.
+        if (key.shift)
+            return route;
         route.action = command_shortcut(key.code, route.argument);
         // These three let the temporary zoom tool follow Option before they act.
         if (with_documents &&

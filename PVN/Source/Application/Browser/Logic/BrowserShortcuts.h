@@ -77,7 +77,8 @@ struct Route
 };
 
 // A key goes down (also when it repeats). Without documents only Ctrl+O, Ctrl+S, Ctrl+T, Option+S and the
-// Command key's mark act. option_now is the Option key's state at this moment (not the event's).
+// Command key's mark act; Ctrl with Shift is left to the menus. option_now is the Option key's state at this
+// moment (not the event's).
 Route key_pressed(const Key& key, bool with_documents, bool option_now, const TemporaryTools& tools);
 // A key goes up: Command, Shift and Space.
 Route key_up(const Key& key, bool with_documents, const TemporaryTools& tools);
