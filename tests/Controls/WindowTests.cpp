@@ -25,6 +25,11 @@ TEST_F(ControlFixture, ModalAndModelessShowingKeepTheirRules)
     EXPECT_THROW(orphan.show_modal(SHOW_HIDE), Zelk::ArgumentError);
     orphan.end_modal();  // not modal: nothing
     orphan.release();
+    // A window without a parent shown as a top-level window goes without a complaint.
+    Form shown(&environment);
+    shown.show(SHOW_NORMAL);
+    ASSERT_TRUE(shown.is_visible());
+    EXPECT_NO_THROW(shown.release());
 
     form->show(SHOW_NORMAL);
     auto dialog = std::make_unique<Form>(&environment, FORM_RESIZABLE | FORM_CLOSABLE, form.get());

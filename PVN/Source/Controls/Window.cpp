@@ -33,8 +33,13 @@ void Window::release()
             if (m_modal) {
                 show(SHOW_HIDE);
                 m_modal = false;
-            } else if (m_owns_handle) {
-                hide_modeless();
+            } else if (m_owns_handle && is_visible()) {
+                // A window without a parent that was shown as a top-level window is hidden as it goes; the rule
+                // against hiding it as a modeless child is for callers, not for its release.
+                if (m_parent == nullptr)
+                    show(SHOW_HIDE);
+                else
+                    hide_modeless();
             }
         });
     }
@@ -164,8 +169,13 @@ void Window::dispatch_event(MessageEvent& event)
             if (m_modal) {
                 show(SHOW_HIDE);
                 m_modal = false;
-            } else if (m_owns_handle) {
-                hide_modeless();
+            } else if (m_owns_handle && is_visible()) {
+                // A window without a parent that was shown as a top-level window is hidden as it goes; the rule
+                // against hiding it as a modeless child is for callers, not for its release.
+                if (m_parent == nullptr)
+                    show(SHOW_HIDE);
+                else
+                    hide_modeless();
             }
         }
         event.set_handled();
