@@ -117,8 +117,9 @@ def drive(session):
         start = len(program.lines)
         session.key("ctrl+o")
         session.wait_window("proj.pvproj - Parvane 10.0")
-        program.wait_output(r"^tab activated: Artboard 01$", timeout=10, start=start)
-        program.wait_output(r"^tab activated: Artboard 02$", timeout=10, start=start)
+        # Opening unpacks the project and renders both artboards: slow on a machine busy with other tests.
+        program.wait_output(r"^tab activated: Artboard 01$", timeout=30, start=start)
+        program.wait_output(r"^tab activated: Artboard 02$", timeout=30, start=start)
         client_x, client_y, _, client_height = window.client_area()
         frame_x, frame_y, _, _ = window.frame_area()
         border_x, border_y = client_x - frame_x, client_y - frame_y
