@@ -102,6 +102,15 @@ public:
                 std::this_thread::sleep_for(std::chrono::microseconds(200));
             }
         }
+        // The first sample after stall_next is set stands still without looking at aborts, like a worker that
+        // gets no processor, until the test lets it go.
+        if (stall_next.exchange(false))
+        {
+            stalled.store(true, std::memory_order_release);
+            const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+            while (!stall_released.load(std::memory_order_acquire) && std::chrono::steady_clock::now() < deadline)
+                std::this_thread::sleep_for(std::chrono::microseconds(200));
+        }
         double value = 0.0;
         for (uint32_t step = work.load(std::memory_order_relaxed); step > 0; --step)
             value = value * 0.5 + static_cast<double>(step & 7) * 0.125;
@@ -121,6 +130,9 @@ public:
     std::atomic<uint32_t> work{0};
     std::atomic<bool> hold{false};
     std::atomic<bool> held{false};
+    std::atomic<bool> stall_next{false};
+    std::atomic<bool> stalled{false};
+    std::atomic<bool> stall_released{false};
 };
 
 const bool probe_registered = ComponentRegistrar<ProbeMap>::register_class();
@@ -539,6 +551,45 @@ TEST(RenderingManagerTest, RestartUpdateAndStopKeepEveryItemAccountedFor)
     EXPECT_EQ(fixture.total_starts(), fixture.reports);
     EXPECT_LE(fixture.storage->get_max_active(), 4);
     EXPECT_LE(fixture.max_counter, 4);
+    fixture.expect_image();
+}
+
+TEST(RenderingManagerTest, RestartDoesNotWaitForAWorkerThatGetsNoProcessor)
+{
+    ManagerFixture fixture(2, 0x100, 64, 64, 16);
+    fixture.map->stall_next = true;
+    fixture.manager->start_rendering();
+    const auto stall_deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (!fixture.map->stalled.load() && std::chrono::steady_clock::now() < stall_deadline)
+        std::this_thread::sleep_for(std::chrono::microseconds(200));
+    ASSERT_TRUE(fixture.map->stalled.load());
+    // Lets the stalled worker go after a while, so that a manager that waits for it ends the test.
+    std::thread watchdog([&] {
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(3);
+        while (!fixture.map->stall_released.load() && std::chrono::steady_clock::now() < deadline)
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        fixture.map->stall_released = true;
+    });
+
+    // New work while both workers are busy: the other worker's result restarts the render.
+    fixture.manager->update_rendering();
+    const auto begin = std::chrono::steady_clock::now();
+    const bool reported = fixture.pump([&] { return fixture.reports >= 1; }, 5.0);
+    const bool waited = fixture.map->stall_released.load();
+    const auto elapsed = std::chrono::steady_clock::now() - begin;
+    EXPECT_TRUE(reported);
+    EXPECT_FALSE(waited) << "the restart waited for the stalled worker";
+    EXPECT_LT(elapsed, std::chrono::seconds(2));
+    // Nothing new is handed out until the stalled item has reported.
+    fixture.pump([] { return false; }, 0.02);
+    EXPECT_EQ(fixture.manager->get_rendering_threads_counter(), 1);
+
+    fixture.map->stall_released = true;
+    watchdog.join();
+    ASSERT_TRUE(fixture.pump_until_complete());
+    EXPECT_EQ(fixture.storage->get_completed().size(), fixture.storage->size());
+    EXPECT_EQ(fixture.total_starts(), fixture.reports);
+    EXPECT_LE(fixture.storage->get_max_active(), 2);
     fixture.expect_image();
 }
 

@@ -750,6 +750,8 @@ bool RenderingManager::is_rendering_complete() const
 void RenderingManager::abort_workers(bool reactivate)
 {
     DepthScope aborting(m_aborting);
+    // A waiting restart is taken over: this abort collects the results it was waiting for.
+    m_restart_pending = false;
     Zelk::Threading::ExecutionContext& context = get_renderer().get_execution_context();
     context.abort();
     if (m_rendering_threads_counter > 0)
@@ -770,6 +772,29 @@ void RenderingManager::abort_workers(bool reactivate)
     }
     if (reactivate)
         context.activate();
+}
+
+void RenderingManager::begin_restart()
+{
+    m_restart_pending = true;
+    // Clears the active flag without waiting for the renders under way, which end at their next check; a
+    // worker that gets no processor for a while then holds up only the new render, not this thread.
+    try
+    {
+        get_renderer().get_execution_context().abort_and_raise();
+    }
+    catch (const Zelk::Threading::ExecutionContext::Aborted&)
+    {
+    }
+}
+
+void RenderingManager::finish_restart()
+{
+    // Every item of the stopped render has reported: no worker is inside rendering code any more.
+    m_restart_pending = false;
+    get_renderer().get_execution_context().activate();
+    m_fanned_out = true;
+    spread_items(0, m_threads_count);
 }
 
 void RenderingManager::drain_results()
@@ -839,6 +864,13 @@ bool RenderingManager::on_rendering_complete(Environment& environment, Rendering
     const bool go_on = !(result == Renderer::RESULT_DONE && m_aborting == 0);
     if (in_flight == 0)
         return go_on;
+    // A restart waits for the rest of the stopped render; its last result hands the rebuilt queue out.
+    if (m_restart_pending && m_aborting == 0)
+    {
+        if (m_rendering_threads_counter == 0)
+            finish_restart();
+        return go_on;
+    }
     const uint32_t flags = get_flags();
     if (storage.is_queue_empty())
     {
@@ -857,6 +889,13 @@ bool RenderingManager::on_rendering_complete(Environment& environment, Rendering
     bool spread = false;
     if ((flags & RenderingStorage::FLAG_PARALLEL_ITEMS) != 0)
     {
+        // Other items still render: they are told to stop and report as they end, so this thread does not
+        // wait for workers that may get no processor while the render fills every core.
+        if ((m_restart_mode == 1 || m_restart_mode == 2) && m_rendering_threads_counter > 0)
+        {
+            begin_restart();
+            return go_on;
+        }
         if (m_restart_mode == 2)
         {
             abort_workers(true);
@@ -914,6 +953,9 @@ bool RenderingManager::on_rendering_exception(Environment& environment, Renderin
     }
     RenderExceptionEventArgs arguments(error, item);
     m_render_exception_event.raise(arguments);
+    // The last item a waiting restart waited for failed: the restart goes on all the same.
+    if (m_restart_pending && m_aborting == 0 && m_rendering_threads_counter == 0)
+        finish_restart();
     return true;
 }
 

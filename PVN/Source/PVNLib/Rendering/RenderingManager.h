@@ -4,7 +4,10 @@
 // No mutex guards the hand-over. The manager's state is touched only on its creator's thread; every item goes
 // to a worker as a posted RenderingStartEvent, the worker's "rendering" task renders it once and posts the
 // outcome back to the manager's environment, a slave of the creator's environment, so results are handled on
-// the creator's thread. Aborts and terminations are sent to the workers, which never wait on the creator.
+// the creator's thread. Aborts and terminations are sent to the workers, which never wait on the creator. A
+// restart for new work while items render does not wait for them on the creator's thread: it clears the
+// execution context's active flag, lets the items in flight report as they end, and hands out the rebuilt
+// queue with the last of their results.
 #pragma once
 
 #include "PVNLib/DataExchange/DataExchangeStorage.h"
@@ -385,6 +388,10 @@ private:
     // One item of the worker has reported (or will never report).
     void note_item_reported(uint32_t worker);
     void abort_workers(bool reactivate);
+    // Tells the workers to stop without waiting for them: the items in flight report as they end, and the
+    // last of them hands the rebuilt queue out (finish_restart).
+    void begin_restart();
+    void finish_restart();
     // Dispatches the manager's environment until every item in flight has reported.
     void drain_results();
     // Returns an item that cannot render to the queue and reports it through the exception event.
@@ -409,6 +416,8 @@ private:
     bool m_starting = false;
     // Depth of nested aborts: while above 0 no handler stops the rendering or spreads work.
     uint32_t m_aborting = 0;
+    // A restart waits for the results of the items in flight before it hands out work again.
+    bool m_restart_pending = false;
     bool m_enabled = true;
     // The pending preset-images request (requester this manager, serial the context's generation).
     std::unique_ptr<DataExchangeStorage::ImageRequest> m_images_request;
