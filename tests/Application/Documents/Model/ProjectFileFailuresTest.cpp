@@ -4,6 +4,7 @@
 
 #include "../DocumentTestServices.h"
 #include "support/KilledWrite.h"
+#include "support/TextFiles.h"
 
 #include "Zelk_Core/Strings.h"
 
@@ -27,19 +28,8 @@ namespace fs = std::filesystem;
 using PVN::Artboard;
 using PVN::XProject;
 
-std::string read_file(const fs::path& path)
-{
-    std::ifstream file(path, std::ios::binary);
-    std::ostringstream text;
-    text << file.rdbuf();
-    return text.str();
-}
-
-void write_file(const fs::path& path, const std::string& data)
-{
-    fs::create_directories(path.parent_path());
-    std::ofstream(path, std::ios::binary) << data;
-}
+using ParvaneTest::read_text;
+using ParvaneTest::write_text;
 
 class ProjectFileFailuresTest : public ::testing::Test
 {
@@ -99,8 +89,8 @@ TEST_F(ProjectFileFailuresTest, ASaveKilledMidWriteLeavesTheOldProjectWhole)
 TEST_F(ProjectFileFailuresTest, AFailedOpenOrSaveNamesTheFileAndTheReason)
 {
     const bool privileged = ::geteuid() == 0;
-    write_file(root / "Damaged.pvproj", "this is no archive");
-    write_file(root / "Locked.pvproj", "x");
+    write_text(root / "Damaged.pvproj", "this is no archive");
+    write_text(root / "Locked.pvproj", "x");
     fs::permissions(root / "Locked.pvproj", fs::perms::none);
     fs::create_directories(root / "Folder.pvproj");
     const auto check = [&](const std::string& what, const std::wstring& name, const std::wstring& reason) {
@@ -167,9 +157,9 @@ TEST_F(ProjectFileFailuresTest, AFailedOpenOrSaveNamesTheFileAndTheReason)
         state ^= state << 5;
         byte = static_cast<char>(state);
     }
-    write_file(root / "Save" / "Images" / "1.png", noise);
+    write_text(root / "Save" / "Images" / "1.png", noise);
     const fs::path full = root / "Full.pvproj";
-    write_file(full, "old project");
+    write_text(full, "old project");
     rlimit previous{};
     ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &previous), 0);
     rlimit limited = previous;
@@ -183,7 +173,7 @@ TEST_F(ProjectFileFailuresTest, AFailedOpenOrSaveNamesTheFileAndTheReason)
     EXPECT_FALSE(saved);
     ASSERT_EQ(services.messages.size(), 1u);
     check("disk full", L"Full.pvproj", L"the disk is full");
-    EXPECT_EQ(read_file(full), "old project");
+    EXPECT_EQ(read_text(full), "old project");
 }
 
 } // namespace

@@ -11,6 +11,8 @@
 #include "Zelk_IO/Stream.h"
 #include "Zelk_IO/Utils.h"
 
+#include "support/TextFiles.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -35,19 +37,8 @@ using PVN::Artboard;
 using PVN::XProject;
 using ParvaneTest::TestArchive;
 
-std::string read_file(const fs::path& path)
-{
-    std::ifstream file(path, std::ios::binary);
-    std::ostringstream text;
-    text << file.rdbuf();
-    return text.str();
-}
-
-void write_file(const fs::path& path, const std::string& data)
-{
-    fs::create_directories(path.parent_path());
-    std::ofstream(path, std::ios::binary) << data;
-}
+using ParvaneTest::read_text;
+using ParvaneTest::write_text;
 
 std::string run(const std::string& command)
 {
@@ -104,7 +95,7 @@ protected:
         artboard->set_size(64, 32);
         project.add_image(77, L"one.png", 5, 6, 7);
         project.save_as((root / "template.pvproj").wstring());
-        return read_file(root / "Template" / "project.xml");
+        return read_text(root / "Template" / "project.xml");
     }
 
     ParvaneTest::DocumentTestServices services;
@@ -127,7 +118,7 @@ TEST_F(ProjectFileTest, ASavedProjectReopensAsTheSameProject)
     preset.get_settings().m_variation = 3;
     sky->get_filters_data().emplace(L"lib:7", PVN::FilterSession(preset, 5));
     // An image artboard with its image file.
-    write_file(root / "Project" / "Images" / "4242.png", "not really a picture");
+    write_text(root / "Project" / "Images" / "4242.png", "not really a picture");
     project.add_image(4242, L"holiday photo.png", 640, 480, 20);
     project.get_images().back()->set_display_name(L"Holiday");
     auto* photo = project.add_artboard(std::make_unique<Artboard>(&project, L"Photo"));
@@ -190,7 +181,7 @@ TEST_F(ProjectFileTest, ASavedProjectReopensAsTheSameProject)
     EXPECT_EQ(image.get_width(), 640u);
     EXPECT_EQ(image.get_height(), 480u);
     EXPECT_EQ(image.get_file_size(), 20u);
-    EXPECT_EQ(read_file(image.get_file_path()), "not really a picture");
+    EXPECT_EQ(read_text(image.get_file_path()), "not really a picture");
     EXPECT_EQ(fs::path(image.get_file_path()), root / "Reopened" / "Images" / "4242.png");
 }
 
@@ -200,7 +191,7 @@ TEST_F(ProjectFileTest, AStoredLightingSelectionIsAcceptedAndIgnored)
     auto* artboard = project.add_artboard(std::make_unique<Artboard>(&project));
     artboard->get_filters_data().emplace(L"lib:1", PVN::FilterSession(PVNLib::Preset(), 5));
     project.save_as((root / "saved.pvproj").wstring());
-    std::string xml = read_file(root / "Selection" / "project.xml");
+    std::string xml = read_text(root / "Selection" / "project.xml");
     const std::size_t end = xml.find("</SessionInfo>");
     ASSERT_NE(end, std::string::npos) << xml;
     xml.insert(end, "<SelectionInfo><HittestCode value=\"4\"/><SelectedLightIndex value=\"0\"/></SelectionInfo>");
@@ -405,7 +396,7 @@ TEST_F(ProjectFileTest, ArchiveLimitsStopBombsBeforeTheyFillTheDisk)
     // A repeated name: each entry comes from its own record, the later one replacing the earlier.
     PVN::WorkFolder::clear(target.wstring());
     extract({{"a", "a longer first entry"}, {"a", "2nd"}});
-    EXPECT_EQ(read_file(target / "a"), "2nd");
+    EXPECT_EQ(read_text(target / "a"), "2nd");
 }
 
 TEST_F(ProjectFileTest, HostileProjectValuesAreRefusedWholly)
@@ -466,11 +457,11 @@ TEST_F(ProjectFileTest, AFailedSaveKeepsTheProjectModifiedAndTheOldFile)
 
     // A destination the file cannot replace (a folder with content): the folder stays as it was.
     const fs::path folder = root / "taken.pvproj";
-    write_file(folder / "keep.txt", "keep");
+    write_text(folder / "keep.txt", "keep");
     project.save_as(folder.wstring());
     EXPECT_EQ(last_message(), L"Error: Could not copy the temporary project file to taken.pvproj - it is not a regular file.");
     EXPECT_TRUE(project.is_modified());
-    EXPECT_EQ(read_file(folder / "keep.txt"), "keep");
+    EXPECT_EQ(read_text(folder / "keep.txt"), "keep");
     // A destination in a missing folder.
     project.save_as((root / "missing" / "a.pvproj").wstring());
     EXPECT_EQ(last_message(), L"Error: Could not copy the temporary project file to a.pvproj - the folder does not exist.");
@@ -481,13 +472,13 @@ TEST_F(ProjectFileTest, AFailedSaveKeepsTheProjectModifiedAndTheOldFile)
 
     // A good save replaces an old file whole.
     const fs::path file = root / "good.pvproj";
-    write_file(file, "old content");
+    write_text(file, "old content");
     fs::permissions(file, fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
     const std::size_t messages = services.messages.size();
     project.save_as(file.wstring());
     EXPECT_EQ(services.messages.size(), messages);
     EXPECT_FALSE(project.is_modified());
-    EXPECT_NE(read_file(file), "old content");
+    EXPECT_NE(read_text(file), "old content");
     // The replaced file keeps its permissions.
     EXPECT_EQ(fs::status(file).permissions() & fs::perms::all,
               fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
@@ -496,28 +487,28 @@ TEST_F(ProjectFileTest, AFailedSaveKeepsTheProjectModifiedAndTheOldFile)
 TEST_F(ProjectFileTest, AFailedReplacementLeavesTheTargetAndNoTemporaryFile)
 {
     const fs::path target = root / "target.bin";
-    write_file(target, "old");
+    write_text(target, "old");
     EXPECT_THROW(PVN::SafeFileReplace::copy_over((root / "absent").wstring(), target.wstring()), Zelk::Exception);
-    EXPECT_EQ(read_file(target), "old");
+    EXPECT_EQ(read_text(target), "old");
     EXPECT_EQ(files_under(root), std::set<std::string>{"target.bin"});
     {
         PVN::SafeFileReplace abandoned(target.wstring());
-        write_file(abandoned.get_temporary_path(), "new");
+        write_text(abandoned.get_temporary_path(), "new");
     }
-    EXPECT_EQ(read_file(target), "old");
+    EXPECT_EQ(read_text(target), "old");
     EXPECT_EQ(files_under(root), std::set<std::string>{"target.bin"});
 }
 
 TEST_F(ProjectFileTest, TheWorkFolderIsEmptiedWithoutFollowingLinks)
 {
     const fs::path outside = root / "outside";
-    write_file(outside / "precious.txt", "keep");
+    write_text(outside / "precious.txt", "keep");
     const fs::path work = root / "Linked";
-    write_file(work / "old" / "file.txt", "old");
+    write_text(work / "old" / "file.txt", "old");
     fs::create_directory_symlink(outside, work / "link");
     fs::create_symlink(outside / "precious.txt", work / "old" / "file-link");
     XProject& project = make_project("Linked");
-    EXPECT_EQ(read_file(outside / "precious.txt"), "keep");
+    EXPECT_EQ(read_text(outside / "precious.txt"), "keep");
     EXPECT_FALSE(fs::exists(work / "link"));
     EXPECT_FALSE(fs::exists(work / "old"));
     // A link in the work folder's own place is replaced by a real folder.
@@ -565,7 +556,7 @@ TEST_F(ProjectFileTest, AProjectWithoutArtboardsStillWritesTheirElement)
 {
     XProject& project = make_project();
     project.save_as((root / "empty.pvproj").wstring());
-    const std::string xml = read_file(root / "Project" / "project.xml");
+    const std::string xml = read_text(root / "Project" / "project.xml");
     EXPECT_TRUE(xml.find("<Artboards/>") != std::string::npos || xml.find("<Artboards></Artboards>") != std::string::npos)
         << xml;
     XProject& reopened = make_project("Again");
@@ -662,14 +653,14 @@ TEST_F(ProjectFileTest, AReplacementNeverTakesThePlaceOfAFifo)
 {
     const fs::path fifo = root / "export.png";
     ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
-    write_file(root / "source.bin", "new");
+    write_text(root / "source.bin", "new");
     EXPECT_THROW(PVN::SafeFileReplace replacement(fifo.wstring()), Zelk::IO::NotRegularFile);
     EXPECT_THROW(PVN::SafeFileReplace::copy_over((root / "source.bin").wstring(), fifo.wstring()),
                  Zelk::IO::NotRegularFile);
     const fs::path late = root / "late.png";
     {
         PVN::SafeFileReplace replacement(late.wstring());
-        write_file(replacement.get_temporary_path(), "new");
+        write_text(replacement.get_temporary_path(), "new");
         ASSERT_EQ(::mkfifo(late.c_str(), 0600), 0);
         EXPECT_THROW(replacement.commit(), Zelk::IO::NotRegularFile);
     }
