@@ -1,23 +1,30 @@
 // Every small dialog with the keyboard alone: the focus starts on the first field of the focus order, Tab walks
 // the fields in that order and comes back round, Return does what the default button does and Escape cancels.
+#include "Application/Dialogs/AboutForm.h"
 #include "Application/Dialogs/BalloonPermissionForm.h"
 #include "Application/Dialogs/BmpOptionsForm.h"
 #include "Application/Dialogs/ExrOptionsForm.h"
 #include "Application/Dialogs/GroupSettingsForm.h"
 #include "Application/Dialogs/InputCacheSettingsForm.h"
 #include "Application/Dialogs/JpgOptionsForm.h"
+#include "Application/Dialogs/MessageBoxForm.h"
+#include "Application/Dialogs/MessageBoxKinds.h"
 #include "Application/Dialogs/NewImageForm.h"
 #include "Application/Dialogs/NotifyForm.h"
 #include "Application/Dialogs/OcclusionAdjustmentsForm.h"
 #include "Application/Dialogs/OverridesForm.h"
 #include "Application/Dialogs/PngOptionsForm.h"
 #include "Application/Dialogs/ProgramUpdateForm.h"
+#include "Application/Dialogs/RenameTabsForm.h"
 #include "Application/Dialogs/ScriptSettingsForm.h"
 #include "Application/Dialogs/TgaOptionsForm.h"
 #include "Application/Dialogs/TifOptionsForm.h"
 #include "Application/Dialogs/UsageStatsPermissionForm.h"
 
 #include "Application/DialogTestSupport.h"
+
+#include "Application/Documents/Model/Document.h"
+#include "Application/Documents/Views/DocumentsViewControl.h"
 
 #include "PVNCommon/FileFormatOptions.h"
 #include "PVNLib/Core/Property.h"
@@ -35,6 +42,7 @@
 
 #include <functional>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace
@@ -129,6 +137,31 @@ Case dialog_case(const char* name, Build build, Run run)
             }};
 }
 
+// Each case twice: Tab round the fields and Escape, then Return.
+void check_keyboard(const std::vector<Case>& cases)
+{
+    for (const Case& test : cases)
+    {
+        SCOPED_TRACE(test.name);
+        std::vector<Stop> round;
+        EXPECT_FALSE(test.run([&](Controls::Form& form) {
+            round = tab_round(form);
+            press_key(form, Qt::Key_Escape);
+        }));
+        EXPECT_EQ(round_fault(round), "");
+        bool closed_by_return = false;
+        const bool accepted = test.run([&](Controls::Form& form) {
+            press_key(form, Qt::Key_Return);
+            closed_by_return = form.get_modal_result() != 0;
+            // A dialog that kept Return ends here, so that the table goes on.
+            if (!closed_by_return)
+                press_key(form, Qt::Key_Escape);
+        });
+        EXPECT_TRUE(closed_by_return) << "Return does nothing";
+        EXPECT_TRUE(accepted);
+    }
+}
+
 class DialogKeyboardTest : public ApplicationFixture
 {
 };
@@ -196,26 +229,50 @@ TEST_F(DialogKeyboardTest, FocusStartsOnTheFirstFieldTabGoesRoundReturnAcceptsEs
             "Program update", [] { return std::make_unique<PVN::ProgramUpdateForm>(nullptr); },
             [](PVN::ProgramUpdateForm& form) { return form.run(PVNLib::Version(10, 8)); }),
     };
-    for (const Case& test : cases)
+    check_keyboard(cases);
+}
+
+TEST_F(DialogKeyboardTest, RenameTabsTheMessageBoxesAndAbout)
+{
+    application->add_document(std::make_unique<PVN::Document>(L"Photo"));
+    Controls::Form owner(&application->get_environment());
+    auto* view = new PVN::DocumentsViewControl(&owner, 31, nullptr);
+    std::vector<Case> cases = {
+        dialog_case<PVN::RenameTabsForm>(
+            "Rename Tabs", [] { return std::make_unique<PVN::RenameTabsForm>(nullptr); },
+            [&](PVN::RenameTabsForm& form) { return form.run(*view); }),
+    };
+    // Every kind of question with a yes and a no: Return gives its yes, Escape its no (the box of kind 0 has
+    // only OK, which both keys give).
+    static const char* const kind_names[] = {"Message box 0", "Message box 1", "Message box 2", "Message box 3",
+                                             "Message box 4", "Message box 5", "Message box 6", "Message box 7"};
+    for (std::int32_t kind = 1; kind < PVN::MessageBoxKinds::KIND_COUNT; ++kind)
+        cases.push_back(dialog_case<PVN::MessageBoxForm>(
+            kind_names[kind],
+            [kind] { return std::make_unique<PVN::MessageBoxForm>(nullptr, kind); },
+            [kind](PVN::MessageBoxForm& form) {
+                return form.execute(L"Save changes to Sky?") == PVN::MessageBoxKinds::get_affirmative_code(kind);
+            }));
+    check_keyboard(cases);
+
+    // About has only its OK button, which takes Return; Escape closes it as cancelled.
+    const std::pair<Qt::Key, std::int32_t> closes[] = {{Qt::Key_Escape, PVN::ModalForm::RESULT_CANCEL},
+                                                       {Qt::Key_Return, PVN::ModalForm::RESULT_OK}};
+    for (const auto& [key, result] : closes)
     {
-        SCOPED_TRACE(test.name);
+        SCOPED_TRACE(static_cast<int>(key));
+        PVN::AboutForm about(nullptr);
+        Zelk::ReleaseGuard guard(about);
         std::vector<Stop> round;
-        EXPECT_FALSE(test.run([&](Controls::Form& form) {
-            round = tab_round(form);
-            press_key(form, Qt::Key_Escape);
-        }));
+        later({[] {}, [] {}, [&, key = key] {
+                   round = tab_round(about.get_form());
+                   press_key(about.get_form(), key);
+               }});
+        EXPECT_EQ(about.get_form().show_modal(Controls::SHOW_NORMAL), result);
         EXPECT_EQ(round_fault(round), "");
-        bool closed_by_return = false;
-        const bool accepted = test.run([&](Controls::Form& form) {
-            press_key(form, Qt::Key_Return);
-            closed_by_return = form.get_modal_result() != 0;
-            // A dialog that kept Return ends here, so that the table goes on.
-            if (!closed_by_return)
-                press_key(form, Qt::Key_Escape);
-        });
-        EXPECT_TRUE(closed_by_return) << "Return does nothing";
-        EXPECT_TRUE(accepted);
+        guard.release();
     }
+    owner.release();
 }
 
 } // namespace
