@@ -3,6 +3,7 @@
 #include "Application/Browser/BrowserOperationHost.h"
 #include "Application/Dialogs/FileProcessingForm.h"
 #include "Application/Dialogs/ProgressOperationTexts.h"
+#include "Application/Services/SettingsBackupManager.h"
 
 #include "Application/DialogTestSupport.h"
 
@@ -19,6 +20,10 @@
 #include <QWidget>
 
 #include <atomic>
+#include <condition_variable>
+#include <mutex>
+#include <filesystem>
+#include <fstream>
 #include <set>
 #include <chrono>
 #include <thread>
@@ -181,6 +186,87 @@ TEST_F(BrowserOperationTest, CancelInAWaitingRunStopsTheWorkerBeforeTheRunReturn
     EXPECT_EQ(result.outcome, Operation::Outcome::cancelled);
     EXPECT_LT(reports.load(), static_cast<int>(steps));
     EXPECT_TRUE(window->is_enabled());
+}
+
+// A backup and a restore of a real data folder, cancelled through the progress window's own button once the
+// work is under way: the operation ends within half a second of the click, an earlier backup is kept whole
+// and no half-written backup or half-unpacked data folder is left.
+TEST_F(BrowserOperationTest, ACancelledBackupOrRestoreEndsWithinHalfASecondAndLeavesNothingHalfWritten)
+{
+    namespace fs = std::filesystem;
+    using Manager = PVN::SettingsBackupManager;
+    const fs::path data = home.root() / "data" / "Parvane 10";
+    fs::create_directories(data / "My Filters");
+    for (int index = 0; index < 200; ++index)
+        std::ofstream(data / "My Filters" / ("f" + std::to_string(index) + ".pvxml")) << std::string(4000, 'a' + index % 26);
+    const fs::path backups = home.root() / "backups";
+    fs::create_directories(backups);
+    const fs::path whole = backups / "whole.pvbak";
+    Manager(wide(data)).perform_operation(wide(whole), Manager::OperationType::Backup, {});
+    const fs::path earlier = backups / "earlier.pvbak";
+    std::ofstream(earlier) << "earlier backup";
+    const auto backup_files = [&] {
+        std::set<fs::path> files;
+        for (const auto& entry : fs::directory_iterator(backups))
+            files.insert(entry.path());
+        return files;
+    };
+
+    for (const bool restore : {false, true})
+    {
+        SCOPED_TRACE(restore ? "restore" : "backup");
+        Operation operation(restore ? Operation::Kind::restore : Operation::Kind::backup, this, *host);
+        Operation::Outcome outcome = Operation::Outcome::none;
+        std::atomic<bool> clicked{false};
+        std::mutex click_mutex;
+        std::condition_variable click_signal;
+        std::chrono::steady_clock::time_point click_time;
+        QTimer poll;
+        QObject::connect(&poll, &QTimer::timeout, [&] {
+            if (!clicked && form->get_form().is_visible())
+            {
+                click_time = std::chrono::steady_clock::now();
+                click_native(form->get_cancel_button());
+                std::lock_guard<std::mutex> lock(click_mutex);
+                clicked = true;
+                click_signal.notify_all();
+            }
+        });
+        poll.start(5);
+        operation.start(
+            [&](const Operation::Progress& progress) {
+                Manager(wide(data)).perform_operation(
+                    wide(restore ? whole : earlier),
+                    restore ? Manager::OperationType::Restore : Manager::OperationType::Backup,
+                    [&](unsigned done, unsigned total) {
+                        // The work holds at its first file, still reporting, until the window is up (only slow
+                        // work shows it) and its Cancel pressed, so that the click always lands while files remain.
+                        const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+                        std::unique_lock<std::mutex> lock(click_mutex);
+                        while (done == 1 && !clicked && std::chrono::steady_clock::now() < limit)
+                        {
+                            lock.unlock();
+                            progress(0, total, 0, 0);
+                            lock.lock();
+                            click_signal.wait_for(lock, std::chrono::milliseconds(10), [&] { return clicked.load(); });
+                        }
+                        lock.unlock();
+                        progress(done, total, 0, 0);
+                    });
+            },
+            [&](Operation::Outcome result, const Zelk::Exception*) { outcome = result; });
+        run_until_ended(operation);
+        const auto ended = std::chrono::steady_clock::now();
+        poll.stop();
+        ASSERT_TRUE(clicked.load());
+        EXPECT_LT(ended - click_time, std::chrono::milliseconds(500));
+        EXPECT_EQ(outcome, Operation::Outcome::cancelled);
+        EXPECT_EQ(backup_files(), (std::set<fs::path>{whole, earlier}));
+        std::ifstream kept(earlier);
+        EXPECT_EQ(std::string(std::istreambuf_iterator<char>(kept), {}), "earlier backup");
+        EXPECT_FALSE(fs::exists(fs::path(Manager(wide(data)).get_restore_folder())));
+        EXPECT_TRUE(window->is_enabled());
+    }
 }
 
 TEST(ProgressOperationTextsTest, EveryKindHasOneRowThatTheOperationAndTheFormShow)
