@@ -3,6 +3,8 @@
 // of the process to the later of the two lines is one iteration. Cases: a fresh home (the factory library is set
 // up), a fresh home holding 500 custom filters, and a second start in such a home. PARVANE_STARTUP_PROGRAM names
 // another build of the program to measure.
+#include "Percentile.h"
+
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -138,14 +140,7 @@ Start start_program(const Home& home)
     return result;
 }
 
-double percentile(std::vector<double> values, double fraction)
-{
-    if (values.empty())
-        return 0;
-    std::sort(values.begin(), values.end());
-    const std::size_t index = static_cast<std::size_t>(fraction * static_cast<double>(values.size() - 1) + 0.5);
-    return values[std::min(index, values.size() - 1)];
-}
+using ParvaneBench::percentile;
 
 // Each iteration starts the program in a home that prepare gives (a fresh one unless it keeps one).
 template <class Prepare>

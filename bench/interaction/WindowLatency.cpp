@@ -37,6 +37,8 @@
 #include "support/ControlEvents.h"
 #include "support/FixtureLibrary.h"
 
+#include "Percentile.h"
+
 #include <benchmark/benchmark.h>
 
 #include <QApplication>
@@ -258,14 +260,7 @@ struct Case
     std::function<void()> after;
 };
 
-double percentile(std::vector<double> values, double fraction)
-{
-    if (values.empty())
-        return 0;
-    std::sort(values.begin(), values.end());
-    const std::size_t index = static_cast<std::size_t>(fraction * static_cast<double>(values.size() - 1) + 0.5);
-    return values[std::min(index, values.size() - 1)];
-}
+using ParvaneBench::percentile;
 
 void report(benchmark::State& state, const std::vector<double>& milliseconds, int running)
 {
