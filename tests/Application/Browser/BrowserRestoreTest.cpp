@@ -1,6 +1,7 @@
 // The main window's restore of a backup, from the Tools menu to its end: the entries the restore left out are
 // named to the user before the window closes.
 #include "Application/Browser/BrowserMenuIds.h"
+#include "support/FileSizeLimit.h"
 #include "Application/Browser/FilterBrowserForm.h"
 #include "Application/DialogTestSupport.h"
 
@@ -107,16 +108,13 @@ TEST_F(BrowserWindowTest, ABackupTheDiskRefusesNamesTheFileAndTheReason)
     const fs::path backup = home.root() / "refused.pvbak";
     ScriptedAlerts alerts;
     later({[&] { choose_in_open_panel(backup); }});
-    const auto previous_action = std::signal(SIGXFSZ, SIG_IGN);
-    rlimit previous{};
-    ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &previous), 0);
-    rlimit limited = previous;
-    limited.rlim_cur = 64;
-    ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &limited), 0);
-    window->get_form().get_main_menu().get_item(PVN::BrowserMenuIds::BACKUP)->click();
-    const bool told = run_until([&] { return !alerts.messages().empty(); }, 60, false);
-    ::setrlimit(RLIMIT_FSIZE, &previous);
-    std::signal(SIGXFSZ, previous_action);
+    bool told = false;
+    {
+        ParvaneTest::FileSizeLimit limit(64);
+        ASSERT_TRUE(limit.applied());
+        window->get_form().get_main_menu().get_item(PVN::BrowserMenuIds::BACKUP)->click();
+        told = run_until([&] { return !alerts.messages().empty(); }, 60, false);
+    }
     ASSERT_TRUE(told);
     EXPECT_EQ(alerts.messages().back(), L"Unable to save the backup file into this location. 'refused.pvbak' could not "
                                         L"be saved: the disk is full.");

@@ -2,6 +2,7 @@
 // full picture in the chosen format next to nothing else, and Copy Image leaves exactly OpenEXR and PNG on the
 // clipboard, the PNG readable as the picture.
 #include "Application/Browser/BrowserMenuIds.h"
+#include "support/FileSizeLimit.h"
 #include "Application/Browser/BrowserWindowFixture.h"
 #include "Application/DialogTestSupport.h"
 #include "Application/PastePictureSupport.h"
@@ -120,16 +121,13 @@ TEST_F(BrowserSaveCopyTest, ASaveTheDiskRefusesNamesTheFileAndTheReason)
     std::ofstream(folder / "refused.pfm") << "old";
     ScriptedAlerts alerts;
     later({[&] { choose_in_save_panel(folder / "refused"); }});
-    const auto previous_action = std::signal(SIGXFSZ, SIG_IGN);
-    rlimit previous{};
-    ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &previous), 0);
-    rlimit limited = previous;
-    limited.rlim_cur = 4096;
-    ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &limited), 0);
-    window->get_form().get_main_menu().get_item(Ids::SAVE_IMAGE_AS)->click();
-    const bool ended = run_until([&] { return idle() && !alerts.messages().empty(); }, 60, false);
-    ::setrlimit(RLIMIT_FSIZE, &previous);
-    std::signal(SIGXFSZ, previous_action);
+    bool ended = false;
+    {
+        ParvaneTest::FileSizeLimit limit(4096);
+        ASSERT_TRUE(limit.applied());
+        window->get_form().get_main_menu().get_item(Ids::SAVE_IMAGE_AS)->click();
+        ended = run_until([&] { return idle() && !alerts.messages().empty(); }, 60, false);
+    }
     ASSERT_TRUE(ended);
     ASSERT_EQ(alerts.messages().size(), 1u);
     EXPECT_EQ(alerts.messages().front(), L"'refused.pfm' could not be saved: the disk is full.");

@@ -1,4 +1,5 @@
 #include "Application/Editor/FilterEditorForm.h"
+#include "support/FileSizeLimit.h"
 
 #include "EditorSessionFixture.h"
 
@@ -232,15 +233,10 @@ TEST_F(FilterEditorFormTest, ASaveTheDiskRefusesNamesTheFilterAndTheReason)
             ASSERT_TRUE(action.redo());
             editor.get_undo_list().add(action);
             take_messages();
-            const auto previous_action = std::signal(SIGXFSZ, SIG_IGN);
-            rlimit previous{};
-            ::getrlimit(RLIMIT_FSIZE, &previous);
-            rlimit limited = previous;
-            limited.rlim_cur = 64;
-            ::setrlimit(RLIMIT_FSIZE, &limited);
-            refused = !editor.request_save(true);
-            ::setrlimit(RLIMIT_FSIZE, &previous);
-            std::signal(SIGXFSZ, previous_action);
+            {
+                ParvaneTest::FileSizeLimit limit(64);
+                refused = !editor.request_save(true);
+            }
             still_modified = editor.is_modified();
             messages = take_messages();
             answer({L"No"});

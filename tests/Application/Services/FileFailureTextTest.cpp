@@ -2,6 +2,7 @@
 // disk (a file-size limit), a damaged file, a folder in the way. Each names the file and gives the reason in
 // words, with no error code and no system call.
 #include "Application/Browser/ImageFileWriter.h"
+#include "support/FileSizeLimit.h"
 #include "Application/Services/FileFailureText.h"
 
 #include "Zelk_Core/Exception.h"
@@ -132,23 +133,19 @@ TEST_F(FileFailureTextTest, FailedPictureOpensAndSavesNameTheFileAndTheReason)
     // A full disk, as a file-size limit below the picture's size.
     const std::wstring full = (root / "Full.png").wstring();
     std::ofstream(root / "Full.png") << "old picture";
-    const auto previous_action = std::signal(SIGXFSZ, SIG_IGN);
-    rlimit previous{};
-    ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &previous), 0);
-    rlimit limited = previous;
-    limited.rlim_cur = 4096;
-    ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &limited), 0);
     std::wstring text;
-    try
     {
-        PVN::write_image_file(full, write_block);
+        ParvaneTest::FileSizeLimit limit(4096);
+        ASSERT_TRUE(limit.applied());
+        try
+        {
+            PVN::write_image_file(full, write_block);
+        }
+        catch (const Zelk::Exception& error)
+        {
+            text = PVN::describe_save_failure(full, error);
+        }
     }
-    catch (const Zelk::Exception& error)
-    {
-        text = PVN::describe_save_failure(full, error);
-    }
-    ::setrlimit(RLIMIT_FSIZE, &previous);
-    std::signal(SIGXFSZ, previous_action);
     expect_clear("disk full", text, L"Full.png", L"could not be saved: the disk is full");
     std::ifstream kept(root / "Full.png");
     EXPECT_EQ(std::string(std::istreambuf_iterator<char>(kept), std::istreambuf_iterator<char>()), "old picture");

@@ -1,6 +1,7 @@
 // What a failed or interrupted project open or save leaves and tells: a save killed mid-write keeps the old
 // file, and every failure names the project file and the reason in words.
 #include "Application/Documents/Model/XProject.h"
+#include "support/FileSizeLimit.h"
 
 #include "../DocumentTestServices.h"
 #include "support/KilledWrite.h"
@@ -160,16 +161,13 @@ TEST_F(ProjectFileFailuresTest, AFailedOpenOrSaveNamesTheFileAndTheReason)
     write_text(root / "Save" / "Images" / "1.png", noise);
     const fs::path full = root / "Full.pvproj";
     write_text(full, "old project");
-    rlimit previous{};
-    ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &previous), 0);
-    rlimit limited = previous;
-    limited.rlim_cur = 64u << 10;
-    const auto previous_action = std::signal(SIGXFSZ, SIG_IGN);
-    ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &limited), 0);
     services.messages.clear();
-    const bool saved = project.save_as(full.wstring());
-    ::setrlimit(RLIMIT_FSIZE, &previous);
-    std::signal(SIGXFSZ, previous_action);
+    bool saved = false;
+    {
+        ParvaneTest::FileSizeLimit limit(64u << 10);
+        ASSERT_TRUE(limit.applied());
+        saved = project.save_as(full.wstring());
+    }
     EXPECT_FALSE(saved);
     ASSERT_EQ(services.messages.size(), 1u);
     check("disk full", L"Full.pvproj", L"the disk is full");
