@@ -10,7 +10,10 @@
 # with conversion measured apart by bench_ResultSaving (same size and threads, dithered rows to 8 bits) and
 # encoding taken as saving less conversion. Peak memory is the process's maximum resident size and CPU its user
 # plus system time (wait4); the load average is printed before and after the runs (threads of other processes
-# take processors from the runs on many threads, so the speed-up holds only for the load it was measured at).
+# take processors from the runs on many threads, so the speed-up holds only for the load it was measured at), and
+# each run adds the processors the hypervisor took from this machine meanwhile (the steal time of /proc/stat, in
+# processors' worth over the run): on a virtual machine a host busy with other guests takes processors from an
+# "idle" machine too.
 # The two runs of each filter must give the same bytes. On a shared machine compare ratios within one run.
 # PARVANE_BUILD_DIR chooses the build folder (default: build).
 set -euo pipefail
@@ -82,6 +85,7 @@ def run(filter_name, side, multithreading, output):
 </Tasks>
 """)
     env = dict(os.environ, HOME=os.path.join(work, "home"), TMPDIR=os.path.join(work, "tmp"))
+    stolen_before = steal_ticks()
     start = time.monotonic()
     child = subprocess.Popen([renderer, "tasks.xml"], cwd=work, env=env, stdout=subprocess.PIPE)
     moments, text, pending = {}, [], b""
@@ -101,6 +105,7 @@ def run(filter_name, side, multithreading, output):
                     moments[key] = now
     _, status, usage = os.wait4(child.pid, 0)
     wall = time.monotonic() - start
+    stolen = (steal_ticks() - stolen_before) / os.sysconf("SC_CLK_TCK") / wall
     peak = usage.ru_maxrss  # KiB
     cpu = usage.ru_utime + usage.ru_stime
     rendered = [float(m.group(1)) for m in map(re.compile(r"Rendering completed in ([0-9.e+-]+) secs").search, text) if m]
@@ -108,7 +113,14 @@ def run(filter_name, side, multithreading, output):
         sys.exit("cmdrenderer.sh: the renderer did not complete the task:\n" + "\n".join(text))
     data = open(os.path.join(work, output), "rb").read()
     return dict(loading=moments["render"] - moments["task"], rendering=rendered[0],
-                saving=moments["end"] - moments["saving"], wall=wall, peak=peak, cpu=cpu, data=data)
+                saving=moments["end"] - moments["saving"], wall=wall, peak=peak, cpu=cpu, stolen=stolen,
+                data=data)
+
+def steal_ticks():
+    # The machine's steal time in clock ticks, summed over its processors (the eighth number of the "cpu" line).
+    with open("/proc/stat") as f:
+        fields = f.readline().split()
+    return int(fields[8]) if len(fields) > 8 else 0
 
 def conversion_times():
     out = subprocess.run([conversion, "--benchmark_format=csv"], capture_output=True, text=True, check=True).stdout
@@ -126,8 +138,8 @@ converting = conversion_times()
 print(f"{processors} processors; flat colour {size}x{size}, heavy filter ({iterations} loop passes) "
       f"{heavy_size}x{heavy_size}, both to BMP; seconds, peak resident MiB; load average {load_average()}")
 print()
-print("| run | threads | loading | rendering | conversion | encoding | whole run | CPU | peak MiB | ns per pixel |")
-print("|---|---|---|---|---|---|---|---|---|---|")
+print("| run | threads | loading | rendering | conversion | encoding | whole run | CPU | stolen | peak MiB | ns per pixel |")
+print("|---|---|---|---|---|---|---|---|---|---|---|")
 for label, filter_name, side in (("flat colour", "FlatColor.pvxml", size), ("heavy filter", "Heavy.pvxml", heavy_size)):
     results = []
     for threads in (1, processors):
@@ -137,12 +149,12 @@ for label, filter_name, side in (("flat colour", "FlatColor.pvxml", size), ("hea
         encode_text = f"{max(r['saving'] - convert, 0.0):.3f}" if convert is not None else f"{r['saving']:.3f} (saving)"
         per_pixel = r["rendering"] / (side * side) * 1e9
         print(f"| {label} | {threads} | {r['loading']:.3f} | {r['rendering']:.3f} | {convert_text} | {encode_text} | "
-              f"{r['wall']:.3f} | {r['cpu']:.3f} | {r['peak'] / 1024:.0f} | {per_pixel:.1f} |")
+              f"{r['wall']:.3f} | {r['cpu']:.3f} | {r['stolen']:.1f} | {r['peak'] / 1024:.0f} | {per_pixel:.1f} |")
         results.append(r)
     one, many = results
     same = "same bytes" if one["data"] == many["data"] else "DIFFERENT BYTES"
     print(f"| {label}: speed-up 1 to {processors} | | | {one['rendering'] / many['rendering']:.2f}x | | | "
-          f"{one['wall'] / many['wall']:.2f}x | CPU x{many['cpu'] / one['cpu']:.2f} | | {same} |")
+          f"{one['wall'] / many['wall']:.2f}x | CPU x{many['cpu'] / one['cpu']:.2f} | | | {same} |")
     if one["data"] != many["data"]:
         sys.exit(f"cmdrenderer.sh: {label}: one thread and {processors} threads gave different pictures")
 print()
