@@ -5,6 +5,7 @@
 
 #include "PVNLib/Core/Serialization.h"
 #include "PVNLib/Filters/CachedFilterInfos.h"
+#include "PVNLib/Filters/LibraryFilterInfo.h"
 #include "PVNLib/Filters/Preset.h"
 #include "PVNLib/Library/FilterBinaryCache.h"
 #include "PVNLib/Library/FilterCategoryFolder.h"
@@ -164,6 +165,38 @@ TEST(FilterMoveCopyTest, CopiesListNewFiltersWithThumbnailsAndKeepTheSources)
     CachedFilterInfos cached;
     folders.storage().read_cached_infos(cached, L"");
     EXPECT_EQ(cached.count(fir_copy), 1u);
+}
+
+TEST(FilterMoveCopyTest, ACopiedLibraryFilterIsTheUsersOwnBeforeAndAfterAReload)
+{
+    // The copy carries no library identity: it shows the same information now and after the next start.
+    LibraryFolder library;
+    library.add_filter(5, 1);
+    std::wstring copy_path;
+    std::wstring name;
+    {
+        LoadedStorage loaded(library.folder.path());
+        FilterStorage& storage = loaded.storage;
+        LibraryFilterInfo* source = storage.get_library_filter(5);
+        ASSERT_NE(source, nullptr);
+        name = source->get_name();
+        auto& mine = *Zelk::checked_cast<FilterCategoryUserRoot>(storage.get_user_root())->get_default_category();
+        mine.copy_items({source}, storage);
+        ASSERT_EQ(mine.get_filters_count(false), 1u);
+        const FilterInfo* copy = mine.get_filter(0);
+        EXPECT_TRUE(copy->is_user_filter());
+        EXPECT_EQ(dynamic_cast<const LibraryFilterInfo*>(copy), nullptr);
+        EXPECT_EQ(copy->get_name(), name);
+        copy_path = copy->get_path();
+    }
+    LoadedStorage reloaded(library.folder.path());
+    auto& mine = *Zelk::checked_cast<FilterCategoryUserRoot>(reloaded.storage.get_user_root())->get_default_category();
+    ASSERT_EQ(mine.get_filters_count(false), 1u);
+    const FilterInfo* copy = mine.get_filter(0);
+    EXPECT_EQ(copy->get_path(), copy_path);
+    EXPECT_TRUE(copy->is_user_filter());
+    EXPECT_EQ(copy->get_name(), name);
+    EXPECT_NE(reloaded.storage.get_library_filter(5), nullptr);
 }
 
 TEST(FilterMoveCopyTest, ExportEmptiesTheProjectImagesOfThePresets)

@@ -45,6 +45,15 @@ void release_all(std::unique_ptr<Controls::BitmapWrapper>* bitmaps, int count, Z
         }
 }
 
+void read_triangles(const std::wstring& folder, unsigned scale, std::unique_ptr<Controls::BitmapWrapper>* bitmaps)
+{
+    static const wchar_t* const triangles[4] = {L"TriangleDown.png", L"TriangleRight.png",
+                                                L"TriangleDownSelected.png", L"TriangleRightSelected.png"};
+    for (int index = 0; index < 4; ++index)
+        bitmaps[index] =
+            read_bitmap(folder, triangles[index], scale, 16, L"Invalid dimensions for treeview triangle bitmap.");
+}
+
 } // namespace
 
 BrowserBitmaps::BrowserBitmaps() = default;
@@ -67,8 +76,6 @@ void BrowserBitmaps::load(const std::wstring& resources_folder, double backing_s
 {
     const unsigned scale = backing_scale >= 2 ? 2 : 1;
     static const int minutes[CLOCKS] = {7, 15, 22, 30, 37, 45, 52};
-    static const wchar_t* const triangles[4] = {L"TriangleDown.png", L"TriangleRight.png",
-                                                L"TriangleDownSelected.png", L"TriangleRightSelected.png"};
     std::unique_ptr<Controls::BitmapWrapper> clocks[CLOCKS];
     std::unique_ptr<Controls::BitmapWrapper> triangle_bitmaps[4];
     try
@@ -76,9 +83,7 @@ void BrowserBitmaps::load(const std::wstring& resources_folder, double backing_s
         for (int index = 0; index < CLOCKS; ++index)
             clocks[index] = read_bitmap(resources_folder, Zelk::Strings::format(L"%d.tga", minutes[index]), scale, 13,
                                         Zelk::Strings::format(L"Invalid dimensions for clock %d bitmap.", minutes[index]));
-        for (int index = 0; index < 4; ++index)
-            triangle_bitmaps[index] = read_bitmap(resources_folder, triangles[index], scale, 16,
-                                                  L"Invalid dimensions for treeview triangle bitmap.");
+        read_triangles(resources_folder, scale, triangle_bitmaps);
     }
     catch (...)
     {
@@ -92,6 +97,26 @@ void BrowserBitmaps::load(const std::wstring& resources_folder, double backing_s
     release_all(m_triangles, 4, deferred);
     for (int index = 0; index < CLOCKS; ++index)
         m_clocks[index] = std::move(clocks[index]);
+    for (int index = 0; index < 4; ++index)
+        m_triangles[index] = std::move(triangle_bitmaps[index]);
+    deferred.raise_if_any();
+}
+
+void BrowserBitmaps::load_triangles(const std::wstring& resources_folder, double backing_scale)
+{
+    std::unique_ptr<Controls::BitmapWrapper> triangle_bitmaps[4];
+    try
+    {
+        read_triangles(resources_folder, backing_scale >= 2 ? 2 : 1, triangle_bitmaps);
+    }
+    catch (...)
+    {
+        Zelk::DeferredException deferred;
+        release_all(triangle_bitmaps, 4, deferred);
+        throw;
+    }
+    Zelk::DeferredException deferred;
+    release_all(m_triangles, 4, deferred);
     for (int index = 0; index < 4; ++index)
         m_triangles[index] = std::move(triangle_bitmaps[index]);
     deferred.raise_if_any();

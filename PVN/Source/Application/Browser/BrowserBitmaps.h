@@ -35,6 +35,8 @@ public:
     // Loads every picture from the resources folder at scale 1, or 2 for a backing factor of 2 or more;
     // the earlier pictures stay when a load fails.
     void load(const std::wstring& resources_folder, double backing_scale);
+    // The four triangles alone, for a tree outside the main window; the earlier ones stay when the load fails.
+    void load_triangles(const std::wstring& resources_folder, double backing_scale);
     bool is_loaded() const { return m_triangles[0] != nullptr; }
     // The clock of index 0 to 6 (7, 15, 22, 30, 37, 45 and 52 minutes).
     const Controls::BitmapWrapper& get_clock(int index) const { return *m_clocks[index]; }

@@ -1,9 +1,18 @@
 #include "Application/Editor/FilterSaveForm.h"
 
+#include "Application/Browser/BrowserBitmaps.h"
+#include "Application/Browser/CategoryImages.h"
+#include "Application/Browser/FilterStorageVisual.h"
 #include "Application/Services/CategoryTree.h"
 #include "Application/Services/MessageBoxes.h"
+#include "Application/Startup/LocalApplication.h"
 
+#include "Controls/BitmapWrapper.h"
+#include "Controls/DrawingOperations.h"
+#include "Controls/Lists/ListEventArgs.h"
 #include "Controls/Lists/TreeView.h"
+#include "Controls/SystemColors.h"
+#include "Controls/TextDrawing.h"
 #include "Controls/Widgets/PushButton.h"
 #include "Controls/Widgets/LocalizedEdit.h"
 #include "Controls/Widgets/Panel.h"
@@ -15,6 +24,10 @@
 #include "PVNLib/Library/FilterCategoryFolder.h"
 #include "PVNLib/Library/UserStorages.h"
 
+#include "Zelk_Core/Exception.h"
+#include "Zelk_Core/Log.h"
+
+#include <cmath>
 #include <vector>
 
 namespace PVN
@@ -44,8 +57,13 @@ private:
     std::int32_t m_saved;
 };
 
+constexpr double ROW_HEIGHT = 20;
+
+// A project's folders are user folders too: they are asked about first.
 std::int32_t mode_for(const PVNLib::FilterCategory* category)
 {
+    if (dynamic_cast<const PVNLib::FilterCategoryProject*>(category) != nullptr)
+        return PROJECT_ROOTS;
     return dynamic_cast<const PVNLib::FilterCategoryUser*>(category) != nullptr ||
                    dynamic_cast<const PVNLib::FilterCategoryUserRoot*>(category) != nullptr
                ? USER_ROOTS
@@ -64,11 +82,16 @@ FilterSaveForm::FilterSaveForm(Controls::Control* parent, PVNLib::FilterStorage&
         m_name->set_focus_order(3);
         auto* frame = new Controls::Panel(&panel, 4);
         frame->set_bounds({10, 41, 390, 218});
-        m_tree = new Controls::TreeView(frame, 0);
+        m_tree = new Controls::TreeView(frame, Controls::TreeModel::STYLE_FIXED);
         const Controls::ControlRect client = frame->get_client_rect();
         m_tree->set_bounds({0, 0, client.width(), client.height()});
         m_tree->set_anchors(15);
         m_tree->set_focus_order(4);
+        m_tree->model().set_line_height(ROW_HEIGHT);
+        m_tree->m_draw_item_event.set_handler(Zelk::Events::make_invoke_adapter(this, &FilterSaveForm::on_draw_item));
+        // A root remembers whether it was open in this dialog; the main window's tree keeps its own states.
+        m_tree->m_expand_state_change_event.set_handler(
+            Zelk::Events::make_invoke_adapter(this, &FilterSaveForm::on_expand_state_change));
         Controls::PushButton* save =
             add_button(L"Save", {233, 227, 308, 251}, 1, 0, [this] {
                 if (confirm())
@@ -76,11 +99,103 @@ FilterSaveForm::FilterSaveForm(Controls::Control* parent, PVNLib::FilterStorage&
             });
         get_form().set_default_button(save);
         add_button(L"Cancel", {315, 227, 390, 251}, 2, RESULT_CANCEL);
+        m_triangles = std::make_unique<BrowserBitmaps>();
+        load_triangles();
     });
+}
+
+FilterSaveForm::~FilterSaveForm()
+{
+    prepare_destruction();
+}
+
+void FilterSaveForm::release()
+{
+    Zelk::DeferredException deferred;
+    if (m_triangles)
+        deferred.run([&] { m_triangles->release(); });
+    deferred.run([&] { ModalForm::release(); });
+    deferred.raise_if_any();
+}
+
+void FilterSaveForm::load_triangles()
+{
+    const double scale = get_form().get_scale_factor();
+    if (m_triangles->is_loaded() && scale == m_triangles_scale)
+        return;
+    m_triangles->load_triangles(LocalApplication::get_instance().get_resource_path(L""), scale);
+    m_triangles_scale = scale;
+}
+
+void FilterSaveForm::on_expand_state_change(Controls::TreeView::ExpandStateChangeEventArgs& arguments)
+{
+    if (auto* category = static_cast<PVNLib::FilterCategory*>(arguments.item->data))
+        category->set_expanded(arguments.expanded, 1);
+}
+
+void FilterSaveForm::on_draw_item(Controls::DrawItemEventArgs& arguments)
+{
+    if (arguments.index == -1 || arguments.item == nullptr)
+    {
+        try
+        {
+            Controls::Utils::fill_region_syscolor(*arguments.context, arguments.region, 0);
+        }
+        catch (const Zelk::Exception&)
+        {
+            Zelk::Kernel::log_message(L"TreeView fill_region_syscolor\n");
+        }
+        return;
+    }
+    auto* item = static_cast<Controls::TreeView::Item*>(arguments.item);
+    auto* category = static_cast<PVNLib::FilterCategory*>(item->data);
+    FilterStorageVisual& visual = LocalApplication::get_instance().get_filter_storage_visual();
+    const double scale = get_form().get_scale_factor();
+    const bool root = category != nullptr && category->is_top_level();
+    const Controls::TreeModel& model = m_tree->model();
+    const bool hot = model.get_hot_item() == item;
+    const Controls::RGBColor control = Controls::Utils::get_system_color(0);
+    const Controls::RGBColor selection = Controls::Utils::get_system_color(4);
+    Controls::RGBColor background = hot ? Controls::Utils::blend_colors(control, selection, 10) : control;
+    Controls::RGBColor text = Controls::Utils::get_system_color(1000);
+    if (arguments.selected && m_tree->is_focused())
+    {
+        background = hot ? Controls::Utils::blend_colors(control, selection, 90) : selection;
+        text = Controls::Utils::get_system_color(1001);
+    }
+    else if (arguments.selected)
+        background = Controls::Utils::blend_colors(control, selection, hot ? 15 : 20);
+    const Controls::ControlRect& rect = arguments.item_rect;
+    Controls::Utils::fill_rect(*arguments.context, {rect.left, rect.top, rect.right, rect.bottom}, background);
+    // The same places as in the main window's tree: the expander, the category's picture, then its name.
+    const double indent = 18 + Controls::TreeModel::INDENT * model.get_depth(item);
+    const double middle = std::floor((rect.top + rect.bottom) / 2);
+    if (!item->children.empty() && m_triangles->is_loaded())
+    {
+        const bool over_expander = hot && model.get_hot_zone() == 1;
+        const BrowserBitmaps::Triangle kind =
+            item->expanded ? (over_expander ? BrowserBitmaps::TRIANGLE_DOWN_SELECTED : BrowserBitmaps::TRIANGLE_DOWN)
+                           : (over_expander ? BrowserBitmaps::TRIANGLE_RIGHT_SELECTED : BrowserBitmaps::TRIANGLE_RIGHT);
+        m_triangles->get_triangle(kind).draw(*arguments.context,
+                                             {rect.left + indent - 17, middle - 8, rect.left + indent - 1, middle + 8},
+                                             {0, 0});
+    }
+    double text_left = rect.left + indent;
+    if (category != nullptr)
+        if (const std::int32_t type = CategoryImages::tree_type(*category); type != 0)
+        {
+            visual.get_thumbnail(type, scale).draw(*arguments.context,
+                                                   {text_left, middle - 8, text_left + 16, middle + 8}, {0, 0});
+            text_left += 21;
+        }
+    Zelk::NativeFont& font = root ? visual.get_tree_bold_font(1) : visual.get_tree_font(1);
+    Controls::Utils::draw_text(*arguments.context, item->text, {text_left, rect.top, rect.right - 2, rect.bottom},
+                               font, text, 0x154);
 }
 
 void FilterSaveForm::fill(const PVNLib::FilterInfo& filter, const PVNLib::FilterCategory* category)
 {
+    load_triangles();
     m_name->set_localized_text(filter.get_localized_name());
     RootModeGuard mode(m_storage, mode_for(category));
     Controls::TreeModel& model = m_tree->model();
@@ -93,7 +208,8 @@ void FilterSaveForm::fill(const PVNLib::FilterInfo& filter, const PVNLib::Filter
         bool first = true;
         for (PVNLib::FilterCategoryRoot* root : roots)
         {
-            Controls::TreeView::Item* item = model.add_item(root->get_name(), nullptr, true, root, false, !first);
+            Controls::TreeView::Item* item =
+                model.add_item(root->get_name(), nullptr, root->is_expanded(1), root, false, !first);
             fill_category_tree(*m_tree, item, *root);
             first = false;
         }

@@ -1,14 +1,19 @@
-// The "Save Filter" dialog: the filter's name and the category that receives it. It lists the user's own
-// categories when the given category is one of them, else the open project's. Save with an empty name in the
-// current language is refused with a message and the dialog stays open.
+// The "Save Filter" dialog: the filter's name and the category that receives it. It lists the open project's
+// categories when the given category is one of them, else the user's own; the tree draws its rows itself, as
+// the main window's tree does. Save with an empty name in the current language is refused with a message and
+// the dialog stays open.
 #pragma once
 
 #include "Application/Dialogs/ModalForm.h"
 
+#include "Controls/Lists/TreeView.h"
+
+#include <memory>
+
 namespace Controls
 {
+class DrawItemEventArgs;
 class LocalizedEdit;
-class TreeView;
 } // namespace Controls
 
 namespace PVNLib
@@ -21,10 +26,14 @@ class FilterStorage;
 namespace PVN
 {
 
+class BrowserBitmaps;
+
 class FilterSaveForm : public ModalForm
 {
 public:
     FilterSaveForm(Controls::Control* parent, PVNLib::FilterStorage& storage);
+    ~FilterSaveForm() override;
+    void release() override;
 
     // Shows the dialog for the filter; on Save writes the name into the filter and the chosen category (a root
     // gives its default category; none when nothing is selected) into category, and returns true.
@@ -41,7 +50,14 @@ public:
     Controls::TreeView& get_tree() { return *m_tree; }
 
 private:
+    // The expander triangles at the form's scale, loaded again when the scale changed.
+    void load_triangles();
+    void on_draw_item(Controls::DrawItemEventArgs& arguments);
+    void on_expand_state_change(Controls::TreeView::ExpandStateChangeEventArgs& arguments);
+
     PVNLib::FilterStorage& m_storage;
+    std::unique_ptr<BrowserBitmaps> m_triangles;
+    double m_triangles_scale = 0;
     Controls::LocalizedEdit* m_name = nullptr;
     Controls::TreeView* m_tree = nullptr;
 };
