@@ -199,4 +199,80 @@ TEST(RenderingManagerTest, BusyManagerRefusesReleaseStorageChangesAndOddResults)
     fixture.expect_image();
 }
 
+// Items one at a time, each added as it comes (the thumbnails' way), and a worker that gets no processor: the
+// stop that does not wait returns at once, nothing of the stopped item reaches the storage or the subscribers,
+// and work asked for meanwhile goes out once the stopped item has ended; a waiting stop takes a pending one over.
+TEST(RenderingManagerTest, StopWithoutWaitingReturnsWhileAWorkerStallsAndDropsItsResult)
+{
+    for (const bool waiting_stop_follows : {false, true})
+    {
+        SCOPED_TRACE(waiting_stop_follows ? "a waiting stop follows" : "new work follows");
+        ManagerFixture fixture(2, 0x0);
+        RenderingManager& manager = *fixture.manager;
+        GridStorage storage(64, 16, 16, 0x0, fixture.map, 1);
+        manager.set_rendering_storage(&storage);
+        for (int32_t x : {0, 16})
+            ASSERT_TRUE(storage.add_queue_item(x, 0, nullptr, fixture.map, 0, nullptr, 0));
+        fixture.map->stall_next = true;
+        manager.update_rendering();
+        const auto stall_deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+        while (!fixture.map->stalled.load() && std::chrono::steady_clock::now() < stall_deadline)
+            std::this_thread::sleep_for(std::chrono::microseconds(200));
+        ASSERT_TRUE(fixture.map->stalled.load());
+        // Lets the stalled worker go after a while, so that a manager that waits for it ends the test.
+        std::thread watchdog([&] {
+            const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(3);
+            while (!fixture.map->stall_released.load() && std::chrono::steady_clock::now() < deadline)
+                std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            fixture.map->stall_released = true;
+        });
+
+        const auto begin = std::chrono::steady_clock::now();
+        manager.stop_rendering_without_waiting();
+        const auto elapsed = std::chrono::steady_clock::now() - begin;
+        EXPECT_FALSE(fixture.map->stall_released.load()) << "the stop waited for the stalled worker";
+        EXPECT_LT(elapsed, std::chrono::seconds(1));
+        EXPECT_TRUE(manager.is_stop_pending());
+        EXPECT_EQ(manager.get_rendering_threads_counter(), 1);
+        // The storage no longer holds the stopped item and can be emptied at once.
+        EXPECT_TRUE(storage.get_in_progress().empty());
+        const std::vector<Item> requests(storage.get_requests().begin(), storage.get_requests().end());
+        for (const Item& request : requests)
+            storage.remove_queue_item(request);
+        EXPECT_TRUE(storage.is_queue_empty());
+        EXPECT_TRUE(manager.is_rendering_complete());
+        if (!waiting_stop_follows)
+        {
+            // New work waits until the stopped item has ended.
+            EXPECT_TRUE(storage.add_queue_item(32, 0, nullptr, fixture.map, 0, nullptr, 0));
+            manager.update_rendering();
+            fixture.pump([] { return false; }, 0.02);
+            EXPECT_EQ(storage.starts.count({32, 0}), 0u);
+            EXPECT_EQ(manager.get_rendering_threads_counter(), 1);
+        }
+
+        fixture.map->stall_released = true;
+        watchdog.join();
+        if (waiting_stop_follows)
+            manager.stop_rendering();
+        else
+            EXPECT_TRUE(fixture.pump(
+                [&] { return storage.get_completed().size() == 1 && manager.is_rendering_complete(); }));
+        fixture.pump([] { return false; }, 0.02);
+        EXPECT_FALSE(manager.is_stop_pending());
+        EXPECT_EQ(manager.get_rendering_threads_counter(), 0);
+        EXPECT_TRUE(storage.get_in_progress().empty());
+        EXPECT_TRUE(storage.is_queue_empty());
+        // Nothing of the stopped render came back: neither its item nor a result of it.
+        EXPECT_EQ(storage.starts.count({16, 0}), 0u);
+        EXPECT_EQ(fixture.completed.count({0, 0}), 0u);
+        EXPECT_EQ(fixture.reports, waiting_stop_follows ? 0 : 1);
+        EXPECT_EQ(storage.get_completed().size(), waiting_stop_follows ? 0u : 1u);
+        for (const Item& done : storage.get_completed())
+            EXPECT_EQ(done.origin_x, 32);
+        manager.set_rendering_storage(fixture.storage.get());
+        storage.release();
+    }
+}
+
 } // namespace

@@ -7,7 +7,8 @@
 // the creator's thread. Aborts and terminations are sent to the workers, which never wait on the creator. A
 // restart for new work while items render does not wait for them on the creator's thread: it clears the
 // execution context's active flag, lets the items in flight report as they end, and hands out the rebuilt
-// queue with the last of their results.
+// queue with the last of their results. A stop without waiting leaves the items in flight to end in their own
+// time and drops their results; nothing is handed out before the last of them has reported.
 #pragma once
 
 #include "PVNLib/DataExchange/DataExchangeStorage.h"
@@ -79,6 +80,14 @@ public:
     // Aborts the workers, dispatching every result still on its way, and clears the queue. Refused while an
     // abort is dispatching results.
     void stop_rendering();
+    // Stops without waiting for the workers: the renders under way are told to end and their results, when they
+    // come, are dropped; the queue is cleared as by stop_rendering and the storage forgets the items in
+    // progress, so that it can be cleared at once. Until the last of them has reported nothing is handed out:
+    // a start, update or restart meanwhile takes effect then, and stop_rendering waits for them. The storage's
+    // render targets must stay as they are until then. Refused like stop_rendering.
+    void stop_rendering_without_waiting();
+    // Items of a stop without waiting are still to report.
+    bool is_stop_pending() const { return m_stop_pending; }
     // The queue's content changed.
     void update_rendering();
     // Start over; refused like start_rendering.
@@ -139,6 +148,11 @@ private:
     // last of them hands the rebuilt queue out (finish_restart).
     void begin_restart();
     void finish_restart();
+    // The body of a start: the stop of the running render and the hand-out of the rebuilt queue.
+    void begin_rendering();
+    // One item of a stop without waiting has reported: its result is dropped; the last one lets the work asked
+    // for meanwhile start.
+    void drop_stopped_result(uint32_t worker);
     // Dispatches the manager's environment until every item in flight has reported.
     void drain_results();
     // Returns an item that cannot render to the queue and reports it through the exception event.
@@ -165,6 +179,9 @@ private:
     uint32_t m_aborting = 0;
     // A restart waits for the results of the items in flight before it hands out work again.
     bool m_restart_pending = false;
+    // Every item in flight belongs to a stop without waiting; a start was asked for meanwhile.
+    bool m_stop_pending = false;
+    bool m_start_pending = false;
     bool m_enabled = true;
     // The pending preset-images request (requester this manager, serial the context's generation).
     std::unique_ptr<DataExchangeStorage::ImageRequest> m_images_request;

@@ -104,7 +104,9 @@ int32_t RenderingManager::prepare_item_content(const QueueItem& item, uint32_t f
 
 int32_t RenderingManager::post_next_item(uint32_t worker)
 {
-    if (!m_enabled)
+    // Nothing goes out while items of a stop without waiting still render: they may hold the filter and the
+    // storage's targets.
+    if (!m_enabled || m_stop_pending)
         return 1;
     RenderingStorage& storage = get_rendering_storage();
     uint64_t value = 0;

@@ -27,6 +27,17 @@ void RenderingManager::start_rendering()
         throw Zelk::StateError(Zelk::Strings::format(
             L"Unable to start rendering manager %p while its workers are being aborted.", address(this)));
     get_rendering_storage();
+    // The items of a stop without waiting report first.
+    if (m_stop_pending)
+    {
+        m_start_pending = true;
+        return;
+    }
+    begin_rendering();
+}
+
+void RenderingManager::begin_rendering()
+{
     m_starting = true;
     struct Reset
     {
@@ -52,7 +63,7 @@ void RenderingManager::start_rendering()
 
 void RenderingManager::stop_rendering()
 {
-    if (!has_filter() || is_rendering_complete())
+    if (!m_stop_pending && (!has_filter() || is_rendering_complete()))
         return;
     if (m_aborting > 0)
         throw Zelk::StateError(Zelk::Strings::format(
@@ -61,14 +72,65 @@ void RenderingManager::stop_rendering()
     abort_workers(false);
     storage.clear_queue();
     m_restart_mode = 0;
+    m_start_pending = false;
     RenderStopEventArgs arguments(this);
     m_render_stop_event.raise(arguments);
+}
+
+void RenderingManager::stop_rendering_without_waiting()
+{
+    if (m_aborting > 0)
+        throw Zelk::StateError(Zelk::Strings::format(
+            L"Unable to stop rendering manager %p while its workers are being aborted.", address(this)));
+    if (m_rendering_threads_counter == 0)
+    {
+        stop_rendering();
+        return;
+    }
+    RenderingStorage& storage = get_rendering_storage();
+    // A waiting restart is taken over: its items are the stopped ones now.
+    m_restart_pending = false;
+    m_stop_pending = true;
+    m_start_pending = false;
+    // Clears the active flag without waiting: the renders under way end at their next check.
+    try
+    {
+        get_renderer().get_execution_context().abort_and_raise();
+    }
+    catch (const Zelk::Threading::ExecutionContext::Aborted&)
+    {
+    }
+    storage.drop_in_progress();
+    storage.clear_queue();
+    m_restart_mode = 0;
+    RenderStopEventArgs arguments(this);
+    m_render_stop_event.raise(arguments);
+}
+
+void RenderingManager::drop_stopped_result(uint32_t worker)
+{
+    note_item_reported(worker);
+    if (m_rendering_threads_counter > 0)
+        return;
+    // No worker is inside rendering code any more.
+    m_stop_pending = false;
+    if (m_aborting > 0 || !m_start_pending)
+        return;
+    m_start_pending = false;
+    const RenderingStorage& storage = get_rendering_storage();
+    if (m_enabled && !(storage.get_kind() == 1 && storage.is_queue_empty()))
+        begin_rendering();
 }
 
 void RenderingManager::update_rendering()
 {
     if (!m_enabled)
         return;
+    if (m_stop_pending)
+    {
+        m_start_pending = true;
+        return;
+    }
     const RenderingStorage& storage = get_rendering_storage();
     if (is_rendering_complete() || (storage.get_kind() == 1 && storage.is_queue_empty()) ||
         m_rendering_threads_counter == 0)
@@ -82,6 +144,11 @@ void RenderingManager::restart_rendering()
     if (!m_enabled)
         return;
     check_not_in_handler();
+    if (m_stop_pending)
+    {
+        m_start_pending = true;
+        return;
+    }
     const RenderingStorage& storage = get_rendering_storage();
     std::size_t items = storage.get_in_progress().size() + storage.get_completed().size() + storage.get_queue().size();
     if (storage.get_kind() == 1)
@@ -102,7 +169,8 @@ bool RenderingManager::is_rendering_complete() const
         return false;
     if (!storage.get_in_progress().empty() || !storage.get_waiting_for_images().empty())
         return false;
-    if (m_rendering_threads_counter == 0)
+    // The items of a stop without waiting are no longer the storage's.
+    if (m_rendering_threads_counter == 0 || m_stop_pending)
         return !m_starting;
     throw Zelk::StateError(Zelk::Strings::format(
         L"Rendering manager %p is out of synchronization with rendering storage %p('%ls').", address(this),
@@ -125,13 +193,16 @@ void RenderingManager::abort_workers(bool reactivate)
             m_workers[index]->send_event(event);
             if (event.m_item)
             {
-                // The worker had not run the item: it will never report it.
-                storage.return_queue_item(*event.m_item, m_threads_count);
+                // The worker had not run the item: it will never report it. An item of a stop without
+                // waiting is no longer the storage's.
+                if (!m_stop_pending)
+                    storage.return_queue_item(*event.m_item, m_threads_count);
                 note_item_reported(index);
             }
         }
         drain_results();
     }
+    m_stop_pending = false;
     if (reactivate)
         context.activate();
 }
