@@ -63,8 +63,10 @@ TEST_F(BrowserWindowTest, ACategoryChangeDoesNotWaitForThumbnailsThatGetNoProces
         EXPECT_LT(Zelk::OS::get_time() - start, 0.1);
         EXPECT_EQ(list_texts().size(), 3u);
     }
-    // Once the processors are free the thumbnail left rendering lands in the cache.
-    EXPECT_TRUE(run_until([&] { return storage().get_filter_thumbnail(*noises->get_filters().front()) != nullptr; }, 30));
+    // Once the processors are free the shown category's thumbnails render; the one left rendering was dropped.
+    EXPECT_TRUE(
+        run_until([&] { return storage().get_filter_thumbnail(*gradients->get_filters().front()) != nullptr; }, 30));
+    EXPECT_EQ(storage().get_filter_thumbnail(*noises->get_filters().front()), nullptr);
     // A progress window that the slowed start-up work showed goes once that work is over.
     QWidget* main_window = window->get_form().get_handle().get_window()->get_native_window();
     run_until([&] {

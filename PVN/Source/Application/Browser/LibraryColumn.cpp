@@ -293,14 +293,13 @@ void FilterBrowserForm::on_tree_selection_changed(Controls::ControlNotificationE
     run_reporting_failure(*m_form, [&] {
         PVNLib::FilterCategory* category = get_current_category();
         PVNLib::FilterStorage& storage = m_visual->get_filter_storage();
-        // Work for the thumbnails of the category left behind is dropped, unless a thumbnail is rendering: stopping
-        // would wait for the workers, which run at idle priority and may get no processor for a long time while a
-        // large preview renders. The queue then stays; it puts the rows shown first, and what the category left
-        // behind still renders lands in the thumbnail cache.
-        if (m_library.thumbnails_renderer && m_library.thumbnails_renderer->has_rendering_storage() &&
-            m_library.thumbnails_storage->get_in_progress().empty())
+        // Work for the thumbnails of the category left behind is dropped. The stop does not wait for the workers,
+        // which run at idle priority and may get no processor for a long time while a large preview renders: a
+        // thumbnail still rendering ends in its own time, its result is dropped, and the new category's rows
+        // render after it.
+        if (m_library.thumbnails_renderer && m_library.thumbnails_renderer->has_rendering_storage())
         {
-            m_library.thumbnails_renderer->stop_rendering();
+            m_library.thumbnails_renderer->stop_rendering_without_waiting();
             m_library.thumbnails_storage->clear();
         }
         if (category != nullptr)

@@ -7,21 +7,24 @@
 // the creator's thread. Aborts and terminations are sent to the workers, which never wait on the creator. A
 // restart for new work while items render does not wait for them on the creator's thread: it clears the
 // execution context's active flag, lets the items in flight report as they end, and hands out the rebuilt
-// queue with the last of their results.
+// queue with the last of their results. A stop without waiting leaves the items in flight to end in their own
+// time and drops their results; nothing is handed out before the last of them has reported.
 #pragma once
 
 #include "PVNLib/DataExchange/DataExchangeStorage.h"
 #include "PVNLib/Rendering/RenderingContext.h"
+#include "PVNLib/Rendering/RenderingEventArgs.h"
 #include "PVNLib/Rendering/RenderingStorage.h"
+#include "PVNLib/Rendering/RenderingTask.h"
+#include "PVNLib/Rendering/RenderingWorkerEvents.h"
+#include "PVNLib/Rendering/UIEvent.h"
 
 #include "Zelk_Core/Environment.h"
-#include "Zelk_Core/Events.h"
 #include "Zelk_Core/Exception.h"
 
 #include <cstdint>
 #include <map>
 #include <memory>
-#include <optional>
 #include <set>
 #include <string>
 #include <vector>
@@ -33,261 +36,6 @@ class FileProcessingCompleteEvent;
 class FileProcessingErrorEvent;
 class FileProcessingLimitationEvent;
 class FileProcessingProcessEvent;
-class RenderingManager;
-
-// An owned exception that travels in a copied event: every copy holds its own clone.
-class ExceptionCopy
-{
-public:
-    ExceptionCopy() = default;
-    explicit ExceptionCopy(const Zelk::Exception* exception) : m_exception(exception ? exception->clone() : nullptr) {}
-    ExceptionCopy(const ExceptionCopy& other) : ExceptionCopy(other.get()) {}
-    ExceptionCopy& operator=(const ExceptionCopy& other)
-    {
-        if (this != &other)
-            m_exception.reset(other.m_exception ? other.m_exception->clone() : nullptr);
-        return *this;
-    }
-
-    const Zelk::Exception* get() const { return m_exception.get(); }
-    explicit operator bool() const { return m_exception != nullptr; }
-
-private:
-    std::unique_ptr<Zelk::Exception> m_exception;
-};
-
-// ---- Events between the manager and its workers ----
-
-class RenderingStartEvent : public Zelk::OS::Event, public Zelk::Features::NonAssignable
-{
-    ZELK_DECLARE_EVENT(RenderingStartEvent)
-public:
-    RenderingStartEvent(Zelk::OS::Environment* reply_environment, RenderingManager* manager, Renderer* renderer,
-                        const RenderingStorage::QueueItem& item)
-        : m_reply_environment(reply_environment), m_manager(manager), m_renderer(renderer), m_item(item)
-    {
-    }
-    RenderingStartEvent(const RenderingStartEvent& other)
-        : Zelk::OS::Event(), Zelk::Features::NonAssignable(), m_reply_environment(other.m_reply_environment),
-          m_manager(other.m_manager), m_renderer(other.m_renderer), m_item(other.m_item)
-    {
-    }
-
-    Zelk::OS::Environment* m_reply_environment;
-    RenderingManager* m_manager;
-    Renderer* m_renderer;
-    RenderingStorage::QueueItem m_item;
-};
-
-class RenderingCompleteEvent : public Zelk::OS::Event, public Zelk::Features::NonAssignable
-{
-    ZELK_DECLARE_EVENT(RenderingCompleteEvent)
-public:
-    RenderingCompleteEvent(Zelk::OS::Environment* worker_environment, const RenderingStartEvent& start,
-                           int32_t result, const Zelk::Exception* exception = nullptr)
-        : m_worker_environment(worker_environment), m_start(start), m_result(result), m_exception(exception)
-    {
-    }
-    RenderingCompleteEvent(const RenderingCompleteEvent& other)
-        : Zelk::OS::Event(), Zelk::Features::NonAssignable(), m_worker_environment(other.m_worker_environment),
-          m_start(other.m_start), m_result(other.m_result), m_exception(other.m_exception)
-    {
-    }
-
-    Zelk::OS::Environment* m_worker_environment;
-    RenderingStartEvent m_start;
-    int32_t m_result;
-    ExceptionCopy m_exception;
-};
-
-class RenderingExceptionEvent : public Zelk::OS::Event, public Zelk::Features::NonAssignable
-{
-    ZELK_DECLARE_EVENT(RenderingExceptionEvent)
-public:
-    RenderingExceptionEvent(const Zelk::Exception& exception, Zelk::OS::Environment* worker_environment,
-                            const RenderingStartEvent& start)
-        : m_exception(&exception), m_worker_environment(worker_environment), m_start(start)
-    {
-    }
-    RenderingExceptionEvent(const RenderingExceptionEvent& other)
-        : Zelk::OS::Event(), Zelk::Features::NonAssignable(), m_exception(other.m_exception),
-          m_worker_environment(other.m_worker_environment), m_start(other.m_start)
-    {
-    }
-
-    ExceptionCopy m_exception;
-    Zelk::OS::Environment* m_worker_environment;
-    RenderingStartEvent m_start;
-};
-
-class MissingInputImagesEvent : public Zelk::OS::Event, public Zelk::Features::NonAssignable
-{
-    ZELK_DECLARE_EVENT(MissingInputImagesEvent)
-public:
-    MissingInputImagesEvent(Zelk::OS::Environment* worker_environment, const RenderingStartEvent& start,
-                            const std::set<std::wstring>& images)
-        : m_worker_environment(worker_environment), m_start(start), m_images(images)
-    {
-    }
-    MissingInputImagesEvent(const MissingInputImagesEvent& other)
-        : Zelk::OS::Event(), Zelk::Features::NonAssignable(), m_worker_environment(other.m_worker_environment),
-          m_start(other.m_start), m_images(other.m_images)
-    {
-    }
-
-    Zelk::OS::Environment* m_worker_environment;
-    RenderingStartEvent m_start;
-    std::set<std::wstring> m_images;
-};
-
-// Sent to a worker; comes back with the item of a task the worker had not run yet.
-class RenderingAbortEvent : public Zelk::OS::Event
-{
-    ZELK_DECLARE_EVENT(RenderingAbortEvent)
-public:
-    std::optional<RenderingStorage::QueueItem> m_item;
-};
-
-class RenderingTerminateEvent : public Zelk::OS::Event
-{
-    ZELK_DECLARE_EVENT(RenderingTerminateEvent)
-};
-
-// The unit of work of a worker: renders the item of its start event once, posts the outcome to the manager's
-// environment and removes itself. A worker holds at most one, registered under the name "rendering".
-class RenderingTask : public Zelk::OS::Task, public virtual Zelk::Mixins::Clonable<Zelk::OS::Task>
-{
-public:
-    explicit RenderingTask(const RenderingStartEvent& event) : m_start_event(event) {}
-    RenderingTask(const RenderingTask& other) : Zelk::OS::Task(other), m_start_event(other.m_start_event) {}
-
-    // Any two rendering tasks are equal.
-    bool equals(const Zelk::OS::Task& other) const override;
-    bool process(Zelk::OS::Environment& environment) override;
-    RenderingTask* clone() const override { return new RenderingTask(*this); }
-
-    const RenderingStartEvent& get_start_event() const { return m_start_event; }
-
-    // Renders the item on the calling thread and answers the render result; the storage's cleanup runs
-    // afterwards, also when the render throws.
-    static int32_t render_item(const RenderingStartEvent& event);
-
-private:
-    RenderingStartEvent m_start_event;
-};
-
-// ---- Argument records of the user-interface events ----
-
-struct RenderStartEventArgs : public Zelk::Events::BaseEventArgs, public Zelk::Features::NonAssignable
-{
-    explicit RenderStartEventArgs(RenderingManager* manager) : manager(manager) {}
-    RenderingManager* manager;
-};
-
-struct RenderStopEventArgs : public Zelk::Events::BaseEventArgs, public Zelk::Features::NonAssignable
-{
-    explicit RenderStopEventArgs(RenderingManager* manager) : manager(manager) {}
-    RenderingManager* manager;
-};
-
-struct RenderCompleteEventArgs : public Zelk::Events::BaseEventArgs, public Zelk::Features::NonAssignable
-{
-    RenderCompleteEventArgs(RenderingManager* manager, const RenderingStorage::QueueItem& item, int32_t result)
-        : manager(manager), item(item), result(result)
-    {
-    }
-    RenderingManager* manager;
-    RenderingStorage::QueueItem item;
-    int32_t result;
-};
-
-struct RenderExceptionEventArgs : public Zelk::Events::BaseEventArgs, public Zelk::Features::NonAssignable
-{
-    RenderExceptionEventArgs(const Zelk::Exception& exception, const RenderingStorage::QueueItem& item)
-        : exception(exception), item(item)
-    {
-    }
-    // Valid during the call only.
-    const Zelk::Exception& exception;
-    RenderingStorage::QueueItem item;
-};
-
-struct PresetImagesLoadingProcessEventArgs : public Zelk::Events::BaseEventArgs, public Zelk::Features::NonAssignable
-{
-    PresetImagesLoadingProcessEventArgs(RenderingManager* manager, const std::wstring& image_id,
-                                        const std::wstring& image_file, int32_t done, int32_t total)
-        : manager(manager), image_id(image_id), image_file(image_file), done(done), total(total)
-    {
-    }
-    RenderingManager* manager;
-    std::wstring image_id;
-    std::wstring image_file;
-    int32_t done;
-    int32_t total;
-};
-
-struct PresetImagesLoadingErrorEventArgs : public Zelk::Events::BaseEventArgs, public Zelk::Features::NonAssignable
-{
-    PresetImagesLoadingErrorEventArgs(RenderingManager* manager, const std::wstring& image_id,
-                                      const std::wstring& image_file)
-        : manager(manager), image_id(image_id), image_file(image_file)
-    {
-    }
-    RenderingManager* manager;
-    std::wstring image_id;
-    std::wstring image_file;
-};
-
-struct PresetImagesLoadingLimitationEventArgs : public Zelk::Events::BaseEventArgs,
-                                                public Zelk::Features::NonAssignable
-{
-    PresetImagesLoadingLimitationEventArgs(RenderingManager* manager, int32_t code, const std::wstring& image_id,
-                                           const std::wstring& image_file)
-        : manager(manager), code(code), image_id(image_id), image_file(image_file)
-    {
-    }
-    RenderingManager* manager;
-    int32_t code;
-    std::wstring image_id;
-    std::wstring image_file;
-};
-
-struct PresetImagesLoadingCompleteEventArgs : public Zelk::Events::BaseEventArgs,
-                                              public Zelk::Features::NonAssignable
-{
-    PresetImagesLoadingCompleteEventArgs(RenderingManager* manager, const std::map<std::wstring, std::wstring>& images)
-        : manager(manager), images(images)
-    {
-    }
-    RenderingManager* manager;
-    // The loaded image ids with their files.
-    std::map<std::wstring, std::wstring> images;
-};
-
-// One subscription slot of a user-interface event: at most one owned adapter and a mute flag.
-class UIEvent : public Zelk::Features::NonCopyable
-{
-public:
-    UIEvent() = default;
-
-    // Replaces (and deletes) the previous subscription; null unsubscribes; the adapter already subscribed stays
-    // as it is.
-    void subscribe(Zelk::Events::EventInvokeAdapter* adapter)
-    {
-        if (adapter != m_adapter.get())
-            m_adapter.reset(adapter);
-    }
-    bool is_subscribed() const { return m_adapter != nullptr; }
-    void set_muted(bool muted) { m_muted = muted; }
-    bool is_muted() const { return m_muted; }
-    // Calls the subscriber unless muted or unsubscribed. The adapter is kept alive through the call, so a
-    // subscriber may replace its own subscription.
-    void raise(Zelk::Events::BaseEventArgs& arguments);
-
-private:
-    std::shared_ptr<Zelk::Events::EventInvokeAdapter> m_adapter;
-    bool m_muted = false;
-};
 
 class RenderingManager : public RenderingContext, public virtual Zelk::Features::NonCopyable
 {
@@ -332,6 +80,14 @@ public:
     // Aborts the workers, dispatching every result still on its way, and clears the queue. Refused while an
     // abort is dispatching results.
     void stop_rendering();
+    // Stops without waiting for the workers: the renders under way are told to end and their results, when they
+    // come, are dropped; the queue is cleared as by stop_rendering and the storage forgets the items in
+    // progress, so that it can be cleared at once. Until the last of them has reported nothing is handed out:
+    // a start, update or restart meanwhile takes effect then, and stop_rendering waits for them. The storage's
+    // render targets must stay as they are until then. Refused like stop_rendering.
+    void stop_rendering_without_waiting();
+    // Items of a stop without waiting are still to report.
+    bool is_stop_pending() const { return m_stop_pending; }
     // The queue's content changed.
     void update_rendering();
     // Start over; refused like start_rendering.
@@ -392,6 +148,11 @@ private:
     // last of them hands the rebuilt queue out (finish_restart).
     void begin_restart();
     void finish_restart();
+    // The body of a start: the stop of the running render and the hand-out of the rebuilt queue.
+    void begin_rendering();
+    // One item of a stop without waiting has reported: its result is dropped; the last one lets the work asked
+    // for meanwhile start.
+    void drop_stopped_result(uint32_t worker);
     // Dispatches the manager's environment until every item in flight has reported.
     void drain_results();
     // Returns an item that cannot render to the queue and reports it through the exception event.
@@ -418,6 +179,9 @@ private:
     uint32_t m_aborting = 0;
     // A restart waits for the results of the items in flight before it hands out work again.
     bool m_restart_pending = false;
+    // Every item in flight belongs to a stop without waiting; a start was asked for meanwhile.
+    bool m_stop_pending = false;
+    bool m_start_pending = false;
     bool m_enabled = true;
     // The pending preset-images request (requester this manager, serial the context's generation).
     std::unique_ptr<DataExchangeStorage::ImageRequest> m_images_request;

@@ -264,6 +264,11 @@ void RenderingStorage::clear_queue()
     m_queue.clear();
 }
 
+void RenderingStorage::drop_in_progress()
+{
+    m_in_progress.clear();
+}
+
 std::pair<double, uint64_t> RenderingStorage::get_progress() const
 {
     const uint64_t completed = m_completed.size();

@@ -127,6 +127,8 @@ public:
 
     bool is_queue_empty() const;
     void clear_queue();
+    // Forgets the items in progress: their renders were stopped and their results will not come back here.
+    void drop_in_progress();
     // (completed fraction, completed count).
     std::pair<double, uint64_t> get_progress() const;
     void set_queue(const std::vector<QueueItem>& items);

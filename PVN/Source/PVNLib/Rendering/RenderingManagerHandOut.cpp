@@ -1,0 +1,204 @@
+#include "PVNLib/Rendering/RenderingManager.h"
+#include "PVNLib/Rendering/RenderingManagerDetail.h"
+
+#include "PVNLib/Graph/ComponentManager.h"
+#include "PVNLib/Graph/Renderer.h"
+
+#include "Zelk_Core/Strings.h"
+
+#include <algorithm>
+
+namespace PVNLib
+{
+
+using namespace RenderingManagerDetail;
+
+// ---------------------------------------------------------------------------------------------
+// Handing items to the workers
+
+void RenderingManager::note_item_reported(uint32_t worker)
+{
+    if (m_rendering_threads_counter > 0)
+        --m_rendering_threads_counter;
+    if (worker < m_worker_items.size() && m_worker_items[worker] > 0)
+        --m_worker_items[worker];
+}
+
+void RenderingManager::fail_item(const QueueItem& item, const Zelk::Exception& error)
+{
+    get_rendering_storage().return_queue_item(item, m_threads_count);
+    RenderExceptionEventArgs arguments(error, item);
+    m_render_exception_event.raise(arguments);
+}
+
+int32_t RenderingManager::prepare_item_content(const QueueItem& item, uint32_t flags)
+{
+    RenderingStorage& storage = get_rendering_storage();
+    try
+    {
+        if ((flags & RenderingStorage::FLAG_PARALLEL_ITEMS) != 0)
+            throw Zelk::StateError(L"Unable to reload rendering manager content in the multithreading mode.");
+        bool loaded = false;
+        if (item.filter != nullptr)
+            loaded = reload_filter(item.filter);
+        // The item's preset is applied here, on the manager's thread, while no worker renders this filter.
+        if (item.preset != nullptr)
+            apply_preset(item.preset);
+        if (loaded || item.preset != nullptr)
+        {
+            const std::set<std::wstring> missing = get_missing_root_images();
+            if (!missing.empty())
+            {
+                if (item.images_requested)
+                {
+                    for (const std::wstring& id : missing)
+                        drop_preset_image(id);
+                }
+                else
+                {
+                    DataExchangeStorage* loader = get_image_loader();
+                    if (loader == nullptr)
+                    {
+                        // Nothing would ever bring the item back from waiting: it fails instead.
+                        fail_item(item, Zelk::StateError(Zelk::Strings::format(
+                                            L"Missing input images of queue item with origin (%i;%i) cannot be "
+                                            L"loaded without an image loader (rendering manager %p).",
+                                            item.origin_x, item.origin_y, address(this))));
+                        return 1;
+                    }
+                    storage.wait_for_input_images(item);
+                    const uint64_t tag = m_next_parked_tag++;
+                    m_parked_items[tag] = item;
+                    try
+                    {
+                        loader->add_request(DataExchangeStorage::ImageRequest{missing, false, &m_environment,
+                                                                              &storage, m_storage_generation, tag});
+                    }
+                    catch (...)
+                    {
+                        // Not parked after all: the item renders with the images that are there.
+                        m_parked_items.erase(tag);
+                        storage.input_images_ready(item);
+                        throw;
+                    }
+                    return 2;
+                }
+            }
+        }
+        if (loaded)
+        {
+            RenderingSettings settings = get_settings(false);
+            settings.full_antialiasing = false;
+            settings.supersampling_kernel = 2;
+            set_settings(settings);
+        }
+    }
+    catch (...)
+    {
+        if (storage.get_in_progress().count(item) != 0)
+            storage.return_queue_item(item, m_threads_count);
+        throw;
+    }
+    return 0;
+}
+
+int32_t RenderingManager::post_next_item(uint32_t worker)
+{
+    // Nothing goes out while items of a stop without waiting still render: they may hold the filter and the
+    // storage's targets.
+    if (!m_enabled || m_stop_pending)
+        return 1;
+    RenderingStorage& storage = get_rendering_storage();
+    uint64_t value = 0;
+    const uint32_t flags = storage.get_rendering_flags(value);
+    if ((flags & RenderingStorage::FLAG_UNLOAD_BEFORE_ITEM) != 0)
+        unload_filter();
+    const QueueItem* next = storage.get_next_item(m_restart_mode, value);
+    if (next == nullptr)
+        return 1;
+    m_restart_mode = 0;
+    const QueueItem item = *next;
+
+    if (item.filter != nullptr || item.preset != nullptr)
+    {
+        const int32_t prepared = prepare_item_content(item, flags);
+        if (prepared != 0)
+            return prepared;
+    }
+    try
+    {
+        get_component_manager();
+        storage.item_starting(item);
+        // Another worker's item may start the renderer's run before this one arrives; the run prepares the
+        // components whichever item starts it.
+        if (item.prepare_components)
+            get_renderer().request_preparation();
+        m_workers.at(worker)->post_event(RenderingStartEvent(&m_environment, this, &get_renderer(), item));
+    }
+    catch (...)
+    {
+        storage.return_queue_item(item, m_threads_count);
+        throw;
+    }
+    ++m_rendering_threads_counter;
+    ++m_worker_items[worker];
+    return 0;
+}
+
+void RenderingManager::post_until_done(uint32_t worker)
+{
+    // A parked item lets the same worker try the next one, while there is one.
+    for (;;)
+    {
+        if (m_worker_items.at(worker) != 0)
+            return;
+        if (m_restart_mode == 0 && get_rendering_storage().is_queue_empty())
+            return;
+        if (post_next_item(worker) != 2)
+            return;
+    }
+}
+
+void RenderingManager::spread_items(uint32_t first_worker, uint32_t limit)
+{
+    RenderingStorage& storage = get_rendering_storage();
+    // A pending restart rebuilds the queue with the first item taken, so its size is not known yet: the walk
+    // then ends when the queue runs empty.
+    const uint32_t count =
+        m_restart_mode != 0
+            ? limit
+            : static_cast<uint32_t>(
+                  std::min<std::size_t>(limit, storage.get_queue().size() + storage.get_requests().size()));
+    storage.queue_order_check_begin();
+    try
+    {
+        uint32_t passed = 0;
+        for (uint32_t worker = first_worker; worker < m_workers.size() && passed < count;)
+        {
+            // A worker holds at most one item.
+            if (m_worker_items[worker] != 0)
+            {
+                ++worker;
+                continue;
+            }
+            if (m_restart_mode == 0 && storage.is_queue_empty())
+                break;
+            const int32_t result = post_next_item(worker);
+            if (result == 0)
+            {
+                ++worker;
+                ++passed;
+            }
+            else if (result != 2)
+                break;
+        }
+    }
+    catch (...)
+    {
+        storage.queue_order_check_end();
+        throw;
+    }
+    storage.queue_order_check_end();
+}
+
+} // namespace PVNLib

@@ -1,0 +1,243 @@
+#include "PVNLib/Rendering/RenderingManager.h"
+#include "PVNLib/Rendering/RenderingManagerDetail.h"
+
+#include "PVNLib/Graph/ComponentManager.h"
+#include "PVNLib/Graph/Renderer.h"
+#include "PVNLib/Imaging/FileProcessingEvents.h"
+#include "PVNLib/Rendering/FailedRenderDump.h"
+
+#include "Zelk_Core/Strings.h"
+
+namespace PVNLib
+{
+
+using namespace RenderingManagerDetail;
+
+// ---------------------------------------------------------------------------------------------
+// Result handlers
+
+bool RenderingManager::on_rendering_complete(Environment& environment, RenderingCompleteEvent& event)
+{
+    DepthScope dispatch(m_dispatch_depth);
+    DepthScope scheduling(m_handler_depth);
+    if (m_stop_pending)
+    {
+        drop_stopped_result(get_worker_index(event.m_worker_environment));
+        return true;
+    }
+    get_component_manager();
+    RenderingStorage& storage = get_rendering_storage();
+    const QueueItem& item = event.m_start.m_item;
+    const int32_t result = event.m_result;
+    if (result == Renderer::RESULT_DONE)
+        storage.complete_queue_item(item);
+    else if (result == Renderer::RESULT_ABORTED || result == Renderer::RESULT_INCOMPLETE)
+    {
+        if (event.m_exception)
+        {
+            storage.return_queue_item(item, 0);
+            storage.item_ended_with_payload(item, event.m_exception.get());
+        }
+        else
+            storage.return_queue_item(item, m_threads_count);
+    }
+    else
+        throw Zelk::StateError(Zelk::Strings::format(
+            L"Unexpected rendering result %i for queue item with origin (%i;%i) in rendering manager %p.", result,
+            item.origin_x, item.origin_y, address(this)));
+
+    const uint32_t worker = get_worker_index(event.m_worker_environment);
+    const int32_t in_flight = m_rendering_threads_counter;
+    note_item_reported(worker);
+
+    RenderCompleteEventArgs arguments(this, item, result);
+    m_render_complete_event.raise(arguments);
+
+    const bool go_on = !(result == Renderer::RESULT_DONE && m_aborting == 0);
+    // The subscriber stopped the render without waiting: what follows waits for the stopped items.
+    if (m_stop_pending)
+        return go_on;
+    if (in_flight == 0)
+        return go_on;
+    // A restart waits for the rest of the stopped render; its last result hands the rebuilt queue out.
+    if (m_restart_pending && m_aborting == 0)
+    {
+        if (m_rendering_threads_counter == 0)
+            finish_restart();
+        return go_on;
+    }
+    const uint32_t flags = get_flags();
+    if (storage.is_queue_empty())
+    {
+        if ((flags & RenderingStorage::FLAG_PROGRESSIVE) != 0)
+            m_fanned_out = true;
+        // Items waiting for their images are still to be rendered: stopping now would abort them when they
+        // come back.
+        if (m_rendering_threads_counter == 0 && m_aborting == 0 && storage.get_waiting_for_images().empty())
+            stop_rendering();
+        return go_on;
+    }
+    // While an abort drains the results nothing is handed out; the abort's caller decides what follows.
+    if (m_aborting > 0 || !m_enabled)
+        return go_on;
+
+    bool spread = false;
+    if ((flags & RenderingStorage::FLAG_PARALLEL_ITEMS) != 0)
+    {
+        // Other items still render: they are told to stop and report as they end, so this thread does not
+        // wait for workers that may get no processor while the render fills every core.
+        if ((m_restart_mode == 1 || m_restart_mode == 2) && m_rendering_threads_counter > 0)
+        {
+            begin_restart();
+            return go_on;
+        }
+        if (m_restart_mode == 2)
+        {
+            abort_workers(true);
+            spread = (flags & RenderingStorage::FLAG_PROGRESSIVE) == 0;
+        }
+        else if (m_restart_mode == 1)
+        {
+            abort_workers(true);
+            spread = true;
+        }
+    }
+    if (!m_fanned_out)
+    {
+        m_fanned_out = true;
+        if ((flags & RenderingStorage::FLAG_PARALLEL_ITEMS) != 0)
+            spread_items(0, m_threads_count);
+        else
+            post_until_done(worker);
+    }
+    else if (spread || (flags & RenderingStorage::FLAG_PARALLEL_ITEMS) != 0)
+        // With several workers at once, the freed worker (and any left idle while the only items left were
+        // blocks another worker was rendering) takes the next item whose block no worker is rendering: two
+        // passes of one block never write its cells at the same time.
+        spread_items(0, m_threads_count);
+    else
+        post_until_done(worker);
+    return go_on;
+}
+
+bool RenderingManager::on_rendering_exception(Environment& environment, RenderingExceptionEvent& event)
+{
+    DepthScope dispatch(m_dispatch_depth);
+    DepthScope scheduling(m_handler_depth);
+    // Dropped like any result of a stopped item; the worker has reported a failure other than the filter's own
+    // workflow error already.
+    if (m_stop_pending)
+    {
+        drop_stopped_result(get_worker_index(event.m_worker_environment));
+        return true;
+    }
+    RenderingStorage& storage = get_rendering_storage();
+    const QueueItem& item = event.m_start.m_item;
+    const Zelk::RuntimeError missing(L"Rendering failed without an exception.");
+    const Zelk::Exception& error = event.m_exception ? *event.m_exception.get() : missing;
+    if (storage.is_result_exception(error))
+        m_environment.post_event(
+            RenderingCompleteEvent(event.m_worker_environment, event.m_start, Renderer::RESULT_ABORTED, &error));
+    else
+    {
+        storage.return_queue_item(item, m_threads_count);
+        note_item_reported(get_worker_index(event.m_worker_environment));
+        if (dynamic_cast<const RenderWorkflowException*>(&error) == nullptr)
+        {
+            try
+            {
+                dump_failed_rendering(*this, storage, item);
+            }
+            catch (...)
+            {
+            }
+        }
+    }
+    RenderExceptionEventArgs arguments(error, item);
+    m_render_exception_event.raise(arguments);
+    // The last item a waiting restart waited for failed: the restart goes on all the same.
+    if (m_restart_pending && m_aborting == 0 && m_rendering_threads_counter == 0)
+        finish_restart();
+    return true;
+}
+
+bool RenderingManager::on_missing_input_images(Environment& environment, MissingInputImagesEvent& event)
+{
+    DepthScope dispatch(m_dispatch_depth);
+    DepthScope scheduling(m_handler_depth);
+    if (m_stop_pending)
+    {
+        drop_stopped_result(get_worker_index(event.m_worker_environment));
+        return true;
+    }
+    get_component_manager();
+    RenderingStorage& storage = get_rendering_storage();
+    const QueueItem& item = event.m_start.m_item;
+    const uint32_t worker = get_worker_index(event.m_worker_environment);
+    note_item_reported(worker);
+    try
+    {
+        if ((get_flags() & RenderingStorage::FLAG_PARALLEL_ITEMS) != 0)
+            throw Zelk::StateError(L"Unable to load missing images in the multithreading mode.");
+        DataExchangeStorage* loader = get_image_loader();
+        if (loader == nullptr)
+        {
+            fail_item(item, Zelk::StateError(Zelk::Strings::format(
+                                L"Missing input images of queue item with origin (%i;%i) cannot be loaded without "
+                                L"an image loader (rendering manager %p).",
+                                item.origin_x, item.origin_y, address(this))));
+            return true;
+        }
+        storage.wait_for_input_images(item);
+        const uint64_t tag = m_next_parked_tag++;
+        m_parked_items[tag] = item;
+        try
+        {
+            loader->add_request(DataExchangeStorage::ImageRequest{event.m_images, false, &m_environment, &storage,
+                                                                  m_storage_generation, tag});
+        }
+        catch (...)
+        {
+            m_parked_items.erase(tag);
+            storage.input_images_ready(item);
+            throw;
+        }
+    }
+    catch (...)
+    {
+        // The item reported: it must not stay in progress.
+        if (storage.get_in_progress().count(item) != 0)
+            storage.return_queue_item(item, m_threads_count);
+        throw;
+    }
+    if (!storage.is_queue_empty() && m_aborting == 0)
+        post_until_done(worker);
+    return true;
+}
+
+bool RenderingManager::on_missing_images_loaded(Environment& environment, FileProcessingCompleteEvent& event)
+{
+    DepthScope dispatch(m_dispatch_depth);
+    DepthScope scheduling(m_handler_depth);
+    if (m_rendering_storage == nullptr || event.m_requester != m_rendering_storage ||
+        event.m_serial != m_storage_generation)
+        return true;
+    auto parked = m_parked_items.find(event.m_tag);
+    if (parked == m_parked_items.end())
+        return true;
+    RenderingStorage& storage = *m_rendering_storage;
+    if ((get_flags() & RenderingStorage::FLAG_PARALLEL_ITEMS) != 0)
+        throw Zelk::StateError(L"Unable to complete loading of missing images in the multithreading mode.");
+    const bool idle = storage.get_in_progress().empty();
+    const QueueItem item = parked->second;
+    m_parked_items.erase(parked);
+    storage.input_images_ready(item);
+    // The items of a stop without waiting still render: the item goes out after them.
+    if (m_stop_pending)
+        m_start_pending = true;
+    else if (idle && m_aborting == 0 && !m_workers.empty())
+        post_until_done(0);
+    return true;
+}
+
+} // namespace PVNLib

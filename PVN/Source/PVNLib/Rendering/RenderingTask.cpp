@@ -1,0 +1,117 @@
+#include "PVNLib/Rendering/RenderingTask.h"
+
+#include "PVNLib/Filters/Preset.h"
+#include "PVNLib/Graph/ComponentManager.h"
+#include "PVNLib/Graph/Curve.h"
+#include "PVNLib/Graph/ExportChannels.h"
+#include "PVNLib/Graph/Map.h"
+#include "PVNLib/Graph/Renderer.h"
+#include "PVNLib/Graph/RootComponent.h"
+#include "PVNLib/Rendering/RenderingManager.h"
+
+#include "Zelk_Core/Kernel.h"
+#include "Zelk_Core/Log.h"
+#include "Zelk_Core/Strings.h"
+
+#include <memory>
+
+namespace PVNLib
+{
+
+using QueueItem = RenderingStorage::QueueItem;
+using Zelk::OS::Environment;
+
+bool RenderingTask::equals(const Zelk::OS::Task& other) const
+{
+    return dynamic_cast<const RenderingTask*>(&other) != nullptr;
+}
+
+int32_t RenderingTask::render_item(const RenderingStartEvent& event)
+{
+    RenderingManager& manager = *event.m_manager;
+    const QueueItem& item = event.m_item;
+    RenderableComponent* component =
+        item.source != nullptr ? item.source->get_samplable_source() : &manager.get_component_manager().get_root_map();
+    RenderingStorage& storage = manager.get_rendering_storage();
+    Renderer& renderer = *event.m_renderer;
+
+    int32_t result = Renderer::RESULT_DONE;
+    try
+    {
+        if (auto* map = dynamic_cast<Map*>(component))
+        {
+            uint64_t channels = dynamic_cast<RootComponent*>(map) != nullptr ? storage.get_export_channels() : 1;
+            // A preset renders the one channel it was stored with.
+            if (item.preset != nullptr)
+                channels = ExportRenderingInfo::ExportChannelInfo::get_channel_mask(
+                    static_cast<int32_t>(item.preset->get_settings().m_map_type));
+            RenderTarget target = storage.get_mutable_render_target(item);
+            result = renderer.render(target, *map, 0, storage.get_start_pass(), storage.get_end_pass(), item.pass,
+                                     item.jump_ahead, item.ignore_invalid_pass, item.reset_progressive_info,
+                                     item.prepare_components, channels, manager.get_output_type());
+        }
+        else if (auto* curve = dynamic_cast<Curve*>(component))
+        {
+            RenderTarget target = storage.get_mutable_render_target(item);
+            result = renderer.render(target, *curve, 0, true, item.prepare_components);
+        }
+        else
+            throw Zelk::StateError(
+                Zelk::Strings::format(L"Unexpected sampling source component type %ls.",
+                                      Zelk::describe_object(component != nullptr ? component : item.source).c_str()));
+        storage.item_rendered(item);
+    }
+    catch (...)
+    {
+        // The render's own failure is the one that goes on.
+        try
+        {
+            storage.cleanup();
+        }
+        catch (const Zelk::Exception& error)
+        {
+            Zelk::Kernel::report_exception(error);
+        }
+        throw;
+    }
+    storage.cleanup();
+    return result;
+}
+
+bool RenderingTask::process(Environment& environment)
+{
+    struct Call
+    {
+        const RenderingStartEvent* event;
+        int32_t result;
+    } call{&m_start_event, 0};
+    Zelk::Exception* failure = nullptr;
+    const bool done = Zelk::Kernel::guarded_call(
+        [](void* argument) {
+            auto* run = static_cast<Call*>(argument);
+            run->result = render_item(*run->event);
+        },
+        &call, &failure,
+        // Workflow errors of the filter itself are reported to the user, not to the log.
+        [](Zelk::Exception*& exception) { return dynamic_cast<RenderWorkflowException*>(exception) == nullptr; });
+    std::unique_ptr<Zelk::Exception> owned(failure);
+
+    Zelk::DeferredException deferred;
+    deferred.run([&] {
+        if (done)
+            m_start_event.m_reply_environment->post_event(
+                RenderingCompleteEvent(&environment, m_start_event, call.result));
+        else if (owned)
+            m_start_event.m_reply_environment->post_event(
+                RenderingExceptionEvent(*owned, &environment, m_start_event));
+        else
+            m_start_event.m_reply_environment->post_event(RenderingExceptionEvent(
+                Zelk::RuntimeError(L"Rendering task failed without an exception."), &environment, m_start_event));
+    });
+    // The environment frees the task after this pass; nothing of it is used below.
+    environment.remove_task(*this);
+    deferred.raise_if_any();
+    return true;
+}
+
+} // namespace PVNLib

@@ -1,0 +1,36 @@
+#pragma once
+
+#include "Zelk_Core/Events.h"
+#include "Zelk_Core/Object.h"
+
+#include <memory>
+
+namespace PVNLib
+{
+
+// One subscription slot of a user-interface event: at most one owned adapter and a mute flag.
+class UIEvent : public Zelk::Features::NonCopyable
+{
+public:
+    UIEvent() = default;
+
+    // Replaces (and deletes) the previous subscription; null unsubscribes; the adapter already subscribed stays
+    // as it is.
+    void subscribe(Zelk::Events::EventInvokeAdapter* adapter)
+    {
+        if (adapter != m_adapter.get())
+            m_adapter.reset(adapter);
+    }
+    bool is_subscribed() const { return m_adapter != nullptr; }
+    void set_muted(bool muted) { m_muted = muted; }
+    bool is_muted() const { return m_muted; }
+    // Calls the subscriber unless muted or unsubscribed. The adapter is kept alive through the call, so a
+    // subscriber may replace its own subscription.
+    void raise(Zelk::Events::BaseEventArgs& arguments);
+
+private:
+    std::shared_ptr<Zelk::Events::EventInvokeAdapter> m_adapter;
+    bool m_muted = false;
+};
+
+} // namespace PVNLib

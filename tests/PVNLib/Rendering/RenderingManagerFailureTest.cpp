@@ -1,0 +1,258 @@
+// Failed renders and missing images in the rendering manager.
+#include "RenderingManagerFixture.h"
+
+#include "PVNLib/DataExchange/DataExchangeStorage.h"
+#include "PVNLib/Imaging/CacheStorage.h"
+#include "PVNLib/Imaging/FileProcessingEvents.h"
+
+#include "Zelk_Core/Strings.h"
+
+#include <chrono>
+#include <functional>
+#include <memory>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+using namespace PVNLib;
+using namespace RenderingManagerTesting;
+
+namespace
+{
+
+TEST(RenderingManagerTest, FailedItemsGoBackAndAreDumpedToTheLog)
+{
+    ManagerFixture fixture(2, 0x100, 64, 16, 16);
+    fixture.storage->fail_column = 48;
+    testing::internal::CaptureStderr();
+    fixture.manager->start_rendering();
+    const bool settled = fixture.pump([&] {
+        return fixture.manager->get_rendering_threads_counter() == 0 && fixture.storage->get_completed().size() == 3;
+    });
+    const std::string log = testing::internal::GetCapturedStderr();
+    ASSERT_TRUE(settled);
+    ASSERT_FALSE(fixture.exceptions.empty());
+    EXPECT_EQ(fixture.exceptions.front(), L"Probe failure.");
+    // The failed item waits in the queue; the worker that failed got nothing more.
+    ASSERT_EQ(fixture.storage->get_queue().size(), 1u);
+    EXPECT_EQ(fixture.storage->get_queue().front().origin_x, 48);
+    EXPECT_FALSE(fixture.manager->is_rendering_complete());
+    EXPECT_EQ(fixture.total_starts(), fixture.reports);
+    EXPECT_NE(log.find("[PVNLib::RenderingManager] Failed rendering block dump:\nBlock origin: 48;0\n"),
+              std::string::npos);
+    EXPECT_NE(log.find("Progressive pass: 0\n\n"), std::string::npos);
+}
+
+TEST(RenderingManagerTest, AcceptedWorkflowFailuresBecomeResultsWithoutDump)
+{
+    ManagerFixture fixture(1, 0x0, 64, 16, 16);
+    fixture.storage->fail_column = 32;
+    fixture.storage->workflow_failure = true;
+    fixture.storage->accept_workflow = true;
+    testing::internal::CaptureStderr();
+    fixture.manager->start_rendering();
+    const bool complete = fixture.pump_until_complete();
+    const std::string log = testing::internal::GetCapturedStderr();
+    ASSERT_TRUE(complete);
+    // The two failing blocks ended with their exception as payload and were dropped by the storage.
+    EXPECT_EQ(fixture.storage->payloads, 2);
+    EXPECT_EQ(fixture.storage->get_completed().size(), 2u);
+    EXPECT_EQ(fixture.exceptions.size(), 2u);
+    EXPECT_EQ(log.find("Failed rendering block dump"), std::string::npos);
+}
+
+TEST(RenderingManagerTest, MissingImagesWithoutALoaderFailTheItem)
+{
+    ManagerFixture fixture(1, 0x0);
+    RenderingStorage& storage = *fixture.storage;
+    storage.get_next_item(2, 0);
+    const Item item = *storage.get_in_progress().begin();
+    fixture.manager->get_environment().post_event(MissingInputImagesEvent(
+        &fixture.manager->get_worker(0),
+        RenderingStartEvent(&fixture.manager->get_environment(), fixture.manager.get(),
+                            &fixture.manager->get_renderer(), item),
+        {L"image"}));
+    fixture.manager->get_environment().process_slave_pass(&fixture.master);
+    ASSERT_EQ(fixture.exceptions.size(), 1u);
+    EXPECT_EQ(fixture.exceptions[0],
+              Zelk::Strings::format(L"Missing input images of queue item with origin (%i;%i) cannot be loaded "
+                                    L"without an image loader (rendering manager %p).",
+                                    item.origin_x, item.origin_y, static_cast<void*>(fixture.manager.get())));
+    EXPECT_TRUE(storage.get_in_progress().empty());
+    EXPECT_TRUE(storage.get_waiting_for_images().empty());
+    EXPECT_EQ(storage.get_queue().size(), fixture.storage->size());
+    storage.clear_queue();
+}
+
+TEST(RenderingManagerTest, PresetImageEventsOfTheCurrentGenerationReachTheSubscribers)
+{
+    ManagerFixture fixture(1, 0x0);
+    RenderingManager& manager = *fixture.manager;
+    std::vector<std::wstring> seen;
+    struct Subscriber
+    {
+        std::vector<std::wstring>* seen;
+        void process(PresetImagesLoadingProcessEventArgs& arguments)
+        {
+            seen->push_back(Zelk::Strings::format(L"process %ls %ls %d/%d", arguments.image_id.c_str(),
+                                                  arguments.image_file.c_str(), arguments.done, arguments.total));
+        }
+        void error(PresetImagesLoadingErrorEventArgs& arguments) { seen->push_back(L"error " + arguments.image_id); }
+        void limitation(PresetImagesLoadingLimitationEventArgs& arguments)
+        {
+            seen->push_back(Zelk::Strings::format(L"limitation %d ", arguments.code) + arguments.image_id);
+        }
+        void complete(PresetImagesLoadingCompleteEventArgs& arguments)
+        {
+            std::wstring text = Zelk::Strings::format(L"complete %u", static_cast<unsigned>(arguments.images.size()));
+            for (const auto& [id, file] : arguments.images)
+                text += L" " + id + L"=" + file;
+            seen->push_back(text);
+        }
+    } subscriber{&seen};
+    manager.m_preset_images_loading_process_event.subscribe(
+        Zelk::Events::make_invoke_adapter(&subscriber, &Subscriber::process));
+    manager.m_preset_images_loading_error_event.subscribe(
+        Zelk::Events::make_invoke_adapter(&subscriber, &Subscriber::error));
+    manager.m_preset_images_loading_limitation_event.subscribe(
+        Zelk::Events::make_invoke_adapter(&subscriber, &Subscriber::limitation));
+    manager.m_preset_images_loading_complete_event.subscribe(
+        Zelk::Events::make_invoke_adapter(&subscriber, &Subscriber::complete));
+
+    // Nothing to load: the completion comes at once.
+    manager.request_images_loading(true);
+    ASSERT_EQ(seen, (std::vector<std::wstring>{L"complete 0"}));
+
+    auto dispatch = [&] { manager.get_environment().process_slave_pass(&fixture.master); };
+    const int32_t old_generation = manager.get_generation();
+    manager.unload_filter();
+    fixture.map = nullptr;  // went with the filter
+    manager.create_blank_filter();
+    ASSERT_NE(manager.get_generation(), old_generation);
+    // Answers to older requests, and to other requesters, are dropped.
+    manager.get_environment().post_event(FileProcessingCompleteEvent(&manager, old_generation, 0, true, {}));
+    manager.get_environment().post_event(
+        FileProcessingProcessEvent(&manager, old_generation, 0, 1, 2, L"old", L"/old.png"));
+    manager.get_environment().post_event(
+        FileProcessingCompleteEvent(fixture.storage.get(), manager.get_generation(), 0, true, {}));
+    dispatch();
+    EXPECT_EQ(seen.size(), 1u);
+
+    manager.get_environment().post_event(
+        FileProcessingProcessEvent(&manager, manager.get_generation(), 0, 1, 2, L"sky", L"/sky.png"));
+    manager.get_environment().post_event(FileProcessingCompleteEvent(&manager, manager.get_generation(), 0, true, {},
+                                                                     {{L"sky", L"/sky.png"}}));
+    dispatch();
+    EXPECT_EQ(seen,
+              (std::vector<std::wstring>{L"complete 0", L"process sky /sky.png 1/2", L"complete 1 sky=/sky.png"}));
+
+    // An image that is not in the to-load list cannot be given up; the error event is then not raised.
+    manager.get_environment().post_event(FileProcessingErrorEvent(
+        &manager, manager.get_generation(), 0, Zelk::RuntimeError(L"unreadable"), L"sky", L"/sky.png"));
+    expect_message<Zelk::ArgumentError>(dispatch, L"Image id 'sky' is not in current to-load list");
+    // Nor can an image that the loading refused; the limitation event is then not raised either.
+    manager.get_environment().post_event(
+        FileProcessingLimitationEvent(&manager, manager.get_generation(), 0, 3, L"sky", L"/sky.png"));
+    expect_message<Zelk::ArgumentError>(dispatch, L"Image id 'sky' is not in current to-load list");
+    EXPECT_EQ(seen.size(), 3u);
+}
+
+// The loader may answer before or after the other items finish, with a missing file or with an unexpected
+// error: every case renders the parked item, without the image.
+TEST(RenderingManagerTest, ParkedItemsComeBackWhenTheLoaderIsDone)
+{
+    for (const bool loader_last : {false, true})
+    {
+        // The manager's image store is a loader whose owner environment is processed on this thread too. With
+        // the loader last the image is a named pipe, which reading refuses with an unexpected error (not a
+        // regular file) that must answer the waiting item as well.
+        const std::string fifo = "/tmp/parvane-parked-" + std::to_string(::getpid()) + ".png";
+        ::unlink(fifo.c_str());
+        if (loader_last)
+        {
+            ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+        }
+        struct MissingConverter : DataExchangeStorageBase::ImageIDConverter
+        {
+            std::wstring path;
+            std::wstring convert(const std::wstring&) override { return path; }
+        } converter;
+        converter.path = loader_last ? Zelk::Strings::from_utf8(fifo) : L"/nonexistent/parvane/sky.png";
+        Zelk::OS::Environment master;
+        Zelk::OS::Environment owner(&master);
+        CacheStorage cache_storage(16u << 20, L"/tmp");
+        auto loader = std::make_unique<DataExchangeStorage>(&owner, &cache_storage, &converter, false, 1.0);
+        ComponentDefaults::install_instance(std::make_unique<ComponentDefaults>(L"/tmp/ComponentDefaults.xml"));
+        Serialization::DataItem curve_presets(L"CurvePresets");
+        curve_presets.add_unique_item(L"Index");
+        auto manager = std::make_unique<RenderingManager>(&master, nullptr, nullptr,
+                                                          static_cast<DataExchange*>(nullptr), loader.get(),
+                                                          &curve_presets, 1, false, true);
+        manager->create_blank_filter();
+        RenderingSettings settings = manager->get_settings(false);
+        settings.output_width = settings.output_height = 32;
+        settings.size = 32;
+        manager->set_settings(settings);
+        auto* map = dynamic_cast<ProbeMap*>(
+            manager->get_component_manager().create_component(L"RenderingManagerProbeMap", L"probe"));
+        GridStorage storage(32, 32, 16, 0x0, map);
+        manager->set_rendering_storage(&storage);
+
+        // A request of nobody's keeps the loader busy: the manager's request queues behind it and starts only
+        // when the owner environment hears that the first one ended.
+        loader->add_request(DataExchangeStorage::ImageRequest{{L"other"}, false, nullptr, nullptr, 0, 0});
+        storage.get_next_item(2, 0);
+        const Item item = *storage.get_in_progress().begin();
+        manager->get_environment().post_event(MissingInputImagesEvent(
+            &manager->get_worker(0),
+            RenderingStartEvent(&manager->get_environment(), manager.get(), &manager->get_renderer(), item),
+            {L"sky"}));
+        const auto pump = [&](bool with_owner, const std::function<bool()>& done) {
+            const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+            while (!done() && std::chrono::steady_clock::now() < deadline)
+            {
+                bool worked = manager->get_environment().process_slave_pass(&master);
+                if (with_owner)
+                    worked |= owner.process_slave_pass(&master);
+                if (!worked)
+                    std::this_thread::sleep_for(std::chrono::microseconds(200));
+            }
+            return done();
+        };
+        if (loader_last)
+        {
+            // Every other item finishes while the parked one still waits: the render must not stop for it.
+            EXPECT_TRUE(pump(false, [&] {
+                return storage.get_completed().size() + 1 == storage.size() && storage.is_queue_empty() &&
+                       storage.get_in_progress().empty();
+            }));
+            EXPECT_EQ(storage.get_waiting_for_images().size(), 1u);
+            EXPECT_FALSE(manager->is_rendering_complete());
+        }
+        EXPECT_TRUE(pump(true, [&] { return manager->is_rendering_complete(); })) << loader_last;
+        // The parked item rendered after the loading ended, with whatever images there were.
+        EXPECT_EQ(storage.get_completed().size(), storage.size()) << loader_last;
+        bool requested = false;
+        for (const Item& done : storage.get_completed())
+            if (done.origin_x == item.origin_x && done.origin_y == item.origin_y)
+                requested = done.images_requested;
+        EXPECT_TRUE(requested) << loader_last;
+
+        manager->release();
+        manager.reset();
+        storage.release();
+        loader->release();
+        loader.reset();
+        cache_storage.release();
+        ComponentDefaults::remove_instance();
+        ::unlink(fifo.c_str());
+    }
+}
+
+} // namespace

@@ -1,0 +1,278 @@
+// Restarts, stops and aborts of the rendering manager while its workers render.
+#include "RenderingManagerFixture.h"
+
+#include "Zelk_Core/Strings.h"
+
+#include <atomic>
+#include <chrono>
+#include <functional>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+using namespace PVNLib;
+using namespace RenderingManagerTesting;
+
+namespace
+{
+
+TEST(RenderingManagerTest, RestartUpdateAndStopKeepEveryItemAccountedFor)
+{
+    ManagerFixture fixture(4, 0x101, 96, 96, 16);
+    fixture.map->work = 20000;
+    fixture.manager->start_rendering();
+    // Restart while the first item renders: the restart waits for its result.
+    fixture.manager->restart_rendering();
+    ASSERT_TRUE(fixture.pump([&] { return fixture.reports >= 6; }));
+    fixture.manager->update_rendering();
+    ASSERT_TRUE(fixture.pump([&] { return fixture.reports >= 12; }));
+    fixture.manager->restart_rendering();
+    ASSERT_TRUE(fixture.pump([&] { return fixture.reports >= 16; }));
+
+    fixture.manager->stop_rendering();
+    EXPECT_EQ(fixture.manager->get_rendering_threads_counter(), 0);
+    EXPECT_TRUE(fixture.storage->get_in_progress().empty());
+    EXPECT_TRUE(fixture.manager->is_rendering_complete());
+    EXPECT_EQ(fixture.total_starts(), fixture.reports);
+    // Nothing more arrives after a stop.
+    const int reports = fixture.reports;
+    fixture.pump([] { return false; }, 0.05);
+    EXPECT_EQ(fixture.reports, reports);
+
+    fixture.completed.clear();
+    fixture.manager->start_rendering();
+    ASSERT_TRUE(fixture.pump_until_complete());
+    EXPECT_EQ(fixture.storage->get_completed().size(), fixture.storage->size());
+    for (const auto& entry : fixture.completed)
+        EXPECT_EQ(entry.second, 1);
+    EXPECT_EQ(fixture.total_starts(), fixture.reports);
+    EXPECT_LE(fixture.storage->get_max_active(), 4);
+    EXPECT_LE(fixture.max_counter, 4);
+    fixture.expect_image();
+}
+
+TEST(RenderingManagerTest, RestartDoesNotWaitForAWorkerThatGetsNoProcessor)
+{
+    ManagerFixture fixture(2, 0x100, 64, 64, 16);
+    fixture.map->stall_next = true;
+    fixture.manager->start_rendering();
+    const auto stall_deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (!fixture.map->stalled.load() && std::chrono::steady_clock::now() < stall_deadline)
+        std::this_thread::sleep_for(std::chrono::microseconds(200));
+    ASSERT_TRUE(fixture.map->stalled.load());
+    // Lets the stalled worker go after a while, so that a manager that waits for it ends the test.
+    std::thread watchdog([&] {
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(3);
+        while (!fixture.map->stall_released.load() && std::chrono::steady_clock::now() < deadline)
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        fixture.map->stall_released = true;
+    });
+
+    // New work while both workers are busy: the other worker's result restarts the render.
+    fixture.manager->update_rendering();
+    const auto begin = std::chrono::steady_clock::now();
+    const bool reported = fixture.pump([&] { return fixture.reports >= 1; }, 5.0);
+    const bool waited = fixture.map->stall_released.load();
+    const auto elapsed = std::chrono::steady_clock::now() - begin;
+    EXPECT_TRUE(reported);
+    EXPECT_FALSE(waited) << "the restart waited for the stalled worker";
+    EXPECT_LT(elapsed, std::chrono::seconds(2));
+    // Nothing new is handed out until the stalled item has reported.
+    fixture.pump([] { return false; }, 0.02);
+    EXPECT_EQ(fixture.manager->get_rendering_threads_counter(), 1);
+
+    fixture.map->stall_released = true;
+    watchdog.join();
+    ASSERT_TRUE(fixture.pump_until_complete());
+    EXPECT_EQ(fixture.storage->get_completed().size(), fixture.storage->size());
+    EXPECT_EQ(fixture.total_starts(), fixture.reports);
+    EXPECT_LE(fixture.storage->get_max_active(), 2);
+    fixture.expect_image();
+}
+
+TEST(RenderingManagerTest, AbortDrainsResultsAndRefusesNestedStops)
+{
+    ManagerFixture fixture(4, 0x100);
+    fixture.map->work = 20000;
+    bool stopping = false;
+    std::vector<std::wstring> refusals;
+    fixture.on_complete_hook = [&](RenderCompleteEventArgs&) {
+        if (!stopping)
+            return;
+        try
+        {
+            fixture.manager->stop_rendering();
+        }
+        catch (const Zelk::StateError& error)
+        {
+            refusals.push_back(error.get_message());
+        }
+    };
+    fixture.manager->start_rendering();
+    ASSERT_TRUE(fixture.pump([&] { return fixture.reports >= 2; }));
+    ASSERT_GT(fixture.manager->get_rendering_threads_counter(), 0);
+    stopping = true;
+    fixture.manager->stop_rendering();
+    stopping = false;
+    // The stop dispatched every result of the items in flight and handed out nothing new.
+    EXPECT_EQ(fixture.manager->get_rendering_threads_counter(), 0);
+    EXPECT_EQ(fixture.total_starts(), fixture.reports);
+    EXPECT_TRUE(fixture.storage->get_in_progress().empty());
+    ASSERT_FALSE(refusals.empty());
+    EXPECT_EQ(refusals.front(),
+              Zelk::Strings::format(L"Unable to stop rendering manager %p while its workers are being aborted.",
+                                    static_cast<void*>(fixture.manager.get())));
+}
+
+TEST(RenderingManagerTest, HandlersCannotReleaseOrRestartTheManager)
+{
+    ManagerFixture fixture(2, 0x100);
+    const void* address = fixture.manager.get();
+    std::vector<std::wstring> refusals;
+    fixture.on_complete_hook = [&](RenderCompleteEventArgs&) {
+        for (auto call : {std::function<void()>([&] { fixture.manager->release(); }),
+                          std::function<void()>([&] { fixture.manager->restart_rendering(); }),
+                          std::function<void()>([&] { fixture.manager->start_rendering(); })})
+            try
+            {
+                call();
+            }
+            catch (const Zelk::StateError& error)
+            {
+                refusals.push_back(error.get_message());
+            }
+    };
+    fixture.manager->start_rendering();
+    ASSERT_TRUE(fixture.pump_until_complete());
+    ASSERT_EQ(refusals.size(), 3 * fixture.storage->size());
+    EXPECT_EQ(refusals[0], Zelk::Strings::format(
+                               L"Unable to release rendering manager %p from inside its own event handler.", address));
+    EXPECT_EQ(refusals[1], Zelk::Strings::format(
+                               L"Unable to restart rendering manager %p from inside its own event handler.", address));
+    EXPECT_EQ(refusals[2], refusals[1]);
+    EXPECT_EQ(fixture.storage->get_completed().size(), fixture.storage->size());
+    EXPECT_EQ(fixture.total_starts(), fixture.reports);
+}
+
+TEST(RenderingManagerTest, BusyManagerRefusesReleaseStorageChangesAndOddResults)
+{
+    ManagerFixture fixture(2, 0x0);
+    const void* address = fixture.manager.get();
+    fixture.map->hold = true;
+    fixture.manager->start_rendering();
+    ASSERT_TRUE(fixture.pump([&] { return fixture.map->held.load(); }));
+    ASSERT_EQ(fixture.manager->get_rendering_threads_counter(), 1);
+
+    expect_message<Zelk::StateError>([&] { fixture.manager->release(); },
+                                     Zelk::Strings::format(L"Unable to release rendering manager %p because of "
+                                                           L"rendering is still in progress (rendering threads "
+                                                           L"counter = %d).",
+                                                           address, 1));
+    expect_message<Zelk::StateError>(
+        [&] { fixture.manager->set_rendering_storage(nullptr); },
+        Zelk::Strings::format(L"Unable to set rendering storage while rendering is in progress (rendering manager %p).",
+                              address));
+    expect_message<Zelk::StateError>(
+        [&] { fixture.manager->set_data_exchange(nullptr); },
+        Zelk::Strings::format(L"Unable to set data exchange while rendering is in progress (rendering manager %p).",
+                              address));
+
+    // A result code outside 0 to 2 is refused before the counter changes.
+    const Item running = *fixture.storage->get_in_progress().begin();
+    fixture.manager->get_environment().post_event(RenderingCompleteEvent(
+        &fixture.manager->get_worker(0),
+        RenderingStartEvent(&fixture.manager->get_environment(), fixture.manager.get(),
+                            &fixture.manager->get_renderer(), running),
+        7));
+    expect_message<Zelk::StateError>(
+        [&] { fixture.manager->get_environment().process_slave_pass(&fixture.master); },
+        Zelk::Strings::format(L"Unexpected rendering result 7 for queue item with origin (%i;%i) in rendering "
+                              L"manager %p.",
+                              running.origin_x, running.origin_y, address));
+    EXPECT_EQ(fixture.manager->get_rendering_threads_counter(), 1);
+
+    fixture.map->hold = false;
+    ASSERT_TRUE(fixture.pump_until_complete());
+    EXPECT_LE(fixture.storage->get_max_active(), 1);
+    fixture.expect_image();
+}
+
+// Items one at a time, each added as it comes (the thumbnails' way), and a worker that gets no processor: the
+// stop that does not wait returns at once, nothing of the stopped item reaches the storage or the subscribers,
+// and work asked for meanwhile goes out once the stopped item has ended; a waiting stop takes a pending one over.
+TEST(RenderingManagerTest, StopWithoutWaitingReturnsWhileAWorkerStallsAndDropsItsResult)
+{
+    for (const bool waiting_stop_follows : {false, true})
+    {
+        SCOPED_TRACE(waiting_stop_follows ? "a waiting stop follows" : "new work follows");
+        ManagerFixture fixture(2, 0x0);
+        RenderingManager& manager = *fixture.manager;
+        GridStorage storage(64, 16, 16, 0x0, fixture.map, 1);
+        manager.set_rendering_storage(&storage);
+        for (int32_t x : {0, 16})
+            ASSERT_TRUE(storage.add_queue_item(x, 0, nullptr, fixture.map, 0, nullptr, 0));
+        fixture.map->stall_next = true;
+        manager.update_rendering();
+        const auto stall_deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+        while (!fixture.map->stalled.load() && std::chrono::steady_clock::now() < stall_deadline)
+            std::this_thread::sleep_for(std::chrono::microseconds(200));
+        ASSERT_TRUE(fixture.map->stalled.load());
+        // Lets the stalled worker go after a while, so that a manager that waits for it ends the test.
+        std::thread watchdog([&] {
+            const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(3);
+            while (!fixture.map->stall_released.load() && std::chrono::steady_clock::now() < deadline)
+                std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            fixture.map->stall_released = true;
+        });
+
+        const auto begin = std::chrono::steady_clock::now();
+        manager.stop_rendering_without_waiting();
+        const auto elapsed = std::chrono::steady_clock::now() - begin;
+        EXPECT_FALSE(fixture.map->stall_released.load()) << "the stop waited for the stalled worker";
+        EXPECT_LT(elapsed, std::chrono::seconds(1));
+        EXPECT_TRUE(manager.is_stop_pending());
+        EXPECT_EQ(manager.get_rendering_threads_counter(), 1);
+        // The storage no longer holds the stopped item and can be emptied at once.
+        EXPECT_TRUE(storage.get_in_progress().empty());
+        const std::vector<Item> requests(storage.get_requests().begin(), storage.get_requests().end());
+        for (const Item& request : requests)
+            storage.remove_queue_item(request);
+        EXPECT_TRUE(storage.is_queue_empty());
+        EXPECT_TRUE(manager.is_rendering_complete());
+        if (!waiting_stop_follows)
+        {
+            // New work waits until the stopped item has ended.
+            EXPECT_TRUE(storage.add_queue_item(32, 0, nullptr, fixture.map, 0, nullptr, 0));
+            manager.update_rendering();
+            fixture.pump([] { return false; }, 0.02);
+            EXPECT_EQ(storage.starts.count({32, 0}), 0u);
+            EXPECT_EQ(manager.get_rendering_threads_counter(), 1);
+        }
+
+        fixture.map->stall_released = true;
+        watchdog.join();
+        if (waiting_stop_follows)
+            manager.stop_rendering();
+        else
+            EXPECT_TRUE(fixture.pump(
+                [&] { return storage.get_completed().size() == 1 && manager.is_rendering_complete(); }));
+        fixture.pump([] { return false; }, 0.02);
+        EXPECT_FALSE(manager.is_stop_pending());
+        EXPECT_EQ(manager.get_rendering_threads_counter(), 0);
+        EXPECT_TRUE(storage.get_in_progress().empty());
+        EXPECT_TRUE(storage.is_queue_empty());
+        // Nothing of the stopped render came back: neither its item nor a result of it.
+        EXPECT_EQ(storage.starts.count({16, 0}), 0u);
+        EXPECT_EQ(fixture.completed.count({0, 0}), 0u);
+        EXPECT_EQ(fixture.reports, waiting_stop_follows ? 0 : 1);
+        EXPECT_EQ(storage.get_completed().size(), waiting_stop_follows ? 0u : 1u);
+        for (const Item& done : storage.get_completed())
+            EXPECT_EQ(done.origin_x, 32);
+        manager.set_rendering_storage(fixture.storage.get());
+        storage.release();
+    }
+}
+
+} // namespace
