@@ -5,6 +5,7 @@
 
 #include "Application/Browser/BrowserBitmaps.h"
 #include "Application/Browser/CategoryImages.h"
+#include "Application/Browser/CategoryTreeRow.h"
 #include "Application/Browser/FilterStorageVisual.h"
 #include "Application/Browser/ListRowColors.h"
 #include "Application/Browser/ThumbnailSettings.h"
@@ -442,48 +443,12 @@ void FilterBrowserForm::on_tree_draw_item(Controls::DrawItemEventArgs& arguments
         new_filters = m_visual->get_filter_storage().count_new_filters(category);
     Zelk::NativeFont& font =
         root || new_filters > 0 ? m_visual->get_tree_bold_font(scale) : m_visual->get_tree_font(scale);
-    const Controls::TreeModel& model = m_library.tree->model();
-    const bool hot = model.get_hot_item() == item;
-    const bool focused = m_library.tree->is_focused();
-    const Controls::RGBColor control = Controls::Utils::get_system_color(0);
-    const Controls::RGBColor selection = Controls::Utils::get_system_color(4);
-    Controls::RGBColor background = hot ? Controls::Utils::blend_colors(control, selection, 10) : control;
-    Controls::RGBColor text = Controls::Utils::get_system_color(1000);
-    if (arguments.selected && focused)
-    {
-        background = hot ? Controls::Utils::blend_colors(control, selection, 90) : selection;
-        text = Controls::Utils::get_system_color(1001);
-    }
-    else if (arguments.selected)
-        background = Controls::Utils::blend_colors(control, selection, hot ? 15 : 20);
-    const Controls::ControlRect& rect = arguments.item_rect;
-    Controls::Utils::fill_rect(*arguments.context, {rect.left, rect.top, rect.right, rect.bottom}, background);
-    const double indent = 18 + Controls::TreeModel::INDENT * m_library.tree->model().get_depth(item);
-    const double middle = std::floor((rect.top + rect.bottom) / 2);
-    if (!item->children.empty())
-    {
-        // The expander of an entry with sub-folders.
-        // The pointer over the expander shows its highlighted form.
-        const bool over_expander = hot && model.get_hot_zone() == 1;
-        const BrowserBitmaps::Triangle kind =
-            item->expanded ? (over_expander ? BrowserBitmaps::TRIANGLE_DOWN_SELECTED : BrowserBitmaps::TRIANGLE_DOWN)
-                           : (over_expander ? BrowserBitmaps::TRIANGLE_RIGHT_SELECTED : BrowserBitmaps::TRIANGLE_RIGHT);
-        const Controls::BitmapWrapper& triangle = m_bitmaps->get_triangle(kind);
-        triangle.draw(*arguments.context, {rect.left + indent - 17, middle - 8, rect.left + indent - 1, middle + 8}, {0, 0});
-    }
-    double text_left = rect.left + indent;
-    if (category != nullptr)
-        if (const std::int32_t type = CategoryImages::tree_type(*category); type != 0)
-        {
-            m_visual->get_thumbnail(type, scale).draw(*arguments.context,
-                                                      {text_left, middle - 8, text_left + 16, middle + 8}, {0, 0});
-            text_left += 21;
-        }
     std::wstring caption = item->text;
     if (new_filters > 0)
         caption += format(L" (%u)", new_filters);
-    Controls::Utils::draw_text(*arguments.context, caption, {text_left, rect.top, rect.right - 2, rect.bottom},
-                               font, text, 0x154);
+    const double text_left =
+        draw_category_tree_row(arguments, *m_library.tree, *m_bitmaps, *m_visual, scale, caption, font);
+    const Controls::ControlRect& rect = arguments.item_rect;
     // An entry drawn cut short shows its whole name on hover.
     if (Controls::Utils::get_text_width(caption, arguments.context, font) > rect.right - 2 - text_left)
         m_library.cut_tree_entries.insert(item);

@@ -1,18 +1,15 @@
 #include "Application/Editor/FilterSaveForm.h"
 
 #include "Application/Browser/BrowserBitmaps.h"
-#include "Application/Browser/CategoryImages.h"
+#include "Application/Browser/CategoryTreeRow.h"
 #include "Application/Browser/FilterStorageVisual.h"
 #include "Application/Services/CategoryTree.h"
 #include "Application/Services/MessageBoxes.h"
 #include "Application/Startup/LocalApplication.h"
 
-#include "Controls/BitmapWrapper.h"
 #include "Controls/DrawingOperations.h"
 #include "Controls/Lists/ListEventArgs.h"
 #include "Controls/Lists/TreeView.h"
-#include "Controls/SystemColors.h"
-#include "Controls/TextDrawing.h"
 #include "Controls/Widgets/PushButton.h"
 #include "Controls/Widgets/LocalizedEdit.h"
 #include "Controls/Widgets/Panel.h"
@@ -27,7 +24,6 @@
 #include "Zelk_Core/Exception.h"
 #include "Zelk_Core/Log.h"
 
-#include <cmath>
 #include <vector>
 
 namespace PVN
@@ -152,45 +148,8 @@ void FilterSaveForm::on_draw_item(Controls::DrawItemEventArgs& arguments)
     FilterStorageVisual& visual = LocalApplication::get_instance().get_filter_storage_visual();
     const double scale = get_form().get_scale_factor();
     const bool root = category != nullptr && category->is_top_level();
-    const Controls::TreeModel& model = m_tree->model();
-    const bool hot = model.get_hot_item() == item;
-    const Controls::RGBColor control = Controls::Utils::get_system_color(0);
-    const Controls::RGBColor selection = Controls::Utils::get_system_color(4);
-    Controls::RGBColor background = hot ? Controls::Utils::blend_colors(control, selection, 10) : control;
-    Controls::RGBColor text = Controls::Utils::get_system_color(1000);
-    if (arguments.selected && m_tree->is_focused())
-    {
-        background = hot ? Controls::Utils::blend_colors(control, selection, 90) : selection;
-        text = Controls::Utils::get_system_color(1001);
-    }
-    else if (arguments.selected)
-        background = Controls::Utils::blend_colors(control, selection, hot ? 15 : 20);
-    const Controls::ControlRect& rect = arguments.item_rect;
-    Controls::Utils::fill_rect(*arguments.context, {rect.left, rect.top, rect.right, rect.bottom}, background);
-    // The same places as in the main window's tree: the expander, the category's picture, then its name.
-    const double indent = 18 + Controls::TreeModel::INDENT * model.get_depth(item);
-    const double middle = std::floor((rect.top + rect.bottom) / 2);
-    if (!item->children.empty() && m_triangles->is_loaded())
-    {
-        const bool over_expander = hot && model.get_hot_zone() == 1;
-        const BrowserBitmaps::Triangle kind =
-            item->expanded ? (over_expander ? BrowserBitmaps::TRIANGLE_DOWN_SELECTED : BrowserBitmaps::TRIANGLE_DOWN)
-                           : (over_expander ? BrowserBitmaps::TRIANGLE_RIGHT_SELECTED : BrowserBitmaps::TRIANGLE_RIGHT);
-        m_triangles->get_triangle(kind).draw(*arguments.context,
-                                             {rect.left + indent - 17, middle - 8, rect.left + indent - 1, middle + 8},
-                                             {0, 0});
-    }
-    double text_left = rect.left + indent;
-    if (category != nullptr)
-        if (const std::int32_t type = CategoryImages::tree_type(*category); type != 0)
-        {
-            visual.get_thumbnail(type, scale).draw(*arguments.context,
-                                                   {text_left, middle - 8, text_left + 16, middle + 8}, {0, 0});
-            text_left += 21;
-        }
-    Zelk::NativeFont& font = root ? visual.get_tree_bold_font(1) : visual.get_tree_font(1);
-    Controls::Utils::draw_text(*arguments.context, item->text, {text_left, rect.top, rect.right - 2, rect.bottom},
-                               font, text, 0x154);
+    draw_category_tree_row(arguments, *m_tree, *m_triangles, visual, scale, item->text,
+                           root ? visual.get_tree_bold_font(scale) : visual.get_tree_font(scale));
 }
 
 void FilterSaveForm::fill(const PVNLib::FilterInfo& filter, const PVNLib::FilterCategory* category)
