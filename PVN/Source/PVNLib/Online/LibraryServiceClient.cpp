@@ -9,6 +9,8 @@
 #include "Zelk_IO/Stream.h"
 #include "Zelk_IO/Utils.h"
 
+#include <openssl/ssl.h>
+
 #include <fcntl.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
@@ -26,6 +28,13 @@ namespace
 {
 
 const wchar_t* const OPERATION_ABORTED = L"Operation aborted.";
+
+// The slot of a TLS context that points back to its client.
+int client_slot()
+{
+    static const int slot = SSL_CTX_get_ex_new_index(0, nullptr, nullptr, nullptr, nullptr);
+    return slot;
+}
 
 [[noreturn]] void broken_data(const std::wstring& failure)
 {
@@ -252,6 +261,25 @@ void LibraryServiceClient::shut_connection_down(Zelk::Threading::ExecutionContex
     std::lock_guard lock(self->m_socket_mutex);
     if (self->m_socket >= 0)
         ::shutdown(self->m_socket, SHUT_RDWR);
+    if (self->m_handshake_socket >= 0)
+        ::shutdown(self->m_handshake_socket, SHUT_RDWR);
+}
+
+void LibraryServiceClient::on_tls_state(const SSL* ssl, int where, int)
+{
+    if ((where & SSL_CB_HANDSHAKE_START) == 0)
+        return;
+    auto* self = static_cast<LibraryServiceClient*>(SSL_CTX_get_ex_data(SSL_get_SSL_CTX(ssl), client_slot()));
+    const int socket = SSL_get_fd(ssl);
+    if (self == nullptr || socket < 0)
+        return;
+    std::lock_guard lock(self->m_socket_mutex);
+    if (!self->m_connecting || self->m_handshake_socket >= 0)
+        return;
+    self->m_handshake_socket = ::fcntl(socket, F_DUPFD_CLOEXEC, 0);
+    // An abort that came before the handshake started.
+    if (self->m_handshake_socket >= 0 && self->is_aborted())
+        ::shutdown(self->m_handshake_socket, SHUT_RDWR);
 }
 
 int LibraryServiceClient::open_connection(struct soap* soap, const char* endpoint, const char* host, int port)
@@ -262,10 +290,20 @@ int LibraryServiceClient::open_connection(struct soap* soap, const char* endpoin
         soap->error = SOAP_TCP_ERROR;
         return SOAP_INVALID_SOCKET;
     }
-    const int socket = self->m_runtime_open(soap, endpoint, host, port);
-    if (soap_valid_socket(socket))
     {
         std::lock_guard lock(self->m_socket_mutex);
+        self->m_connecting = true;
+    }
+    const int socket = self->m_runtime_open(soap, endpoint, host, port);
+    std::lock_guard lock(self->m_socket_mutex);
+    self->m_connecting = false;
+    if (self->m_handshake_socket >= 0)
+    {
+        ::close(self->m_handshake_socket);
+        self->m_handshake_socket = -1;
+    }
+    if (soap_valid_socket(socket))
+    {
         self->m_socket = socket;
         // An abort that came while the connection was being made.
         if (self->is_aborted())
@@ -320,6 +358,12 @@ struct soap* LibraryServiceClient::get_soap(const std::wstring& failure)
         soap_free(soap);
         throw DownloadStorageError(failure);
     }
+    if (SSL_CTX_set_ex_data(soap->ctx, client_slot(), this) != 1)
+    {
+        soap_free(soap);
+        throw DownloadStorageError(failure);
+    }
+    SSL_CTX_set_info_callback(soap->ctx, &LibraryServiceClient::on_tls_state);
     soap->user = this;
     m_runtime_open = soap->fopen;
     soap->fopen = &LibraryServiceClient::open_connection;
