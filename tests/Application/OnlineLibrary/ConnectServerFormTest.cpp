@@ -4,6 +4,7 @@
 #include "Application/OnlineLibrary/ConnectServerForm.h"
 
 #include "Application/OnlineLibraryFixture.h"
+#include "Application/OnlineLibrary/StalledServerSupport.h"
 
 #include "Controls/Widgets/DotLabel.h"
 #include "Controls/Widgets/PushButton.h"
@@ -13,9 +14,13 @@
 
 #include "Zelk_Core/Strings.h"
 
-#include <QAbstractButton>
+#include "support/SilentServer.h"
 
 #include <gtest/gtest.h>
+
+#include <chrono>
+#include <optional>
+#include <thread>
 
 namespace
 {
@@ -165,14 +170,6 @@ protected:
     PVNLib::DownloadStorage* storage = nullptr;
 };
 
-void click(Controls::Form& form, const QString& caption)
-{
-    for (QAbstractButton* button : window_of(form).get_native_window()->findChildren<QAbstractButton*>())
-        if (button->text() == caption)
-            return button->click();
-    ADD_FAILURE() << "no button " << caption.toStdString();
-}
-
 TEST_F(ConnectServerFormTest, AHandshakeConnectsOrTellsWhyNot)
 {
     {
@@ -294,9 +291,9 @@ TEST_F(ConnectServerFormTest, ARequestThatFailsInsideTheClientIsAFailureWithItsM
     }
 }
 
-TEST_F(ConnectServerFormTest, CancelEscapeAndTheCloseBoxEndAStalledHandshake)
+TEST_F(ConnectServerFormTest, CancelEscapeAndTheCloseBoxEndAStalledHandshakeWithinHalfASecond)
 {
-    service->set_behaviour(LibraryServiceTest::ServiceBehaviour::Stall);
+    using Clock = std::chrono::steady_clock;
     const std::function<void(PVN::ConnectServerForm&)> ways[] = {
         [](PVN::ConnectServerForm& window) {
             click(window.get_form(), "Cancel");
@@ -312,12 +309,45 @@ TEST_F(ConnectServerFormTest, CancelEscapeAndTheCloseBoxEndAStalledHandshake)
         },
         [](PVN::ConnectServerForm& window) { close_box(window.get_form()); },
     };
-    for (const auto& leave : ways)
+    // The service reads each request and never answers it, and serves one connection at a time: a later
+    // handshake waits in its TLS greeting, as it does with a server that accepts and never answers at all.
+    service->set_behaviour(LibraryServiceTest::ServiceBehaviour::Stall);
+    ParvaneTests::SilentServer silent;
+    for (const bool silent_server : {false, true})
     {
-        ScriptedAlerts alerts;
-        EXPECT_EQ(connect([&](PVN::ConnectServerForm& window) { later({[&] { leave(window); }}); }),
-                  Results::CONNECT_CANCELLED);
-        EXPECT_TRUE(alerts.messages().empty());
+        if (silent_server)
+            storage->set_library_url(Zelk::Strings::from_utf8(silent.https_url()));
+        for (std::size_t way = 0; way < std::size(ways); ++way)
+        {
+            // With the silent server, the user leaves once the client waits for the answer to its greeting.
+            const std::size_t connection = silent.connections();
+            std::optional<Clock::time_point> left;
+            std::unique_ptr<QTimer> leaving;
+            ScriptedAlerts alerts;
+            EXPECT_EQ(connect([&](PVN::ConnectServerForm& window) {
+                          leaving = when([&] { return !silent_server || silent.received(connection) > 0; },
+                                         [&] {
+                                             left = Clock::now();
+                                             ways[way](window);
+                                         });
+                      }),
+                      Results::CONNECT_CANCELLED);
+            leaving.reset();
+            // The user ended the window, not a late answer of the request before.
+            ASSERT_TRUE(left) << "way " << way << ", " << silent_server;
+            EXPECT_LT(Clock::now() - *left, std::chrono::milliseconds(500)) << "way " << way << ", " << silent_server;
+            EXPECT_TRUE(alerts.messages().empty());
+        }
+    }
+    // The client closed every connection it made to the silent server.
+    EXPECT_GE(silent.connections(), 3u);
+    for (std::size_t connection = 0; connection < silent.connections(); ++connection)
+    {
+        Clock::time_point closed;
+        for (const auto limit = Clock::now() + std::chrono::seconds(1);
+             !silent.closed_at(connection, closed) && Clock::now() < limit;)
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        EXPECT_TRUE(silent.closed_at(connection, closed)) << connection;
     }
 }
 

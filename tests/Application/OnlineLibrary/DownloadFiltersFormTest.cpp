@@ -5,6 +5,7 @@
 #include "Application/OnlineLibrary/DownloadFiltersForm.h"
 
 #include "Application/OnlineLibrary/DownloadWindowFixture.h"
+#include "Application/OnlineLibrary/StalledServerSupport.h"
 
 #include "Controls/CommandTable.h"
 #include "Controls/Lists/ListBox.h"
@@ -33,7 +34,14 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <filesystem>
 #include <fstream>
+#include <mutex>
+#include <optional>
+#include <set>
 #include <sstream>
 
 namespace
@@ -197,6 +205,73 @@ TEST_F(DownloadFiltersFormTest, AnAnswerTheClientCannotTakeIsToldAndClosesTheWin
         EXPECT_EQ(window.get_category_list().get_item_count(), 0);
         guard.release();
     }
+}
+
+TEST_F(DownloadFiltersFormTest, CancelOfADownloadTheServerStallsEndsWithinHalfASecondAndInstallsNothing)
+{
+    using Clock = std::chrono::steady_clock;
+    serve_real_filters();
+    // In the middle of the download, before the filter goes into the library, the service stops answering: it
+    // holds the request until the test releases it.
+    struct Stall
+    {
+        std::mutex mutex;
+        std::condition_variable changed;
+        bool released = false;
+        std::atomic<bool> reached{false};
+        void release()
+        {
+            {
+                std::lock_guard lock(mutex);
+                released = true;
+            }
+            changed.notify_all();
+        }
+    };
+    auto stall = std::make_shared<Stall>();
+    service->answer<_ns1__GetFilterSmallPreview, _ns1__GetFilterSmallPreviewResponse>(
+        "GetFilterSmallPreview", [stall](struct soap*, const auto&, auto&) {
+            stall->reached = true;
+            std::unique_lock lock(stall->mutex);
+            stall->changed.wait_for(lock, std::chrono::seconds(10), [&] { return stall->released; });
+        });
+    // The library's own files, which the download must leave as they are.
+    const std::filesystem::path library = Zelk::Strings::to_utf8(
+        visual->get_filter_storage().get_folder() + L"/" + visual->get_filter_storage().get_library_filters_subfolder());
+    const auto files = [&library] {
+        std::set<std::filesystem::path> names;
+        if (std::filesystem::exists(library))
+            for (const auto& entry : std::filesystem::recursive_directory_iterator(library))
+                names.insert(entry.path());
+        return names;
+    };
+    const std::set<std::filesystem::path> before = files();
+    ScriptedAlerts alerts;
+    Form window(nullptr);
+    Zelk::ReleaseGuard guard(window);
+    Zelk::OS::Environment* environment = &application->get_environment();
+    std::optional<Clock::time_point> left;
+    Clock::duration took{};
+    EXPECT_TRUE(run(window, {[&] {
+                    window.add_to_downloads();
+                    // Cancel in the connection window, through its own button.
+                    const std::unique_ptr<QTimer> leaving = when([&] { return stall->reached.load(); }, [&] {
+                        Controls::Form* connection = Controls::Form::get_running_form(*environment);
+                        ASSERT_TRUE(connection != nullptr && connection != &window.get_form());
+                        left = Clock::now();
+                        click(*connection, "Cancel");
+                    });
+                    window.download_filters();
+                    if (left)
+                        took = Clock::now() - *left;
+                }}));
+    stall->release();
+    ASSERT_TRUE(left);
+    EXPECT_LT(took, std::chrono::milliseconds(500));
+    EXPECT_TRUE(unexpected(alerts).empty());
+    EXPECT_EQ(installed(9101), nullptr);
+    EXPECT_EQ(files(), before) << "a file was left in the library";
+    guard.release();
 }
 
 TEST_F(DownloadFiltersFormTest, AConnectionThatFailsClosesTheWindowWithItsMessage)

@@ -1,5 +1,6 @@
 // The program update download against a loopback HTTP server: whatever the server does, a download ends in
-// exactly one event, leaves no partial file behind and keeps an earlier file unless the new one arrived whole.
+// exactly one event, leaves no partial file behind and keeps an earlier file unless the new one arrived whole;
+// Cancel, Escape and the close box end a stalled transfer at once.
 #include "Application/OnlineLibrary/DownloadManager.h"
 
 #include "Application/Dialogs/FileProcessingForm.h"
@@ -18,7 +19,9 @@
 #include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <sstream>
+#include <thread>
 
 namespace
 {
@@ -77,11 +80,12 @@ protected:
     }
 
     // Downloads the path into "Parvane.tar.gz"; while the window runs, step is called every 10 ms.
-    Owner download(LoopbackHttpServer& server, const std::string& path, std::function<void(PVN::DownloadManager&)> step = {})
+    Owner download(LoopbackHttpServer& server, const std::string& path, std::function<void(PVN::DownloadManager&)> step = {},
+                   int read_ms = 400)
     {
         PVN::DownloadManager::Connection connection;
         connection.deadlines.probe_ms = 2000;
-        connection.deadlines.read_ms = 400;
+        connection.deadlines.read_ms = read_ms;
         PVN::DownloadManager manager(application->get_environment(), nullptr, connection);
         Zelk::ReleaseGuard guard(manager);
         Owner owner;
@@ -209,6 +213,55 @@ TEST_F(DownloadManagerTest, CancelHalfWayStopsTheTransferAndRemovesThePartialFil
     EXPECT_TRUE(owner.path.empty());
     EXPECT_EQ(contents(target()), "earlier");
     EXPECT_TRUE(leftovers().empty());
+}
+
+TEST_F(DownloadManagerTest, CancelEscapeOrTheCloseBoxEndAStalledDownloadWithinHalfASecond)
+{
+    using Clock = std::chrono::steady_clock;
+    const std::string body = pattern(60000);
+    const std::function<void(Controls::Form&)> ways[] = {
+        [](Controls::Form& form) {
+            for (QAbstractButton* button : window_of(form).get_native_window()->findChildren<QAbstractButton*>())
+                if (button->text() == "Cancel")
+                    button->click();
+        },
+        [](Controls::Form& form) { press_key(form, Qt::Key_Escape); },
+        [](Controls::Form& form) { close_box(form); },
+    };
+    for (std::size_t way = 0; way < std::size(ways); ++way)
+    {
+        // Half the body, then the server sends nothing more and keeps the connection open; each read may
+        // wait three seconds.
+        Answer held = LoopbackHttpServer::ok(body);
+        held.pause_at = 30000;
+        held.hold = true;
+        LoopbackHttpServer server({{"/held", held}});
+        std::ofstream(target(), std::ios::binary) << "earlier";
+        std::optional<Clock::time_point> left;
+        const Owner owner = download(
+            server, "/held",
+            [&](PVN::DownloadManager& manager) {
+                if (left || manager.get_progress_form().get_position() < 500)
+                    return;
+                left = Clock::now();
+                ways[way](manager.get_progress_form().get_form());
+            },
+            3000);
+        const Clock::time_point ended = Clock::now();
+        ASSERT_TRUE(left) << way;
+        EXPECT_LT(ended - *left, std::chrono::milliseconds(500)) << way;
+        EXPECT_EQ(owner.completions, 1) << way;
+        EXPECT_EQ(owner.exceptions, 0) << way;
+        EXPECT_EQ(owner.status, 1) << way;
+        EXPECT_EQ(contents(target()), "earlier") << way;
+        EXPECT_TRUE(leftovers().empty()) << way;
+        // The transfer ended with the window: its connection is closed.
+        Clock::time_point closed;
+        for (const auto limit = ended + std::chrono::seconds(1); !server.closed_at(closed) && Clock::now() < limit;)
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        ASSERT_TRUE(server.closed_at(closed)) << way;
+        EXPECT_LT(closed - *left, std::chrono::milliseconds(500)) << way;
+    }
 }
 
 TEST_F(DownloadManagerTest, AMissingFolderFailsAtOnceWithoutAWindow)

@@ -1,6 +1,7 @@
 // Downloading one file over HTTP and HTTPS from loopback servers: lengths, statuses, redirections, escaping, the end
 // of the body and a stalled server.
 #include "PVNCommon/Downloads/RemoteFile.h"
+#include "PVNCommon/Downloads/TransferAbort.h"
 
 #include "Zelk_Core/Strings.h"
 
@@ -243,6 +244,33 @@ TEST(RemoteFile, AStalledServerFailsTheReadAtTheDeadline)
     EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(2500));
     EXPECT_EQ(failure_of([&] { file.read(16, buffer); }),
               L"Internal file handle was released for remote file '" + server.url("/stall") + L"'.");
+    file.release();
+}
+
+TEST(RemoteFile, ARaisedAbortFailsTheNextWaitAtOnceAndALoweredOneNoLonger)
+{
+    // Four of the ten bytes announced, then a pause.
+    LoopbackServer server(
+        {{"/file", {{"HTTP/1.1 200 OK\r\nContent-Length: 10\r\nConnection: close\r\n\r\n0123"}, 300}}});
+    PVNCommon::TransferAbort abort;
+    abort.raise();
+    const std::wstring cancelled = L"Download of remote file '" + server.url("/file") + L"' was cancelled.";
+    // Raised before the download: nothing is asked of the server.
+    EXPECT_EQ(failure_of([&] { RemoteFile file(server.url("/file"), L"Parvane", L"", -1, {}, &abort); }), cancelled);
+    EXPECT_TRUE(server.requests().empty());
+
+    abort.lower();
+    RemoteFile file(server.url("/file"), L"Parvane", L"", -1, RemoteFile::Deadlines{3000, 3000}, &abort);
+    Zelk::ReleaseGuard guard(file);
+    char buffer[16];
+    EXPECT_EQ(file.read(16, buffer), 4u);
+    // Raised during the body: the wait for the rest fails at once and the transfer is closed.
+    abort.raise();
+    const auto start = std::chrono::steady_clock::now();
+    EXPECT_EQ(failure_of([&] { file.read(16, buffer); }), cancelled);
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(100));
+    EXPECT_EQ(failure_of([&] { file.read(16, buffer); }),
+              L"Internal file handle was released for remote file '" + server.url("/file") + L"'.");
     file.release();
 }
 

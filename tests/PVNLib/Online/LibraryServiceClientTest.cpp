@@ -10,6 +10,7 @@
 #include "ScratchTemporaryFolder.h"
 #include "../Filters/StorageTestFolder.h"
 #include "support/LibraryService/TestLibraryService.h"
+#include "support/SilentServer.h"
 
 #include "Zelk_Graphics/ImageFile.h"
 #include "Zelk_Core/Strings.h"
@@ -539,6 +540,32 @@ TEST_F(LibraryClientTls, UnreachableServiceAbortAndSettings)
     EXPECT_THROW(client.set_proxy(L"", 80), Zelk::ArgumentError);
     client.set_proxy(L"proxy", 1);
     client.set_proxy(L"proxy", 65535);
+}
+
+TEST_F(LibraryClientTls, AnAbortBreaksOffACallWhoseServerNeverAnswersTheTlsHandshakeAtOnce)
+{
+    using Clock = std::chrono::steady_clock;
+    // The server accepts the connection and reads the client's greeting, but never answers it: the call waits
+    // inside the runtime's connect, before the connection is handed over.
+    ParvaneTests::SilentServer silent;
+    client.set_library_url(Zelk::Strings::from_utf8(silent.https_url()));
+    auto running = std::async(std::launch::async, [&] { return failure_of([&] { client.get_service_version(); }); });
+    for (const auto limit = Clock::now() + std::chrono::seconds(5); silent.received(0) == 0 && Clock::now() < limit;)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    EXPECT_GT(silent.received(0), 0u) << "the client's greeting did not arrive";
+    const auto start = Clock::now();
+    client.set_aborted(true);
+    const Failure broken = running.get();
+    const auto ended = Clock::now();
+    EXPECT_LT(ended - start, std::chrono::milliseconds(500));
+    EXPECT_EQ(broken.message, L"get_service_version() failed.");
+    // The server sees the connection closed as soon as the call has ended.
+    Clock::time_point closed;
+    for (const auto limit = ended + std::chrono::seconds(1); !silent.closed_at(0, closed) && Clock::now() < limit;)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    EXPECT_TRUE(silent.closed_at(0, closed)) << "the connection was left open";
+    client.set_aborted(false);
+    EXPECT_EQ(silent.connections(), 1u);
 }
 
 TEST_F(LibraryClientTls, AProxySetWhenTheContextIsCreatedCarriesTheFirstConnection)

@@ -58,6 +58,8 @@ ConnectServerForm::ConnectServerForm(Controls::Control* parent, Zelk::OS::Enviro
     {
         m_form->set_text(L"Filter Library");
         m_form->m_key_down_event.set_handler(Zelk::Events::make_invoke_adapter(this, &ConnectServerForm::on_key_down));
+        m_form->m_close_query_event.set_handler(
+            Zelk::Events::make_invoke_adapter(this, &ConnectServerForm::on_close_query));
         m_panel = DialogLayout::create_client_panel(*m_form, WIDTH, HEIGHT);
         m_cancel_button = DialogLayout::create_button(m_panel, L"Cancel", {WIDTH - 10 - 75 + 1, 15, WIDTH - 10 + 1, 39}, 1);
         m_cancel_button->set_anchors(6);
@@ -160,7 +162,7 @@ std::int32_t ConnectServerForm::run(const std::wstring& label, Waiting waiting, 
         const std::int32_t result = m_form->show_modal(0);
         if (m_waiting != Waiting::nothing)
         {
-            // Closed through its close box: cancelled, and the request must not run on unwatched.
+            // Closed without the request's answer: cancelled, and the request must not run on unwatched.
             m_waiting = Waiting::nothing;
             m_storage.abort();
             return 2;
@@ -196,6 +198,15 @@ void ConnectServerForm::cancel(Controls::ControlNotificationEventArgs&)
 {
     m_cancel_button->set_enabled(false);
     m_storage.abort();
+}
+
+void ConnectServerForm::on_close_query(Controls::CloseQueryEventArgs& arguments)
+{
+    if (m_waiting == Waiting::nothing || !m_cancel_button->is_enabled())
+        return;
+    arguments.can_close = false;
+    Controls::ControlNotificationEventArgs none(m_cancel_button);
+    cancel(none);
 }
 
 void ConnectServerForm::on_key_down(Controls::KeyboardEventArgs& arguments)

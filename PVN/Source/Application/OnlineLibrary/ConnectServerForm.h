@@ -1,8 +1,9 @@
 // The small modal window "Filter Library" through which every request of the online library client runs: one
 // line of text with running dots and Cancel. Each operation posts one request, runs the window until the
-// client's result event for it has been handled, shows what failed and answers a small result code. Cancel
-// (or a plain Escape) aborts the client; the aborted request's own result ends the run. Results of requests
-// the window does not wait for (silent checks made elsewhere, late answers) are left alone.
+// client's result event for it has been handled, shows what failed and answers a small result code. Cancel,
+// a plain Escape or the close box aborts the client; the aborted request's own result ends the run, so that
+// no answer of it is left to be taken for the next request's. Results of requests the window does not wait
+// for (silent checks made elsewhere, late answers) are left alone.
 #pragma once
 
 #include "Application/OnlineLibrary/ConnectServerResults.h"
@@ -22,6 +23,7 @@
 namespace Controls
 {
 class Control;
+class CloseQueryEventArgs;
 class ControlNotificationEventArgs;
 class DotLabel;
 class Form;
@@ -112,6 +114,8 @@ private:
     void show(const std::wstring& message, std::int32_t icon);
     void cancel(Controls::ControlNotificationEventArgs& arguments);
     void on_key_down(Controls::KeyboardEventArgs& arguments);
+    // The close box cancels a running request and keeps the window until its answer; a second one closes it.
+    void on_close_query(Controls::CloseQueryEventArgs& arguments);
     void remove_handlers();
     // The library visual's notification before the library changes (true) or after an update ended (false).
     void raise_library_event(bool changing);

@@ -87,10 +87,10 @@ DownloadManager::DownloadManager(Zelk::OS::Environment& environment, Controls::C
         m_own_environment.add_handler(Handler<DownloadTerminateEvent>(&DownloadManager::on_download_terminate, this));
         m_progress_form = std::make_unique<FileProcessingForm>(parent);
         m_progress_form->set_cancel_request([this] {
-            // The task stops at its next check, once the read in progress returns; its cancelled event then
-            // ends the run. The window answers meanwhile.
+            // The read in progress is woken and fails, the task stops and its cancelled event ends the run.
             m_progress_form->get_cancel_button().set_enabled(false);
             m_cancel_requested = true;
+            m_transfer_abort.raise();
         });
         m_own_environment.start(2, format("DownloadMgr %p", static_cast<void*>(this)));
         m_started = true;
@@ -196,6 +196,7 @@ void DownloadManager::download(const std::wstring& url, const std::wstring& path
 
     m_running = ++m_serial;
     m_cancel_requested = false;
+    m_transfer_abort.lower();
     m_execution_context.activate();
     m_progress_form->get_cancel_button().set_enabled(true);
     m_progress_form->set_progress(0, 0);
@@ -205,6 +206,7 @@ void DownloadManager::download(const std::wstring& url, const std::wstring& path
     {
         // The run ended without the task's final event (its window was closed): stop the task, then end as a
         // cancel. Its late event is stale.
+        m_transfer_abort.raise();
         m_execution_context.abort();
         m_running = 0;
         finish(DownloadCompleteEvent::CANCELLED, nullptr);
@@ -240,7 +242,7 @@ void DownloadManager::transfer(const DownloadStartEvent& start)
         Zelk::Threading::ExecutionContext::Level level(m_execution_context);
         check_cancelled();
         PVNCommon::RemoteFile remote(start.m_url, get_product_name().c_str(), m_connection.proxy_host,
-                                     m_connection.proxy_port, m_connection.deadlines);
+                                     m_connection.proxy_port, m_connection.deadlines, &m_transfer_abort);
         Zelk::ReleaseGuard remote_guard(remote);
         check_cancelled();
         const std::uint64_t total = remote.get_content_length();

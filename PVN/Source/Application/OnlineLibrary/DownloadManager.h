@@ -8,6 +8,7 @@
 #include "Application/OnlineLibrary/DownloadManagerEvents.h"
 
 #include "PVNCommon/Downloads/RemoteFile.h"
+#include "PVNCommon/Downloads/TransferAbort.h"
 #include "PVNLib/Rendering/RenderingManager.h"
 
 #include "Zelk_Core/Environment.h"
@@ -91,6 +92,8 @@ private:
     Zelk::Threading::ExecutionContext m_execution_context;
     // Set by Cancel on the user-interface thread, read by the transfer.
     std::atomic<bool> m_cancel_requested{false};
+    // Raised by Cancel and by a closed window: wakes the transfer's wait for the server.
+    PVNCommon::TransferAbort m_transfer_abort;
     std::unique_ptr<FileProcessingForm> m_progress_form;
     Controls::Control* m_parent;
     // The number of the running download (0: none); events of other numbers are stale.

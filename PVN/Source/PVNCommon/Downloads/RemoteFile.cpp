@@ -1,5 +1,7 @@
 #include "PVNCommon/Downloads/RemoteFile.h"
 
+#include "PVNCommon/Downloads/TransferAbort.h"
+
 #include "Zelk_Core/Strings.h"
 
 #include <curl/curl.h>
@@ -79,6 +81,7 @@ struct RemoteFile::Transfer
     bool has_length = false;
     bool stop_at_body = false;
     bool body_started = false;
+    TransferAbort* abort = nullptr;
 
     ~Transfer()
     {
@@ -123,15 +126,50 @@ struct RemoteFile::Transfer
         return size * count;
     }
 
-    bool has_data() const { return offset < body.size(); }
-
-    // Drives the transfer until `ready` holds, it ends, or the deadline passes; false on the deadline.
-    template <class Ready>
-    bool pump(int deadline_ms, Ready ready)
+    // Called by libcurl while it works: non-zero stops the transfer once the abort is raised.
+    static int on_progress(void* user, curl_off_t, curl_off_t, curl_off_t, curl_off_t)
     {
+        const auto* transfer = static_cast<const Transfer*>(user);
+        return transfer->abort != nullptr && transfer->abort->is_raised() ? 1 : 0;
+    }
+
+    bool has_data() const { return offset < body.size(); }
+    bool is_aborted() const { return abort != nullptr && abort->is_raised(); }
+
+    enum class Wait
+    {
+        ended,     // `ready` holds or the transfer ended
+        deadline,  // the deadline passed
+        aborted,   // the abort was raised
+    };
+
+    // Drives the transfer until `ready` holds, it ends, the deadline passes or the abort is raised. The abort
+    // wakes the wait for the socket.
+    template <class Ready>
+    Wait pump(int deadline_ms, Ready ready)
+    {
+        struct Attached
+        {
+            TransferAbort* abort;
+            CURLM* multi;
+            Attached(TransferAbort* a, CURLM* m) : abort(a), multi(m)
+            {
+                if (abort != nullptr)
+                    abort->attach(multi);
+            }
+            ~Attached()
+            {
+                if (abort != nullptr)
+                    abort->detach(multi);
+            }
+            Attached(const Attached&) = delete;
+            Attached& operator=(const Attached&) = delete;
+        } attached(abort, multi);
         const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(deadline_ms);
         while (!done && !ready())
         {
+            if (is_aborted())
+                return Wait::aborted;
             int running = 0;
             curl_multi_perform(multi, &running);
             int messages = 0;
@@ -141,15 +179,17 @@ struct RemoteFile::Transfer
                     done = true;
                     result = message->data.result;
                 }
+            if (is_aborted())
+                return Wait::aborted;
             if (done || ready())
                 break;
             const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
                 deadline - std::chrono::steady_clock::now());
             if (left.count() <= 0)
-                return false;
+                return Wait::deadline;
             curl_multi_poll(multi, nullptr, 0, static_cast<int>(std::min<int64_t>(left.count(), 1000)), nullptr);
         }
-        return true;
+        return Wait::ended;
     }
 };
 
@@ -191,9 +231,10 @@ void RemoteFile::set_certificate_authorities(const std::string& file)
 }
 
 RemoteFile::RemoteFile(const std::wstring& url, const wchar_t* name, const std::wstring& proxy_host,
-                       int32_t proxy_port, const Deadlines& deadlines)
+                       int32_t proxy_port, const Deadlines& deadlines, TransferAbort* abort)
     : m_url(url), m_name(name != nullptr ? name : L""), m_request_url(normalize_url(url)),
-      m_proxy_host(Zelk::Strings::to_utf8(proxy_host)), m_proxy_port(proxy_port), m_deadlines(deadlines)
+      m_proxy_host(Zelk::Strings::to_utf8(proxy_host)), m_proxy_port(proxy_port), m_deadlines(deadlines),
+      m_abort(abort)
 {
     initialize_curl();
     try
@@ -241,6 +282,7 @@ std::unique_ptr<RemoteFile::Transfer> RemoteFile::open_request(uint32_t& status,
 {
     auto transfer = std::make_unique<Transfer>();
     transfer->stop_at_body = !want_body;
+    transfer->abort = m_abort;
     transfer->easy = curl_easy_init();
     transfer->multi = curl_multi_init();
     if (transfer->easy == nullptr || transfer->multi == nullptr)
@@ -259,6 +301,9 @@ std::unique_ptr<RemoteFile::Transfer> RemoteFile::open_request(uint32_t& status,
     curl_easy_setopt(easy, CURLOPT_HEADERDATA, transfer.get());
     curl_easy_setopt(easy, CURLOPT_WRITEFUNCTION, &Transfer::on_body);
     curl_easy_setopt(easy, CURLOPT_WRITEDATA, transfer.get());
+    curl_easy_setopt(easy, CURLOPT_XFERINFOFUNCTION, &Transfer::on_progress);
+    curl_easy_setopt(easy, CURLOPT_XFERINFODATA, transfer.get());
+    curl_easy_setopt(easy, CURLOPT_NOPROGRESS, 0L);
     if (!m_proxy_host.empty())
     {
         curl_easy_setopt(easy, CURLOPT_PROXY, m_proxy_host.c_str());
@@ -281,7 +326,10 @@ std::unique_ptr<RemoteFile::Transfer> RemoteFile::open_request(uint32_t& status,
     }
     curl_multi_add_handle(transfer->multi, easy);
     Transfer* raw = transfer.get();
-    if (!transfer->pump(deadline_ms, [raw] { return raw->body_started; }))
+    const Transfer::Wait wait = transfer->pump(deadline_ms, [raw] { return raw->body_started; });
+    if (wait == Transfer::Wait::aborted)
+        throw_cancelled();
+    if (wait == Transfer::Wait::deadline)
         throw Zelk::StateError(
             Zelk::Strings::format(L"Internal file handle was unexpected released for remote file '%ls'.", m_url.c_str()));
     if (transfer->done && transfer->result != CURLE_OK && !(transfer->stop_at_body && transfer->body_started))
@@ -303,6 +351,11 @@ void RemoteFile::close_stream()
     m_stream.reset();
 }
 
+void RemoteFile::throw_cancelled() const
+{
+    throw Zelk::StateError(Zelk::Strings::format(L"Download of remote file '%ls' was cancelled.", m_url.c_str()));
+}
+
 uint32_t RemoteFile::read(uint32_t n, void* buffer)
 {
     if (n == 0)
@@ -313,7 +366,13 @@ uint32_t RemoteFile::read(uint32_t n, void* buffer)
     Transfer* transfer = m_stream.get();
     if (!transfer->has_data())
     {
-        if (!transfer->pump(m_deadlines.read_ms, [transfer] { return transfer->has_data(); }))
+        const Transfer::Wait wait = transfer->pump(m_deadlines.read_ms, [transfer] { return transfer->has_data(); });
+        if (wait == Transfer::Wait::aborted)
+        {
+            close_stream();
+            throw_cancelled();
+        }
+        if (wait == Transfer::Wait::deadline)
         {
             // The deadline passed: the transfer is closed, as a stalled server would leave it.
             close_stream();

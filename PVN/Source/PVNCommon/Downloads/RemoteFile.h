@@ -1,7 +1,8 @@
 // One file downloaded over HTTP or HTTPS: the constructor learns the body's length ("Content-Length") from a
 // first request and opens a second that carries the body; the owner reads it in chunks. Every wait has a
 // deadline on the reading thread (30 s for the first request, 40 s for each read), after which the transfer
-// is closed and the read fails. Certificates are always verified; redirections stay on http and https, at
+// is closed and the read fails. A raised TransferAbort ends any wait at once the same way, with "Download of
+// remote file '%ls' was cancelled.". Certificates are always verified; redirections stay on http and https, at
 // most five, never from https to http; the final status must be 200.
 #pragma once
 
@@ -14,6 +15,8 @@
 
 namespace PVNCommon
 {
+
+class TransferAbort;
 
 // How long the first request and each read may wait for the server.
 struct RemoteFileDeadlines
@@ -42,9 +45,9 @@ public:
     using Deadlines = RemoteFileDeadlines;
 
     // An empty proxy host uses the environment's proxy settings; otherwise host (and the port unless -1)
-    // serve plain and secure requests alike.
+    // serve plain and secure requests alike. The abort, when given, must outlive the object.
     RemoteFile(const std::wstring& url, const wchar_t* name, const std::wstring& proxy_host, int32_t proxy_port,
-               const Deadlines& deadlines = Deadlines());
+               const Deadlines& deadlines = Deadlines(), TransferAbort* abort = nullptr);
     ~RemoteFile() override;
     void release() override;
     void dispose() override;
@@ -68,6 +71,7 @@ private:
     std::unique_ptr<Transfer> open_request(uint32_t& status, std::string& length_field, int deadline_ms,
                                            bool want_body);
     void close_stream();
+    [[noreturn]] void throw_cancelled() const;
 
     std::wstring m_url;
     std::wstring m_name;
@@ -75,6 +79,7 @@ private:
     std::string m_proxy_host;
     int32_t m_proxy_port;
     Deadlines m_deadlines;
+    TransferAbort* m_abort;
     std::unique_ptr<Transfer> m_stream;
     uint32_t m_content_length = 0;
 };

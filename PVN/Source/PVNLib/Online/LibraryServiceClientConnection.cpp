@@ -1,0 +1,167 @@
+// The library client's connection: the SOAP context made once with TLS, the connection of the running call made
+// known to an abort from its TLS handshake on, and the fault log.
+#include "PVNLib/Online/LibraryServiceClient.h"
+
+#include "LibraryService/LibraryService.h"
+
+#include <openssl/ssl.h>
+
+#include <fcntl.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+namespace PVNLib
+{
+
+namespace
+{
+
+// The slot of a TLS context that points back to its client.
+int client_slot()
+{
+    static const int slot = SSL_CTX_get_ex_new_index(0, nullptr, nullptr, nullptr, nullptr);
+    return slot;
+}
+
+} // namespace
+
+void LibraryServiceClient::set_aborted(bool aborted)
+{
+    if (aborted == m_aborted.load(std::memory_order_acquire))
+        return;
+    m_aborted.store(aborted, std::memory_order_release);
+    if (aborted)
+        m_execution_context.abort(&LibraryServiceClient::shut_connection_down, this);
+    else
+        m_execution_context.activate();
+}
+
+void LibraryServiceClient::shut_connection_down(Zelk::Threading::ExecutionContext*, void* client)
+{
+    auto* self = static_cast<LibraryServiceClient*>(client);
+    std::lock_guard lock(self->m_socket_mutex);
+    if (self->m_socket >= 0)
+        ::shutdown(self->m_socket, SHUT_RDWR);
+    if (self->m_handshake_socket >= 0)
+        ::shutdown(self->m_handshake_socket, SHUT_RDWR);
+}
+
+void LibraryServiceClient::on_tls_state(const SSL* ssl, int where, int)
+{
+    if ((where & SSL_CB_HANDSHAKE_START) == 0)
+        return;
+    auto* self = static_cast<LibraryServiceClient*>(SSL_CTX_get_ex_data(SSL_get_SSL_CTX(ssl), client_slot()));
+    const int socket = SSL_get_fd(ssl);
+    if (self == nullptr || socket < 0)
+        return;
+    std::lock_guard lock(self->m_socket_mutex);
+    if (!self->m_connecting || self->m_handshake_socket >= 0)
+        return;
+    self->m_handshake_socket = ::fcntl(socket, F_DUPFD_CLOEXEC, 0);
+    // An abort that came before the handshake started.
+    if (self->m_handshake_socket >= 0 && self->is_aborted())
+        ::shutdown(self->m_handshake_socket, SHUT_RDWR);
+}
+
+int LibraryServiceClient::open_connection(struct soap* soap, const char* endpoint, const char* host, int port)
+{
+    auto* self = static_cast<LibraryServiceClient*>(soap->user);
+    if (self->is_aborted())
+    {
+        soap->error = SOAP_TCP_ERROR;
+        return SOAP_INVALID_SOCKET;
+    }
+    {
+        std::lock_guard lock(self->m_socket_mutex);
+        self->m_connecting = true;
+    }
+    const int socket = self->m_runtime_open(soap, endpoint, host, port);
+    std::lock_guard lock(self->m_socket_mutex);
+    self->m_connecting = false;
+    if (self->m_handshake_socket >= 0)
+    {
+        ::close(self->m_handshake_socket);
+        self->m_handshake_socket = -1;
+    }
+    if (soap_valid_socket(socket))
+    {
+        self->m_socket = socket;
+        // An abort that came while the connection was being made.
+        if (self->is_aborted())
+            ::shutdown(socket, SHUT_RDWR);
+    }
+    return socket;
+}
+
+int LibraryServiceClient::close_connection(struct soap* soap, int socket)
+{
+    auto* self = static_cast<LibraryServiceClient*>(soap->user);
+    std::lock_guard lock(self->m_socket_mutex);
+    if (self->m_socket == socket)
+        self->m_socket = -1;
+    return self->m_runtime_close(soap, socket);
+}
+
+struct soap* LibraryServiceClient::get_soap(const std::wstring& failure)
+{
+    if (m_soap != nullptr)
+        return m_soap;
+    struct soap* soap = soap_new2(SOAP_IO_KEEPALIVE, SOAP_IO_KEEPALIVE);
+    if (soap == nullptr)
+        throw std::bad_alloc();
+    LibraryService::apply_message_limits(soap);
+    soap->recv_timeout = 90;
+    soap->send_timeout = 90;
+    soap->connect_timeout = 90;
+
+    SoapCreatedCallback callback;
+    void* argument;
+    std::string ca_file;
+    {
+        std::lock_guard lock(m_settings_mutex);
+        callback = m_soap_created_callback;
+        argument = m_soap_created_argument;
+        ca_file = m_ca_file;
+    }
+    try
+    {
+        if (callback != nullptr)
+            callback(argument);
+    }
+    catch (...)
+    {
+        soap_free(soap);
+        throw;
+    }
+    if (LibraryService::set_up_tls_client(soap, ca_file.empty() ? nullptr : ca_file.c_str()) != SOAP_OK)
+    {
+        log_fault(soap, true);
+        soap_free(soap);
+        throw DownloadStorageError(failure);
+    }
+    if (SSL_CTX_set_ex_data(soap->ctx, client_slot(), this) != 1)
+    {
+        soap_free(soap);
+        throw DownloadStorageError(failure);
+    }
+    SSL_CTX_set_info_callback(soap->ctx, &LibraryServiceClient::on_tls_state);
+    soap->user = this;
+    m_runtime_open = soap->fopen;
+    soap->fopen = &LibraryServiceClient::open_connection;
+    m_runtime_close = soap->fclosesocket;
+    soap->fclosesocket = &LibraryServiceClient::close_connection;
+    m_soap = soap;
+    return soap;
+}
+
+void LibraryServiceClient::log_fault(struct soap* soap, bool with_location)
+{
+    if (m_soap_log == nullptr)
+        return;
+    soap_print_fault(soap, m_soap_log);
+    if (with_location)
+        soap_print_fault_location(soap, m_soap_log);
+    std::fflush(m_soap_log);
+}
+
+} // namespace PVNLib
