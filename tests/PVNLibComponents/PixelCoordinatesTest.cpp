@@ -1,12 +1,15 @@
-// The row paths' whole pixel coordinate is Zelk's floor_to_int everywhere within reach: whole values, halves,
+// The row paths' whole pixel coordinates are Zelk's floor_to_int everywhere within reach: whole values, halves,
 // values just beside whole ones, signed zeros, the tiniest magnitudes and the ends of the reach.
 #include "PVNLibComponents/PixelCoordinates.h"
+
+#include "PVNLib/Graph/ColorBitmapCache.h"
 
 #include "Zelk_Core/Math.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <limits>
 
 TEST(PixelCoordinates, FloorWithinReachIsFloorToInt)
 {
@@ -21,4 +24,15 @@ TEST(PixelCoordinates, FloorWithinReachIsFloorToInt)
             }
     for (double x : {-0.0, 1e-300, -1e-300, 0.49999999999999994, -0.49999999999999994})
         EXPECT_EQ(PVNLib::floor_within_reach(x), Zelk::Math::floor_to_int(x)) << x;
+}
+
+// The filtered cache reads' whole coordinate is floor_to_int over the whole range, past the 32-bit ends included.
+TEST(PixelCoordinates, CacheFloorIsFloorToInt)
+{
+    const double inf = std::numeric_limits<double>::infinity();
+    for (double x : {0.0, -0.0, 0.5, -0.5, 1.0, -1.0, 1e-300, -1e-300, 4095.5, -4095.5, 2147483646.5, -2147483646.5,
+                     2147483647.0, -2147483647.0, 2147483647.5, -2147483648.0, -2147483648.5, -2147483649.0, 3e9, -3e9,
+                     inf, -inf, std::numeric_limits<double>::quiet_NaN(), std::nextafter(-1.0, 0.0),
+                     std::nextafter(1.0, 0.0)})
+        EXPECT_EQ(PVNLib::ColorBitmapCache::floor_of(x), Zelk::Math::floor_to_int(x)) << x;
 }

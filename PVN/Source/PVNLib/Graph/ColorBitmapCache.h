@@ -95,6 +95,16 @@ public:
             get_color_of<LowPrecisionPixel>(color, x, y, filtered);
     }
 
+    // Zelk::Math::floor_to_int of a sample coordinate, without the library's floor where the conversion
+    // truncates exactly.
+    static int32_t floor_of(double x)
+    {
+        if (!(std::abs(x) < 2147483647.0))
+            return Zelk::Math::floor_to_int(x);
+        const int32_t whole = static_cast<int32_t>(x);
+        return whole > x ? whole - 1 : whole;
+    }
+
     // get_color without the filter at the count cache pixels (x + i, y), as RGBA quadruples: a cell is looked up
     // once for the pixels of the run it holds.
     void get_colors(double* rgba, int32_t count, int32_t x, int32_t y)
@@ -271,8 +281,8 @@ void ColorBitmapCache::sample_pixel(int32_t x, int32_t y, double sx, double sy, 
     }
     if (m_sampling_mode != SAMPLING_BILINEAR && m_sampling_mode != SAMPLING_BSPLINE)
         throw_unexpected_sampling_mode();
-    const int32_t i = Zelk::Math::floor_to_int(u);
-    const int32_t j = Zelk::Math::floor_to_int(v);
+    const int32_t i = floor_of(u);
+    const int32_t j = floor_of(v);
     const double fx = std::fabs(u - i);
     const double fy = std::fabs(v - j);
     if (m_sampling_mode == SAMPLING_BILINEAR)
