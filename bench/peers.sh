@@ -228,6 +228,15 @@ row_perlin_no_edges() {
   ours empty noises/PerlinPeerNoEdges.pvxml PNG '<BitDepth value="8"/><ImageCompression value="BEST"/><IncludeTransparency value="false"/>'
   perlin_peers
 }
+# The same without the PNG encoding on our side: the C loop writes its grey bytes uncompressed, so here we write
+# an uncompressed 24-bit BMP and the row times the noise against the loop (zlib's level-9 search of the PNG rows
+# above is more than half of our CPU there).
+row_perlin_no_edges_bmp() {
+  row "Perlin noise, 3 octaves, no edge supersampling, 24-bit BMP" bmp "timing only"
+  ours empty noises/PerlinPeerNoEdges.pvxml BMP '<BitDepth value="24"/>'
+  build_floor
+  peer "C loop" "$floor_program" @OUT@ "$size"
+}
 
 # Cells F1 in one flat octave (Details 0, Flat on, Smooth off) against libvips' Worley noise and GEGL's cell
 # noise, both F1 of a Poisson point scatter: timing only (each tool scatters its own points).
@@ -841,8 +850,9 @@ row_large_16000() { large_row 16000 4; }
 row_large_30000() { large_row 30000 8; }
 large_rows=(row_large_16000 row_large_30000)
 
-rows=(row_png16 row_bmp row_tga row_flat row_flat_tiff row_gamma row_tone_curve row_perlin row_perlin_no_edges row_cells
-  row_cells_no_edges row_linear_gradient row_radial_gradient row_elevation_gradient row_levels row_brightness_contrast
+rows=(row_png16 row_bmp row_tga row_flat row_flat_tiff row_gamma row_tone_curve row_perlin row_perlin_no_edges
+  row_perlin_no_edges_bmp row_cells row_cells_no_edges row_linear_gradient row_radial_gradient row_elevation_gradient
+  row_levels row_brightness_contrast
   row_hue_saturation row_invert row_desaturate row_gamma_adjustment row_threshold row_tone_curve_adjustment
   row_min_max_level row_blend_multiply row_blend_screen row_blend_overlay row_blend_difference row_multiply_add
   row_map_switch row_shape_disc row_shape_pentagon row_shape_rounded_rectangle row_dovazu_rere

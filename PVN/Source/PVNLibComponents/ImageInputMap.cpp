@@ -2,6 +2,7 @@
 
 #include "PVNLib/DataExchange/DataExchange.h"
 #include "PVNLib/Graph/ComponentInterfaceDescription.h"
+#include "PVNLibComponents/PixelCoordinates.h"
 
 namespace PVNLib
 {
@@ -113,7 +114,7 @@ void ImageInputMap::read_row(double* rgba, int32_t count, double x, double dx, d
     const double py = y * get_scale_y() - 0.5;
     if (std::abs(py) < 10000000.0)
     {
-        const int32_t iy = Zelk::Math::floor_to_int(py);
+        const int32_t iy = floor_within_reach(py);
         const double fy = std::abs(py - iy);
         if (fy <= e || fy >= 1.0 - e)
             row = ImageBitmapCache::fold(fy <= e ? iy : iy + 1, reader.get_height(), mirror);
@@ -134,7 +135,7 @@ void ImageInputMap::read_row(double* rgba, int32_t count, double x, double dx, d
             const double px = at * scale_x - 0.5;
             if (std::abs(px) < 10000000.0)
             {
-                const int32_t ix = Zelk::Math::floor_to_int(px);
+                const int32_t ix = floor_within_reach(px);
                 const double fx = std::abs(px - ix);
                 if (fx <= e || fx >= 1.0 - e)
                 {

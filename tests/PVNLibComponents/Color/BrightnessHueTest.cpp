@@ -157,11 +157,13 @@ TEST(HueSaturation, TurnsScalesAndLightens)
 
 // The row path of Hue / Saturation reads its constant settings once per run: at every point it gives the point
 // path's colour, for neutral, turned, washed out, fully saturated, darkened and lightened settings, over greys,
-// pure and mixed colours, black, white and values beyond 0 and 1.
+// pure and mixed colours, ties between the largest channels, black, white and values beyond 0 and 1.
 TEST(HueSaturationRows, RowPathGivesThePointPathsColours)
 {
     const Rgba colours[] = {{0.5, 0.5, 0.5, 1.0}, {1.0, 0.0, 0.0, 1.0}, {0.2, 0.7, 0.4, 1.0}, {0.0, 0.0, 0.0, 1.0},
-                            {1.0, 1.0, 1.0, 1.0}, {0.9, 0.1, 0.8, 1.0}, {-0.2, 0.5, 1.4, 1.0}, {0.3, 0.3, 0.31, 1.0}};
+                            {1.0, 1.0, 1.0, 1.0}, {0.9, 0.1, 0.8, 1.0}, {-0.2, 0.5, 1.4, 1.0}, {0.3, 0.3, 0.31, 1.0},
+                            {1.0 / 3, 2.0 / 3, 2.0 / 3, 1.0}, {0.6, 0.2, 0.6, 0.5}, {0.0, 0.0, 1e-30, 1.0},
+                            {2.0, 2.0, 2.0, 1.0}, {0.2, 0.3, 0.4, 1.5}, {0.8, 0.5, 0.1, -0.5}};
     const int32_t count = static_cast<int32_t>(std::size(colours));
     struct Setting
     {

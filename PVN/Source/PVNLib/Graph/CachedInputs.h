@@ -193,13 +193,16 @@ struct ColorInput : CachedInput
     // out unless `hdr`.
     void read_span_point(SampleRecord& record, const double* rgba, bool hdr) const
     {
-        const bool clamped = !hdr && map != nullptr && map->hands_out_clamped();
+        const bool clamped = span_reads_clamped(hdr);
         const auto value = [clamped](double v) { return clamped ? (v > 1.0 ? 1.0 : (v > 0.0 ? v : 0.0)) : v; };
         record.red = value(rgba[0]);
         record.green = value(rgba[1]);
         record.blue = value(rgba[2]);
         record.alpha = value(rgba[3]);
     }
+
+    // Whether read_span_point clamps the span's channels into [0, 1] for this `hdr`.
+    bool span_reads_clamped(bool hdr) const { return !hdr && map != nullptr && map->hands_out_clamped(); }
 
     double color[4] = {0.0, 0.0, 0.0, 1.0};
     Map* map = nullptr;

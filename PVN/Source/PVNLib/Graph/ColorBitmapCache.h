@@ -95,6 +95,26 @@ public:
             get_color_of<LowPrecisionPixel>(color, x, y, filtered);
     }
 
+    // Zelk::Math::floor_to_int of a sample coordinate, without the library's floor where the conversion
+    // truncates exactly.
+    static int32_t floor_of(double x)
+    {
+        if (!(std::abs(x) < 2147483647.0))
+            return Zelk::Math::floor_to_int(x);
+        const int32_t whole = static_cast<int32_t>(x);
+        return whole > x ? whole - 1 : whole;
+    }
+
+    // get_color without the filter at the count cache pixels (x + i, y), as RGBA quadruples: a cell is looked up
+    // once for the pixels of the run it holds.
+    void get_colors(double* rgba, int32_t count, int32_t x, int32_t y)
+    {
+        if (m_high_precision)
+            get_colors_of<HighPrecisionPixel>(rgba, count, x, y);
+        else
+            get_colors_of<LowPrecisionPixel>(rgba, count, x, y);
+    }
+
     // Filtered samples of the run [begin, end) of output pixels at the sampling scale (the cache's scale divided
     // by the caller's): along the row from (x, y); down the row of the picture turned by a quarter, whose point
     // (x, y) is the cache's (-y - 1, x); or bilinearly along the direction (a, b) from the turned centre of the
@@ -158,6 +178,30 @@ private:
         const Pixel& pixel = cell_row<Pixel>(x, y)[x];
         for (int c = 0; c < 4; ++c)
             value[c] = pixel.channels[c];
+    }
+
+    template <class Pixel>
+    void get_colors_of(double* rgba, int32_t count, int32_t x, int32_t y)
+    {
+        if (is_wrapped())
+        {
+            for (int32_t i = 0; i < count; ++i)
+                get_color_of<Pixel>(rgba + 4 * std::ptrdiff_t(i), x + i, y, false);
+            return;
+        }
+        while (count > 0)
+        {
+            Cell& cell = get_cell(x, y);
+            const auto& block = *static_cast<const RenderingBlock*>(get_data(cell));
+            const auto& rect = cell.get_rect();
+            const Pixel* pixel = bitmap_of<Pixel>(block).get_row(y - rect.top) + (x - rect.left);
+            const int32_t n = std::min(count, rect.right - x);
+            for (int32_t i = 0; i < n; ++i, ++pixel, rgba += 4)
+                for (int c = 0; c < 4; ++c)
+                    rgba[c] = static_cast<double>(pixel->channels[c]);
+            x += n;
+            count -= n;
+        }
     }
 
     // The bitmap of the cell holding the square of side extent + 1 from (x, y), when one cell holds it without
@@ -237,8 +281,8 @@ void ColorBitmapCache::sample_pixel(int32_t x, int32_t y, double sx, double sy, 
     }
     if (m_sampling_mode != SAMPLING_BILINEAR && m_sampling_mode != SAMPLING_BSPLINE)
         throw_unexpected_sampling_mode();
-    const int32_t i = Zelk::Math::floor_to_int(u);
-    const int32_t j = Zelk::Math::floor_to_int(v);
+    const int32_t i = floor_of(u);
+    const int32_t j = floor_of(v);
     const double fx = std::fabs(u - i);
     const double fy = std::fabs(v - j);
     if (m_sampling_mode == SAMPLING_BILINEAR)

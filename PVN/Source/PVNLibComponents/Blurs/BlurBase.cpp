@@ -3,6 +3,7 @@
 #include "PVNLib/Core/Utils.h"
 #include "PVNLib/Graph/Renderer.h"
 #include "PVNLib/Imaging/CacheStorage.h"
+#include "PVNLibComponents/PixelCoordinates.h"
 
 #include "Zelk_Core/Exception.h"
 #include "Zelk_Core/Math.h"
@@ -310,13 +311,71 @@ bool BlurBase::sample_blurred(SampleRecord& record, SamplingContext& context, ui
     return true;
 }
 
+inline bool BlurBase::centre_pixel(double x, double y, int32_t& column, int32_t& row) const
+{
+    double wx = x, wy = y;
+    wrap_point(wx, wy);
+    const double u = m_transform_b * wx + m_transform_a * wy - 0.5;
+    const double v = m_transform_b * wy - m_transform_a * wx - 0.5;
+    if (!is_sample_point_valid(u, v))
+        return false;
+    const int32_t ix = floor_within_reach(u);
+    const int32_t iy = floor_within_reach(v);
+    const double fx = std::fabs(u - ix);
+    const double fy = std::fabs(v - iy);
+    const double t = m_tolerance;
+    if (!((fx <= t || fx >= 1.0 - t) && (fy <= t || fy >= 1.0 - t)))
+        return false;
+    column = ix - m_sample_offset[0] + (fx >= 1.0 - t ? 1 : 0);
+    row = iy - m_sample_offset[1] + (fy >= 1.0 - t ? 1 : 0);
+    return true;
+}
+
 bool BlurBase::sample_blurred_span(double* rgba, int32_t count, double x, double dx, double y,
                                    SamplingContext& context, uint64_t key)
 {
     if ((m_first.is_pass_through() && m_second.is_pass_through()) || !m_caches[RESULT])
         return m_source.sample_span(rgba, count, x, dx, y, context, key, m_generation >= 2);
-    sample_points(rgba, count, x, dx, y, [&](SampleRecord& record) { sample_blurred(record, context, key); });
+    // Points that fall on pixel centres read one pixel of the result each, as sample_blurred does there: a run of
+    // them on consecutive pixels of one row is read from the cache in one call. Every other point goes through
+    // sample_blurred.
+    int32_t k = 0;
+    while (k < count)
+    {
+        int32_t column = 0, row = 0;
+        if (!centre_pixel(x, y, column, row))
+        {
+            SampleRecord record;
+            record.x = x;
+            record.y = y;
+            sample_blurred(record, context, key);
+            double* out = rgba + 4 * std::ptrdiff_t(k);
+            out[0] = record.red;
+            out[1] = record.green;
+            out[2] = record.blue;
+            out[3] = record.alpha;
+            ++k;
+            x += dx;
+            continue;
+        }
+        // x advances by repeated addition, as sample_points steps.
+        int32_t n = 1;
+        double next = x + dx;
+        for (int32_t next_column = 0, next_row = 0;
+             k + n < count && centre_pixel(next, y, next_column, next_row) && next_row == row &&
+             next_column == column + n;
+             next += dx)
+            ++n;
+        double* out = rgba + 4 * std::ptrdiff_t(k);
+        m_caches[RESULT]->get_colors(out, n, column, row);
+        if (m_generation == 1)
+            for (double* channel = out; channel != out + 4 * std::ptrdiff_t(n); ++channel)
+                *channel = clamp_unit(*channel);
+        k += n;
+        x = next;
+    }
     return true;
 }
+
 
 } // namespace PVNLib

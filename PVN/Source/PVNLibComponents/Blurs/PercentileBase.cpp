@@ -2,6 +2,7 @@
 
 #include "PVNLib/Core/Utils.h"
 #include "PVNLib/Graph/Renderer.h"
+#include "PVNLibComponents/PixelCoordinates.h"
 
 #include "Zelk_Core/Exception.h"
 #include "Zelk_Core/Math.h"
@@ -191,8 +192,8 @@ void PercentileBase::sample_percentile(SampleRecord& record, SamplingContext& co
         mark_invalid(record);
         return;
     }
-    int32_t ix = Zelk::Math::floor_to_int(qx);
-    int32_t iy = Zelk::Math::floor_to_int(qy);
+    int32_t ix = floor_within_reach(qx);
+    int32_t iy = floor_within_reach(qy);
     const double fx = std::fabs(qx - ix);
     const double fy = std::fabs(qy - iy);
     const double t = m_tolerance;

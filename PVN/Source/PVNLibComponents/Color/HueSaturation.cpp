@@ -2,8 +2,7 @@
 // 0 and 1 turn by half a circle), the saturation scaled (0.5 keeps it), back to RGB, then pulled towards
 // black or white by Lightness (0.5 keeps it).
 #include "PVNLibComponents/Color/ColorAdjustment.h"
-
-#include "PVNLib/Core/Utils.h"
+#include "PVNLibComponents/Color/HlsConversion.h"
 
 namespace PVNLib
 {
@@ -52,7 +51,7 @@ public:
     }
 
     // The row path takes constant settings only: they are read once for the run, then each point runs the
-    // point path's arithmetic.
+    // point path's arithmetic on Source's colour, read as read_span_point reads it.
     bool compute_span(double* rgba, int32_t count, double x, double dx, double y, SamplingContext& context,
                       uint64_t key) override
     {
@@ -60,10 +59,18 @@ public:
             return false;
         SampleRecord first;
         const Settings settings = settings_at(first, context, nullptr, key);
-        return ColorAdjustments::adjust_span(m_source, {}, rgba, count, x, dx, y, context, key,
-                                             [&](SampleRecord& record, const auto& read_source) {
-                                                 apply(record, settings, read_source);
-                                             });
+        if (!m_source.sample_span(rgba, count, x, dx, y, context, key, true))
+            return false;
+        const bool clamped = m_source.span_reads_clamped(false);
+        const auto read = [clamped](double v) { return clamped ? (v > 1.0 ? 1.0 : (v > 0.0 ? v : 0.0)) : v; };
+        for (double* pixel = rgba; pixel != rgba + 4 * std::ptrdiff_t(count); pixel += 4)
+        {
+            double colour[4] = {read(pixel[0]), read(pixel[1]), read(pixel[2]), read(pixel[3])};
+            adjust_colour(settings, colour);
+            for (int c = 0; c < 4; ++c)
+                pixel[c] = colour[c];
+        }
+        return true;
     }
 
     // The adjustment at the record's point, Source read through read_source(record, hdr).
@@ -107,13 +114,27 @@ private:
     template <class ReadSource>
     void apply(SampleRecord& record, const Settings& settings, const ReadSource& read_source) const
     {
+        read_source(record, false);
+        double colour[4] = {record.red, record.green, record.blue, record.alpha};
+        const uint32_t choice = adjust_colour(settings, colour);
+        if (choice != 0)
+            merge_choice(record, choice);
+        record.red = colour[0];
+        record.green = colour[1];
+        record.blue = colour[2];
+        record.alpha = colour[3];
+    }
+
+    // One RGBA colour turned, saturated and lightened in place; the clip mark of the saturation (1 at the top,
+    // a saturation of exactly 1 included, 2 at 0) or 0.
+    static uint32_t adjust_colour(const Settings& settings, double (&colour)[4])
+    {
         const double hue = settings.hue;
         const double saturation = settings.saturation;
         const double lightness = settings.lightness;
-        read_source(record, false);
 
-        double h = 0.0, l = 0.0, s = 0.0, a = 0.0;
-        Utils::rgba_to_hlsa(record.red, record.green, record.blue, record.alpha, h, l, s, a);
+        double h = 0.0, l = 0.0, s = 0.0;
+        HlsConversion::rgb_to_hls(colour[0], colour[1], colour[2], h, l, s);
         // Left unwrapped: the conversion back wraps it.
         const double turned = (hue * 360.0 + (-180.0)) + h;
         const double e = (saturation + saturation) - 1.0;
@@ -124,30 +145,32 @@ private:
             scaled = s == 0.0 ? s : 1.0;
         else
             scaled = s / (1.0 - e);
-        // Salt XOR 1 marks the clip at the top (a saturation of exactly 1 included), XOR 2 the clip at 0.
+        uint32_t choice = 0;
         if (scaled >= 1.0)
         {
             scaled = 1.0;
-            merge_choice(record, 1);
+            choice = 1;
         }
         else if (scaled < 0.0)
         {
             scaled = 0.0;
-            merge_choice(record, 2);
+            choice = 2;
         }
-        Utils::hlsa_to_rgba(turned, l, scaled, a, record.red, record.green, record.blue, record.alpha);
+        HlsConversion::hls_to_rgb(turned, l, scaled, colour[0], colour[1], colour[2]);
+        colour[3] = HlsConversion::clamp01(colour[3]);
 
         const double m = (lightness + lightness) - 1.0;
         if (lightness == 0.0)
-            record.red = record.green = record.blue = 0.0;
+            colour[0] = colour[1] = colour[2] = 0.0;
         else if (lightness == 1.0)
-            record.red = record.green = record.blue = 1.0;
+            colour[0] = colour[1] = colour[2] = 1.0;
         else if (m > 0.0)
-            for (double* channel : {&record.red, &record.green, &record.blue})
-                *channel = m + (1.0 - m) * *channel;
+            for (int c = 0; c < 3; ++c)
+                colour[c] = m + (1.0 - m) * colour[c];
         else
-            for (double* channel : {&record.red, &record.green, &record.blue})
-                *channel = (m + 1.0) * *channel;
+            for (int c = 0; c < 3; ++c)
+                colour[c] = (m + 1.0) * colour[c];
+        return choice;
     }
 
     ColorInput m_source;
