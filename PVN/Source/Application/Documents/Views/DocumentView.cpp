@@ -10,6 +10,7 @@
 #include "Application/Documents/Rendering/PreviewRenderingStorage.h"
 #include "Application/Documents/Rendering/RenderedBlocks.h"
 #include "Application/Documents/Views/ColorInspector.h"
+#include "Application/Documents/Views/DocumentViewBlocks.h"
 #include "Application/Documents/Views/NotifyInterfaces.h"
 
 #include "Controls/Preview/FilterPreview.h"
@@ -122,6 +123,9 @@ DocumentView::DocumentView(Controls::Control* parent, Document* document, IColor
         m_notify_manager = services.create_notify_manager(m_preview, 12, 12);
         m_notify_manager->on_link.subscribe(make_invoke_adapter(this, &DocumentView::on_notify_link));
 
+        m_blocks = std::make_unique<DocumentViewBlocks>(m_document);
+        m_preview->set_rendered_block_source(m_blocks.get());
+
         m_sink = std::make_unique<FilterPreviewImageSink>(m_preview);
         m_fetching_manager = std::make_unique<FetchingManager>(&services.get_environment(), m_sink.get(),
                                                                m_document->get_data_exchange());
@@ -197,6 +201,8 @@ void DocumentView::release()
         }
     });
     deferred.run([&] { release_object(m_notice_timer); });
+    if (m_preview != nullptr)
+        m_preview->set_rendered_block_source(nullptr);
     m_sink.reset();
     deferred.run([&] { Controls::Panel::release(); });
     deferred.raise_if_any();
@@ -221,8 +227,15 @@ void DocumentView::raise_progress(PVNLib::UIEvent& event, std::int32_t percent, 
 
 // ---- Rendering objects ----
 
+void DocumentView::drop_finished_blocks()
+{
+    m_preview->drop_queued_targets();
+    m_blocks->clear();
+}
+
 void DocumentView::prepare_rendering(std::int32_t passes)
 {
+    drop_finished_blocks();
     m_document->create_preview_rendering_storage(this, passes);
     bind_rendering_events();
 }
@@ -244,6 +257,7 @@ void DocumentView::bind_rendering_events()
 
 void DocumentView::close_rendering()
 {
+    drop_finished_blocks();
     m_document->release_rendering();
     for (const wchar_t* id : {L"EditFilter", L"StackOverflowMessageID", L"LoopErrorMessageID"})
         if (m_notify_manager->has_message(id))
@@ -255,6 +269,7 @@ void DocumentView::reset_rendering_manager()
     for (const wchar_t* id : {L"EditFilter", L"UnsafeScriptMessageID"})
         if (m_notify_manager->has_message(id))
             m_notify_manager->remove_message(id);
+    drop_finished_blocks();
     m_document->create_rendering_manager();
 }
 
@@ -584,8 +599,12 @@ void DocumentView::on_render_complete(PVNLib::RenderCompleteEventArgs& arguments
     const bool seamless = manager.get_settings(true).seamless;
     if (arguments.result == PVNLib::Renderer::RESULT_DONE)
     {
-        const PVNLib::RenderTarget target = storage.get_render_target(arguments.item);
-        m_preview->fetch_rendered_blocks(RenderedBlocks::describe(target));
+        // The block waits in the preview, which fetches a bounded slice of the waiting blocks between inputs.
+        // Where the whole picture is read at once (the tiled view, an artboard's thumbnail) and at the end of
+        // the render, every waiting block is fetched first.
+        m_preview->queue_rendered_target(m_blocks->finished(arguments.item));
+        if (seamless || m_document->get_artboard() != nullptr || manager.is_rendering_complete())
+            m_preview->fetch_all_queued_targets();
         const double fraction = storage.get_progress().first;
         const std::int32_t percent = std::isfinite(fraction) ? Zelk::Math::truncate_to_int(fraction * 100) : 0;
         raise_progress(on_render_progress, percent, manager.is_rendering_complete());
@@ -603,6 +622,7 @@ void DocumentView::on_render_complete(PVNLib::RenderCompleteEventArgs& arguments
             if (Controls::Utils::get_cursor_position(pointer))
             {
                 const Zelk::Graphics::IntPoint pixel = m_preview->view_to_image_pixel(m_preview->screen_to_client(pointer));
+                const PVNLib::RenderTarget target = storage.get_render_target(arguments.item);
                 for (const auto& [channel, block] : target)
                 {
                     const PVNLib::RenderingBlock::Rectangle& rect = block->get_rectangle();
@@ -617,6 +637,7 @@ void DocumentView::on_render_complete(PVNLib::RenderCompleteEventArgs& arguments
     }
     if (manager.is_rendering_complete())
     {
+        m_preview->fetch_all_queued_targets();
         raise_progress(on_render_state_changed, 100, true);
         if (seamless)
             m_preview->show_tiled_view();
