@@ -102,9 +102,20 @@ TEST_F(ColorPickerTest, AnHdrColourOfMixedSignsOpensWithoutHsbAndAPickerWithoutH
                             EXPECT_FALSE(picker.get_plane().is_visible());
                             EXPECT_TRUE(picker.get_spin_edit(Picker::ROW_RED).is_visible());
                             EXPECT_EQ(picker.get_hex_field().get_hex_value(), 0xFF004Cu);
-                            picker.get_ok_button().perform_click();
+                            // Return in a spin edit takes the typed number and answers OK; one that the edit
+                            // kept ends the run cancelled.
+                            Controls::NumericEdit& red = *picker.get_spin_edit(Picker::ROW_RED).get_edit();
+                            auto* line = qobject_cast<QLineEdit*>(red.get_handle().get_view()->get_native_view());
+                            ASSERT_NE(line, nullptr);
+                            line->setFocus();
+                            line->selectAll();
+                            QTest::keyClicks(line, "2.5");
+                            QTest::keyClick(line, Qt::Key_Return);
+                            if (picker.get_form().get_modal_result() == 0)
+                                picker.get_form().set_modal_result(2);
                         }});
     EXPECT_TRUE(ok);
+    EXPECT_EQ(picker.get_color().red, 2.5);
     picker.release();
 
     // A negative grey-blue keeps its HSB values with a negative brightness.
