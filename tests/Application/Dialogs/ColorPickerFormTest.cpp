@@ -102,9 +102,20 @@ TEST_F(ColorPickerTest, AnHdrColourOfMixedSignsOpensWithoutHsbAndAPickerWithoutH
                             EXPECT_FALSE(picker.get_plane().is_visible());
                             EXPECT_TRUE(picker.get_spin_edit(Picker::ROW_RED).is_visible());
                             EXPECT_EQ(picker.get_hex_field().get_hex_value(), 0xFF004Cu);
-                            picker.get_ok_button().perform_click();
+                            // Return in a spin edit takes the typed number and answers OK; one that the edit
+                            // kept ends the run cancelled.
+                            Controls::NumericEdit& red = *picker.get_spin_edit(Picker::ROW_RED).get_edit();
+                            auto* line = qobject_cast<QLineEdit*>(red.get_handle().get_view()->get_native_view());
+                            ASSERT_NE(line, nullptr);
+                            line->setFocus();
+                            line->selectAll();
+                            QTest::keyClicks(line, "2.5");
+                            QTest::keyClick(line, Qt::Key_Return);
+                            if (picker.get_form().get_modal_result() == 0)
+                                picker.get_form().set_modal_result(2);
                         }});
     EXPECT_TRUE(ok);
+    EXPECT_EQ(picker.get_color().red, 2.5);
     picker.release();
 
     // A negative grey-blue keeps its HSB values with a negative brightness.
@@ -165,6 +176,7 @@ TEST_F(ColorPickerTest, SwitchingHdrOffAsksBeforeClippingAndTheSwatchFollows)
 TEST_F(ColorPickerTest, ATypedCodeKeepsAlphaAndEveryFieldFollows)
 {
     Picker picker(nullptr, true, false);
+    // Return in the hex field takes the code and answers OK.
     const bool ok = run(picker, {0.1, 0.2, 0.3, 0.4}, {[&] {
                             Controls::NumericEdit& hex = picker.get_hex_field();
                             auto* line = qobject_cast<QLineEdit*>(hex.get_handle().get_view()->get_native_view());
@@ -172,18 +184,17 @@ TEST_F(ColorPickerTest, ATypedCodeKeepsAlphaAndEveryFieldFollows)
                             line->setFocus();
                             line->selectAll();
                             QTest::keyClicks(line, "ff8000");
-                            hex.commit_input();
-                        },
-                        [&] {
-                            expect_color(picker.get_color(), {1.0, 128.0 / 255.0, 0.0, 0.4});
-                            expect_color(swatch->get_color(), {1.0, 128.0 / 255.0, 0.0, 0.4});
-                            EXPECT_EQ(picker.get_hex_field().get_hex_value(), 0xFF8000u);
-                            EXPECT_NEAR(picker.get_value_control(Picker::ROW_GREEN).get_real_value(), 128.0 / 255.0,
-                                        1e-9);
-                            EXPECT_NEAR(picker.get_hue(), 30.0 + 0.1176470588, 1e-6);
-                            picker.get_ok_button().perform_click();
+                            QTest::keyClick(line, Qt::Key_Return);
+                            // A Return that the field kept ends the run cancelled.
+                            if (picker.get_form().get_modal_result() == 0)
+                                picker.get_form().set_modal_result(2);
                         }});
     EXPECT_TRUE(ok);
+    expect_color(picker.get_color(), {1.0, 128.0 / 255.0, 0.0, 0.4});
+    expect_color(swatch->get_color(), {1.0, 128.0 / 255.0, 0.0, 0.4});
+    EXPECT_EQ(picker.get_hex_field().get_hex_value(), 0xFF8000u);
+    EXPECT_NEAR(picker.get_value_control(Picker::ROW_GREEN).get_real_value(), 128.0 / 255.0, 1e-9);
+    EXPECT_NEAR(picker.get_hue(), 30.0 + 0.1176470588, 1e-6);
     picker.release();
 }
 

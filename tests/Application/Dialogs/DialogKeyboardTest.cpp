@@ -1,10 +1,19 @@
 // Every small dialog with the keyboard alone: the focus starts on the first field of the focus order, Tab walks
 // the fields in that order and comes back round, Return does what the default button does and Escape cancels.
 #include "Application/Dialogs/AboutForm.h"
+#include "Application/Dialogs/ArtboardPropertiesForm.h"
 #include "Application/Dialogs/BalloonPermissionForm.h"
 #include "Application/Dialogs/BmpOptionsForm.h"
+#include "Application/Dialogs/ColorPickerForm.h"
+#include "Application/Dialogs/ConfigureChannelControl.h"
+#include "Application/Dialogs/ConfigureChannelsForm.h"
+#include "Application/Dialogs/ControlsOrderForm.h"
 #include "Application/Dialogs/ExrOptionsForm.h"
+#include "Application/Dialogs/FileProcessingForm.h"
 #include "Application/Dialogs/GroupSettingsForm.h"
+#include "Application/Dialogs/HDRIImportForm.h"
+#include "Application/Dialogs/HelpForm.h"
+#include "Application/Dialogs/ImportedImagesForm.h"
 #include "Application/Dialogs/InputCacheSettingsForm.h"
 #include "Application/Dialogs/JpgOptionsForm.h"
 #include "Application/Dialogs/MessageBoxForm.h"
@@ -20,27 +29,35 @@
 #include "Application/Dialogs/TgaOptionsForm.h"
 #include "Application/Dialogs/TifOptionsForm.h"
 #include "Application/Dialogs/UsageStatsPermissionForm.h"
+#include "Application/Dialogs/UserFolderPreferencesForm.h"
 
-#include "Application/DialogTestSupport.h"
+#include "Application/Dialogs/DialogKeyboard.h"
 
+#include "Application/Documents/Model/Artboard.h"
 #include "Application/Documents/Model/Document.h"
+#include "Application/Documents/Model/XProject.h"
 #include "Application/Documents/Views/DocumentsViewControl.h"
 
 #include "PVNCommon/FileFormatOptions.h"
 #include "PVNLib/Core/Property.h"
 #include "PVNLib/Core/Version.h"
 #include "PVNLib/Filters/FilterInfo.h"
+#include "PVNLib/Graph/ComponentDispatcher.h"
+#include "PVNLib/Graph/ComponentManager.h"
+#include "PVNLib/Graph/FilterComponent.h"
 #include "PVNLib/Graph/ScriptSettings.h"
+#include "PVNLib/Imaging/CacheStorage.h"
+#include "PVNLib/Library/FilterStorage.h"
 
-#include "Controls/ChildControl.h"
+#include "Controls/Widgets/ColorControl.h"
 #include "Controls/Widgets/PushButton.h"
-
-#include <QApplication>
-#include <QWidget>
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <filesystem>
 #include <functional>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -55,112 +72,6 @@ struct Owned : Options
 {
     ~Owned() override { this->release(); }
 };
-
-// Tab as the user presses it: to the widget that has the focus.
-void press_tab(Controls::Form& form)
-{
-    QWidget* target = QApplication::focusWidget();
-    if (target == nullptr)
-        target = window_of(form).get_native_window();
-    QKeyEvent press(QEvent::KeyPress, Qt::Key_Tab, Qt::NoModifier, QStringLiteral("\t"));
-    QCoreApplication::sendEvent(target, &press);
-    QKeyEvent release(QEvent::KeyRelease, Qt::Key_Tab, Qt::NoModifier, QStringLiteral("\t"));
-    QCoreApplication::sendEvent(target, &release);
-}
-
-// A control the focus visits: its place in the focus order and whether it is a push button.
-struct Stop
-{
-    std::uint32_t order;
-    bool button;
-};
-
-// The controls the focus visits from where it is when the dialog opens until it comes back there; empty when
-// no field has the focus.
-std::vector<Stop> tab_round(Controls::Form& form)
-{
-    std::vector<Stop> stops;
-    Controls::ChildControl* first = form.get_focused_control(true);
-    if (first == nullptr)
-        return stops;
-    Controls::ChildControl* now = first;
-    for (int step = 0; step < 40; ++step)
-    {
-        stops.push_back({now->get_focus_order(), dynamic_cast<Controls::PushButton*>(now) != nullptr});
-        press_tab(form);
-        now = form.get_focused_control(true);
-        if (now == nullptr || now == first)
-            break;
-    }
-    return stops;
-}
-
-// What is wrong with a round: the focus must start on the field that comes first in the focus order (the
-// buttons are where the round ends), and Tab must follow the focus order, coming round once.
-std::string round_fault(const std::vector<Stop>& stops)
-{
-    if (stops.empty())
-        return "no field has the focus when the dialog opens";
-    std::size_t descents = 0;
-    for (std::size_t i = 1; i < stops.size(); ++i)
-        descents += stops[i].order < stops[i - 1].order ? 1 : 0;
-    if (descents > 1)
-        return "Tab leaves the focus order";
-    const Stop* first_field = nullptr;
-    for (const Stop& stop : stops)
-        if (!stop.button && (first_field == nullptr || stop.order < first_field->order))
-            first_field = &stop;
-    if (first_field != nullptr && stops.front().order != first_field->order)
-        return "the focus starts at " + std::to_string(stops.front().order) + ", not on the first field " +
-               std::to_string(first_field->order);
-    return "";
-}
-
-// A dialog built and run once; the look runs while it is on screen and ends the run with a key.
-struct Case
-{
-    const char* name;
-    std::function<bool(const std::function<void(Controls::Form&)>& look)> run;
-};
-
-template <class Dialog, class Build, class Run>
-Case dialog_case(const char* name, Build build, Run run)
-{
-    return {name, [build, run](const std::function<void(Controls::Form&)>& look) {
-                std::unique_ptr<Dialog> dialog = build();
-                Zelk::ReleaseGuard guard(*dialog);
-                // Once the dialog is on screen and its own first steps ran.
-                later({[] {}, [] {}, [&] { look(dialog->get_form()); }});
-                const bool accepted = run(*dialog);
-                guard.release();
-                return accepted;
-            }};
-}
-
-// Each case twice: Tab round the fields and Escape, then Return.
-void check_keyboard(const std::vector<Case>& cases)
-{
-    for (const Case& test : cases)
-    {
-        SCOPED_TRACE(test.name);
-        std::vector<Stop> round;
-        EXPECT_FALSE(test.run([&](Controls::Form& form) {
-            round = tab_round(form);
-            press_key(form, Qt::Key_Escape);
-        }));
-        EXPECT_EQ(round_fault(round), "");
-        bool closed_by_return = false;
-        const bool accepted = test.run([&](Controls::Form& form) {
-            press_key(form, Qt::Key_Return);
-            closed_by_return = form.get_modal_result() != 0;
-            // A dialog that kept Return ends here, so that the table goes on.
-            if (!closed_by_return)
-                press_key(form, Qt::Key_Escape);
-        });
-        EXPECT_TRUE(closed_by_return) << "Return does nothing";
-        EXPECT_TRUE(accepted);
-    }
-}
 
 class DialogKeyboardTest : public ApplicationFixture
 {
@@ -181,7 +92,7 @@ TEST_F(DialogKeyboardTest, FocusStartsOnTheFirstFieldTabGoesRoundReturnAcceptsEs
     PVNLib::SettingsOverrides overrides;
     PVNLib::ScriptSettings script(PVNLib::ScriptSettings::KIND_CURVE);
     const PVNLib::InputCacheSettingsProrperty cache(L"Source", {false, 8, 0.5, 0.3});
-    const std::vector<Case> cases = {
+    const std::vector<KeyboardCase> cases = {
         dialog_case<PVN::NewImageForm>(
             "New Image", [] { return std::make_unique<PVN::NewImageForm>(nullptr); },
             [&](PVN::NewImageForm& form) { return form.run(width, height, color); }),
@@ -237,7 +148,7 @@ TEST_F(DialogKeyboardTest, RenameTabsTheMessageBoxesAndAbout)
     application->add_document(std::make_unique<PVN::Document>(L"Photo"));
     Controls::Form owner(&application->get_environment());
     auto* view = new PVN::DocumentsViewControl(&owner, 31, nullptr);
-    std::vector<Case> cases = {
+    std::vector<KeyboardCase> cases = {
         dialog_case<PVN::RenameTabsForm>(
             "Rename Tabs", [] { return std::make_unique<PVN::RenameTabsForm>(nullptr); },
             [&](PVN::RenameTabsForm& form) { return form.run(*view); }),
@@ -263,7 +174,7 @@ TEST_F(DialogKeyboardTest, RenameTabsTheMessageBoxesAndAbout)
         SCOPED_TRACE(static_cast<int>(key));
         PVN::AboutForm about(nullptr);
         Zelk::ReleaseGuard guard(about);
-        std::vector<Stop> round;
+        std::vector<FocusStop> round;
         later({[] {}, [] {}, [&, key = key] {
                    round = tab_round(about.get_form());
                    press_key(about.get_form(), key);
@@ -273,6 +184,184 @@ TEST_F(DialogKeyboardTest, RenameTabsTheMessageBoxesAndAbout)
         guard.release();
     }
     owner.release();
+}
+
+// The colour picker (with and without HDR), the artboard properties and the controls order: the focus starts on
+// the first field (the artboard's name, which its dialog focuses, comes after the tab strip in the order), and
+// Return in that field (a number field, the name, the list of controls) takes its value and answers the dialog.
+TEST_F(DialogKeyboardTest, TheColourPickerArtboardPropertiesAndControlsOrder)
+{
+    Controls::Form owner(&application->get_environment());
+    Zelk::ReleaseGuard owner_guard(owner);
+    auto* swatch = new Controls::ColorControl(&owner, true, true);
+    swatch->set_color({0.25, 0.5, 0.75, 1});
+
+    PVN::XProject project(wide(home.root() / "project"));
+    Zelk::ReleaseGuard project_guard(project);
+    project.add_artboard(std::make_unique<PVN::Artboard>(&project, L"Sky"));
+    PVN::Artboard& sky = *project.get_artboards().front();
+
+    PVNLib::TheComponentDispatcher dispatcher;
+    Zelk::ReleaseGuard dispatcher_guard(dispatcher);
+    PVNLib::ComponentManager manager(dispatcher);
+    Zelk::ReleaseGuard manager_guard(manager);
+    manager.create_component(L"SliderControl", L"s1")->set_localized_name(Zelk::LocalizedString(L"Size"));
+    manager.create_component(L"CheckboxControl", L"c1")->set_localized_name(Zelk::LocalizedString(L"Tiles"));
+    const std::vector<std::wstring> names = {L"s1", L"c1"};
+
+    std::vector<KeyboardCase> cases;
+    for (const bool hdr : {false, true})
+        cases.push_back(dialog_case<PVN::ColorPickerForm>(
+            hdr ? "Color Picker with HDR" : "Color Picker",
+            [&owner, hdr] { return std::make_unique<PVN::ColorPickerForm>(&owner, true, hdr); },
+            [swatch](PVN::ColorPickerForm& form) { return form.execute(*swatch); }));
+    KeyboardCase artboard = dialog_case<PVN::ArtboardPropertiesForm>(
+        "Artboard Properties",
+        [&project] {
+            auto form = std::make_unique<PVN::ArtboardPropertiesForm>(nullptr, &project);
+            form->set_room_query([] { return UINT64_MAX; });
+            return form;
+        },
+        [&sky](PVN::ArtboardPropertiesForm& form) { return form.execute(&sky, false); });
+    artboard.start = 4;
+    cases.push_back(artboard);
+    cases.push_back(dialog_case<PVN::ControlsOrderForm>(
+        "Order of Controls", [] { return std::make_unique<PVN::ControlsOrderForm>(nullptr); },
+        [&](PVN::ControlsOrderForm& form) { return form.run(manager, names, false); }));
+    check_keyboard(cases);
+    manager_guard.release();
+    dispatcher_guard.release();
+    project_guard.release();
+    owner_guard.release();
+}
+
+// The path of programs for a while: an empty folder stands in for a system without a web browser.
+class ProgramPath
+{
+public:
+    explicit ProgramPath(const std::filesystem::path& folder)
+    {
+        if (const char* path = std::getenv("PATH"))
+            m_saved = path;
+        std::filesystem::create_directories(folder);
+        ::setenv("PATH", folder.c_str(), 1);
+    }
+    ~ProgramPath()
+    {
+        if (m_saved)
+            ::setenv("PATH", m_saved->c_str(), 1);
+        else
+            ::unsetenv("PATH");
+    }
+    ProgramPath(const ProgramPath&) = delete;
+    ProgramPath& operator=(const ProgramPath&) = delete;
+
+private:
+    std::optional<std::string> m_saved;
+};
+
+// The import, folder, images, channels and help dialogs. Where the default button checks the entries first
+// (HDRI Import, the custom folder), Return brings the check's message and the dialog stays. The custom folder
+// dialog puts the first focus on Browse; the images' list comes after the buttons and Return there closes as
+// Close does; the channels dialog's OK is off until the choice changes; the help prompt's Return shows the help
+// (here without a web browser to show it in).
+TEST_F(DialogKeyboardTest, ImportsFoldersChannelsAndTheHelpPrompt)
+{
+    ScriptedAlerts alerts;
+    const auto told = [&alerts](const std::wstring& message) {
+        return [&alerts, message](Controls::Form& form) {
+            const std::vector<std::wstring> messages = alerts.messages();
+            return form.get_modal_result() == 0 && !messages.empty() && messages.back() == message;
+        };
+    };
+    PVN::XProject project(wide(home.root() / "project"));
+    Zelk::ReleaseGuard project_guard(project);
+    std::filesystem::create_directories(home.root() / "library");
+    PVNLib::FilterStorage storage(application->get_environment(),
+                                  wide(home.root() / "library"), L"",
+                                  &application->get_cache_storage(), false);
+    Zelk::ReleaseGuard storage_guard(storage);
+    storage.load(false);
+    PVNLib::RenderingSettings::ChannelsSettings settings(2);
+    settings.set = 5;
+    settings.variant = PVNLib::ExportRenderingInfo::get_default_channels_variant(settings, 5);
+    PVNLib::ExportRenderingInfo::ChannelList channels;
+    PVNLib::ExportChannelsMask mask = PVNLib::ExportRenderingInfo::list_export_channels(settings, channels);
+    PVNLib::ExportChannelsMask active = mask & (~mask + 1);
+    PVN::ConfigureChannelsForm* channels_form = nullptr;
+
+    std::vector<KeyboardCase> cases;
+    KeyboardCase hdri = dialog_case<PVN::HDRIImportForm>(
+        "HDRI Import", [] { return std::make_unique<PVN::HDRIImportForm>(nullptr); },
+        [](PVN::HDRIImportForm& form) { return form.execute(); });
+    hdri.returned = told(L"Please specify the filename.");
+    hdri.return_accepts = false;
+    cases.push_back(hdri);
+    KeyboardCase folder = dialog_case<PVN::UserFolderPreferencesForm>(
+        "Custom Filter Storage Folder",
+        [&storage] { return std::make_unique<PVN::UserFolderPreferencesForm>(nullptr, storage); },
+        [](PVN::UserFolderPreferencesForm& form) { return form.run_add() != nullptr; });
+    folder.start = 3;
+    folder.returned = told(L"Please specify the display name.");
+    folder.return_accepts = false;
+    cases.push_back(folder);
+    KeyboardCase images = dialog_case<PVN::ImportedImagesForm>(
+        "Imported Images", [&project] { return std::make_unique<PVN::ImportedImagesForm>(nullptr, &project); },
+        [](PVN::ImportedImagesForm& form) { return form.execute(); });
+    // Its one field, the list of images, comes after its buttons.
+    images.start = 5;
+    cases.push_back(images);
+    KeyboardCase configure = dialog_case<PVN::ConfigureChannelsForm>(
+        "Configure Channels",
+        [&channels_form] {
+            auto form = std::make_unique<PVN::ConfigureChannelsForm>(nullptr);
+            channels_form = form.get();
+            return form;
+        },
+        [&](PVN::ConfigureChannelsForm& form) {
+            PVNLib::ExportChannelsMask chosen = mask;
+            PVNLib::ExportChannelsMask shown = active;
+            PVNLib::RenderingSettings::ChannelsSettings kept = settings;
+            return form.execute(chosen, shown, kept);
+        });
+    // Nothing changed, nothing to answer; once a channel is unticked Return gives OK.
+    configure.returned = [&](Controls::Form& form) {
+        if (form.get_modal_result() != 0)
+            return false;
+        click_native(channels_form->get_rows().back()->get_check_box());
+        press_key(form, Qt::Key_Return);
+        return form.get_modal_result() == PVN::ModalForm::RESULT_OK;
+    };
+    cases.push_back(configure);
+    cases.push_back(dialog_case<PVN::HelpForm>(
+        "Help prompt", [] { return std::make_unique<PVN::HelpForm>(nullptr, L"https://example.com/help/14"); },
+        [](PVN::HelpForm& form) { return form.execute(); }));
+    {
+        const ProgramPath no_browser(home.root() / "no-programs");
+        check_keyboard(cases);
+    }
+    storage_guard.release();
+    project_guard.release();
+}
+
+// The progress window has no field and no default button: the focus stays on Cancel, Escape cancels the
+// work and Return leaves it running.
+TEST_F(DialogKeyboardTest, TheProgressWindowCancelsWithEscapeOnly)
+{
+    PVN::FileProcessingForm form(nullptr);
+    Zelk::ReleaseGuard guard(form);
+    std::vector<FocusStop> round;
+    later({[] {}, [] {}, [&] {
+               round = tab_round(form.get_form());
+               press_key(form.get_form(), Qt::Key_Return);
+               EXPECT_EQ(form.get_form().get_modal_result(), 0);
+               press_key(form.get_form(), Qt::Key_Escape);
+           }});
+    EXPECT_EQ(form.execute_backup(), PVN::ModalForm::RESULT_CANCEL);
+    EXPECT_TRUE(form.is_cancelled());
+    ASSERT_EQ(round.size(), 1u);
+    EXPECT_TRUE(round.front().button);
+    guard.release();
 }
 
 } // namespace

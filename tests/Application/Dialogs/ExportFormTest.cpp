@@ -11,6 +11,7 @@
 #include "Application/Documents/Views/DocumentsViewControl.h"
 
 #include "Application/DialogTestSupport.h"
+#include "Application/Dialogs/DialogKeyboard.h"
 
 #include "Controls/Widgets/ComboBox.h"
 #include "Controls/Widgets/Edit.h"
@@ -281,6 +282,25 @@ TEST_F(ExportFormTest, EscapeWithShiftDoesNothingAndEscapeCancels)
            }});
     EXPECT_FALSE(form.run());
     guard.release();
+}
+
+// The keyboard alone: the focus starts on the tab choice, Tab goes round every field and button, Return exports
+// into the chosen folder and Escape cancels.
+TEST_F(ExportFormTest, TheKeyboardAloneGoesRoundAndExports)
+{
+    const std::vector<KeyboardCase> cases = {dialog_case<PVN::ExportForm>(
+        "Export",
+        [&] {
+            auto form = std::make_unique<PVN::ExportForm>(&window->get_form(), manager, window->get_documents_view());
+            form->set_folder_chooser([&](std::wstring& path) {
+                path = wide(folder);
+                return true;
+            });
+            return form;
+        },
+        [](PVN::ExportForm& form) { return form.run(); })};
+    check_keyboard(cases);
+    manager.end_run();
 }
 
 } // namespace

@@ -4,6 +4,7 @@
 #include "Application/Panels/AboutPanel.h"
 
 #include "Application/DialogTestSupport.h"
+#include "Application/Dialogs/DialogKeyboard.h"
 
 #include "Controls/Lists/ListView.h"
 #include "Controls/Widgets/Label.h"
@@ -279,6 +280,28 @@ TEST_F(UpdateFiltersFormTest, ReopensWhereItWasClosedAndCentresOnAnUnsetOrigin)
     EXPECT_EQ(again.get_form().get_bounds().left, 123);
     EXPECT_EQ(again.get_form().get_bounds().top, 87);
     guard.release();
+}
+
+// The keyboard alone: the list has the focus once it is loaded, Tab goes round to the buttons, Return with an
+// update selected downloads (with none it does nothing) and Escape cancels.
+TEST_F(UpdateFiltersFormTest, TheKeyboardAloneSelectsAndDownloads)
+{
+    source.add(30, 3, L"Rust");
+    source.add(20, 3, L"Neon");
+    std::uint32_t count = 0;
+    KeyboardCase updates = dialog_case<PVN::UpdateFiltersForm>(
+        "Filter Updates", [&] { return std::make_unique<PVN::UpdateFiltersForm>(nullptr, source); },
+        [&count](PVN::UpdateFiltersForm& form) { return form.run(count); });
+    // Nothing selected, nothing to download; Ctrl+A selects every update, and Return downloads them.
+    updates.returned = [](Controls::Form& form) {
+        if (form.get_modal_result() != 0)
+            return false;
+        press_key(form, Qt::Key_A, Qt::ControlModifier, "a");
+        press_key(form, Qt::Key_Return);
+        return form.get_modal_result() == 1;
+    };
+    check_keyboard({updates});
+    EXPECT_EQ(count, 2u);
 }
 
 } // namespace

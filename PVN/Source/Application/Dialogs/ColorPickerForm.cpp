@@ -146,6 +146,8 @@ Controls::ValueControl* ColorPickerForm::add_value_row(int row, double top, cons
     control->set_bounds({335, top, 501, top + 21});
     control->set_layout_metrics(112, 6);
     control->set_focus_order(focus_order);
+    // Return takes the typed value and answers the dialog.
+    control->set_return_passes_on(true);
     control->change_event.set_handler(Zelk::Events::make_invoke_adapter(this, &ColorPickerForm::on_value_changed));
     control->focus_event.set_handler(Zelk::Events::make_invoke_adapter(this, &ColorPickerForm::on_field_focus));
     control->set_visible(true);
@@ -163,6 +165,7 @@ Controls::SpinNumericEdit* ColorPickerForm::add_spin(int row, double top, std::u
     spin->set_magnitude_steps(true);
     spin->set_shift_acceleration(10);
     spin->set_focus_order(focus_order);
+    spin->get_edit()->key_down_event.set_handler(Zelk::Events::make_invoke_adapter(this, &ColorPickerForm::on_field_key));
     spin->change_event.set_handler(Zelk::Events::make_invoke_adapter(this, &ColorPickerForm::on_spin_changed));
     spin->focus_event.set_handler(Zelk::Events::make_invoke_adapter(this, &ColorPickerForm::on_field_focus));
     spin->set_visible(false);
@@ -243,6 +246,7 @@ void ColorPickerForm::build(Controls::Control*)
     m_hex->set_bounds({436, 297, 501, 317});
     m_hex->set_hex_range(0, 0xFFFFFF);
     m_hex->set_focus_order(15);
+    m_hex->key_down_event.set_handler(Zelk::Events::make_invoke_adapter(this, &ColorPickerForm::on_field_key));
     m_hex->value_change_event.set_handler(Zelk::Events::make_invoke_adapter(this, &ColorPickerForm::on_hex_changed));
     m_hex->focus_event.set_handler(Zelk::Events::make_invoke_adapter(this, &ColorPickerForm::on_field_focus));
     m_hex->set_visible(true);
@@ -254,6 +258,7 @@ void ColorPickerForm::build(Controls::Control*)
 
     m_form->set_default_button(m_ok);
     m_form->m_key_down_event.set_handler(Zelk::Events::make_invoke_adapter(this, &ColorPickerForm::on_key));
+    m_form->m_after_show_event.set_handler(Zelk::Events::make_invoke_adapter(this, &ColorPickerForm::on_after_show));
     DialogLayout::finish_form(*m_form, WIDTH, HEIGHT);
     m_updating = false;
 }
@@ -548,6 +553,16 @@ void ColorPickerForm::on_key(Controls::KeyboardEventArgs& arguments)
 {
     if (DialogLayout::is_plain_escape(arguments))
         m_form->set_modal_result(2);
+}
+
+void ColorPickerForm::on_field_key(Controls::KeyboardEventArgs& arguments)
+{
+    DialogLayout::pass_return_on(arguments);
+}
+
+void ColorPickerForm::on_after_show(Controls::ShowEventArgs&)
+{
+    DialogLayout::focus_first_field(*m_form);
 }
 
 void ColorPickerForm::on_paint(Controls::PaintEventArgs& arguments)

@@ -28,6 +28,7 @@ class NumericEdit;
 class OwnerDrawControl;
 class PaintEventArgs;
 class PushButton;
+class ShowEventArgs;
 class SpinNumericEdit;
 class ValueControl;
 } // namespace Controls
@@ -111,6 +112,9 @@ private:
     void on_cancel(Controls::ControlNotificationEventArgs& arguments);
     void on_help(Controls::ControlNotificationEventArgs& arguments);
     void on_key(Controls::KeyboardEventArgs& arguments);
+    void on_after_show(Controls::ShowEventArgs& arguments);
+    // Return in a number field takes the number and answers the dialog.
+    void on_field_key(Controls::KeyboardEventArgs& arguments);
     void on_paint(Controls::PaintEventArgs& arguments);
 
     std::unique_ptr<Controls::Form> m_form;

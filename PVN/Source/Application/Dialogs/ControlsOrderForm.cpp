@@ -53,6 +53,8 @@ ControlsOrderForm::ControlsOrderForm(Controls::Control* parent) : ModalForm(pare
         m_list->set_anchors(15);
         m_list->m_selection_changed_event.set_handler(
             Zelk::Events::make_invoke_adapter(this, &ControlsOrderForm::on_list_selection_change));
+        // Return in the list answers the dialog: the list's items do nothing with it.
+        m_list->m_key_press_event.set_handler(Zelk::Events::make_invoke_adapter(this, &ControlsOrderForm::on_list_key));
 
         auto* kind = new Controls::GroupBox(&panel);
         kind->set_text(L"Order of Controls");
@@ -293,6 +295,11 @@ void ControlsOrderForm::on_key_down(Controls::KeyboardEventArgs& arguments)
     move_control(selected, target);
     arguments.event.set_handled();
     arguments.event.propagate = false;
+}
+
+void ControlsOrderForm::on_list_key(Controls::KeyboardEventArgs& arguments)
+{
+    DialogLayout::press_default_on_return(get_form(), arguments);
 }
 
 } // namespace PVN

@@ -70,6 +70,7 @@ private:
     void on_move_down_click(Controls::ControlNotificationEventArgs& arguments);
     void on_help(Controls::ControlNotificationEventArgs& arguments);
     void on_key_down(Controls::KeyboardEventArgs& arguments);
+    void on_list_key(Controls::KeyboardEventArgs& arguments);
 
     bool m_is_automatic = true;
     std::vector<PVNLib::ControlComponent*> m_automatic_order;

@@ -15,6 +15,7 @@ namespace
 {
 
 constexpr std::int32_t ESCAPE_KEY = 27;
+constexpr std::int32_t RETURN_KEY = 13;
 
 } // namespace
 
@@ -86,6 +87,43 @@ void DialogLayout::release_form(Controls::Form* form, const std::function<void()
 bool DialogLayout::is_plain_escape(const Controls::KeyboardEventArgs& arguments)
 {
     return arguments.event.key == ESCAPE_KEY && arguments.event.has_no_modifiers();
+}
+
+void DialogLayout::focus_first_field(Controls::Form& form)
+{
+    // The buttons lead the focus order; the first control after them that takes the focus is the first field.
+    form.focus_next(nullptr, true);
+    Controls::ChildControl* const start = form.get_focused_control(true);
+    Controls::ChildControl* now = start;
+    // A dialog has a few dozen controls at most; a step that moves nothing ends the walk.
+    for (int step = 0; step < 100 && dynamic_cast<Controls::PushButton*>(now) != nullptr; ++step)
+    {
+        Controls::ChildControl* const before = now;
+        form.focus_next(now, true);
+        now = form.get_focused_control(true);
+        // Only buttons: the default one keeps the focus.
+        if (now == start || now == before)
+            break;
+    }
+}
+
+void DialogLayout::pass_return_on(Controls::KeyboardEventArgs& arguments)
+{
+    if (arguments.event.key == RETURN_KEY && arguments.event.has_no_modifiers())
+    {
+        arguments.event.handled = false;
+        arguments.event.result = Controls::EVENT_NOT_HANDLED_RESULT;
+    }
+}
+
+void DialogLayout::press_default_on_return(Controls::Form& form, Controls::KeyboardEventArgs& arguments)
+{
+    if (arguments.event.key != RETURN_KEY || !arguments.event.has_no_modifiers())
+        return;
+    arguments.event.set_handled();
+    auto* button = dynamic_cast<Controls::PushButton*>(form.get_current_default_button());
+    if (button != nullptr && button->is_enabled_in_chain())
+        button->perform_click();
 }
 
 } // namespace PVN

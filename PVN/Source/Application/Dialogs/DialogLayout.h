@@ -1,6 +1,7 @@
 // What the application's dialogs share: a form on the application's environment with the dialog font
 // ("Geneva" 14, the library's default face), a client panel, buttons with their focus order, the release
-// that keeps the form's first failure, and the Escape key without Alt, Ctrl and Shift.
+// that keeps the form's first failure, the Escape key without Alt, Ctrl and Shift, and the keyboard's first
+// field.
 #pragma once
 
 #include "Controls/Form.h"
@@ -46,6 +47,15 @@ public:
     static void release_form(Controls::Form* form, const std::function<void()>& object_release);
     // Escape with none of Alt, Ctrl and Shift held.
     static bool is_plain_escape(const Controls::KeyboardEventArgs& arguments);
+    // Gives the focus to the first field of the focus order, past the buttons that lead it (the default button
+    // keeps the focus when there are only buttons).
+    static void focus_first_field(Controls::Form& form);
+    // Return that a number field keeps for itself goes on to the form's default button once the field has
+    // taken the number: bound to the key-down event of such a field.
+    static void pass_return_on(Controls::KeyboardEventArgs& arguments);
+    // Return in a list that would keep it for itself presses the form's default button, when it is enabled:
+    // bound to the key-press event of a list whose items Return has nothing to do with.
+    static void press_default_on_return(Controls::Form& form, Controls::KeyboardEventArgs& arguments);
 };
 
 } // namespace PVN

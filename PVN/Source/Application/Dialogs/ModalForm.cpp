@@ -32,20 +32,7 @@ void ModalForm::on_after_show(Controls::ShowEventArgs&)
 
 void ModalForm::focus_first_field()
 {
-    // The buttons lead the focus order; the first control after them that takes the focus is the first field.
-    m_form->focus_next(nullptr, true);
-    Controls::ChildControl* const start = m_form->get_focused_control(true);
-    Controls::ChildControl* now = start;
-    // A dialog has a few dozen controls at most; a step that moves nothing ends the walk.
-    for (int step = 0; step < 100 && dynamic_cast<Controls::PushButton*>(now) != nullptr; ++step)
-    {
-        Controls::ChildControl* const before = now;
-        m_form->focus_next(now, true);
-        now = m_form->get_focused_control(true);
-        // Only buttons: the default one keeps the focus.
-        if (now == start || now == before)
-            break;
-    }
+    DialogLayout::focus_first_field(*m_form);
 }
 
 ModalForm::~ModalForm()

@@ -123,6 +123,8 @@ UpdateFiltersForm::UpdateFiltersForm(Controls::Control* parent, UpdatesSource& s
         m_list->m_draw_item_event.set_handler(Zelk::Events::make_invoke_adapter(this, &UpdateFiltersForm::on_draw_item));
         m_list->m_selection_changed_event.set_handler(
             Zelk::Events::make_invoke_adapter(this, &UpdateFiltersForm::on_selection_changed));
+        // Return in the list downloads the selected updates, as "Download Selected" does.
+        m_list->m_key_press_event.set_handler(Zelk::Events::make_invoke_adapter(this, &UpdateFiltersForm::on_list_key));
         m_list->set_visible(true);
 
         m_details = new AboutPanel(m_client);
@@ -261,6 +263,11 @@ void UpdateFiltersForm::on_show(Controls::ShowEventArgs& arguments)
         }
         preferences.end_update();
     }
+}
+
+void UpdateFiltersForm::on_list_key(Controls::KeyboardEventArgs& arguments)
+{
+    DialogLayout::press_default_on_return(*m_form, arguments);
 }
 
 void UpdateFiltersForm::on_after_show(Controls::ShowEventArgs& arguments)

@@ -72,6 +72,7 @@ private:
     void on_show(Controls::ShowEventArgs& arguments);
     void on_after_show(Controls::ShowEventArgs& arguments);
     void on_key(Controls::KeyboardEventArgs& arguments);
+    void on_list_key(Controls::KeyboardEventArgs& arguments);
     void on_download(Controls::ControlNotificationEventArgs& arguments);
     void on_cancel(Controls::ControlNotificationEventArgs& arguments);
     void on_help(Controls::ControlNotificationEventArgs& arguments);
