@@ -5,6 +5,7 @@
 #include "Zelk_Graphics/ImageFile.h"
 #include "Zelk_IO/File.h"
 
+#include "support/FileSizeLimit.h"
 #include "support/ProgramRun.h"
 #include "support/TextFiles.h"
 
@@ -12,14 +13,12 @@
 #include <zlib.h>
 
 #include <fcntl.h>
-#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <cmath>
-#include <csignal>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -714,30 +713,10 @@ std::string bad_scaling_filter(const std::string& pass_through)
     return text;
 }
 
-// Limits the size of files that child processes write, as a full disk would. The signal a write beyond the
-// limit raises keeps its default action (ending the process): the renderer must ignore it itself, so that the
-// write fails instead.
-class FileSizeLimit
-{
-public:
-    explicit FileSizeLimit(rlim_t bytes)
-    {
-        ::getrlimit(RLIMIT_FSIZE, &m_saved);
-        m_handler = std::signal(SIGXFSZ, SIG_DFL);
-        rlimit limit = m_saved;
-        limit.rlim_cur = bytes;
-        ::setrlimit(RLIMIT_FSIZE, &limit);
-    }
-    ~FileSizeLimit()
-    {
-        ::setrlimit(RLIMIT_FSIZE, &m_saved);
-        std::signal(SIGXFSZ, m_handler);
-    }
-
-private:
-    rlimit m_saved{};
-    void (*m_handler)(int) = nullptr;
-};
+// A full disk for the renderer run under it. The signal a write beyond the limit raises keeps its default action
+// (ending the process): the renderer must ignore it itself, so that the write fails instead.
+constexpr ParvaneTest::FileSizeLimit::Signal renderer_ignores_the_signal =
+    ParvaneTest::FileSizeLimit::Signal::default_action;
 
 TEST_F(CmdRendererImageTest, TasksThatCannotBeLoadedPreparedOrSavedFailAlone)
 {
@@ -807,7 +786,8 @@ TEST_F(CmdRendererTest, ResultThatDoesNotFitLeavesNoFileAndTheNextTaskRuns)
     small.result = "out/small.png";
     RunResult run;
     {
-        const FileSizeLimit limit(64 * 1024);
+        const ParvaneTest::FileSizeLimit limit(64 * 1024, renderer_ignores_the_signal);
+        ASSERT_TRUE(limit.applied());
         run = render({large, small});
     }
     EXPECT_EQ(run.status, 0) << run.output;
@@ -849,7 +829,8 @@ TEST_F(CmdRendererTest, ResultsReplaceLinksAndFailedSavesKeepThePreviousFile)
     large.result = "out/to-file.png";
     RunResult failed;
     {
-        const FileSizeLimit limit(64 * 1024);
+        const ParvaneTest::FileSizeLimit limit(64 * 1024, renderer_ignores_the_signal);
+        ASSERT_TRUE(limit.applied());
         failed = render({large});
     }
     EXPECT_NE(failed.output.find("Tasks completed 0. Tasks failed 1.\n"), std::string::npos) << failed.output;

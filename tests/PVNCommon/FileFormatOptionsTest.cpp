@@ -14,13 +14,11 @@
 #include <OpenEXR/ImfInputFile.h>
 #include "Zelk_Core/Object.h"
 
+#include "support/FileSizeLimit.h"
 #include "support/TextFiles.h"
 
 #include <gtest/gtest.h>
 
-#include <sys/resource.h>
-
-#include <csignal>
 #include <tiffio.h>
 
 #include <unistd.h>
@@ -765,25 +763,21 @@ TEST_F(FileFormatOptionsTest, TheReadingErrorWinsWhenTheRewriteFailsToo)
     write_text(m_file, text.replace(text.find(format), format.size(), "<DefaultFormat value=\"Jpeg\"/>"));
 
     // A file-size limit of 0 makes the rewrite fail, whoever runs the test.
-    struct rlimit previous {};
-    ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &previous), 0);
-    const auto old_handler = std::signal(SIGXFSZ, SIG_IGN);
-    struct rlimit none = previous;
-    none.rlim_cur = 0;
     FileFormatOptions options;
     ReleaseGuard guard(options);
     std::wstring message;
-    ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &none), 0);
-    try
     {
-        options.set_file_name(m_file.wstring());
+        ParvaneTest::FileSizeLimit none(0);
+        ASSERT_TRUE(none.applied());
+        try
+        {
+            options.set_file_name(m_file.wstring());
+        }
+        catch (const Zelk::Exception& error)
+        {
+            message = error.get_message();
+        }
     }
-    catch (const Zelk::Exception& error)
-    {
-        message = error.get_message();
-    }
-    ::setrlimit(RLIMIT_FSIZE, &previous);
-    std::signal(SIGXFSZ, old_handler);
     EXPECT_EQ(message, L"Unexpected DefaultFormat value JPEG.");
     options.release();
 }

@@ -1,10 +1,11 @@
 #include "Zelk_Core/Log.h"
 
+#include "support/FileSizeLimit.h"
+
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
 #include <sys/file.h>
-#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -201,10 +202,9 @@ TEST_F(ProcessLogTest, AnUnwritableLogGoesOnOnStandardError)
         {
             Zelk::Kernel::finish_process_log();
             Zelk::Kernel::set_log_folder(Zelk::Strings::widen(m_folder));
-            rlimit limit{};
-            ::getrlimit(RLIMIT_FSIZE, &limit);
-            limit.rlim_cur = 4096;
-            ::setrlimit(RLIMIT_FSIZE, &limit);
+            const ParvaneTest::FileSizeLimit limit(4096, ParvaneTest::FileSizeLimit::Signal::unchanged);
+            if (!limit.applied())
+                std::_Exit(2);
             Zelk::Kernel::start_process_log();
             // The standard error of the child is a file under the same limit: only the texts after the
             // failure reach it.

@@ -1,4 +1,5 @@
 #include "IOTestSupport.h"
+#include "support/FileSizeLimit.h"
 #include "support/KilledWrite.h"
 
 #include "Zelk_IO/ReplacementFile.h"
@@ -9,7 +10,6 @@
 #include <fcntl.h>
 #include <set>
 #include <vector>
-#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
 #include <sys/wait.h>
@@ -140,11 +140,8 @@ TEST(ReplacementFile, AFileSizeLimitFailsTheWriteInsteadOfEndingTheProcess)
     const pid_t child = ::fork();
     ASSERT_NE(child, -1);
     if (child == 0) {
-        rlimit limit{};
-        ::getrlimit(RLIMIT_FSIZE, &limit);
-        limit.rlim_cur = 4096;
-        ::setrlimit(RLIMIT_FSIZE, &limit);
-        int status = 1;
+        const ParvaneTest::FileSizeLimit limit(4096, ParvaneTest::FileSizeLimit::Signal::unchanged);
+        int status = limit.applied() ? 1 : 4;
         try {
             replace_with(folder.path(L"big.bmp"), std::string(10000, 'x'));
         } catch (const IOError& error) {

@@ -1,5 +1,8 @@
-// A full disk in tests: a limit on the size of the files this process writes, with SIGXFSZ ignored so that a
-// write over it fails with EFBIG as the program sees a full disk. Both are put back at the end of the scope.
+// A full disk in tests: a limit on the size of the files this process (and the programs it starts) writes, with
+// SIGXFSZ ignored so that a write over it fails with EFBIG as the program sees a full disk. Both are put back at
+// the end of the scope. Code that must ignore the signal itself is tested without that: a program started under
+// the limit gets the signal's default action, which ends it unless it ignores the signal; code of this process
+// (the file layer ignores the signal at its first write, once a process) finds the signal as it is.
 #pragma once
 
 #include <csignal>
@@ -13,8 +16,20 @@ namespace ParvaneTest
 class FileSizeLimit
 {
 public:
-    explicit FileSizeLimit(std::uint64_t bytes) : m_signal(std::signal(SIGXFSZ, SIG_IGN))
+    enum class Signal
     {
+        ignored,
+        default_action,
+        unchanged,
+    };
+
+    explicit FileSizeLimit(std::uint64_t bytes, Signal signal = Signal::ignored)
+    {
+        if (signal != Signal::unchanged)
+        {
+            m_signal = std::signal(SIGXFSZ, signal == Signal::ignored ? SIG_IGN : SIG_DFL);
+            m_signal_set = true;
+        }
         if (::getrlimit(RLIMIT_FSIZE, &m_previous) != 0)
             return;
         rlimit limited = m_previous;
@@ -25,7 +40,8 @@ public:
     {
         if (m_applied)
             ::setrlimit(RLIMIT_FSIZE, &m_previous);
-        std::signal(SIGXFSZ, m_signal);
+        if (m_signal_set)
+            std::signal(SIGXFSZ, m_signal);
     }
     FileSizeLimit(const FileSizeLimit&) = delete;
     FileSizeLimit& operator=(const FileSizeLimit&) = delete;
@@ -34,7 +50,8 @@ public:
     bool applied() const { return m_applied; }
 
 private:
-    void (*m_signal)(int);
+    void (*m_signal)(int) = nullptr;
+    bool m_signal_set = false;
     rlimit m_previous{};
     bool m_applied = false;
 };

@@ -6,6 +6,7 @@
 #include "Application/Services/SettingsBackupManager.h"
 
 #include "Application/DialogTestSupport.h"
+#include "ProgressCancelClick.h"
 
 #include "Controls/Widgets/PushButton.h"
 
@@ -20,8 +21,6 @@
 #include <QWidget>
 
 #include <atomic>
-#include <condition_variable>
-#include <mutex>
 #include <filesystem>
 #include <fstream>
 #include <set>
@@ -189,83 +188,86 @@ TEST_F(BrowserOperationTest, CancelInAWaitingRunStopsTheWorkerBeforeTheRunReturn
 }
 
 // A backup and a restore of a real data folder, cancelled through the progress window's own button once the
-// work is under way: the operation ends within half a second of the click, an earlier backup is kept whole
-// and no half-written backup or half-unpacked data folder is left.
+// work is under way, over many small files and over one large file on a slow disk (each block of it takes a
+// while): the operation ends within half a second of the click, an earlier backup is kept whole and no
+// half-written backup or half-unpacked data folder is left.
 TEST_F(BrowserOperationTest, ACancelledBackupOrRestoreEndsWithinHalfASecondAndLeavesNothingHalfWritten)
 {
     namespace fs = std::filesystem;
     using Manager = PVN::SettingsBackupManager;
-    const fs::path data = home.root() / "data" / "Parvane 10";
-    fs::create_directories(data / "My Filters");
-    for (int index = 0; index < 200; ++index)
-        std::ofstream(data / "My Filters" / ("f" + std::to_string(index) + ".pvxml")) << std::string(4000, 'a' + index % 26);
-    const fs::path backups = home.root() / "backups";
-    fs::create_directories(backups);
-    const fs::path whole = backups / "whole.pvbak";
-    Manager(wide(data)).perform_operation(wide(whole), Manager::OperationType::Backup, {});
-    const fs::path earlier = backups / "earlier.pvbak";
-    std::ofstream(earlier) << "earlier backup";
-    const auto backup_files = [&] {
-        std::set<fs::path> files;
-        for (const auto& entry : fs::directory_iterator(backups))
-            files.insert(entry.path());
-        return files;
-    };
-
-    for (const bool restore : {false, true})
+    struct Case
     {
-        SCOPED_TRACE(restore ? "restore" : "backup");
-        Operation operation(restore ? Operation::Kind::restore : Operation::Kind::backup, this, *host);
-        Operation::Outcome outcome = Operation::Outcome::none;
-        std::atomic<bool> clicked{false};
-        std::mutex click_mutex;
-        std::condition_variable click_signal;
-        std::chrono::steady_clock::time_point click_time;
-        QTimer poll;
-        QObject::connect(&poll, &QTimer::timeout, [&] {
-            if (!clicked && form->get_form().is_visible())
-            {
-                click_time = std::chrono::steady_clock::now();
-                click_native(form->get_cancel_button());
-                std::lock_guard<std::mutex> lock(click_mutex);
-                clicked = true;
-                click_signal.notify_all();
-            }
-        });
-        poll.start(5);
-        operation.start(
-            [&](const Operation::Progress& progress) {
-                Manager(wide(data)).perform_operation(
-                    wide(restore ? whole : earlier),
-                    restore ? Manager::OperationType::Restore : Manager::OperationType::Backup,
-                    [&](unsigned done, unsigned total) {
-                        // The work holds at its first file, still reporting, until the window is up (only slow
-                        // work shows it) and its Cancel pressed, so that the click always lands while files remain.
-                        const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(30);
-                        std::unique_lock<std::mutex> lock(click_mutex);
-                        while (done == 1 && !clicked && std::chrono::steady_clock::now() < limit)
-                        {
-                            lock.unlock();
-                            progress(0, total, 0, 0);
-                            lock.lock();
-                            click_signal.wait_for(lock, std::chrono::milliseconds(10), [&] { return clicked.load(); });
-                        }
-                        lock.unlock();
-                        progress(done, total, 0, 0);
-                    });
-            },
-            [&](Operation::Outcome result, const Zelk::Exception*) { outcome = result; });
-        run_until_ended(operation);
-        const auto ended = std::chrono::steady_clock::now();
-        poll.stop();
-        ASSERT_TRUE(clicked.load());
-        EXPECT_LT(ended - click_time, std::chrono::milliseconds(500));
-        EXPECT_EQ(outcome, Operation::Outcome::cancelled);
-        EXPECT_EQ(backup_files(), (std::set<fs::path>{whole, earlier}));
-        std::ifstream kept(earlier);
-        EXPECT_EQ(std::string(std::istreambuf_iterator<char>(kept), {}), "earlier backup");
-        EXPECT_FALSE(fs::exists(fs::path(Manager(wide(data)).get_restore_folder())));
-        EXPECT_TRUE(window->is_enabled());
+        const char* name;
+        int files;
+        std::size_t bytes;
+        // The one large file is cancelled within itself: the work holds at its first block, not after it.
+        bool within_the_file;
+        std::chrono::milliseconds block_time;
+    };
+    const Case cases[] = {
+        {"200 small files", 200, 4000, false, std::chrono::milliseconds(0)},
+        {"one large file on a slow disk", 1, std::size_t(4) << 20, true, std::chrono::milliseconds(2)},
+    };
+    for (const Case& test : cases)
+    {
+        SCOPED_TRACE(test.name);
+        const fs::path root = home.root() / (test.within_the_file ? "large" : "small");
+        const fs::path data = root / "data" / "Parvane 10";
+        fs::create_directories(data / "My Filters");
+        for (int index = 0; index < test.files; ++index)
+            std::ofstream(data / "My Filters" / ("f" + std::to_string(index) + ".pvxml"))
+                << std::string(test.bytes, static_cast<char>('a' + index % 26));
+        const fs::path backups = root / "backups";
+        fs::create_directories(backups);
+        const fs::path whole = backups / "whole.pvbak";
+        Manager(wide(data)).perform_operation(wide(whole), Manager::OperationType::Backup, {});
+        const fs::path earlier = backups / "earlier.pvbak";
+        std::ofstream(earlier) << "earlier backup";
+        const auto backup_files = [&] {
+            std::set<fs::path> files;
+            for (const auto& entry : fs::directory_iterator(backups))
+                files.insert(entry.path());
+            return files;
+        };
+
+        for (const bool restore : {false, true})
+        {
+            SCOPED_TRACE(restore ? "restore" : "backup");
+            Operation operation(restore ? Operation::Kind::restore : Operation::Kind::backup, this, *host);
+            Operation::Outcome outcome = Operation::Outcome::none;
+            ProgressCancelClick cancel(*form);
+            operation.start(
+                [&](const Operation::Progress& progress) {
+                    Manager(wide(data)).perform_operation(
+                        wide(restore ? whole : earlier),
+                        restore ? Manager::OperationType::Restore : Manager::OperationType::Backup,
+                        [&](unsigned done, unsigned total) {
+                            if (!test.within_the_file && done == 1)
+                                cancel.hold(progress, 0, total);
+                            progress(done, total, 0, 0);
+                        },
+                        // As the window's own backup and restore report within a file.
+                        [&](unsigned current, unsigned total, std::uint64_t done, std::uint64_t size) {
+                            const std::uint64_t percent = Manager::percent_of(done, size);
+                            if (test.within_the_file)
+                                cancel.hold(progress, current - 1, total, percent, 100);
+                            std::this_thread::sleep_for(test.block_time);
+                            progress(current - 1, total, percent, 100);
+                        });
+                },
+                [&](Operation::Outcome result, const Zelk::Exception*) { outcome = result; });
+            run_until_ended(operation);
+            const auto took = cancel.since_click();
+            cancel.stop();
+            ASSERT_TRUE(cancel.clicked());
+            EXPECT_LT(took, std::chrono::milliseconds(500));
+            EXPECT_EQ(outcome, Operation::Outcome::cancelled);
+            EXPECT_EQ(backup_files(), (std::set<fs::path>{whole, earlier}));
+            std::ifstream kept(earlier);
+            EXPECT_EQ(std::string(std::istreambuf_iterator<char>(kept), {}), "earlier backup");
+            EXPECT_FALSE(fs::exists(fs::path(Manager(wide(data)).get_restore_folder())));
+            EXPECT_TRUE(window->is_enabled());
+        }
     }
 }
 

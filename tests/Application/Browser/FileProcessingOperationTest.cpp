@@ -199,6 +199,9 @@ TEST(FileProcessingOperationTest, BarPositionsPerKind)
         {Operation::Kind::save_image, 1, 4, 0, 0, {2, 4}},
         {Operation::Kind::backup, 1, 4, 0, 0, {1, 4}}, // one step behind
         {Operation::Kind::restore, 1, 4, 0, 0, {1, 4}},
+        // Half-way through the second of four files.
+        {Operation::Kind::backup, 1, 4, 50, 100, {225, 600}},
+        {Operation::Kind::restore, 0, 1, 100, 100, {600, 600}},
         {Operation::Kind::copy_image, 0, 2, 0, 3, {100, 600}},
         {Operation::Kind::copy_image, 1, 2, 0, 3, {200, 600}},
         {Operation::Kind::copy_image, 1, 2, 2, 3, {600, 600}},
@@ -277,6 +280,37 @@ TEST(FileProcessingOperationTest, CancelStopsTheWorkerAndKeepsTheTargetWhole)
         ++files;
     EXPECT_EQ(files, 1u);
     std::filesystem::remove_all(folder);
+}
+
+// Work reports as often as it likes to stay cancellable (each block of a large file): a report that repeats the
+// last one posted is posted again only after a while, a new one at once, and every report answers Cancel.
+TEST(FileProcessingOperationTest, RepeatedReportsAreNotPostedEachTimeButEachAnswersCancel)
+{
+    FakeHost host;
+    Operation operation(Operation::Kind::backup, &SOURCE, host);
+    Finished finished;
+    std::size_t posted_by_repeats = 0;
+    int repeats_after_cancel = 0;
+    operation.start(
+        [&](const Operation::Progress& progress) {
+            for (int block = 0; block < 1000; ++block)
+                progress(3, 10, 0, 0);
+            posted_by_repeats = host.queue.size();
+            progress(4, 10, 0, 0);
+            operation.cancel();
+            progress(4, 10, 0, 0);
+            ++repeats_after_cancel;
+        },
+        finished.record());
+    host.run_worker();
+    EXPECT_GE(posted_by_repeats, 1u);
+    EXPECT_LE(posted_by_repeats, 3u);
+    // The new step was posted, then the end.
+    EXPECT_EQ(host.queue.size(), posted_by_repeats + 2);
+    host.dispatch(operation);
+    EXPECT_EQ(repeats_after_cancel, 0);
+    EXPECT_EQ(finished.outcome, Operation::Outcome::cancelled);
+    EXPECT_EQ(host.bar.back(), std::make_pair(4u, 10u));
 }
 
 } // namespace

@@ -75,6 +75,7 @@ TEST(ImageFileWriterTest, OnlyACompletedSaveReplacesTheFile)
         cancelled_in_the_middle,
         fails_in_the_last_row,
         fails_after_the_last_row,
+        cancelled_after_the_last_row,
     };
     struct Case
     {
@@ -90,6 +91,7 @@ TEST(ImageFileWriterTest, OnlyACompletedSaveReplacesTheFile)
         {"overwrite, then cancel", 3, End::cancelled_in_the_middle, Operation::Outcome::cancelled},
         {"a write error in the last row", 3, End::fails_in_the_last_row, Operation::Outcome::failed},
         {"a failure after the last row", 3, End::fails_after_the_last_row, Operation::Outcome::failed},
+        {"a cancel while the file is finished", 3, End::cancelled_after_the_last_row, Operation::Outcome::cancelled},
     };
     const std::string original("\x89PNG original bytes\0\x01\x02", 23);
     for (const Case& test : cases)
@@ -105,19 +107,28 @@ TEST(ImageFileWriterTest, OnlyACompletedSaveReplacesTheFile)
         Operation::Outcome outcome = Operation::Outcome::none;
         operation.start(
             [&](const Operation::Progress& progress) {
-                PVN::write_image_file(wide(target), [&](Zelk::IO::Stream& stream) {
-                    for (std::uint32_t row = 0; row < test.rows; ++row)
-                    {
-                        if (test.end == End::cancelled_in_the_middle && row == 1)
+                PVN::write_image_file(
+                    wide(target),
+                    [&](Zelk::IO::Stream& stream) {
+                        for (std::uint32_t row = 0; row < test.rows; ++row)
+                        {
+                            if (test.end == End::cancelled_in_the_middle && row == 1)
+                                operation.cancel();
+                            progress(row, test.rows, 0, 0);
+                            stream.write(4, "row.");
+                            if (test.end == End::fails_in_the_last_row && row + 1 == test.rows)
+                                throw Zelk::RuntimeError(L"The disk is full.");
+                        }
+                        if (test.end == End::fails_after_the_last_row)
+                            throw Zelk::RuntimeError(L"The file could not be finished.");
+                        if (test.end == End::cancelled_after_the_last_row)
                             operation.cancel();
-                        progress(row, test.rows, 0, 0);
-                        stream.write(4, "row.");
-                        if (test.end == End::fails_in_the_last_row && row + 1 == test.rows)
-                            throw Zelk::RuntimeError(L"The disk is full.");
-                    }
-                    if (test.end == End::fails_after_the_last_row)
-                        throw Zelk::RuntimeError(L"The file could not be finished.");
-                });
+                    },
+                    // As the saves do: the last row again, which answers a Cancel.
+                    [&] {
+                        if (test.rows > 0)
+                            progress(test.rows - 1, test.rows, 0, 0);
+                    });
             },
             [&](Operation::Outcome result, const Zelk::Exception*) { outcome = result; });
         EXPECT_FALSE(host.window_enabled) << test.what;

@@ -366,3 +366,41 @@ TEST_F(BackupTest, ACancelledRestoreLeavesNoNewFolder)
 }
 
 } // namespace
+
+// A cancel within one large file, after a few of its blocks: the backup leaves the earlier one of its name whole
+// and nothing beside it, the restore no "_new" folder; the blocks came in order with the file's size.
+TEST_F(BackupTest, ACancelWithinALargeFileStopsTheBackupOrTheRestoreBeforeTheFileEnds)
+{
+    const std::string large(std::size_t(1) << 20, 'x');
+    write(data() / "My Filters/large.pvxml", large);
+    const fs::path whole = home.root() / "whole.pvbak";
+    manager().perform_operation(wide(whole), Manager::OperationType::Backup, {});
+    const fs::path backup = home.root() / "settings.pvbak";
+    write(backup, "earlier backup");
+    for (const auto type : {Manager::OperationType::Backup, Manager::OperationType::Restore})
+    {
+        const bool restore = type == Manager::OperationType::Restore;
+        SCOPED_TRACE(restore ? "restore" : "backup");
+        std::vector<std::uint64_t> blocks;
+        const auto cancel_at_the_third_block = [&](unsigned current, unsigned total, std::uint64_t done,
+                                                   std::uint64_t size) {
+            EXPECT_EQ(std::make_pair(current, total), std::make_pair(1u, 1u));
+            EXPECT_EQ(size, large.size());
+            blocks.push_back(done);
+            if (blocks.size() == 3)
+                throw Zelk::FileProcessingCanceled(L"stop");
+        };
+        EXPECT_THROW(manager().perform_operation(wide(restore ? whole : backup), type,
+                                                 [](unsigned, unsigned) { ADD_FAILURE() << "the file ended"; },
+                                                 cancel_at_the_third_block),
+                     Zelk::FileProcessingCanceled);
+        EXPECT_EQ(blocks, (std::vector<std::uint64_t>{8192, 16384, 24576}));
+        EXPECT_EQ(read(backup), "earlier backup");
+        std::set<fs::path> beside;
+        for (const auto& item : fs::directory_iterator(home.root()))
+            if (!item.is_directory())
+                beside.insert(item.path());
+        EXPECT_EQ(beside, (std::set<fs::path>{whole, backup}));
+        EXPECT_FALSE(fs::exists(home.root() / "data" / "Parvane 10_new"));
+    }
+}

@@ -11,10 +11,11 @@
 #include "Zelk_Core/Strings.h"
 #include "Zelk_IO/Utils.h"
 
+#include "support/FileSizeLimit.h"
+
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
-#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -259,10 +260,7 @@ TEST(FilterStorageLoadTest, AFullDiskStartsTheStorageWithWhatItReadsAndReportsIt
     if (child == 0)
     {
         ::close(channel[0]);
-        rlimit limit{};
-        ::getrlimit(RLIMIT_FSIZE, &limit);
-        limit.rlim_cur = 16;
-        ::setrlimit(RLIMIT_FSIZE, &limit);
+        const ParvaneTest::FileSizeLimit limit(16, ParvaneTest::FileSizeLimit::Signal::unchanged);
         std::string result;
         try
         {

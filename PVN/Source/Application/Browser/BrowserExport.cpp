@@ -89,18 +89,11 @@ void FilterBrowserForm::export_images()
     ExportManager* exported = &manager;
     m_operations.operation->start(
         [exported, gamma](const FileProcessingOperation::Progress& progress) {
-            exported->clear_stop();
-            const auto total = static_cast<std::uint32_t>(std::max<std::int64_t>(exported->get_total_rows(), 1));
-            for (std::size_t position = 0; position < exported->get_end(); ++position)
-            {
-                const std::int64_t finished = exported->set_current(position);
-                exported->write_current(
-                    [&](std::int32_t row, std::int32_t) {
-                        progress(static_cast<std::uint32_t>(finished + std::max(row, 0)), total, 0, 0);
-                        return true;
-                    },
-                    position < gamma.size() && gamma[position]);
-            }
+            exported->write_run(
+                [&](std::int64_t rows, std::int64_t total) {
+                    progress(static_cast<std::uint32_t>(rows), static_cast<std::uint32_t>(total), 0, 0);
+                },
+                gamma);
         },
         [this, exported](FileProcessingOperation::Outcome outcome, const Zelk::Exception* error) {
             const std::size_t count = exported->get_queue().size();

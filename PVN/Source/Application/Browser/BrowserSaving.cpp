@@ -7,7 +7,7 @@
 
 #include "Application/Browser/BrowserOperationHost.h"
 #include "Application/Browser/FilterStorageVisual.h"
-#include "Application/Browser/ImageFileWriter.h"
+#include "Application/Browser/SaveImageJob.h"
 #include "Application/Browser/Logic/OutputGamma.h"
 #include "Application/Browser/Logic/SaveImageRules.h"
 #include "Application/Dialogs/FileProcessingForm.h"
@@ -40,63 +40,6 @@ namespace PVN
 
 using Zelk::Strings::format;
 using namespace BrowserFormParts;
-
-namespace
-{
-
-// What the save's worker gets: the result to write and how; nothing of the window.
-struct SaveJob
-{
-    std::wstring path;
-    std::int32_t format = 1;
-    PVNLib::DataExchange* exchange = nullptr;
-    PVNLib::ResultBitmapCache* cache = nullptr;
-    // A copy of the chosen format's options, which the window's may not change under the worker.
-    PVNCommon::BitmapFormatOptions* format_options = nullptr;
-    bool linear_output = false;
-
-    SaveJob() = default;
-    SaveJob(const SaveJob&) = delete;
-    SaveJob& operator=(const SaveJob&) = delete;
-    ~SaveJob()
-    {
-        if (format_options != nullptr)
-        {
-            format_options->release();
-            delete format_options;
-        }
-    }
-};
-
-// Writes the job's result row by row, reporting each row.
-void write_saved_image(const SaveJob& job, const FileProcessingOperation::Progress& progress)
-{
-    struct Writer
-    {
-        const SaveJob* job;
-        const FileProcessingOperation::Progress* progress;
-        Zelk::IO::Stream* stream;
-    };
-    write_image_file(job.path, [&](Zelk::IO::Stream& stream) {
-        Writer writer{&job, &progress, &stream};
-        job.exchange->write_result(
-            *job.cache,
-            [](void* data, Zelk::Graphics::BitmapBase& bitmap) {
-                auto* w = static_cast<Writer*>(data);
-                w->job->format_options->save_bitmap(bitmap, *w->stream, w->job->exchange->get_image_metadata(),
-                                                    w->job->linear_output);
-            },
-            &writer,
-            [](void* data, std::int32_t row, std::int32_t total) {
-                auto* w = static_cast<Writer*>(data);
-                if (total > 0)
-                    (*w->progress)(static_cast<std::uint32_t>(std::max(row, 0)), static_cast<std::uint32_t>(total), 0, 0);
-            },
-            &writer);
-    });
-}
-
-} // namespace
 
 std::uint64_t FilterBrowserForm::selected_channel() const
 {
@@ -216,7 +159,7 @@ void FilterBrowserForm::save_image()
             restore_preview();
             return;
         }
-        auto job = std::make_shared<SaveJob>();
+        auto job = std::make_shared<SaveImageJob>();
         job->path = path;
         job->format = format_index;
         job->exchange = &exchange;
@@ -229,7 +172,7 @@ void FilterBrowserForm::save_image()
         m_operations.operation =
             std::make_unique<FileProcessingOperation>(FileProcessingOperation::Kind::save_image, this, *m_operations.host);
         m_operations.operation->start(
-            [job](const FileProcessingOperation::Progress& progress) { write_saved_image(*job, progress); },
+            [job](const FileProcessingOperation::Progress& progress) { job->write(progress); },
             [this, path, restore_preview](FileProcessingOperation::Outcome outcome, const Zelk::Exception* error) {
                 restore_preview();
                 if (outcome == FileProcessingOperation::Outcome::completed)

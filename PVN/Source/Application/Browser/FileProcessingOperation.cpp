@@ -8,6 +8,9 @@
 #include "Zelk_Core/Strings.h"
 #include "Zelk_Graphics/ImageFile.h"
 
+#include <chrono>
+#include <optional>
+
 namespace PVN
 {
 
@@ -16,7 +19,8 @@ namespace
 
 std::atomic<std::int32_t> g_next_serial{1};
 
-constexpr std::uint32_t COPY_BAR_UNITS = 600;
+// The bar's units where the work reports fractions of its steps.
+constexpr std::uint32_t BAR_UNITS = 600;
 
 } // namespace
 
@@ -78,10 +82,26 @@ void FileProcessingOperation::start(Work work, Finish finish)
 
 void FileProcessingOperation::worker_body()
 {
-    const Progress progress = [this](std::uint32_t step, std::uint32_t step_count, std::uint64_t stage,
-                                     std::uint64_t stage_count) {
+    struct Report
+    {
+        std::uint32_t step = 0;
+        std::uint32_t step_count = 0;
+        std::uint64_t stage = 0;
+        std::uint64_t stage_count = 0;
+        bool operator==(const Report&) const = default;
+    };
+    std::optional<Report> posted;
+    std::chrono::steady_clock::time_point posted_at;
+    const Progress progress = [this, &posted, &posted_at](std::uint32_t step, std::uint32_t step_count,
+                                                          std::uint64_t stage, std::uint64_t stage_count) {
         if (m_cancelled.load())
             throw Zelk::FileProcessingCanceled(cancel_message(m_kind));
+        const Report report{step, step_count, stage, stage_count};
+        const auto now = std::chrono::steady_clock::now();
+        if (posted == report && now - posted_at < std::chrono::duration<double>(REPEAT_INTERVAL))
+            return;
+        posted = report;
+        posted_at = now;
         PVNLib::FileProcessingProcessEvent event(m_source, m_serial, 0, static_cast<std::int32_t>(step),
                                                  static_cast<std::int32_t>(step_count), L"", L"");
         event.m_first_extra = stage;
@@ -133,6 +153,19 @@ bool FileProcessingOperation::on_progress(const PVNLib::FileProcessingProcessEve
         break;
     case Kind::backup:
     case Kind::restore:
+        // Within a large file or entry the stage is how far into it the work is.
+        if (event.m_second_extra > 0)
+        {
+            fraction = (static_cast<double>(step) + static_cast<double>(std::min(event.m_first_extra, event.m_second_extra)) /
+                                                        static_cast<double>(event.m_second_extra)) /
+                       count;
+            m_host.set_progress(static_cast<std::uint32_t>(std::clamp(Zelk::Math::round_to_int(fraction * BAR_UNITS),
+                                                                      0, static_cast<std::int32_t>(BAR_UNITS))),
+                                BAR_UNITS);
+        }
+        else
+            m_host.set_progress(std::min(step, count), count);
+        break;
     case Kind::export_channels:
     case Kind::change_location:
     case Kind::add_location:
@@ -144,9 +177,9 @@ bool FileProcessingOperation::on_progress(const PVNLib::FileProcessingProcessEve
         const double stages = event.m_second_extra == 0 ? 1.0 : static_cast<double>(event.m_second_extra);
         fraction = (static_cast<double>(event.m_first_extra) + fraction) / stages;
         m_host.set_progress(static_cast<std::uint32_t>(
-                                std::clamp(Zelk::Math::round_to_int(fraction * COPY_BAR_UNITS), 0,
-                                           static_cast<std::int32_t>(COPY_BAR_UNITS))),
-                            COPY_BAR_UNITS);
+                                std::clamp(Zelk::Math::round_to_int(fraction * BAR_UNITS), 0,
+                                           static_cast<std::int32_t>(BAR_UNITS))),
+                            BAR_UNITS);
         break;
     }
     }

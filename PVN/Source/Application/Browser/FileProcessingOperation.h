@@ -85,7 +85,9 @@ public:
     };
 
     // The worker's progress report: step of step_count (zero-based step), and for staged work the stage of
-    // stage_count. Throws Zelk::FileProcessingCanceled once the operation was cancelled.
+    // stage_count. Throws Zelk::FileProcessingCanceled once the operation was cancelled. A report that repeats the
+    // last one posted is posted again only after REPEAT_INTERVAL, so that work may report as often as it wants to
+    // be cancellable (each block of a large file) without flooding the event queue.
     using Progress = std::function<void(std::uint32_t step, std::uint32_t step_count, std::uint64_t stage,
                                         std::uint64_t stage_count)>;
     using Work = std::function<void(const Progress& progress)>;
@@ -124,6 +126,8 @@ public:
     // The seconds after which a slow operation shows its progress window, and how far it may be by then.
     static constexpr double FORM_DELAY = 2.0;
     static constexpr double FORM_FRACTION = 0.75;
+    // Seconds after which a repeated report is posted again.
+    static constexpr double REPEAT_INTERVAL = 0.1;
 
 private:
     bool is_mine(const void* source, std::int32_t serial) const;

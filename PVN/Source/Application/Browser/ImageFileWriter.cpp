@@ -8,7 +8,8 @@
 namespace PVN
 {
 
-void write_image_file(const std::wstring& path, const std::function<void(Zelk::IO::Stream& stream)>& write)
+void write_image_file(const std::wstring& path, const std::function<void(Zelk::IO::Stream& stream)>& write,
+                      const std::function<void()>& before_commit)
 {
     Zelk::IO::ReplacementFile::check_replaceable(path);
     SafeFileReplace replacement(path);
@@ -17,6 +18,8 @@ void write_image_file(const std::wstring& path, const std::function<void(Zelk::I
     write(file);
     // A file that cannot be closed was not written whole.
     closer.close();
+    if (before_commit)
+        before_commit();
     replacement.commit();
 }
 

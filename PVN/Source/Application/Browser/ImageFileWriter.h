@@ -16,6 +16,9 @@ namespace PVN
 {
 
 // NotRegularFile when something at the path is neither a regular file, a link nor nothing (a folder, a device).
-void write_image_file(const std::wstring& path, const std::function<void(Zelk::IO::Stream& stream)>& write);
+// before_commit runs once the file is written and closed, right before it takes the target's place; it may throw
+// to cancel, which keeps the file at the path.
+void write_image_file(const std::wstring& path, const std::function<void(Zelk::IO::Stream& stream)>& write,
+                      const std::function<void()>& before_commit = {});
 
 } // namespace PVN

@@ -23,13 +23,24 @@ struct RowReport
     const EditorImageWork::Progress* progress;
     std::uint64_t part = 0;
     std::uint64_t parts = 0;
+    std::uint32_t row = 0;
+    std::uint32_t total = 0;
 
     static void report(void* data, std::int32_t row, std::int32_t total)
     {
-        const auto* self = static_cast<const RowReport*>(data);
+        auto* self = static_cast<RowReport*>(data);
         if (total > 0 && row >= 0)
-            (*self->progress)(static_cast<std::uint32_t>(row), static_cast<std::uint32_t>(total), self->part,
-                              self->parts);
+        {
+            self->row = static_cast<std::uint32_t>(row);
+            self->total = static_cast<std::uint32_t>(total);
+            (*self->progress)(self->row, self->total, self->part, self->parts);
+        }
+    }
+    // The last row again, which answers a Cancel that came while the file was finished.
+    void report_again() const
+    {
+        if (total > 0)
+            (*progress)(row, total, part, parts);
     }
 };
 
@@ -67,6 +78,7 @@ void EditorImageWork::save_result(PVNLib::DataExchange& exchange, PVNLib::Result
         ResultWriting writing{&options, &stream, &exchange, gamma_correction};
         RowReport report{&progress};
         exchange.write_result(cache, &ResultWriting::write, &writing, &RowReport::report, &report);
+        report.report_again();
     });
 }
 

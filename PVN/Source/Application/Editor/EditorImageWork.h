@@ -47,7 +47,8 @@ public:
     // it was and no temporary behind.
     static void write_replacing(const std::wstring& path, const std::function<void(Zelk::IO::Stream&)>& writer);
 
-    // The result cache written in the format of the options, with the progress of its rows.
+    // The result cache written in the format of the options, with the progress of its rows; the last row is
+    // reported again once all are written, so that a Cancel that came meanwhile keeps the file at the path.
     static void save_result(PVNLib::DataExchange& exchange, PVNLib::ResultBitmapCache& cache,
                             const PVNCommon::BitmapFormatOptions& options, bool gamma_correction,
                             const std::wstring& path, const Progress& progress);

@@ -152,15 +152,17 @@ bool SettingsBackupManager::is_restorable_name(const std::string& utf8_name)
 }
 
 std::vector<std::wstring> SettingsBackupManager::perform_operation(const std::wstring& backup_path, OperationType type,
-                                                                   const ProgressCallback& progress)
+                                                                   const ProgressCallback& progress,
+                                                                   const BlockCallback& block)
 {
     if (type == OperationType::Restore)
-        return restore(backup_path, progress);
-    backup(backup_path, progress);
+        return restore(backup_path, progress, block);
+    backup(backup_path, progress, block);
     return {};
 }
 
-void SettingsBackupManager::backup(const std::wstring& backup_path, const ProgressCallback& progress) const
+void SettingsBackupManager::backup(const std::wstring& backup_path, const ProgressCallback& progress,
+                                   const BlockCallback& block) const
 {
     // Written beside its place under a new name and renamed when complete: a failure or a cancel leaves an
     // earlier backup of that name as it was, and no half-written one.
@@ -177,7 +179,8 @@ void SettingsBackupManager::backup(const std::wstring& backup_path, const Progre
                           [&](unsigned current, unsigned total) {
                               if (progress)
                                   progress(current, total);
-                          });
+                          },
+                          block);
         zipper.close();
         Zelk::IO::rename(written, backup_path);
     }
@@ -189,7 +192,8 @@ void SettingsBackupManager::backup(const std::wstring& backup_path, const Progre
 }
 
 std::vector<std::wstring> SettingsBackupManager::restore(const std::wstring& backup_path,
-                                                         const ProgressCallback& progress) const
+                                                         const ProgressCallback& progress,
+                                                         const BlockCallback& block) const
 {
     const std::wstring target = get_restore_folder();
     // What an earlier restore left is never written into, links included.
@@ -244,7 +248,10 @@ std::vector<std::wstring> SettingsBackupManager::restore(const std::wstring& bac
                 Zelk::IO::StreamCloser closer(file);
                 BoundedStream bounded(file, entry.uncompressed_size, name);
                 Zelk::IO::StreamCloser bounded_closer(bounded);
-                archive.extract(entry.name, bounded);
+                archive.extract(entry.name, bounded, [&](std::uint64_t done, std::uint64_t size) {
+                    if (block)
+                        block(index, total, done, size);
+                });
                 bounded_closer.close();
                 closer.close();
             }

@@ -43,6 +43,17 @@ public:
     // Called after each file or entry with (1-based index, total); it may throw to cancel, and the exception
     // leaves the operation unchanged.
     using ProgressCallback = std::function<void(unsigned current, unsigned total)>;
+    // Called within the current file or entry after each block of at most 8192 bytes, with (its 1-based index,
+    // total, bytes copied, its size), so that a large file can be cancelled before it is done: it may throw to
+    // cancel like the progress callback.
+    using BlockCallback =
+        std::function<void(unsigned current, unsigned total, std::uint64_t done, std::uint64_t size)>;
+
+    // How far into a file the bytes done are, 0 to 100.
+    static std::uint64_t percent_of(std::uint64_t done, std::uint64_t size)
+    {
+        return size == 0 ? 100 : (done >= size ? 100 : done * 100 / size);
+    }
 
     // The application's data folder.
     SettingsBackupManager();
@@ -50,7 +61,7 @@ public:
 
     // The names of the entries a restore left out, in the archive's order (none for a backup).
     std::vector<std::wstring> perform_operation(const std::wstring& backup_path, OperationType type,
-                                                const ProgressCallback& progress);
+                                                const ProgressCallback& progress, const BlockCallback& block = {});
     // The completion text that names the entries a restore left out; empty when it left out none.
     static std::wstring describe_skipped(const std::vector<std::wstring>& skipped);
     // 0 usable, 1 unreadable, 2 written by a later version (or without a usable version entry), 3 not enough
@@ -68,8 +79,9 @@ public:
     std::wstring get_restore_folder() const { return m_data_folder + L"_new"; }
 
 private:
-    void backup(const std::wstring& backup_path, const ProgressCallback& progress) const;
-    std::vector<std::wstring> restore(const std::wstring& backup_path, const ProgressCallback& progress) const;
+    void backup(const std::wstring& backup_path, const ProgressCallback& progress, const BlockCallback& block) const;
+    std::vector<std::wstring> restore(const std::wstring& backup_path, const ProgressCallback& progress,
+                                      const BlockCallback& block) const;
 
     std::wstring m_data_folder;
 };

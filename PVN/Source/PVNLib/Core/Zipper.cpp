@@ -141,7 +141,8 @@ void Zipper::zip_folder(const std::wstring& folder, const ProgressFunction& prog
     zip_folder(folder, [](const std::wstring&, const std::wstring&) { return true; }, progress);
 }
 
-void Zipper::zip_folder(const std::wstring& folder, const FilterFunction& filter, const ProgressFunction& progress)
+void Zipper::zip_folder(const std::wstring& folder, const FilterFunction& filter, const ProgressFunction& progress,
+                        const BlockFunction& block)
 {
     std::vector<FileRecord> files;
     gather_files(folder, L"", files);
@@ -156,7 +157,11 @@ void Zipper::zip_folder(const std::wstring& folder, const FilterFunction& filter
             const std::wstring entry = Zelk::IO::combine_path(record.folder, record.name);
             Zelk::IO::File file(Zelk::IO::combine_path(folder, entry), 0);
             Zelk::IO::StreamCloser closer(file);
-            add_entry(entry, file);
+            const std::uint64_t size = file.get_size();
+            add_entry(entry, file, [&](std::uint64_t done) {
+                if (block)
+                    block(number, total, done, size);
+            });
             closer.close();
         }
         if (progress)
@@ -164,7 +169,8 @@ void Zipper::zip_folder(const std::wstring& folder, const FilterFunction& filter
     }
 }
 
-void Zipper::add_entry(const std::wstring& name, Zelk::IO::Stream& stream)
+void Zipper::add_entry(const std::wstring& name, Zelk::IO::Stream& stream,
+                       const std::function<void(std::uint64_t)>& block)
 {
     stream.seek(0, Zelk::IO::Stream::seek_from_start);
 
@@ -194,6 +200,7 @@ void Zipper::add_entry(const std::wstring& name, Zelk::IO::Stream& stream)
         if (const int result = zipWriteInFileInZip(static_cast<zipFile>(m_handle), m_buffer.data(), count);
             result != ZIP_OK)
             raise_write_failed(L"zipWriteInFileInZip", result, errno);
+        block(position + count);
     }
 }
 
@@ -276,7 +283,7 @@ void Unzipper::read_directory()
     } while (unzGoToNextFile(handle) == UNZ_OK);
 }
 
-void Unzipper::extract(const std::string& name, Zelk::IO::Stream& stream)
+void Unzipper::extract(const std::string& name, Zelk::IO::Stream& stream, const BlockFunction& block)
 {
     if (!is_safe_entry_name(Zelk::Strings::from_utf8(name)))
         throw ZipOperationError(
@@ -310,6 +317,8 @@ void Unzipper::extract(const std::string& name, Zelk::IO::Stream& stream)
                                                               shown.c_str(), count));
             total += static_cast<std::uint64_t>(count);
             stream.write(static_cast<std::uint64_t>(count), buffer.data());
+            if (block)
+                block(total, declared);
         }
     }
     catch (...)

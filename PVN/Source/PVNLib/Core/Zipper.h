@@ -31,6 +31,9 @@ public:
     using ProgressFunction = std::function<void(unsigned, unsigned)>;
     // (relative folder, file name) -> whether to store the file
     using FilterFunction = std::function<bool(const std::wstring&, const std::wstring&)>;
+    // (1-based file number, total files, bytes of the file copied, the file's size), after each block of a stored
+    // file; it may throw to stop within a large file, which leaves the archive unfinished.
+    using BlockFunction = std::function<void(unsigned, unsigned, std::uint64_t, std::uint64_t)>;
 
     static constexpr std::size_t BUFFER_SIZE = 8192;
 
@@ -40,12 +43,13 @@ public:
     // Adds every file of the folder tree (names beginning with a period are not
     // listed), each named by its path relative to the folder.
     void zip_folder(const std::wstring& folder, const ProgressFunction& progress = {});
-    void zip_folder(const std::wstring& folder, const FilterFunction& filter, const ProgressFunction& progress);
+    void zip_folder(const std::wstring& folder, const FilterFunction& filter, const ProgressFunction& progress,
+                    const BlockFunction& block = {});
 
     void close();
 
 private:
-    void add_entry(const std::wstring& name, Zelk::IO::Stream& stream);
+    void add_entry(const std::wstring& name, Zelk::IO::Stream& stream, const std::function<void(std::uint64_t)>& block);
 
     void* m_handle = nullptr;
     std::vector<std::uint8_t> m_buffer;
@@ -71,6 +75,9 @@ class Unzipper : public virtual Zelk::Features::NonCopyable
 {
 public:
     static constexpr std::size_t BUFFER_SIZE = 8192;
+    // (bytes of the entry copied, its declared size), after each block written to the stream; it may throw to
+    // stop within a large entry.
+    using BlockFunction = std::function<void(std::uint64_t, std::uint64_t)>;
 
     // Raises "unzOpen failed" for an archive that cannot be opened.
     explicit Unzipper(const std::wstring& path);
@@ -82,7 +89,7 @@ public:
 
     // Copies the data of the entry stored under that exact name into the stream.
     // Absolute names and names with a ".." component are refused.
-    void extract(const std::string& name, Zelk::IO::Stream& stream);
+    void extract(const std::string& name, Zelk::IO::Stream& stream, const BlockFunction& block = {});
     // Extracts the first listed entry whose decoded name, with '\' turned into
     // '/', equals the name; nothing happens when none does.
     void extract(const std::wstring& name, Zelk::IO::Stream& stream);

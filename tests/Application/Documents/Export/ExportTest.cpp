@@ -234,15 +234,27 @@ TEST_F(ExportTest, AStoppedWriteKeepsTheFileItWouldHaveReplaced)
     manager.request_stop();
     EXPECT_THROW(manager.write_current({}, false), Zelk::Exception);
     EXPECT_EQ(read_file(folder / "Image.png"), "earlier export");
+    manager.clear_stop();
+    // Every row written, then a stop while the file is finished: the earlier file still stays.
+    EXPECT_THROW(manager.write_current([](std::int32_t row, std::int32_t total) { return row < total; }, false),
+                 Zelk::Exception);
+    EXPECT_EQ(read_file(folder / "Image.png"), "earlier export");
     std::set<std::string> names;
     for (const auto& entry : fs::directory_iterator(folder))
         names.insert(entry.path().filename().string());
     EXPECT_EQ(names, std::set<std::string>{"Image.png"});
 
-    manager.clear_stop();
     rows = 0;
-    manager.write_current([&](std::int32_t, std::int32_t total) { return ++rows <= total; }, false);
-    EXPECT_EQ(rows, 64);
+    std::pair<std::int32_t, std::int32_t> last;
+    manager.write_current(
+        [&](std::int32_t row, std::int32_t total) {
+            last = {row, total};
+            return ++rows <= total + 1;
+        },
+        false);
+    // Each row, then the end once the file is closed.
+    EXPECT_EQ(rows, 65);
+    EXPECT_EQ(last, std::make_pair(64, 64));
     EXPECT_EQ(read_file(folder / "Image.png").substr(1, 3), "PNG");
     manager.end_run();
     manager.clear_items();

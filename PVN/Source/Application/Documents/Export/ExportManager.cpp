@@ -12,6 +12,7 @@
 #include "Zelk_IO/File.h"
 #include "Zelk_IO/Utils.h"
 
+#include <algorithm>
 #include <set>
 
 namespace PVN
@@ -191,10 +192,11 @@ void ExportManager::write_current(const Progress& progress, bool gamma_correctio
         Zelk::IO::Stream* stream;
         PVNLib::DataExchange* exchange;
         bool gamma_correction;
+        std::int32_t total;
     };
     Zelk::IO::File file(replacement.get_temporary_path(), Zelk::IO::File::mode_create);
     Zelk::IO::StreamCloser closer(file);
-    Writer writer{this, &item, &progress, &file, document.get_data_exchange(), gamma_correction};
+    Writer writer{this, &item, &progress, &file, document.get_data_exchange(), gamma_correction, 0};
     document.get_data_exchange()->write_result(
         *cache,
         [](void* data, Zelk::Graphics::BitmapBase& bitmap) {
@@ -205,14 +207,33 @@ void ExportManager::write_current(const Progress& progress, bool gamma_correctio
         &writer,
         [](void* data, std::int32_t row, std::int32_t total) {
             auto* w = static_cast<Writer*>(data);
+            w->total = total;
             if (w->manager->is_stop_requested() || (*w->progress && !(*w->progress)(row, total)))
                 throw ExportStopped(L"The export was stopped.");
         },
         &writer);
     closer.close();
-    if (is_stop_requested())
+    // A stop or a cancel that came while the file was finished keeps the earlier file.
+    if (is_stop_requested() || (progress && !progress(writer.total, writer.total)))
         throw ExportStopped(L"The export was stopped.");
     replacement.commit();
+}
+
+void ExportManager::write_run(const RunProgress& progress, const std::vector<bool>& gamma_correction)
+{
+    clear_stop();
+    const std::int64_t total = std::max<std::int64_t>(m_total_rows, 1);
+    for (std::size_t position = 0; position < m_queue.size(); ++position)
+    {
+        const std::int64_t finished = set_current(position);
+        write_current(
+            [&](std::int32_t row, std::int32_t) {
+                if (progress)
+                    progress(finished + std::max(row, 0), total);
+                return true;
+            },
+            position < gamma_correction.size() && gamma_correction[position]);
+    }
 }
 
 } // namespace PVN

@@ -23,8 +23,12 @@ class ExportManager : public Zelk::Object, public virtual Zelk::Features::NonCop
 public:
     using Items = std::vector<std::unique_ptr<ExportItem>>;
     using Queue = std::vector<ExportItem*>;
-    // (rows written of the current file, its total rows); false asks the write to stop.
+    // (rows written of the current file, its total rows); false asks the write to stop. The last report, (total,
+    // total), comes once the file is closed, right before it replaces the earlier one.
     using Progress = std::function<bool(std::int32_t row, std::int32_t total)>;
+    // (finished rows of the run and rows written of the current file, total rows of the run); it may throw to
+    // cancel the run.
+    using RunProgress = std::function<void(std::int64_t rows, std::int64_t total)>;
 
     ExportManager();
     ~ExportManager() override;
@@ -77,6 +81,9 @@ public:
     // complete: a failure or a stop (the progress answering false, or a stop request) leaves any earlier file
     // as it was and removes the temporary one.
     void write_current(const Progress& progress, bool gamma_correction);
+    // The export run (export thread): clears the stop request and writes every queued item in order, the item at
+    // each position with the gamma flag of that position (none: false).
+    void write_run(const RunProgress& progress, const std::vector<bool>& gamma_correction);
 
 private:
     void apply_text(void (ExportItem::*setter)(const std::wstring&), const std::wstring& text);

@@ -1,0 +1,233 @@
+// Cancel of Save Image and Export, measured through the progress window's own button: the rendered lit surface
+// written by the window's own save job and export run (and the editor's save), over a slow disk (each row takes a
+// while), cancelled mid-way or at the last row, while the file is finished. The save ends within half a second
+// of the click and leaves no file under the final name; the file that was there stays as it was.
+#include "Application/Browser/BrowserOperationHost.h"
+#include "Application/Browser/BrowserWindowFixture.h"
+#include "Application/Browser/SaveImageJob.h"
+#include "Application/Dialogs/FileProcessingForm.h"
+#include "Application/Documents/Export/ExportItem.h"
+#include "Application/Documents/Export/ExportManager.h"
+#include "Application/Documents/Model/Document.h"
+#include "Application/Editor/EditorImageWork.h"
+#include "Application/Startup/LocalApplication.h"
+
+#include "ProgressCancelClick.h"
+
+#include "PVNCommon/FileFormatOptions.h"
+
+#include "PVNLib/DataExchange/DataExchange.h"
+#include "PVNLib/Filters/FilterInfo.h"
+#include "PVNLib/Imaging/ResultBitmapCache.h"
+
+#include "Zelk_Core/Strings.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <thread>
+
+namespace
+{
+
+using namespace ParvaneApplicationTest;
+namespace fs = std::filesystem;
+using Operation = PVN::FileProcessingOperation;
+
+std::map<std::string, std::string> files_in(const fs::path& folder)
+{
+    std::map<std::string, std::string> files;
+    for (const auto& entry : fs::directory_iterator(folder))
+    {
+        // The first bytes tell an earlier file from a written picture.
+        std::ifstream file(entry.path(), std::ios::binary);
+        std::string start(16, '\0');
+        file.read(start.data(), static_cast<std::streamsize>(start.size()));
+        start.resize(static_cast<std::size_t>(file.gcount()));
+        files[entry.path().filename().string()] = start;
+    }
+    return files;
+}
+
+class BrowserSaveCancelTest : public BrowserWindowTest
+{
+protected:
+    void SetUp() override
+    {
+        BrowserWindowTest::SetUp();
+        if (HasFatalFailure())
+            return;
+        PVNLib::Version version;
+        ASSERT_EQ(surface.load(std::wstring(PARVANE_EXAMPLES_DIR) + L"/filters/LitSurface.pvxml", version),
+                  PVNLib::FILTER_READ_OK);
+        surface.set_offline_id(L"LitSurfaceCancel");
+        window->select_filter(&surface);
+        ASSERT_TRUE(run_until([&] { return window->is_preview_complete(); }, 60, false));
+        document = window->get_active_document();
+        channel = document->get_channel_sets().at(static_cast<std::size_t>(document->get_channels_settings().set)).current;
+        ASSERT_NE(document->get_result_cache(channel), nullptr);
+        ASSERT_TRUE(document->get_result_cache(channel)->is_complete());
+        owner = std::make_unique<Controls::Form>(&application->get_environment());
+        form = std::make_unique<PVN::FileProcessingForm>(owner.get());
+        host = std::make_unique<PVN::BrowserOperationHost>(application->get_environment(), *owner, *form, nullptr);
+        folder = home.root() / "pictures";
+        fs::create_directories(folder);
+    }
+    void TearDown() override
+    {
+        host.reset();
+        if (form)
+            form->release();
+        form.reset();
+        if (owner)
+            owner->release();
+        owner.reset();
+        BrowserWindowTest::TearDown();
+    }
+    // Runs the work as an operation of the kind whose progress window's Cancel is clicked once the window is up,
+    // after the second report (mid-way) or after the last row's (while the file is finished); the work's reports
+    // after the click come from a slow disk.
+    struct Run
+    {
+        Operation::Outcome outcome = Operation::Outcome::none;
+        bool clicked = false;
+        std::chrono::steady_clock::duration took{};
+    };
+    Run run_cancelled(Operation::Kind kind, bool at_the_end,
+                      const std::function<void(const Operation::Progress&)>& work)
+    {
+        Run result;
+        Operation operation(kind, this, *host);
+        ProgressCancelClick cancel(*form);
+        bool held = false;
+        operation.start(
+            [&](const Operation::Progress& progress) {
+                work([&](std::uint32_t step, std::uint32_t count, std::uint64_t stage, std::uint64_t stages) {
+                    if (held)
+                        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+                    else if (step == 1 && at_the_end)
+                        cancel.wait_until_shown(progress, step, count);
+                    else if (at_the_end ? step + 1 == count : step == 1)
+                    {
+                        // The click comes once this report has passed: the work's next check answers it.
+                        held = true;
+                        cancel.hold(progress, step, count);
+                        return;
+                    }
+                    progress(step, count, stage, stages);
+                });
+            },
+            [&](Operation::Outcome outcome, const Zelk::Exception*) { result.outcome = outcome; });
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(90);
+        while (operation.get_state() != Operation::State::ended && std::chrono::steady_clock::now() < deadline)
+            ParvaneTest::run_environment(application->get_environment(), 0.05, true);
+        result.took = cancel.since_click();
+        result.clicked = cancel.clicked();
+        cancel.stop();
+        return result;
+    }
+
+    PVNLib::FilterInfo surface;
+    PVN::Document* document = nullptr;
+    std::uint64_t channel = 0;
+    std::unique_ptr<Controls::Form> owner;
+    std::unique_ptr<PVN::FileProcessingForm> form;
+    std::unique_ptr<PVN::BrowserOperationHost> host;
+    fs::path folder;
+};
+
+// The main window's save job, and the editor's save of its result over the same render.
+TEST_F(BrowserSaveCancelTest, ACancelledSaveImageEndsWithinHalfASecondAndKeepsTheOldFile)
+{
+    // At the last row in a format written row by row: the PNG writer compresses groups of rows after reading
+    // them, and its last group takes a good part of the half second on its own.
+    struct Case
+    {
+        const char* name;
+        bool editor;
+        bool at_the_end;
+        const wchar_t* format;
+    };
+    for (const Case& test : {Case{"the window's, mid-way", false, false, L"PNG"},
+                             Case{"the window's, at the last row", false, true, L"PFM"},
+                             Case{"the editor's, at the last row", true, true, L"PFM"}})
+    {
+        SCOPED_TRACE(test.name);
+        fs::remove_all(folder);
+        fs::create_directories(folder);
+        std::ofstream(folder / "picture") << "old picture";
+        PVN::SaveImageJob job;
+        job.path = (folder / "picture").wstring();
+        job.format = PVNCommon::FileFormatOptions::get_format_index(test.format);
+        job.exchange = document->get_data_exchange();
+        job.cache = document->get_result_cache(channel);
+        job.format_options = application->get_file_format_options().clone_format_options(test.format);
+        const Run run = run_cancelled(Operation::Kind::save_image, test.at_the_end, [&](const Operation::Progress& progress) {
+            if (test.editor)
+                PVN::EditorImageWork::save_result(*job.exchange, *job.cache, *job.format_options, false, job.path,
+                                                  progress);
+            else
+                job.write(progress);
+        });
+        ASSERT_TRUE(run.clicked);
+        EXPECT_LT(run.took, std::chrono::milliseconds(500));
+        EXPECT_EQ(run.outcome, Operation::Outcome::cancelled);
+        EXPECT_EQ(files_in(folder), (std::map<std::string, std::string>{{"picture", "old picture"}}));
+        EXPECT_TRUE(owner->is_enabled());
+    }
+}
+
+// Two files of one tab: the one being written when Cancel came keeps its earlier file; one finished before it
+// stays.
+TEST_F(BrowserSaveCancelTest, ACancelledExportEndsWithinHalfASecondAndKeepsTheFileItWasWriting)
+{
+    for (const bool at_the_end : {false, true})
+    {
+        SCOPED_TRACE(at_the_end ? "at the last row of the second file" : "mid-way in the first file");
+        fs::remove_all(folder);
+        fs::create_directories(folder);
+        PVN::ExportManager manager;
+        manager.set_folder(folder.wstring());
+        for (const wchar_t* suffix : {L"-a", L"-b"})
+        {
+            PVNLib::ExportRenderingInfo::ExportChannelInfo info;
+            info.Suffix = suffix;
+            manager.get_items().push_back(std::make_unique<PVN::ExportItem>(document, channel, info));
+            manager.get_items().back()->set_listed(true);
+            // Written row by row (see the save's test above).
+            manager.get_items().back()->get_file_format_options().set_default_format(std::wstring(L"PFM"));
+            manager.get_items().back()->set_channel_suffix(suffix);
+        }
+        manager.build_queue();
+        ASSERT_EQ(manager.get_queue().size(), 2u);
+        const std::string first = Zelk::Strings::to_utf8(manager.get_queue()[0]->get_file_name());
+        const std::string second = Zelk::Strings::to_utf8(manager.get_queue()[1]->get_file_name());
+        std::ofstream(folder / first) << "earlier first";
+        std::ofstream(folder / second) << "earlier second";
+        const Run run = run_cancelled(Operation::Kind::export_channels, at_the_end, [&](const Operation::Progress& progress) {
+            manager.write_run(
+                [&](std::int64_t rows, std::int64_t total) {
+                    progress(static_cast<std::uint32_t>(rows), static_cast<std::uint32_t>(total), 0, 0);
+                },
+                {});
+        });
+        manager.end_run();
+        ASSERT_TRUE(run.clicked);
+        EXPECT_LT(run.took, std::chrono::milliseconds(500));
+        EXPECT_EQ(run.outcome, Operation::Outcome::cancelled);
+        const std::map<std::string, std::string> files = files_in(folder);
+        ASSERT_EQ(files.size(), 2u);
+        EXPECT_EQ(files.at(second), "earlier second");
+        if (at_the_end)
+            EXPECT_EQ(files.at(first).substr(0, 3), "PF\n");
+        else
+            EXPECT_EQ(files.at(first), "earlier first");
+        EXPECT_TRUE(owner->is_enabled());
+        manager.release();
+    }
+}
+
+} // namespace
