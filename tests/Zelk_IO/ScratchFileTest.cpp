@@ -1,8 +1,10 @@
 #include "IOTestSupport.h"
 
+#include "Zelk_IO/ScratchBufferPool.h"
 #include "Zelk_IO/ScratchFile.h"
 #include "Zelk_IO/Stream.h"
 
+#include <algorithm>
 #include <atomic>
 #include <cstring>
 #include <sys/stat.h>
@@ -286,4 +288,90 @@ TEST(ScratchFile, AsynchronousWritesKeepTheContract)
         file->delete_block(id);
     EXPECT_EQ(file_size_of(path), 0);
     IOTest::release(file);
+}
+
+TEST(ScratchFile, ReusedBuffersHoldOnlyTheirOwnBlock)
+{
+    // Mapped block buffers go back to the pool and out again to the next block: a reloaded block reads its own
+    // bytes, and one never stored (or discarded) reads as zeros, never the previous block's leftovers.
+    constexpr int large = 256 << 10;
+    TempFolder folder;
+    auto file = std::make_unique<ScratchFile>(folder.path(L"reuse"), large);
+    const std::uint32_t a = file->create_block();
+    const std::uint32_t b = file->create_block();
+    auto all_are = [&](const std::uint8_t* buffer, std::uint8_t value) {
+        return std::all_of(buffer, buffer + large, [&](std::uint8_t byte) { return byte == value; });
+    };
+
+    std::uint8_t* first = file->load_block(a);
+    std::memset(first, 0xA1, large);
+    file->unload_block(a, true);
+    std::uint8_t* second = file->load_block(b);
+    EXPECT_EQ(second, first);  // the same pages, handed on
+    EXPECT_TRUE(all_are(second, 0));
+    std::memset(second, 0xB2, large);
+    file->unload_block(b, true);
+    std::uint8_t* back = file->load_block(a);
+    EXPECT_EQ(back, first);
+    EXPECT_TRUE(all_are(back, 0xA1));
+    file->discard_block(a);
+    EXPECT_TRUE(all_are(file->load_block(a), 0));
+    file->unload_block(a, false);
+    EXPECT_TRUE(all_are(file->load_block(b), 0xB2));
+    delete_all(*file, {a, b});
+    IOTest::release(file);
+}
+
+TEST(ScratchFile, BufferPoolStaysWithinTheRecentPeak)
+{
+    constexpr std::size_t size = 128 << 10;
+    constexpr unsigned window = 16;
+    ScratchBufferPool pool(size, 10 * size, window);  // one buffer kept in any case, ten at most
+    std::vector<std::uint8_t*> held;
+    auto hold = [&](std::size_t count) {
+        while (held.size() < count)
+            held.push_back(pool.take(size, false));
+        while (held.size() > count) {
+            pool.give(held.back(), size);
+            held.pop_back();
+        }
+        EXPECT_EQ(pool.get_used_bytes(), held.size() * size);
+        EXPECT_LE(pool.get_used_bytes() + pool.get_free_bytes(), pool.get_bound());
+    };
+
+    // Strips of cells filled and dropped in turn: buffers come back up to the cap, none above the peak.
+    std::size_t most_free = 0;
+    for (int round = 0; round < 50; ++round) {
+        hold(8);
+        hold(round % 2 == 0 ? 0 : 3);
+        most_free = std::max(most_free, pool.get_free_bytes());
+    }
+    EXPECT_EQ(most_free, 8 * size);
+    EXPECT_LE(pool.get_bound(), 8 * size);
+    for (int round = 0; round < 10; ++round) {
+        hold(12);
+        hold(0);
+        most_free = std::max(most_free, pool.get_free_bytes());
+    }
+    EXPECT_EQ(most_free, 10 * size);
+
+    // Two windows of lighter use later the bound follows them down, and so do the free buffers.
+    for (unsigned take = 0; take < 2 * window; ++take) {
+        hold(2);
+        hold(0);
+    }
+    EXPECT_LE(pool.get_bound(), 3 * size);
+    EXPECT_LE(pool.get_free_bytes(), 3 * size);
+
+    hold(8);
+    hold(0);
+    pool.settle();  // the work ended: only the floor stays
+    EXPECT_LE(pool.get_free_bytes(), size);
+    // Fresh or reused, a zeroed buffer is all zeros.
+    std::uint8_t* buffer = pool.take(size, false);
+    std::memset(buffer, 0x7E, size);
+    pool.give(buffer, size);
+    buffer = pool.take(size, true);
+    EXPECT_TRUE(std::all_of(buffer, buffer + size, [](std::uint8_t byte) { return byte == 0; }));
+    pool.give(buffer, size);
 }

@@ -5,6 +5,7 @@
 #include "Zelk_Core/Strings.h"
 #include "Zelk_Core/Kernel.h"
 #include "Zelk_IO/Internal.h"
+#include "Zelk_IO/ScratchBufferPool.h"
 #include "Zelk_IO/Stream.h"
 #include "Zelk_IO/Utils.h"
 
@@ -26,74 +27,6 @@ namespace Zelk::IO
 
 using Zelk::Strings::format;
 
-namespace
-{
-
-// Mapped buffers given back by the scratch files of the process, kept for the next buffer of the same size: the
-// cells of a cache are all of one size, so a cell leaving memory hands its pages to the next one coming in
-// without unmapping them (which interrupts every thread of the process) and faulting fresh ones in again. At
-// most 4 MiB wait here, beyond any cache limit.
-class BufferPool
-{
-public:
-    static constexpr std::size_t capacity = std::size_t(4) << 20;
-
-    // Never destroyed: scratch files released by static destructors still give their buffers back.
-    static BufferPool& get()
-    {
-        static BufferPool* const pool = new BufferPool;
-        return *pool;
-    }
-
-    // A buffer of the size from the pool, zeroed as fresh pages are, or null.
-    std::uint8_t* take(std::size_t size)
-    {
-        std::uint8_t* buffer = nullptr;
-        {
-            std::lock_guard<std::mutex> guard(m_mutex);
-            for (std::size_t i = 0; i < m_buffers.size(); ++i)
-                if (m_buffers[i].size == size) {
-                    buffer = m_buffers[i].buffer;
-                    m_buffers[i] = m_buffers.back();
-                    m_buffers.pop_back();
-                    m_bytes -= size;
-                    break;
-                }
-        }
-        if (buffer != nullptr)
-            std::memset(buffer, 0, size);
-        return buffer;
-    }
-
-    // Keeps the buffer when there is room; false leaves it to the caller.
-    bool give(std::uint8_t* buffer, std::size_t size)
-    {
-        std::lock_guard<std::mutex> guard(m_mutex);
-        if (m_bytes + size > capacity)
-            return false;
-        try {
-            m_buffers.push_back({buffer, size});
-        } catch (const std::bad_alloc&) {
-            return false;
-        }
-        m_bytes += size;
-        return true;
-    }
-
-private:
-    struct Entry
-    {
-        std::uint8_t* buffer;
-        std::size_t size;
-    };
-
-    std::mutex m_mutex;
-    std::vector<Entry> m_buffers;
-    std::size_t m_bytes = 0;
-};
-
-}  // namespace
-
 class ScratchFile::Implementation : public Zelk::Object, public Zelk::Features::NonCopyable
 {
 public:
@@ -103,7 +36,8 @@ public:
     void release() override;
     void dispose() override;
 
-    std::uint8_t* allocate_buffer() const;
+    // A buffer for the block; all zeros when `zeroed`, else to be overwritten whole by the caller.
+    std::uint8_t* allocate_buffer(bool zeroed) const;
     void free_buffer(std::uint8_t* buffer) const;
     std::uint8_t* read_slot(std::uint32_t slot);
     // Writes the buffer to the slot and frees it (kept on failure).
@@ -167,23 +101,16 @@ void ScratchFile::Implementation::dispose()
     Detail::close_descriptor_silently(m_descriptor);
 }
 
-// Large buffers are mapped pages of their own, handed back to the system when the block is unloaded (but for the
-// few the buffer pool keeps for the next block): from the allocator's heaps, buffers freed on one thread and
+// Large buffers are mapped pages of their own, handed back to the system when the block is unloaded (but for
+// those the buffer pool keeps for the next blocks): from the allocator's heaps, buffers freed on one thread and
 // allocated on another stay with the process, and a cache that keeps within its limit would still grow in
-// resident memory. The pages are populated by the mapping call
-// itself: every block is written whole right after, and faulting them in one by one makes the threads that
-// fill cells queue on the process's address-space lock behind each other's mappings.
-std::uint8_t* ScratchFile::Implementation::allocate_buffer() const
+// resident memory.
+std::uint8_t* ScratchFile::Implementation::allocate_buffer(bool zeroed) const
 {
     const auto size = static_cast<std::size_t>(m_block_size);
-    if (size < mapped_buffer_size)
-        return new std::uint8_t[size];
-    if (std::uint8_t* pooled = BufferPool::get().take(size))
-        return pooled;
-    void* pages = ::mmap(nullptr, size, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_POPULATE, -1, 0);
-    if (pages == MAP_FAILED)
-        throw std::bad_alloc();
-    return static_cast<std::uint8_t*>(pages);
+    if (size >= mapped_buffer_size)
+        return ScratchBufferPool::get_instance().take(size, zeroed);
+    return zeroed ? new std::uint8_t[size]() : new std::uint8_t[size];
 }
 
 void ScratchFile::Implementation::free_buffer(std::uint8_t* buffer) const
@@ -193,8 +120,8 @@ void ScratchFile::Implementation::free_buffer(std::uint8_t* buffer) const
     const auto size = static_cast<std::size_t>(m_block_size);
     if (size < mapped_buffer_size)
         delete[] buffer;
-    else if (!BufferPool::get().give(buffer, size))
-        ::munmap(buffer, size);
+    else
+        ScratchBufferPool::get_instance().give(buffer, size);
 }
 
 int ScratchFile::Implementation::get_descriptor() const
@@ -205,7 +132,7 @@ int ScratchFile::Implementation::get_descriptor() const
 std::uint8_t* ScratchFile::Implementation::read_slot(std::uint32_t slot)
 {
     const int descriptor = get_descriptor();
-    std::uint8_t* buffer = allocate_buffer();
+    std::uint8_t* buffer = allocate_buffer(false);  // read whole below
     const auto size = static_cast<std::size_t>(m_block_size);
     const std::uint64_t offset = get_slot_offset(slot);
     std::size_t done = 0;
@@ -348,7 +275,7 @@ std::uint8_t* ScratchFile::load_block(std::uint32_t id)
         return block.buffer;
     // The transfer runs under the block's lock only, so other blocks move in parallel.
     file_lock.unlock();
-    block.buffer = block.slot == -1 ? m_implementation->allocate_buffer()
+    block.buffer = block.slot == -1 ? m_implementation->allocate_buffer(true)
                                     : m_implementation->read_slot(static_cast<std::uint32_t>(block.slot));
     return block.buffer;
 }
@@ -561,6 +488,9 @@ void ScratchFile::dispose()
             m_implementation->free_buffer(entry.second.buffer);
             entry.second.buffer = nullptr;
         }
+        // This file's work has ended: the pool keeps no more than the floor above what other files still use.
+        if (static_cast<std::size_t>(m_block_size) >= Implementation::mapped_buffer_size)
+            ScratchBufferPool::get_instance().settle();
     }
     Detail::destroy_implementation(m_implementation);
 }

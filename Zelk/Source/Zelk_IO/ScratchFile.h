@@ -36,8 +36,8 @@ public:
     void delete_block(std::uint32_t id);
     // True when the block is loaded or stored in the file.
     bool has_block_data(std::uint32_t id);
-    // The block's buffer, read from its slot when stored; the content of a
-    // block never stored is undefined.
+    // The block's buffer, read from its slot when stored; a block never stored
+    // (or discarded) reads as zeros.
     std::uint8_t* load_block(std::uint32_t id);
     // Frees the buffer, writing it to the block's slot first when `store` is set
     // (or when a cancelled write left the buffer newer than the slot). With
