@@ -1,8 +1,11 @@
 // The main window on a machine whose processors are all taken: the thumbnail workers run at idle priority and get
-// no processor, and a change of category must not wait for them.
+// no processor, and neither a change of category nor the choice of a filter may wait for them.
 #include "Application/Browser/BrowserWindowFixture.h"
 
+#include "Application/Documents/Model/Document.h"
+
 #include "Zelk_Core/Kernel.h"
+#include "Zelk_Core/Strings.h"
 #include "Zelk_UI_Qt/NSWindow_Wrapper.h"
 
 #include <QApplication>
@@ -12,6 +15,7 @@
 
 #include <atomic>
 #include <thread>
+#include <vector>
 
 namespace
 {
@@ -44,6 +48,20 @@ private:
     std::vector<std::thread> m_threads;
 };
 
+// No window but the main one is shown (a progress window that the slowed start-up work showed goes once that
+// work is over).
+bool only_the_main_window_shown(PVN::FilterBrowserForm& window)
+{
+    QWidget* main_window = window.get_form().get_handle().get_window()->get_native_window();
+    for (QWidget* shown : QApplication::topLevelWidgets())
+        if (shown != main_window && shown->isVisible() && shown->isWindow() && !shown->windowTitle().isEmpty())
+        {
+            std::fprintf(stderr, "still shown: %s\n", shown->windowTitle().toUtf8().constData());
+            return false;
+        }
+    return true;
+}
+
 TEST_F(BrowserWindowTest, ACategoryChangeDoesNotWaitForThumbnailsThatGetNoProcessor)
 {
     window->get_form().show(Controls::SHOW_NORMAL);
@@ -67,17 +85,44 @@ TEST_F(BrowserWindowTest, ACategoryChangeDoesNotWaitForThumbnailsThatGetNoProces
     EXPECT_TRUE(
         run_until([&] { return storage().get_filter_thumbnail(*gradients->get_filters().front()) != nullptr; }, 30));
     EXPECT_EQ(storage().get_filter_thumbnail(*noises->get_filters().front()), nullptr);
-    // A progress window that the slowed start-up work showed goes once that work is over.
-    QWidget* main_window = window->get_form().get_handle().get_window()->get_native_window();
-    run_until([&] {
-        for (QWidget* shown : QApplication::topLevelWidgets())
-            if (shown != main_window && shown->isVisible() && shown->isWindow() && !shown->windowTitle().isEmpty())
-            {
-                std::fprintf(stderr, "still shown: %s\n", shown->windowTitle().toUtf8().constData());
-                return false;
-            }
-        return true;
-    }, 10);
+    run_until([&] { return only_the_main_window_shown(*window); }, 10);
+    window->get_form().show(Controls::SHOW_HIDE);
+}
+
+TEST_F(BrowserWindowTest, SelectingAFilterDoesNotWaitForThumbnailsThatGetNoProcessor)
+{
+    window->get_form().show(Controls::SHOW_NORMAL);
+    PVNLib::FilterCategory* noises = library_category(L"Noises");
+    PVNLib::FilterCategory* gradients = library_category(L"Gradients");
+    ASSERT_NE(noises, nullptr);
+    ASSERT_NE(gradients, nullptr);
+    const std::vector<PVNLib::FilterInfo*> rows = noises->get_filters();
+    ASSERT_FALSE(rows.empty());
+    // A filter chosen before: the document has its rendering manager, as after any first choice.
+    window->select_filter(gradients->get_filters().front());
+    ASSERT_TRUE(run_until([&] { return window->is_preview_complete(); }, 30));
+    {
+        BusyProcessors busy;
+        // The shown rows queue their thumbnails, and a worker takes one but gets no processor to render it.
+        ASSERT_TRUE(window->select_category(noises));
+        run_until([] { return false; }, 0.3);
+        for (PVNLib::FilterInfo* filter : rows)
+            if (storage().get_filter_thumbnail(*filter) != nullptr)
+                GTEST_SKIP() << "a thumbnail rendered although every processor was busy: the workers are not idle-priority";
+        // A wait for the stalled thumbnail took 0.75 to 1.8 s here. The choice still releases the document's
+        // renderer and makes it anew, which waits for that renderer's own workers (0.2 to 0.4 s at load 29).
+        const double start = Zelk::OS::get_time();
+        window->select_filter(rows.front());
+        EXPECT_LT(Zelk::OS::get_time() - start, 1.0);
+        ASSERT_NE(window->get_active_document()->get_filter(), nullptr);
+    }
+    // Once the processors are free the preview renders, and every row's thumbnail after it, the one left rendering
+    // when the filter was chosen too.
+    EXPECT_TRUE(run_until([&] { return window->is_preview_complete(); }, 30));
+    for (PVNLib::FilterInfo* filter : rows)
+        EXPECT_TRUE(run_until([&] { return storage().get_filter_thumbnail(*filter) != nullptr; }, 30))
+            << Zelk::Strings::to_utf8(filter->get_name());
+    run_until([&] { return only_the_main_window_shown(*window); }, 10);
     window->get_form().show(Controls::SHOW_HIDE);
 }
 

@@ -3,9 +3,11 @@
 
 #include "Zelk_Core/Strings.h"
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <functional>
+#include <map>
 #include <string>
 #include <thread>
 #include <vector>
@@ -270,6 +272,76 @@ TEST(RenderingManagerTest, StopWithoutWaitingReturnsWhileAWorkerStallsAndDropsIt
         EXPECT_EQ(storage.get_completed().size(), waiting_stop_follows ? 0u : 1u);
         for (const Item& done : storage.get_completed())
             EXPECT_EQ(done.origin_x, 32);
+        manager.set_rendering_storage(fixture.storage.get());
+        storage.release();
+    }
+}
+
+// The same stop with the stopped items kept: the stalled item goes back to the queue at once, renders again with a
+// later start (asked for while it still stalls, or once it has ended), and only that second render reports.
+TEST(RenderingManagerTest, StopWithoutWaitingCanRequeueTheStalledItemToRenderAgain)
+{
+    for (const bool start_while_stalled : {true, false})
+    {
+        SCOPED_TRACE(start_while_stalled ? "started while the item stalls" : "started once it has ended");
+        ManagerFixture fixture(2, 0x0);
+        RenderingManager& manager = *fixture.manager;
+        GridStorage storage(64, 16, 16, 0x0, fixture.map, 1);
+        manager.set_rendering_storage(&storage);
+        for (int32_t x : {0, 16})
+            ASSERT_TRUE(storage.add_queue_item(x, 0, nullptr, fixture.map, 0, nullptr, 0));
+        fixture.map->stall_next = true;
+        manager.update_rendering();
+        const auto stall_deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+        while (!fixture.map->stalled.load() && std::chrono::steady_clock::now() < stall_deadline)
+            std::this_thread::sleep_for(std::chrono::microseconds(200));
+        ASSERT_TRUE(fixture.map->stalled.load());
+        ASSERT_EQ(storage.starts, (std::map<Origin, int>{{{0, 0}, 1}}));
+        std::thread watchdog([&] {
+            const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(3);
+            while (!fixture.map->stall_released.load() && std::chrono::steady_clock::now() < deadline)
+                std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            fixture.map->stall_released = true;
+        });
+
+        const auto begin = std::chrono::steady_clock::now();
+        manager.stop_rendering_without_waiting(RenderingManager::StoppedItems::requeued);
+        const auto elapsed = std::chrono::steady_clock::now() - begin;
+        EXPECT_FALSE(fixture.map->stall_released.load()) << "the stop waited for the stalled worker";
+        EXPECT_LT(elapsed, std::chrono::seconds(1));
+        EXPECT_TRUE(manager.is_stop_pending());
+        EXPECT_EQ(manager.get_rendering_threads_counter(), 1);
+        // Both items wait among the requests, the stalled one too; nothing is in progress.
+        EXPECT_TRUE(storage.get_in_progress().empty());
+        std::vector<int32_t> waiting;
+        for (const Item& request : storage.get_requests())
+            waiting.push_back(request.origin_x);
+        std::sort(waiting.begin(), waiting.end());
+        EXPECT_EQ(waiting, (std::vector<int32_t>{0, 16}));
+        if (start_while_stalled)
+        {
+            manager.update_rendering();
+            fixture.pump([] { return false; }, 0.02);
+            EXPECT_EQ(storage.starts.size(), 1u) << "work went out while the stopped item still rendered";
+        }
+
+        fixture.map->stall_released = true;
+        watchdog.join();
+        if (!start_while_stalled)
+        {
+            ASSERT_TRUE(fixture.pump([&] { return !manager.is_stop_pending(); }));
+            EXPECT_EQ(fixture.reports, 0);
+            manager.update_rendering();
+        }
+        ASSERT_TRUE(fixture.pump([&] { return storage.get_completed().size() == 2 && manager.is_rendering_complete(); }));
+        fixture.pump([] { return false; }, 0.02);
+        EXPECT_EQ(manager.get_rendering_threads_counter(), 0);
+        EXPECT_TRUE(storage.is_queue_empty());
+        // The stalled item rendered twice, each other once; one result each reached the subscribers.
+        EXPECT_EQ(storage.starts, (std::map<Origin, int>{{{0, 0}, 2}, {{16, 0}, 1}}));
+        EXPECT_EQ(fixture.completed, (std::map<Origin, int>{{{0, 0}, 1}, {{16, 0}, 1}}));
+        EXPECT_EQ(fixture.reports, 2);
+        EXPECT_TRUE(storage.block(0, 0).is_complete());
         manager.set_rendering_storage(fixture.storage.get());
         storage.release();
     }

@@ -198,9 +198,12 @@ void FilterBrowserForm::select_filter(PVNLib::FilterInfo* filter)
         refuse_filter(*filter, error.get_message());
         return;
     }
-    // The filter's images load first; the preview starts when they are there.
-    if (m_library.thumbnails_renderer)
-        m_library.thumbnails_renderer->stop_rendering();
+    // The filter's images load first; the preview starts when they are there. The thumbnails wait meanwhile and
+    // go on once the images are loaded. Their stop does not wait for the workers, which run at idle priority and
+    // may get no processor for a long time while a large preview renders: a thumbnail still rendering ends in its
+    // own time, its result is dropped, and it renders again with the rest of the queue.
+    if (m_library.thumbnails_renderer && m_library.thumbnails_renderer->has_rendering_storage())
+        m_library.thumbnails_renderer->stop_rendering_without_waiting(PVNLib::RenderingManager::StoppedItems::requeued);
     if (view != nullptr)
         view->start_preset_images_loading();
     else

@@ -8,7 +8,8 @@
 // restart for new work while items render does not wait for them on the creator's thread: it clears the
 // execution context's active flag, lets the items in flight report as they end, and hands out the rebuilt
 // queue with the last of their results. A stop without waiting leaves the items in flight to end in their own
-// time and drops their results; nothing is handed out before the last of them has reported.
+// time and drops their results (the items themselves are forgotten or go back to the queue); nothing is handed
+// out before the last of them has reported.
 #pragma once
 
 #include "PVNLib/DataExchange/DataExchangeStorage.h"
@@ -80,12 +81,19 @@ public:
     // Aborts the workers, dispatching every result still on its way, and clears the queue. Refused while an
     // abort is dispatching results.
     void stop_rendering();
+    // What a stop without waiting does with the items in flight: the storage forgets them, or they go back to
+    // the queue before it is cleared, as the items of a waiting stop do, to render again with a later start.
+    enum class StoppedItems
+    {
+        dropped,
+        requeued
+    };
     // Stops without waiting for the workers: the renders under way are told to end and their results, when they
-    // come, are dropped; the queue is cleared as by stop_rendering and the storage forgets the items in
-    // progress, so that it can be cleared at once. Until the last of them has reported nothing is handed out:
-    // a start, update or restart meanwhile takes effect then, and stop_rendering waits for them. The storage's
-    // render targets must stay as they are until then. Refused like stop_rendering.
-    void stop_rendering_without_waiting();
+    // come, are dropped; the queue is cleared as by stop_rendering and the items in progress are dropped or
+    // requeued, so that the storage can be cleared at once. Until the last of them has reported nothing is
+    // handed out: a start, update or restart meanwhile takes effect then, and stop_rendering waits for them. The
+    // storage's render targets must stay as they are until then. Refused like stop_rendering.
+    void stop_rendering_without_waiting(StoppedItems stopped = StoppedItems::dropped);
     // Items of a stop without waiting are still to report.
     bool is_stop_pending() const { return m_stop_pending; }
     // The queue's content changed.

@@ -9,6 +9,7 @@
 #include "Zelk_Core/Strings.h"
 
 #include <algorithm>
+#include <vector>
 
 namespace PVNLib
 {
@@ -77,7 +78,7 @@ void RenderingManager::stop_rendering()
     m_render_stop_event.raise(arguments);
 }
 
-void RenderingManager::stop_rendering_without_waiting()
+void RenderingManager::stop_rendering_without_waiting(StoppedItems stopped)
 {
     if (m_aborting > 0)
         throw Zelk::StateError(Zelk::Strings::format(
@@ -100,7 +101,15 @@ void RenderingManager::stop_rendering_without_waiting()
     catch (const Zelk::Threading::ExecutionContext::Aborted&)
     {
     }
-    storage.drop_in_progress();
+    if (stopped == StoppedItems::requeued)
+    {
+        // Each result of theirs is dropped all the same: the item renders once more, and only that result counts.
+        const std::vector<QueueItem> running(storage.get_in_progress().begin(), storage.get_in_progress().end());
+        for (const QueueItem& item : running)
+            storage.return_queue_item(item, m_threads_count);
+    }
+    else
+        storage.drop_in_progress();
     storage.clear_queue();
     m_restart_mode = 0;
     RenderStopEventArgs arguments(this);
