@@ -11,6 +11,7 @@
 #include "../Filters/StorageTestFolder.h"
 #include "support/LibraryService/TestLibraryService.h"
 #include "support/SilentServer.h"
+#include "support/UnansweringListener.h"
 
 #include "Zelk_Graphics/ImageFile.h"
 #include "Zelk_Core/Strings.h"
@@ -19,11 +20,13 @@
 #include <gtest/gtest.h>
 
 #include <netinet/in.h>
+#include <poll.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -566,6 +569,51 @@ TEST_F(LibraryClientTls, AnAbortBreaksOffACallWhoseServerNeverAnswersTheTlsHands
     EXPECT_TRUE(silent.closed_at(0, closed)) << "the connection was left open";
     client.set_aborted(false);
     EXPECT_EQ(silent.connections(), 1u);
+}
+
+TEST_F(LibraryClientTls, AnAbortBreaksOffAConnectionAttemptThatTheHostNeverAnswersAtOnce)
+{
+    using Clock = std::chrono::steady_clock;
+    ParvaneTests::UnansweringListener listener;
+    client.set_library_url(L"https://127.0.0.1:" + std::to_wstring(listener.port()));
+    auto running = std::async(std::launch::async, [&] { return failure_of([&] { client.get_service_version(); }); });
+    for (const auto limit = Clock::now() + std::chrono::seconds(5); !listener.is_attempted() && Clock::now() < limit;)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    EXPECT_TRUE(listener.is_attempted()) << "the connection attempt was answered or not made";
+    const auto start = Clock::now();
+    client.set_aborted(true);
+    const Failure broken = running.get();
+    EXPECT_LT(Clock::now() - start, std::chrono::milliseconds(500));
+    EXPECT_EQ(broken.message, L"get_service_version() failed.");
+    EXPECT_TRUE(broken.connection);
+    EXPECT_FALSE(listener.is_attempted()) << "the connection attempt was left running";
+    client.set_aborted(false);
+}
+
+TEST_F(LibraryClientTls, TheClientsOwnConnectUsesOnlyACertificateIssuedForTheHostByATrustedAuthority)
+{
+    using LibraryServiceTest::ServerCertificate;
+    const struct
+    {
+        ServerCertificate certificate;
+        bool used;
+    } cases[] = {{ServerCertificate::Good, true},          {ServerCertificate::Expired, false},
+                 {ServerCertificate::OtherHost, false},    {ServerCertificate::UnknownIssuer, false},
+                 {ServerCertificate::PartialWildcard, false}};
+    for (const auto& c : cases)
+    {
+        TestLibraryService server(*s_certificates, c.certificate);
+        const std::string port = server.url().substr(server.url().rfind(':') + 1);
+        for (const std::string host : {"localhost", "127.0.0.1"})
+        {
+            LibraryServiceClient fresh(5);
+            fresh.set_certificate_authorities(s_certificates->ca_file());
+            fresh.set_library_url(Zelk::Strings::from_utf8("https://" + host + ":" + port));
+            const Failure failure = failure_of([&] { fresh.get_service_version(); });
+            EXPECT_EQ(failure.thrown, !c.used) << host << " " << static_cast<int>(c.certificate);
+        }
+        EXPECT_EQ(server.requests().size(), c.used ? 2u : 0u) << static_cast<int>(c.certificate);
+    }
 }
 
 TEST_F(LibraryClientTls, AProxySetWhenTheContextIsCreatedCarriesTheFirstConnection)

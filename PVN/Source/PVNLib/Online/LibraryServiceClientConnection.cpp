@@ -1,5 +1,5 @@
 // The library client's connection: the SOAP context made once with TLS, the connection of the running call made
-// known to an abort from its TLS handshake on, and the fault log.
+// known to an abort (through a proxy from its TLS handshake on), and the fault log.
 #include "PVNLib/Online/LibraryServiceClient.h"
 
 #include "LibraryService/LibraryService.h"
@@ -44,6 +44,11 @@ void LibraryServiceClient::shut_connection_down(Zelk::Threading::ExecutionContex
         ::shutdown(self->m_socket, SHUT_RDWR);
     if (self->m_handshake_socket >= 0)
         ::shutdown(self->m_handshake_socket, SHUT_RDWR);
+    if (self->m_wake_up >= 0)
+    {
+        const std::uint64_t one = 1;
+        [[maybe_unused]] const ssize_t written = ::write(self->m_wake_up, &one, sizeof one);
+    }
 }
 
 void LibraryServiceClient::on_tls_state(const SSL* ssl, int where, int)
@@ -71,6 +76,10 @@ int LibraryServiceClient::open_connection(struct soap* soap, const char* endpoin
         soap->error = SOAP_TCP_ERROR;
         return SOAP_INVALID_SOCKET;
     }
+    // Through a proxy the runtime connects and asks the proxy for the tunnel; its socket becomes reachable
+    // once the TLS handshake starts.
+    if (soap->proxy_host == nullptr || *soap->proxy_host == '\0')
+        return self->connect_abortably(soap, endpoint, host, port);
     {
         std::lock_guard lock(self->m_socket_mutex);
         self->m_connecting = true;
