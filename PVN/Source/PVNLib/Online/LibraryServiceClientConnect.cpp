@@ -1,7 +1,7 @@
-// The library client's own connect for connections without a proxy. The runtime's connect waits inside
-// itself until the host answers or its deadline passes, out of an abort's reach while the host never answers;
-// here the socket connects without blocking and the TLS handshake runs, both waiting on the socket together
-// with a wake-up descriptor that an abort writes to. The connected socket and its TLS session are then the
+// The library client's own connect. The runtime's connect waits inside itself until the host or the proxy
+// answers or its deadline passes, out of an abort's reach while they never answer; here the socket connects
+// without blocking, the proxy is asked for its tunnel and the TLS handshake runs, all waiting on the socket
+// together with a wake-up descriptor that an abort writes to. The connected socket and its TLS session are then the
 // runtime's, as if its own connect had made them, with the certificate verified against the context's
 // authorities and the host.
 #include "PVNLib/Online/LibraryServiceClient.h"
@@ -153,6 +153,49 @@ int connect_socket(struct soap* soap, const char* host, int port, int wake_up)
     return connected;
 }
 
+// Asks the proxy on the connected socket for a tunnel to the host; false with the context's error set when
+// the proxy refuses it or the wait ends.
+bool open_tunnel(struct soap* soap, int socket, const char* host, int port, int wake_up)
+{
+    const std::string authority =
+        (std::strchr(host, ':') != nullptr ? "[" + std::string(host) + "]" : std::string(host)) + ":" +
+        std::to_string(port);
+    const std::string request = "CONNECT " + authority + " HTTP/1.1\r\nHost: " + authority + "\r\n\r\n";
+    const auto deadline = deadline_of(soap->connect_timeout);
+    Wait wait = Wait::Ready;
+    for (std::size_t sent = 0; sent < request.size() && wait == Wait::Ready;)
+    {
+        const ssize_t written = ::send(socket, request.data() + sent, request.size() - sent, MSG_NOSIGNAL);
+        if (written > 0)
+            sent += static_cast<std::size_t>(written);
+        else if (written < 0 && (errno == EAGAIN || errno == EINTR))
+            wait = wait_for(socket, POLLOUT, wake_up, deadline);
+        else
+            wait = Wait::Failed;
+    }
+    // The answer's head, read a byte at a time so that nothing of the TLS session is taken with it.
+    std::string answer;
+    while (wait == Wait::Ready && answer.find("\r\n\r\n") == std::string::npos)
+    {
+        char byte;
+        const ssize_t got = ::recv(socket, &byte, 1, 0);
+        if (got == 1)
+            answer += byte;
+        else if (got < 0 && (errno == EAGAIN || errno == EINTR))
+            wait = wait_for(socket, POLLIN, wake_up, deadline);
+        else
+            wait = Wait::Failed;
+        if (answer.size() > 8192)
+            wait = Wait::Failed;
+    }
+    const bool accepted = wait == Wait::Ready && answer.compare(0, 5, "HTTP/") == 0 &&
+                          answer.find(' ') != std::string::npos &&
+                          answer.compare(answer.find(' ') + 1, 3, "200") == 0;
+    if (!accepted)
+        fail(soap, reason_of(wait, "The proxy refused the tunnel."), SOAP_TCP_ERROR);
+    return accepted;
+}
+
 // The TLS session over the connected socket, its handshake done and the server's certificate verified; null
 // with the context's error set otherwise.
 SSL* secure(struct soap* soap, int socket, const char* host, int port, int wake_up)
@@ -217,9 +260,18 @@ int LibraryServiceClient::connect_abortably(struct soap* soap, const char* endpo
         m_wake_up = wake_up;
     }
     // An abort that came before the wake-up descriptor was known.
+    const bool proxied = soap->proxy_host != nullptr && *soap->proxy_host != '\0';
+    const bool secured = ::strncasecmp(endpoint, "https:", 6) == 0;
     int socket = is_aborted() ? fail(soap, "The connection was aborted.", SOAP_TCP_ERROR)
+                 : proxied    ? connect_socket(soap, soap->proxy_host, soap->proxy_port, wake_up)
                               : connect_socket(soap, host, port, wake_up);
-    if (soap_valid_socket(socket) && ::strncasecmp(endpoint, "https:", 6) == 0)
+    // Over HTTP a proxy takes the requests themselves; over HTTPS it carries a tunnel to the host.
+    if (soap_valid_socket(socket) && proxied && secured && !open_tunnel(soap, socket, host, port, wake_up))
+    {
+        ::close(socket);
+        socket = SOAP_INVALID_SOCKET;
+    }
+    if (soap_valid_socket(socket) && secured)
     {
         SSL* ssl = secure(soap, socket, host, port, wake_up);
         if (ssl == nullptr)
