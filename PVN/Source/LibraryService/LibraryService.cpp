@@ -45,15 +45,17 @@ using ConnectFunction = SOAP_SOCKET (*)(struct soap*, const char*, const char*, 
 // The runtime's own connect function, which the host-checking wrapper below calls.
 std::atomic<ConnectFunction> g_runtime_connect{nullptr};
 
-bool is_ip_address(const char* host)
+// Binds the TLS context's verification to the host of this connection, then connects.
+SOAP_SOCKET connect_checking_host(struct soap* soap, const char* endpoint, const char* host, int port)
 {
-    unsigned char address[16];
-    return inet_pton(AF_INET, host, address) == 1 || inet_pton(AF_INET6, host, address) == 1;
+    if (check_host_of_connection(soap, host) != SOAP_OK)
+        return SOAP_INVALID_SOCKET;
+    return g_runtime_connect.load()(soap, endpoint, host, port);
 }
 
-// Binds the TLS context's verification to the host of this connection, then connects. OpenSSL then
-// fails the handshake when the certificate names another host.
-SOAP_SOCKET connect_checking_host(struct soap* soap, const char* endpoint, const char* host, int port)
+} // namespace
+
+int check_host_of_connection(struct soap* soap, const char* host)
 {
     if (soap->ctx && host && *host)
     {
@@ -65,15 +67,16 @@ SOAP_SOCKET connect_checking_host(struct soap* soap, const char* endpoint, const
                              : X509_VERIFY_PARAM_set1_ip(param, nullptr, 0) == 1 &&
                                    X509_VERIFY_PARAM_set1_host(param, host, 0) == 1;
         if (!set)
-        {
-            soap_set_sender_error(soap, "TLS host check", "The host name cannot be checked.", SOAP_SSL_ERROR);
-            return SOAP_INVALID_SOCKET;
-        }
+            return soap_set_sender_error(soap, "TLS host check", "The host name cannot be checked.", SOAP_SSL_ERROR);
     }
-    return g_runtime_connect.load()(soap, endpoint, host, port);
+    return SOAP_OK;
 }
 
-} // namespace
+bool is_ip_address(const char* host)
+{
+    unsigned char address[16];
+    return inet_pton(AF_INET, host, address) == 1 || inet_pton(AF_INET6, host, address) == 1;
+}
 
 void ignore_broken_pipe_signal()
 {

@@ -46,4 +46,11 @@ void ignore_broken_pipe_signal();
 // error code, 0 on success. Replaces the context's connect hook: install own hooks afterwards.
 int set_up_tls_client(struct soap* soap, const char* ca_file = nullptr);
 
+// Makes the TLS context's verification fail the handshake of a certificate that is not issued for the host
+// (a name, or an IP address given as text). Returns the context's error code, 0 on success.
+int check_host_of_connection(struct soap* soap, const char* host);
+
+// True for an IPv4 or IPv6 address given as text.
+bool is_ip_address(const char* host);
+
 } // namespace LibraryService

@@ -15,6 +15,7 @@
 #include "Zelk_Core/Strings.h"
 
 #include "support/SilentServer.h"
+#include "support/UnansweringListener.h"
 
 #include <gtest/gtest.h>
 
@@ -349,6 +350,29 @@ TEST_F(ConnectServerFormTest, CancelEscapeAndTheCloseBoxEndAStalledHandshakeWith
             std::this_thread::sleep_for(std::chrono::milliseconds(1));
         EXPECT_TRUE(silent.closed_at(connection, closed)) << connection;
     }
+}
+
+TEST_F(ConnectServerFormTest, CancelEndsAConnectionAttemptThatTheHostNeverAnswersWithinHalfASecond)
+{
+    using Clock = std::chrono::steady_clock;
+    ParvaneTests::UnansweringListener listener;
+    storage->set_library_url(L"https://127.0.0.1:" + std::to_wstring(listener.port()));
+    std::optional<Clock::time_point> left;
+    std::unique_ptr<QTimer> leaving;
+    ScriptedAlerts alerts;
+    EXPECT_EQ(connect([&](PVN::ConnectServerForm& window) {
+                  leaving = when([&] { return listener.is_attempted(); },
+                                 [&] {
+                                     left = Clock::now();
+                                     click(window.get_form(), "Cancel");
+                                 });
+              }),
+              Results::CONNECT_CANCELLED);
+    leaving.reset();
+    ASSERT_TRUE(left);
+    EXPECT_LT(Clock::now() - *left, std::chrono::milliseconds(500));
+    EXPECT_TRUE(alerts.messages().empty());
+    EXPECT_FALSE(listener.is_attempted()) << "the connection attempt was left running";
 }
 
 TEST_F(ConnectServerFormTest, AnEmptySearchIsRefusedBeforeTheWindowShows)

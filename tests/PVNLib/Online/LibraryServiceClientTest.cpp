@@ -11,6 +11,7 @@
 #include "../Filters/StorageTestFolder.h"
 #include "support/LibraryService/TestLibraryService.h"
 #include "support/SilentServer.h"
+#include "support/UnansweringListener.h"
 
 #include "Zelk_Graphics/ImageFile.h"
 #include "Zelk_Core/Strings.h"
@@ -19,11 +20,13 @@
 #include <gtest/gtest.h>
 
 #include <netinet/in.h>
+#include <poll.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -568,6 +571,51 @@ TEST_F(LibraryClientTls, AnAbortBreaksOffACallWhoseServerNeverAnswersTheTlsHands
     EXPECT_EQ(silent.connections(), 1u);
 }
 
+TEST_F(LibraryClientTls, AnAbortBreaksOffAConnectionAttemptThatTheHostNeverAnswersAtOnce)
+{
+    using Clock = std::chrono::steady_clock;
+    ParvaneTests::UnansweringListener listener;
+    client.set_library_url(L"https://127.0.0.1:" + std::to_wstring(listener.port()));
+    auto running = std::async(std::launch::async, [&] { return failure_of([&] { client.get_service_version(); }); });
+    for (const auto limit = Clock::now() + std::chrono::seconds(5); !listener.is_attempted() && Clock::now() < limit;)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    EXPECT_TRUE(listener.is_attempted()) << "the connection attempt was answered or not made";
+    const auto start = Clock::now();
+    client.set_aborted(true);
+    const Failure broken = running.get();
+    EXPECT_LT(Clock::now() - start, std::chrono::milliseconds(500));
+    EXPECT_EQ(broken.message, L"get_service_version() failed.");
+    EXPECT_TRUE(broken.connection);
+    EXPECT_FALSE(listener.is_attempted()) << "the connection attempt was left running";
+    client.set_aborted(false);
+}
+
+TEST_F(LibraryClientTls, TheClientsOwnConnectUsesOnlyACertificateIssuedForTheHostByATrustedAuthority)
+{
+    using LibraryServiceTest::ServerCertificate;
+    const struct
+    {
+        ServerCertificate certificate;
+        bool used;
+    } cases[] = {{ServerCertificate::Good, true},          {ServerCertificate::Expired, false},
+                 {ServerCertificate::OtherHost, false},    {ServerCertificate::UnknownIssuer, false},
+                 {ServerCertificate::PartialWildcard, false}};
+    for (const auto& c : cases)
+    {
+        TestLibraryService server(*s_certificates, c.certificate);
+        const std::string port = server.url().substr(server.url().rfind(':') + 1);
+        for (const std::string host : {"localhost", "127.0.0.1"})
+        {
+            LibraryServiceClient fresh(5);
+            fresh.set_certificate_authorities(s_certificates->ca_file());
+            fresh.set_library_url(Zelk::Strings::from_utf8("https://" + host + ":" + port));
+            const Failure failure = failure_of([&] { fresh.get_service_version(); });
+            EXPECT_EQ(failure.thrown, !c.used) << host << " " << static_cast<int>(c.certificate);
+        }
+        EXPECT_EQ(server.requests().size(), c.used ? 2u : 0u) << static_cast<int>(c.certificate);
+    }
+}
+
 TEST_F(LibraryClientTls, AProxySetWhenTheContextIsCreatedCarriesTheFirstConnection)
 {
     // A proxy that takes one connection and records what the client sends first.
@@ -612,6 +660,73 @@ TEST_F(LibraryClientTls, AProxySetWhenTheContextIsCreatedCarriesTheFirstConnecti
     EXPECT_EQ(received.rfind("CONNECT localhost:" + service.url().substr(service.url().rfind(':') + 1), 0), 0u)
         << received;
     EXPECT_TRUE(service.requests().empty());
+}
+
+TEST_F(LibraryClientTls, ATunnelThroughTheProxyCarriesACallAndAnAbortEndsAProxyThatNeverAnswers)
+{
+    using Clock = std::chrono::steady_clock;
+    // A proxy for one connection: it opens the tunnel asked for to 127.0.0.1 and carries the bytes both ways
+    // until a side closes.
+    const int listener = ::socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t size = sizeof address;
+    ASSERT_EQ(::bind(listener, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+    ASSERT_EQ(::listen(listener, 1), 0);
+    ::getsockname(listener, reinterpret_cast<sockaddr*>(&address), &size);
+    std::string asked;
+    std::thread proxy([&] {
+        const int client_side = ::accept(listener, nullptr, nullptr);
+        char byte;
+        while (asked.find("\r\n\r\n") == std::string::npos && ::read(client_side, &byte, 1) == 1)
+            asked += byte;
+        sockaddr_in target = address;
+        target.sin_port = htons(static_cast<std::uint16_t>(std::stoi(asked.substr(asked.find(':') + 1))));
+        const int server_side = ::socket(AF_INET, SOCK_STREAM, 0);
+        if (::connect(server_side, reinterpret_cast<sockaddr*>(&target), sizeof target) == 0)
+        {
+            const std::string established = "HTTP/1.1 200 Connection established\r\n\r\n";
+            ::write(client_side, established.data(), established.size());
+            pollfd sides[2] = {{client_side, POLLIN, 0}, {server_side, POLLIN, 0}};
+            for (bool open = true; open && ::poll(sides, 2, 10000) > 0;)
+                for (int from = 0; from < 2 && open; ++from)
+                    if (sides[from].revents != 0)
+                    {
+                        char buffer[16384];
+                        const ssize_t got = ::read(sides[from].fd, buffer, sizeof buffer);
+                        open = got > 0 && ::write(sides[1 - from].fd, buffer, static_cast<std::size_t>(got)) == got;
+                    }
+        }
+        ::close(server_side);
+        ::close(client_side);
+    });
+    {
+        LibraryServiceClient tunnelled(3);
+        tunnelled.set_certificate_authorities(s_certificates->ca_file());
+        tunnelled.set_library_url(Zelk::Strings::from_utf8(service.url()));
+        tunnelled.set_proxy(L"127.0.0.1", ntohs(address.sin_port));
+        EXPECT_FALSE(failure_of([&] { tunnelled.get_service_version(); }).thrown);
+    }
+    proxy.join();
+    ::close(listener);
+    EXPECT_EQ(asked.rfind("CONNECT localhost:", 0), 0u) << asked;
+    EXPECT_EQ(service.requests().size(), 1u);
+
+    // A proxy that takes the connection and never answers the request for the tunnel.
+    ParvaneTests::SilentServer silent;
+    const std::string port = silent.https_url().substr(silent.https_url().rfind(':') + 1);
+    client.set_proxy(L"127.0.0.1", static_cast<std::uint32_t>(std::stoi(port)));
+    auto running = std::async(std::launch::async, [&] { return failure_of([&] { client.get_service_version(); }); });
+    for (const auto limit = Clock::now() + std::chrono::seconds(5); silent.received(0) == 0 && Clock::now() < limit;)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    EXPECT_GT(silent.received(0), 0u) << "the request for the tunnel did not arrive";
+    const auto start = Clock::now();
+    client.set_aborted(true);
+    const Failure broken = running.get();
+    EXPECT_LT(Clock::now() - start, std::chrono::milliseconds(500));
+    EXPECT_TRUE(broken.connection);
+    client.set_aborted(false);
 }
 
 TEST_F(LibraryClientTls, TheSoapLogIsAPrivateFileWithTheFaultAndWithoutThePassword)

@@ -24,7 +24,6 @@
 #include <vector>
 
 struct soap;
-struct ssl_st;
 
 namespace PVNLib
 {
@@ -140,10 +139,11 @@ private:
     void log_fault(struct soap* soap, bool with_location);
     static int open_connection(struct soap* soap, const char* endpoint, const char* host, int port);
     static int close_connection(struct soap* soap, int socket);
+    // A connection made by the client itself (through the proxy's tunnel when one is set, and for HTTPS
+    // secured and checked) while waiting on a wake-up descriptor that an abort writes to, then handed to the
+    // runtime.
+    int connect_abortably(struct soap* soap, const char* endpoint, const char* host, int port);
     static void shut_connection_down(Zelk::Threading::ExecutionContext* context, void* client);
-    // OpenSSL's state callback: a handshake starting while a connection is being made makes its socket
-    // reachable by an abort before the runtime's connect returns.
-    static void on_tls_state(const ::ssl_st* ssl, int where, int ret);
 
     struct soap* m_soap = nullptr;
     const std::int64_t m_voter_id;
@@ -167,11 +167,8 @@ private:
     // The connection of the running call, shut down by an abort; closed only by the call's side.
     std::mutex m_socket_mutex;
     int m_socket = -1;
-    // While the runtime connects: a duplicate of the socket whose TLS handshake runs (ours to close, so that
-    // an abort never reaches a descriptor number the runtime has closed and the system has given out again).
-    bool m_connecting = false;
-    int m_handshake_socket = -1;
-    int (*m_runtime_open)(struct soap*, const char*, const char*, int) = nullptr;
+    // While the client connects by itself: the wake-up descriptor that an abort writes to.
+    int m_wake_up = -1;
     int (*m_runtime_close)(struct soap*, int) = nullptr;
 
     std::FILE* m_soap_log = nullptr;

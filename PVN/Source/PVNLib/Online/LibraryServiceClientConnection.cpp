@@ -1,29 +1,14 @@
 // The library client's connection: the SOAP context made once with TLS, the connection of the running call made
-// known to an abort from its TLS handshake on, and the fault log.
+// known to an abort, and the fault log.
 #include "PVNLib/Online/LibraryServiceClient.h"
 
 #include "LibraryService/LibraryService.h"
 
-#include <openssl/ssl.h>
-
-#include <fcntl.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
 namespace PVNLib
 {
-
-namespace
-{
-
-// The slot of a TLS context that points back to its client.
-int client_slot()
-{
-    static const int slot = SSL_CTX_get_ex_new_index(0, nullptr, nullptr, nullptr, nullptr);
-    return slot;
-}
-
-} // namespace
 
 void LibraryServiceClient::set_aborted(bool aborted)
 {
@@ -42,25 +27,11 @@ void LibraryServiceClient::shut_connection_down(Zelk::Threading::ExecutionContex
     std::lock_guard lock(self->m_socket_mutex);
     if (self->m_socket >= 0)
         ::shutdown(self->m_socket, SHUT_RDWR);
-    if (self->m_handshake_socket >= 0)
-        ::shutdown(self->m_handshake_socket, SHUT_RDWR);
-}
-
-void LibraryServiceClient::on_tls_state(const SSL* ssl, int where, int)
-{
-    if ((where & SSL_CB_HANDSHAKE_START) == 0)
-        return;
-    auto* self = static_cast<LibraryServiceClient*>(SSL_CTX_get_ex_data(SSL_get_SSL_CTX(ssl), client_slot()));
-    const int socket = SSL_get_fd(ssl);
-    if (self == nullptr || socket < 0)
-        return;
-    std::lock_guard lock(self->m_socket_mutex);
-    if (!self->m_connecting || self->m_handshake_socket >= 0)
-        return;
-    self->m_handshake_socket = ::fcntl(socket, F_DUPFD_CLOEXEC, 0);
-    // An abort that came before the handshake started.
-    if (self->m_handshake_socket >= 0 && self->is_aborted())
-        ::shutdown(self->m_handshake_socket, SHUT_RDWR);
+    if (self->m_wake_up >= 0)
+    {
+        const std::uint64_t one = 1;
+        [[maybe_unused]] const ssize_t written = ::write(self->m_wake_up, &one, sizeof one);
+    }
 }
 
 int LibraryServiceClient::open_connection(struct soap* soap, const char* endpoint, const char* host, int port)
@@ -71,26 +42,7 @@ int LibraryServiceClient::open_connection(struct soap* soap, const char* endpoin
         soap->error = SOAP_TCP_ERROR;
         return SOAP_INVALID_SOCKET;
     }
-    {
-        std::lock_guard lock(self->m_socket_mutex);
-        self->m_connecting = true;
-    }
-    const int socket = self->m_runtime_open(soap, endpoint, host, port);
-    std::lock_guard lock(self->m_socket_mutex);
-    self->m_connecting = false;
-    if (self->m_handshake_socket >= 0)
-    {
-        ::close(self->m_handshake_socket);
-        self->m_handshake_socket = -1;
-    }
-    if (soap_valid_socket(socket))
-    {
-        self->m_socket = socket;
-        // An abort that came while the connection was being made.
-        if (self->is_aborted())
-            ::shutdown(socket, SHUT_RDWR);
-    }
-    return socket;
+    return self->connect_abortably(soap, endpoint, host, port);
 }
 
 int LibraryServiceClient::close_connection(struct soap* soap, int socket)
@@ -139,14 +91,7 @@ struct soap* LibraryServiceClient::get_soap(const std::wstring& failure)
         soap_free(soap);
         throw DownloadStorageError(failure);
     }
-    if (SSL_CTX_set_ex_data(soap->ctx, client_slot(), this) != 1)
-    {
-        soap_free(soap);
-        throw DownloadStorageError(failure);
-    }
-    SSL_CTX_set_info_callback(soap->ctx, &LibraryServiceClient::on_tls_state);
     soap->user = this;
-    m_runtime_open = soap->fopen;
     soap->fopen = &LibraryServiceClient::open_connection;
     m_runtime_close = soap->fclosesocket;
     soap->fclosesocket = &LibraryServiceClient::close_connection;
