@@ -5,6 +5,8 @@
 
 #include <png.h>
 
+#include <algorithm>
+
 using namespace Zelk::Graphics;
 using namespace ImageFileTest;
 
@@ -100,6 +102,55 @@ TEST(FileFormatPNGTest, LargePicturesCompressedInPiecesReadBackTheSameOnAnyThrea
             load_bitmap(read, view.stream, false, storage_png);
             EXPECT_LE(max_difference(source, read, c.format == 2), c.tolerance);
         }
+}
+
+// A picture that counts its reports during the encoding after its last row was read, and raises from them once
+// `cancelled`, as a save's progress does after a Cancel.
+struct ReportingBitmap : ThreadedBitmap
+{
+    bool cancelled = false;
+    int rows_read = 0;
+    int reports_after_last_row = 0;
+    void store_scanline(void* buffer, int format, int row, bool hdr) override
+    {
+        ThreadedBitmap::store_scanline(buffer, format, row, hdr);
+        ++rows_read;
+    }
+    void report_encoding() override
+    {
+        if (rows_read < get_height())
+            return;
+        ++reports_after_last_row;
+        if (cancelled)
+            throw Zelk::FileProcessingCanceled(L"Cancelled.");
+    }
+};
+
+TEST(FileFormatPNGTest, TheWorkOnTheLastRowsReportsInStepsAndEndsAtARaisingReport)
+{
+    // Three pieces of 16-bit rows, the last 81 rows of 2400 bytes: its filtering reports every 28 rows and its
+    // deflate (but for stored blocks, compression 1) every 64 KiB.
+    ReportingBitmap source;
+    fill_pattern(source, 300, 301);
+    for (int compression : {0, 1, 2, 3}) {
+        SCOPED_TRACE(compression);
+        source.cancelled = false;
+        source.threads = 1;
+        source.rows_read = source.reports_after_last_row = 0;
+        write_bytes([&](auto& s) { write_png(source, s, 2, 2, compression); });
+        EXPECT_GE(source.reports_after_last_row, compression == 1 ? 2 : 4);
+        for (int threads : {1, 5}) {
+            source.cancelled = true;
+            source.threads = threads;
+            source.rows_read = source.reports_after_last_row = 0;
+            OwnedStream out;
+            EXPECT_THROW(write_png(source, out.stream, 2, 2, compression), Zelk::FileProcessingCanceled);
+            EXPECT_EQ(source.reports_after_last_row, 1);
+            // The file was not ended.
+            const Bytes written = out.bytes();
+            EXPECT_EQ(std::search(written.begin(), written.end(), std::begin("IEND"), std::end("IEND") - 1), written.end());
+        }
+    }
 }
 
 TEST(FileFormatPNGTest, PaletteAndGreyAreExpandedAndInterlacedIsNotRead)

@@ -12,6 +12,8 @@
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
+#include <condition_variable>
 #include <csetjmp>
 #include <cstdlib>
 #include <cstring>
@@ -222,9 +224,16 @@ bool decode(BitmapBase& bitmap, PNGContext& context, bool metadata_only)
 // depend on the thread count, so neither do the file's bytes. The rows are
 // filtered as libpng does by default: every filter tried, the one with the
 // smallest sum of absolute byte values kept.
+//
+// The work on the rows already read goes in bounded steps (step_bytes filtered or deflated): at each step the
+// reading thread asks the bitmap to report again, so that a cancelled save ends within a step, and the other
+// threads leave their work once it ended.
 
 constexpr std::size_t piece_bytes = std::size_t(256) << 10;
 constexpr std::size_t window_bytes = std::size_t(32) << 10;
+constexpr std::size_t step_bytes = std::size_t(64) << 10;
+// How often the reading thread reports while it waits for the other threads' last steps.
+constexpr std::chrono::milliseconds wait_report_interval{10};
 // zlib's level for Z_DEFAULT_COMPRESSION.
 constexpr int default_deflate_level = 6;
 
@@ -397,7 +406,10 @@ struct Piece
 };
 
 // Compresses one piece as raw deflate, primed with `window` (may be empty); the last piece ends the stream.
-void compress_piece(Piece& piece, const png_byte* window, std::size_t window_length, int level, bool last)
+// step() comes between parts of the input.
+template <class Step>
+void compress_piece(Piece& piece, const png_byte* window, std::size_t window_length, int level, bool last,
+                    const Step& step)
 {
     piece.adler = adler32(1, piece.data.data(), static_cast<uInt>(piece.data.size()));
     z_stream z{};
@@ -406,6 +418,11 @@ void compress_piece(Piece& piece, const png_byte* window, std::size_t window_len
         piece.failed = true;
         return;
     }
+    struct End
+    {
+        z_stream& z;
+        ~End() { deflateEnd(&z); }
+    } end{z};
     bool ok = window_length == 0 ||
               deflateSetDictionary(&z, window, static_cast<uInt>(window_length)) == Z_OK;
     // One call with room for the worst case: the bytes then never depend on how the output was divided.
@@ -415,15 +432,24 @@ void compress_piece(Piece& piece, const png_byte* window, std::size_t window_len
         piece.chunk.reset(new png_byte[piece.chunk_capacity]);
     }
     z.next_in = piece.data.data();
-    z.avail_in = static_cast<uInt>(piece.data.size());
     z.next_out = piece.chunk.get() + header_room;
     z.avail_out = static_cast<uInt>(bound);
+    // The input in parts without a flush: deflate waits for a full lookahead before it codes, so the bytes do
+    // not depend on the division. Stored blocks (level 0) follow the input's division, so they take it whole.
+    std::size_t left = piece.data.size();
+    const std::size_t part = level == 0 ? left : step_bytes;
+    while (ok && left > part) {
+        z.avail_in = static_cast<uInt>(part);
+        left -= part;
+        ok = deflate(&z, Z_NO_FLUSH) == Z_OK && z.avail_in == 0;
+        step();
+    }
+    z.avail_in = static_cast<uInt>(left);
     if (ok) {
         const int result = deflate(&z, last ? Z_FINISH : Z_SYNC_FLUSH);
         ok = last ? result == Z_STREAM_END : result == Z_OK && z.avail_out != 0;
     }
     piece.compressed = bound - z.avail_out;
-    deflateEnd(&z);
     piece.failed = !ok;
 }
 
@@ -437,23 +463,45 @@ void append_zlib_header(std::vector<png_byte>& out, int level)
     out.push_back(static_cast<png_byte>(header & 0xFF));
 }
 
-// Runs job(i) for every i in [0, count) on up to `threads` threads, the caller's included. The first
-// exception of a job is raised after all have ended; the jobs not started by then are skipped.
-template <class Job>
-void run_parallel(std::size_t count, int threads, const Job& job)
+// Leaves a job of run_parallel once the run has ended.
+struct RunEnded
+{
+};
+
+// Runs job(i, step) for every i in [0, count) on up to `threads` threads, the caller's included. A job calls
+// step() between bounded parts of its work: on every thread it leaves the job once the run has ended, and on
+// the caller's thread it calls report(), which may raise to end the run. While the caller waits for the other
+// threads' last jobs it calls report() every wait_report_interval. The first exception (of a job or of a
+// report) is raised after all threads have ended; the jobs not started by then are skipped.
+template <class Report, class Job>
+void run_parallel(std::size_t count, int threads, const Report& report, const Job& job)
 {
     std::atomic<std::size_t> next{0};
+    std::atomic<bool> ended{false};
     std::mutex mutex;
+    std::condition_variable helper_done;
+    std::size_t helpers_done = 0; // under mutex
     std::exception_ptr error;
-    auto work = [&]() noexcept {
+    const auto fail = [&](std::exception_ptr failure) noexcept {
+        const std::lock_guard<std::mutex> lock(mutex);
+        if (!error)
+            error = failure;
+        ended = true;
+        next = count;
+    };
+    const auto leave_if_ended = [&] {
+        if (ended.load(std::memory_order_relaxed))
+            throw RunEnded{};
+    };
+    const auto work = [&](const auto& step) noexcept {
         for (std::size_t i = next++; i < count; i = next++) {
             try {
-                job(i);
+                job(i, step);
+            } catch (const RunEnded&) {
+                return;
             } catch (...) {
-                const std::lock_guard<std::mutex> lock(mutex);
-                if (!error)
-                    error = std::current_exception();
-                next = count;
+                fail(std::current_exception());
+                return;
             }
         }
     };
@@ -461,11 +509,33 @@ void run_parallel(std::size_t count, int threads, const Job& job)
     const std::size_t wanted = std::min<std::size_t>(count, static_cast<std::size_t>(threads)) - 1;
     try {
         for (std::size_t t = 0; t < wanted; ++t)
-            helpers.emplace_back(work);
+            helpers.emplace_back([&] {
+                work(leave_if_ended);
+                const std::lock_guard<std::mutex> lock(mutex);
+                ++helpers_done;
+                helper_done.notify_one();
+            });
     } catch (const std::system_error&) {
         // Fewer helpers: the caller takes their jobs.
     }
-    work();
+    work([&] {
+        leave_if_ended();
+        report();
+    });
+    {
+        std::unique_lock<std::mutex> lock(mutex);
+        while (!helper_done.wait_for(lock, wait_report_interval, [&] { return helpers_done == helpers.size(); })) {
+            if (error)
+                continue;
+            lock.unlock();
+            try {
+                report();
+            } catch (...) {
+                fail(std::current_exception());
+            }
+            lock.lock();
+        }
+    }
     for (std::thread& helper : helpers)
         helper.join();
     if (error)
@@ -507,21 +577,27 @@ void write_pieces(BitmapBase& bitmap, png_structp png, PNGContext& context, int 
             above.assign(piece.raw.end() - static_cast<std::ptrdiff_t>(row_bytes), piece.raw.end());
         }
         const bool ends_stream = y == height;
-        run_parallel(count, threads, [&](std::size_t i) {
+        const auto report = [&] { bitmap.report_encoding(); };
+        run_parallel(count, threads, report, [&](std::size_t i, const auto& step) {
             Piece& piece = pieces[i];
             piece.data.clear();
             std::vector<png_byte> trial[4];
             const png_byte* previous = piece.above.data();
+            std::size_t since_step = 0;
             for (std::size_t at = 0; at < piece.raw.size(); at += row_bytes) {
                 filter_row(piece.raw.data() + at, previous, row_bytes, pixel_bytes, trial, piece.data);
                 previous = piece.raw.data() + at;
+                if ((since_step += row_bytes) >= step_bytes) {
+                    since_step = 0;
+                    step();
+                }
             }
         });
-        run_parallel(count, threads, [&](std::size_t i) {
+        run_parallel(count, threads, report, [&](std::size_t i, const auto& step) {
             const std::vector<png_byte>& before = i == 0 ? window : pieces[i - 1].data;
             const std::size_t length = std::min(window_bytes, before.size());
             compress_piece(pieces[i], before.data() + before.size() - length, length, level,
-                           ends_stream && i + 1 == count);
+                           ends_stream && i + 1 == count, step);
         });
         for (std::size_t i = 0; i < count; ++i) {
             Piece& piece = pieces[i];

@@ -142,8 +142,7 @@ protected:
 // The main window's save job, and the editor's save of its result over the same render.
 TEST_F(BrowserSaveCancelTest, ACancelledSaveImageEndsWithinHalfASecondAndKeepsTheOldFile)
 {
-    // At the last row in a format written row by row: the PNG writer compresses groups of rows after reading
-    // them, and its last group takes a good part of the half second on its own.
+    // At the last row, PNG filters and compresses its last rows after reading them; PFM writes row by row.
     struct Case
     {
         const char* name;
@@ -152,8 +151,9 @@ TEST_F(BrowserSaveCancelTest, ACancelledSaveImageEndsWithinHalfASecondAndKeepsTh
         const wchar_t* format;
     };
     for (const Case& test : {Case{"the window's, mid-way", false, false, L"PNG"},
-                             Case{"the window's, at the last row", false, true, L"PFM"},
-                             Case{"the editor's, at the last row", true, true, L"PFM"}})
+                             Case{"the window's, at the last row", false, true, L"PNG"},
+                             Case{"the window's, at the last row of a PFM", false, true, L"PFM"},
+                             Case{"the editor's, at the last row", true, true, L"PNG"}})
     {
         SCOPED_TRACE(test.name);
         fs::remove_all(folder);
@@ -197,8 +197,7 @@ TEST_F(BrowserSaveCancelTest, ACancelledExportEndsWithinHalfASecondAndKeepsTheFi
             info.Suffix = suffix;
             manager.get_items().push_back(std::make_unique<PVN::ExportItem>(document, channel, info));
             manager.get_items().back()->set_listed(true);
-            // Written row by row (see the save's test above).
-            manager.get_items().back()->get_file_format_options().set_default_format(std::wstring(L"PFM"));
+            manager.get_items().back()->get_file_format_options().set_default_format(std::wstring(L"PNG"));
             manager.get_items().back()->set_channel_suffix(suffix);
         }
         manager.build_queue();
@@ -222,7 +221,7 @@ TEST_F(BrowserSaveCancelTest, ACancelledExportEndsWithinHalfASecondAndKeepsTheFi
         ASSERT_EQ(files.size(), 2u);
         EXPECT_EQ(files.at(second), "earlier second");
         if (at_the_end)
-            EXPECT_EQ(files.at(first).substr(0, 3), "PF\n");
+            EXPECT_EQ(files.at(first).substr(1, 3), "PNG");
         else
             EXPECT_EQ(files.at(first), "earlier first");
         EXPECT_TRUE(owner->is_enabled());

@@ -267,4 +267,10 @@ void ResultBitmap::store_scanline(void* buffer, int pixel_format, int row, bool 
     ++m_scanline_count;
 }
 
+void ResultBitmap::report_encoding()
+{
+    if (m_progress_callback != nullptr && m_scanline_count > 0)
+        m_progress_callback(m_user_data, m_scanline_count - 1, get_height());
+}
+
 } // namespace PVNLib

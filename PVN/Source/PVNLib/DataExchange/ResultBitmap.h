@@ -48,6 +48,8 @@ public:
     // `gamma` set: red, green and blue are raised to the exchange's gamma (linear floating-point files).
     void store_scanline(void* buffer, int pixel_format, int row, bool gamma) override;
     int get_encoding_threads() const override { return static_cast<int>(m_workers.get_threads()); }
+    // The last row's report again.
+    void report_encoding() override;
 
 private:
     template <class BitmapType>
