@@ -110,10 +110,12 @@ TEST_F(BrowserWindowTest, SelectingAFilterDoesNotWaitForThumbnailsThatGetNoProce
             if (storage().get_filter_thumbnail(*filter) != nullptr)
                 GTEST_SKIP() << "a thumbnail rendered although every processor was busy: the workers are not idle-priority";
         // A wait for the stalled thumbnail took 0.75 to 1.8 s here. The choice still releases the document's
-        // renderer and makes it anew, which waits for that renderer's own workers (0.2 to 0.4 s at load 29).
+        // renderer and makes it anew, which waits for that renderer's own workers (0.2 to 0.4 s at load 29, more
+        // beside other tests): a choice that took longer must have left the stalled thumbnail still stopping.
         const double start = Zelk::OS::get_time();
         window->select_filter(rows.front());
-        EXPECT_LT(Zelk::OS::get_time() - start, 1.0);
+        const double took = Zelk::OS::get_time() - start;
+        EXPECT_TRUE(took < 1.0 || window->are_thumbnails_stopping()) << took << " s";
         ASSERT_NE(window->get_active_document()->get_filter(), nullptr);
     }
     // Once the processors are free the preview renders, and every row's thumbnail after it, the one left rendering

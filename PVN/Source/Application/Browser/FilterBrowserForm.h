@@ -410,6 +410,7 @@ public:
     // starts: a probe that throws stands for a callee that fails there (tests).
     void set_work_probe(std::function<void(const std::wstring& handler)> probe) { m_work_probe = std::move(probe); }
     bool is_preview_complete() const { return m_documents.preview_complete; }
+    bool are_thumbnails_stopping() const; // stopped thumbnail work that has not reported yet (tests)
     // Stands in for the modal run of the Settings page's colour picker and curve editor (tests).
     void set_dialog_runner(std::function<bool(Controls::Form&, const std::function<bool()>&)> runner);
     // The current render's completed percentage.

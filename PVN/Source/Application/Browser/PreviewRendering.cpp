@@ -211,6 +211,11 @@ void FilterBrowserForm::select_filter(PVNLib::FilterInfo* filter)
     say(L"filter selected: " + filter->get_name() + L" from " + filter->get_path());
 }
 
+bool FilterBrowserForm::are_thumbnails_stopping() const
+{
+    return m_library.thumbnails_renderer && m_library.thumbnails_renderer->is_stop_pending();
+}
+
 void FilterBrowserForm::refuse_filter(PVNLib::FilterInfo& filter, const std::wstring& reason)
 {
     leave_filter();
