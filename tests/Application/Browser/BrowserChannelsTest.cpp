@@ -74,10 +74,7 @@ protected:
         BrowserWindowTest::SetUp();
         if (HasFatalFailure())
             return;
-        PVNLib::Version version;
-        ASSERT_EQ(surface.load(std::wstring(PARVANE_EXAMPLES_DIR) + L"/filters/LitSurface.pvxml", version),
-                  PVNLib::FILTER_READ_OK);
-        surface.set_offline_id(L"LitSurfaceTest");
+        load_example(surface, L"LitSurface.pvxml", L"LitSurfaceTest");
     }
     void select_surface()
     {

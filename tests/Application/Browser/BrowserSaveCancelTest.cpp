@@ -60,12 +60,9 @@ protected:
         BrowserWindowTest::SetUp();
         if (HasFatalFailure())
             return;
-        PVNLib::Version version;
-        ASSERT_EQ(surface.load(std::wstring(PARVANE_EXAMPLES_DIR) + L"/filters/LitSurface.pvxml", version),
-                  PVNLib::FILTER_READ_OK);
-        surface.set_offline_id(L"LitSurfaceCancel");
-        window->select_filter(&surface);
-        ASSERT_TRUE(run_until([&] { return window->is_preview_complete(); }, 60, false));
+        show_example(surface, L"LitSurface.pvxml", L"LitSurfaceCancel");
+        if (HasFatalFailure())
+            return;
         document = window->get_active_document();
         channel = document->get_channel_sets().at(static_cast<std::size_t>(document->get_channels_settings().set)).current;
         ASSERT_NE(document->get_result_cache(channel), nullptr);

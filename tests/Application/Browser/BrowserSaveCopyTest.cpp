@@ -69,12 +69,7 @@ protected:
         BrowserWindowTest::SetUp();
         if (HasFatalFailure())
             return;
-        PVNLib::Version version;
-        ASSERT_EQ(surface.load(std::wstring(PARVANE_EXAMPLES_DIR) + L"/filters/LitSurface.pvxml", version),
-                  PVNLib::FILTER_READ_OK);
-        surface.set_offline_id(L"LitSurfaceSave");
-        window->select_filter(&surface);
-        ASSERT_TRUE(run_until([&] { return window->is_preview_complete(); }, 60, false));
+        show_example(surface, L"LitSurface.pvxml", L"LitSurfaceSave");
     }
     std::pair<std::int32_t, std::int32_t> image_size()
     {

@@ -12,6 +12,8 @@
 
 #include "PVNCommon/MessageBox.h"
 
+#include "PVNLib/Core/Version.h"
+#include "PVNLib/Filters/FilterInfo.h"
 #include "PVNLib/Library/FilterCategory.h"
 #include "PVNLib/Library/FilterCategoryLib.h"
 #include "PVNLib/Library/FilterStorage.h"
@@ -98,6 +100,24 @@ protected:
     }
 
     PVNLib::FilterStorage& storage() { return window->get_visual().get_filter_storage(); }
+
+    // Loads an example filter into the test's own filter, under an offline id of the test's own.
+    void load_example(PVNLib::FilterInfo& filter, const std::wstring& file, const std::wstring& offline_id)
+    {
+        PVNLib::Version version;
+        ASSERT_EQ(filter.load(std::wstring(PARVANE_EXAMPLES_DIR) + L"/filters/" + file, version),
+                  PVNLib::FILTER_READ_OK);
+        filter.set_offline_id(offline_id);
+    }
+    // load_example, then the filter chosen in the window and its preview waited for (Qt's events left alone).
+    void show_example(PVNLib::FilterInfo& filter, const std::wstring& file, const std::wstring& offline_id)
+    {
+        load_example(filter, file, offline_id);
+        if (HasFatalFailure())
+            return;
+        window->select_filter(&filter);
+        ASSERT_TRUE(run_until([&] { return window->is_preview_complete(); }, 60, false));
+    }
     PVNLib::FilterCategory* library_category(const std::wstring& name)
     {
         for (PVNLib::FilterCategory* group : storage().get_library_root()->get_subcategories())

@@ -68,12 +68,9 @@ protected:
         BrowserWindowTest::SetUp();
         if (HasFatalFailure())
             return;
-        PVNLib::Version version;
-        ASSERT_EQ(surface.load(std::wstring(PARVANE_EXAMPLES_DIR) + L"/filters/LitSurface.pvxml", version),
-                  PVNLib::FILTER_READ_OK);
-        surface.set_offline_id(L"LitSurfaceExport");
-        window->select_filter(&surface);
-        ASSERT_TRUE(run_until([&] { return window->is_preview_complete(); }, 60, false));
+        show_example(surface, L"LitSurface.pvxml", L"LitSurfaceExport");
+        if (HasFatalFailure())
+            return;
         PVNLib::ExportRenderingInfo::ChannelList channels;
         window->get_active_document()->get_rendering_manager()->get_export_channels(channels);
         ASSERT_GE(channels.size(), 2u);
