@@ -33,7 +33,46 @@ struct PNGContext
     Zelk::IO::Stream* stream = nullptr;
     std::exception_ptr pending;  // exception of a stream callback
     char message[256] = {};      // text of the library's error
+    // A reader takes the stream in large reads rather than three small ones per chunk: `buffer` holds the
+    // bytes [at, end) read ahead, and `unread` bytes of the stream follow them.
+    std::vector<png_byte> buffer;
+    std::size_t at = 0;
+    std::size_t end = 0;
+    std::uint64_t unread = 0;
+
+    std::uint64_t bytes_left() const { return unread + (end - at); }
 };
+
+constexpr std::size_t read_ahead_bytes = std::size_t(256) << 10;
+
+// Reads `length` bytes through the context's buffer (straight from the stream when it has none, when the read
+// is as large as the buffer, or when the stream holds fewer bytes than asked, so that the stream's error
+// comes as it would).
+void buffered_read(PNGContext& context, png_bytep data, std::size_t length)
+{
+    const std::size_t have = context.end - context.at;
+    if (have >= length) {
+        std::memcpy(data, context.buffer.data() + context.at, length);
+        context.at += length;
+        return;
+    }
+    if (have != 0)
+        std::memcpy(data, context.buffer.data() + context.at, have);
+    data += have;
+    length -= have;
+    context.at = context.end = 0;
+    if (context.buffer.empty() || length >= context.buffer.size() || length > context.unread) {
+        context.stream->read(length, data);
+        context.unread -= std::min<std::uint64_t>(length, context.unread);
+        return;
+    }
+    const std::size_t fill = static_cast<std::size_t>(std::min<std::uint64_t>(context.buffer.size(), context.unread));
+    context.stream->read(fill, context.buffer.data());
+    context.unread -= fill;
+    context.end = fill;
+    std::memcpy(data, context.buffer.data(), length);
+    context.at = length;
+}
 
 PNGContext& context_of(png_structp png)
 {
@@ -55,7 +94,7 @@ void on_warning(png_structp, png_const_charp)
 bool try_read(PNGContext& context, png_bytep data, std::size_t length) noexcept
 {
     try {
-        context.stream->read(length, data);
+        buffered_read(context, data, length);
         return true;
     } catch (const Zelk::IO::IOError&) {
         // Data ending early is a broken file like any other the library refuses.
@@ -189,10 +228,7 @@ bool decode(BitmapBase& bitmap, PNGContext& context, bool metadata_only)
         throw ImageMemoryBudgetExceeded(image_memory_budget_message(width, height));
     // Deflate packs at most 1032 bytes into one: refuse a picture whose rows
     // the rest of the stream cannot hold before anything is allocated for it.
-    const std::uint64_t size = context.stream->get_size();
-    const std::int64_t position = context.stream->get_position();
-    const std::uint64_t left = position >= 0 && size > std::uint64_t(position) ? size - std::uint64_t(position) : 0;
-    if (stored_row * height > (left + 64) * 1032)
+    if (stored_row * height > (context.bytes_left() + 64) * 1032)
         throw PNGError(L"Image data are too short for the PNG image dimensions.");
     bitmap.reset(static_cast<int>(width), static_cast<int>(height), pixel_format, false);
     if (metadata_only)
@@ -585,6 +621,25 @@ bool read_png(BitmapBase& bitmap, Zelk::IO::Stream& stream, bool metadata_only)
 
     PNGContext context;
     context.stream = &stream;
+    context.unread = size - static_cast<std::uint64_t>(start) - signature_size;
+    if (!metadata_only)
+        context.buffer.resize(static_cast<std::size_t>(std::min<std::uint64_t>(read_ahead_bytes, context.unread)));
+    // The stream is left where the reader's last byte ends, as if it had read it byte by byte.
+    struct GiveBack
+    {
+        PNGContext& context;
+        ~GiveBack()
+        {
+            if (context.end == context.at)
+                return;
+            try {
+                context.stream->seek(-static_cast<std::int64_t>(context.end - context.at),
+                                     Zelk::IO::Stream::seek_from_current);
+            } catch (...) {
+                // The read's own outcome matters more than the position after it.
+            }
+        }
+    } give_back{context};
     try {
         return decode(bitmap, context, metadata_only);
     } catch (const PNGError&) {
