@@ -104,6 +104,26 @@ TEST(FileFormatPNGTest, LargePicturesCompressedInPiecesReadBackTheSameOnAnyThrea
         }
 }
 
+// The reader takes its file in large reads: a file followed by other bytes leaves the stream at its own end
+// (the bytes read ahead given back), and one that ends inside a chunk still fails as a damaged file.
+TEST(FileFormatPNGTest, ReadsAheadAndGivesBackWhatFollowsTheFile)
+{
+    ThreadedBitmap source;
+    fill_pattern(source, 300, 301);
+    const Bytes file = write_bytes([&](auto& s) { write_png(source, s, 2, 1, 1); });
+    Bytes followed = file;
+    followed.insert(followed.end(), 70000, 0x5A);
+    ViewStream view(followed);
+    BitmapRGBA_U16 read;
+    load_bitmap(read, view.stream, false, storage_png);
+    EXPECT_EQ(view.stream.get_position(), static_cast<std::int64_t>(file.size()));
+    EXPECT_LE(max_difference(source, read, false), 1.0 / 255);
+
+    const Bytes cut(file.begin(), file.begin() + static_cast<std::ptrdiff_t>(file.size() * 2 / 3));
+    ViewStream short_view(cut);
+    EXPECT_ANY_THROW(load_bitmap(read, short_view.stream, false, storage_png));
+}
+
 // A picture that counts its reports during the encoding after its last row was read, and raises from them once
 // `cancelled`, as a save's progress does after a Cancel.
 struct ReportingBitmap : ThreadedBitmap

@@ -5,23 +5,20 @@
 #include "Zelk_Graphics/FileFormatPNG.h"
 
 #include "Zelk_Core/Strings.h"
+#include "Zelk_Graphics/EncodingCrew.h"
 #include "Zelk_Graphics/ImageFile.h"
 
 #include <png.h>
 #include <zlib.h>
 
 #include <algorithm>
-#include <atomic>
 #include <chrono>
-#include <condition_variable>
 #include <csetjmp>
 #include <cstdlib>
 #include <cstring>
 #include <exception>
+#include <functional>
 #include <memory>
-#include <mutex>
-#include <system_error>
-#include <thread>
 #include <vector>
 
 namespace Zelk::Graphics {
@@ -36,7 +33,46 @@ struct PNGContext
     Zelk::IO::Stream* stream = nullptr;
     std::exception_ptr pending;  // exception of a stream callback
     char message[256] = {};      // text of the library's error
+    // A reader takes the stream in large reads rather than three small ones per chunk: `buffer` holds the
+    // bytes [at, end) read ahead, and `unread` bytes of the stream follow them.
+    std::vector<png_byte> buffer;
+    std::size_t at = 0;
+    std::size_t end = 0;
+    std::uint64_t unread = 0;
+
+    std::uint64_t bytes_left() const { return unread + (end - at); }
 };
+
+constexpr std::size_t read_ahead_bytes = std::size_t(256) << 10;
+
+// Reads `length` bytes through the context's buffer (straight from the stream when it has none, when the read
+// is as large as the buffer, or when the stream holds fewer bytes than asked, so that the stream's error
+// comes as it would).
+void buffered_read(PNGContext& context, png_bytep data, std::size_t length)
+{
+    const std::size_t have = context.end - context.at;
+    if (have >= length) {
+        std::memcpy(data, context.buffer.data() + context.at, length);
+        context.at += length;
+        return;
+    }
+    if (have != 0)
+        std::memcpy(data, context.buffer.data() + context.at, have);
+    data += have;
+    length -= have;
+    context.at = context.end = 0;
+    if (context.buffer.empty() || length >= context.buffer.size() || length > context.unread) {
+        context.stream->read(length, data);
+        context.unread -= std::min<std::uint64_t>(length, context.unread);
+        return;
+    }
+    const std::size_t fill = static_cast<std::size_t>(std::min<std::uint64_t>(context.buffer.size(), context.unread));
+    context.stream->read(fill, context.buffer.data());
+    context.unread -= fill;
+    context.end = fill;
+    std::memcpy(data, context.buffer.data(), length);
+    context.at = length;
+}
 
 PNGContext& context_of(png_structp png)
 {
@@ -58,7 +94,7 @@ void on_warning(png_structp, png_const_charp)
 bool try_read(PNGContext& context, png_bytep data, std::size_t length) noexcept
 {
     try {
-        context.stream->read(length, data);
+        buffered_read(context, data, length);
         return true;
     } catch (const Zelk::IO::IOError&) {
         // Data ending early is a broken file like any other the library refuses.
@@ -192,10 +228,7 @@ bool decode(BitmapBase& bitmap, PNGContext& context, bool metadata_only)
         throw ImageMemoryBudgetExceeded(image_memory_budget_message(width, height));
     // Deflate packs at most 1032 bytes into one: refuse a picture whose rows
     // the rest of the stream cannot hold before anything is allocated for it.
-    const std::uint64_t size = context.stream->get_size();
-    const std::int64_t position = context.stream->get_position();
-    const std::uint64_t left = position >= 0 && size > std::uint64_t(position) ? size - std::uint64_t(position) : 0;
-    if (stored_row * height > (left + 64) * 1032)
+    if (stored_row * height > (context.bytes_left() + 64) * 1032)
         throw PNGError(L"Image data are too short for the PNG image dimensions.");
     bitmap.reset(static_cast<int>(width), static_cast<int>(height), pixel_format, false);
     if (metadata_only)
@@ -391,11 +424,28 @@ void filter_row(const png_byte* row, const png_byte* previous, std::size_t lengt
 // Bytes before a piece's deflate output: room for the zlib header of the stream's first piece.
 constexpr std::size_t header_room = 2;
 
+// A deflate stream kept from piece to piece (reset, not created again, for each).
+struct Deflater
+{
+    z_stream z{};
+    bool ready = false;
+    Deflater() = default;
+    Deflater(const Deflater&) = delete;
+    Deflater& operator=(const Deflater&) = delete;
+    ~Deflater()
+    {
+        if (ready)
+            deflateEnd(&z);
+    }
+};
+
 struct Piece
 {
     std::vector<png_byte> above;       // the raw row before the piece (zeros for the first)
     std::vector<png_byte> raw;         // its raw rows
     std::vector<png_byte> data;        // its filtered rows
+    std::vector<png_byte> trial[4];    // the rows as each filter gives them
+    std::unique_ptr<Deflater> deflater;
     // The chunk buffer: header_room bytes, the deflate output (`compressed` bytes), room for the adler-32.
     // Left uninitialised and kept from batch to batch, so that only the bytes deflate writes take memory.
     std::unique_ptr<png_byte[]> chunk;
@@ -412,17 +462,23 @@ void compress_piece(Piece& piece, const png_byte* window, std::size_t window_len
                     const Step& step)
 {
     piece.adler = adler32(1, piece.data.data(), static_cast<uInt>(piece.data.size()));
-    z_stream z{};
-    // libpng's own settings for filtered rows: 32 KiB window, memory level 8, filtered-data strategy.
-    if (deflateInit2(&z, level, Z_DEFLATED, -15, 8, Z_FILTERED) != Z_OK) {
+    if (!piece.deflater)
+        piece.deflater = std::make_unique<Deflater>();
+    Deflater& deflater = *piece.deflater;
+    z_stream& z = deflater.z;
+    // libpng's own settings for filtered rows: 32 KiB window, memory level 8, filtered-data strategy. A reset
+    // stream codes as a new one would.
+    int status = Z_OK;
+    if (deflater.ready) {
+        status = deflateReset(&z);
+    } else {
+        status = deflateInit2(&z, level, Z_DEFLATED, -15, 8, Z_FILTERED);
+        deflater.ready = status == Z_OK;
+    }
+    if (status != Z_OK) {
         piece.failed = true;
         return;
     }
-    struct End
-    {
-        z_stream& z;
-        ~End() { deflateEnd(&z); }
-    } end{z};
     bool ok = window_length == 0 ||
               deflateSetDictionary(&z, window, static_cast<uInt>(window_length)) == Z_OK;
     // One call with room for the worst case: the bytes then never depend on how the output was divided.
@@ -463,85 +519,6 @@ void append_zlib_header(std::vector<png_byte>& out, int level)
     out.push_back(static_cast<png_byte>(header & 0xFF));
 }
 
-// Leaves a job of run_parallel once the run has ended.
-struct RunEnded
-{
-};
-
-// Runs job(i, step) for every i in [0, count) on up to `threads` threads, the caller's included. A job calls
-// step() between bounded parts of its work: on every thread it leaves the job once the run has ended, and on
-// the caller's thread it calls report(), which may raise to end the run. While the caller waits for the other
-// threads' last jobs it calls report() every wait_report_interval. The first exception (of a job or of a
-// report) is raised after all threads have ended; the jobs not started by then are skipped.
-template <class Report, class Job>
-void run_parallel(std::size_t count, int threads, const Report& report, const Job& job)
-{
-    std::atomic<std::size_t> next{0};
-    std::atomic<bool> ended{false};
-    std::mutex mutex;
-    std::condition_variable helper_done;
-    std::size_t helpers_done = 0; // under mutex
-    std::exception_ptr error;
-    const auto fail = [&](std::exception_ptr failure) noexcept {
-        const std::lock_guard<std::mutex> lock(mutex);
-        if (!error)
-            error = failure;
-        ended = true;
-        next = count;
-    };
-    const auto leave_if_ended = [&] {
-        if (ended.load(std::memory_order_relaxed))
-            throw RunEnded{};
-    };
-    const auto work = [&](const auto& step) noexcept {
-        for (std::size_t i = next++; i < count; i = next++) {
-            try {
-                job(i, step);
-            } catch (const RunEnded&) {
-                return;
-            } catch (...) {
-                fail(std::current_exception());
-                return;
-            }
-        }
-    };
-    std::vector<std::thread> helpers;
-    const std::size_t wanted = std::min<std::size_t>(count, static_cast<std::size_t>(threads)) - 1;
-    try {
-        for (std::size_t t = 0; t < wanted; ++t)
-            helpers.emplace_back([&] {
-                work(leave_if_ended);
-                const std::lock_guard<std::mutex> lock(mutex);
-                ++helpers_done;
-                helper_done.notify_one();
-            });
-    } catch (const std::system_error&) {
-        // Fewer helpers: the caller takes their jobs.
-    }
-    work([&] {
-        leave_if_ended();
-        report();
-    });
-    {
-        std::unique_lock<std::mutex> lock(mutex);
-        while (!helper_done.wait_for(lock, wait_report_interval, [&] { return helpers_done == helpers.size(); })) {
-            if (error)
-                continue;
-            lock.unlock();
-            try {
-                report();
-            } catch (...) {
-                fail(std::current_exception());
-            }
-            lock.lock();
-        }
-    }
-    for (std::thread& helper : helpers)
-        helper.join();
-    if (error)
-        std::rethrow_exception(error);
-}
-
 // Writes the rows as IDAT chunks made of pieces compressed on several threads, then IEND.
 void write_pieces(BitmapBase& bitmap, png_structp png, PNGContext& context, int pixel_format, int bit_depth,
                   int level)
@@ -553,6 +530,7 @@ void write_pieces(BitmapBase& bitmap, png_structp png, PNGContext& context, int 
     const int threads = std::clamp(bitmap.get_encoding_threads(), 1, 256);
     // One piece per thread in flight: the pieces' buffers are most of the writer's memory.
     std::vector<Piece> pieces(static_cast<std::size_t>(threads));
+    EncodingCrew crew(threads, wait_report_interval);
     std::vector<png_byte> window;
     std::vector<png_byte> above(row_bytes, 0); // the raw row above the next piece
     uLong adler = 1;
@@ -577,15 +555,14 @@ void write_pieces(BitmapBase& bitmap, png_structp png, PNGContext& context, int 
             above.assign(piece.raw.end() - static_cast<std::ptrdiff_t>(row_bytes), piece.raw.end());
         }
         const bool ends_stream = y == height;
-        const auto report = [&] { bitmap.report_encoding(); };
-        run_parallel(count, threads, report, [&](std::size_t i, const auto& step) {
+        const std::function<void()> report = [&] { bitmap.report_encoding(); };
+        crew.run(count, report, [&](std::size_t i, const EncodingCrew::Step& step) {
             Piece& piece = pieces[i];
             piece.data.clear();
-            std::vector<png_byte> trial[4];
             const png_byte* previous = piece.above.data();
             std::size_t since_step = 0;
             for (std::size_t at = 0; at < piece.raw.size(); at += row_bytes) {
-                filter_row(piece.raw.data() + at, previous, row_bytes, pixel_bytes, trial, piece.data);
+                filter_row(piece.raw.data() + at, previous, row_bytes, pixel_bytes, piece.trial, piece.data);
                 previous = piece.raw.data() + at;
                 if ((since_step += row_bytes) >= step_bytes) {
                     since_step = 0;
@@ -593,7 +570,7 @@ void write_pieces(BitmapBase& bitmap, png_structp png, PNGContext& context, int 
                 }
             }
         });
-        run_parallel(count, threads, report, [&](std::size_t i, const auto& step) {
+        crew.run(count, report, [&](std::size_t i, const EncodingCrew::Step& step) {
             const std::vector<png_byte>& before = i == 0 ? window : pieces[i - 1].data;
             const std::size_t length = std::min(window_bytes, before.size());
             compress_piece(pieces[i], before.data() + before.size() - length, length, level,
@@ -644,6 +621,25 @@ bool read_png(BitmapBase& bitmap, Zelk::IO::Stream& stream, bool metadata_only)
 
     PNGContext context;
     context.stream = &stream;
+    context.unread = size - static_cast<std::uint64_t>(start) - signature_size;
+    if (!metadata_only)
+        context.buffer.resize(static_cast<std::size_t>(std::min<std::uint64_t>(read_ahead_bytes, context.unread)));
+    // The stream is left where the reader's last byte ends, as if it had read it byte by byte.
+    struct GiveBack
+    {
+        PNGContext& context;
+        ~GiveBack()
+        {
+            if (context.end == context.at)
+                return;
+            try {
+                context.stream->seek(-static_cast<std::int64_t>(context.end - context.at),
+                                     Zelk::IO::Stream::seek_from_current);
+            } catch (...) {
+                // The read's own outcome matters more than the position after it.
+            }
+        }
+    } give_back{context};
     try {
         return decode(bitmap, context, metadata_only);
     } catch (const PNGError&) {

@@ -280,6 +280,47 @@ TEST_F(DataExchangeTest, StreamedPicturesGiveThePixelsAndTheHistogramOfAWholeRea
     whole.release();
 }
 
+// A file that ends half-way while threads wait for rows beyond its end: the waits end, the read's failure is
+// reported to finish and to the histogram, and the rows that were read keep their pixels.
+TEST_F(DataExchangeTest, StreamedPicturesCutShortReleaseTheThreadsWaitingForTheirRows)
+{
+    G::BitmapRGBA_U8 picture(600, 900);
+    for (int y = 0; y < 900; ++y)
+        for (int x = 0; x < 600; ++x)
+            picture.get_row(y)[x] = {{static_cast<std::uint8_t>(x * 7 + y), static_cast<std::uint8_t>(y * 3),
+                                      static_cast<std::uint8_t>(x ^ y), 255}};
+    const PictureFile file = PictureFile::png(picture);
+    for (const std::size_t kept : {file.bytes.size() / 3, file.bytes.size() - 20})
+    {
+        std::vector<std::uint8_t> damaged(file.bytes.begin(), file.bytes.begin() + static_cast<std::ptrdiff_t>(kept));
+        if (kept < file.bytes.size() / 2)
+            damaged[damaged.size() - 100] ^= 0x55; // and corrupt just before the cut
+        DataExchange exchange(&storage, true, 2.2);
+        exchange.set_image_streamed(Zelk::SharedObjectRef<Zelk::IO::Stream>(new Zelk::IO::MemoryStream(
+            damaged.data(), static_cast<std::int64_t>(damaged.size()))));
+        std::atomic<int> wrong_top{0};
+        std::vector<std::thread> readers;
+        for (int t = 0; t < 6; ++t)
+            readers.emplace_back([&, t] {
+                auto cache = exchange.get_image_cache();
+                double color[4];
+                // The last rows first, out of order across the threads, then the first row.
+                for (int y = 899 - t * 37; y > 600; y -= 61)
+                    cache->get_color(color, (t * 97) % 600, y, false);
+                cache->get_color(color, t, 0, false);
+                if (std::lround(color[0] * 255) != picture.get_row(0)[t].channels[0])
+                    ++wrong_top;
+                cache->release_current_cell();
+            });
+        for (std::thread& reader : readers)
+            reader.join();
+        EXPECT_EQ(wrong_top.load(), 0) << kept;
+        EXPECT_THROW(exchange.finish_image_read(), Zelk::Exception) << kept;
+        EXPECT_THROW(exchange.get_histogram(nullptr), Zelk::Exception) << kept;
+        exchange.release();
+    }
+}
+
 // A streamed picture keeps a quarter of its cells resident, within the floor and the ceiling, under a quarter
 // of the storage's limit, and two strips whatever the rest says.
 TEST(StreamedImageBudget, AQuarterOfThePictureWithinItsBoundsAndTwoStripsAtLeast)
