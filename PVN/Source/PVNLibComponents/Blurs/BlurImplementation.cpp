@@ -413,6 +413,22 @@ bool BlurImplementation::has_wide_kernels()
     return PVNLib::has_wide_kernels();
 }
 
+template <class Pixel>
+void BlurImplementation::read_lines(Pixel* const* lines, int32_t count, int32_t n, int32_t a, int32_t b) const
+{
+    // Down the columns of an input cache the lines lie side by side: they are read together, a row at a time.
+    if (m_input_cache != nullptr && m_orientation == ALONG_Y)
+    {
+        if constexpr (std::is_same_v<Pixel, ColorBitmapCache::HighPrecisionPixel>)
+            m_input_cache->read_rotated_rows(lines, count, n, a, b, m_scale_x, m_scale_y);
+        else
+            m_input_cache->read_rotated_rows_float(lines, count, n, a, b, m_scale_x, m_scale_y);
+        return;
+    }
+    for (int32_t l = 0; l < count; ++l)
+        read_line(lines[l], n, a, b + l);
+}
+
 template <int L, class Pixel>
 void BlurImplementation::blur_lines(Pixel* const* lines, int32_t n, bool allow_wide) const
 {
@@ -479,8 +495,7 @@ void BlurImplementation::fill_rows(RenderingBlock& block) const
     for (int32_t i = static_cast<int32_t>(block.get_scanline_count()); i < height;)
     {
         const int32_t count = height - i >= together ? together : 1;
-        for (int32_t l = 0; l < count; ++l)
-            read_line(lines[l], n, m_offset_x + rect.x0 - margin, m_offset_y + rect.y0 + i + l);
+        read_lines(lines, count, n, m_offset_x + rect.x0 - margin, m_offset_y + rect.y0 + i);
         if (count == L)
             blur_lines<L>(lines, n);
         else

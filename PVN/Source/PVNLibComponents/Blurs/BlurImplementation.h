@@ -74,6 +74,9 @@ public:
     void blur_lines(Pixel* const* lines, int32_t n, bool allow_wide = true) const;
 
 private:
+    // read_line of the count lines that start at (a, b) .. (a, b + count - 1).
+    template <class Pixel>
+    void read_lines(Pixel* const* lines, int32_t count, int32_t n, int32_t a, int32_t b) const;
     template <class Pixel>
     void fill_rows(RenderingBlock& block) const;
 
