@@ -10,6 +10,7 @@
 #include "Zelk_Core/Strings.h"
 
 #include <algorithm>
+#include <memory>
 #include <type_traits>
 #include <utility>
 #if defined(__x86_64__) && defined(__GNUC__)
@@ -283,11 +284,13 @@ void sample_map_row(Map& map, uint64_t key, Pixel* line, int32_t n, int32_t a, i
 
     execution.check_aborted();
     int32_t done = 0;
-    std::vector<double> rgba(4 * static_cast<std::size_t>(std::min(n, poll_interval)));
+    // Left uninitialised: the row path writes every value that is read.
+    const std::size_t run = static_cast<std::size_t>(std::max(std::min(n, poll_interval), 1));
+    const std::unique_ptr<double[]> rgba(new double[4 * run]);
     while (done < n)
     {
         const int32_t count = std::min(n - done, poll_interval);
-        if (!map.compute_span(rgba.data(), count, x, step, y, context, key))
+        if (!map.compute_span(rgba.get(), count, x, step, y, context, key))
             break;
         for (int32_t k = 0; k < count; ++k, x += step)
             for (int c = 0; c < 4; ++c)
