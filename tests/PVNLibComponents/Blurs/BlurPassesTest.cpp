@@ -1,4 +1,5 @@
-// The separable box passes: configuration, impulse responses, constant lines, and the fill of a cache cell.
+// The separable box passes: configuration, impulse responses, constant lines, the wide kernels against the
+// portable ones, and the fill of a cache cell.
 #include "PVNLibComponents/Blurs/BlurImplementation.h"
 
 #include "PVNLib/Imaging/CacheStorage.h"
@@ -7,7 +8,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <cstring>
+#include <limits>
 #include <filesystem>
 #include <vector>
 
@@ -143,6 +147,69 @@ TEST(BlurPasses, ConstantLinesStayConstant)
                     EXPECT_NEAR(line_f[static_cast<size_t>(k)].channels[c], 0.1 + 0.2 * c, 1e-6);
                 }
         }
+}
+
+// The wide kernels, on one line or on lines blurred together, leave the bytes of the portable kernels: whole and
+// fractional radii, one box and three, lines too short for any output or just long enough for one, and values
+// far from the unit range, tiny, negative and infinite.
+template <class Pixel>
+void expect_wide_kernels_match()
+{
+    using Channel = typename Pixel::channel_type;
+    constexpr int L = BlurImplementation::LINES_TOGETHER;
+    struct Case
+    {
+        uint32_t passes;
+        double radius;
+        int32_t extra; // line pixels beyond the margins
+    };
+    const Case cases[] = {
+        {3, 30.0, 60}, {3, 30.0, 1}, {3, 30.0, 0}, {3, 30.0, -7}, {1, 10.0, 40}, {1, 2.5, 33},
+        {3, 7.5, 20},  {3, 1.0, 3},  {1, 1.0, 1},  {1, 0.4, 9},   {3, 0.0, 5},
+    };
+    const Channel values[] = {Channel(0.25), Channel(1e6), Channel(-3.5), Channel(1e-30), Channel(0.0),
+                              Channel(-0.0), Channel(7.0 / 3.0), Channel(1.0)};
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(testing::Message() << c.passes << " boxes of " << c.radius << ", " << c.extra << " more");
+        BlurImplementation pass;
+        pass.configure(c.passes, 1, 1, 0, 0, c.radius, 0.0, 0.0);
+        const int32_t n = std::max(1, 2 * pass.get_margin() + c.extra);
+        std::vector<Pixel> portable(static_cast<size_t>(n) * L);
+        for (size_t k = 0; k < portable.size(); ++k)
+            for (int ch = 0; ch < 4; ++ch)
+                portable[k].channels[ch] = values[(k * 5 + static_cast<size_t>(ch) * 3 + k / 7) % 8] *
+                                           static_cast<Channel>(1 + (k * 13) % 17);
+        // One line holds an infinity: the lines beside it keep their own values.
+        portable[static_cast<size_t>(n) + 3].channels[1] = std::numeric_limits<Channel>::infinity();
+        std::vector<Pixel> together = portable, alone = portable;
+        Pixel* lines[L];
+        for (int l = 0; l < L; ++l)
+        {
+            const std::ptrdiff_t at = std::ptrdiff_t(n) * l;
+            pass.blur_line(portable.data() + at, n, false);
+            pass.blur_line(alone.data() + at, n);
+            lines[l] = together.data() + at;
+        }
+        pass.blur_lines<L>(lines, n);
+        const auto same = [](Channel a, Channel b) {
+            return (std::isnan(a) && std::isnan(b)) || std::memcmp(&a, &b, sizeof a) == 0;
+        };
+        for (size_t k = 0; k < portable.size(); ++k)
+            for (int ch = 0; ch < 4; ++ch)
+            {
+                EXPECT_TRUE(same(alone[k].channels[ch], portable[k].channels[ch])) << "one line, pixel " << k;
+                EXPECT_TRUE(same(together[k].channels[ch], portable[k].channels[ch])) << "together, pixel " << k;
+            }
+    }
+}
+
+TEST(BlurPasses, WideKernelsLeaveThePortableKernelsBytes)
+{
+    if (!BlurImplementation::has_wide_kernels())
+        GTEST_SKIP() << "no wide kernels on this processor";
+    expect_wide_kernels_match<Float>();
+    expect_wide_kernels_match<Double>();
 }
 
 TEST(BlurPasses, FillsCellsFromTheInputCacheAndRefusesCompleteOnes)

@@ -115,6 +115,16 @@ public:
             get_colors_of<LowPrecisionPixel>(rgba, count, x, y);
     }
 
+    // The same down a column: the count cache pixels (x, y + i * step) for a step of 1 or -1, a cell looked up
+    // once for the pixels of the run it holds.
+    void get_column_colors(double* rgba, int32_t count, int32_t x, int32_t y, int32_t step)
+    {
+        if (m_high_precision)
+            get_column_colors_of<HighPrecisionPixel>(rgba, count, x, y, step);
+        else
+            get_column_colors_of<LowPrecisionPixel>(rgba, count, x, y, step);
+    }
+
     // Filtered samples of the run [begin, end) of output pixels at the sampling scale (the cache's scale divided
     // by the caller's): along the row from (x, y); down the row of the picture turned by a quarter, whose point
     // (x, y) is the cache's (-y - 1, x); or bilinearly along the direction (a, b) from the turned centre of the
@@ -127,6 +137,12 @@ public:
                           double scale_y);
     void read_rotated_row_float(LowPrecisionPixel* begin, LowPrecisionPixel* end, int32_t x, int32_t y,
                                 double scale_x, double scale_y);
+    // read_rotated_row of the count rows from (x, y) to (x, y + count - 1), n pixels each into lines[0 .. count):
+    // stored pixels one to one are read a cache row at a time across the columns, which lie side by side.
+    void read_rotated_rows(HighPrecisionPixel* const* lines, int32_t count, int32_t n, int32_t x, int32_t y,
+                           double scale_x, double scale_y);
+    void read_rotated_rows_float(LowPrecisionPixel* const* lines, int32_t count, int32_t n, int32_t x, int32_t y,
+                                 double scale_x, double scale_y);
     void read_directed_row(HighPrecisionPixel* begin, HighPrecisionPixel* end, int32_t x, int32_t y, double scale_x,
                            double scale_y, double a, double b);
     void read_directed_row_float(LowPrecisionPixel* begin, LowPrecisionPixel* end, int32_t x, int32_t y,
@@ -204,6 +220,32 @@ private:
         }
     }
 
+    template <class Pixel>
+    void get_column_colors_of(double* rgba, int32_t count, int32_t x, int32_t y, int32_t step)
+    {
+        if (is_wrapped())
+        {
+            for (int32_t i = 0; i < count; ++i)
+                get_color_of<Pixel>(rgba + 4 * std::ptrdiff_t(i), x, y + i * step, false);
+            return;
+        }
+        while (count > 0)
+        {
+            Cell& cell = get_cell(x, y);
+            const auto& bitmap = bitmap_of<Pixel>(*static_cast<const RenderingBlock*>(get_data(cell)));
+            const auto& rect = cell.get_rect();
+            const int32_t n = std::min(count, step > 0 ? rect.bottom - y : y - rect.top + 1);
+            const int32_t column = x - rect.left;
+            for (int32_t i = 0; i < n; ++i, y += step, rgba += 4)
+            {
+                const Pixel& pixel = bitmap.get_row(y - rect.top)[column];
+                for (int c = 0; c < 4; ++c)
+                    rgba[c] = static_cast<double>(pixel.channels[c]);
+            }
+            count -= n;
+        }
+    }
+
     // The bitmap of the cell holding the square of side extent + 1 from (x, y), when one cell holds it without
     // folding; the point becomes relative to the cell. Null otherwise (the pixels are then read one by one).
     template <class Pixel>
@@ -245,6 +287,11 @@ private:
 
     template <class Pixel, class Out>
     void read_row_of(Out* begin, Out* end, int32_t x, int32_t y, double sx, double sy, bool rotated);
+    template <class Pixel, class Out>
+    void read_rotated_rows_of(Out* const* lines, int32_t count, int32_t n, int32_t x, int32_t y, double sx, double sy);
+    template <class Out>
+    void read_rotated_rows_scaled(Out* const* lines, int32_t count, int32_t n, int32_t x, int32_t y, double scale_x,
+                                  double scale_y);
     template <class Pixel, class Out>
     void read_directed_of(Out* begin, Out* end, int32_t x, int32_t y, double sx, double sy, double a, double b);
     // The reads in the stored precision, at the ratios of the cache's scale to the asked one.

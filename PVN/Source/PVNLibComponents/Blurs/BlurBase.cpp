@@ -337,8 +337,8 @@ bool BlurBase::sample_blurred_span(double* rgba, int32_t count, double x, double
     if ((m_first.is_pass_through() && m_second.is_pass_through()) || !m_caches[RESULT])
         return m_source.sample_span(rgba, count, x, dx, y, context, key, m_generation >= 2);
     // Points that fall on pixel centres read one pixel of the result each, as sample_blurred does there: a run of
-    // them on consecutive pixels of one row is read from the cache in one call. Every other point goes through
-    // sample_blurred.
+    // them on consecutive pixels of one row, or of one column (the result of a pass across the rows lies turned
+    // by a quarter), is read from the cache in one call. Every other point goes through sample_blurred.
     int32_t k = 0;
     while (k < count)
     {
@@ -358,16 +358,26 @@ bool BlurBase::sample_blurred_span(double* rgba, int32_t count, double x, double
             x += dx;
             continue;
         }
-        // x advances by repeated addition, as sample_points steps.
+        // x advances by repeated addition, as sample_points steps. The second point sets the run's direction.
         int32_t n = 1;
         double next = x + dx;
-        for (int32_t next_column = 0, next_row = 0;
-             k + n < count && centre_pixel(next, y, next_column, next_row) && next_row == row &&
-             next_column == column + n;
+        int32_t step_column = 1, step_row = 0;
+        int32_t next_column = 0, next_row = 0;
+        if (k + 1 < count && centre_pixel(next, y, next_column, next_row) && next_column == column &&
+            (next_row == row + 1 || next_row == row - 1))
+        {
+            step_column = 0;
+            step_row = next_row - row;
+        }
+        for (; k + n < count && centre_pixel(next, y, next_column, next_row) &&
+               next_row == row + n * step_row && next_column == column + n * step_column;
              next += dx)
             ++n;
         double* out = rgba + 4 * std::ptrdiff_t(k);
-        m_caches[RESULT]->get_colors(out, n, column, row);
+        if (step_row == 0)
+            m_caches[RESULT]->get_colors(out, n, column, row);
+        else
+            m_caches[RESULT]->get_column_colors(out, n, column, row, step_row);
         if (m_generation == 1)
             for (double* channel = out; channel != out + 4 * std::ptrdiff_t(n); ++channel)
                 *channel = clamp_unit(*channel);

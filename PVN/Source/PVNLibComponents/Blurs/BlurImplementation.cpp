@@ -1,13 +1,21 @@
 #include "PVNLibComponents/Blurs/BlurImplementation.h"
 
 #include "PVNLib/Graph/Map.h"
+#include "PVNLib/Graph/Renderer.h"
+#include "PVNLib/Graph/SamplingContext.h"
 
 #include "Zelk_Core/Exception.h"
 #include "Zelk_Core/Math.h"
 #include "Zelk_Core/Object.h"
 #include "Zelk_Core/Strings.h"
 
+#include <algorithm>
+#include <memory>
 #include <type_traits>
+#include <utility>
+#if defined(__x86_64__) && defined(__GNUC__)
+#include <immintrin.h>
+#endif
 #include <vector>
 
 namespace PVNLib
@@ -101,6 +109,151 @@ void box_fractional(Pixel* line, int32_t n, int32_t a, double f)
     }
 }
 
+#if defined(__x86_64__) && defined(__GNUC__)
+// The same boxes with the four channels of a pixel in one AVX register: each channel gets the operations of the
+// scalar code above in the same order (element-wise IEEE arithmetic, no fused multiply-add), so the bytes are
+// the same. Used where the processor has AVX2.
+template <class Pixel>
+__attribute__((target("avx2"), always_inline)) inline __m256d wide_load(const Pixel& pixel)
+{
+    static_assert(sizeof(Pixel) == 4 * sizeof(typename Pixel::channel_type));
+    if constexpr (std::is_same_v<typename Pixel::channel_type, float>)
+        return _mm256_cvtps_pd(_mm_loadu_ps(pixel.channels));
+    else
+        return _mm256_loadu_pd(pixel.channels);
+}
+
+template <class Pixel>
+__attribute__((target("avx2"), always_inline)) inline void wide_store(Pixel& pixel, __m256d value)
+{
+    if constexpr (std::is_same_v<typename Pixel::channel_type, float>)
+        _mm_storeu_ps(pixel.channels, _mm256_cvtpd_ps(value));
+    else
+        _mm256_storeu_pd(pixel.channels, value);
+}
+
+__attribute__((target("avx2"), always_inline)) inline void wide_add(__m256d& sum, __m256d& compensation,
+                                                                     __m256d value)
+{
+    const __m256d y = _mm256_sub_pd(value, compensation);
+    const __m256d t = _mm256_add_pd(sum, y);
+    compensation = _mm256_sub_pd(_mm256_sub_pd(t, sum), y);
+    sum = t;
+}
+
+// The state of one line's box: its compensated running sum and the pixel that left last.
+struct WideBox
+{
+    __m256d sum;
+    __m256d compensation;
+    __m256d leaving;
+
+    __attribute__((target("avx2"), always_inline)) void clear()
+    {
+        sum = compensation = leaving = _mm256_setzero_pd();
+    }
+    __attribute__((target("avx2"), always_inline)) void add(__m256d value)
+    {
+        wide_add(sum, compensation, value);
+    }
+    template <class Pixel>
+    __attribute__((target("avx2"), always_inline)) void start_whole(const Pixel* line, int32_t a)
+    {
+        clear();
+        for (int32_t j = 0; j < 2 * a + 1; ++j)
+            add(wide_load(line[j]));
+    }
+    template <class Pixel>
+    __attribute__((target("avx2"), always_inline)) void step_whole(Pixel* line, int32_t k, int32_t a, __m256d factor)
+    {
+        if (k > 0)
+            add(_mm256_sub_pd(wide_load(line[k + 2 * a]), leaving));
+        leaving = wide_load(line[k]);
+        wide_store(line[k], _mm256_mul_pd(sum, factor));
+    }
+    template <class Pixel>
+    __attribute__((target("avx2"), always_inline)) void start_fractional(const Pixel* line, int32_t a, __m256d f)
+    {
+        clear();
+        add(_mm256_mul_pd(f, wide_load(line[0])));
+        for (int32_t j = 1; j <= 2 * a + 1; ++j)
+            add(wide_load(line[j]));
+        add(_mm256_mul_pd(f, wide_load(line[2 * a + 2])));
+    }
+    template <class Pixel>
+    __attribute__((target("avx2"), always_inline)) void step_fractional(Pixel* line, int32_t k, int32_t a, __m256d f,
+                                                                         __m256d g, __m256d factor)
+    {
+        if (k > 0)
+        {
+            const __m256d entering = _mm256_add_pd(_mm256_mul_pd(g, wide_load(line[k + 2 * a + 1])),
+                                                   _mm256_mul_pd(f, wide_load(line[k + 2 * a + 2])));
+            add(_mm256_sub_pd(_mm256_sub_pd(entering, _mm256_mul_pd(f, leaving)),
+                              _mm256_mul_pd(g, wide_load(line[k]))));
+        }
+        leaving = wide_load(line[k]);
+        wide_store(line[k], _mm256_mul_pd(sum, factor));
+    }
+};
+
+// The boxes over lines that step together: each line's running sum is a chain of dependent additions, and the
+// chains of several lines overlap. The lines are indexed by constants, so that each one's state stays in
+// registers.
+template <class Pixel, std::size_t... I>
+__attribute__((target("avx2"))) void wide_box_whole(Pixel* const* lines, int32_t n, int32_t a,
+                                                    std::index_sequence<I...>)
+{
+    const int32_t width = 2 * a + 1;
+    const int32_t out = n - 2 * a;
+    if (out <= 0)
+        return;
+    const __m256d factor = _mm256_set1_pd(1.0 / width);
+    WideBox box[sizeof...(I)];
+    (box[I].start_whole(lines[I], a), ...);
+    for (int32_t k = 0; k < out; ++k)
+        (box[I].step_whole(lines[I], k, a, factor), ...);
+}
+
+template <class Pixel, std::size_t... I>
+__attribute__((target("avx2"))) void wide_box_fractional(Pixel* const* lines, int32_t n, int32_t a, double f,
+                                                         std::index_sequence<I...>)
+{
+    const int32_t out = n - 2 * a - 2;
+    if (out <= 0)
+        return;
+    const __m256d factor = _mm256_set1_pd(1.0 / (2.0 * (a + f) + 1.0));
+    const __m256d fs = _mm256_set1_pd(f);
+    const __m256d gs = _mm256_set1_pd(1.0 - f);
+    WideBox box[sizeof...(I)];
+    (box[I].start_fractional(lines[I], a, fs), ...);
+    for (int32_t k = 0; k < out; ++k)
+        (box[I].step_fractional(lines[I], k, a, fs, gs, factor), ...);
+}
+
+bool has_wide_kernels()
+{
+    static const bool avx2 = __builtin_cpu_supports("avx2");
+    return avx2;
+}
+#else
+template <class Pixel, std::size_t... I>
+void wide_box_whole(Pixel* const* lines, int32_t n, int32_t a, std::index_sequence<I...>)
+{
+    (box_whole(lines[I], n, a), ...);
+}
+
+template <class Pixel, std::size_t... I>
+void wide_box_fractional(Pixel* const* lines, int32_t n, int32_t a, double f, std::index_sequence<I...>)
+{
+    (box_fractional(lines[I], n, a, f), ...);
+}
+
+bool has_wide_kernels()
+{
+    return false;
+}
+#endif
+
 template <class Pixel>
 auto& bitmap_of(RenderingBlock& block)
 {
@@ -110,13 +263,74 @@ auto& bitmap_of(RenderingBlock& block)
         return block.get_low_precision_bitmap();
 }
 
+// The samples of a map along a row of the plane into the line buffer, as Map::sample_run takes them for a
+// sample_row_rotated(_float) along (1, 0): the map's row path in runs of the poll interval, converted straight
+// into the line's channels, then, should the map stop answering runs, one point at a time.
+template <class Pixel>
+void sample_map_row(Map& map, uint64_t key, Pixel* line, int32_t n, int32_t a, int32_t b, double cosine, double sine)
+{
+    using Channel = typename Pixel::channel_type;
+    Renderer& renderer = map.get_renderer();
+    SamplingContext& context = renderer.get_sampling_context();
+    Zelk::Threading::ExecutionContext& execution = renderer.get_execution_context();
+    const BitmapCache::Size cells = BitmapCache::calculate_cell_size({map.get_output_width(), map.get_output_height()});
+    const int32_t poll_interval = std::max(cells.width, cells.height);
+    const double scale = map.get_sampling_scale();
+    const double u = a + 0.5;
+    const double v = b + 0.5;
+    double x = (u * cosine - v * sine) / scale;
+    const double y = (u * sine + v * cosine) / scale;
+    const double step = cosine / scale;
+
+    execution.check_aborted();
+    int32_t done = 0;
+    // Left uninitialised: the row path writes every value that is read.
+    const std::size_t run = static_cast<std::size_t>(std::max(std::min(n, poll_interval), 1));
+    const std::unique_ptr<double[]> rgba(new double[4 * run]);
+    while (done < n)
+    {
+        const int32_t count = std::min(n - done, poll_interval);
+        if (!map.compute_span(rgba.get(), count, x, step, y, context, key))
+            break;
+        for (int32_t k = 0; k < count; ++k, x += step)
+            for (int c = 0; c < 4; ++c)
+                line[done + k].channels[c] = static_cast<Channel>(rgba[4 * static_cast<std::size_t>(k) + c]);
+        done += count;
+        if (done < n)
+            execution.check_aborted();
+    }
+    int32_t until_poll = poll_interval;
+    for (int32_t k = done; k < n; ++k, x += step)
+    {
+        SampleRecord record;
+        record.x = x;
+        record.y = y;
+        map.compute_sample(record, context, nullptr, key);
+        Channel* out = line[k].channels;
+        out[0] = static_cast<Channel>(record.red);
+        out[1] = static_cast<Channel>(record.green);
+        out[2] = static_cast<Channel>(record.blue);
+        out[3] = static_cast<Channel>(record.alpha);
+        if (--until_poll == 0)
+        {
+            execution.check_aborted();
+            until_poll = poll_interval;
+        }
+    }
+}
+
 // The samples of a map along one line of the pass frame into the line buffer.
 template <class Pixel, class RowColor>
 void sample_map_line(Map& map, ConnectionPoint* point, Pixel* line, int32_t n, int32_t a, int32_t b, double cosine,
                      double sine)
 {
-    std::vector<RowColor> samples(static_cast<std::size_t>(n));
     const uint64_t key = reinterpret_cast<uintptr_t>(point);
+    if (cosine == 1.0 && sine == 0.0)
+    {
+        sample_map_row(map, key, line, n, a, b, cosine, sine);
+        return;
+    }
+    std::vector<RowColor> samples(static_cast<std::size_t>(n));
     if constexpr (std::is_same_v<RowColor, Map::RowColor>)
         map.sample_row_rotated(samples, key, a, b, cosine, sine);
     else
@@ -259,8 +473,29 @@ void BlurImplementation::read_line(ColorBitmapCache::LowPrecisionPixel* line, in
     }
 }
 
+bool BlurImplementation::has_wide_kernels()
+{
+    return PVNLib::has_wide_kernels();
+}
+
 template <class Pixel>
-void BlurImplementation::blur_line(Pixel* line, int32_t n) const
+void BlurImplementation::read_lines(Pixel* const* lines, int32_t count, int32_t n, int32_t a, int32_t b) const
+{
+    // Down the columns of an input cache the lines lie side by side: they are read together, a row at a time.
+    if (m_input_cache != nullptr && m_orientation == ALONG_Y)
+    {
+        if constexpr (std::is_same_v<Pixel, ColorBitmapCache::HighPrecisionPixel>)
+            m_input_cache->read_rotated_rows(lines, count, n, a, b, m_scale_x, m_scale_y);
+        else
+            m_input_cache->read_rotated_rows_float(lines, count, n, a, b, m_scale_x, m_scale_y);
+        return;
+    }
+    for (int32_t l = 0; l < count; ++l)
+        read_line(lines[l], n, a, b + l);
+}
+
+template <int L, class Pixel>
+void BlurImplementation::blur_lines(Pixel* const* lines, int32_t n, bool allow_wide) const
 {
     if (m_pass_through)
         return;
@@ -268,23 +503,43 @@ void BlurImplementation::blur_line(Pixel* line, int32_t n) const
     if (m_whole && !(a > 0))
         Zelk::Helpers::raise_check_failed("radius > 0", L"invalid blur integral radius", "blur_int", SOURCE_NAME, 161);
     const double f = m_radius - a;
+    const bool wide = allow_wide && PVNLib::has_wide_kernels();
     for (uint32_t pass = 0; pass <= m_extra_passes; ++pass)
     {
         if (m_whole)
         {
-            box_whole(line, n, a);
+            if (wide)
+                wide_box_whole(lines, n, a, std::make_index_sequence<L>());
+            else
+                for (int l = 0; l < L; ++l)
+                    box_whole(lines[l], n, a);
             n -= 2 * a;
         }
         else
         {
-            box_fractional(line, n, a, f);
+            if (wide)
+                wide_box_fractional(lines, n, a, f, std::make_index_sequence<L>());
+            else
+                for (int l = 0; l < L; ++l)
+                    box_fractional(lines[l], n, a, f);
             n -= 2 * a + 2;
         }
     }
 }
 
-template void BlurImplementation::blur_line(ColorBitmapCache::HighPrecisionPixel*, int32_t) const;
-template void BlurImplementation::blur_line(ColorBitmapCache::LowPrecisionPixel*, int32_t) const;
+template <class Pixel>
+void BlurImplementation::blur_line(Pixel* line, int32_t n, bool allow_wide) const
+{
+    Pixel* const lines[1] = {line};
+    blur_lines<1>(lines, n, allow_wide);
+}
+
+template void BlurImplementation::blur_line(ColorBitmapCache::HighPrecisionPixel*, int32_t, bool) const;
+template void BlurImplementation::blur_line(ColorBitmapCache::LowPrecisionPixel*, int32_t, bool) const;
+template void BlurImplementation::blur_lines<BlurImplementation::LINES_TOGETHER>(
+    ColorBitmapCache::HighPrecisionPixel* const*, int32_t, bool) const;
+template void BlurImplementation::blur_lines<BlurImplementation::LINES_TOGETHER>(
+    ColorBitmapCache::LowPrecisionPixel* const*, int32_t, bool) const;
 
 template <class Pixel>
 void BlurImplementation::fill_rows(RenderingBlock& block) const
@@ -294,16 +549,30 @@ void BlurImplementation::fill_rows(RenderingBlock& block) const
     const int32_t height = block.get_height();
     const int32_t margin = get_margin();
     const int32_t n = width + 2 * margin;
-    std::vector<Pixel> line(static_cast<std::size_t>(n));
+    // The wide kernels blur LINES_TOGETHER lines at a time while that many are left; the others one by one.
+    constexpr int L = LINES_TOGETHER;
+    const int together = has_wide_kernels() ? L : 1;
+    std::vector<Pixel> buffer(static_cast<std::size_t>(n) * static_cast<std::size_t>(together));
+    Pixel* lines[L] = {};
+    for (int l = 0; l < together; ++l)
+        lines[l] = buffer.data() + static_cast<std::ptrdiff_t>(n) * l;
     auto& bitmap = bitmap_of<Pixel>(block);
-    for (int32_t i = static_cast<int32_t>(block.get_scanline_count()); i < height; ++i)
+    for (int32_t i = static_cast<int32_t>(block.get_scanline_count()); i < height;)
     {
-        read_line(line.data(), n, m_offset_x + rect.x0 - margin, m_offset_y + rect.y0 + i);
-        blur_line(line.data(), n);
-        Pixel* row = bitmap.get_row(i);
-        for (int32_t k = 0; k < width; ++k)
-            row[k] = line[static_cast<std::size_t>(k)];
-        block.set_scanline_count(static_cast<uint32_t>(i + 1));
+        const int32_t count = height - i >= together ? together : 1;
+        read_lines(lines, count, n, m_offset_x + rect.x0 - margin, m_offset_y + rect.y0 + i);
+        if (count == L)
+            blur_lines<L>(lines, n);
+        else
+            blur_lines<1>(lines, n);
+        for (int32_t l = 0; l < count; ++l)
+        {
+            Pixel* row = bitmap.get_row(i + l);
+            for (int32_t k = 0; k < width; ++k)
+                row[k] = lines[l][k];
+        }
+        i += count;
+        block.set_scanline_count(static_cast<uint32_t>(i));
     }
 }
 
