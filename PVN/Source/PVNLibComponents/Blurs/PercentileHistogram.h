@@ -76,7 +76,8 @@ public:
     void change(const uint16_t* bins, Weight weight)
     {
         const Count w = static_cast<Count>(weight);
-        for (int c = 0; c < m_channels; ++c)
+        const int channels = Tracked ? m_channels : 4;
+        for (int c = 0; c < channels; ++c)
         {
             m_fine[c][bins[c]] += w;
             if constexpr (Coarse)
@@ -122,19 +123,10 @@ public:
     void add(const PercentileHistogram& other, int sign)
     {
         static_assert(!Tracked, "tracked histograms change by pixels");
-        const Count s = static_cast<Count>(sign);
-        for (int c = 0; c < 4; ++c)
-        {
-            Count* fine = m_fine[c].data();
-            const Count* other_fine = other.m_fine[c].data();
-            for (uint32_t j = 0; j < m_bins; ++j)
-                fine[j] += s * other_fine[j];
-            Count* coarse = m_coarse[c].data();
-            const Count* other_coarse = other.m_coarse[c].data();
-            for (size_t j = 0; j < m_coarse[c].size(); ++j)
-                coarse[j] += s * other_coarse[j];
-        }
-        m_total += s * other.m_total;
+        if (sign < 0)
+            combine(other, [](Count& to, Count from) { to -= from; });
+        else
+            combine(other, [](Count& to, Count from) { to += from; });
     }
 
     // The percentile p of each channel of a counted histogram: for p <= 0.5 the value of rank T_low =
@@ -168,6 +160,24 @@ public:
 
 private:
     static double limit(double p) { return p > -1.0 ? (p < 2.0 ? p : 2.0) : (p == p ? -1.0 : 0.0); }
+
+    // Every bin and the total of `other` into this histogram's through op(to, from).
+    template <class Op>
+    void combine(const PercentileHistogram& other, const Op& op)
+    {
+        for (int c = 0; c < 4; ++c)
+        {
+            Count* fine = m_fine[c].data();
+            const Count* other_fine = other.m_fine[c].data();
+            for (uint32_t j = 0; j < m_bins; ++j)
+                op(fine[j], other_fine[j]);
+            Count* coarse = m_coarse[c].data();
+            const Count* other_coarse = other.m_coarse[c].data();
+            for (size_t j = 0; j < m_coarse[c].size(); ++j)
+                op(coarse[j], other_coarse[j]);
+        }
+        op(m_total, other.m_total);
+    }
 
     // Counts as signed values (a wrapped 32-bit count is a difference).
     static double as_number(Count count)
@@ -271,10 +281,13 @@ private:
         int64_t& below = m_below[c];
         if constexpr (!Coarse)
         {
-            while (below > t)
+            // Bin by bin while that stays short, else by blocks of bins.
+            for (uint32_t step = 0; step < 16 && below > t; ++step)
                 below -= static_cast<int32_t>(fine[--pivot]);
-            while (below + static_cast<int32_t>(fine[pivot]) <= t)
+            for (uint32_t step = 0; step < 16 && below + static_cast<int32_t>(fine[pivot]) <= t; ++step)
                 below += static_cast<int32_t>(fine[pivot++]);
+            if (below > t || below + static_cast<int32_t>(fine[pivot]) <= t)
+                return walk_far(c, t);
             return pivot;
         }
         uint32_t steps = 4;
@@ -291,6 +304,51 @@ private:
             below += static_cast<int32_t>(fine[pivot++]);
         }
         return pivot;
+    }
+
+    // The count of N bins from `bins`.
+    template <int N>
+    static int64_t block_count(const Count* bins)
+    {
+        int32_t sum = 0;
+        for (int k = 0; k < N; ++k)
+            sum += static_cast<int32_t>(bins[k]);
+        return sum;
+    }
+    // find_through without coarse bins for a far rank: the pivot moves by blocks of 8 bins (far jumps cross runs
+    // of empty bins), then bin by bin.
+    [[gnu::noinline]] uint32_t walk_far(int c, int64_t t) const
+    {
+        const Count* fine = m_fine[c].data();
+        uint32_t& pivot = m_pivot[c];
+        int64_t& below = m_below[c];
+        walk_down<8>(fine, pivot, below, t);
+        while (below > t)
+            below -= static_cast<int32_t>(fine[--pivot]);
+        walk_up<8>(fine, pivot, below, t);
+        while (below + static_cast<int32_t>(fine[pivot]) <= t)
+            below += static_cast<int32_t>(fine[pivot++]);
+        return pivot;
+    }
+
+    // The pivot moved by whole blocks of N bins while the bin through which the count exceeds t stays beyond.
+    template <int N>
+    void walk_down(const Count* fine, uint32_t& pivot, int64_t& below, int64_t t) const
+    {
+        while (below > t && pivot >= N && below - block_count<N>(fine + pivot - N) > t)
+        {
+            pivot -= N;
+            below -= block_count<N>(fine + pivot);
+        }
+    }
+    template <int N>
+    void walk_up(const Count* fine, uint32_t& pivot, int64_t& below, int64_t t) const
+    {
+        while (pivot + N <= m_bins && below + block_count<N>(fine + pivot) <= t)
+        {
+            below += block_count<N>(fine + pivot);
+            pivot += N;
+        }
     }
 
     uint32_t search_through(int c, int64_t t) const
