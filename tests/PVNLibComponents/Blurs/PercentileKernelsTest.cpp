@@ -19,9 +19,12 @@ using namespace PVNLib;
 namespace
 {
 
-// A patterned picture: channel c of pixel (x, y) is a hash of x, y and c in [0, 1]; alpha reaches past 1.
+// A patterned picture: channel c of pixel (x, y) is a hash of x, y and c in [0, 1]; alpha is 1 above row 14
+// (where the blocks of the tests start) and below reaches past 1.
 double pattern(int32_t x, int32_t y, int c)
 {
+    if (c == 3 && y < 14)
+        return 1.0;
     uint32_t h = static_cast<uint32_t>(x) * 73856093u ^ static_cast<uint32_t>(y) * 19349663u ^
                  static_cast<uint32_t>(c) * 83492791u;
     h ^= h >> 13;
@@ -132,13 +135,18 @@ TEST(PercentileHistogramTest, RanksOfNineValues)
     EXPECT_EQ(quantise(7.0f, 256), 255);
 }
 
-// The tracked histogram answers every rank as the searched one does while a window of pixels slides through
-// it: values spread, clustered on a few bins and at both ends, percentiles at and beyond the edges, both rank
-// rules, and an empty histogram.
+// The tracked histograms (with coarse bins, without, and one leaving alpha uncounted while it lies in one bin)
+// answer every rank as the searched one does while a window of pixels slides through them: values spread,
+// clustered on a few bins and at both ends, alpha first in one bin and then not, percentiles at and beyond the
+// edges, both rank rules, and an empty histogram.
 TEST(PercentileHistogramTest, TrackedRanksMatchTheSearch)
 {
     PercentileHistogram<uint32_t> searched(256, 4);
     PercentileHistogram<uint32_t, true> tracked(256, 4);
+    PercentileHistogram<uint32_t, true, false> walked(256, 4);
+    PercentileHistogram<uint32_t, true, false> skipping(256, 4);
+    constexpr uint16_t ALPHA = 77;
+    skipping.skip_alpha(ALPHA);
     const double percentiles[] = {-1e300, -1.0, -0.01, 0.0, 1e-12, 0.02, 0.25, 0.5 - 1e-12, 0.5,
                                   0.5 + 1e-12, 0.75, 0.98, 1.0, 1.01, 2.0, 1e300, NAN};
     const auto compare = [&](const char* when) {
@@ -146,11 +154,15 @@ TEST(PercentileHistogramTest, TrackedRanksMatchTheSearch)
             for (const bool plain : {false, true})
             {
                 double expected[4];
-                double got[4];
+                double got[3][4];
                 searched.get_counted(p, expected, plain);
-                tracked.get_counted(p, got, plain);
-                for (int c = 0; c < 4; ++c)
-                    ASSERT_EQ(got[c], expected[c]) << when << " p " << p << " plain " << plain << " channel " << c;
+                tracked.get_counted(p, got[0], plain);
+                walked.get_counted(p, got[1], plain);
+                skipping.get_counted(p, got[2], plain);
+                for (int h = 0; h < 3; ++h)
+                    for (int c = 0; c < 4; ++c)
+                        ASSERT_EQ(got[h][c], expected[c])
+                            << when << " histogram " << h << " p " << p << " plain " << plain << " channel " << c;
             }
     };
     compare("empty");
@@ -166,13 +178,21 @@ TEST(PercentileHistogramTest, TrackedRanksMatchTheSearch)
     for (int step = 0; step < 400; ++step)
     {
         std::vector<uint16_t> run(5 * 4);
-        for (uint16_t& bin : run)
+        for (size_t i = 0; i < run.size(); ++i)
         {
             const uint32_t r = next();
-            // Spread, then clustered on a few bins, then pushed to the ends.
-            bin = static_cast<uint16_t>(step < 150 ? r % 256 : step < 300 ? 100 + r % 3 : (r % 2) * 255);
+            // Spread, then clustered on a few bins, then pushed to the ends; alpha in one bin at first.
+            run[i] = static_cast<uint16_t>(i % 4 == 3 && step < 60 ? ALPHA
+                                           : step < 150            ? r % 256
+                                           : step < 300            ? 100 + r % 3
+                                                                   : (r % 2) * 255);
         }
+        if (step == 60)
+            skipping.count_alpha();
+        EXPECT_EQ(skipping.is_alpha_skipped(), step < 60);
         tracked.change_run(run.data(), 5, 1);
+        walked.change_run(run.data(), 5, 1);
+        skipping.change_run(run.data(), 5, 1);
         for (int k = 0; k < 5; ++k)
             searched.change(&run[4 * k], 1);
         window.insert(window.end(), run.begin(), run.end());
@@ -181,6 +201,9 @@ TEST(PercentileHistogramTest, TrackedRanksMatchTheSearch)
             // The oldest pixels leave, one of them by a single change.
             tracked.change(window.data(), -1);
             tracked.change_run(window.data() + 4, 4, -1);
+            walked.change_run(window.data(), 5, -1);
+            skipping.change(window.data(), -1);
+            skipping.change_run(window.data() + 4, 4, -1);
             for (int k = 0; k < 5; ++k)
                 searched.change(&window[4 * k], -1);
             window.erase(window.begin(), window.begin() + 5 * 4);

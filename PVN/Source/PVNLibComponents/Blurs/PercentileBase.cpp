@@ -242,7 +242,69 @@ bool PercentileBase::sample_percentile_span(double* rgba, int32_t count, double 
 {
     if (m_implementation.is_zero_radius() || !m_caches[RESULT])
         return m_source.sample_span(rgba, count, x, dx, y, context, key, false);
-    sample_points(rgba, count, x, dx, y, [&](SampleRecord& record) { sample_percentile(record, context, key); });
+    if (m_supersampling)
+    {
+        sample_points(rgba, count, x, dx, y, [&](SampleRecord& record) { sample_percentile(record, context, key); });
+        return true;
+    }
+    // Points on pixel centres read one result pixel each, as sample_percentile does there: a run of them on
+    // consecutive pixels of one row is read from the cache in one call. Every other point goes through
+    // sample_percentile.
+    int32_t k = 0;
+    while (k < count)
+    {
+        int32_t column = 0, row = 0;
+        if (!centre_pixel(x, y, column, row))
+        {
+            SampleRecord record;
+            record.x = x;
+            record.y = y;
+            sample_percentile(record, context, key);
+            double* out = rgba + 4 * std::ptrdiff_t(k);
+            out[0] = record.red;
+            out[1] = record.green;
+            out[2] = record.blue;
+            out[3] = record.alpha;
+            ++k;
+            x += dx;
+            continue;
+        }
+        // x advances by repeated addition, as sample_points steps.
+        int32_t n = 1;
+        double next = x + dx;
+        for (int32_t next_column = 0, next_row = 0;
+             k + n < count && centre_pixel(next, y, next_column, next_row) && next_row == row &&
+             next_column == column + n;
+             next += dx)
+            ++n;
+        double* out = rgba + 4 * std::ptrdiff_t(k);
+        m_caches[RESULT]->get_colors(out, n, column, row);
+        for (double* channel = out; channel != out + 4 * std::ptrdiff_t(n); ++channel)
+            *channel = *channel > 1.0 ? 1.0 : (*channel > 0.0 ? *channel : 0.0);
+        k += n;
+        x = next;
+    }
+    return true;
+}
+
+// The result pixel a sample point falls on the centre of, as sample_percentile finds it; false off centres
+// and at invalid points.
+bool PercentileBase::centre_pixel(double x, double y, int32_t& column, int32_t& row) const
+{
+    wrap_point(x, y);
+    const double qx = m_size * x - 0.5;
+    const double qy = m_size * y - 0.5;
+    if (!is_sample_point_valid(qx, qy))
+        return false;
+    const int32_t ix = floor_within_reach(qx);
+    const int32_t iy = floor_within_reach(qy);
+    const double fx = std::fabs(qx - ix);
+    const double fy = std::fabs(qy - iy);
+    const double t = m_tolerance;
+    if (!((fx <= t || fx >= 1.0 - t) && (fy <= t || fy >= 1.0 - t)))
+        return false;
+    column = fx <= t ? ix : ix + 1;
+    row = fy <= t ? iy : iy + 1;
     return true;
 }
 

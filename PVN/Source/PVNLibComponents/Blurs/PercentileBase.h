@@ -39,6 +39,7 @@ protected:
 private:
     void clear_inputs() override;
     void read_pixel(double (&color)[4], int32_t x, int32_t y) const;
+    bool centre_pixel(double x, double y, int32_t& column, int32_t& row) const;
 
     double m_tolerance = 0.0;
     int32_t m_margin = 0;

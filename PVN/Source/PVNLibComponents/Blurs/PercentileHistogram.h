@@ -4,7 +4,10 @@
 // double weights (the fractional window). Bin j stands for the value j / (M - 1).
 // A tracked histogram of counts also keeps, per channel, a pivot bin with the count of the bins below it, kept
 // up by every change: a rank is found by moving the pivot from the last answer, which a sliding window's next
-// rank is close to, and by the coarse bins when it lies farther than a coarse bin's width.
+// rank is close to, and by the coarse bins when it lies farther than a coarse bin's width. Without coarse bins
+// (a constant percentile, whose rank moves little from one window to the next) the pivot walks all the way and
+// a change touches one bin per channel. A tracked histogram may leave its alpha channel uncounted while every
+// alpha it holds lies in one bin, the case of opaque pictures; count_alpha() counts it from then on.
 #pragma once
 
 #include "Zelk_Core/Math.h"
@@ -28,10 +31,11 @@ uint16_t quantise(Channel value, uint32_t bin_count)
     return static_cast<uint16_t>(std::min(bin, bin_count - 1));
 }
 
-template <class Count, bool Tracked = false>
+template <class Count, bool Tracked = false, bool Coarse = true>
 class PercentileHistogram
 {
     static_assert(!Tracked || std::is_same_v<Count, uint32_t>, "only counted histograms are tracked");
+    static_assert(Tracked || Coarse, "searched histograms need their coarse bins");
 
 public:
     PercentileHistogram(uint32_t bin_count, int32_t shift) : m_bins(bin_count), m_shift(shift)
@@ -39,8 +43,32 @@ public:
         for (int c = 0; c < 4; ++c)
         {
             m_fine[c].assign(bin_count, Count(0));
-            m_coarse[c].assign(bin_count >> shift, Count(0));
+            if constexpr (Coarse)
+                m_coarse[c].assign(bin_count >> shift, Count(0));
         }
+    }
+
+    // Leaves the alpha channel of an empty tracked histogram uncounted: every alpha it will hold is in `bin`
+    // until count_alpha().
+    void skip_alpha(uint16_t bin)
+    {
+        static_assert(Tracked, "only tracked histograms skip a channel");
+        m_channels = 3;
+        m_alpha_bin = bin;
+    }
+    bool is_alpha_skipped() const { return m_channels == 3; }
+    uint16_t get_skipped_alpha_bin() const { return m_alpha_bin; }
+    // Counts the alpha channel from now on: the pixels held so far all have their alpha in the skipped bin.
+    void count_alpha()
+    {
+        if (m_channels == 4)
+            return;
+        m_channels = 4;
+        m_fine[3][m_alpha_bin] = m_total;
+        if constexpr (Coarse)
+            m_coarse[3][m_alpha_bin >> m_shift] = m_total;
+        m_pivot[3] = m_alpha_bin;
+        m_below[3] = 0;
     }
 
     // Adds a weight (for counts +1 or -1) to the bins of one quantised pixel.
@@ -48,10 +76,12 @@ public:
     void change(const uint16_t* bins, Weight weight)
     {
         const Count w = static_cast<Count>(weight);
-        for (int c = 0; c < 4; ++c)
+        const int channels = Tracked ? m_channels : 4;
+        for (int c = 0; c < channels; ++c)
         {
             m_fine[c][bins[c]] += w;
-            m_coarse[c][bins[c] >> m_shift] += w;
+            if constexpr (Coarse)
+                m_coarse[c][bins[c] >> m_shift] += w;
             if constexpr (Tracked)
                 // Without a branch: which side of the pivot a pixel falls on is not predictable.
                 m_below[c] += static_cast<int32_t>(w) & -static_cast<int32_t>(bins[c] < m_pivot[c]);
@@ -66,17 +96,18 @@ public:
         {
             // The pivots and counts below them in locals: the bin writes could alias the members.
             const Count w = static_cast<Count>(weight);
-            for (int c = 0; c < 4; ++c)
+            for (int c = 0; c < m_channels; ++c)
             {
                 Count* fine = m_fine[c].data();
-                Count* coarse = m_coarse[c].data();
+                Count* coarse = Coarse ? m_coarse[c].data() : nullptr;
                 const uint32_t pivot = m_pivot[c];
                 int32_t below = 0;
                 for (int32_t k = 0; k < n; ++k)
                 {
                     const uint16_t bin = bins[4 * k + c];
                     fine[bin] += w;
-                    coarse[bin >> m_shift] += w;
+                    if constexpr (Coarse)
+                        coarse[bin >> m_shift] += w;
                     below += weight & -static_cast<int32_t>(bin < pivot);
                 }
                 m_below[c] += below;
@@ -92,19 +123,10 @@ public:
     void add(const PercentileHistogram& other, int sign)
     {
         static_assert(!Tracked, "tracked histograms change by pixels");
-        const Count s = static_cast<Count>(sign);
-        for (int c = 0; c < 4; ++c)
-        {
-            Count* fine = m_fine[c].data();
-            const Count* other_fine = other.m_fine[c].data();
-            for (uint32_t j = 0; j < m_bins; ++j)
-                fine[j] += s * other_fine[j];
-            Count* coarse = m_coarse[c].data();
-            const Count* other_coarse = other.m_coarse[c].data();
-            for (size_t j = 0; j < m_coarse[c].size(); ++j)
-                coarse[j] += s * other_coarse[j];
-        }
-        m_total += s * other.m_total;
+        if (sign < 0)
+            combine(other, [](Count& to, Count from) { to -= from; });
+        else
+            combine(other, [](Count& to, Count from) { to += from; });
     }
 
     // The percentile p of each channel of a counted histogram: for p <= 0.5 the value of rank T_low =
@@ -138,6 +160,24 @@ public:
 
 private:
     static double limit(double p) { return p > -1.0 ? (p < 2.0 ? p : 2.0) : (p == p ? -1.0 : 0.0); }
+
+    // Every bin and the total of `other` into this histogram's through op(to, from).
+    template <class Op>
+    void combine(const PercentileHistogram& other, const Op& op)
+    {
+        for (int c = 0; c < 4; ++c)
+        {
+            Count* fine = m_fine[c].data();
+            const Count* other_fine = other.m_fine[c].data();
+            for (uint32_t j = 0; j < m_bins; ++j)
+                op(fine[j], other_fine[j]);
+            Count* coarse = m_coarse[c].data();
+            const Count* other_coarse = other.m_coarse[c].data();
+            for (size_t j = 0; j < m_coarse[c].size(); ++j)
+                op(coarse[j], other_coarse[j]);
+        }
+        op(m_total, other.m_total);
+    }
 
     // Counts as signed values (a wrapped 32-bit count is a difference).
     static double as_number(Count count)
@@ -214,18 +254,20 @@ private:
         const double scale = 1.0 / (m_bins - 1);
         for (int c = 0; c < 4; ++c)
         {
+            // An uncounted alpha: the skipped bin holds every pixel, so it is the bin of every rank.
+            const bool uncounted = c == 3 && m_channels == 3;
             int64_t found = -1;
             if (p <= 0.5)
             {
                 if (low < 0)
                     found = 0;
                 else if (low < total)
-                    found = find_through(c, low);
+                    found = uncounted ? m_alpha_bin : find_through(c, low);
             }
             else if (high > total)
                 found = m_bins - 1;
             else if (high > 0)
-                found = find_through(c, high - 1);
+                found = uncounted ? m_alpha_bin : find_through(c, high - 1);
             value[c] = found < 0 ? 0.0 : static_cast<double>(found) * scale;
         }
     }
@@ -237,6 +279,17 @@ private:
         const Count* fine = m_fine[c].data();
         uint32_t& pivot = m_pivot[c];
         int64_t& below = m_below[c];
+        if constexpr (!Coarse)
+        {
+            // Bin by bin while that stays short, else by blocks of bins.
+            for (uint32_t step = 0; step < 16 && below > t; ++step)
+                below -= static_cast<int32_t>(fine[--pivot]);
+            for (uint32_t step = 0; step < 16 && below + static_cast<int32_t>(fine[pivot]) <= t; ++step)
+                below += static_cast<int32_t>(fine[pivot++]);
+            if (below > t || below + static_cast<int32_t>(fine[pivot]) <= t)
+                return walk_far(c, t);
+            return pivot;
+        }
         uint32_t steps = 4;
         while (below > t)
         {
@@ -251,6 +304,51 @@ private:
             below += static_cast<int32_t>(fine[pivot++]);
         }
         return pivot;
+    }
+
+    // The count of N bins from `bins`.
+    template <int N>
+    static int64_t block_count(const Count* bins)
+    {
+        int32_t sum = 0;
+        for (int k = 0; k < N; ++k)
+            sum += static_cast<int32_t>(bins[k]);
+        return sum;
+    }
+    // find_through without coarse bins for a far rank: the pivot moves by blocks of 8 bins (far jumps cross runs
+    // of empty bins), then bin by bin.
+    [[gnu::noinline]] uint32_t walk_far(int c, int64_t t) const
+    {
+        const Count* fine = m_fine[c].data();
+        uint32_t& pivot = m_pivot[c];
+        int64_t& below = m_below[c];
+        walk_down<8>(fine, pivot, below, t);
+        while (below > t)
+            below -= static_cast<int32_t>(fine[--pivot]);
+        walk_up<8>(fine, pivot, below, t);
+        while (below + static_cast<int32_t>(fine[pivot]) <= t)
+            below += static_cast<int32_t>(fine[pivot++]);
+        return pivot;
+    }
+
+    // The pivot moved by whole blocks of N bins while the bin through which the count exceeds t stays beyond.
+    template <int N>
+    void walk_down(const Count* fine, uint32_t& pivot, int64_t& below, int64_t t) const
+    {
+        while (below > t && pivot >= N && below - block_count<N>(fine + pivot - N) > t)
+        {
+            pivot -= N;
+            below -= block_count<N>(fine + pivot);
+        }
+    }
+    template <int N>
+    void walk_up(const Count* fine, uint32_t& pivot, int64_t& below, int64_t t) const
+    {
+        while (pivot + N <= m_bins && below + block_count<N>(fine + pivot) <= t)
+        {
+            below += block_count<N>(fine + pivot);
+            pivot += N;
+        }
     }
 
     uint32_t search_through(int c, int64_t t) const
@@ -272,6 +370,8 @@ private:
 
     uint32_t m_bins;
     int32_t m_shift;
+    int m_channels = 4;
+    uint16_t m_alpha_bin = 0;
     mutable uint32_t m_pivot[4] = {0, 0, 0, 0};
     mutable int64_t m_below[4] = {0, 0, 0, 0};
     Count m_total = Count(0);
