@@ -11,6 +11,8 @@
 #include "Zelk_Core/Strings.h"
 
 #include <algorithm>
+#include <atomic>
+#include <thread>
 #include <type_traits>
 
 namespace PVNLib
@@ -204,6 +206,23 @@ void ResultBitmap::prepare_batch(int row, const RowSettings& settings)
     const std::int32_t columns = (get_width() + cell_width - 1) / cell_width;
     const std::int32_t groups =
         std::min(count, std::max<std::int32_t>(1, (2 * static_cast<std::int32_t>(threads) + columns - 1) / columns));
+    // The save's Cancel is asked between rows by the writer's own thread (the only one that reports progress):
+    // the report of the last row given throws, and the other threads stop at their next row.
+    const std::thread::id writer = std::this_thread::get_id();
+    std::atomic<bool> stopped{false};
+    const auto ask_cancel = [&] {
+        if (m_progress_callback == nullptr || std::this_thread::get_id() != writer)
+            return;
+        try
+        {
+            m_progress_callback(m_user_data, std::max(m_scanline_count - 1, 0), get_height());
+        }
+        catch (...)
+        {
+            stopped.store(true, std::memory_order_relaxed);
+            throw;
+        }
+    };
     m_workers.run(
         columns * groups,
         [&](std::int32_t job) {
@@ -213,8 +232,11 @@ void ResultBitmap::prepare_batch(int row, const RowSettings& settings)
             const std::int32_t right = std::min(left + cell_width, get_width());
             const std::int32_t begin = static_cast<std::int32_t>(std::int64_t(count) * group / groups);
             const std::int32_t end = static_cast<std::int32_t>(std::int64_t(count) * (group + 1) / groups);
-            for (std::int32_t i = begin; i < end; ++i)
+            for (std::int32_t i = begin; i < end && !stopped.load(std::memory_order_relaxed); ++i)
+            {
+                ask_cancel();
                 store_row(m_batch.data() + row_bytes * static_cast<std::size_t>(i), first + i, left, right, settings);
+            }
         },
         [&] { m_cache->release_current_cell(); });
     m_batch_first = first;
