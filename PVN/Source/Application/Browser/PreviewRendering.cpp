@@ -105,7 +105,7 @@ void FilterBrowserForm::select_filter(PVNLib::FilterInfo* filter)
     if (m_documents.active == nullptr || filter == nullptr || m_documents.active->get_filter() == filter)
         return;
     LocalApplication& application = LocalApplication::get_instance();
-    leave_filter();
+    leave_filter(true);
     m_documents.preview_complete = false;
     DocumentView* view = m_documents.view->find_view(m_documents.active);
     if (m_documents.active->get_rendering_manager() == nullptr)
@@ -230,7 +230,10 @@ void FilterBrowserForm::refuse_filter(PVNLib::FilterInfo& filter, const std::wst
     show_message_box(m_form->get_handle(), reason, 0, 1, 0, 1);
 }
 
-void FilterBrowserForm::leave_filter()
+// With `keep_renderer` the document keeps its rendering manager for the filter chosen next: releasing it would
+// wait on the window's thread for each of its workers to end, and a new one for new workers to start, which takes
+// long on a machine whose processors are all busy.
+void FilterBrowserForm::leave_filter(bool keep_renderer)
 {
     if (m_documents.active == nullptr)
         return;
@@ -252,7 +255,10 @@ void FilterBrowserForm::leave_filter()
         m_documents.render_strip->set_progress(100);
     }
     deferred.run([&] {
-        if (DocumentView* view = m_documents.view->find_view(m_documents.active))
+        DocumentView* view = m_documents.view->find_view(m_documents.active);
+        if (view != nullptr && keep_renderer)
+            view->leave_rendering();
+        else if (view != nullptr)
             view->close_rendering();
         else if (m_documents.active->get_rendering_manager() != nullptr)
             m_documents.active->get_rendering_manager()->stop_rendering();
