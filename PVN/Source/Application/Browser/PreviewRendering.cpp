@@ -43,6 +43,7 @@
 #include "PVNLib/Rendering/RenderingManager.h"
 
 #include "Zelk_Core/Exception.h"
+#include "Zelk_Core/Kernel.h"
 #include "Zelk_Core/Strings.h"
 
 #include <algorithm>
@@ -105,7 +106,11 @@ void FilterBrowserForm::select_filter(PVNLib::FilterInfo* filter)
     if (m_documents.active == nullptr || filter == nullptr || m_documents.active->get_filter() == filter)
         return;
     LocalApplication& application = LocalApplication::get_instance();
-    leave_filter(true);
+    // The renderer is kept for the new filter unless the options now ask for another number of workers.
+    const PVNLib::RenderingManager* renderer = m_documents.active->get_rendering_manager();
+    const std::uint32_t workers =
+        application.get_options().get_use_multithreading() ? Zelk::OS::get_processor_count() : 1;
+    leave_filter(renderer != nullptr && renderer->get_threads_count() == workers);
     m_documents.preview_complete = false;
     DocumentView* view = m_documents.view->find_view(m_documents.active);
     if (m_documents.active->get_rendering_manager() == nullptr)
