@@ -207,9 +207,9 @@ void ResultBitmap::prepare_batch(int row, const RowSettings& settings)
     const std::int32_t columns = (get_width() + cell_width - 1) / cell_width;
     const std::int32_t groups =
         std::min(count, std::max<std::int32_t>(1, (2 * static_cast<std::int32_t>(threads) + columns - 1) / columns));
-    // A batch that goes on long after the last report asks for the save's Cancel between rows, on the writer's own
-    // thread (the only one that reports progress): the last row's report again throws, and the other threads stop
-    // at their next row.
+    // A batch that starts or goes on long after the last report asks for the save's Cancel, before it starts and
+    // between rows on the writer's own thread (the only one that reports progress): the last row's report again
+    // throws, and the other threads stop at their next row.
     const std::thread::id writer = std::this_thread::get_id();
     std::atomic<bool> stopped{false};
     const auto ask_cancel = [&] {
@@ -227,6 +227,7 @@ void ResultBitmap::prepare_batch(int row, const RowSettings& settings)
             throw;
         }
     };
+    ask_cancel();
     m_workers.run(
         columns * groups,
         [&](std::int32_t job) {
