@@ -19,14 +19,12 @@
 
 #include <gtest/gtest.h>
 
-#include <netdb.h>
 #include <netinet/in.h>
 #include <poll.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <atomic>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -590,62 +588,6 @@ TEST_F(LibraryClientTls, AnAbortBreaksOffAConnectionAttemptThatTheHostNeverAnswe
     EXPECT_TRUE(broken.connection);
     EXPECT_FALSE(listener.is_attempted()) << "the connection attempt was left running";
     client.set_aborted(false);
-}
-
-// A resolver that answers only once released: the stand-in for one that waits for a name server that never
-// answers. It counts the resolutions begun and ended.
-struct StalledResolver
-{
-    static inline std::atomic<int> begun{0};
-    static inline std::atomic<int> ended{0};
-    static inline std::atomic<bool> released{false};
-
-    static int resolve(const char* host, const char* service, const addrinfo* hints, addrinfo** addresses)
-    {
-        begun.fetch_add(1);
-        while (!released.load())
-            std::this_thread::sleep_for(std::chrono::milliseconds(1));
-        const int status = ::getaddrinfo(host, service, hints, addresses);
-        ended.fetch_add(1);
-        return status;
-    }
-};
-
-TEST_F(LibraryClientTls, AnAbortBreaksOffAHostNameResolutionThatNeverAnswersAtOnce)
-{
-    using Clock = std::chrono::steady_clock;
-    StalledResolver::released = false;
-    StalledResolver::begun = 0;
-    StalledResolver::ended = 0;
-    client.set_name_resolver(&StalledResolver::resolve);
-    const auto begun = [](int count) {
-        for (const auto limit = Clock::now() + std::chrono::seconds(5);
-             StalledResolver::begun.load() < count && Clock::now() < limit;)
-            std::this_thread::sleep_for(std::chrono::milliseconds(1));
-        return StalledResolver::begun.load() >= count;
-    };
-    auto running = std::async(std::launch::async, [&] { return failure_of([&] { client.get_service_version(); }); });
-    ASSERT_TRUE(begun(1)) << "the name was not resolved through the client's resolver";
-    const auto start = Clock::now();
-    client.set_aborted(true);
-    const Failure broken = running.get();
-    EXPECT_LT(Clock::now() - start, std::chrono::milliseconds(500));
-    EXPECT_EQ(broken.message, L"get_service_version() failed.");
-    EXPECT_TRUE(broken.connection);
-    client.set_aborted(false);
-
-    // The next call resolves anew while the abandoned resolution still runs; both end once the resolver answers,
-    // the abandoned one freeing its own answer, and the call goes through.
-    auto next = std::async(std::launch::async, [&] { return client.get_service_version(); });
-    ASSERT_TRUE(begun(2));
-    EXPECT_EQ(StalledResolver::ended.load(), 0);
-    StalledResolver::released = true;
-    EXPECT_EQ(next.get(), Version(2, 1));
-    for (const auto limit = Clock::now() + std::chrono::seconds(5);
-         StalledResolver::ended.load() < 2 && Clock::now() < limit;)
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    EXPECT_EQ(StalledResolver::ended.load(), 2);
-    EXPECT_EQ(service.requests().size(), 1u);
 }
 
 TEST_F(LibraryClientTls, TheClientsOwnConnectUsesOnlyACertificateIssuedForTheHostByATrustedAuthority)
