@@ -109,14 +109,16 @@ TEST_F(BrowserWindowTest, SelectingAFilterDoesNotWaitForThumbnailsThatGetNoProce
         for (PVNLib::FilterInfo* filter : rows)
             if (storage().get_filter_thumbnail(*filter) != nullptr)
                 GTEST_SKIP() << "a thumbnail rendered although every processor was busy: the workers are not idle-priority";
-        // A wait for the stalled thumbnail took 0.75 to 1.8 s here. The choice still releases the document's
-        // renderer and makes it anew, which waits for that renderer's own workers (0.2 to 0.4 s at load 29, more
-        // beside other tests): a choice that took longer must have left the stalled thumbnail still stopping.
+        // A wait for the stalled thumbnail took 0.75 to 1.8 s here, and releasing the document's renderer to make
+        // it anew 0.2 to 0.4 s (it waited for each of its idle workers to end and for new ones to start): the
+        // choice keeps the renderer and leaves the stalled thumbnail to end in its own time.
+        PVNLib::RenderingManager* renderer = window->get_active_document()->get_rendering_manager();
         const double start = Zelk::OS::get_time();
         window->select_filter(rows.front());
         const double took = Zelk::OS::get_time() - start;
-        EXPECT_TRUE(took < 1.0 || window->are_thumbnails_stopping()) << took << " s";
+        EXPECT_LT(took, 0.1);
         ASSERT_NE(window->get_active_document()->get_filter(), nullptr);
+        EXPECT_EQ(window->get_active_document()->get_rendering_manager(), renderer);
     }
     // Once the processors are free the preview renders, and every row's thumbnail after it, the one left rendering
     // when the filter was chosen too.

@@ -1,6 +1,6 @@
 // The main window's side pages offscreen: a chosen filter fills the presets, settings and lighting pages, a change
 // on the Settings page reaches the document's rendering and the controls' own context, and leaving the filter
-// empties the pages again.
+// empties the pages again; another filter chosen renders with the renderers kept.
 #include "Application/Browser/FilterBrowserForm.h"
 #include "Application/Documents/Model/Document.h"
 #include "Application/Panels/FilterControls.h"
@@ -14,6 +14,9 @@
 #include "PVNLib/Filters/FilterInfo.h"
 #include "PVNLib/Library/FilterCategory.h"
 #include "PVNLib/Rendering/RenderingManager.h"
+
+#include "PVNCommon/Preferences/Options.h"
+#include "Zelk_Core/Kernel.h"
 
 namespace ParvaneApplicationTest
 {
@@ -60,6 +63,38 @@ TEST_F(BrowserWindowTest, AChosenFilterFillsTheSidePagesAndItsVariationRendersIn
     window->leave_filter();
     EXPECT_EQ(window->get_presets_panel().get_filter_info(), nullptr);
     EXPECT_EQ(controls.get_row_count(), 0u);
+}
+
+TEST_F(BrowserWindowTest, AnotherFilterRendersWithTheRenderersKeptUnlessTheWorkersOptionChanged)
+{
+    PVNLib::FilterCategory* noises = library_category(L"Noises");
+    PVNLib::FilterCategory* gradients = library_category(L"Gradients");
+    ASSERT_TRUE(window->select_category(noises));
+    window->select_filter(noises->get_filters().front());
+    ASSERT_TRUE(run_until([&] { return window->is_preview_complete(); }, 60, false));
+    PVN::FilterControls& controls = window->get_filter_controls();
+    const PVNLib::RenderingManager* document = window->get_active_document()->get_rendering_manager();
+    const PVNLib::RenderingManager* thumbnails = controls.get_rendering_manager();
+    ASSERT_NE(thumbnails, nullptr);
+
+    // The next filter loads into the same renderers and renders in full.
+    PVNLib::FilterInfo* next = gradients->get_filters().front();
+    window->select_filter(next);
+    EXPECT_EQ(window->get_active_document()->get_rendering_manager(), document);
+    EXPECT_EQ(controls.get_rendering_manager(), thumbnails);
+    EXPECT_EQ(window->get_presets_panel().get_filter_info(), next);
+    ASSERT_TRUE(run_until([&] { return window->is_preview_complete(); }, 60, false));
+    EXPECT_TRUE(window->get_active_document()->get_rendering_manager()->is_rendering_complete());
+
+    // Another number of workers asked for in the options: the next choice renders with a renderer of that many.
+    PVNCommon::Options& options = application->get_options();
+    const bool multithreading = options.get_use_multithreading();
+    options.set_use_multithreading(!multithreading);
+    window->select_filter(noises->get_filters().front());
+    EXPECT_EQ(window->get_active_document()->get_rendering_manager()->get_threads_count(),
+              !multithreading ? Zelk::OS::get_processor_count() : 1u);
+    ASSERT_TRUE(run_until([&] { return window->is_preview_complete(); }, 60, false));
+    options.set_use_multithreading(multithreading);
 }
 
 } // namespace

@@ -325,7 +325,7 @@ public:
     // ---- Filter and preview ----
     // Loads the filter into the active document and starts its preview.
     void select_filter(PVNLib::FilterInfo* filter);
-    void leave_filter();
+    void leave_filter(bool keep_renderer = false);
     void restart_preview();
     void set_show_original(bool on);
     // Answers true (and changes nothing) when the library holds no filter at all.

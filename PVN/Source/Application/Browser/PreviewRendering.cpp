@@ -43,6 +43,7 @@
 #include "PVNLib/Rendering/RenderingManager.h"
 
 #include "Zelk_Core/Exception.h"
+#include "Zelk_Core/Kernel.h"
 #include "Zelk_Core/Strings.h"
 
 #include <algorithm>
@@ -105,7 +106,11 @@ void FilterBrowserForm::select_filter(PVNLib::FilterInfo* filter)
     if (m_documents.active == nullptr || filter == nullptr || m_documents.active->get_filter() == filter)
         return;
     LocalApplication& application = LocalApplication::get_instance();
-    leave_filter();
+    // The renderer is kept for the new filter unless the options now ask for another number of workers.
+    const PVNLib::RenderingManager* renderer = m_documents.active->get_rendering_manager();
+    const std::uint32_t workers =
+        application.get_options().get_use_multithreading() ? Zelk::OS::get_processor_count() : 1;
+    leave_filter(renderer != nullptr && renderer->get_threads_count() == workers);
     m_documents.preview_complete = false;
     DocumentView* view = m_documents.view->find_view(m_documents.active);
     if (m_documents.active->get_rendering_manager() == nullptr)
@@ -230,7 +235,10 @@ void FilterBrowserForm::refuse_filter(PVNLib::FilterInfo& filter, const std::wst
     show_message_box(m_form->get_handle(), reason, 0, 1, 0, 1);
 }
 
-void FilterBrowserForm::leave_filter()
+// With `keep_renderer` the document keeps its rendering manager for the filter chosen next: releasing it would
+// wait on the window's thread for each of its workers to end, and a new one for new workers to start, which takes
+// long on a machine whose processors are all busy.
+void FilterBrowserForm::leave_filter(bool keep_renderer)
 {
     if (m_documents.active == nullptr)
         return;
@@ -252,7 +260,10 @@ void FilterBrowserForm::leave_filter()
         m_documents.render_strip->set_progress(100);
     }
     deferred.run([&] {
-        if (DocumentView* view = m_documents.view->find_view(m_documents.active))
+        DocumentView* view = m_documents.view->find_view(m_documents.active);
+        if (view != nullptr && keep_renderer)
+            view->leave_rendering();
+        else if (view != nullptr)
             view->close_rendering();
         else if (m_documents.active->get_rendering_manager() != nullptr)
             m_documents.active->get_rendering_manager()->stop_rendering();

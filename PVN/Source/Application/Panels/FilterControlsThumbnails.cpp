@@ -126,6 +126,17 @@ void FilterControls::release_thumbnail_renderer()
 
 void FilterControls::load_filter(PVNLib::FilterInfo& info, PVNLib::DataExchangeStorageBase& storage)
 {
+    // The panel's manager is kept from filter to filter: releasing it waits for its idle-priority worker to end,
+    // which a machine whose processors are all busy may not run for seconds.
+    if (m_thumbnail_manager && m_thumbnail_storage)
+    {
+        stop_thumbnails();
+        LocalApplication& application = LocalApplication::get_instance();
+        m_thumbnail_manager->set_input_data_storage(&storage);
+        apply_thumbnail_settings(*m_thumbnail_manager, application);
+        m_thumbnail_manager->reload_filter(&info);
+        return;
+    }
     release_thumbnail_renderer();
     m_thumbnail_manager = make_thumbnail_manager(LocalApplication::get_instance(), storage);
     m_thumbnail_manager->m_render_complete_event.subscribe(

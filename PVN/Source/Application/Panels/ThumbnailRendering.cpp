@@ -43,7 +43,20 @@ std::unique_ptr<PVNLib::RenderingManager> make_thumbnail_manager(LocalApplicatio
     auto manager = std::make_unique<PVNLib::RenderingManager>(
         &application.get_environment(), &application.get_cache_storage(), &application.get_environment_storage(),
         &application.get_data_exchange(), &storage, &application.get_curve_presets().get_presets(), 1, true, true);
-    PVNLib::RenderingSettings settings = manager->get_settings(false);
+    apply_thumbnail_settings(*manager, application);
+    PVNLib::CurveRenderingSettings curve;
+    curve.output_width = CONTROL_THUMBNAIL_SIZE;
+    curve.output_height = CONTROL_THUMBNAIL_SIZE;
+    curve.samples = CURVE_SAMPLES;
+    std::copy(std::begin(CURVE_FILL), std::end(CURVE_FILL), curve.first_color);
+    std::copy(std::begin(CURVE_BACKGROUND), std::end(CURVE_BACKGROUND), curve.second_color);
+    manager->set_curve_settings(curve);
+    return manager;
+}
+
+void apply_thumbnail_settings(PVNLib::RenderingManager& manager, LocalApplication& application)
+{
+    PVNLib::RenderingSettings settings = manager.get_settings(false);
     settings.output_width = CONTROL_THUMBNAIL_SIZE;
     settings.output_height = CONTROL_THUMBNAIL_SIZE;
     settings.size = CONTROL_THUMBNAIL_SIZE;
@@ -54,15 +67,7 @@ std::unique_ptr<PVNLib::RenderingManager> make_thumbnail_manager(LocalApplicatio
     settings.lua_instructions_limit = application.get_options().get_lua_instructions_limit();
     settings.use_cache_preservation = false;
     settings.cache_preservation_megapixels = 0.0;
-    manager->set_settings(settings);
-    PVNLib::CurveRenderingSettings curve;
-    curve.output_width = CONTROL_THUMBNAIL_SIZE;
-    curve.output_height = CONTROL_THUMBNAIL_SIZE;
-    curve.samples = CURVE_SAMPLES;
-    std::copy(std::begin(CURVE_FILL), std::end(CURVE_FILL), curve.first_color);
-    std::copy(std::begin(CURVE_BACKGROUND), std::end(CURVE_BACKGROUND), curve.second_color);
-    manager->set_curve_settings(curve);
-    return manager;
+    manager.set_settings(settings);
 }
 
 std::int32_t thumbnail_stamp(const PVNLib::FilterComponent& component)

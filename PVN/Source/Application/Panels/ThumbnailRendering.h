@@ -30,6 +30,8 @@ inline constexpr std::int32_t CONTROL_THUMBNAIL_SIZE = 38;
 // curve picture settings (10 samples, the area under the curve light blue, above it white).
 std::unique_ptr<PVNLib::RenderingManager> make_thumbnail_manager(LocalApplication& application,
                                                                  PVNLib::DataExchangeStorageBase& storage);
+// Those rendering settings again, on a manager kept for another filter.
+void apply_thumbnail_settings(PVNLib::RenderingManager& manager, LocalApplication& application);
 
 // A new store of control thumbnails, set as the manager's rendering storage.
 std::unique_ptr<ControlThumbnailsRenderingStorage> attach_thumbnail_storage(PVNLib::RenderingManager& manager);

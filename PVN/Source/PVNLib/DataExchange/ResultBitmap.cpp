@@ -11,6 +11,9 @@
 #include "Zelk_Core/Strings.h"
 
 #include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <thread>
 #include <type_traits>
 
 namespace PVNLib
@@ -23,7 +26,7 @@ ResultBitmap::ResultBitmap(DataExchange* data_exchange, ResultBitmapCache* cache
                            DataExchange::ProgressCallback callback, void* user_data, std::uint32_t threads,
                            StreamedResult* stream)
     : m_data_exchange(data_exchange), m_cache(cache), m_progress_callback(callback), m_user_data(user_data),
-      m_workers(threads), m_stream(stream)
+      m_workers(threads), m_stream(stream), m_reported_at(std::chrono::steady_clock::now())
 {
     const BitmapCache::Size size = cache->get_wrap_size();
     set_dimensions(size.width, size.height);
@@ -204,6 +207,27 @@ void ResultBitmap::prepare_batch(int row, const RowSettings& settings)
     const std::int32_t columns = (get_width() + cell_width - 1) / cell_width;
     const std::int32_t groups =
         std::min(count, std::max<std::int32_t>(1, (2 * static_cast<std::int32_t>(threads) + columns - 1) / columns));
+    // A batch that starts or goes on long after the last report asks for the save's Cancel, before it starts and
+    // between rows on the writer's own thread (the only one that reports progress): the last row's report again
+    // throws, and the other threads stop at their next row.
+    const std::thread::id writer = std::this_thread::get_id();
+    std::atomic<bool> stopped{false};
+    const auto ask_cancel = [&] {
+        if (m_progress_callback == nullptr || std::this_thread::get_id() != writer ||
+            std::chrono::steady_clock::now() - m_reported_at < CANCEL_CHECK_INTERVAL)
+            return;
+        try
+        {
+            m_reported_at = std::chrono::steady_clock::now();
+            m_progress_callback(m_user_data, std::max(m_scanline_count - 1, 0), get_height());
+        }
+        catch (...)
+        {
+            stopped.store(true, std::memory_order_relaxed);
+            throw;
+        }
+    };
+    ask_cancel();
     m_workers.run(
         columns * groups,
         [&](std::int32_t job) {
@@ -213,8 +237,11 @@ void ResultBitmap::prepare_batch(int row, const RowSettings& settings)
             const std::int32_t right = std::min(left + cell_width, get_width());
             const std::int32_t begin = static_cast<std::int32_t>(std::int64_t(count) * group / groups);
             const std::int32_t end = static_cast<std::int32_t>(std::int64_t(count) * (group + 1) / groups);
-            for (std::int32_t i = begin; i < end; ++i)
+            for (std::int32_t i = begin; i < end && !stopped.load(std::memory_order_relaxed); ++i)
+            {
+                ask_cancel();
                 store_row(m_batch.data() + row_bytes * static_cast<std::size_t>(i), first + i, left, right, settings);
+            }
         },
         [&] { m_cache->release_current_cell(); });
     m_batch_first = first;
@@ -247,7 +274,10 @@ void ResultBitmap::store_scanline(void* buffer, int pixel_format, int row, bool 
             m_stream->read_row(static_cast<std::uint8_t*>(buffer), row, pixel_format, gamma);
             m_last_row = row;
             if (m_progress_callback != nullptr)
+            {
+                m_reported_at = std::chrono::steady_clock::now();
                 m_progress_callback(m_user_data, m_scanline_count, get_height());
+            }
             ++m_scanline_count;
             return;
         }
@@ -263,7 +293,10 @@ void ResultBitmap::store_scanline(void* buffer, int pixel_format, int row, bool 
                 static_cast<std::uint8_t*>(buffer));
     m_last_row = row;
     if (m_progress_callback != nullptr)
+    {
+        m_reported_at = std::chrono::steady_clock::now();
         m_progress_callback(m_user_data, m_scanline_count, get_height());
+    }
     ++m_scanline_count;
 }
 

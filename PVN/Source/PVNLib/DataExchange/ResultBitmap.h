@@ -9,6 +9,7 @@
 
 #include "Zelk_Graphics/Bitmap.h"
 
+#include <chrono>
 #include <vector>
 
 namespace PVNLib
@@ -80,6 +81,9 @@ private:
     StreamedResult* m_stream;
     // With a stream: 0 before the first row, 1 when its rows stream, 2 once the whole render is in.
     int m_stream_mode = 0;
+    // When the last progress report was given; a batch still converting an interval later asks for Cancel.
+    static constexpr std::chrono::milliseconds CANCEL_CHECK_INTERVAL{250};
+    std::chrono::steady_clock::time_point m_reported_at;
 };
 
 } // namespace PVNLib

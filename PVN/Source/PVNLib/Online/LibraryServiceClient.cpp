@@ -215,6 +215,12 @@ void LibraryServiceClient::set_certificate_authorities(const std::string& ca_fil
     m_ca_file = ca_file;
 }
 
+void LibraryServiceClient::set_name_resolver(NameResolver resolver)
+{
+    std::lock_guard lock(m_settings_mutex);
+    m_name_resolver = resolver;
+}
+
 void LibraryServiceClient::open_soap_log()
 {
     std::FILE* log = open_library_log(L"pv_soap.log");

@@ -24,6 +24,7 @@
 #include <vector>
 
 struct soap;
+struct addrinfo;
 
 namespace PVNLib
 {
@@ -72,6 +73,9 @@ public:
     using SoapCreatedCallback = void (*)(void* argument);
     using Bitmap = Zelk::Graphics::BitmapBGR_U8;
     using FilterVersions = std::vector<std::pair<std::int32_t, std::int32_t>>;
+    // Resolves a host name as ::getaddrinfo does; the addresses it gives are freed with ::freeaddrinfo.
+    using NameResolver = int (*)(const char* host, const char* service, const struct addrinfo* hints,
+                                 struct addrinfo** addresses);
 
     // Previews larger than this many pixels are refused.
     static constexpr std::int64_t MAX_PREVIEW_PIXELS = 4096 * 4096;
@@ -91,6 +95,9 @@ public:
     // the system's. Takes effect when the SOAP context is created.
     void set_certificate_authorities(const std::string& ca_file);
     void open_soap_log();
+    // The resolver of host names (::getaddrinfo unless set). It runs on a thread of its own that an abort no
+    // longer waits for, and may be called again before an abandoned call has ended.
+    void set_name_resolver(NameResolver resolver);
 
     // Raised: breaks off the running call by shutting its connection down and fails every later call with
     // "Operation aborted." until lowered; returns once no call is in progress.
@@ -158,6 +165,7 @@ private:
     std::string m_proxy_host;
     std::uint32_t m_proxy_port = 0;
     std::string m_ca_file;
+    NameResolver m_name_resolver = nullptr;
 
     // The proxy host that the context points to during a call.
     std::string m_call_proxy_host;

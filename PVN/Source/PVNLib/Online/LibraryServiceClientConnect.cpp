@@ -1,6 +1,6 @@
 // The library client's own connect. The runtime's connect waits inside itself until the host or the proxy
-// answers or its deadline passes, out of an abort's reach while they never answer; here the socket connects
-// without blocking, the proxy is asked for its tunnel and the TLS handshake runs, all waiting on the socket
+// answers or its deadline passes, out of an abort's reach while they never answer; here the host name is resolved
+// on a thread of its own, the socket connects without blocking, the proxy is asked for its tunnel and the TLS handshake runs, all waiting on the socket
 // together with a wake-up descriptor that an abort writes to. The connected socket and its TLS session are then the
 // runtime's, as if its own connect had made them, with the certificate verified against the context's
 // authorities and the host.
@@ -24,8 +24,14 @@
 #include <cerrno>
 #include <chrono>
 #include <climits>
+#include <cstdint>
 #include <cstring>
+#include <memory>
+#include <mutex>
 #include <string>
+#include <system_error>
+#include <thread>
+#include <utility>
 
 namespace PVNLib
 {
@@ -99,18 +105,90 @@ const char* reason_of(Wait wait, const char* failed)
     }
 }
 
-// A non-blocking TCP connection to the first address of the host that answers.
-int connect_socket(struct soap* soap, const char* host, int port, int wake_up)
+// One resolution of a host name, shared by the connecting call and the thread that resolves: whichever lets go of
+// it last frees it, so a call that an abort ended leaves the thread nothing freed to touch.
+struct Resolution
 {
-    addrinfo hints{};
-    hints.ai_family = AF_UNSPEC;
-    hints.ai_socktype = SOCK_STREAM;
+    std::string host;
+    std::string service;
+    LibraryServiceClient::NameResolver resolver = nullptr;
+    // Written once the answer is in.
+    int answered = -1;
+    std::mutex mutex;
+    bool finished = false;
+    int status = 0;
     addrinfo* addresses = nullptr;
-    const std::string service = std::to_string(port);
-    if (::getaddrinfo(host, service.c_str(), &hints, &addresses) != 0 || addresses == nullptr)
-        return fail(soap, "The host name cannot be resolved.", SOAP_TCP_ERROR);
 
+    ~Resolution()
+    {
+        if (addresses != nullptr)
+            ::freeaddrinfo(addresses);
+        if (answered >= 0)
+            ::close(answered);
+    }
+
+    void run()
+    {
+        addrinfo hints{};
+        hints.ai_family = AF_UNSPEC;
+        hints.ai_socktype = SOCK_STREAM;
+        addrinfo* found = nullptr;
+        const int result = resolver(host.c_str(), service.c_str(), &hints, &found);
+        std::lock_guard lock(mutex);
+        status = result;
+        addresses = found;
+        finished = true;
+        const std::uint64_t one = 1;
+        [[maybe_unused]] const ssize_t written = ::write(answered, &one, sizeof one);
+    }
+};
+
+// The addresses of the host, owned by the caller; null with the context's error set when the name cannot be
+// resolved or the wait ends first. The resolver's own timeouts are out of an abort's reach, so the call waits for
+// its answer together with the wake-up descriptor and, woken up, leaves the resolution to end by itself.
+addrinfo* resolve(struct soap* soap, const char* host, int port, int wake_up, Clock::time_point deadline,
+                  LibraryServiceClient::NameResolver resolver)
+{
+    auto resolution = std::make_shared<Resolution>();
+    resolution->host = host;
+    resolution->service = std::to_string(port);
+    resolution->resolver = resolver != nullptr ? resolver : &::getaddrinfo;
+    resolution->answered = ::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
+    if (resolution->answered < 0)
+    {
+        fail(soap, "No wake-up descriptor.", SOAP_TCP_ERROR);
+        return nullptr;
+    }
+    Wait wait = Wait::Ready;
+    try
+    {
+        std::thread([resolution] { resolution->run(); }).detach();
+        wait = wait_for(resolution->answered, POLLIN, wake_up, deadline);
+    }
+    catch (const std::system_error&)
+    {
+        // No thread to spare: the resolution runs here, out of an abort's reach.
+        resolution->run();
+    }
+    std::lock_guard lock(resolution->mutex);
+    if (!resolution->finished || resolution->status != 0 || resolution->addresses == nullptr)
+    {
+        fail(soap, reason_of(resolution->finished ? Wait::Failed : wait, "The host name cannot be resolved."),
+             SOAP_TCP_ERROR);
+        return nullptr;
+    }
+    return std::exchange(resolution->addresses, nullptr);
+}
+
+// A non-blocking TCP connection to the first address of the host that answers.
+int connect_socket(struct soap* soap, const char* host, int port, int wake_up,
+                   LibraryServiceClient::NameResolver resolver)
+{
     const auto deadline = deadline_of(soap->connect_timeout);
+    addrinfo* addresses = resolve(soap, host, port, wake_up, deadline, resolver);
+    if (addresses == nullptr)
+        return SOAP_INVALID_SOCKET;
+
     int connected = SOAP_INVALID_SOCKET;
     Wait wait = Wait::Failed;
     for (const addrinfo* address = addresses; address != nullptr; address = address->ai_next)
@@ -262,9 +340,14 @@ int LibraryServiceClient::connect_abortably(struct soap* soap, const char* endpo
     // An abort that came before the wake-up descriptor was known.
     const bool proxied = soap->proxy_host != nullptr && *soap->proxy_host != '\0';
     const bool secured = ::strncasecmp(endpoint, "https:", 6) == 0;
+    NameResolver resolver;
+    {
+        std::lock_guard lock(m_settings_mutex);
+        resolver = m_name_resolver;
+    }
     int socket = is_aborted() ? fail(soap, "The connection was aborted.", SOAP_TCP_ERROR)
-                 : proxied    ? connect_socket(soap, soap->proxy_host, soap->proxy_port, wake_up)
-                              : connect_socket(soap, host, port, wake_up);
+                 : proxied    ? connect_socket(soap, soap->proxy_host, soap->proxy_port, wake_up, resolver)
+                              : connect_socket(soap, host, port, wake_up, resolver);
     // Over HTTP a proxy takes the requests themselves; over HTTPS it carries a tunnel to the host.
     if (soap_valid_socket(socket) && proxied && secured && !open_tunnel(soap, socket, host, port, wake_up))
     {

@@ -1,0 +1,119 @@
+// A Cancel of a save, raised by the progress report that the writer's thread gives, reaches the conversion of
+// the result rows inside a batch that goes on long after the last report: the writer gets no row of it.
+#include "PVNLib/DataExchange/DataExchange.h"
+#include "PVNLib/Imaging/CacheStorage.h"
+#include "PVNLib/Imaging/RenderingBlock.h"
+#include "PVNLib/Imaging/ResultBitmapCache.h"
+
+#include "Zelk_Core/Exception.h"
+#include "Zelk_Graphics/Bitmap.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdint>
+#include <filesystem>
+#include <thread>
+#include <vector>
+
+using namespace PVNLib;
+namespace G = Zelk::Graphics;
+
+namespace
+{
+
+struct SaveCancelled
+{
+};
+
+constexpr std::uint8_t UNTOUCHED = 0xA5;
+
+// Reads every row top down, as a file writer does, counting those it got; each row goes into a buffer filled
+// with UNTOUCHED bytes first.
+struct Writer
+{
+    int rows = 0;
+    std::vector<std::uint8_t> row;
+
+    static void write(void* data, G::BitmapBase& bitmap)
+    {
+        auto* self = static_cast<Writer*>(data);
+        self->row.resize(static_cast<std::size_t>(bitmap.get_width()) * 16);
+        for (int y = 0; y < bitmap.get_height(); ++y)
+        {
+            std::fill(self->row.begin(), self->row.end(), UNTOUCHED);
+            bitmap.store_scanline(self->row.data(), G::PixelFormat::RGBA_F32, y, false);
+            ++self->rows;
+        }
+    }
+};
+
+// The save's progress. With `cancel_after` set, the report of that row takes a while (the user's Cancel comes
+// meanwhile) and every later report throws.
+struct Progress
+{
+    std::int32_t cancel_after = -1;
+    bool cancelled = false;
+    std::int32_t last_row = -1;
+
+    static void report(void* data, std::int32_t row, std::int32_t)
+    {
+        auto* self = static_cast<Progress*>(data);
+        if (self->cancelled)
+            throw SaveCancelled();
+        self->last_row = row;
+        if (row == self->cancel_after)
+        {
+            std::this_thread::sleep_for(std::chrono::milliseconds(300));
+            self->cancelled = true;
+        }
+    }
+};
+
+TEST(ResultBitmapCancel, ACancelDuringABatchStopsItBeforeItsFirstRowIsHandedOver)
+{
+    CacheStorage storage{64u << 20, std::filesystem::temp_directory_path().wstring()};
+    {
+        // 4096 rows of 4 KiB: two batches of 2048 rows.
+        const int width = 256;
+        const int height = 4096;
+        const BitmapCache::Size cells = BitmapCache::calculate_cell_size({width, height});
+        Zelk::SharedObjectRef<ResultBitmapCache> cache(
+            new ResultBitmapCache(&storage, false, false, width, height, cells.width, cells.height));
+        for (int y = 0; y < height; y += cells.height)
+            for (int x = 0; x < width; x += cells.width)
+                static_cast<RenderingBlock*>(cache->get_data_for_writing(cache->get_cell(x, y)))->set_complete(true);
+        cache->release_current_cell();
+
+        DataExchange exchange(&storage, true, 2.2);
+        for (std::uint32_t threads : {1u, 4u})
+        {
+            exchange.set_output_threads(threads);
+            // Cancel comes while the last row of the first batch is reported: the second batch asks for it and
+            // hands over none of its rows.
+            Writer stopped;
+            Progress cancelling{2047};
+            EXPECT_THROW(exchange.write_result(*cache, &Writer::write, &stopped, &Progress::report, &cancelling),
+                         SaveCancelled)
+                << threads << " threads";
+            EXPECT_EQ(stopped.rows, 2048) << threads << " threads";
+            EXPECT_EQ(cancelling.last_row, 2047) << threads << " threads";
+            EXPECT_TRUE(std::all_of(stopped.row.begin(), stopped.row.end(), [](std::uint8_t byte) {
+                return byte == UNTOUCHED;
+            })) << threads << " threads: a row of the stopped batch was handed over";
+
+            // The next save of the same result goes through whole, its last report the last row.
+            Writer whole;
+            Progress going_on;
+            exchange.write_result(*cache, &Writer::write, &whole, &Progress::report, &going_on);
+            EXPECT_EQ(whole.rows, height) << threads << " threads";
+            EXPECT_EQ(going_on.last_row, height - 1) << threads << " threads";
+        }
+        cache.reset();
+        exchange.release();
+    }
+    storage.release();
+}
+
+} // namespace
