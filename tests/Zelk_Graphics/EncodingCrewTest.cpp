@@ -84,3 +84,23 @@ TEST(EncodingCrew, AFailureOrACancelledReportEndsTheBatchAndTheNextOneRuns)
     crew.run(40, [] {}, [&](std::size_t, const EncodingCrew::Step&) { ++runs; });
     EXPECT_EQ(runs.load(), 40);
 }
+
+// A batch whose jobs never reached a step on the caller's thread (the other threads took them all, or the caller's
+// jobs were too short to step) still reports once there, so a cancel raised from the report ends every batch.
+TEST(EncodingCrew, EveryBatchReportsOnTheCallersThreadAtLeastOnce)
+{
+    const std::thread::id caller = std::this_thread::get_id();
+    const auto step_elsewhere = [&](std::size_t, const EncodingCrew::Step& step) {
+        if (std::this_thread::get_id() != caller)
+            step();
+    };
+    for (const int threads : {1, 4})
+    {
+        SCOPED_TRACE(threads);
+        EncodingCrew crew(threads, interval);
+        int reports = 0;
+        crew.run(8, [&] { ++reports; }, step_elsewhere);
+        EXPECT_GE(reports, 1);
+        EXPECT_THROW(crew.run(8, [] { throw std::range_error("cancelled"); }, step_elsewhere), std::range_error);
+    }
+}

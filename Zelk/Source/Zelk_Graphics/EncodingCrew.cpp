@@ -97,11 +97,22 @@ void EncodingCrew::run(std::size_t count, const std::function<void()>& report, c
         ++m_generation;
     }
     m_wake.notify_all();
+    bool reported = false;
     work([&] {
         if (m_ended.load(std::memory_order_relaxed))
             throw RunEnded{};
+        reported = true;
         report();
     });
+    // The other threads may have taken every job before this one got any (a busy machine): report once all the
+    // same, so that every batch answers a cancel raised from the report.
+    if (!reported && !m_ended.load()) {
+        try {
+            report();
+        } catch (...) {
+            fail(std::current_exception());
+        }
+    }
     std::exception_ptr error;
     {
         std::unique_lock<std::mutex> lock(m_mutex);

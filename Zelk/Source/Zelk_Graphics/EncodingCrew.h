@@ -31,7 +31,8 @@ public:
 
     // Runs job(i, step) for every i in [0, count). A job calls step() between bounded parts of its work: on
     // every thread it leaves the job once the run has ended, and on the caller's thread it calls report(),
-    // which may raise to end the run. The first exception (of a job or of a report) is raised after every
+    // which may raise to end the run; a batch in which the caller's thread reached no step reports once at its
+    // end. The first exception (of a job or of a report) is raised after every
     // thread has left the batch; the jobs not started by then are skipped.
     void run(std::size_t count, const std::function<void()>& report, const Job& job);
 
