@@ -536,8 +536,9 @@ TEST_F(ColorBitmapCacheTest, EvictedCellsAreFilledAgainOrReadBack)
 }
 
 // Kept to the rows in flight, a cache read from top to bottom holds no more than its band of cells and fills
-// each cell once; a cell asked for again after it left is filled again to the same values and widens the band.
-TEST_F(ColorBitmapCacheTest, RowsInFlightBoundTheCellsAndARefillWidensTheBand)
+// each cell once; cells asked for again after they left are filled again to the same values, and once they add
+// up to a quarter of the band they widen it by that much.
+TEST_F(ColorBitmapCacheTest, RowsInFlightBoundTheCellsAndRefillsWidenTheBand)
 {
     for (bool high : {true, false})
     {
@@ -570,7 +571,8 @@ TEST_F(ColorBitmapCacheTest, RowsInFlightBoundTheCellsAndARefillWidensTheBand)
         read_strip(0, again);
         EXPECT_EQ(source.fills, 68);
         EXPECT_TRUE(std::equal(again.begin(), again.end(), first.begin()));
-        EXPECT_EQ(storage.get_cache_budget(&cache), band + 4 * (band / 4));
+        // Four cells refilled, a quarter of the band is three: one step.
+        EXPECT_EQ(storage.get_cache_budget(&cache), band + band / 4);
         cache.release();
         EXPECT_EQ(storage.get_item_count(), 0u);
     }

@@ -9,10 +9,10 @@
 #include <filesystem>
 #include <set>
 #include <string>
+#include <vector>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
-#include <vector>
 
 namespace
 {
@@ -183,22 +183,47 @@ TEST_F(CacheStorageTest, LoweringTheLimitEvictsAtOnce)
     EXPECT_EQ(storage.get_used_size(), 0u);
 }
 
-// Widening adds a quarter of the budget first set, or the item's size when that is more; a cache without a
-// budget stays without one.
-TEST_F(CacheStorageTest, AWidenedBudgetGrowsByAQuarterOfItsFirstSize)
+// A budget grows by a step, a quarter of the budget first set or the item's size when that is more, once the
+// items asked for again since the last step add up to a step: a refill or two leave it as it is. A budget set
+// anew starts counting again; a cache without a budget stays without one.
+TEST_F(CacheStorageTest, ABudgetWidensOnceItsRefillsAddUpToAStep)
 {
     storage.widen_cache_budget(&cache, 10);
     EXPECT_EQ(storage.get_cache_budget(&cache), 0u);
+    struct Case
+    {
+        std::uint64_t first;
+        std::vector<std::uint64_t> refills;
+        std::uint64_t expected;
+    };
+    const Case cases[] = {
+        {40, {1}, 40},
+        {40, {1, 1, 1, 1, 1, 1, 1, 1, 1}, 40},
+        {40, {1, 1, 1, 1, 1, 1, 1, 1, 1, 1}, 50},
+        {40, {6, 6}, 50},
+        {40, {6, 6, 6}, 50},            // 2 left over from the first step, 8 counted
+        {40, {6, 6, 6, 6}, 60},         // 14: a second step
+        {40, {30}, 70},                 // an item above a quarter widens by its own size at once
+        {40, {30, 1}, 70},
+        {8, {1}, 8},
+        {8, {1, 1}, 10},
+        {2, {1}, 3},                    // a quarter of 2 is 0: the item's size is the step
+        {UINT64_MAX - 1, {UINT64_MAX / 2}, UINT64_MAX},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(testing::Message() << "first " << c.first << ", refills " << c.refills.size());
+        storage.set_cache_budget(&cache, c.first);
+        for (const std::uint64_t size : c.refills)
+            storage.widen_cache_budget(&cache, size);
+        EXPECT_EQ(storage.get_cache_budget(&cache), c.expected);
+    }
+    // Refills counted before a budget is set anew do not count towards its first step.
+    storage.set_cache_budget(&cache, 40);
+    storage.widen_cache_budget(&cache, 9);
     storage.set_cache_budget(&cache, 40);
     storage.widen_cache_budget(&cache, 1);
-    EXPECT_EQ(storage.get_cache_budget(&cache), 50u);
-    storage.widen_cache_budget(&cache, 1);
-    EXPECT_EQ(storage.get_cache_budget(&cache), 60u);
-    storage.widen_cache_budget(&cache, 30);
-    EXPECT_EQ(storage.get_cache_budget(&cache), 90u);
-    storage.set_cache_budget(&cache, 8);
-    storage.widen_cache_budget(&cache, 1);
-    EXPECT_EQ(storage.get_cache_budget(&cache), 10u);
+    EXPECT_EQ(storage.get_cache_budget(&cache), 40u);
     storage.set_cache_budget(&cache, 0);
     EXPECT_EQ(storage.get_cache_budget(&cache), 0u);
 }

@@ -72,9 +72,10 @@ public:
 
     // Keeps the cache's cells in memory to about those of a band of `rows` rows across a picture `width` pixels
     // wide (whole cells, one more row and two more columns of them): once they take more, the least recently
-    // used ones that no thread holds leave memory and are filled again when asked for, to the same values. Each
-    // such refill widens the band, so that a reader that comes back to its cells soon keeps them. The cells
-    // may take `at_least` bytes whatever the band.
+    // used ones that no thread holds leave memory and are filled again when asked for, to the same values.
+    // Refills that add up to a quarter of the band widen it by that much, so that a reader that keeps coming
+    // back to its cells keeps them; a cell or two refilled for a thread that fell behind do not. The cells may
+    // take `at_least` bytes whatever the band.
     void keep_rows_in_flight(int32_t width, int32_t rows, uint64_t at_least = 0, BandAxis axis = BAND_EITHER);
     // The bytes of the cells of such a band (0 for an empty one).
     uint64_t get_band_bytes(int32_t width, int32_t rows, BandAxis axis = BAND_EITHER) const;

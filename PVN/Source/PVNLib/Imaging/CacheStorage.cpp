@@ -108,6 +108,7 @@ void CacheStorage::set_cache_budget(const Cache* cache, std::uint64_t budget)
     Budget& entry = m_budgets[cache];
     entry.limit = entry.first = budget;
     entry.used = 0;
+    entry.refilled = 0;
     for (const auto& [item, info] : m_items)
         if (info.cache == cache)
             entry.used += info.size;
@@ -135,8 +136,12 @@ void CacheStorage::widen_cache_budget(const Cache* cache, std::uint64_t item_siz
     if (found == m_budgets.end())
         return;
     Budget& budget = found->second;
-    std::uint64_t& limit = budget.limit;
     const std::uint64_t step = std::max(budget.first / 4, item_size);
+    budget.refilled = item_size > UINT64_MAX - budget.refilled ? UINT64_MAX : budget.refilled + item_size;
+    if (budget.refilled < step)
+        return;
+    budget.refilled -= step;
+    std::uint64_t& limit = budget.limit;
     limit = step > UINT64_MAX - limit ? UINT64_MAX : limit + step;
 }
 

@@ -46,8 +46,10 @@ public:
     std::uint64_t get_cache_used_size(const Cache* cache);
     // The cache's budget (0 without one).
     std::uint64_t get_cache_budget(const Cache* cache);
-    // A cache whose item left for its budget was asked for again: its budget grows by a quarter of the budget
-    // first set (at least by `item_size`), so that a reader coming back to its items keeps them. Nothing for a
+    // A cache whose item of `item_size` bytes left for its budget was asked for again. The budget grows by a
+    // step, a quarter of the budget first set (at least `item_size`), once the items asked for again since the
+    // last step add up to a step, so that a reader that keeps coming back to its items keeps them, while an
+    // item or two refilled for a thread that fell behind the others leave the budget as it is. Nothing for a
     // cache without a budget.
     void widen_cache_budget(const Cache* cache, std::uint64_t item_size);
 
@@ -98,6 +100,8 @@ private:
         std::uint64_t used = 0;
         // The budget as set, before any widening.
         std::uint64_t first = 0;
+        // Bytes of the items asked for again since the last widening.
+        std::uint64_t refilled = 0;
     };
 
     ItemMap::iterator find_item(const void* item);
