@@ -191,6 +191,16 @@ bool BrowserOperationHost::on_form_show(Zelk::OS::Environment&, FileProcessingFo
     if (operation == nullptr || m_form_running || !operation->should_show_form(event.m_operation))
         return true;
     m_form_running = true;
+    // Cancel asks the worker to stop at once, as in a waiting run, so that work which would end before the modal
+    // run returns still ends as cancelled; the operation's end then completes the form.
+    // The operation may go while the form is up (its window closes): it unsubscribes, and Cancel then only closes
+    // the form.
+    m_form.set_cancel_request([this, operation] {
+        if (m_operation == operation)
+            operation->cancel();
+        else
+            m_form.cancel();
+    });
     std::int32_t result = 0;
     try
     {
@@ -199,10 +209,13 @@ bool BrowserOperationHost::on_form_show(Zelk::OS::Environment&, FileProcessingFo
     catch (...)
     {
         m_form_running = false;
+        m_form.set_cancel_request(nullptr);
         throw;
     }
     m_form_running = false;
-    // A run that ended other than by the operation's end is the user's Cancel: the worker stops at its next report.
+    m_form.set_cancel_request(nullptr);
+    // A run that ended other than by the operation's end (the form closed another way) is the user's Cancel too: the
+    // worker stops at its next report.
     if (result != 1 && m_operation == operation && operation->get_state() == FileProcessingOperation::State::running)
         operation->cancel();
     return true;
