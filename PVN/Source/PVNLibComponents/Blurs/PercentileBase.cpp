@@ -256,15 +256,8 @@ bool PercentileBase::sample_percentile_span(double* rgba, int32_t count, double 
         int32_t column = 0, row = 0;
         if (!centre_pixel(x, y, column, row))
         {
-            SampleRecord record;
-            record.x = x;
-            record.y = y;
-            sample_percentile(record, context, key);
-            double* out = rgba + 4 * std::ptrdiff_t(k);
-            out[0] = record.red;
-            out[1] = record.green;
-            out[2] = record.blue;
-            out[3] = record.alpha;
+            sample_points(rgba + 4 * std::ptrdiff_t(k), 1, x, dx, y,
+                          [&](SampleRecord& record) { sample_percentile(record, context, key); });
             ++k;
             x += dx;
             continue;
