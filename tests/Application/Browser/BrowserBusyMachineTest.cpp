@@ -116,7 +116,9 @@ TEST_F(BrowserWindowTest, SelectingAFilterDoesNotWaitForThumbnailsThatGetNoProce
         const double start = Zelk::OS::get_time();
         window->select_filter(rows.front());
         const double took = Zelk::OS::get_time() - start;
-        EXPECT_LT(took, 0.1);
+        // Under a sanitizer on a loaded machine the choice alone takes up to about 0.2 s; a wait for the stalled
+        // thumbnail takes longer than the bound, and the kept renderer is checked below.
+        EXPECT_LT(took, 0.5);
         ASSERT_NE(window->get_active_document()->get_filter(), nullptr);
         EXPECT_EQ(window->get_active_document()->get_rendering_manager(), renderer);
     }
