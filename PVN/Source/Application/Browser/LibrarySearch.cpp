@@ -190,8 +190,7 @@ void FilterBrowserForm::create_thumbnail_renderer()
                                  &application.get_cache_storage(), application.get_options().get_gamma());
     // Low priority, and reloadable: each thumbnail loads its own filter.
     PVNLib::DataExchangeStorage* images = m_library.thumbnail_images_storage.get();
-    const std::uint32_t workers =
-        application.get_options().get_use_multithreading() ? Zelk::OS::get_processor_count() : 1;
+    const std::uint32_t workers = application.get_rendering_workers();
     m_library.thumbnails_renderer = std::make_unique<PVNLib::RenderingManager>(
         &application.get_environment(), &application.get_cache_storage(), &application.get_environment_storage(),
         m_library.thumbnail_images.get(), images, &application.get_curve_presets().get_presets(), workers, true, true);

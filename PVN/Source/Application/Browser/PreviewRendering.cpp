@@ -43,7 +43,6 @@
 #include "PVNLib/Rendering/RenderingManager.h"
 
 #include "Zelk_Core/Exception.h"
-#include "Zelk_Core/Kernel.h"
 #include "Zelk_Core/Strings.h"
 
 #include <algorithm>
@@ -108,9 +107,7 @@ void FilterBrowserForm::select_filter(PVNLib::FilterInfo* filter)
     LocalApplication& application = LocalApplication::get_instance();
     // The renderer is kept for the new filter unless the options now ask for another number of workers.
     const PVNLib::RenderingManager* renderer = m_documents.active->get_rendering_manager();
-    const std::uint32_t workers =
-        application.get_options().get_use_multithreading() ? Zelk::OS::get_processor_count() : 1;
-    leave_filter(renderer != nullptr && renderer->get_threads_count() == workers);
+    leave_filter(renderer != nullptr && renderer->get_threads_count() == application.get_rendering_workers());
     m_documents.preview_complete = false;
     DocumentView* view = m_documents.view->find_view(m_documents.active);
     if (m_documents.active->get_rendering_manager() == nullptr)

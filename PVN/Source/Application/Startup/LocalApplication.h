@@ -214,6 +214,8 @@ public:
     std::unique_ptr<PVNLib::RenderingManager> create_rendering_manager(PVNLib::DataExchangeMap& source,
                                                                        PVNLib::DataExchangeStorageBase& storage);
     std::unique_ptr<PVNLib::RenderingManager> create_rendering_manager(PVNLib::DataExchangeMap& source);
+    // The worker count those managers get.
+    std::uint32_t get_rendering_workers() const;
 
     // Tells a lock control under the pointer among the control's children whether Ctrl (Command) is held, which
     // shows its other look.

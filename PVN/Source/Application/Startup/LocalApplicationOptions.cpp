@@ -160,10 +160,15 @@ void LocalApplication::apply_exchange_options(PVNLib::DataExchange& exchange)
         exchange.set_gamma(m_options.get_gamma());
 }
 
+std::uint32_t LocalApplication::get_rendering_workers() const
+{
+    return m_options.get_use_multithreading() ? Zelk::OS::get_processor_count() : 1;
+}
+
 std::unique_ptr<PVNLib::RenderingManager> LocalApplication::create_rendering_manager(
     PVNLib::DataExchange& data_exchange, PVNLib::DataExchangeStorageBase& storage, bool low_priority, bool reloadable)
 {
-    const std::uint32_t workers = m_options.get_use_multithreading() ? Zelk::OS::get_processor_count() : 1;
+    const std::uint32_t workers = get_rendering_workers();
     return std::make_unique<PVNLib::RenderingManager>(m_environment.get(), m_cache_storage.get(),
                                                       &get_environment_storage(), &data_exchange, &storage,
                                                       &m_curve_presets->get_presets(), workers, low_priority,
@@ -173,7 +178,7 @@ std::unique_ptr<PVNLib::RenderingManager> LocalApplication::create_rendering_man
 std::unique_ptr<PVNLib::RenderingManager> LocalApplication::create_rendering_manager(
     PVNLib::DataExchangeMap& source, PVNLib::DataExchangeStorageBase& storage)
 {
-    const std::uint32_t workers = m_options.get_use_multithreading() ? Zelk::OS::get_processor_count() : 1;
+    const std::uint32_t workers = get_rendering_workers();
     return std::make_unique<PVNLib::RenderingManager>(m_environment.get(), m_cache_storage.get(),
                                                       &get_environment_storage(), &source, &storage,
                                                       &m_curve_presets->get_presets(), workers, false, true);
