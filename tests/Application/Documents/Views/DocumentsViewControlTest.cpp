@@ -1,3 +1,4 @@
+#include "Application/Documents/Fetching/FetchingManager.h"
 #include "Application/Documents/Model/Artboard.h"
 #include "Application/Documents/Views/DocumentsViewControl.h"
 #include "Application/Documents/Views/DocumentView.h"
@@ -205,6 +206,26 @@ TEST_F(DocumentsViewControlTest, AddingAndClosingTabsPicksTheCurrentOne)
     EXPECT_FALSE(control->has_documents());
     EXPECT_THROW(control->get_current_view(), Zelk::StateError);
     EXPECT_EQ(&control->get_notify_manager(), services.notify_managers.front());
+}
+
+// A filter chosen for a tab just opened sets the preview's size while the tab's source image is still being
+// copied on the fetching thread: the copy stops before the caches it writes are given back, and starts again.
+TEST_F(DocumentsViewControlTest, ANewPreviewSizeDuringTheSourceCopyStopsTheCopyAndStartsItAgain)
+{
+    Document* document = make_document(L"Large");
+    document->set_data_exchange(ParvaneTest::make_white_exchange(services.get_cache_storage(), 2048, 2048));
+    control->add_document(document, nullptr, false, true);
+    PVN::DocumentView& view = control->get_current_view();
+    PVN::FetchingManager& fetching = *view.get_fetching_manager();
+    for (int refresh = 0; refresh < 40 && !fetching.is_idle(); ++refresh)
+    {
+        ASSERT_NO_THROW(control->refresh_current_preview()) << refresh;
+        EXPECT_FALSE(fetching.is_idle()) << refresh;
+        ParvaneTest::run_environment(services.get_environment(), 0.002, false);
+    }
+    for (int slice = 0; slice < 300 && !(fetching.is_idle() && view.source_fetched); ++slice)
+        ParvaneTest::run_environment(services.get_environment(), 0.1, false);
+    EXPECT_TRUE(view.source_fetched);
 }
 
 TEST_F(DocumentsViewControlTest, TabsInAnExportRunStayOpen)

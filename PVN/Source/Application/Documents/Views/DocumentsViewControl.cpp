@@ -429,10 +429,18 @@ void DocumentsViewControl::refresh_current_preview()
     std::int32_t height = 1;
     if (PVNLib::DataExchange* exchange = view.get_document()->get_data_exchange())
         exchange->get_working_image_size(width, height);
+    // A new size gives back the source caches' cells, which the fetching thread holds and writes while it
+    // copies: a copy under way stops first and starts again into the new caches.
+    FetchingManager* fetching = view.get_fetching_manager();
+    const bool copying = fetching != nullptr && !fetching->is_idle();
+    if (copying)
+        fetching->abort();
     view.get_preview()->set_image_size(width, height);
     view.get_preview()->set_content_state(Controls::FilterPreview::CONTENT_IMAGE);
     view.get_preview()->reset_zoom();
     reset_current_icon();
+    if (copying)
+        fetching->start();
 }
 
 void DocumentsViewControl::update_preview_size_notices()
