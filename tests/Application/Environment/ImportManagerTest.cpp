@@ -13,6 +13,7 @@
 #include <chrono>
 #include <cstring>
 #include <random>
+#include <vector>
 
 namespace
 {
@@ -55,8 +56,14 @@ TEST(EnvironmentLevels, RowsSharedOverThreadsGiveTheSameLevels)
     });
     EXPECT_EQ(calls, 12u * LEVELS);
     EXPECT_EQ(last, 12u * LEVELS);
-    PVN::compute_environment_levels(source, shared, 5, nullptr, {});
+    // Over several threads the reports still count up one by one, so the last one says all rows are done.
+    std::vector<std::uint32_t> reports;
+    PVN::compute_environment_levels(source, shared, 5, nullptr,
+                                    [&](std::uint32_t done, std::uint32_t) { reports.push_back(done); });
     EXPECT_TRUE(same_pixels(single, shared));
+    ASSERT_EQ(reports.size(), 12u * LEVELS);
+    for (std::size_t index = 0; index < reports.size(); ++index)
+        EXPECT_EQ(reports[index], index + 1) << index;
     // The widest lobe smooths the most: level 0 varies less along a row than the narrowest level.
     const auto spread = [&](std::int32_t level) {
         float low = 1e9f, high = -1e9f;

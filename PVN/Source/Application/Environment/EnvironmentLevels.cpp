@@ -36,7 +36,9 @@ void compute_environment_levels(const Zelk::Graphics::BitmapRGB_F32& source, Zel
                                                         height));
     const std::uint32_t total = static_cast<std::uint32_t>(levels) * static_cast<std::uint32_t>(height);
     threads = std::max(1u, std::min<unsigned>(threads, static_cast<unsigned>((height + BAND_ROWS - 1) / BAND_ROWS)));
-    std::atomic<std::uint32_t> done{0};
+    // Rows are counted and reported under one lock, so that the reports arrive in order and the last says all.
+    std::mutex progress_lock;
+    std::uint32_t done = 0;
     for (std::int32_t level = 0; level < levels; ++level)
     {
         // The view of this level's rows inside the target.
@@ -64,9 +66,10 @@ void compute_environment_levels(const Zelk::Graphics::BitmapRGB_F32& source, Zel
                     for (std::int32_t row = first; row < last; ++row)
                     {
                         integrator.integrate(view, source, 0, row, width, row + 1, context);
-                        const std::uint32_t finished = done.fetch_add(1) + 1;
+                        const std::lock_guard<std::mutex> guard(progress_lock);
+                        ++done;
                         if (progress)
-                            progress(finished, total);
+                            progress(done, total);
                     }
                 }
             }
