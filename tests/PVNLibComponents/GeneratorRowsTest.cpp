@@ -2,6 +2,7 @@
 // through a transform, gives exactly the colours of the generator's samples, on and off the picture, over odd
 // run lengths that start anywhere; a generator with an input fed by a map declines the run.
 #include "PVNLibComponents/Gradients/GradientBench.h"
+#include "RowPathCheck.h"
 
 #include <gtest/gtest.h>
 
@@ -28,22 +29,6 @@ struct GeneratorCase
 constexpr int32_t width = 37;
 constexpr int32_t height = 23;
 constexpr double size = 11.5;
-
-// Every colour of the run equals the map's own sample at its point.
-void expect_run_is_samples(ComponentBench& bench, Map& map, const std::vector<double>& run, double x0, double dx,
-                           double y)
-{
-    double x = x0;
-    for (std::size_t k = 0; k < run.size() / 4; ++k, x += dx)
-    {
-        const SampleRecord expected = bench.compute(map, x, y);
-        const double* got = run.data() + 4 * k;
-        EXPECT_EQ(got[0], expected.red) << x << "," << y;
-        EXPECT_EQ(got[1], expected.green) << x << "," << y;
-        EXPECT_EQ(got[2], expected.blue) << x << "," << y;
-        EXPECT_EQ(got[3], expected.alpha) << x << "," << y;
-    }
-}
 
 } // namespace
 
@@ -99,11 +84,7 @@ TEST(GeneratorRows, RunsAlongARowAreTheGeneratorsSamples)
         const double x0 = -0.37;
         const double dx = 0.0611;
         for (const double y : {-0.21, 0.017, 0.43, 2.37})
-        {
-            const auto run = bench.compute_span(generator, count, x0, dx, y);
-            ASSERT_TRUE(run.has_value()) << y;
-            expect_run_is_samples(bench, generator, *run, x0, dx, y);
-        }
+            EXPECT_TRUE(row_path_is_point_path(bench, generator, count, x0, dx, y));
         bench.end_pass();
 
         // Read through a transform, the generator answers at the transform's points.
@@ -111,9 +92,7 @@ TEST(GeneratorRows, RunsAlongARowAreTheGeneratorsSamples)
         bench.point(rotate, L"Source").connect(&generator);
         bench.point(rotate, L"Rotation").set_big_value(0.13);
         bench.start_pass(rotate, width, height, size, c.seamless);
-        const auto turned = bench.compute_span(rotate, 33, 0.29, 0.0913, 0.61);
-        ASSERT_TRUE(turned.has_value());
-        expect_run_is_samples(bench, rotate, *turned, 0.29, 0.0913, 0.61);
+        EXPECT_TRUE(row_path_is_point_path(bench, rotate, 33, 0.29, 0.0913, 0.61));
         bench.end_pass();
 
         // An input fed by a map: one point at a time.

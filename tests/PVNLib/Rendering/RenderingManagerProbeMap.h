@@ -123,4 +123,42 @@ public:
 
 inline const bool probe_registered = ComponentRegistrar<ProbeMap>::register_class();
 
+// The stalled sample of a probe map, once a render reached it: `stalled()` waits for it, and the guard lets the
+// worker go after three seconds on its own, so that a manager that waits for it ends the test; `release()` and the
+// destructor let it go at once.
+class StallRelease
+{
+public:
+    explicit StallRelease(ProbeMap& map) : m_map(map)
+    {
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+        while (!m_map.stalled.load() && std::chrono::steady_clock::now() < deadline)
+            std::this_thread::sleep_for(std::chrono::microseconds(200));
+        if (m_map.stalled.load())
+            m_watchdog = std::thread([this] {
+                const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(3);
+                while (!m_map.stall_released.load() && std::chrono::steady_clock::now() < deadline)
+                    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+                m_map.stall_released = true;
+            });
+    }
+    StallRelease(const StallRelease&) = delete;
+    StallRelease& operator=(const StallRelease&) = delete;
+    ~StallRelease() { release(); }
+
+    bool stalled() const { return m_map.stalled.load(); }
+    // Whether the worker was let go (by the watchdog, when called before release).
+    bool released() const { return m_map.stall_released.load(); }
+    void release()
+    {
+        m_map.stall_released = true;
+        if (m_watchdog.joinable())
+            m_watchdog.join();
+    }
+
+private:
+    ProbeMap& m_map;
+    std::thread m_watchdog;
+};
+
 } // namespace RenderingManagerTesting

@@ -60,23 +60,14 @@ TEST(RenderingManagerTest, RestartDoesNotWaitForAWorkerThatGetsNoProcessor)
     ManagerFixture fixture(2, 0x100, 64, 64, 16);
     fixture.map->stall_next = true;
     fixture.manager->start_rendering();
-    const auto stall_deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-    while (!fixture.map->stalled.load() && std::chrono::steady_clock::now() < stall_deadline)
-        std::this_thread::sleep_for(std::chrono::microseconds(200));
-    ASSERT_TRUE(fixture.map->stalled.load());
-    // Lets the stalled worker go after a while, so that a manager that waits for it ends the test.
-    std::thread watchdog([&] {
-        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(3);
-        while (!fixture.map->stall_released.load() && std::chrono::steady_clock::now() < deadline)
-            std::this_thread::sleep_for(std::chrono::milliseconds(1));
-        fixture.map->stall_released = true;
-    });
+    StallRelease stall(*fixture.map);
+    ASSERT_TRUE(stall.stalled());
 
     // New work while both workers are busy: the other worker's result restarts the render.
     fixture.manager->update_rendering();
     const auto begin = std::chrono::steady_clock::now();
     const bool reported = fixture.pump([&] { return fixture.reports >= 1; }, 5.0);
-    const bool waited = fixture.map->stall_released.load();
+    const bool waited = stall.released();
     const auto elapsed = std::chrono::steady_clock::now() - begin;
     EXPECT_TRUE(reported);
     EXPECT_FALSE(waited) << "the restart waited for the stalled worker";
@@ -85,8 +76,7 @@ TEST(RenderingManagerTest, RestartDoesNotWaitForAWorkerThatGetsNoProcessor)
     fixture.pump([] { return false; }, 0.02);
     EXPECT_EQ(fixture.manager->get_rendering_threads_counter(), 1);
 
-    fixture.map->stall_released = true;
-    watchdog.join();
+    stall.release();
     ASSERT_TRUE(fixture.pump_until_complete());
     EXPECT_EQ(fixture.storage->get_completed().size(), fixture.storage->size());
     EXPECT_EQ(fixture.total_starts(), fixture.reports);
@@ -217,22 +207,13 @@ TEST(RenderingManagerTest, StopWithoutWaitingReturnsWhileAWorkerStallsAndDropsIt
             ASSERT_TRUE(storage.add_queue_item(x, 0, nullptr, fixture.map, 0, nullptr, 0));
         fixture.map->stall_next = true;
         manager.update_rendering();
-        const auto stall_deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-        while (!fixture.map->stalled.load() && std::chrono::steady_clock::now() < stall_deadline)
-            std::this_thread::sleep_for(std::chrono::microseconds(200));
-        ASSERT_TRUE(fixture.map->stalled.load());
-        // Lets the stalled worker go after a while, so that a manager that waits for it ends the test.
-        std::thread watchdog([&] {
-            const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(3);
-            while (!fixture.map->stall_released.load() && std::chrono::steady_clock::now() < deadline)
-                std::this_thread::sleep_for(std::chrono::milliseconds(1));
-            fixture.map->stall_released = true;
-        });
+        StallRelease stall(*fixture.map);
+        ASSERT_TRUE(stall.stalled());
 
         const auto begin = std::chrono::steady_clock::now();
         manager.stop_rendering_without_waiting();
         const auto elapsed = std::chrono::steady_clock::now() - begin;
-        EXPECT_FALSE(fixture.map->stall_released.load()) << "the stop waited for the stalled worker";
+        EXPECT_FALSE(stall.released()) << "the stop waited for the stalled worker";
         EXPECT_LT(elapsed, std::chrono::seconds(1));
         EXPECT_TRUE(manager.is_stop_pending());
         EXPECT_EQ(manager.get_rendering_threads_counter(), 1);
@@ -253,8 +234,7 @@ TEST(RenderingManagerTest, StopWithoutWaitingReturnsWhileAWorkerStallsAndDropsIt
             EXPECT_EQ(manager.get_rendering_threads_counter(), 1);
         }
 
-        fixture.map->stall_released = true;
-        watchdog.join();
+        stall.release();
         if (waiting_stop_follows)
             manager.stop_rendering();
         else
@@ -292,22 +272,14 @@ TEST(RenderingManagerTest, StopWithoutWaitingCanRequeueTheStalledItemToRenderAga
             ASSERT_TRUE(storage.add_queue_item(x, 0, nullptr, fixture.map, 0, nullptr, 0));
         fixture.map->stall_next = true;
         manager.update_rendering();
-        const auto stall_deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-        while (!fixture.map->stalled.load() && std::chrono::steady_clock::now() < stall_deadline)
-            std::this_thread::sleep_for(std::chrono::microseconds(200));
-        ASSERT_TRUE(fixture.map->stalled.load());
+        StallRelease stall(*fixture.map);
+        ASSERT_TRUE(stall.stalled());
         ASSERT_EQ(storage.starts, (std::map<Origin, int>{{{0, 0}, 1}}));
-        std::thread watchdog([&] {
-            const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(3);
-            while (!fixture.map->stall_released.load() && std::chrono::steady_clock::now() < deadline)
-                std::this_thread::sleep_for(std::chrono::milliseconds(1));
-            fixture.map->stall_released = true;
-        });
 
         const auto begin = std::chrono::steady_clock::now();
         manager.stop_rendering_without_waiting(RenderingManager::StoppedItems::requeued);
         const auto elapsed = std::chrono::steady_clock::now() - begin;
-        EXPECT_FALSE(fixture.map->stall_released.load()) << "the stop waited for the stalled worker";
+        EXPECT_FALSE(stall.released()) << "the stop waited for the stalled worker";
         EXPECT_LT(elapsed, std::chrono::seconds(1));
         EXPECT_TRUE(manager.is_stop_pending());
         EXPECT_EQ(manager.get_rendering_threads_counter(), 1);
@@ -325,8 +297,7 @@ TEST(RenderingManagerTest, StopWithoutWaitingCanRequeueTheStalledItemToRenderAga
             EXPECT_EQ(storage.starts.size(), 1u) << "work went out while the stopped item still rendered";
         }
 
-        fixture.map->stall_released = true;
-        watchdog.join();
+        stall.release();
         if (!start_while_stalled)
         {
             ASSERT_TRUE(fixture.pump([&] { return !manager.is_stop_pending(); }));

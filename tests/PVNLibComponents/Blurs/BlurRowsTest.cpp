@@ -3,6 +3,7 @@
 // half steps, across the picture's borders and the cells' edges, for the blur of both generations and a motion
 // blur turned by 30 degrees. A pass reads a picture's row as the map's row sampler gives it.
 #include "../ComponentBench.h"
+#include "../RowPathCheck.h"
 
 #include "PVNLibComponents/Blurs/BlurImplementation.h"
 
@@ -22,23 +23,10 @@ TEST(BlurRows, RowPathGivesThePointPathsColours)
     const auto colour = [](int32_t x, int32_t y) {
         return Rgba{std::sin(0.37 * x) * 1.4, (x * 7 + y * 3) % 11 / 10.0, y % 2 == 0 ? -0.3 : 0.9, 1.0};
     };
-    struct Run
-    {
-        const char* what;
-        double x, dx, y;
-        int32_t count;
-    };
-    const Run runs[] = {
-        {"centres of a whole row", 0.5 / SIZE, 1.0 / SIZE, 5.5 / SIZE, WIDTH},
-        {"centres from outside the left border", -6.5 / SIZE, 1.0 / SIZE, 0.5 / SIZE, 24},
-        {"centres past the right border", (WIDTH - 7.5) / SIZE, 1.0 / SIZE, (HEIGHT - 0.5) / SIZE, 16},
-        {"beside the centres", 0.3 / SIZE, 1.0 / SIZE, 5.5 / SIZE, 40},
-        {"on a column of centres, between rows", 0.5 / SIZE, 1.0 / SIZE, 5.25 / SIZE, 40},
-        {"half steps", 0.5 / SIZE, 0.5 / SIZE, 2.5 / SIZE, 60},
-        {"two pixels a step", 1.5 / SIZE, 2.0 / SIZE, 7.5 / SIZE, 50},
-    };
+    std::vector<RowRun> runs = centre_runs(WIDTH, HEIGHT, SIZE);
+    runs.push_back({"two pixels a step", 1.5 / SIZE, 2.0 / SIZE, 7.5 / SIZE, 50});
     for (const wchar_t* class_name : {L"Blur2", L"Blur", L"MotionBlur3"})
-        for (const Run& run : runs)
+        for (const RowRun& run : runs)
         {
             SCOPED_TRACE(testing::Message() << narrow(class_name) << ": " << run.what);
             ComponentBench bench;
@@ -48,16 +36,7 @@ TEST(BlurRows, RowPathGivesThePointPathsColours)
             bench.point(map, L"Radius").set_real_value(0.1);
             bench.point(map, L"Source").connect(&image);
             bench.start_pass(map, WIDTH, HEIGHT, SIZE);
-            const auto span = bench.compute_span(map, run.count, run.x, run.dx, run.y);
-            ASSERT_TRUE(span.has_value());
-            double x = run.x;
-            for (int32_t k = 0; k < run.count; ++k, x += run.dx)
-            {
-                const SampleRecord point = bench.compute(map, x, run.y);
-                const double* got = span->data() + 4 * k;
-                EXPECT_EQ((Rgba{got[0], got[1], got[2], got[3]}), (Rgba{point.red, point.green, point.blue, point.alpha}))
-                    << "point " << k;
-            }
+            EXPECT_TRUE(row_path_is_point_path(bench, map, run.count, run.x, run.dx, run.y));
         }
 }
 

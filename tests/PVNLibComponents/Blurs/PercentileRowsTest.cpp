@@ -3,6 +3,7 @@
 // point path's colours for runs on centres, beside them, in half steps and across the picture's borders, for
 // whole and fractional radii, the median, the extremes and a percentile, with and without supersampling.
 #include "../ComponentBench.h"
+#include "../RowPathCheck.h"
 
 #include <gtest/gtest.h>
 
@@ -21,20 +22,7 @@ TEST(PercentileRows, RowPathGivesThePointPathsColours)
         return Rgba{std::sin(0.37 * x) * 1.4, (x * 7 + y * 3) % 11 / 10.0, y % 2 == 0 ? -0.3 : 0.9,
                     y < 8 ? 1.0 : (x % 5) / 4.0};
     };
-    struct Run
-    {
-        const char* what;
-        double x, dx, y;
-        int32_t count;
-    };
-    const Run runs[] = {
-        {"centres of a whole row", 0.5 / SIZE, 1.0 / SIZE, 5.5 / SIZE, WIDTH},
-        {"centres from outside the left border", -6.5 / SIZE, 1.0 / SIZE, 0.5 / SIZE, 24},
-        {"centres past the right border", (WIDTH - 7.5) / SIZE, 1.0 / SIZE, (HEIGHT - 0.5) / SIZE, 16},
-        {"beside the centres", 0.3 / SIZE, 1.0 / SIZE, 5.5 / SIZE, 40},
-        {"on a column of centres, between rows", 0.5 / SIZE, 1.0 / SIZE, 5.25 / SIZE, 40},
-        {"half steps", 0.5 / SIZE, 0.5 / SIZE, 2.5 / SIZE, 60},
-    };
+    const std::vector<RowRun> runs = centre_runs(WIDTH, HEIGHT, SIZE);
     struct Filter
     {
         const wchar_t* class_name;
@@ -45,7 +33,7 @@ TEST(PercentileRows, RowPathGivesThePointPathsColours)
                               {L"Median", 2.0 / SIZE, true},  {L"Minimum", 3.0 / SIZE, false},
                               {L"Maximum", 0.1, false},       {L"Percentile", 2.0 / SIZE, false}};
     for (const Filter& filter : filters)
-        for (const Run& run : runs)
+        for (const RowRun& run : runs)
         {
             SCOPED_TRACE(testing::Message() << narrow(filter.class_name) << " radius " << filter.radius
                                             << " supersampling " << filter.supersampling << ": " << run.what);
@@ -57,15 +45,6 @@ TEST(PercentileRows, RowPathGivesThePointPathsColours)
             bench.point(map, L"Supersampling").set_bool_value(filter.supersampling);
             bench.point(map, L"Source").connect(&image);
             bench.start_pass(map, WIDTH, HEIGHT, SIZE);
-            const auto span = bench.compute_span(map, run.count, run.x, run.dx, run.y);
-            ASSERT_TRUE(span.has_value());
-            double x = run.x;
-            for (int32_t k = 0; k < run.count; ++k, x += run.dx)
-            {
-                const SampleRecord point = bench.compute(map, x, run.y);
-                const double* got = span->data() + 4 * k;
-                EXPECT_EQ((Rgba{got[0], got[1], got[2], got[3]}), (Rgba{point.red, point.green, point.blue, point.alpha}))
-                    << "point " << k;
-            }
+            EXPECT_TRUE(row_path_is_point_path(bench, map, run.count, run.x, run.dx, run.y));
         }
 }

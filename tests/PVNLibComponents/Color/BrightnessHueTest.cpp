@@ -1,6 +1,7 @@
 // Brightness / Contrast and Hue / Saturation: the adjustments of a constant source under chosen settings, and
 // the clip marks they leave in the checksum.
 #include "../ComponentBench.h"
+#include "../RowPathCheck.h"
 
 #include "Zelk_Core/Exception.h"
 
@@ -184,13 +185,6 @@ TEST(HueSaturationRows, RowPathGivesThePointPathsColours)
         bench.point(map, L"Lightness").set_real_value(setting.lightness);
         bench.point(map, L"Source").connect(&image);
         bench.start_pass(map, count, 1);
-        const auto span = bench.compute_span(map, count, 0.5, 1.0, 0.5);
-        ASSERT_TRUE(span.has_value());
-        for (int32_t k = 0; k < count; ++k)
-        {
-            const double* got = span->data() + 4 * k;
-            EXPECT_EQ((Rgba{got[0], got[1], got[2], got[3]}), rgba_of(bench.compute(map, k + 0.5, 0.5)))
-                << "pixel " << k;
-        }
+        EXPECT_TRUE(row_path_is_point_path(bench, map, count, 0.5, 1.0, 0.5));
     }
 }

@@ -1,6 +1,7 @@
 // Levels in its three generations: the ramp between the points pulled a hair apart, the gamma bend, the
 // clips and their checksum marks, Preserve Color and the identity shortcut.
 #include "../ComponentBench.h"
+#include "../RowPathCheck.h"
 
 #include <gtest/gtest.h>
 
@@ -186,13 +187,6 @@ TEST(Levels, RowPathGivesThePointPathsColours)
                 bench.point(map, L"PreserveColor").set_bool_value(preserve);
                 bench.point(map, L"Source").connect(&image);
                 bench.start_pass(map, 2 * count, 1);
-                const auto span = bench.compute_span(map, 2 * count, 0.5, 1.0, 0.5);
-                ASSERT_TRUE(span.has_value());
-                for (int32_t k = 0; k < 2 * count; ++k)
-                {
-                    const SampleRecord point = bench.compute(map, k + 0.5, 0.5);
-                    const double* got = span->data() + 4 * k;
-                    EXPECT_EQ((Rgba{got[0], got[1], got[2], got[3]}), rgba_of(point)) << "pixel " << k;
-                }
+                EXPECT_TRUE(row_path_is_point_path(bench, map, 2 * count, 0.5, 1.0, 0.5));
             }
 }

@@ -2,6 +2,7 @@
 // transform computes one point at a time, on and off the picture; a transform with another input fed by a map
 // declines the run.
 #include "../ExchangeInputFixture.h"
+#include "../RowPathCheck.h"
 
 #include <gtest/gtest.h>
 
@@ -71,20 +72,7 @@ TEST_F(ExchangeFixture, TransformRowsOverAPictureAreTheirSamples)
         const double x0 = -0.3;
         const double dx = 0.023;
         for (const double y : {0.03, 0.41, 0.77})
-        {
-            const auto run = compute_span(transform, count, x0, dx, y);
-            ASSERT_TRUE(run.has_value()) << y;
-            double x = x0;
-            for (int32_t k = 0; k < count; ++k, x += dx)
-            {
-                const SampleRecord expected = compute(transform, x, y);
-                const double* got = run->data() + 4 * k;
-                EXPECT_EQ(got[0], expected.red) << x << "," << y;
-                EXPECT_EQ(got[1], expected.green) << x << "," << y;
-                EXPECT_EQ(got[2], expected.blue) << x << "," << y;
-                EXPECT_EQ(got[3], expected.alpha) << x << "," << y;
-            }
-        }
+            EXPECT_TRUE(row_path_is_point_path(*this, transform, count, x0, dx, y));
         end_pass();
         // Another input fed by a map: the transform samples one point at a time.
         connect_grey(transform, c.other, 0.25);
