@@ -3,6 +3,8 @@
 // the bytes received, and notes when a client closed its side.
 #pragma once
 
+#include "LoopbackSocket.h"
+
 #include <arpa/inet.h>
 #include <netinet/in.h>
 #include <poll.h>
@@ -28,16 +30,7 @@ public:
 
     SilentServer()
     {
-        m_listener = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-        sockaddr_in address{};
-        address.sin_family = AF_INET;
-        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        socklen_t length = sizeof address;
-        if (m_listener < 0 || ::bind(m_listener, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 ||
-            ::listen(m_listener, 16) != 0 ||
-            ::getsockname(m_listener, reinterpret_cast<sockaddr*>(&address), &length) != 0)
-            throw std::runtime_error("silent server");
-        m_port = ntohs(address.sin_port);
+        m_listener = listen_on_loopback(16, m_port);
         m_stop = ::eventfd(0, EFD_CLOEXEC);
         m_thread = std::thread([this] { serve(); });
     }

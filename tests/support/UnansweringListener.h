@@ -2,6 +2,8 @@
 // its queue of connections is full and nobody accepts.
 #pragma once
 
+#include "LoopbackSocket.h"
+
 #include <netinet/in.h>
 #include <poll.h>
 #include <sys/socket.h>
@@ -20,12 +22,7 @@ public:
     UnansweringListener()
     {
         sockaddr_in address{};
-        address.sin_family = AF_INET;
-        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        socklen_t size = sizeof address;
-        ::bind(m_listener, reinterpret_cast<sockaddr*>(&address), sizeof address);
-        ::listen(m_listener, 0);
-        ::getsockname(m_listener, reinterpret_cast<sockaddr*>(&address), &size);
+        m_listener = listen_on_loopback(0, address);
         m_port = ntohs(address.sin_port);
         // A queue of length 0 holds one connection that nobody accepts; once it is there, the system drops
         // the next connection attempts.
@@ -56,7 +53,7 @@ public:
     }
 
 private:
-    int m_listener = ::socket(AF_INET, SOCK_STREAM, 0);
+    int m_listener = -1;
     int m_filler = ::socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK, 0);
     int m_port = 0;
 };

@@ -5,6 +5,7 @@
 #pragma once
 
 #include "Zelk_Core/Strings.h"
+#include "support/LoopbackSocket.h"
 
 #include <arpa/inet.h>
 #include <netinet/in.h>
@@ -46,16 +47,7 @@ public:
 
     explicit LoopbackHttpServer(std::map<std::string, Answer> answers) : m_answers(std::move(answers))
     {
-        m_socket = ::socket(AF_INET, SOCK_STREAM, 0);
-        sockaddr_in address {};
-        address.sin_family = AF_INET;
-        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        socklen_t length = sizeof address;
-        if (::bind(m_socket, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 ||
-            ::listen(m_socket, 16) != 0 ||
-            ::getsockname(m_socket, reinterpret_cast<sockaddr*>(&address), &length) != 0)
-            throw std::runtime_error("loopback server");
-        m_port = ntohs(address.sin_port);
+        m_socket = ParvaneTests::listen_on_loopback(16, m_port);
         m_wake = ::eventfd(0, EFD_CLOEXEC);
         m_thread = std::thread([this] { serve(); });
     }

@@ -1,6 +1,7 @@
 // Downloading one file over HTTP and HTTPS from loopback servers: lengths, statuses, redirections, escaping, the end
 // of the body and a stalled server.
 #include "PVNCommon/Downloads/RemoteFile.h"
+#include "support/LoopbackSocket.h"
 #include "PVNCommon/Downloads/TransferAbort.h"
 
 #include "Zelk_Core/Strings.h"
@@ -46,16 +47,7 @@ public:
 
     explicit LoopbackServer(std::map<std::string, Answer> answers) : m_answers(std::move(answers))
     {
-        m_socket = ::socket(AF_INET, SOCK_STREAM, 0);
-        sockaddr_in address {};
-        address.sin_family = AF_INET;
-        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        socklen_t length = sizeof address;
-        if (::bind(m_socket, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 ||
-            ::listen(m_socket, 16) != 0 ||
-            ::getsockname(m_socket, reinterpret_cast<sockaddr*>(&address), &length) != 0)
-            throw std::runtime_error("loopback server");
-        m_port = ntohs(address.sin_port);
+        m_socket = ParvaneTests::listen_on_loopback(16, m_port);
         m_thread = std::thread([this] { serve(); });
     }
     ~LoopbackServer()
@@ -333,15 +325,7 @@ public:
         m_context = SSL_CTX_new(TLS_server_method());
         SSL_CTX_use_certificate(m_context, identity.certificate);
         SSL_CTX_use_PrivateKey(m_context, identity.key);
-        m_socket = ::socket(AF_INET, SOCK_STREAM, 0);
-        sockaddr_in address {};
-        address.sin_family = AF_INET;
-        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        socklen_t length = sizeof address;
-        ::bind(m_socket, reinterpret_cast<sockaddr*>(&address), sizeof address);
-        ::listen(m_socket, 8);
-        ::getsockname(m_socket, reinterpret_cast<sockaddr*>(&address), &length);
-        m_port = ntohs(address.sin_port);
+        m_socket = ParvaneTests::listen_on_loopback(8, m_port);
         m_thread = std::thread([this] {
             for (;;)
             {

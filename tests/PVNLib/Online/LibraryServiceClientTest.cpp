@@ -2,6 +2,7 @@
 // answer, the failures with their fixed messages, preset previews in batches, connection failures, abort
 // and the logs.
 #include "PVNLib/Online/LibraryServiceClient.h"
+#include "support/LoopbackSocket.h"
 
 #include "PVNLib/Filters/FilterInfo.h"
 #include "PVNLib/Library/LibraryStructure.h"
@@ -72,15 +73,9 @@ Failure failure_of(const std::function<void()>& function)
 // A port on 127.0.0.1 on which nothing listens.
 int closed_port()
 {
-    const int listener = ::socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    socklen_t size = sizeof address;
-    ::bind(listener, reinterpret_cast<sockaddr*>(&address), sizeof address);
-    ::getsockname(listener, reinterpret_cast<sockaddr*>(&address), &size);
-    ::close(listener);
-    return ntohs(address.sin_port);
+    int port = 0;
+    ::close(ParvaneTests::listen_on_loopback(1, port));
+    return port;
 }
 
 class LibraryClientTls : public ::testing::Test
@@ -619,14 +614,8 @@ TEST_F(LibraryClientTls, TheClientsOwnConnectUsesOnlyACertificateIssuedForTheHos
 TEST_F(LibraryClientTls, AProxySetWhenTheContextIsCreatedCarriesTheFirstConnection)
 {
     // A proxy that takes one connection and records what the client sends first.
-    const int listener = ::socket(AF_INET, SOCK_STREAM, 0);
     sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    socklen_t size = sizeof address;
-    ASSERT_EQ(::bind(listener, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
-    ASSERT_EQ(::listen(listener, 1), 0);
-    ::getsockname(listener, reinterpret_cast<sockaddr*>(&address), &size);
+    const int listener = ParvaneTests::listen_on_loopback(1, address);
     std::string received;
     std::thread proxy([&] {
         const int connection = ::accept(listener, nullptr, nullptr);
@@ -667,14 +656,8 @@ TEST_F(LibraryClientTls, ATunnelThroughTheProxyCarriesACallAndAnAbortEndsAProxyT
     using Clock = std::chrono::steady_clock;
     // A proxy for one connection: it opens the tunnel asked for to 127.0.0.1 and carries the bytes both ways
     // until a side closes.
-    const int listener = ::socket(AF_INET, SOCK_STREAM, 0);
     sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    socklen_t size = sizeof address;
-    ASSERT_EQ(::bind(listener, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
-    ASSERT_EQ(::listen(listener, 1), 0);
-    ::getsockname(listener, reinterpret_cast<sockaddr*>(&address), &size);
+    const int listener = ParvaneTests::listen_on_loopback(1, address);
     std::string asked;
     std::thread proxy([&] {
         const int client_side = ::accept(listener, nullptr, nullptr);
