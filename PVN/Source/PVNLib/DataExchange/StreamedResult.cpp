@@ -36,6 +36,8 @@ StreamedResult::~StreamedResult()
 {
     for (std::size_t strip = 0; strip < m_strips.size(); ++strip)
         free_rows(static_cast<std::int32_t>(strip));
+    for (std::uint8_t* rows : m_spare_rows)
+        ::munmap(rows, m_strip_bytes);
 }
 
 std::int32_t StreamedResult::strip_rows(std::int32_t strip) const
@@ -50,7 +52,17 @@ void StreamedResult::allocate_rows(std::int32_t strip)
     CacheStorage* storage = m_cache.get_storage();
     if (storage != nullptr)
         storage->reserve(bytes);
-    void* pages = ::mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    if (!m_spare_rows.empty())
+    {
+        // A strip the writer is past: its pages are in memory already. Zeroed as fresh pages are, so that the
+        // bytes never depend on which strip had them before.
+        entry.rows = m_spare_rows.back();
+        m_spare_rows.pop_back();
+        std::memset(entry.rows, 0, bytes);
+        entry.bytes = bytes;
+        return;
+    }
+    void* pages = ::mmap(nullptr, m_strip_bytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
     if (pages == MAP_FAILED)
     {
         if (storage != nullptr)
@@ -59,6 +71,7 @@ void StreamedResult::allocate_rows(std::int32_t strip)
     }
     entry.rows = static_cast<std::uint8_t*>(pages);
     entry.bytes = bytes;
+    ++m_mapped_strips;
 }
 
 void StreamedResult::free_rows(std::int32_t strip)
@@ -66,7 +79,10 @@ void StreamedResult::free_rows(std::int32_t strip)
     Strip& entry = m_strips[static_cast<std::size_t>(strip)];
     if (entry.rows == nullptr)
         return;
-    ::munmap(entry.rows, entry.bytes);
+    if (m_spare_rows.size() < spare_strips)
+        m_spare_rows.push_back(entry.rows);
+    else
+        ::munmap(entry.rows, m_strip_bytes);
     if (CacheStorage* storage = m_cache.get_storage())
         storage->cancel_reservation(entry.bytes);
     entry.rows = nullptr;
@@ -190,6 +206,7 @@ bool StreamedResult::start_rows(std::int32_t row, const ResultBitmap::RowSetting
             m_settings = settings;
             m_row_bytes = static_cast<std::size_t>(m_width) *
                           static_cast<std::size_t>(G::pixel_format_size(settings.pixel_format));
+            m_strip_bytes = m_row_bytes * static_cast<std::size_t>(m_cell_height);
             m_mode = 1;
         }
         else

@@ -49,6 +49,8 @@ public:
     bool start_rows(std::int32_t row, const ResultBitmap::RowSettings& settings);
     // The row in the format start_rows was told, once its strip is rendered.
     void read_row(std::uint8_t* buffer, std::int32_t row, int pixel_format, bool gamma);
+    // How many times strip rows were mapped from the system (the others took the pages of a strip before).
+    std::size_t get_mapped_strips() const { return m_mapped_strips; }
 
 private:
     struct Strip
@@ -56,11 +58,17 @@ private:
         std::int32_t started = 0;    // items handed out and not returned
         std::int32_t converted = 0;  // cells whose rows are in `rows`
         std::int32_t kept = 0;       // complete cells left in the cache (rendered before the format was known)
-        // Mapped pages of their own, given back to the system when the writer is past the strip: allocated on
-        // one thread and freed on another, heap blocks of this size would stay with the process.
+        // Mapped pages of their own (a whole strip's worth, the last strip too), kept for the next strip when the
+        // writer is past this one and given back to the system at the end: allocated on one thread and freed on
+        // another, heap blocks of this size would stay with the process. `bytes` is the strip's reservation.
         std::uint8_t* rows = nullptr;
         std::size_t bytes = 0;
     };
+    // Strips whose rows the writer is past wait here for the next strip: the pages stay mapped and in memory, so
+    // the workers converting a new strip do not fault them in again (with many workers writing the same fresh
+    // pages, the faults cost more system time than the conversion). Two cover the strip the writer has just
+    // left and one more; the rest go back to the system.
+    static constexpr std::size_t spare_strips = 2;
 
     std::int32_t strip_of(std::int32_t y) const { return y / m_cell_height; }
     std::int32_t strip_rows(std::int32_t strip) const;
@@ -82,6 +90,10 @@ private:
     std::mutex m_mutex;
     std::condition_variable m_changed;
     std::vector<Strip> m_strips;
+    std::vector<std::uint8_t*> m_spare_rows;
+    // The mapped size of a strip's rows, once the writer's row format is known.
+    std::size_t m_strip_bytes = 0;
+    std::size_t m_mapped_strips = 0;
     // The first strip whose rows the writer still needs, and the first with cells no worker took.
     std::int32_t m_first_needed = 0;
     std::int32_t m_first_unstarted = 0;

@@ -1,0 +1,91 @@
+// A result saved while it renders: the rows the writer reads are the converted cells of their strip, and the
+// strips that follow take the pages of the strips the writer has left instead of mapping fresh ones.
+#include "PVNLib/DataExchange/StreamedResult.h"
+
+#include "PVNLib/Imaging/CacheStorage.h"
+#include "PVNLib/Imaging/RenderingBlock.h"
+#include "PVNLib/Imaging/ResultBitmapCache.h"
+
+#include "Zelk_Graphics/Bitmap.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <filesystem>
+#include <vector>
+
+using namespace PVNLib;
+namespace G = Zelk::Graphics;
+
+namespace
+{
+
+// The 8-bit colour of pixel (x, y): every byte of a row tells where it came from.
+std::uint8_t channel(std::int32_t x, std::int32_t y, int k)
+{
+    return static_cast<std::uint8_t>((x * 7 + y * 13 + k * 71) % 251);
+}
+
+// Renders every cell of the strip whose top row is `top` (the pixels of `channel`) and hands it to the stream.
+void render_strip(ResultBitmapCache& cache, StreamedResult& stream, std::int32_t top, std::int32_t width)
+{
+    const BitmapCache::Size cell = cache.get_cell_size();
+    for (std::int32_t x = 0; x < width; x += cell.width)
+    {
+        auto& block = *static_cast<RenderingBlock*>(cache.get_data_for_writing(cache.get_cell(x, top)));
+        const RenderingBlock::Rectangle& r = block.get_rectangle();
+        auto& pixels = block.get_low_precision_bitmap();
+        for (std::int32_t y = r.y0; y < r.y1; ++y)
+            for (std::int32_t i = r.x0; i < r.x1; ++i)
+                for (int k = 0; k < 4; ++k)
+                    pixels.get_row(y - r.y0)[i - r.x0].channels[k] =
+                        k == 3 ? 1.0f : static_cast<float>(channel(i, y, k)) / 255.0f;
+        block.set_complete(true);
+        cache.release_current_cell();
+        stream.cell_rendered(x, top);
+    }
+}
+
+TEST(StreamedResult, RowsComeFromTheirStripsCellsAndLaterStripsReuseThePagesOfEarlierOnes)
+{
+    CacheStorage storage{64u << 20, std::filesystem::temp_directory_path().wstring()};
+    {
+        // 16 strips of six cells, the last cell of a row narrower and the last strip shorter than the others.
+        const std::int32_t width = 700;
+        const std::int32_t height = 1000;
+        const BitmapCache::Size cells{128, 64};
+        Zelk::SharedObjectRef<ResultBitmapCache> cache(
+            new ResultBitmapCache(&storage, false, false, width, height, cells.width, cells.height));
+        const std::int32_t strips = (height + cells.height - 1) / cells.height;
+
+        // The writer one strip behind the render (two strips of rows in memory at once), then level with it.
+        for (const std::int32_t ahead : {1, 0})
+        {
+            SCOPED_TRACE(ahead ? "the render a strip ahead" : "the render level with the writer");
+            StreamedResult stream(*cache, 2);
+            ASSERT_TRUE(stream.start_rows(0, {G::PixelFormat::RGB_U8, false, 1.0, {}}));
+            std::vector<std::uint8_t> row(static_cast<std::size_t>(width) * 3);
+            std::int32_t rendered = 0;
+            for (std::int32_t strip = 0; strip < strips; ++strip)
+            {
+                for (; rendered < std::min(strip + 1 + ahead, strips); ++rendered)
+                    render_strip(*cache, stream, rendered * cells.height, width);
+                for (std::int32_t y = strip * cells.height; y < std::min((strip + 1) * cells.height, height); ++y)
+                {
+                    stream.read_row(row.data(), y, G::PixelFormat::RGB_U8, false);
+                    for (std::int32_t x = 0; x < width; ++x)
+                        for (int k = 0; k < 3; ++k)
+                            ASSERT_EQ(row[static_cast<std::size_t>(x) * 3 + k], channel(x, y, k))
+                                << "pixel " << x << ", " << y << " channel " << k;
+                }
+            }
+            stream.end_render(true);
+            // Without the reuse every strip maps its own pages.
+            EXPECT_EQ(stream.get_mapped_strips(), static_cast<std::size_t>(1 + ahead)) << strips << " strips";
+        }
+        cache.reset();
+    }
+    storage.release();
+}
+
+} // namespace
