@@ -1,8 +1,9 @@
 // A result saved while it renders: the rows the writer reads are the converted cells of their strip, and the
-// strips that follow take the pages of the strips the writer has left instead of mapping fresh ones.
+// strips that follow take the buffers of the strips the writer has left instead of new ones.
 #include "PVNLib/DataExchange/StreamedResult.h"
 
 #include "PVNLib/Imaging/CacheStorage.h"
+#include "PVNLib/Imaging/CellMemoryPool.h"
 #include "PVNLib/Imaging/RenderingBlock.h"
 #include "PVNLib/Imaging/ResultBitmapCache.h"
 
@@ -57,31 +58,37 @@ TEST(StreamedResult, RowsComeFromTheirStripsCellsAndLaterStripsReuseThePagesOfEa
         Zelk::SharedObjectRef<ResultBitmapCache> cache(
             new ResultBitmapCache(&storage, false, false, width, height, cells.width, cells.height));
         const std::int32_t strips = (height + cells.height - 1) / cells.height;
+        const std::size_t strip_bytes = static_cast<std::size_t>(width) * 3 * cells.height;
+        // A pool of its own, which would keep every strip's buffer if each strip took a new one.
+        CellMemoryPool pool(std::size_t(64) << 20);
 
         // The writer one strip behind the render (two strips of rows in memory at once), then level with it.
         for (const std::int32_t ahead : {1, 0})
         {
             SCOPED_TRACE(ahead ? "the render a strip ahead" : "the render level with the writer");
-            StreamedResult stream(*cache, 2);
-            ASSERT_TRUE(stream.start_rows(0, {G::PixelFormat::RGB_U8, false, 1.0, {}}));
-            std::vector<std::uint8_t> row(static_cast<std::size_t>(width) * 3);
-            std::int32_t rendered = 0;
-            for (std::int32_t strip = 0; strip < strips; ++strip)
             {
-                for (; rendered < std::min(strip + 1 + ahead, strips); ++rendered)
-                    render_strip(*cache, stream, rendered * cells.height, width);
-                for (std::int32_t y = strip * cells.height; y < std::min((strip + 1) * cells.height, height); ++y)
+                StreamedResult stream(*cache, 2, pool);
+                ASSERT_TRUE(stream.start_rows(0, {G::PixelFormat::RGB_U8, false, 1.0, {}}));
+                std::vector<std::uint8_t> row(static_cast<std::size_t>(width) * 3);
+                std::int32_t rendered = 0;
+                for (std::int32_t strip = 0; strip < strips; ++strip)
                 {
-                    stream.read_row(row.data(), y, G::PixelFormat::RGB_U8, false);
-                    for (std::int32_t x = 0; x < width; ++x)
-                        for (int k = 0; k < 3; ++k)
-                            ASSERT_EQ(row[static_cast<std::size_t>(x) * 3 + k], channel(x, y, k))
-                                << "pixel " << x << ", " << y << " channel " << k;
+                    for (; rendered < std::min(strip + 1 + ahead, strips); ++rendered)
+                        render_strip(*cache, stream, rendered * cells.height, width);
+                    for (std::int32_t y = strip * cells.height; y < std::min((strip + 1) * cells.height, height); ++y)
+                    {
+                        stream.read_row(row.data(), y, G::PixelFormat::RGB_U8, false);
+                        for (std::int32_t x = 0; x < width; ++x)
+                            for (int k = 0; k < 3; ++k)
+                                ASSERT_EQ(row[static_cast<std::size_t>(x) * 3 + k], channel(x, y, k))
+                                    << "pixel " << x << ", " << y << " channel " << k;
+                    }
                 }
+                stream.end_render(true);
             }
-            stream.end_render(true);
-            // Without the reuse every strip maps its own pages.
-            EXPECT_EQ(stream.get_mapped_strips(), static_cast<std::size_t>(1 + ahead)) << strips << " strips";
+            // Every strip's buffer went back to the pool, and no more were taken than strips in memory at once.
+            EXPECT_EQ(pool.get_free_bytes() / strip_bytes, static_cast<std::size_t>(1 + ahead)) << strips << " strips";
+            pool.trim();
         }
         cache.reset();
     }

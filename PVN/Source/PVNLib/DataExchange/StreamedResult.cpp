@@ -1,6 +1,7 @@
 #include "PVNLib/DataExchange/StreamedResult.h"
 
 #include "PVNLib/Imaging/CacheStorage.h"
+#include "PVNLib/Imaging/CellMemoryPool.h"
 #include "PVNLib/Imaging/RenderingBlock.h"
 #include "PVNLib/Imaging/ResultBitmapCache.h"
 
@@ -12,15 +13,14 @@
 #include <chrono>
 #include <cstring>
 #include <new>
-#include <sys/mman.h>
 
 namespace PVNLib
 {
 
 namespace G = Zelk::Graphics;
 
-StreamedResult::StreamedResult(ResultBitmapCache& cache, std::int32_t strips_ahead)
-    : m_cache(cache), m_strips_ahead(std::max(strips_ahead, 1))
+StreamedResult::StreamedResult(ResultBitmapCache& cache, std::int32_t strips_ahead, CellMemoryPool& pool)
+    : m_cache(cache), m_pool(pool), m_strips_ahead(std::max(strips_ahead, 1))
 {
     const BitmapCache::Size size = cache.get_wrap_size();
     const BitmapCache::Size cell = cache.get_cell_size();
@@ -36,8 +36,6 @@ StreamedResult::~StreamedResult()
 {
     for (std::size_t strip = 0; strip < m_strips.size(); ++strip)
         free_rows(static_cast<std::int32_t>(strip));
-    for (std::uint8_t* rows : m_spare_rows)
-        ::munmap(rows, m_strip_bytes);
 }
 
 std::int32_t StreamedResult::strip_rows(std::int32_t strip) const
@@ -52,26 +50,19 @@ void StreamedResult::allocate_rows(std::int32_t strip)
     CacheStorage* storage = m_cache.get_storage();
     if (storage != nullptr)
         storage->reserve(bytes);
-    if (!m_spare_rows.empty())
+    try
     {
-        // A strip the writer is past: its pages are in memory already. Zeroed as fresh pages are, so that the
-        // bytes never depend on which strip had them before.
-        entry.rows = m_spare_rows.back();
-        m_spare_rows.pop_back();
-        std::memset(entry.rows, 0, bytes);
-        entry.bytes = bytes;
-        return;
+        entry.rows = static_cast<std::uint8_t*>(m_pool.take(m_strip_bytes));
     }
-    void* pages = ::mmap(nullptr, m_strip_bytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
-    if (pages == MAP_FAILED)
+    catch (const std::bad_alloc&)
     {
         if (storage != nullptr)
             storage->cancel_reservation(bytes);
-        throw std::bad_alloc();
+        throw;
     }
-    entry.rows = static_cast<std::uint8_t*>(pages);
+    // Zeroed as fresh pages are, so that the bytes never depend on which strip had the buffer before.
+    std::memset(entry.rows, 0, bytes);
     entry.bytes = bytes;
-    ++m_mapped_strips;
 }
 
 void StreamedResult::free_rows(std::int32_t strip)
@@ -79,10 +70,7 @@ void StreamedResult::free_rows(std::int32_t strip)
     Strip& entry = m_strips[static_cast<std::size_t>(strip)];
     if (entry.rows == nullptr)
         return;
-    if (m_spare_rows.size() < spare_strips)
-        m_spare_rows.push_back(entry.rows);
-    else
-        ::munmap(entry.rows, m_strip_bytes);
+    m_pool.give(entry.rows, m_strip_bytes);
     if (CacheStorage* storage = m_cache.get_storage())
         storage->cancel_reservation(entry.bytes);
     entry.rows = nullptr;

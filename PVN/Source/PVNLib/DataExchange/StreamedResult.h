@@ -8,6 +8,7 @@
 #pragma once
 
 #include "PVNLib/DataExchange/ResultBitmap.h"
+#include "PVNLib/Imaging/CellMemoryPool.h"
 
 #include "Zelk_Core/Threading.h"
 
@@ -24,7 +25,9 @@ class ResultBitmapCache;
 class StreamedResult : public Zelk::Features::NonCopyable
 {
 public:
-    StreamedResult(ResultBitmapCache& cache, std::int32_t strips_ahead);
+    // The strips' rows take their buffers from `pool`.
+    StreamedResult(ResultBitmapCache& cache, std::int32_t strips_ahead,
+                   CellMemoryPool& pool = CellMemoryPool::get_instance());
     ~StreamedResult();
 
     // ---- The render: item_started and item_returned on the manager's thread, the others on its workers ----
@@ -49,8 +52,6 @@ public:
     bool start_rows(std::int32_t row, const ResultBitmap::RowSettings& settings);
     // The row in the format start_rows was told, once its strip is rendered.
     void read_row(std::uint8_t* buffer, std::int32_t row, int pixel_format, bool gamma);
-    // How many times strip rows were mapped from the system (the others took the pages of a strip before).
-    std::size_t get_mapped_strips() const { return m_mapped_strips; }
 
 private:
     struct Strip
@@ -58,17 +59,13 @@ private:
         std::int32_t started = 0;    // items handed out and not returned
         std::int32_t converted = 0;  // cells whose rows are in `rows`
         std::int32_t kept = 0;       // complete cells left in the cache (rendered before the format was known)
-        // Mapped pages of their own (a whole strip's worth, the last strip too), kept for the next strip when the
-        // writer is past this one and given back to the system at the end: allocated on one thread and freed on
-        // another, heap blocks of this size would stay with the process. `bytes` is the strip's reservation.
+        // A whole strip's worth (the last strip's too) from the cell memory pool, given back when the writer is
+        // past the strip: the next strip takes its pages already in memory, so the workers converting into it do
+        // not fault them in again (with many workers writing the same fresh pages, the faults cost more system
+        // time than the conversion). `bytes` is the strip's reservation.
         std::uint8_t* rows = nullptr;
         std::size_t bytes = 0;
     };
-    // Strips whose rows the writer is past wait here for the next strip: the pages stay mapped and in memory, so
-    // the workers converting a new strip do not fault them in again (with many workers writing the same fresh
-    // pages, the faults cost more system time than the conversion). Two cover the strip the writer has just
-    // left and one more; the rest go back to the system.
-    static constexpr std::size_t spare_strips = 2;
 
     std::int32_t strip_of(std::int32_t y) const { return y / m_cell_height; }
     std::int32_t strip_rows(std::int32_t strip) const;
@@ -80,6 +77,7 @@ private:
     [[noreturn]] void raise_stopped() const;
 
     ResultBitmapCache& m_cache;
+    CellMemoryPool& m_pool;
     const std::int32_t m_strips_ahead;
     std::int32_t m_width = 0;
     std::int32_t m_height = 0;
@@ -90,10 +88,8 @@ private:
     std::mutex m_mutex;
     std::condition_variable m_changed;
     std::vector<Strip> m_strips;
-    std::vector<std::uint8_t*> m_spare_rows;
-    // The mapped size of a strip's rows, once the writer's row format is known.
+    // The buffer size of a strip's rows, once the writer's row format is known.
     std::size_t m_strip_bytes = 0;
-    std::size_t m_mapped_strips = 0;
     // The first strip whose rows the writer still needs, and the first with cells no worker took.
     std::int32_t m_first_needed = 0;
     std::int32_t m_first_unstarted = 0;
