@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <cerrno>
 #include <cstdint>
 #include <cstdlib>
@@ -169,6 +171,38 @@ TEST_F(ZipperTest, FilterDecidesAndProgressCountsEveryFile)
     unzipper.read_directory();
     ASSERT_EQ(unzipper.get_entries().size(), 1u);
     EXPECT_EQ(unzipper.get_entries()[0].name, "keep.txt");
+}
+
+// A file that goes between the folder's listing and its turn (a writer's temporary renamed into place while a
+// backup runs) is left out; the other files go in whole and the archive is complete.
+TEST_F(ZipperTest, AFileGoneSinceTheListingIsLeftOut)
+{
+    write_file(m_root / "folder" / "a.txt", "first");
+    write_file(m_root / "folder" / "b.txt.Xy12Ab", "temporary");
+    write_file(m_root / "folder" / "c.txt", "last");
+    const fs::path archive = m_root / "out.zip";
+    unsigned calls = 0;
+    {
+        Zipper zipper(wide(archive));
+        zipper.zip_folder(
+            wide(m_root / "folder"),
+            [&](const std::wstring&, const std::wstring& name) {
+                // The temporary takes its place just before its turn.
+                if (name == L"b.txt.Xy12Ab")
+                    fs::rename(m_root / "folder" / "b.txt.Xy12Ab", m_root / "b.txt");
+                return true;
+            },
+            [&](unsigned, unsigned) { ++calls; });
+        zipper.close();
+    }
+    EXPECT_EQ(calls, 3u);
+    Unzipper unzipper(wide(archive));
+    unzipper.read_directory();
+    std::vector<std::string> names;
+    for (const auto& entry : unzipper.get_entries())
+        names.push_back(entry.name);
+    std::sort(names.begin(), names.end());
+    EXPECT_EQ(names, (std::vector<std::string>{"a.txt", "c.txt"}));
 }
 
 TEST_F(ZipperTest, EmptyFolderGivesAnEmptyArchive)

@@ -155,14 +155,26 @@ void Zipper::zip_folder(const std::wstring& folder, const FilterFunction& filter
         if (filter(record.folder, record.name))
         {
             const std::wstring entry = Zelk::IO::combine_path(record.folder, record.name);
-            Zelk::IO::File file(Zelk::IO::combine_path(folder, entry), 0);
-            Zelk::IO::StreamCloser closer(file);
-            const std::uint64_t size = file.get_size();
-            add_entry(entry, file, [&](std::uint64_t done) {
-                if (block)
-                    block(number, total, done, size);
-            });
-            closer.close();
+            Zelk::SharedObjectRef<Zelk::IO::Stream> file;
+            try
+            {
+                file = Zelk::SharedObjectRef<Zelk::IO::Stream>(
+                    new Zelk::IO::File(Zelk::IO::combine_path(folder, entry), Zelk::IO::File::mode_read));
+            }
+            catch (const Zelk::IO::FileNotFound&)
+            {
+                // Gone since the folder was read (a writer's temporary renamed into place, a file removed):
+                // the folder as it is now holds nothing of that name to keep.
+            }
+            if (file)
+            {
+                const std::uint64_t size = file->get_size();
+                add_entry(entry, *file, [&](std::uint64_t done) {
+                    if (block)
+                        block(number, total, done, size);
+                });
+                file.reset();
+            }
         }
         if (progress)
             progress(number, total);
