@@ -375,3 +375,30 @@ TEST(ScratchFile, BufferPoolStaysWithinTheRecentPeak)
     EXPECT_TRUE(std::all_of(buffer, buffer + size, [](std::uint8_t byte) { return byte == 0; }));
     pool.give(buffer, size);
 }
+
+TEST(ScratchFile, BufferPoolKeepsTheResultCellsOfSixteenThreadsForTheNextOnes)
+{
+    // A result cell's block (512 x 512 pixels of four floats, and its header) for each of 16 rendering threads,
+    // given back together and taken again: the process's pool hands on the same pages, still holding what the
+    // cells left in them (fresh pages would be zeros, whatever address the system maps them at).
+    constexpr std::size_t size = (std::size_t(4) << 20) + 4096;
+    ScratchBufferPool pool;
+    std::vector<std::uint8_t*> cells;
+    for (int k = 0; k < 16; ++k) {
+        cells.push_back(pool.take(size, false));
+        cells.back()[0] = 0x5A;
+        cells.back()[size - 1] = 0xA5;
+    }
+    for (std::uint8_t* cell : cells)
+        pool.give(cell, size);
+    std::vector<std::uint8_t*> again;
+    for (int k = 0; k < 16; ++k) {
+        again.push_back(pool.take(size, false));
+        EXPECT_EQ(again.back()[0], 0x5A) << "cell " << k;
+        EXPECT_EQ(again.back()[size - 1], 0xA5) << "cell " << k;
+    }
+    for (std::uint8_t* cell : again)
+        pool.give(cell, size);
+    pool.settle();
+    EXPECT_LE(pool.get_free_bytes(), ScratchBufferPool::default_floor);
+}

@@ -3,10 +3,13 @@
 // interrupts every thread of the process) and faulting fresh ones in again.
 //
 // Free buffers are kept only as far as the recent working set needs them: in use and free together stay within
-// the peak in use over the last two windows of takes, and the free ones within a small cap (a floor is kept in
-// any case). A render that drops a strip of cells and then fills the next one reuses the buffers; once the peak
-// falls (or settle() says a file's work ended), the buffers above it are unmapped. The cap keeps the process's
-// peak where it was without the pool: free buffers are resident memory no cache budget counts.
+// the peak in use over the last two windows of takes, and the free ones within a cap (a floor is kept in any
+// case). A render that drops a strip of cells and then fills the next one reuses the buffers; once the peak
+// falls (or settle() says a file's work ended), the buffers above it are unmapped. The peak keeps the process's
+// where it was without the pool: free buffers are resident memory no cache budget counts. The cap holds the
+// cells that the rendering threads give back together before they take the next ones (a render's result cells
+// are 4 MiB, one or more per thread; with room for only one of them, nearly every result cell of a large render
+// was mapped afresh and unmapped again).
 #pragma once
 
 #include <cstddef>
@@ -22,7 +25,7 @@ class ScratchBufferPool
 public:
     // Free bytes kept in any case, and at most.
     static constexpr std::size_t default_floor = std::size_t(4) << 20;
-    static constexpr std::size_t default_most_free = std::size_t(8) << 20;
+    static constexpr std::size_t default_most_free = std::size_t(80) << 20;
     // Takes per window of the peak.
     static constexpr unsigned default_window = 256;
 
