@@ -1,5 +1,5 @@
 // The cell memory pool: buffers given back go to the next taker of their size, most recent first; the free
-// ones stay within the limit; trimming empties the pool.
+// ones stay within the limit, and one above it in a place of its own; trimming empties the pool.
 #include "PVNLib/Imaging/CellMemoryPool.h"
 
 #include <gtest/gtest.h>
@@ -51,5 +51,47 @@ TEST(CellMemoryPoolTest, GivenBuffersServeTheirSizeWithinTheFreeLimit)
 
     EXPECT_THROW(pool.take(0), std::bad_alloc);
     pool.give(nullptr, page);
+    EXPECT_EQ(pool.get_free_bytes(), 0u);
+}
+
+TEST(CellMemoryPoolTest, OneBufferAboveTheLimitIsKeptForTheNextTakerUntilReleased)
+{
+    const std::size_t page = 4096;
+    const std::size_t strip = 8 * page;
+    CellMemoryPool pool(2 * page);
+    auto* first = static_cast<std::uint8_t*>(pool.take(strip));
+    first[0] = 0x11;
+    first[strip - 1] = 0x22;
+    pool.give(first, strip);
+    EXPECT_EQ(pool.get_free_bytes(), strip);
+    // The next strip gets its pages as they were left (fresh ones would read zero).
+    auto* second = static_cast<std::uint8_t*>(pool.take(strip));
+    EXPECT_EQ(second[0], 0x11);
+    EXPECT_EQ(second[strip - 1], 0x22);
+    EXPECT_EQ(pool.get_free_bytes(), 0u);
+
+    // Two given back: the later one takes the place, the earlier is unmapped; the cells' room is untouched.
+    auto* third = static_cast<std::uint8_t*>(pool.take(strip));
+    third[0] = 0x33;
+    void* cell = pool.take(page);
+    pool.give(second, strip);
+    pool.give(third, strip);
+    pool.give(cell, page);
+    EXPECT_EQ(pool.get_free_bytes(), strip + page);
+    EXPECT_EQ(static_cast<std::uint8_t*>(pool.take(strip))[0], 0x33);
+    EXPECT_EQ(pool.take(page), cell);
+    // Another large size is never handed it.
+    pool.give(third, strip);
+    auto* wider = static_cast<std::uint8_t*>(pool.take(2 * strip));
+    EXPECT_EQ(wider[0], 0);
+    EXPECT_EQ(pool.get_free_bytes(), strip);
+    pool.give(wider, 2 * strip);
+    EXPECT_EQ(pool.get_free_bytes(), 2 * strip);
+
+    pool.release_oversized();
+    EXPECT_EQ(pool.get_free_bytes(), 0u);
+    pool.give(cell, page);
+    pool.give(pool.take(strip), strip);
+    pool.trim();
     EXPECT_EQ(pool.get_free_bytes(), 0u);
 }

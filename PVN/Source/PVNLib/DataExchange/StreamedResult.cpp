@@ -36,6 +36,8 @@ StreamedResult::~StreamedResult()
 {
     for (std::size_t strip = 0; strip < m_strips.size(); ++strip)
         free_rows(static_cast<std::int32_t>(strip));
+    // A strip too large for the pool's free bound was kept for the next strip only.
+    m_pool.release_oversized();
 }
 
 std::int32_t StreamedResult::strip_rows(std::int32_t strip) const

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <new>
+#include <utility>
 
 #include <sys/mman.h>
 
@@ -29,6 +30,8 @@ void* CellMemoryPool::take(std::size_t bytes)
         throw std::bad_alloc();
     {
         std::lock_guard<std::mutex> lock(m_mutex);
+        if (m_oversized.memory != nullptr && m_oversized.bytes == bytes)
+            return std::exchange(m_oversized, Free{nullptr, 0}).memory;
         const auto found = std::find_if(m_free.rbegin(), m_free.rend(), [bytes](const Free& free) {
             return free.bytes == bytes;
         });
@@ -50,6 +53,17 @@ void CellMemoryPool::give(void* memory, std::size_t bytes) noexcept
 {
     if (memory == nullptr)
         return;
+    if (bytes > m_free_limit)
+    {
+        Free older{nullptr, 0};
+        {
+            std::lock_guard<std::mutex> lock(m_mutex);
+            older = std::exchange(m_oversized, Free{memory, bytes});
+        }
+        if (older.memory != nullptr)
+            ::munmap(older.memory, older.bytes);
+        return;
+    }
     {
         std::lock_guard<std::mutex> lock(m_mutex);
         if (bytes <= m_free_limit - std::min(m_free_bytes, m_free_limit))
@@ -68,10 +82,21 @@ void CellMemoryPool::give(void* memory, std::size_t bytes) noexcept
     ::munmap(memory, bytes);
 }
 
+void CellMemoryPool::release_oversized() noexcept
+{
+    Free oversized{nullptr, 0};
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        oversized = std::exchange(m_oversized, Free{nullptr, 0});
+    }
+    if (oversized.memory != nullptr)
+        ::munmap(oversized.memory, oversized.bytes);
+}
+
 std::size_t CellMemoryPool::get_free_bytes() const
 {
     std::lock_guard<std::mutex> lock(m_mutex);
-    return m_free_bytes;
+    return m_free_bytes + m_oversized.bytes;
 }
 
 void CellMemoryPool::trim() noexcept
@@ -84,6 +109,7 @@ void CellMemoryPool::trim() noexcept
     }
     for (const Free& buffer : free)
         ::munmap(buffer.memory, buffer.bytes);
+    release_oversized();
 }
 
 } // namespace PVNLib

@@ -2,7 +2,10 @@
 // cell of the same size, of any cache and on any thread, takes it with its pages already in place: no fresh
 // mapping, page faults and zeroing per cell, and no freed cells kept in the system allocator's per-thread
 // arenas, where they would stay resident without serving the other threads. Buffers are mapped pages of their
-// own; at most a bounded amount of free ones is kept, the rest is unmapped at once.
+// own; at most a bounded amount of free ones is kept, the rest is unmapped at once. One buffer larger than that
+// bound is kept besides (the most recent given): a streamed save of a wide picture takes strips of tens of
+// megabytes one after the other, each of which would otherwise be mapped, faulted in and unmapped; its user
+// gives it up when done (release_oversized).
 #pragma once
 
 #include <cstddef>
@@ -29,10 +32,13 @@ public:
     // A buffer of `bytes` (above 0), contents undefined: a free one of that size, else fresh pages;
     // std::bad_alloc when none can be mapped.
     void* take(std::size_t bytes);
-    // Gives back a buffer that take(bytes) answered: kept while the free ones stay within the limit, else
-    // unmapped.
+    // Gives back a buffer that take(bytes) answered: kept while the free ones stay within the limit (one above
+    // the limit in its own place, replacing the one kept there), else unmapped.
     void give(void* memory, std::size_t bytes) noexcept;
+    // Unmaps the free buffer kept above the limit, if any.
+    void release_oversized() noexcept;
 
+    // Free bytes, the buffer above the limit included.
     std::size_t get_free_bytes() const;
     // Unmaps every free buffer.
     void trim() noexcept;
@@ -49,6 +55,8 @@ private:
     // Most recently given last, so that the warmest pages go out first.
     std::vector<Free> m_free;
     std::size_t m_free_bytes = 0;
+    // The free buffer above the limit (not counted in m_free_bytes).
+    Free m_oversized{nullptr, 0};
 };
 
 } // namespace PVNLib
