@@ -10,6 +10,7 @@
 #include "PVNLib/Imaging/ResultBitmapCache.h"
 
 #include "Zelk_Core/Exception.h"
+#include "Zelk_Graphics/FileFormatBMP.h"
 #include "Zelk_Graphics/ImageFile.h"
 #include "Zelk_IO/MemoryStream.h"
 
@@ -66,6 +67,15 @@ struct PictureFile
         return file;
     }
 
+    static PictureFile bmp(const G::BitmapRGBA_U8& bitmap, bool bottom_up)
+    {
+        Zelk::IO::MemoryStream stream;
+        G::BitmapRGBA_U8 copy(bitmap);
+        G::write_bmp(copy, stream, G::bmp_24_bits, bottom_up, true);
+        PictureFile file{std::vector<std::uint8_t>(stream.get_data(), stream.get_data() + stream.get_size())};
+        stream.release();
+        return file;
+    }
     static PictureFile pfm(const G::BitmapRGB_F32& bitmap)
     {
         Zelk::IO::MemoryStream stream;
@@ -278,6 +288,52 @@ TEST_F(DataExchangeTest, StreamedPicturesGiveThePixelsAndTheHistogramOfAWholeRea
     exchange.create_image(8, 8, std::vector<double>{1, 0, 0, 1}.data());
     exchange.release();
     whole.release();
+}
+
+// A streamed picture's rows are stored into their cells as they come, top down (several rows of a strip at
+// once) or bottom up (each row alone): every pixel of cells and strips cut short at the edges is the file's.
+TEST_F(DataExchangeTest, StreamedPicturesStoreTheirRowsTopDownOrBottomUp)
+{
+    G::BitmapRGBA_U8 picture(1100, 1300);
+    for (int y = 0; y < 1300; ++y)
+        for (int x = 0; x < 1100; ++x)
+            picture.get_row(y)[x] = {{static_cast<std::uint8_t>(x * 13 + y * 7), static_cast<std::uint8_t>(x * y % 253),
+                                      static_cast<std::uint8_t>((x + 3 * y) % 256), 255}};
+    const struct
+    {
+        const char* what;
+        PictureFile file;
+    } cases[] = {{"PNG", PictureFile::png(picture)},
+                 {"BMP bottom up", PictureFile::bmp(picture, true)},
+                 {"BMP top down", PictureFile::bmp(picture, false)}};
+    for (const auto& c : cases)
+    {
+        DataExchange exchange(&storage, true, 2.2);
+        exchange.set_image_streamed(Zelk::SharedObjectRef<Zelk::IO::Stream>(new Zelk::IO::MemoryStream(
+            const_cast<std::uint8_t*>(c.file.bytes.data()), static_cast<std::int64_t>(c.file.bytes.size()))));
+        std::atomic<int> mismatches{0};
+        std::vector<std::thread> readers;
+        for (int t = 0; t < 3; ++t)
+            readers.emplace_back([&, t] {
+                auto cache = exchange.get_image_cache();
+                for (int y = t; y < 1300; y += 3)
+                    for (int x = 0; x < 1100; ++x)
+                    {
+                        double color[4];
+                        cache->get_color(color, x, y, false);
+                        const auto& pixel = picture.get_row(y)[x].channels;
+                        for (int k = 0; k < 3; ++k)
+                            if (std::lround(color[k] * 255) != pixel[k])
+                                ++mismatches;
+                    }
+                cache->release_current_cell();
+            });
+        for (std::thread& reader : readers)
+            reader.join();
+        EXPECT_EQ(mismatches.load(), 0) << c.what;
+        EXPECT_NO_THROW(exchange.finish_image_read()) << c.what;
+        exchange.release();
+    }
 }
 
 // A file that ends half-way while threads wait for rows beyond its end: the waits end, the read's failure is

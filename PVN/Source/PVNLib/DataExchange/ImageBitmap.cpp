@@ -224,6 +224,7 @@ void ImageBitmap::reset(int width, int height, int pixel_format, bool)
     m_cache = new ImageBitmapCache(m_data_exchange->get_cache_storage(), &ImageBitmap::mark_loaded, this,
                                    channel_format, BitmapCache::calculate_cell_size(size), size, true);
     m_scanline_count = 0;
+    m_gathered_count = 0;
     // A reader on other threads builds the histogram when it is first asked for.
     if (m_observer == nullptr)
     {
@@ -246,9 +247,15 @@ void ImageBitmap::fetch_scanline(const void* buffer, int pixel_format, int row, 
                                       static_cast<unsigned>(m_scanline_count), static_cast<unsigned>(get_height()),
                                       static_cast<const void*>(this), static_cast<const void*>(m_data_exchange)));
     ImageBitmapCache& cache = get_cache();
+    const double exponent = gamma ? 1.0 / m_data_exchange->get_gamma() : 1.0;
+    if (m_observer != nullptr && row >= 0 && row < get_height())
+    {
+        gather_row(buffer, pixel_format, row, exponent);
+        return;
+    }
+    store_gathered();
     Histogram* histogram = m_histogram_feed || !m_histogram ? nullptr : m_histogram.get();
     std::uint8_t* copy = m_histogram_feed ? m_histogram_feed->next_row() : nullptr;
-    const double exponent = gamma ? 1.0 / m_data_exchange->get_gamma() : 1.0;
     const std::int32_t pixel_size = G::pixel_format_size(pixel_format);
     const auto* bytes = static_cast<const std::uint8_t*>(buffer);
     for (std::int32_t x = 0; x < get_width();)
@@ -275,6 +282,61 @@ void ImageBitmap::fetch_scanline(const void* buffer, int pixel_format, int row, 
     ++m_scanline_count;
     if (m_observer != nullptr)
         m_observer->row_stored(row);
+}
+
+void ImageBitmap::gather_row(const void* buffer, int pixel_format, int row, double exponent)
+{
+    // Up to this many bytes of rows are gathered before they are stored.
+    constexpr std::size_t gathered_bytes = std::size_t(2) << 20;
+    const std::int32_t strip_height = get_cache().get_cell_size().height;
+    const std::size_t row_bytes =
+        static_cast<std::size_t>(get_width()) * static_cast<std::size_t>(G::pixel_format_size(pixel_format));
+    if (m_gathered_count > 0 &&
+        (row != m_gathered_first + m_gathered_count || pixel_format != m_gathered_format ||
+         exponent != m_gathered_exponent || row / strip_height != m_gathered_first / strip_height))
+        store_gathered();
+    if (m_gathered_count == 0)
+    {
+        const std::size_t rows = std::max<std::size_t>(gathered_bytes / std::max<std::size_t>(row_bytes, 1), 1);
+        m_gathered_capacity = static_cast<std::int32_t>(std::min<std::size_t>(rows, static_cast<std::size_t>(strip_height)));
+        if (m_gathered.size() < row_bytes * static_cast<std::size_t>(m_gathered_capacity))
+            m_gathered.resize(row_bytes * static_cast<std::size_t>(m_gathered_capacity));
+        m_gathered_first = row;
+        m_gathered_format = pixel_format;
+        m_gathered_exponent = exponent;
+        m_gathered_stride = row_bytes;
+    }
+    std::memcpy(m_gathered.data() + static_cast<std::size_t>(m_gathered_count) * row_bytes, buffer, row_bytes);
+    ++m_gathered_count;
+    if (m_progress_callback != nullptr)
+        m_progress_callback(m_user_data, m_scanline_count, get_height());
+    ++m_scanline_count;
+    if (m_gathered_count == m_gathered_capacity || (row + 1) % strip_height == 0 || row + 1 == get_height() ||
+        m_scanline_count == get_height())
+        store_gathered();
+}
+
+void ImageBitmap::store_gathered()
+{
+    if (m_gathered_count == 0)
+        return;
+    const std::int32_t first = m_gathered_first;
+    const std::int32_t count = m_gathered_count;
+    m_gathered_count = 0;
+    ImageBitmapCache& cache = get_cache();
+    const std::int32_t pixel_size = G::pixel_format_size(m_gathered_format);
+    // One cell at a time, every gathered row of it.
+    for (std::int32_t x = 0; x < get_width();)
+    {
+        ImageBlock& block = cache.get_target_image_block(x, first);
+        const auto& rect = block.get_rect();
+        const std::uint8_t* source = m_gathered.data() + static_cast<std::ptrdiff_t>(rect.left) * pixel_size;
+        for (std::int32_t k = 0; k < count; ++k, source += m_gathered_stride)
+            block.fetch_scanline(source, m_gathered_format, first + k - rect.top, m_gathered_exponent);
+        x = rect.right;
+    }
+    for (std::int32_t k = 0; k < count; ++k)
+        m_observer->row_stored(first + k);
 }
 
 void ImageBitmap::store_scanline(void*, int, int, bool)

@@ -1,13 +1,19 @@
 // The bitmap through which an image file reader fills a new image cache of a data exchange row by row, building
 // the image's histogram on the way: on a thread of its own that takes copies of the rows in their order, so that
-// the reader decodes the next rows meanwhile and the sums are those of the rows one after the other.
+// the reader decodes the next rows meanwhile and the sums are those of the rows one after the other. With an
+// observer (a render reads the cache meanwhile) the rows that follow one another within a strip of cells are
+// gathered and stored cell by cell: a row stored across the cells one at a time took the cache storage's lock
+// for every cell of every row, against the rendering threads.
 #pragma once
 
 #include "PVNLib/DataExchange/DataExchange.h"
 
 #include "Zelk_Graphics/Bitmap.h"
 
+#include <cstddef>
+#include <cstdint>
 #include <memory>
+#include <vector>
 
 namespace PVNLib
 {
@@ -53,6 +59,9 @@ private:
     class HistogramFeed;
 
     static void mark_loaded(ImageBlock& block, void* bitmap);
+    // The rows gathered for the observer's case: added, and stored into their cells (then told to the observer).
+    void gather_row(const void* buffer, int pixel_format, int row, double exponent);
+    void store_gathered();
     void free_cache();
     // Waits until the histogram holds every row received, and ends its thread.
     void finish_histogram();
@@ -68,6 +77,15 @@ private:
     std::int32_t m_scanline_count = 0;
     // The thread adding the rows to the histogram; none for rows too wide to queue, or without a thread.
     std::unique_ptr<HistogramFeed> m_histogram_feed;
+    // Rows m_gathered_first .. + m_gathered_count - 1, one after the other within one strip of cells, in the
+    // reader's pixel format, m_gathered_stride bytes each.
+    std::vector<std::uint8_t> m_gathered;
+    std::size_t m_gathered_stride = 0;
+    std::int32_t m_gathered_first = 0;
+    std::int32_t m_gathered_count = 0;
+    std::int32_t m_gathered_capacity = 0;
+    int m_gathered_format = 0;
+    double m_gathered_exponent = 1.0;
 };
 
 } // namespace PVNLib
