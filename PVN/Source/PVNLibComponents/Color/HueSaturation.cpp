@@ -2,7 +2,7 @@
 // 0 and 1 turn by half a circle), the saturation scaled (0.5 keeps it), back to RGB, then pulled towards
 // black or white by Lightness (0.5 keeps it).
 #include "PVNLibComponents/Color/ColorAdjustment.h"
-#include "PVNLibComponents/Color/HlsConversion.h"
+#include "PVNLibComponents/Color/HueSaturationSpan.h"
 
 namespace PVNLib
 {
@@ -61,15 +61,7 @@ public:
         const Settings settings = settings_at(first, context, nullptr, key);
         if (!m_source.sample_span(rgba, count, x, dx, y, context, key, true))
             return false;
-        const bool clamped = m_source.span_reads_clamped(false);
-        const auto read = [clamped](double v) { return clamped ? (v > 1.0 ? 1.0 : (v > 0.0 ? v : 0.0)) : v; };
-        for (double* pixel = rgba; pixel != rgba + 4 * std::ptrdiff_t(count); pixel += 4)
-        {
-            double colour[4] = {read(pixel[0]), read(pixel[1]), read(pixel[2]), read(pixel[3])};
-            adjust_colour(settings, colour);
-            for (int c = 0; c < 4; ++c)
-                pixel[c] = colour[c];
-        }
+        HueSaturationSpan::adjust_span(settings, rgba, count, m_source.span_reads_clamped(false));
         return true;
     }
 
@@ -96,10 +88,7 @@ public:
     }
 
 private:
-    struct Settings
-    {
-        double hue, saturation, lightness;
-    };
+    using Settings = HueSaturationSpan::Settings;
 
     Settings settings_at(SampleRecord& record, SamplingContext& context, const MetadataStack* states,
                          uint64_t key) const
@@ -116,61 +105,13 @@ private:
     {
         read_source(record, false);
         double colour[4] = {record.red, record.green, record.blue, record.alpha};
-        const uint32_t choice = adjust_colour(settings, colour);
+        const uint32_t choice = HueSaturationSpan::adjust_colour(settings, colour);
         if (choice != 0)
             merge_choice(record, choice);
         record.red = colour[0];
         record.green = colour[1];
         record.blue = colour[2];
         record.alpha = colour[3];
-    }
-
-    // One RGBA colour turned, saturated and lightened in place; the clip mark of the saturation (1 at the top,
-    // a saturation of exactly 1 included, 2 at 0) or 0.
-    static uint32_t adjust_colour(const Settings& settings, double (&colour)[4])
-    {
-        const double hue = settings.hue;
-        const double saturation = settings.saturation;
-        const double lightness = settings.lightness;
-
-        double h = 0.0, l = 0.0, s = 0.0;
-        HlsConversion::rgb_to_hls(colour[0], colour[1], colour[2], h, l, s);
-        // Left unwrapped: the conversion back wraps it.
-        const double turned = (hue * 360.0 + (-180.0)) + h;
-        const double e = (saturation + saturation) - 1.0;
-        double scaled;
-        if (e <= 0.0)
-            scaled = s * e + s;
-        else if (e == 1.0)
-            scaled = s == 0.0 ? s : 1.0;
-        else
-            scaled = s / (1.0 - e);
-        uint32_t choice = 0;
-        if (scaled >= 1.0)
-        {
-            scaled = 1.0;
-            choice = 1;
-        }
-        else if (scaled < 0.0)
-        {
-            scaled = 0.0;
-            choice = 2;
-        }
-        HlsConversion::hls_to_rgb(turned, l, scaled, colour[0], colour[1], colour[2]);
-        colour[3] = HlsConversion::clamp01(colour[3]);
-
-        const double m = (lightness + lightness) - 1.0;
-        if (lightness == 0.0)
-            colour[0] = colour[1] = colour[2] = 0.0;
-        else if (lightness == 1.0)
-            colour[0] = colour[1] = colour[2] = 1.0;
-        else if (m > 0.0)
-            for (int c = 0; c < 3; ++c)
-                colour[c] = m + (1.0 - m) * colour[c];
-        else
-            for (int c = 0; c < 3; ++c)
-                colour[c] = (m + 1.0) * colour[c];
-        return choice;
     }
 
     ColorInput m_source;
