@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <optional>
 #include <set>
 #include <string>
 #include <sched.h>
@@ -61,13 +62,16 @@ inline bool is_writing(const std::string& folder, const std::string& name, std::
 // Puts `old_content` at folder/name, runs `write(size)` in a child process (it writes the file's new content
 // through the save path under test) and kills the child with SIGKILL in the middle of the write: the child is
 // stopped as soon as a temporary file beside the target holds bytes or the target's size changes, and killed
-// there. A child that finished first is run
+// there (a target that changed without a temporary is let run on first, to tell a finished rename from a write
+// into the target itself). A child that finished first is run
 // again with four times the size, up to three times. No sleeps: the parent watches the folder.
 inline KilledWrite kill_mid_write(const std::string& folder, const std::string& name, const std::string& old_content,
                                   std::size_t size, const std::function<void(std::size_t)>& write)
 {
     KilledWrite result;
     const std::string target = folder + "/" + name;
+    // The target as the stop found it, when the writer wrote into it.
+    std::optional<std::string> stopped_content;
     for (int attempt = 0; attempt < 3 && !result.caught; ++attempt, size *= 4)
     {
         std::filesystem::remove(target);
@@ -108,9 +112,26 @@ inline KilledWrite kill_mid_write(const std::string& folder, const std::string& 
                 ::waitpid(child, &status, WUNTRACED);
                 if (!WIFSTOPPED(status))
                     break;  // ended on its own just before the stop
-                result.caught = Detail::is_writing(folder, name, old_content.size(), size);
-                ::kill(child, SIGKILL);
+                if (Detail::has_partial_temporary(folder, name) ||
+                    !Detail::is_writing(folder, name, old_content.size(), size))
+                {
+                    result.caught = Detail::has_partial_temporary(folder, name);
+                    ::kill(child, SIGKILL);
+                    ::waitpid(child, &status, 0);
+                    break;
+                }
+                // The target changed and no temporary holds bytes: either the writer writes into the target
+                // itself, or its temporary was just renamed into place (the new file's size is not the payload's).
+                // Let it run to its end: a target that changes no more was finished, and the write is tried
+                // again larger; one that changes further was stopped in the middle.
+                const std::string at_stop = Detail::read_whole(target);
+                ::kill(child, SIGCONT);
                 ::waitpid(child, &status, 0);
+                if (Detail::read_whole(target) != at_stop)
+                {
+                    result.caught = true;
+                    stopped_content = at_stop;
+                }
                 break;
             }
             if (::waitpid(child, &status, WNOHANG) == child)
@@ -118,7 +139,7 @@ inline KilledWrite kill_mid_write(const std::string& folder, const std::string& 
             ::sched_yield();
         }
     }
-    result.target_content = Detail::read_whole(target);
+    result.target_content = stopped_content ? *stopped_content : Detail::read_whole(target);
     for (const auto& entry : std::filesystem::directory_iterator(folder))
         if (entry.path().filename().string() != name)
             result.others.insert(entry.path().filename().string());
