@@ -112,10 +112,10 @@ inline KilledWrite kill_mid_write(const std::string& folder, const std::string& 
                 ::waitpid(child, &status, WUNTRACED);
                 if (!WIFSTOPPED(status))
                     break;  // ended on its own just before the stop
-                if (Detail::has_partial_temporary(folder, name) ||
-                    !Detail::is_writing(folder, name, old_content.size(), size))
+                const bool temporary = Detail::has_partial_temporary(folder, name);
+                if (temporary || !Detail::is_writing(folder, name, old_content.size(), size))
                 {
-                    result.caught = Detail::has_partial_temporary(folder, name);
+                    result.caught = temporary;
                     ::kill(child, SIGKILL);
                     ::waitpid(child, &status, 0);
                     break;

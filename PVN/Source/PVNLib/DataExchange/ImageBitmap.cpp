@@ -291,9 +291,9 @@ void ImageBitmap::gather_row(const void* buffer, int pixel_format, int row, doub
     const std::int32_t strip_height = get_cache().get_cell_size().height;
     const std::size_t row_bytes =
         static_cast<std::size_t>(get_width()) * static_cast<std::size_t>(G::pixel_format_size(pixel_format));
-    if (m_gathered_count > 0 &&
-        (row != m_gathered_first + m_gathered_count || pixel_format != m_gathered_format ||
-         exponent != m_gathered_exponent || row / strip_height != m_gathered_first / strip_height))
+    // Gathered rows are stored at the end of their strip, so a row that follows them is in the same strip.
+    if (m_gathered_count > 0 && (row != m_gathered_first + m_gathered_count || pixel_format != m_gathered_format ||
+                                 exponent != m_gathered_exponent))
         store_gathered();
     if (m_gathered_count == 0)
     {
@@ -304,7 +304,6 @@ void ImageBitmap::gather_row(const void* buffer, int pixel_format, int row, doub
         m_gathered_first = row;
         m_gathered_format = pixel_format;
         m_gathered_exponent = exponent;
-        m_gathered_stride = row_bytes;
     }
     std::memcpy(m_gathered.data() + static_cast<std::size_t>(m_gathered_count) * row_bytes, buffer, row_bytes);
     ++m_gathered_count;
@@ -325,13 +324,14 @@ void ImageBitmap::store_gathered()
     m_gathered_count = 0;
     ImageBitmapCache& cache = get_cache();
     const std::int32_t pixel_size = G::pixel_format_size(m_gathered_format);
+    const std::size_t row_bytes = static_cast<std::size_t>(get_width()) * static_cast<std::size_t>(pixel_size);
     // One cell at a time, every gathered row of it.
     for (std::int32_t x = 0; x < get_width();)
     {
         ImageBlock& block = cache.get_target_image_block(x, first);
         const auto& rect = block.get_rect();
         const std::uint8_t* source = m_gathered.data() + static_cast<std::ptrdiff_t>(rect.left) * pixel_size;
-        for (std::int32_t k = 0; k < count; ++k, source += m_gathered_stride)
+        for (std::int32_t k = 0; k < count; ++k, source += row_bytes)
             block.fetch_scanline(source, m_gathered_format, first + k - rect.top, m_gathered_exponent);
         x = rect.right;
     }

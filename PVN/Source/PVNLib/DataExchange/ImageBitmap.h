@@ -78,9 +78,8 @@ private:
     // The thread adding the rows to the histogram; none for rows too wide to queue, or without a thread.
     std::unique_ptr<HistogramFeed> m_histogram_feed;
     // Rows m_gathered_first .. + m_gathered_count - 1, one after the other within one strip of cells, in the
-    // reader's pixel format, m_gathered_stride bytes each.
+    // reader's pixel format, a picture row each.
     std::vector<std::uint8_t> m_gathered;
-    std::size_t m_gathered_stride = 0;
     std::int32_t m_gathered_first = 0;
     std::int32_t m_gathered_count = 0;
     std::int32_t m_gathered_capacity = 0;
