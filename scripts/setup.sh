@@ -4,7 +4,7 @@
 set -euo pipefail
 
 packages=(
-  g++ cmake ninja-build pkg-config
+  g++ cmake ninja-build pkg-config mold
   libgtest-dev libgmock-dev libbenchmark-dev
   libexpat1-dev
   libopenexr-dev libimath-dev
