@@ -19,7 +19,7 @@ A session test is a Python script that imports this module and hands a function 
 
 CMake adds it with parvane_session_test(NAME ... SCRIPT ... PROGRAM ...) (label "session"); the
 script gets --program (the program's path) and --output (a folder in the build tree for the
-screenshots and the logs). Each program runs with a temporary HOME and XDG folders of its own, and
+screenshots and the logs). Each program runs with a temporary HOME, XDG folders and TMPDIR of its own, and
 PARVANE_SESSION_RESPONSES names a script of answers for its modal dialogs. Every step has a
 time-out and a failure names the step; the processes end however the session ends (even when the
 harness itself is killed). Needs Xvfb, openbox, xdotool, xwd, xwininfo and xprop (Debian xvfb,
@@ -210,7 +210,9 @@ class Session:
 
     def start(self):
         self.home = tempfile.mkdtemp(prefix="parvane-session-")
-        for folder in ("config", "data", "cache", "runtime"):
+        # A temporary folder of its own too: the program keeps its per-user folder there ("Parvane 10-<uid>",
+        # with the untitled project's files), which sessions running side by side must not share.
+        for folder in ("config", "data", "cache", "runtime", "tmp"):
             os.makedirs(os.path.join(self.home, folder), mode=0o700)
         # Several sessions (and other X servers on the machine) may start at once: an X server that
         # lost the race for its display, or a window manager that could not connect, is started again.
@@ -310,7 +312,8 @@ class Session:
         env = {key: value for key, value in os.environ.items() if not key.startswith(("XDG_", "QT_", "DBUS_"))}
         env.update({"DISPLAY": self.display or "", "HOME": self.home, "XDG_CONFIG_HOME": os.path.join(self.home, "config"),
                     "XDG_DATA_HOME": os.path.join(self.home, "data"), "XDG_CACHE_HOME": os.path.join(self.home, "cache"),
-                    "XDG_RUNTIME_DIR": os.path.join(self.home, "runtime"), "QT_QPA_PLATFORM": "xcb", "LC_ALL": "C.UTF-8"})
+                    "XDG_RUNTIME_DIR": os.path.join(self.home, "runtime"), "TMPDIR": os.path.join(self.home, "tmp"),
+                    "QT_QPA_PLATFORM": "xcb", "LC_ALL": "C.UTF-8"})
         env.pop("XAUTHORITY", None)
         env.update(self.extra_environment)
         env.update(extra or {})

@@ -27,7 +27,7 @@ def shared_tmp_entries():
 def drive(session):
     home = session.home
     tmp = os.path.join(home, "tmp")
-    os.makedirs(tmp, mode=0o700)
+    os.makedirs(tmp, mode=0o700, exist_ok=True)
     env = {"TMPDIR": tmp}
     data = os.path.join(home, "data", "Parvane 10")
     backup = os.path.join(home, "settings.pvbak")
