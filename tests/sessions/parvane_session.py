@@ -197,8 +197,6 @@ class Session:
         self.processes = []
         self.home = None
         self.display = None
-        # Variables every program of this session gets (a journey's TMPDIR).
-        self.extra_environment = {}
         self.current_step = None
         self._display_processes = ()
         self._framebuffer = None
@@ -315,7 +313,6 @@ class Session:
                     "XDG_RUNTIME_DIR": os.path.join(self.home, "runtime"), "TMPDIR": os.path.join(self.home, "tmp"),
                     "QT_QPA_PLATFORM": "xcb", "LC_ALL": "C.UTF-8"})
         env.pop("XAUTHORITY", None)
-        env.update(self.extra_environment)
         env.update(extra or {})
         return env
 

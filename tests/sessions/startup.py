@@ -26,9 +26,9 @@ def shared_tmp_entries():
 
 def drive(session):
     home = session.home
+    # The session's TMPDIR.
     tmp = os.path.join(home, "tmp")
-    os.makedirs(tmp, mode=0o700, exist_ok=True)
-    env = {"TMPDIR": tmp}
+    env = {}
     data = os.path.join(home, "data", "Parvane 10")
     backup = os.path.join(home, "settings.pvbak")
     marker = os.path.join(data, "session-marker.txt")

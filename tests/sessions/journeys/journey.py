@@ -49,9 +49,8 @@ class Trip:
 
     def __init__(self, session):
         self.session = session
+        # The session's TMPDIR, which every program of it gets.
         self.temporary = os.path.join(session.home, "tmp")
-        os.makedirs(self.temporary, mode=0o700, exist_ok=True)
-        session.extra_environment["TMPDIR"] = self.temporary
         self._home_before = self._home_files()
         self._tmp_before = set(os.listdir("/tmp"))
         self._written_outside = {}
