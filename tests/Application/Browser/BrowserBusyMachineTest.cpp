@@ -1,6 +1,7 @@
 // The main window on a machine whose processors are all taken: the thumbnail workers run at idle priority and get
 // no processor, and neither a change of category nor the choice of a filter may wait for them.
 #include "Application/Browser/BrowserWindowFixture.h"
+#include "Application/Browser/BusyProcessors.h"
 
 #include "Application/Documents/Model/Document.h"
 
@@ -12,41 +13,12 @@
 #include <QWidget>
 
 #include <cstdio>
-
-#include <atomic>
-#include <thread>
 #include <vector>
 
 namespace
 {
 
 using namespace ParvaneApplicationTest;
-
-// Threads that keep every processor busy for their life.
-class BusyProcessors
-{
-public:
-    BusyProcessors()
-    {
-        const unsigned count = std::max(1u, std::thread::hardware_concurrency()) + 2;
-        for (unsigned index = 0; index < count; ++index)
-            m_threads.emplace_back([this] {
-                while (!m_stop.load(std::memory_order_relaxed))
-                    m_spins.fetch_add(1, std::memory_order_relaxed);
-            });
-    }
-    ~BusyProcessors()
-    {
-        m_stop = true;
-        for (std::thread& thread : m_threads)
-            thread.join();
-    }
-
-private:
-    std::atomic<bool> m_stop{false};
-    std::atomic<std::uint64_t> m_spins{0};
-    std::vector<std::thread> m_threads;
-};
 
 // No window but the main one is shown (a progress window that the slowed start-up work showed goes once that
 // work is over).

@@ -1,6 +1,7 @@
 // The main window's library commands on the example library: Add to Favorites and Delete, with the questions
 // they ask, their default buttons and what reaches the disk.
 #include "BrowserWindowFixture.h"
+#include "BusyProcessors.h"
 
 #include "Application/Documents/Model/Document.h"
 #include "Application/Documents/Views/DocumentsViewControl.h"
@@ -126,6 +127,31 @@ TEST_F(BrowserLibraryCommandsTest, DeletingAUserFilterDefaultsToCancelAndOkRemov
     window->delete_selected_items();
     EXPECT_TRUE(none.get_requests().empty());
     EXPECT_TRUE(std::filesystem::exists(std::filesystem::path(my_filters()->get_path())));
+}
+
+// A filter deleted while its thumbnail is queued or rendering (the idle-priority workers get no processor): the
+// thumbnail's result, when it comes, names a freed filter and is dropped; the rows left get their thumbnails.
+TEST_F(BrowserLibraryCommandsTest, AFilterDeletedWhileItsThumbnailRendersLeavesNoResultForIt)
+{
+    window->get_form().show(Controls::SHOW_NORMAL);
+    PVNLib::FilterInfo* kept = make_user_filter("Kept", "AngleControl");
+    PVNLib::FilterInfo* doomed = make_user_filter("Doomed");
+    ASSERT_NE(kept, nullptr);
+    ASSERT_NE(doomed, nullptr);
+    {
+        ParvaneApplicationTest::BusyProcessors busy;
+        ASSERT_TRUE(window->select_category(my_filters()));
+        run_until([] { return false; }, 0.3);
+        if (storage().get_filter_thumbnail(*doomed) != nullptr)
+            GTEST_SKIP() << "the thumbnail rendered although every processor was busy: the workers are not idle-priority";
+        select_row(doomed);
+        answer({L"Ok"});
+        window->delete_selected_items();
+        ASSERT_EQ(my_filters()->get_filters_count(false), 1u);
+    }
+    EXPECT_TRUE(run_until([&] { return storage().get_filter_thumbnail(*kept) != nullptr; }, 30));
+    EXPECT_TRUE(run_until([&] { return !window->are_thumbnails_stopping(); }, 30));
+    window->get_form().show(Controls::SHOW_HIDE);
 }
 
 // The side pages tell of the filter shown; once that filter is deleted they tell of the filter of the row that

@@ -195,6 +195,8 @@ void FilterBrowserForm::locate_folder(PVNLib::FilterCategory* category)
 
 void FilterBrowserForm::remove_from_library(const std::function<void()>& removal)
 {
+    // A thumbnail queued or rendering may be of a filter about to go: its result would name the freed filter.
+    drop_thumbnail_work();
     DocumentsViewControl* view = m_documents.view;
     if (view == nullptr)
     {

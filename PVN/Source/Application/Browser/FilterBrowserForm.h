@@ -219,7 +219,7 @@ public:
     void locate_folder(PVNLib::FilterCategory* category);
     // Filter > Delete: the selected rows, after the question of the category's kind.
     void delete_selected_items();
-    // Runs the removal of library items with the other tabs' renders held; every tab looks its filter up after.
+    // Runs the removal of library items with the thumbnails dropped, other tabs' renders held; tabs look up after.
     void remove_from_library(const std::function<void()>& removal);
     Controls::Edit& get_tree_rename_edit() { return *m_library.tree_rename_edit; }
 
@@ -391,8 +391,7 @@ public:
     Controls::PushButton& get_close_button() { return *m_documents.close_button; }
     Controls::PushButton& get_filter_editor_button() { return *m_documents.filter_editor_button; }
     Controls::CheckBox& get_show_border_check() { return *m_documents.show_border_check; }
-    // The row over the preview from left to right: the tools, Actual Pixels, Show Border, Show Original, the long
-    // and the short library link and Filter Editor.
+    // The row over the preview: tools, Actual Pixels, Show Border, Show Original, both library links, Filter Editor.
     std::vector<Controls::Control*> get_tool_row() const;
     // Between the artboards column (leading) and the panel of the library column and the documents (trailing).
     Controls::Splitter& get_artboards_splitter() { return *m_frame.artboards_splitter; }
@@ -434,6 +433,7 @@ private:
     void build_side_tabs();
     void build_documents_view();
     void create_thumbnail_renderer();
+    void drop_thumbnail_work(); // stops the thumbnails without waiting, their queue emptied, late results dropped
     void create_image_storages();
     void create_first_document();
     // Shows the document in a tab of its own, made active, with its source image until a filter is chosen.

@@ -294,15 +294,8 @@ void FilterBrowserForm::on_tree_selection_changed(Controls::ControlNotificationE
     run_reporting_failure(*m_form, [&] {
         PVNLib::FilterCategory* category = get_current_category();
         PVNLib::FilterStorage& storage = m_visual->get_filter_storage();
-        // Work for the thumbnails of the category left behind is dropped. The stop does not wait for the workers,
-        // which run at idle priority and may get no processor for a long time while a large preview renders: a
-        // thumbnail still rendering ends in its own time, its result is dropped, and the new category's rows
-        // render after it.
-        if (m_library.thumbnails_renderer && m_library.thumbnails_renderer->has_rendering_storage())
-        {
-            m_library.thumbnails_renderer->stop_rendering_without_waiting();
-            m_library.thumbnails_storage->clear();
-        }
+        // Work for the thumbnails of the category left behind is dropped; the new category's rows render after it.
+        drop_thumbnail_work();
         if (category != nullptr)
         {
             const std::uint32_t kind = category->get_type();

@@ -209,6 +209,18 @@ void FilterBrowserForm::create_thumbnail_renderer()
         Zelk::Events::make_invoke_adapter(this, &FilterBrowserForm::on_thumbnail_failed));
 }
 
+void FilterBrowserForm::drop_thumbnail_work()
+{
+    // The stop does not wait for the workers, which run at idle priority and may get no processor for a long time
+    // while a large preview renders: a thumbnail still rendering ends in its own time and its result, with the
+    // filter it names, is dropped.
+    if (m_library.thumbnails_renderer && m_library.thumbnails_renderer->has_rendering_storage())
+    {
+        m_library.thumbnails_renderer->stop_rendering_without_waiting();
+        m_library.thumbnails_storage->clear();
+    }
+}
+
 void FilterBrowserForm::on_thumbnail_rendered(PVNLib::RenderCompleteEventArgs& arguments)
 {
     ++m_handled_events;
