@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Builds and runs the test suites under the sanitizers:
 #   address  build-asan: AddressSanitizer + UndefinedBehaviorSanitizer, every
-#            test but the fuzz replays
+#            test but the fuzz replays (the command explorer's short runs,
+#            label "explore", included)
 #   replay   build-asan: the fuzz replays (label "fuzz"), every seed and
 #            regression file of every fuzz target
 #   thread   build-tsan: ThreadSanitizer, the tests labelled "tsan"
@@ -27,7 +28,10 @@ configure() {
 export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
 # A single allocation above 16 GiB is a fault here, not a request to the
 # kernel's overcommit (the fuzz replays set a tighter limit of their own).
-export ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=1:strict_string_checks=1:detect_stack_use_after_return=1:check_initialization_order=1:max_allocation_size_mb=16384}
+# The runtime's tracking of dynamic TLS (the plug-in's thread-locals, loaded
+# with dlopen) misreads this glibc's TLS blocks and LeakSanitizer's tracer then
+# crashes at exit ("Tracer caught signal 11"); static TLS is still scanned.
+export ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=1:strict_string_checks=1:detect_stack_use_after_return=1:check_initialization_order=1:max_allocation_size_mb=16384:intercept_tls_get_addr=0}
 export TSAN_OPTIONS=${TSAN_OPTIONS:-halt_on_error=1:second_deadlock_stack=1}
 
 for kind in "${kinds[@]}"; do
