@@ -14,6 +14,9 @@
 # each run adds the processors the hypervisor took from this machine meanwhile (the steal time of /proc/stat, in
 # processors' worth over the run): on a virtual machine a host busy with other guests takes processors from an
 # "idle" machine too.
+# Then the start-up: BENCH_STARTS (default 20) renders of a 16 x 16 flat colour to an uncompressed TIFF on one
+# thread, with the median CPU, wall time and minor page faults of a run (the program's loading, relocation, its
+# resources and the task's set-up are almost all of it).
 # The two runs of each filter must give the same bytes. On a shared machine compare ratios within one run.
 # PARVANE_BUILD_DIR chooses the build folder (default: build).
 set -euo pipefail
@@ -157,6 +160,40 @@ for label, filter_name, side in (("flat colour", "FlatColor.pvxml", size), ("hea
           f"{one['wall'] / many['wall']:.2f}x | CPU x{many['cpu'] / one['cpu']:.2f} | | | {same} |")
     if one["data"] != many["data"]:
         sys.exit(f"cmdrenderer.sh: {label}: one thread and {processors} threads gave different pictures")
+def start_up(count):
+    tasks = os.path.join(work, "tiny.xml")
+    with open(tasks, "w") as f:
+        f.write("""<?xml version="1.0" encoding="utf-8"?>
+<Tasks>
+\t<Task>
+\t\t<Image value="" width="16" height="16"/>
+\t\t<Selection value=""/>
+\t\t<Result path="tiny.tif" format="TIF"><Options><BitDepth value="8"/><ImageCompression value="NONE"/><IncludeTransparency value="false"/></Options></Result>
+\t\t<RenderingOptions><UseMultithreading value="false"/></RenderingOptions>
+\t\t<Filter value="FlatColor.pvxml"/>
+\t\t<Preset value="0"/>
+\t</Task>
+</Tasks>
+""")
+    env = dict(os.environ, HOME=os.path.join(work, "home"), TMPDIR=os.path.join(work, "tmp"))
+    cpu, wall, faults = [], [], []
+    for _ in range(count):
+        start = time.monotonic()
+        child = subprocess.Popen([renderer, "tiny.xml"], cwd=work, env=env, stdout=subprocess.DEVNULL)
+        _, status, usage = os.wait4(child.pid, 0)
+        wall.append(time.monotonic() - start)
+        if status != 0 or not os.path.exists(os.path.join(work, "tiny.tif")):
+            sys.exit("cmdrenderer.sh: the start-up render failed")
+        cpu.append(usage.ru_utime + usage.ru_stime)
+        faults.append(usage.ru_minflt)
+    median = lambda values: sorted(values)[len(values) // 2]
+    print(f"| start-up, 16x16 flat colour to TIFF ({count} runs, median) | 1 | CPU {median(cpu):.4f} s | "
+          f"wall {median(wall):.4f} s | {median(faults)} minor page faults |")
+
+print()
+print("| run | threads | CPU | wall | page faults |")
+print("|---|---|---|---|---|")
+start_up(int(os.environ.get("BENCH_STARTS", "20")))
 print()
 print(f"load average after the runs {load_average()}")
 PYTHON

@@ -57,6 +57,8 @@ pkg_check_modules(CLUCENE REQUIRED IMPORTED_TARGET libclucene-core)
 find_library(CLUCENE_CONTRIBS_LIBRARY NAMES clucene-contribs-lib REQUIRED)
 # Qt 6 Widgets under the native window layer (Zelk_UI_Qt) only; Qt Test drives input in its tests.
 find_package(Qt6 REQUIRED COMPONENTS Core Gui Widgets Test)
+# The window layer reads other programs' X11 clipboard selections itself, to cap their size while reading.
+pkg_check_modules(XCB REQUIRED IMPORTED_TARGET xcb)
 # QScintilla for Qt 6: the editing component of the script editor, linked by the control
 # library's private sources only (scripts/setup.sh installs libqscintilla2-qt6-dev).
 find_library(QSCINTILLA_QT6_LIBRARY NAMES qscintilla2_qt6 REQUIRED)

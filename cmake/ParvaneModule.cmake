@@ -91,6 +91,9 @@ function(parvane_test_labels label)
   endif()
   set_property(GLOBAL APPEND PROPERTY PARVANE_TEST_LABEL_${label} ${ARGN})
 endfunction()
+# The command explorer's random runs over every window: their own label, run on their own (scripts/explore.sh runs
+# them longer).
+parvane_test_labels(explore "CommandExplorer*")
 # The main window's tests and those of the dialogs and editor state whose names the thread-sanitizer patterns
 # below would take are kept out of that run: Qt paints a window with its own pool threads and CLucene deletes its
 # index folder's directory while holding that directory's lock, both in uninstrumented libraries that

@@ -1488,6 +1488,158 @@ void project_description_files()
     save(folder / "side.xml", text(project_xml("", project_artboard(0, "A", 0, 0, 10, 1), "")));
 }
 
+
+// ---------------------------------------------------------------- outside input of the application
+
+// A ustar archive of the files, ended by two zero blocks, as the update installer is packed.
+Bytes make_tar(const std::vector<std::pair<std::string, std::string>>& files)
+{
+    Bytes tar;
+    for (const auto& [name, contents] : files) {
+        char header[512] = {};
+        std::snprintf(header, 100, "%s", name.c_str());
+        std::snprintf(header + 100, 8, "%07o", 0644);
+        std::snprintf(header + 108, 8, "%07o", 1000);
+        std::snprintf(header + 116, 8, "%07o", 1000);
+        std::snprintf(header + 124, 12, "%011o", static_cast<unsigned>(contents.size()));
+        std::snprintf(header + 136, 12, "%011o", 1700000000u);
+        header[156] = '0';
+        std::memcpy(header + 257, "ustar", 6);
+        std::memcpy(header + 263, "00", 2);
+        std::memset(header + 148, ' ', 8);
+        unsigned sum = 0;
+        for (unsigned char byte : header)
+            sum += byte;
+        std::snprintf(header + 148, 8, "%06o", sum);
+        tar.insert(tar.end(), header, header + sizeof header);
+        append(tar, contents);
+        tar.resize(tar.size() + (512 - contents.size() % 512) % 512, 0);
+    }
+    tar.resize(tar.size() + 1024, 0);
+    return tar;
+}
+
+Bytes make_gzip(const Bytes& bytes)
+{
+    z_stream stream{};
+    if (deflateInit2(&stream, 9, Z_DEFLATED, 15 + 16, 8, Z_DEFAULT_STRATEGY) != Z_OK)
+        std::exit(1);
+    Bytes out(deflateBound(&stream, bytes.size()));
+    stream.next_in = const_cast<Bytef*>(bytes.data());
+    stream.avail_in = static_cast<uInt>(bytes.size());
+    stream.next_out = out.data();
+    stream.avail_out = static_cast<uInt>(out.size());
+    if (deflate(&stream, Z_FINISH) != Z_STREAM_END)
+        std::exit(1);
+    out.resize(stream.total_out);
+    deflateEnd(&stream);
+    return out;
+}
+
+Bytes with_first(std::uint8_t first, const Bytes& rest)
+{
+    Bytes bytes{first};
+    bytes.insert(bytes.end(), rest.begin(), rest.end());
+    return bytes;
+}
+
+void update_body_files()
+{
+    const fs::path folder = g_corpus / "update_body";
+    const Bytes tar = make_tar({{"Parvane/install.sh", "#!/bin/sh\necho install\n"},
+                                {"Parvane/bin/parvane", std::string(1500, 'p')},
+                                {"Parvane/share/", ""}});
+    save(folder / "installer.tar.gz", with_first(7, make_gzip(tar)));
+    save(folder / "empty_file.tar.gz", with_first(0, make_gzip(make_tar({{"empty", ""}}))));
+    save(folder / "cut_short.tar.gz", with_first(3, truncated(make_gzip(tar), 60)));
+    save(folder / "no_end.tar.gz", with_first(1, make_gzip(truncated(tar, tar.size() - 1024))));
+    save(folder / "not_gzip.bin", with_first(2, text("PK\x03\x04 not an archive")));
+}
+
+void login_blob_files()
+{
+    const fs::path folder = g_corpus / "login_blob";
+    Bytes blob = text("PVNLG1");
+    for (int i = 0; i < 16 + 12 + 14 + 16; ++i)
+        blob.push_back(static_cast<std::uint8_t>(i * 37));
+    save(folder / "stored_blob.bin", with_first(0, blob));
+    save(folder / "login.bin", with_first(1, text(std::string("anna\0pw-4711", 12))));
+    save(folder / "unicode_login.bin", with_first(1, text(std::string("\xc3\xa9l\xc3\xa8ve\0\xe2\x82\xac uro", 15))));
+    Bytes mask(10, 0);
+    mask.back() = 0x01;
+    save(folder / "one_bit.bin", with_first(2, mask));
+    Bytes cut(20, 0);
+    cut.back() = 0x80;
+    save(folder / "cut.bin", with_first(2, cut));
+}
+
+void preferences_files()
+{
+    const fs::path folder = g_corpus / "preferences";
+    save(folder / "preferences.xml",
+         with_first(0, text("<?xml version=\"1.0\" encoding=\"utf-8\"?>\n<Preferences><Globals><Gamma value=\"2.2\"/>"
+                            "<AllowLanguageSwitchControls value=\"true\"/></Globals><FilterEditor>"
+                            "<LastUsedAuthor value=\"A. Author\"/><SnapToGrid value=\"false\"/></FilterEditor>"
+                            "<FilterLibrary><HideAlreadyDownloaded value=\"true\"/><LowRankSorting value=\"false\"/>"
+                            "</FilterLibrary><Randomization level=\"2\" affects_size=\"true\"/>"
+                            "<RecentImages><File name=\"/home/anna/a.png\"/><File name=\"/tmp/b.jpg\"/></RecentImages>"
+                            "<NewImage><Width value=\"640\"/><Height value=\"480\"/></NewImage>"
+                            "<Positions><BrowserWindow><Maximized value=\"false\"/></BrowserWindow></Positions>"
+                            "</Preferences>\n")));
+    save(folder / "options.xml",
+         with_first(1, text("<?xml version=\"1.0\" encoding=\"utf-8\"?>\n<Options><Interface>"
+                            "<ShowMapDescription value=\"false\"/></Interface><Gamma><GammaValue value=\"1.8\"/>"
+                            "</Gamma><Scripts><LuaInstructionsLimit value=\"100000\"/></Scripts><FilterLibrary>"
+                            "<LibraryCheckType value=\"1\"/><InternetConnectionType value=\"2\"/><ProxySettings>"
+                            "</ProxySettings></FilterLibrary></Options>\n")));
+    save(folder / "not_xml.xml", with_first(0, text("<Preferences><Globals><Gamma value=")));
+}
+
+void curve_presets_files()
+{
+    // The program's own presets file.
+    save(g_corpus / "curve_presets" / "CurvePresets.xml", load(g_corpus / ".." / ".." / "resources" / "CurvePresets.xml"));
+    save(g_corpus / "curve_presets" / "empty_index.xml",
+         text("<?xml version=\"1.0\" encoding=\"utf-8\"?>\n<CurvePresets><Index/></CurvePresets>\n"));
+}
+
+void script_markup_files()
+{
+    const fs::path folder = g_corpus / "script_markup";
+    save(folder / "plain.txt", text("Glow of the night"));
+    save(folder / "styled.txt", text("[\rb]\rBold[\r/b]\r and [\ru]\rline[\r/u]\r[\rbr]\r[\rc]\rcursive[\r/c]\r"));
+    save(folder / "sizes.txt", text("[\rsize=Small]\rsmall[\r/size]\r[\rsize=Large]\rlarge[\r/size]\r[\rwr]\rred[\r/wr]\r"));
+    save(folder / "link.txt", text("See [\rlink=help]\rHelp: Gamma[\r/link]\r now."));
+    save(folder / "stored_breaks.txt", text("first[br]second\r\nthird\n"));
+    save(folder / "unclosed.txt", text("[\rb]\r[\ru]\rnever closed"));
+}
+
+void url_list_files()
+{
+    const fs::path folder = g_corpus / "url_list";
+    save(folder / "files.txt", text("file:///home/anna/picture.png\r\nfile:///tmp/My%20Filter.pvxml\r\n"));
+    save(folder / "comment_and_remote.txt", text("# a comment\r\nhttps://example.invalid/a.png\r\nfile:///a\r\n"));
+    save(folder / "host_and_relative.txt", text("file://host/share/x.png\r\nfile:relative.png\r\nfile:/abs.png\r\n"));
+    save(folder / "escapes.txt", text("file:///a%00b\r\nfile:///%2e%2e/%2fetc\r\n"));
+}
+
+void picture_load_files()
+{
+    // Pictures as the source image and as its mask (bit 0), an error ending the load or not (bit 1).
+    const fs::path folder = g_corpus / "picture_load";
+    const Bytes png = make_png(PngOptions{});
+    const Bytes bmp = make_bmp(BmpOptions{});
+    const Bytes jpeg = make_jpeg(JpegOptions{});
+    for (std::uint8_t mode = 0; mode < 4; ++mode) {
+        const std::string suffix = std::to_string(mode);
+        save(folder / ("png_" + suffix), with_first(mode, png));
+        save(folder / ("bmp_" + suffix), with_first(mode, bmp));
+        save(folder / ("jpeg_" + suffix), with_first(mode, jpeg));
+        save(folder / ("truncated_png_" + suffix), with_first(mode, truncated(png, png.size() / 2)));
+        save(folder / ("unknown_" + suffix), with_first(mode, text("not a picture at all")));
+    }
+}
+
 int main(int argc, char** argv)
 {
     if (argc != 4) {
@@ -1518,5 +1670,12 @@ int main(int argc, char** argv)
     request_channel_files();
     backup_reader_files();
     project_description_files();
+    update_body_files();
+    login_blob_files();
+    preferences_files();
+    curve_presets_files();
+    script_markup_files();
+    url_list_files();
+    picture_load_files();
     return 0;
 }

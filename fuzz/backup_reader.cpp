@@ -10,20 +10,8 @@
 #include <string>
 
 #include "Application/Services/SettingsBackupManager.h"
-#include "Application/Startup/LocalApplication.h"
 #include "FuzzSupport.h"
 #include "Zelk_Core/Strings.h"
-
-// The manager made without a data folder asks the application object, which this program does not have.
-PVN::LocalApplication& PVN::LocalApplication::get_instance()
-{
-    std::abort();
-}
-
-std::wstring PVN::LocalApplication::get_user_data_path(const std::wstring&) const
-{
-    std::abort();
-}
 
 namespace {
 

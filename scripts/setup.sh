@@ -10,13 +10,13 @@ packages=(
   libopenexr-dev libimath-dev
   libpng-dev libjpeg-dev libtiff-dev zlib1g-dev
   libminizip-dev
-  libssl-dev libcurl4-openssl-dev
+  libssl-dev libcurl4-openssl-dev openssl
   gsoap libgsoap-dev
   liblua5.3-dev dpkg-dev
   libclucene-dev
   unzip python3
   clang-14 libclang-rt-14-dev
-  qt6-base-dev fonts-dejavu-core xvfb xauth
+  qt6-base-dev libxcb1-dev fonts-dejavu-core xvfb xauth
   libqscintilla2-qt6-dev
   openbox xdotool x11-apps x11-utils
   xdg-utils desktop-file-utils shared-mime-info dbus

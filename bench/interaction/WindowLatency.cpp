@@ -5,7 +5,7 @@
 // iteration. The counters give the 50th and 95th percentiles, the share of inputs that met a render still
 // running, and the machine's load average over the last minute.
 #include "Application/Browser/FilterBrowserForm.h"
-#include "Application/Browser/FilterStorageVisual.h"
+#include "Application/Services/FilterStorageVisual.h"
 #include "Application/Documents/Model/Document.h"
 #include "Application/Documents/Rendering/PreviewRenderingStorage.h"
 #include "Application/Documents/Views/DocumentView.h"

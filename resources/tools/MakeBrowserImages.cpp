@@ -167,6 +167,32 @@ Painter error_tile(double size)
     };
 }
 
+// The input editor's error sign: a red disc with a white exclamation mark. Keyed, what lies outside the disc has
+// the key colour (magenta) that the editor draws transparent; otherwise it is transparent.
+Painter error_sign(double size, bool keyed)
+{
+    return [size, keyed](double x, double y, std::uint8_t rgba[4]) {
+        const double radius = size / 2;
+        const double dx = x - radius;
+        const double dy = y - radius;
+        if (dx * dx + dy * dy > radius * radius)
+        {
+            if (keyed)
+                set(rgba, 255, 0, 255);
+            else
+                set(rgba, 255, 255, 255, 0);
+            return;
+        }
+        const double bar = std::max(1.0, size / 8);
+        const bool column = std::abs(dx) < bar / 2 + 0.5;
+        const bool mark = column && ((y > size * 0.2 && y < size * 0.6) || (y > size * 0.7 && y < size * 0.7 + bar + 0.5));
+        if (mark)
+            set(rgba, 255, 255, 255);
+        else
+            set(rgba, 210, 40, 30);
+    };
+}
+
 // An 11-point round badge: a star (favourites), a lens (search) or a clock (recent).
 Painter badge(int kind)
 {
@@ -459,6 +485,26 @@ Painter button_picture(int kind, bool disabled)
         // The selection arrow.
         shape = polygon({{4, 1.5}, {4, 13.5}, {7, 10.6}, {9.2, 15}, {11, 14.2}, {8.9, 9.8}, {12.8, 9.8}});
         break;
+    case 6:
+        // A closed padlock: both legs of the shackle in the body.
+        shape = either({polygon({{3, 7.5}, {13, 7.5}, {13, 14.5}, {3, 14.5}}), line(5.5, 8, 5.5, 4.5, 1.6),
+                        line(5.5, 4.5, 6.9, 2.4, 1.6), line(6.9, 2.4, 9.1, 2.4, 1.6), line(9.1, 2.4, 10.5, 4.5, 1.6),
+                        line(10.5, 4.5, 10.5, 8, 1.6)});
+        break;
+    case 8:
+        // Move up: an arrow pointing up.
+        shape = either({polygon({{8, 2}, {13.5, 8}, {2.5, 8}}), line(8, 7, 8, 14, 2.4)});
+        break;
+    case 9:
+        // Move down: an arrow pointing down.
+        shape = either({polygon({{8, 14}, {2.5, 8}, {13.5, 8}}), line(8, 2, 8, 9, 2.4)});
+        break;
+    case 7:
+        // An open padlock: the shackle lifted, its right leg out of the body.
+        shape = either({polygon({{3, 7.5}, {13, 7.5}, {13, 14.5}, {3, 14.5}}), line(5.5, 8, 5.5, 2.8, 1.6),
+                        line(5.5, 2.8, 6.9, 0.9, 1.6), line(6.9, 0.9, 9.1, 0.9, 1.6), line(9.1, 0.9, 10.5, 2.8, 1.6),
+                        line(10.5, 2.8, 10.5, 4.6, 1.6)});
+        break;
     default:
         shape = either({ring(8, 8, 4.8, 1.4), line(8, 0.8, 8, 4.6, 1.4), line(8, 11.4, 8, 15.2, 1.4),
                         line(0.8, 8, 4.6, 8, 1.4), line(11.4, 8, 15.2, 8, 1.4), disc(8, 8, 1.3)});
@@ -499,6 +545,9 @@ int main(int argc, char** argv)
             const std::string suffix_png = scale == 2 ? "@2x.png" : ".png";
             write_picture(folder / ("ErrorFilterThumbnail" + suffix), 48, 48, scale, false, error_tile(48));
             write_picture(folder / ("ErrorPresetThumbnail" + suffix), 84, 84, scale, false, error_tile(84));
+            write_picture(folder / ("ErrorIconBig" + suffix), 16, 16, scale, false, error_sign(16, true));
+            write_picture(folder / (scale == 2 ? "ErrorSmall@2x.tga" : "ErrorSmall.tga"), 9, 9, scale, true,
+                          error_sign(9, false), true);
             write_picture(folder / ("FavoritesIcon" + suffix), 11, 11, scale, false, badge(0));
             write_picture(folder / ("SearchIcon" + suffix), 11, 11, scale, false, badge(1));
             write_picture(folder / ("RecentIcon" + suffix), 11, 11, scale, false, badge(2));
@@ -520,9 +569,9 @@ int main(int argc, char** argv)
                           true);
             write_picture(folder / ("TriangleRightSelected" + suffix_png), 16, 16, scale, true,
                           triangle(false, true), true);
-            const char* buttons[] = {"BackButton",    "ForwardButton", "PanButton",
-                                     "ZoomButton",    "InspectButton", "SelectButton"};
-            for (int kind = 0; kind < 6; ++kind)
+            const char* buttons[] = {"BackButton",   "ForwardButton", "PanButton",    "ZoomButton", "InspectButton",
+                                     "SelectButton", "LockButton",    "UnlockButton", "InputsUp",   "InputsDown"};
+            for (int kind = 0; kind < 10; ++kind)
             {
                 write_picture(folder / (buttons[kind] + suffix), 16, 16, scale, true, button_picture(kind, false),
                               true);

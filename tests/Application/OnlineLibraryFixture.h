@@ -3,7 +3,7 @@
 // library address does, and the client trusts the test's certificate authority. Nothing leaves the machine.
 #pragma once
 
-#include "Application/Browser/FilterStorageVisual.h"
+#include "Application/Services/FilterStorageVisual.h"
 
 #include "Application/DialogTestSupport.h"
 #include "support/LibraryService/TestLibraryService.h"

@@ -2,12 +2,15 @@
 // window, and the keys a desktop user expects are where the window has the command.
 #include "Application/WindowShortcuts.h"
 
+#include "Application/Browser/Logic/NoticeTexts.h"
+#include "Application/Dialogs/NewImageForm.h"
 #include "Application/Editor/FilterEditorMenuIds.h"
 
 #include "Zelk_Core/Strings.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <map>
 #include <string>
 #include <tuple>
@@ -95,3 +98,30 @@ TEST(WindowShortcutsTest, TheUsualKeysRunTheWindowsCommands)
 }
 
 } // namespace
+
+// A text that tells the user where a command is names the menu path as the main window's menus show it.
+TEST(WindowShortcutsTest, TextsNameMenuPathsAsTheMenusShowThem)
+{
+    const auto& table = PVN::FilterBrowserForm::commands();
+    std::vector<std::wstring> paths;
+    for (const auto& row : table.rows())
+    {
+        const std::wstring menu = ParvaneShortcuts::menu_path(table, row);
+        paths.push_back(menu.empty() ? std::wstring(row.caption) : menu + L" > " + row.caption);
+    }
+    const struct
+    {
+        const char* where;
+        std::wstring text;
+        std::wstring path;
+    } cases[] = {
+        {"default image notice", PVN::NoticeTexts::default_image(640, 480).text, L"Image > Open..."},
+        {"blank image note", PVN::NewImageForm::NOTE, L"Image > Open..."},
+    };
+    for (const auto& test : cases)
+    {
+        SCOPED_TRACE(test.where);
+        EXPECT_NE(test.text.find(test.path), std::wstring::npos) << Zelk::Strings::to_utf8(test.text);
+        EXPECT_NE(std::find(paths.begin(), paths.end(), test.path), paths.end());
+    }
+}

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <tiffio.h>
 #include <unistd.h>
 #include <zlib.h>
 
@@ -13,6 +14,7 @@
 #include <fstream>
 #include <functional>
 #include <string>
+#include <vector>
 
 namespace
 {
@@ -140,6 +142,179 @@ TEST(CmdRendererLoadFailures, EveryFailedLoadPrintsAndLogsItsReason)
             // The log holds each line of the reason too (without the line ends of the console).
             const std::string line = expected.back() == '\n' ? expected.substr(0, expected.size() - 1) : expected;
             EXPECT_NE(log.find(line), std::string::npos) << line << "\nin the log\n" << log;
+        }
+        fs::remove_all(folder);
+    }
+}
+
+// A PNG chunk: length, type, data and the CRC of type and data.
+std::string png_chunk(const std::string& type, const std::string& data)
+{
+    std::string bytes;
+    for (int shift = 24; shift >= 0; shift -= 8)
+        bytes += static_cast<char>((data.size() >> shift) & 0xFF);
+    const std::string body = type + data;
+    const uLong crc = crc32(0, reinterpret_cast<const Bytef*>(body.data()), static_cast<uInt>(body.size()));
+    bytes += body;
+    for (int shift = 24; shift >= 0; shift -= 8)
+        bytes += static_cast<char>((crc >> shift) & 0xFF);
+    return bytes;
+}
+
+// An 8-bit RGB PNG of that size with a grey ramp, the given chunks before its IDAT and its IDAT as made, changed
+// by `damage` (the chunk with its length, type and CRC).
+std::string png_picture(std::uint32_t width, std::uint32_t height, const std::string& before_data = "",
+                        const std::function<void(std::string&)>& damage = {})
+{
+    std::string header;
+    for (const std::uint32_t side : {width, height})
+        for (int shift = 24; shift >= 0; shift -= 8)
+            header += static_cast<char>((side >> shift) & 0xFF);
+    header += std::string("\x08\x02\x00\x00\x00", 5);
+    std::string rows;
+    rows.reserve((std::size_t(width) * 3 + 1) * height);
+    for (std::uint32_t y = 0; y < height; ++y)
+    {
+        rows += '\0';
+        for (std::uint32_t x = 0; x < width * 3; ++x)
+            rows += static_cast<char>((x / 3 + y) & 0xFF);
+    }
+    uLongf packed_size = compressBound(static_cast<uLong>(rows.size()));
+    std::string packed(packed_size, '\0');
+    compress2(reinterpret_cast<Bytef*>(packed.data()), &packed_size, reinterpret_cast<const Bytef*>(rows.data()),
+              static_cast<uLong>(rows.size()), 6);
+    packed.resize(packed_size);
+    std::string idat = png_chunk("IDAT", packed);
+    if (damage)
+        damage(idat);
+    return std::string("\x89PNG\r\n\x1a\n", 8) + png_chunk("IHDR", header) + before_data + idat + png_chunk("IEND", "");
+}
+
+// A one-bit fax picture of 64 x 48 written by the codec with group 3 one-dimensional coding, its coded data
+// replaced by `coded` when that is not empty.
+std::string fax_picture(const fs::path& path, const std::string& coded = "")
+{
+    TIFF* tiff = TIFFOpen(path.c_str(), "w");
+    EXPECT_NE(tiff, nullptr);
+    if (tiff == nullptr)
+        return {};
+    const std::uint32_t width = 64;
+    const std::uint32_t height = 48;
+    TIFFSetField(tiff, TIFFTAG_IMAGEWIDTH, width);
+    TIFFSetField(tiff, TIFFTAG_IMAGELENGTH, height);
+    TIFFSetField(tiff, TIFFTAG_BITSPERSAMPLE, 1);
+    TIFFSetField(tiff, TIFFTAG_SAMPLESPERPIXEL, 1);
+    TIFFSetField(tiff, TIFFTAG_PHOTOMETRIC, PHOTOMETRIC_MINISWHITE);
+    TIFFSetField(tiff, TIFFTAG_COMPRESSION, COMPRESSION_CCITTFAX3);
+    TIFFSetField(tiff, TIFFTAG_GROUP3OPTIONS, 0);
+    TIFFSetField(tiff, TIFFTAG_ROWSPERSTRIP, height);
+    std::vector<unsigned char> row(width / 8);
+    for (std::uint32_t y = 0; y < height; ++y)
+    {
+        for (std::size_t x = 0; x < row.size(); ++x)
+            row[x] = static_cast<unsigned char>(((x + y / 8) % 2) != 0 ? 0xF0 : 0x0F);
+        TIFFWriteScanline(tiff, row.data(), y, 0);
+    }
+    TIFFClose(tiff);
+    std::string bytes = ParvaneTest::read_text(path);
+    if (!coded.empty())
+    {
+        // The only strip follows the 8-byte header.
+        for (std::size_t i = 0; i < coded.size() && 8 + i < bytes.size(); ++i)
+            bytes[8 + i] = coded[i];
+        ParvaneTest::write_text(path, bytes);
+    }
+    return bytes;
+}
+
+// A picture that fails while the render reads it (after its header was read) is skipped with the codec's
+// reason, printed and logged as a failure before the render is; a task is called completed only when it was.
+// Pictures the codecs read despite their oddities render.
+TEST(CmdRendererLoadFailures, APictureThatFailsWhileItIsReadIsSkippedWithTheCodecsReason)
+{
+    struct Case
+    {
+        const char* name;
+        std::function<void(const fs::path&)> write;  // writes the picture at the path
+        const char* extension;
+        std::string reason;  // "" for a picture that renders
+    };
+    const std::string empty_chunks = png_chunk("tEXt", "") + png_chunk("zTXt", "") + png_chunk("iTXt", "") +
+                                     png_chunk("sPLT", "") + png_chunk("pHYs", "");
+    const auto picture = [](std::string bytes) {
+        return [bytes](const fs::path& path) { ParvaneTest::write_text(path, bytes); };
+    };
+    const Case cases[] = {
+        {"an IDAT whose CRC is wrong", picture(png_picture(64, 48, "", [](std::string& idat) { idat.back() ^= 0x5A; })),
+         "png", "damaged: IDAT: CRC error."},
+        {"an IDAT whose deflate data end in a wrong check value",
+         picture(png_picture(64, 48, "",
+                             [](std::string& idat) {
+                                 // The last four data bytes, then the chunk's CRC made anew.
+                                 for (std::size_t i = idat.size() - 8; i < idat.size() - 4; ++i)
+                                     idat[i] = static_cast<char>(idat[i] ^ 0xFF);
+                                 idat = png_chunk("IDAT", idat.substr(8, idat.size() - 12));
+                             })),
+         "png", "damaged: "},
+        {"an IDAT that claims more data than the file holds",
+         picture(png_picture(64, 48, "",
+                             [](std::string& idat) {
+                                 idat[0] = 0x10;
+                                 idat[1] = 0x00;
+                             })),
+         "png", "damaged: "},
+        {"a 4001 x 3003 picture cut in its data",
+         picture([] {
+             const std::string whole = png_picture(4001, 3003);
+             return whole.substr(0, whole.size() / 2);
+         }()),
+         "png", "damaged: Read Error."},
+        {"empty ancillary chunks", picture(png_picture(64, 48, empty_chunks)), "png", ""},
+        {"a fax picture whose coded data are damaged",
+         [](const fs::path& path) { fax_picture(path, std::string(64, '\xFF')); }, "tif", "damaged: TIFF"},
+        {"a fax picture", [](const fs::path& path) { fax_picture(path); }, "tif", ""},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        const fs::path folder = fs::temp_directory_path() / ("pvn-read-failures-" + std::to_string(::getpid()));
+        fs::remove_all(folder);
+        fs::create_directories(folder);
+        const fs::path image = folder / (std::string("in.") + c.extension);
+        c.write(image);
+        ParvaneTest::write_text(folder / "tasks.xml",
+                                "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n<Tasks>\n\t<Task>\n\t\t<Image value=\"" +
+                                    image.string() +
+                                    "\" width=\"16\" height=\"16\"/>\n\t\t<Selection value=\"\"/>\n"
+                                    "\t\t<Result path=\"out.png\" format=\"PNG\"/>\n\t\t<Filter value=\"" +
+                                    std::string(PARVANE_EXAMPLES_DIR) +
+                                    "/filters/ImagePassThrough.pvxml\"/>\n\t\t<Preset value=\"0\"/>\n\t</Task>\n</Tasks>\n");
+        const ParvaneTest::ProgramRun run = ParvaneTest::run_in_folder(PARVANE_CMDRENDERER, {"tasks.xml"}, folder);
+        EXPECT_EQ(run.status, 0);
+        if (c.reason.empty())
+        {
+            EXPECT_NE(run.output.find("Rendering completed in "), std::string::npos) << run.output;
+            EXPECT_EQ(run.output.find("Rendering task skipped."), std::string::npos) << run.output;
+            EXPECT_TRUE(fs::exists(folder / "out.png"));
+        }
+        else
+        {
+            const std::string format = std::string(c.extension) == "png" ? "PNG" : "TIFF";
+            const std::string expected =
+                " Loading input image\nThe " + format + " picture in file '" + image.string() + "' cannot be read: " + c.reason;
+            const std::size_t at = run.output.find(expected);
+            EXPECT_NE(at, std::string::npos) << expected << "\nin\n" << run.output;
+            if (at != std::string::npos)
+            {
+                const std::size_t line_end = run.output.find('\n', at + expected.size());
+                EXPECT_EQ(run.output.compare(line_end, 25, "\nRendering task skipped.\n"), 0) << run.output;
+                // The reason's line is in the error log too.
+                const std::string line = run.output.substr(at + 21, line_end - at - 21);
+                EXPECT_NE(error_logs(folder).find(line), std::string::npos) << line << "\nin the log\n"
+                                                                             << error_logs(folder);
+            }
+            EXPECT_EQ(run.output.find("Rendering completed"), std::string::npos) << run.output;
+            EXPECT_FALSE(fs::exists(folder / "out.png"));
         }
         fs::remove_all(folder);
     }

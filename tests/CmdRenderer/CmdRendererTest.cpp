@@ -166,10 +166,13 @@ TEST(CmdRendererCommandLineTest, UsageVersionAndBanner)
         {{"/help"}, true},
         {{"/HELP"}, true},
         {{"/Help"}, true},
+        {{"--help"}, true},
+        {{"-h"}, true},
         {{"a.xml", "b.xml"}, true},
         {{"-l", "prefix", "tasks.xml"}, true},
         {{"/v"}, false},
         {{"/V"}, false},
+        {{"--version"}, false},
     };
     for (const Case& c : cases)
     {
@@ -181,6 +184,17 @@ TEST(CmdRendererCommandLineTest, UsageVersionAndBanner)
         {
             EXPECT_NE(run.output.find(usage_line), std::string::npos) << run.output;
             EXPECT_EQ(run.output.find("Version: "), std::string::npos);
+            // The usage names the page that describes task files, and the page is there.
+            const std::string described = "The task file's format is described in ";
+            const std::size_t at = run.output.find(described);
+            ASSERT_NE(at, std::string::npos) << run.output;
+            const std::size_t end = run.output.find(".\n", at);
+            ASSERT_NE(end, std::string::npos);
+            const std::string page = run.output.substr(at + described.size(), end - at - described.size());
+            std::ifstream in(page);
+            std::string title;
+            std::getline(in, title);
+            EXPECT_EQ(title, "# Task lists of `pvn-cmdrenderer`") << page;
         }
         else
         {
@@ -197,6 +211,11 @@ TEST(CmdRendererCommandLineTest, UsageVersionAndBanner)
     }
     // "/?" is matched exactly; any other spelling is a task file name.
     EXPECT_NE(run_renderer({"/?x"}, folder).output.find("Tasks file '/?x' not found.\n\n"), std::string::npos);
+    // The Linux spellings are matched exactly, as Linux commands match them.
+    for (const char* spelling : {"--HELP", "-H", "--Version"})
+        EXPECT_NE(run_renderer({spelling}, folder).output.find("Tasks file '" + std::string(spelling) + "' not found."),
+                  std::string::npos)
+            << spelling;
     fs::remove_all(folder);
 }
 
@@ -745,7 +764,7 @@ TEST_F(CmdRendererImageTest, TasksThatCannotBeLoadedPreparedOrSavedFailAlone)
         {"newer filter", newer,
          "Filter load from 'file '" + (m_folder / "filters/Newer.pvxml").string() + "'' failed. Status: 3.\n"},
         // The reader's message, on a line of its own after the loading line.
-        {"damaged image", damaged, "Unknown bitmap storage format in file '"},
+        {"damaged image", damaged, "The PNG picture in file '"},
         {"empty result path", empty_result, "File '' not found.\n"},
         {"result path is a folder", folder_result,
          "Cannot replace '" + (m_folder / "folder").string() + "': it is not a regular file.\n"},

@@ -124,7 +124,10 @@ TEST(DrawingOperationsTest, CornerMarkAndFocusRect)
     EXPECT_EQ(canvas.at(5, 3), face);  // triangle above the diagonal
     EXPECT_EQ(canvas.at(2, 5), white);  // below the diagonal
 
-    Canvas untouched(4, 4);
-    draw_focus_rect(untouched->get_context(), {0, 0, 4, 4});
-    EXPECT_EQ(untouched.at(0, 0), white);
+    // The focus frame: the edge only, in the selection colour.
+    Canvas focused(6, 6);
+    draw_focus_rect(focused->get_context(), {0, 0, 6, 6});
+    EXPECT_NE(focused.at(0, 3), white);
+    EXPECT_NE(focused.at(3, 5), white);
+    EXPECT_EQ(focused.at(3, 3), white);
 }

@@ -1,9 +1,11 @@
 #include "Controls/ControlTestSupport.h"
 
+#include "Controls/FileDialogFolders.h"
 #include "Controls/FileDialogs.h"
 #include "Zelk_Core/Exception.h"
 #include "Zelk_UI_Qt/QtApplicationSetup.h"
 
+#include <QAbstractItemView>
 #include <QApplication>
 #include <QComboBox>
 #include <QDir>
@@ -16,6 +18,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -234,6 +237,130 @@ TEST_F(FileDialogRunTest, SaveGivesTheNameTheChosenTypesExtension)
     }
 }
 
+// What a person sees in a panel: its title, its type list with the caller's type chosen and "All Files" last, the
+// files of the chosen type (others greyed out under "All Files"), and the folder last used for the kind of file.
+TEST_F(FileDialogRunTest, PanelsShowTitleTypesAndTheKindsLastFolder)
+{
+    Controls::FileDialogFolders::forget_all();
+    QTemporaryDir images;
+    QTemporaryDir projects;
+    ASSERT_TRUE(images.isValid() && projects.isValid());
+    for (const char* name : {"a.png", "b.JPG", "notes.txt"})
+        touch(images.filePath(QString::fromLatin1(name)));
+    const QString images_folder = QDir(images.path()).canonicalPath();
+    const QStringList image_types = {QStringLiteral("BMP 24 or 32 bit (*.bmp *.dib)"),
+                                     QStringLiteral("JPEG (*.jpg *.jpeg *.jpe)"), QStringLiteral("PNG (*.png)"),
+                                     QStringLiteral("All Files (*)")};
+    const wchar_t* const filter = L"BMP 24 or 32 bit|.bmp;.dib|JPEG|.jpg;.jpeg;.jpe|PNG|.png";
+
+    // The first open panel of a kind starts where Qt starts; its choice makes the kind's folder.
+    {
+        Released<Controls::OpenDialog> open(form.get());
+        open.dialog.set_title(L"Open Image");
+        open.dialog.set_folder_kind(L"image");
+        open.dialog.set_filter(filter);
+        open.dialog.set_filter_index(2);
+        QStringList types;
+        QString chosen;
+        QString title;
+        DialogUser user([&](QFileDialog& dialog) {
+            types = dialog.nameFilters();
+            chosen = dialog.selectedNameFilter();
+            title = dialog.windowTitle();
+            dialog.setDirectory(images.path());
+            type_name(dialog, QStringLiteral("b.JPG"));
+            accept(dialog);
+        });
+        ASSERT_TRUE(open.dialog.run());
+        EXPECT_EQ(title, QStringLiteral("Open Image"));
+        EXPECT_EQ(types, image_types);
+        EXPECT_EQ(chosen, image_types[1]);
+    }
+    // The next panel of that kind starts in that folder and lists what its type shows; under "All Files" a file
+    // of another type is listed greyed out.
+    {
+        Released<Controls::OpenDialog> open(form.get());
+        open.dialog.set_folder_kind(L"image");
+        open.dialog.set_filter(filter);
+        QString folder;
+        QString chosen;
+        std::map<QString, bool> listed;  // name -> enabled
+        DialogUser user([&](QFileDialog& dialog) {
+            folder = QDir(dialog.directory()).canonicalPath();
+            chosen = dialog.selectedNameFilter();
+            dialog.selectNameFilter(image_types.back());
+            auto* view = dialog.findChild<QAbstractItemView*>(QStringLiteral("listView"));
+            ASSERT_NE(view, nullptr);
+            QAbstractItemModel* model = view->model();
+            // The folder's entries arrive from the file system model's own thread.
+            for (int round = 0; round < 2000 && listed.size() < 3; ++round) {
+                QApplication::processEvents(QEventLoop::AllEvents, 5);
+                listed.clear();
+                const QModelIndex root = view->rootIndex();
+                for (int row = 0; row < model->rowCount(root); ++row) {
+                    const QModelIndex index = model->index(row, 0, root);
+                    listed[index.data().toString()] = (model->flags(index) & Qt::ItemIsEnabled) != 0;
+                }
+            }
+            dialog.reject();
+        });
+        EXPECT_FALSE(open.dialog.run());
+        EXPECT_EQ(folder, images_folder);
+        EXPECT_EQ(open.dialog.get_title(), L"");
+        EXPECT_EQ(chosen, image_types[0]);  // no index: the first type
+        EXPECT_EQ(listed, (std::map<QString, bool>{{QStringLiteral("a.png"), true},
+                                                   {QStringLiteral("b.JPG"), true},
+                                                   {QStringLiteral("notes.txt"), false}}));
+    }
+    {
+        Released<Controls::SaveDialog> save(form.get());
+        save.dialog.set_title(L"Save Project As");
+        save.dialog.set_folder_kind(L"project");
+        save.dialog.set_filter(L"Parvane Project|.pvproj|PNG|.png");
+        save.dialog.set_filter_index(2);
+        QString folder;
+        QString title;
+        QString chosen;
+        QString after_switch;
+        DialogUser user([&](QFileDialog& dialog) {
+            folder = QDir(dialog.directory()).canonicalPath();
+            title = dialog.windowTitle();
+            chosen = dialog.selectedNameFilter();
+            for (QComboBox* popup : dialog.findChildren<QComboBox*>())
+                if (popup->isVisibleTo(&dialog) && popup->count() == 2) {
+                    popup->setCurrentIndex(0);
+                    emit popup->activated(0);
+                }
+            after_switch = dialog.selectedNameFilter();
+            dialog.setDirectory(projects.path());
+            type_name(dialog, QStringLiteral("work"));
+            accept(dialog);
+        });
+        ASSERT_TRUE(save.dialog.run());
+        EXPECT_EQ(title, QStringLiteral("Save Project As"));
+        EXPECT_EQ(chosen, QStringLiteral("PNG (*.png)"));
+        EXPECT_EQ(after_switch, QStringLiteral("Parvane Project (*.pvproj)"));
+        EXPECT_EQ(Controls::FileDialogFolders::folder_for(L"project"), QDir(projects.path()).canonicalPath().toStdWString());
+        EXPECT_EQ(Controls::FileDialogFolders::folder_for(L"image"), images_folder.toStdWString());
+    }
+    // A folder the caller names wins over the kind's.
+    {
+        Released<Controls::SaveDialog> save(form.get());
+        save.dialog.set_folder_kind(L"image");
+        save.dialog.set_initial_folder(QDir(projects.path()).canonicalPath().toStdWString());
+        save.dialog.set_filter(L"PNG|.png");
+        save.dialog.set_filter_index(1);
+        QString folder;
+        DialogUser user([&](QFileDialog& dialog) {
+            folder = QDir(dialog.directory()).canonicalPath();
+            dialog.reject();
+        });
+        EXPECT_FALSE(save.dialog.run());
+        EXPECT_EQ(folder, QDir(projects.path()).canonicalPath());
+    }
+    Controls::FileDialogFolders::forget_all();
+}
+
 TEST_F(FileDialogRunTest, CancelledSaveKeepsNameAndIndexAndBadIndexFailsFirst)
 {
     Released<Controls::SaveDialog> save;
@@ -323,9 +450,10 @@ TEST_F(FileDialogRunTest, SelectFolderReturnsTheChosenFolder)
         DialogUser user([&](QFileDialog& dialog) {
             EXPECT_EQ(dialog.fileMode(), QFileDialog::Directory);
             EXPECT_EQ(QDir(dialog.directory()).canonicalPath().toStdWString(), start);
+            EXPECT_EQ(dialog.windowTitle(), QStringLiteral("Choose the User Folder"));
             dialog.reject();
         });
-        EXPECT_FALSE(Controls::select_folder(path));
+        EXPECT_FALSE(Controls::select_folder(path, L"Choose the User Folder"));
         EXPECT_EQ(path, start);
     }
     {

@@ -1,8 +1,10 @@
 #include "Controls/ControlTestSupport.h"
 
+#include "Zelk_Core/Strings.h"
 #include "Zelk_UI/Screens.h"
 #include "Zelk_UI_Qt/NSButton_Wrapper.h"
 #include "Zelk_UI_Qt/NSWindow_Wrapper.h"
+#include "support/ThreadWaits.h"
 
 #include <QKeyEvent>
 #include <QPushButton>
@@ -12,7 +14,9 @@
 #include <sys/resource.h>
 
 #include <chrono>
+#include <optional>
 #include <thread>
+#include <vector>
 
 using namespace Controls;
 using namespace ControlsTests;
@@ -42,9 +46,13 @@ struct RunEnder
 {
     Form* form = nullptr;
     std::chrono::steady_clock::time_point arrived;
+    // Counted from the post on: the time the form's thread stayed asleep before it handled the event.
+    std::optional<ParvaneTest::ThreadWaits> since_post;
+    double blocked_after_post = -1.0;
     bool on_end(Zelk::OS::Environment&, EndRunEvent&)
     {
         arrived = std::chrono::steady_clock::now();
+        blocked_after_post = since_post->blocked_seconds();
         form->set_modal_result(3);
         return true;
     }
@@ -64,12 +72,14 @@ TEST_F(ControlFixture, AnIdleModalFormSleepsUntilAnEventIsPosted)
     // Polling the toolkit every few milliseconds costs some 200 wake-ups a second; blocked in its
     // loop the thread wakes for the posted event alone (a loaded machine adds a few preemptions).
     Form dialog(&environment, FORM_CLOSABLE);
-    RunEnder ender{&dialog, {}};
+    RunEnder ender{&dialog, {}, {}};
+    const long form_thread = static_cast<long>(::syscall(SYS_gettid));
     environment.add_handler(Zelk::OS::MethodEventHandler<EndRunEvent, RunEnder>(&RunEnder::on_end, &ender));
     std::chrono::steady_clock::time_point posted;
     QTimer::singleShot(0, [&] {
         std::thread([&] {
             std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+            ender.since_post.emplace(form_thread);
             posted = std::chrono::steady_clock::now();
             environment.post_event(EndRunEvent());
         }).detach();
@@ -78,7 +88,11 @@ TEST_F(ControlFixture, AnIdleModalFormSleepsUntilAnEventIsPosted)
     EXPECT_EQ(dialog.show_modal(SHOW_NORMAL), 3);
     const long long wakeups = thread_context_switches() - before;
     EXPECT_LT(wakeups, 60);
-    EXPECT_LT(std::chrono::duration<double>(ender.arrived - posted).count(), 0.5);
+    // The post wakes the thread: it sleeps no longer, however long a busy machine keeps it from a processor
+    // (the wall clock only guards against a hang).
+    EXPECT_GE(ender.blocked_after_post, 0.0);
+    EXPECT_LT(ender.blocked_after_post, 0.1);
+    EXPECT_LT(std::chrono::duration<double>(ender.arrived - posted).count(), 5.0);
     environment.remove_handler(Zelk::OS::MethodEventHandler<EndRunEvent, RunEnder>(&RunEnder::on_end, &ender));
     dialog.release();
 }
@@ -115,6 +129,34 @@ TEST_F(ControlFixture, AModalRunEndsWithANonZeroResultOrTheCloseBoxUnlessVetoed)
     EXPECT_EQ(dialog.show_modal(SHOW_NORMAL), 2);
     EXPECT_THROW(dialog.show_modal(SHOW_HIDE), Zelk::ArgumentError);
     dialog.release();
+}
+
+// A message over a modal window that is not its parent (one without a parent, or one over the window the modal one
+// covers) runs inside the modal run: the running window's task is set aside for it and comes back after it.
+TEST_F(ControlFixture, AModalFormShownOverAnotherWindowsRunRunsAndTheRunGoesOn)
+{
+    Form main_window(&environment, FORM_CLOSABLE);
+    Form dialog(&environment, FORM_CLOSABLE, &main_window);
+    Form orphan(&environment, FORM_CLOSABLE);
+    Form over_main(&environment, FORM_CLOSABLE, &main_window);
+    std::vector<int> results;
+    QTimer::singleShot(0, [&] {
+        for (Form* message : {&orphan, &over_main}) {
+            QTimer::singleShot(0, [message] { message->set_modal_result(7); });
+            try {
+                results.push_back(message->show_modal(SHOW_NORMAL));
+            } catch (const Zelk::Exception& error) {
+                ADD_FAILURE() << Zelk::Strings::to_utf8(error.get_message());
+            }
+            EXPECT_EQ(Form::get_running_form(environment), &dialog);
+        }
+        QTimer::singleShot(0, [&] { dialog.set_modal_result(4); });
+    });
+    EXPECT_EQ(dialog.show_modal(SHOW_NORMAL), 4);
+    EXPECT_EQ(results, (std::vector<int>{7, 7}));
+    EXPECT_FALSE(environment.has_named_task(L"form_processing_task"));
+    for (Form* form : {&over_main, &orphan, &dialog, &main_window})
+        form->release();
 }
 
 TEST_F(ControlFixture, FormsCountTheirEnvironmentInTheRegistry)

@@ -200,3 +200,62 @@ TEST(ThumbnailBlend, LayoutsPrecisionsAndBounds)
 }
 
 } // namespace
+
+namespace
+{
+
+// The workspace's noise of one value as its boxes define it, stepped plainly: the 16 × 16 tile's state advanced by
+// eight steps per pixel before, two outputs per value in the order red, green, blue, alpha.
+double workspace_noise(int x, int y, int channel)
+{
+    const int tile_x = x - ((x % 16) + 16) % 16;
+    const int tile_y = y - ((y % 16) + 16) % 16;
+    std::uint32_t state = (702395077u * static_cast<std::uint32_t>(tile_x)) ^ (915488749u * static_cast<std::uint32_t>(tile_y));
+    const int steps = 8 * ((x - tile_x) + 16 * (y - tile_y)) + 2 * channel;
+    for (int step = 0; step < steps; ++step)
+        state = state * 1103515245u + 12345u;
+    const std::uint32_t s1 = state = state * 1103515245u + 12345u;
+    const std::uint32_t s2 = state * 1103515245u + 12345u;
+    const std::uint32_t bits = ((s1 >> 1) & 2147450880u) | (s2 >> 16);
+    return (static_cast<double>(bits) / 2147483648.0 - 0.5) / 255.0;
+}
+
+// Values placed half way between the workspace's noise and the shared one, across a rounding edge: the
+// workspace's blend must land on its own side of every edge.
+TEST(ThumbnailBlend, TheWorkspaceNoiseIsItsOwn)
+{
+    BitmapRGBA_F64 block(16, 4);
+    BitmapBGR_U8 expected(16, 4);
+    Controls::ThumbnailBlend::DitherNoise shared;
+    for (int y = 0; y < 4; ++y)
+        for (int x = 0; x < 16; ++x)
+        {
+            double others[4];
+            shared.next(x, y, others);
+            auto* channels = block.get_row(y)[x].channels;
+            for (int c = 0; c < 3; ++c)
+            {
+                const double edge = (40.5 + 7 * c + x) / 255.0;
+                channels[c] = edge - (workspace_noise(x, y, c) + others[c]) / 2;
+                expected.get_row(y)[x].channels[2 - c] =
+                    static_cast<std::uint8_t>(std::nearbyint((channels[c] + workspace_noise(x, y, c)) * 255.0));
+            }
+            channels[3] = 2.0;  // opaque whatever the noise
+        }
+    BitmapBGR_U8 workspace(16, 4);
+    Controls::blend_rendering_block(workspace, block, {0, 0, 16, 4}, 0, 0, 0, 0, 7.0, 7.0, true, 255,
+                                    Controls::ThumbnailBlend::NoiseUnit::WORKSPACE);
+    BitmapBGR_U8 other(16, 4);
+    Controls::blend_rendering_block(other, block, {0, 0, 16, 4}, 0, 0, 0, 0, 7.0, 7.0, true, 255);
+    int differing = 0;
+    for (int y = 0; y < 4; ++y)
+        for (int x = 0; x < 16; ++x)
+        {
+            EXPECT_EQ(bgr(workspace, x, y), bgr(expected, x, y)) << x << ", " << y;
+            differing += bgr(other, x, y) != bgr(expected, x, y);
+        }
+    // The shared noise is not the same: it lands on the other side of some edges.
+    EXPECT_GT(differing, 0);
+}
+
+} // namespace

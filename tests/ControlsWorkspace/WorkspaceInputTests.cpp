@@ -57,9 +57,9 @@ public:
 class InputFixture : public WorkspaceFixture
 {
 protected:
-    void start()
+    void start(const char* file = "blends/BlendMultiply.pvxml")
     {
-        open("blends/BlendMultiply.pvxml");
+        open(file);
         form->show(Controls::SHOW_NORMAL);
         ParvaneTest::place_layered(*editor);
         editor->set_origin({-40, -40});
@@ -399,6 +399,41 @@ TEST_F(InputFixture, DropTargetsFollowWhatTheClassTakes)
     // A note is never dropped onto anything.
     EXPECT_EQ(editor->get_drop_target(over, L"Note"), nullptr);
     EXPECT_TRUE(editor->is_idle());
+}
+
+// A wire let go exactly on an input's row goes to that input, also where the row next to it would take the
+// wire and the one under the pointer would not.
+TEST_F(InputFixture, AWireLetGoOnAnInputsRowGoesToThatInput)
+{
+    start("blurs/MotionBlur.pvxml");
+    const auto view = editor->make_view_transform();
+    auto& image = dynamic_cast<Controls::ComponentInfo&>(editor->find_item_info(L"image"));
+    auto* source = dynamic_cast<PVNLib::RenderableComponent*>(&image.get_component());
+    ASSERT_NE(source, nullptr);
+    auto& blur = dynamic_cast<Controls::ComponentInfo&>(editor->find_item_info(L"filter"));
+    const auto& rows = blur.get_connection_point_infos();
+    Controls::ConnectionPointInfo* closed = nullptr;
+    for (std::size_t index = 0; index + 1 < rows.size() && closed == nullptr; ++index)
+    {
+        const bool first = rows[index]->get_connection_point().check_connection(source) == 0;
+        const bool second = rows[index + 1]->get_connection_point().check_connection(source) == 0;
+        if (first != second)
+            closed = first ? rows[index + 1].get() : rows[index].get();
+    }
+    ASSERT_NE(closed, nullptr);
+    const Rect nose = image.get_connector_rect(view);
+    const Rect target = closed->get_target_rect(view);
+    const double nx = double(nose.left) + 5;
+    const double ny = double(nose.top) + 5;
+    send_mouse(*editor, Zelk::EC_EVENT_MOUSE_DOWN, nx, ny, LEFT);
+    send_mouse(*editor, Zelk::EC_EVENT_MOUSE_DRAGGED, nx + 10, ny, LEFT);
+    ASSERT_EQ(editor->get_state().m_mode, Editor::MODE_CONNECTING);
+    const double tx = double(target.left) + 10;
+    const double ty = (double(target.top) + double(target.bottom)) / 2;
+    send_mouse(*editor, Zelk::EC_EVENT_MOUSE_DRAGGED, tx, ty, LEFT);
+    send_mouse(*editor, Zelk::EC_EVENT_MOUSE_UP, tx, ty, LEFT);
+    EXPECT_EQ(recorder.connects, 1);
+    EXPECT_EQ(recorder.to, &closed->get_connection_point());
 }
 
 } // namespace

@@ -85,6 +85,31 @@ TEST_F(WorkspaceFixture, DamagedLayoutEntriesAreSkippedAndZoomIsClamped)
     EXPECT_EQ(editor->find_viewport(L""), nullptr);
 }
 
+// Left to right, a stored view names the point at the canvas's right edge: the widths the window goes through
+// before it first shows leave it there, so that the graph shows where it was saved; once painted, a new width
+// keeps the left edge's point.
+TEST_F(WorkspaceFixture, AStoredLeftToRightViewKeepsItsOriginUntilTheFirstPaint)
+{
+    open("blends/BlendMultiply.pvxml", true);
+    editor->set_client_size(600, 400);
+    PVNLib::Serialization::DataItem layout(L"FilterEditor");
+    auto& canvas = layout.add_unique_item(L"Canvas");
+    canvas.add_parameter(PVNLib::Serialization::TYPE_INTEGER, L"left").set_integer(500);
+    canvas.add_parameter(PVNLib::Serialization::TYPE_INTEGER, L"top").set_integer(20);
+    canvas.add_parameter(PVNLib::Serialization::TYPE_UNSIGNED, L"zoom_factor").set_unsigned(1);
+    editor->load_layout(layout);
+    editor->restore_top_level_view(false);
+    for (const double width : {900.0, 700.0, 1000.0})
+    {
+        editor->set_client_size(width, 400);
+        EXPECT_EQ(double(editor->get_origin().x), 500) << width;
+        EXPECT_EQ(double(editor->get_origin().y), 20) << width;
+    }
+    editor->paint_offscreen();
+    editor->set_client_size(900, 400);
+    EXPECT_EQ(double(editor->get_origin().x), 500 + 100 * 2);
+}
+
 TEST_F(WorkspaceFixture, ZoomKeepsThePointUnderThePointerAndFitChoosesTheLevel)
 {
     open("blends/BlendMultiply.pvxml");

@@ -139,11 +139,15 @@ TEST_F(ExternalRequestsTest, ArgumentsDispatchTheLinkThenDocumentsFiltersAndProj
                                                         "project c.pvproj"}));
     EXPECT_TRUE(m_received.last_data.empty());
 
-    // Nothing to do: a capital extension, a folder, a missing path.
+    // The extension in any case, as a drop reads it; nothing to do for a folder or a missing path.
     m_received.log.clear();
     const std::wstring capital = write("d.PVXML", "<Filter/>");
+    const std::wstring mixed = write("f.PvProj", "project");
+    EXPECT_TRUE(ExternalRequestsManager::dispatch_arguments(m_environment, {}, {capital, mixed}));
+    EXPECT_EQ(m_received.log, (std::vector<std::string>{"filter d.PVXML", "project f.PvProj"}));
+    m_received.log.clear();
     EXPECT_FALSE(ExternalRequestsManager::dispatch_arguments(
-        m_environment, {}, {capital, (m_folder / "folder.pvxml").wstring(), (m_folder / "gone.pvxml").wstring()}));
+        m_environment, {}, {(m_folder / "folder.pvxml").wstring(), (m_folder / "gone.pvxml").wstring()}));
     EXPECT_TRUE(m_received.log.empty());
 
     // A bad link stops everything before any file.
@@ -164,6 +168,19 @@ TEST_F(ExternalRequestsTest, ArgumentsDispatchTheLinkThenDocumentsFiltersAndProj
     {
         EXPECT_EQ(error.get_message(), L"File is too long.");
     }
+    // A caller that takes refusals (the start arguments, the desktop's open request) is told of the files that
+    // cannot be read, and the others are dispatched all the same.
+    const fs::path huge_command = m_folder / "huge.pvcmd";
+    std::ofstream(huge_command).close();
+    fs::resize_file(huge_command, ExternalRequestsManager::MAX_FILE_SIZE + 1);
+    std::vector<std::string> refusals;
+    const auto refused = [&](const std::wstring& path, const std::wstring& reason) {
+        refusals.push_back(fs::path(path).filename().string() + ": " + Zelk::Strings::to_utf8(reason));
+    };
+    EXPECT_TRUE(ExternalRequestsManager::dispatch_arguments(
+        m_environment, {}, {huge_command.wstring(), huge.wstring(), filter, project}, refused));
+    EXPECT_EQ(refusals, (std::vector<std::string>{"huge.pvcmd: File is too long.", "huge.pvxml: File is too long."}));
+    EXPECT_EQ(m_received.log, (std::vector<std::string>{"filter b.pvxml", "project c.pvproj"}));
 }
 
 TEST_F(ExternalRequestsTest, CommandDocuments)

@@ -13,12 +13,15 @@
 #include <algorithm>
 #include <cstdint>
 #include <filesystem>
+#include <fstream>
 #include <iomanip>
 #include <map>
 #include <set>
 #include <sstream>
 #include <string>
 #include <vector>
+
+#include <unistd.h>
 
 namespace
 {
@@ -361,6 +364,48 @@ TEST(StandardImageFilesTest, TableSignaturesAreThoseOfTheFiles)
         EXPECT_EQ(hex(files.mask_signature), hex(signature_of(files.mask_file)))
             << Zelk::Strings::narrow(files.mask_file);
     }
+}
+
+// The installed files pass; a copy of the folder with one file changed, cut short or missing does not, whether
+// it is a source image, a library preview image or its mask.
+TEST(StandardImageFilesTest, TheFileCheckRefusesAChangedShortenedOrMissingFile)
+{
+    namespace fs = std::filesystem;
+    EXPECT_TRUE(PVN::are_standard_image_files_intact(Zelk::Strings::widen(PARVANE_CMDRENDERER_DIR)));
+
+    const fs::path copy = fs::temp_directory_path() / ("parvane-previews-" + std::to_string(::getpid()));
+    fs::remove_all(copy);
+    fs::create_directories(copy);
+    fs::copy(fs::path(PARVANE_CMDRENDERER_DIR) / "Previews", copy / "Previews");
+    const std::wstring folder = copy.wstring();
+    ASSERT_TRUE(PVN::are_standard_image_files_intact(folder));
+
+    const PVN::StandardImageSignedFiles& window = PVN::get_library_preview_images().at(L"WINDOW_TRANSPARENT");
+    const std::wstring files[] = {PVN::get_standard_images().at(L"TREE_TRANSPARENT").file_name, window.image_file,
+                                  window.mask_file};
+    enum class Change { flip, cut, remove };
+    for (const std::wstring& file : files)
+        for (const Change change : {Change::flip, Change::cut, Change::remove})
+        {
+            SCOPED_TRACE(Zelk::Strings::narrow(file) + " change " + std::to_string(static_cast<int>(change)));
+            const fs::path path = copy / file;
+            const std::vector<std::uint8_t> original = read_whole(file);
+            std::vector<std::uint8_t> changed = original;
+            if (change == Change::flip)
+                changed[changed.size() / 2 & ~std::size_t{1}] ^= 0x01; // the checksum reads the even offsets
+            else
+                changed.pop_back();
+            if (change == Change::remove)
+                fs::remove(path);
+            else
+                std::ofstream(path, std::ios::binary | std::ios::trunc)
+                    .write(reinterpret_cast<const char*>(changed.data()), static_cast<std::streamsize>(changed.size()));
+            EXPECT_FALSE(PVN::are_standard_image_files_intact(folder));
+            std::ofstream(path, std::ios::binary | std::ios::trunc)
+                .write(reinterpret_cast<const char*>(original.data()), static_cast<std::streamsize>(original.size()));
+            ASSERT_TRUE(PVN::are_standard_image_files_intact(folder));
+        }
+    fs::remove_all(copy);
 }
 
 } // namespace

@@ -393,24 +393,23 @@ INSTANTIATE_TEST_SUITE_P(
                    "-1",
                    "",
                    "::posix_spawn(application '/nonexistent/parvane') failed"},
-        // An application that stalls for 30 s, idle or halfway through a request: the host's cancel after 0.3 s
-        // is answered at once, a stall past the connect time-out ends the run with an error.
+        // An application that stalls for 120 s, idle or halfway through a request: the host's cancel after
+        // 0.3 s is answered long before the stall ends (the default bound), a stall past the connect time-out
+        // ends the run with an error.
         EndingCase{"HostCancelsWhileTheApplicationIsIdle",
-                   {{"PVN_FAKEAPP_MODE", "stall-idle"}},
+                   {{"PVN_FAKEAPP_MODE", "stall-idle"}, {"PVN_FAKEAPP_STALL", "120"}},
                    {"--abort-after-ms", "300"},
                    "0",
                    "-128",
                    "stalling",
-                   "The host cancelled the run.",
-                   3.0},
+                   "The host cancelled the run."},
         EndingCase{"HostCancelsHalfwayThroughARequest",
-                   {{"PVN_FAKEAPP_MODE", "stall-request"}},
+                   {{"PVN_FAKEAPP_MODE", "stall-request"}, {"PVN_FAKEAPP_STALL", "120"}},
                    {"--abort-after-ms", "300"},
                    "0",
                    "-128",
                    "stalling",
-                   "The host cancelled the run.",
-                   3.0},
+                   "The host cancelled the run."},
         EndingCase{"StallPastTheTimeOut",
                    {{"PVN_FAKEAPP_MODE", "stall-request"}, {"PARVANE_PLUGIN_CONNECT_TIMEOUT", "1"}},
                    {},

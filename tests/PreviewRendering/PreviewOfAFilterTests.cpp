@@ -5,6 +5,7 @@
 #include "support/PreviewCursorImages.h"
 #include "support/PreviewRendering.h"
 #include "support/QtTestApplication.h"
+#include "support/ThreadWaits.h"
 
 #include "Controls/BitmapWrapper.h"
 #include "Controls/Form.h"
@@ -175,12 +176,14 @@ class PingEvent : public Zelk::OS::Event
     ZELK_DECLARE_EVENT(PingEvent)
 
 public:
-    PingEvent(std::chrono::steady_clock::time_point posted_at, double ran_before)
-        : posted(posted_at), ran(ran_before)
+    PingEvent(std::chrono::steady_clock::time_point posted_at, double ran_before, long receiver)
+        : posted(posted_at), ran(ran_before), waits(std::make_shared<ParvaneTest::ThreadWaits>(receiver))
     {
     }
     std::chrono::steady_clock::time_point posted;
     double ran;
+    // The receiving thread's waits from the post on.
+    std::shared_ptr<ParvaneTest::ThreadWaits> waits;
 };
 
 double seconds_since(std::chrono::steady_clock::time_point start)
@@ -194,8 +197,9 @@ struct Worst
     double wall = 0.0;
     double running = 0.0;
     double most_running = 0.0;  // the longest time the thread ran in one step
+    double most_blocked = 0.0;  // the longest time the thread was blocked in one step
     int count = 0;
-    void add(double wall_seconds, double running_seconds)
+    void add(double wall_seconds, double running_seconds, double blocked_seconds = 0.0)
     {
         ++count;
         if (wall_seconds > wall) {
@@ -203,6 +207,7 @@ struct Worst
             running = running_seconds;
         }
         most_running = std::max(most_running, running_seconds);
+        most_blocked = std::max(most_blocked, blocked_seconds);
     }
 };
 
@@ -215,7 +220,8 @@ struct Latencies
     // it answered, whatever else the machine runs.
     bool on_ping(Zelk::OS::Environment&, PingEvent& ping)
     {
-        event.add(seconds_since(ping.posted), cpu_seconds(CLOCK_THREAD_CPUTIME_ID) - ping.ran);
+        event.add(seconds_since(ping.posted), cpu_seconds(CLOCK_THREAD_CPUTIME_ID) - ping.ran,
+                  ping.waits->blocked_seconds());
         return true;
     }
 };
@@ -278,9 +284,11 @@ TEST_F(PreviewOfAFilterTest, TheWindowAnswersWithin50MillisecondsWhileEveryWorke
     std::atomic<bool> pinging{true};
     clockid_t window_clock{};
     ASSERT_EQ(::pthread_getcpuclockid(::pthread_self(), &window_clock), 0);
+    const long window_thread = static_cast<long>(::syscall(SYS_gettid));
     std::thread pinger([&] {
         while (pinging) {
-            environment.post_event(PingEvent(std::chrono::steady_clock::now(), cpu_seconds(window_clock)));
+            environment.post_event(
+                PingEvent(std::chrono::steady_clock::now(), cpu_seconds(window_clock), window_thread));
             std::this_thread::sleep_for(std::chrono::milliseconds(10));
         }
     });
@@ -294,20 +302,22 @@ TEST_F(PreviewOfAFilterTest, TheWindowAnswersWithin50MillisecondsWhileEveryWorke
     environment.remove_handler(Zelk::OS::MethodEventHandler<PingEvent, Latencies>(&Latencies::on_ping, &latencies));
 
     std::fprintf(stderr,
-                 "worst event delay %.1f ms (running %.1f ms), most running %.1f ms over %d events; "
+                 "worst event delay %.1f ms (running %.1f ms), most running %.1f ms, most blocked %.1f ms over %d events; "
                  "worst fetch %.1f ms (running %.1f ms) over %d; worst repaint %.1f ms (running %.1f ms) over %d\n",
                  latencies.event.wall * 1000, latencies.event.running * 1000, latencies.event.most_running * 1000,
-                 latencies.event.count, latencies.fetch.wall * 1000,
+                 latencies.event.most_blocked * 1000, latencies.event.count, latencies.fetch.wall * 1000,
                  latencies.fetch.running * 1000, latencies.fetch.count, latencies.repaint.wall * 1000,
                  latencies.repaint.running * 1000, latencies.repaint.count);
     EXPECT_GT(latencies.event.count, 10);
     EXPECT_GT(latencies.fetch.count, 0);
     // An event, a fetch or a repaint is judged by the time the window's thread ran meanwhile: on a machine
     // busy with other programs the wall time also counts the time the system gave to them. A thread kept
-    // from answering by a wait (a lock a worker holds) uses no processor time: for it the wall time has a
-    // bound ten times the target, far above what a busy machine adds.
+    // from answering by a wait (a lock a worker holds) uses no processor time but is blocked: its blocked
+    // time is bounded too, at five times the target (while the workers render it is blocked for some tens of
+    // milliseconds at most here). The wall clock only guards against a hang.
     EXPECT_LE(latencies.event.most_running, 0.050) << "event delay";
-    EXPECT_LE(latencies.event.wall, 0.5) << "event delay";
+    EXPECT_LE(latencies.event.most_blocked, 0.250) << "event delay";
+    EXPECT_LE(latencies.event.wall, 5.0) << "event delay";
     EXPECT_LE(latencies.fetch.most_running, 0.050) << "fetch";
     EXPECT_LE(latencies.repaint.most_running, 0.050) << "repaint";
 }

@@ -13,6 +13,7 @@
 #include <thread>
 
 #include "Zelk_Core/Exception.h"
+#include "support/ThreadWaits.h"
 
 using namespace Zelk;
 using namespace Zelk::Threading;
@@ -137,10 +138,12 @@ TEST(EventTest, SignalsBeforeAWaitCountOnce)
     event.signal();
     event.wait();  // released once
     const auto start = Clock::now();
+    const ParvaneTest::ThreadWaits waits;
     EXPECT_FALSE(event.wait_briefly());  // no signal left
     const double waited = elapsed_ms(start);
     EXPECT_GE(waited, 4.0);
-    EXPECT_LT(waited, 1000.0);
+    // Asleep for the brief wait only: the thread's blocked time says so, whatever the machine's load.
+    EXPECT_LT(waits.blocked_seconds(), 0.5);
 }
 
 TEST(EventTest, WaitReturnsWhenAnotherThreadSignals)

@@ -133,4 +133,31 @@ TEST(FileFormatEXRTest, DamagedFilesEndInExceptions)
     }
 }
 
+// A panorama whose header claims 60000 x 30000 pixels (the library's own header and an empty table of line
+// offsets, no pixels): its header is read for its size; the image memory budget holds when it is decoded.
+TEST(FileFormatEXRTest, AHeaderClaimingAHugePictureIsReadAndOnlyItsDecodingIsRefused)
+{
+    OwnedStream out;
+    {
+        const Imath::Box2i window(Imath::V2i(0, 0), Imath::V2i(59999, 29999));
+        Imf::Header header(window, window);
+        for (const char* name : {"R", "G", "B"})
+            header.channels().insert(name, Imf::Channel(Imf::HALF));
+        StreamImfOStream adapter(out.stream);
+        Imf::OutputFile file(adapter, header);
+    }
+    const Bytes claim = out.bytes();
+    ASSERT_LT(claim.size(), 1u << 20);
+    for (int format : {static_cast<int>(storage_openexr), static_cast<int>(storage_any)}) {
+        ViewStream view(claim);
+        const BitmapMetadata metadata(view.stream, format);
+        EXPECT_EQ(metadata.get_width(), 60000);
+        EXPECT_EQ(metadata.get_height(), 30000);
+        EXPECT_EQ(metadata.get_pixel_format(), PixelFormat::RGB_F16);
+        BitmapRGB_F32 decoded;
+        EXPECT_THROW(load_bitmap(decoded, view.stream, true, format), UnknownBitmapStorageFormat);
+        EXPECT_EQ(decoded.get_width(), 0);
+    }
+}
+
 } // namespace

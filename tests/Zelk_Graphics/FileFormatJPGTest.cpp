@@ -2,6 +2,7 @@
 #include "ImageFileTestSupport.h"
 
 #include "Zelk_Graphics/FileFormatJPG.h"
+#include "support/ThreadWaits.h"
 
 #include <chrono>
 #include <cstdio>
@@ -203,9 +204,9 @@ TEST(FileFormatJPGTest, ClaimsTheDataCannotHoldAreRefused)
     // 4000x3000 with 4:2:0 sampling: 281250 blocks, more than 35 kB of data.
     ViewStream large(claiming(4000, 3000));
     BitmapRGB_U8 refused;
-    const auto start = std::chrono::steady_clock::now();
+    const double start = ParvaneTest::thread_processor_seconds();
     EXPECT_THROW(load_bitmap(refused, large.stream, false, storage_jpeg), UnknownBitmapStorageFormat);
-    EXPECT_LT(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count(), 0.5);
+    EXPECT_LT(ParvaneTest::thread_processor_seconds() - start, 0.5);
     EXPECT_EQ(refused.get_width(), 0);
 
     ViewStream small(claiming(300, 200));

@@ -194,6 +194,9 @@ TEST(FileFormatPNGTest, PaletteAndGreyAreExpandedAndInterlacedIsNotRead)
     }
     const Bytes interlaced = libpng_file(PNG_COLOR_TYPE_GRAY, 8, PNG_INTERLACE_ADAM7, {1, 2, 3, 4});
     EXPECT_EQ(load_error(interlaced, storage_png), "Zelk::Graphics::UnknownBitmapStorageFormat");
+    for (int format : {static_cast<int>(storage_png), static_cast<int>(storage_any)})
+        EXPECT_TRUE(load_message(interlaced, format).ends_with(L" cannot be read: Interlaced PNG is not supported."))
+            << Zelk::Strings::to_utf8(load_message(interlaced, format));
 }
 
 TEST(FileFormatPNGTest, ErrorsOfTheWriter)

@@ -6,8 +6,8 @@
 #include <gtest/gtest.h>
 
 #include <cctype>
-#include <chrono>
 #include <cstdint>
+#include <cwchar>
 #include <fstream>
 #include <iterator>
 #include <string>
@@ -18,6 +18,7 @@
 #include "Zelk_Graphics/FileFormatJPG.h"
 #include "Zelk_Graphics/ImageFile.h"
 #include "Zelk_IO/MemoryStream.h"
+#include "support/ThreadWaits.h"
 
 using namespace Zelk::Graphics;
 
@@ -65,7 +66,7 @@ Outcome load(const std::vector<std::uint8_t>& bytes, int storage_format)
     Zelk::IO::MemoryStream stream(copy.data(), static_cast<std::int64_t>(copy.size()));
     BitmapRGBA_F32 bitmap;
     const long peak_before = peak_virtual_kb();
-    const auto start = std::chrono::steady_clock::now();
+    const double start = ParvaneTest::thread_processor_seconds();
     try {
         outcome.extra = load_bitmap(bitmap, stream, false, storage_format);
         outcome.read = true;
@@ -75,7 +76,7 @@ Outcome load(const std::vector<std::uint8_t>& bytes, int storage_format)
         outcome.error_class = Zelk::Strings::to_utf8(e.get_type_name());
         outcome.message = e.get_message();
     }
-    outcome.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    outcome.seconds = ParvaneTest::thread_processor_seconds() - start;
     outcome.peak_growth_kb = peak_virtual_kb() - peak_before;
     stream.release();
     return outcome;
@@ -85,8 +86,12 @@ struct HostileImage
 {
     const char* file;
     int storage_format;
-    int read_width;  // 0: must be refused as a picture no reader accepts
+    int read_width;  // 0: must be refused
     int read_height;
+    // For a refused file that its reader knows by its signature: the start of the reason that follows
+    // "The <format> picture in <stream> cannot be read: "; null for a file no reader knows.
+    const wchar_t* reason = nullptr;
+    const wchar_t* format_name = nullptr;
 };
 
 // A bitmap that only records whether a reader gave it a size: the files that
@@ -137,13 +142,13 @@ TEST_P(HostileClaimTest, RefusedBeforeABitmapIsSized)
         Zelk::IO::MemoryStream stream(bytes.data(), static_cast<std::int64_t>(bytes.size()));
         ResetRecorder bitmap;
         std::wstring message;
-        const auto start = std::chrono::steady_clock::now();
+        const double start = ParvaneTest::thread_processor_seconds();
         try {
             load_bitmap(bitmap, stream, false, format);
         } catch (const Zelk::Exception& e) {
             message = e.get_message();
         }
-        const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        const double seconds = ParvaneTest::thread_processor_seconds() - start;
         stream.release();
         EXPECT_FALSE(bitmap.reached) << Zelk::Strings::to_utf8(message);
         EXPECT_EQ(message.rfind(L"Unknown bitmap storage format in ", 0), 0u) << Zelk::Strings::to_utf8(message);
@@ -160,8 +165,9 @@ INSTANTIATE_TEST_SUITE_P(Files, HostileClaimTest, ::testing::ValuesIn(claiming_i
                              return name;
                          });
 
-// Damage that no reader may accept ends in UnknownBitmapStorageFormat, whose
-// message names the format that was asked for; damage inside the compressed
+// Damage that no reader may accept ends in UnknownBitmapStorageFormat: a file
+// whose reader knows it by its signature is named with that reader's reason,
+// any other names the format that was asked for; damage inside the compressed
 // data of a JPEG scan is tolerated by the format and the picture is read.
 const HostileImage hostile_images[] = {
     {"bmp_one_byte_short.bmp", storage_bmp, 0, 0},
@@ -173,13 +179,13 @@ const HostileImage hostile_images[] = {
     {"pfm_nan_scale.pfm", storage_pfm, 0, 0},
     {"pfm_short_data.pfm", storage_pfm, 0, 0},
     {"pfm_huge_dimensions.pfm", storage_pfm, 0, 0},
-    {"png_truncated.png", storage_png, 0, 0},
-    {"jpeg_soi_only.jpg", storage_jpeg, 0, 0},
-    {"jpeg_header_only.jpg", storage_jpeg, 0, 0},
+    {"png_truncated.png", storage_png, 0, 0, L"damaged: Read Error.", L"PNG"},
+    {"jpeg_soi_only.jpg", storage_jpeg, 0, 0, L"damaged: JPEG datastream contains no image.", L"JPEG"},
+    {"jpeg_header_only.jpg", storage_jpeg, 0, 0, L"damaged: JPEG datastream contains no image.", L"JPEG"},
     {"jpeg_truncated_scan.jpg", storage_jpeg, 16, 8},
     {"jpeg_exif_looping_directory.jpg", storage_jpeg, 16, 8},
-    {"tiff_truncated.tif", storage_tiff, 0, 0},
-    {"exr_truncated.exr", storage_openexr, 0, 0},
+    {"tiff_truncated.tif", storage_tiff, 0, 0, L"damaged: TIFF TIFFFetchDirectory: ", L"TIFF"},
+    {"exr_truncated.exr", storage_openexr, 0, 0, L"damaged: Error reading pixel data ", L"OpenEXR"},
 };
 
 class HostileImageTest : public ::testing::TestWithParam<HostileImage>
@@ -202,9 +208,18 @@ TEST_P(HostileImageTest, GivesItsErrorQuicklyWithoutAllocatingForClaimedPixels)
         } else {
             ASSERT_FALSE(outcome.read) << "read as " << outcome.width << "x" << outcome.height;
             EXPECT_EQ(outcome.error_class, "Zelk::Graphics::UnknownBitmapStorageFormat");
-            EXPECT_EQ(outcome.message.rfind(L"Unknown bitmap storage format in ", 0), 0u);
-            const std::wstring tail = L" (" + std::to_wstring(format) + L" was expected).";
-            EXPECT_TRUE(outcome.message.ends_with(tail)) << Zelk::Strings::to_utf8(outcome.message);
+            if (c.reason != nullptr) {
+                const std::wstring start = L"The " + std::wstring(c.format_name) + L" picture in memory stream ";
+                EXPECT_EQ(outcome.message.rfind(start, 0), 0u) << Zelk::Strings::to_utf8(outcome.message);
+                const std::size_t at = outcome.message.find(L" cannot be read: ");
+                ASSERT_NE(at, std::wstring::npos) << Zelk::Strings::to_utf8(outcome.message);
+                EXPECT_EQ(outcome.message.compare(at + 17, std::wcslen(c.reason), c.reason), 0)
+                    << Zelk::Strings::to_utf8(outcome.message);
+            } else {
+                EXPECT_EQ(outcome.message.rfind(L"Unknown bitmap storage format in ", 0), 0u);
+                const std::wstring tail = L" (" + std::to_wstring(format) + L" was expected).";
+                EXPECT_TRUE(outcome.message.ends_with(tail)) << Zelk::Strings::to_utf8(outcome.message);
+            }
         }
         EXPECT_LT(outcome.seconds, 1.0);
         EXPECT_LT(outcome.peak_growth_kb, 512 * 1024) << "virtual memory peak grew by " << outcome.peak_growth_kb

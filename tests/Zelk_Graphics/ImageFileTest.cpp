@@ -4,6 +4,9 @@
 #include "Zelk_Graphics/FileFormatBMP.h"
 #include "Zelk_Graphics/FileFormatPNG.h"
 
+#include <zlib.h>
+
+#include <cstring>
 #include <functional>
 
 using namespace Zelk::Graphics;
@@ -68,6 +71,67 @@ TEST(ImageFileTest, StorageFormatErrorsRestoreThePosition)
     EXPECT_THROW(load_bitmap(read, view.stream, false, storage_bmp), UnknownBitmapStorageFormat);
     EXPECT_EQ(view.stream.get_position(), 0);
     EXPECT_EQ(read.get_width(), 0); // a reader that declines leaves the bitmap untouched
+}
+
+// The offset of a chunk of the type in a PNG file: its length field.
+std::size_t png_chunk(const Bytes& file, const char* type)
+{
+    for (std::size_t at = 8; at + 8 <= file.size();) {
+        const std::size_t length = std::size_t(file[at]) << 24 | std::size_t(file[at + 1]) << 16 |
+                                   std::size_t(file[at + 2]) << 8 | file[at + 3];
+        if (std::memcmp(file.data() + at + 4, type, 4) == 0)
+            return at;
+        at += 12 + length;
+    }
+    return file.size();
+}
+
+// Data that a reader knows by their signature but cannot read are reported with its reason: "damaged: " and the
+// codec's words, or the property it does not support; data no reader knows keep the unknown format.
+TEST(ImageFileTest, AReaderThatKnowsTheDataSaysWhyItDidNotReadThem)
+{
+    BitmapRGB_U8 source;
+    fill_pattern(source, 40, 30);
+    const Bytes png = write_bytes([&](auto& s) { write_png(source, s, 1, 1, 1); });
+    const std::size_t idat = png_chunk(png, "IDAT");
+    ASSERT_LT(idat, png.size());
+    const std::size_t idat_length = std::size_t(png[idat]) << 24 | std::size_t(png[idat + 1]) << 16 |
+                                    std::size_t(png[idat + 2]) << 8 | png[idat + 3];
+    Bytes bad_crc = png;
+    bad_crc[idat + 8 + idat_length] ^= 0x5A;
+    const Bytes truncated(png.begin(), png.begin() + static_cast<std::ptrdiff_t>(idat + 8 + idat_length / 2));
+    Bytes bad_data = png;  // the deflate stream's last bytes, its check value among them, with a good chunk CRC
+    for (std::size_t i = idat + 8 + idat_length - 4; i < idat + 8 + idat_length; ++i)
+        bad_data[i] ^= 0xFF;
+    {
+        const std::uint32_t crc = static_cast<std::uint32_t>(
+            crc32(0, bad_data.data() + idat + 4, static_cast<uInt>(idat_length + 4)));
+        for (int k = 0; k < 4; ++k)
+            bad_data[idat + 8 + idat_length + k] = static_cast<std::uint8_t>(crc >> (24 - 8 * k));
+    }
+    struct Case
+    {
+        const char* name;
+        Bytes bytes;
+        std::wstring reason;  // what follows "cannot be read: "
+    };
+    const Case cases[] = {
+        {"a PNG whose IDAT fails its CRC", bad_crc, L"damaged: IDAT: CRC error."},
+        {"a PNG cut in its IDAT", truncated, L"damaged: Read Error."},
+        {"a PNG whose deflate data fail their check", bad_data, L"damaged: "},
+    };
+    for (const Case& c : cases)
+        for (int format : {static_cast<int>(storage_any), static_cast<int>(storage_png)}) {
+            SCOPED_TRACE(std::string(c.name) + " as format " + std::to_string(format));
+            const std::wstring message = load_message(c.bytes, format);
+            EXPECT_EQ(message.rfind(L"The PNG picture in memory stream ", 0), 0u) << Zelk::Strings::to_utf8(message);
+            const std::size_t reason = message.find(L" cannot be read: ");
+            ASSERT_NE(reason, std::wstring::npos) << Zelk::Strings::to_utf8(message);
+            EXPECT_EQ(message.substr(reason + 17, c.reason.size()), c.reason) << Zelk::Strings::to_utf8(message);
+        }
+    const std::wstring unknown = load_message(Bytes(64, 'x'), storage_any);
+    EXPECT_EQ(unknown.rfind(L"Unknown bitmap storage format in memory stream ", 0), 0u);
+    EXPECT_TRUE(unknown.ends_with(L" (0 was expected).")) << Zelk::Strings::to_utf8(unknown);
 }
 
 TEST(ImageFileTest, EmptyAndTinyStreamsAreRefusedByEveryReader)

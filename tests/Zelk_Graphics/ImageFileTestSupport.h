@@ -117,6 +117,19 @@ inline std::string load_error(const Bytes& bytes, int storage_format)
     }
 }
 
+// The message of a load's exception, or empty when the picture was read.
+inline std::wstring load_message(const Bytes& bytes, int storage_format)
+{
+    ViewStream view(bytes);
+    Zelk::Graphics::BitmapRGBA_F32 bitmap;
+    try {
+        Zelk::Graphics::load_bitmap(bitmap, view.stream, false, storage_format);
+        return std::wstring();
+    } catch (const Zelk::Exception& error) {
+        return error.get_message();
+    }
+}
+
 // Every prefix length in steps and a set of corrupted copies of a valid file
 // must read or end in a framework exception; the truncated ones must fail.
 inline void expect_damage_handled(const Bytes& valid, int storage_format, std::size_t must_fail_below)

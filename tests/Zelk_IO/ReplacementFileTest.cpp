@@ -73,6 +73,32 @@ TEST(ReplacementFile, ReplacesThePathAndNeverWritesThroughALink)
     EXPECT_EQ(entries_of(folder.native()), (std::set<std::string>{"to-file", "to-nothing", "plain", "new"}));
 }
 
+// A file the user keeps: a replaced one keeps its permissions, a new one gets those of the user's mask; the plain
+// commit keeps its private 0600.
+TEST(ReplacementFile, UserPermissionsAreTheReplacedFilesOrTheMasksDefault)
+{
+    TempFolder folder;
+    IOTest::write_text(folder.native("shared"), "old");
+    ::chmod(folder.native("shared").c_str(), 0640);
+    const mode_t mask = ::umask(027);
+    const auto user_replace = [&](const char* name) {
+        ReplacementFile file(folder.path(Zelk::Strings::from_utf8(name)));
+        StreamCloser closer(file);
+        file.write(3, "new");
+        file.commit_with_user_permissions();
+        closer.close();
+    };
+    user_replace("shared");
+    user_replace("fresh");
+    replace_with(folder.path(L"private"), "new");
+    ::umask(mask);
+    EXPECT_EQ(mode_of(folder.native("shared")) & 07777, 0640u);
+    EXPECT_EQ(IOTest::read_text(folder.native("shared")), "new");
+    EXPECT_EQ(mode_of(folder.native("fresh")) & 07777, 0640u);
+    EXPECT_EQ(mode_of(folder.native("private")) & 07777, 0600u);
+    EXPECT_EQ(entries_of(folder.native()), (std::set<std::string>{"shared", "fresh", "private"}));
+}
+
 TEST(ReplacementFile, AnUncommittedOrFailedWriteLeavesTheOldFileAndNoTemporary)
 {
     TempFolder folder;

@@ -2,6 +2,8 @@
 
 #include "Zelk_IO/Utils.h"
 
+#include "support/OrdinaryUser.h"
+
 #include <algorithm>
 #include <atomic>
 #include <cstdlib>
@@ -365,7 +367,7 @@ TEST(FileSystem, TreeOperations)
     delete_directory(folder.path(L"src"));  // nothing there: nothing happens
 }
 
-TEST(FileSystem, HiddenFilesAndLinksInDeletion)
+TEST(FileSystem, HiddenFilesInDeletion)
 {
     TempFolder folder;
     std::filesystem::create_directories(folder.native("d"));
@@ -375,13 +377,84 @@ TEST(FileSystem, HiddenFilesAndLinksInDeletion)
     delete_directory(folder.path(L"d"));
     EXPECT_FALSE(std::filesystem::exists(folder.native("d")));
 
-    // A link is never followed or removed: the folder stays and the error names rmdir.
-    std::filesystem::create_directories(folder.native("keep"));
+}
+
+// Links in a deleted tree are removed themselves, whatever they lead to (a folder, a file, nothing), and what
+// they lead to stays; so do other nodes such as a pipe. A link named as the folder is removed, not entered.
+TEST(FileSystem, DeletionRemovesLinksAndNeverWhatTheyLeadTo)
+{
+    TempFolder folder;
+    namespace fs = std::filesystem;
+    fs::create_directories(folder.native("keep/inner"));
     IOTest::write_text(folder.native("keep/precious"), "x");
-    std::filesystem::create_directories(folder.native("e"));
-    std::filesystem::create_directory_symlink(folder.native("keep"), folder.native("e/link"));
-    EXPECT_THROW(delete_directory(folder.path(L"e")), Zelk::SystemCallError);
-    EXPECT_TRUE(std::filesystem::exists(folder.native("keep/precious")));
+    IOTest::write_text(folder.native("keep/inner/deep"), "y");
+    fs::create_directories(folder.native("e/sub"));
+    IOTest::write_text(folder.native("e/own.txt"), "own");
+    fs::create_directory_symlink(folder.native("keep"), folder.native("e/folder link"));
+    fs::create_symlink(folder.native("keep/precious"), folder.native("e/sub/file link"));
+    fs::create_symlink(folder.native("gone"), folder.native("e/sub/dangling"));
+    fs::create_directory_symlink(folder.native("e"), folder.native("e/sub/up"));
+    ASSERT_EQ(::mkfifo(folder.native("e/sub/pipe").c_str(), 0600), 0);
+    int removed = 0;
+    delete_directory(folder.path(L"e"), [](void* count) { ++*static_cast<int*>(count); }, &removed);
+    EXPECT_FALSE(fs::exists(fs::symlink_status(folder.native("e"))));
+    EXPECT_EQ(removed, 8);
+    EXPECT_EQ(IOTest::read_text(folder.native("keep/precious")), "x");
+    EXPECT_EQ(IOTest::read_text(folder.native("keep/inner/deep")), "y");
+
+    fs::create_directories(folder.native("c/sub"));
+    fs::create_directory_symlink(folder.native("keep"), folder.native("c/sub/link"));
+    clear_directory(folder.path(L"c"));
+    EXPECT_TRUE(fs::is_directory(folder.native("c")));
+    EXPECT_TRUE(fs::is_empty(folder.native("c")));
+
+    fs::create_directory_symlink(folder.native("keep"), folder.native("alias"));
+    delete_directory(folder.path(L"alias"));
+    EXPECT_FALSE(fs::exists(fs::symlink_status(folder.native("alias"))));
+    EXPECT_EQ(IOTest::read_text(folder.native("keep/inner/deep")), "y");
+}
+
+// A folder holding an entry this user cannot remove, or that cannot itself be removed from its folder, is left
+// whole, and the error names the entry that stopped it. Run as an ordinary user: when the test runs as root, the
+// deletion runs in a child process as the user "nobody".
+TEST(FileSystem, ADeletionThatCannotRemoveAnEntryLeavesTheFolderAsItWas)
+{
+    namespace fs = std::filesystem;
+    struct Case
+    {
+        const char* what;
+        const char* locked;
+        const char* named;
+    };
+    const Case cases[] = {
+        {"a folder inside that cannot be emptied", "p/d/sub/locked", "p/d/sub/locked/c.txt"},
+        {"the folder itself cannot leave its folder", "p", "p/d"},
+    };
+    for (const Case& test : cases)
+    {
+        TempFolder folder;
+        const std::vector<std::string> files = {"p/d/a.txt", "p/d/b.txt", "p/d/sub/b.txt", "p/d/sub/locked/c.txt",
+                                                "p/d/z/y.txt"};
+        fs::create_directories(folder.native("p/d/sub/locked"));
+        fs::create_directories(folder.native("p/d/z"));
+        for (const std::string& file : files)
+            IOTest::write_text(folder.native(file), file);
+        fs::create_symlink(folder.native("p/d/a.txt"), folder.native("p/d/z/link"));
+        ParvaneTest::hand_to_ordinary_user(folder.native());
+        fs::permissions(folder.native(), fs::perms::owner_all | fs::perms::others_read | fs::perms::others_exec);
+        fs::permissions(folder.native(test.locked), fs::perms::owner_read | fs::perms::owner_exec);
+
+        const std::wstring message = Zelk::Strings::from_utf8(ParvaneTest::run_as_ordinary_user([&] {
+            return Zelk::Strings::to_utf8(
+                message_of<Zelk::SystemCallError>([&] { delete_directory(folder.path(L"p/d")); }));
+        }));
+        EXPECT_NE(message.find(Zelk::Strings::from_utf8(folder.native(test.named) + "'")), std::wstring::npos)
+            << test.what << ": " << Zelk::Strings::to_utf8(message);
+        for (const std::string& file : files)
+            EXPECT_EQ(IOTest::read_text(folder.native(file)), file) << test.what;
+        EXPECT_TRUE(fs::is_symlink(folder.native("p/d/z/link"))) << test.what;
+        fs::permissions(folder.native(test.locked), fs::perms::owner_all);
+    }
 }
 
 TEST(FileSystem, InsideAFolderWithoutLinks)

@@ -27,3 +27,17 @@ TEST(SessionResponderTest, AnswersInOrderAndGivesTheSafeAnswerToWhatTheScriptDoe
     EXPECT_NE(log.find("the message 'Quit?' has no button 'Nowhere'"), std::string::npos) << log;
     EXPECT_NE(log.find("no answer left for the panel 'Export'"), std::string::npos) << log;
 }
+
+TEST(SessionResponderTest, ShowLetsOnlyThePanelItIsForShow)
+{
+    SessionResponder responder("show\nfile /tmp/a.png\nshow\n");
+    testing::internal::CaptureStderr();
+    EXPECT_TRUE(responder.shows_panel(L"Open Image"));
+    // The next panel is answered from the script; "show" answers no message box.
+    EXPECT_FALSE(responder.shows_panel(L"Save Image As"));
+    EXPECT_EQ(responder.answer_panel(L"Save Image As", false), (std::vector<std::wstring>{L"/tmp/a.png"}));
+    EXPECT_EQ(responder.answer_message(L"Replace?", {L"Replace", L"Cancel"}, 1), 1u);
+    EXPECT_FALSE(responder.shows_panel(L"Open Project"));
+    const std::string log = testing::internal::GetCapturedStderr();
+    EXPECT_NE(log.find("session responder: panel 'Open Image': shown"), std::string::npos) << log;
+}

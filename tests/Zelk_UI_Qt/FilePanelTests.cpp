@@ -46,6 +46,25 @@ TEST(FilePanelTest, ReplaceExtensionComparesTheOldExtensionIgnoringCase)
         EXPECT_EQ(replace_file_extension(c.path, c.old_extension, c.new_extension), c.expected) << c.path;
 }
 
+TEST(FilePanelTest, TypeListNamesEachTypeWithItsPatternsAndEndsWithAllFiles)
+{
+    const struct
+    {
+        FileFilterData data;
+        std::vector<std::wstring> names;
+    } cases[] = {
+        {{}, {L"All Files (*)"}},
+        {{{L"PNG", L".png"}}, {L"PNG (*.png)", L"All Files (*)"}},
+        // An open dialog's pairs, one per extension: neighbours of one description are one type.
+        {{{L"JPEG", L".jpg"}, {L"JPEG", L".jpeg"}, {L"TGA", L".tga"}, {L"JPEG", L".jpe"}},
+         {L"JPEG (*.jpg *.jpeg)", L"TGA (*.tga)", L"JPEG (*.jpe)", L"All Files (*)"}},
+        // Empty extensions match nothing; a type of none is left out; a pattern is listed once.
+        {{{L"A", L".a"}, {L"A", L""}, {L"A", L".a"}, {L"Text", L""}}, {L"A (*.a)", L"All Files (*)"}},
+    };
+    for (const auto& test : cases)
+        EXPECT_EQ(file_type_names(test.data), test.names) << test.data.size();
+}
+
 TEST(FilePanelTest, DelegateOffersFoldersAndFilesWhoseLastExtensionIsAFilterType)
 {
     ZelkQtTests::application();

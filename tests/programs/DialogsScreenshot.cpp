@@ -15,8 +15,9 @@
 #include "Zelk_Graphics/ImageFile.h"
 #include "Zelk_IO/File.h"
 #include "Application/Dialogs/ColorPickerForm.h"
-#include "Application/Dialogs/CurvePresetsRenderer.h"
+#include "Application/Documents/Rendering/CurvePresetsRenderer.h"
 #include "Application/Dialogs/CurvePresetsViewControl.h"
+#include "Application/Dialogs/FileProcessingForm.h"
 #include "Application/Dialogs/MessageBoxForm.h"
 #include "PVNCommon/MessageBox.h"
 #include "Application/Dialogs/NotifyForm.h"
@@ -507,7 +508,7 @@ void grab_imported_images(PVN::LocalApplication& application)
     PVN::XProject project((std::filesystem::path(output_folder) / "home" / "project").wstring());
     Zelk::ReleaseGuard project_guard(project);
     {
-        PVN::ProjectImportManager importer(&project);
+        PVN::ProjectImportManager importer(&project, &PVN::FileProcessingForm::make_window);
         Zelk::ReleaseGuard importer_guard(importer);
         importer.import_images(paths, nullptr);
         for (int pass = 0; pass < 600 && (importer.is_running() || project.get_image_count() < 3); ++pass)

@@ -11,6 +11,7 @@
 // archive ("/download/software/<name> Setup.tar.gz") answers a small file and prints "download: PATH"; any other
 // GET is "404 Not Found".
 //   pvn-library-service [--newer-program] [--account LOGIN:PASSWORD] [--library EXAMPLES_FOLDER]
+#include "support/InstallerArchive.h"
 #include "support/LibraryService/TestLibraryService.h"
 
 #include "PVNLib/Core/Version.h"
@@ -319,8 +320,8 @@ void serve_account(LibraryServiceTest::TestLibraryService& service, const std::s
         });
 }
 
-// The program's update archive: a small file, named as the download asks, that says what it is. Were it ever
-// run as a shell script, it would leave a mark in the home folder.
+// The program's update archive, named as the download asks: a gzip-compressed tar archive of an install script
+// that, were it ever run, would leave a mark in the home folder.
 void serve_update_archive(LibraryServiceTest::TestLibraryService& service)
 {
     service.set_get_answer([](const std::string& path, std::string& body) {
@@ -329,7 +330,8 @@ void serve_update_archive(LibraryServiceTest::TestLibraryService& service)
         if (path.compare(0, folder.size(), folder) != 0 || path.size() < folder.size() + ending.size() ||
             path.compare(path.size() - ending.size(), ending.size(), ending) != 0)
             return false;
-        body = "#!/bin/sh\n# The test service's program update.\ntouch \"$HOME/update-was-run\"\n";
+        body = ParvaneTests::gzip(ParvaneTests::make_tar(
+            {{"Parvane/install.sh", "#!/bin/sh\n# The test service's program update.\ntouch \"$HOME/update-was-run\"\n"}}));
         say("download: " + path);
         return true;
     });

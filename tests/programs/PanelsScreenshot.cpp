@@ -9,7 +9,7 @@
 //
 //   parvane_panels_screenshot <program folder> <examples folder> <output folder>
 //                             [--session | lighting-session | settings-session]
-#include "Application/Panels/AboutPanel.h"
+#include "Application/Dialogs/AboutPanel.h"
 #include "Application/Panels/ComponentSettings.h"
 #include "Application/Panels/FilterControls.h"
 #include "Application/Panels/FilterPresetsPanel.h"
@@ -24,7 +24,7 @@
 #include "Controls/Widgets/PushButton.h"
 #include "Controls/Widgets/ScriptBasedControl.h"
 #include "Controls/Widgets/ScriptItem.h"
-#include "Application/Browser/FilterStorageVisual.h"
+#include "Application/Services/FilterStorageVisual.h"
 #include "Controls/Lists/ListView.h"
 #include "Controls/Widgets/Label.h"
 #include "Controls/Widgets/ValueControl.h"

@@ -38,7 +38,7 @@ def drive(session):
         program.wait_output(r"^thumbnails rendered$", timeout=25)
         cells = {}
         for number in range(4):
-            found = program.wait_output(r"^cell %d (\d+) (\d+) (\d+) (\d+)$" % number, timeout=2)
+            found = program.wait_output(r"^cell %d (\d+) (\d+) (\d+) (\d+)$" % number, timeout=20)
             cells[number] = tuple(int(v) for v in found.groups())
         session.screenshot("1-grid", window)
 

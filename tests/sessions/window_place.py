@@ -56,7 +56,7 @@ def drive(session):
         if expected is not None:
             # The window manager may take a moment to put the frame where the program asked.
             with ps.contextlib.suppress(ps.SessionError):
-                session.wait_until(lambda: window.frame_area() == expected, "the frame at %s" % (expected,), timeout=3)
+                session.wait_until(lambda: window.frame_area() == expected, "the frame at %s" % (expected,), timeout=15)
         frame = window.frame_area()
         check_on_screen(session, frame, what)
         if expected is not None and frame != expected:

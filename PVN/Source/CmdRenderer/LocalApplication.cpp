@@ -23,6 +23,7 @@
 #include "Zelk_Core/Log.h"
 #include "Zelk_Core/Strings.h"
 #include "Zelk_Graphics/ImageFile.h"
+#include "Zelk_Graphics/ImageReadReasons.h"
 #include "Zelk_IO/File.h"
 #include "Zelk_IO/ReplacementFile.h"
 #include "Zelk_IO/Utils.h"
@@ -98,6 +99,20 @@ std::wstring prepare_user_data_folder(const std::wstring& private_folder)
         std::fflush(stderr);
         return folder;
     }
+}
+
+// The page that describes task files: the installed copy beside the installed program, else the copy of the
+// sources the program was built from, else the page's name in the sources.
+std::wstring task_list_format_page()
+{
+    const std::wstring installed = Zelk::IO::get_absolute_path(
+        Zelk::IO::combine_path(Zelk::OS::get_process_folder(), L"../share/doc/parvane/task-lists.md"));
+    if (Zelk::IO::file_exists(installed))
+        return installed;
+    const std::wstring sources = Zelk::Strings::widen(PARVANE_SOURCE_DOCS "/task-lists.md");
+    if (Zelk::IO::file_exists(sources))
+        return sources;
+    return L"docs/task-lists.md of Parvane's sources";
 }
 
 std::string version_text()
@@ -246,7 +261,11 @@ void LocalApplication::run()
 
 std::wstring LocalApplication::get_usage_text() const
 {
-    return format(L"Usage:\t%ls [-l log_file_name_prefix] task_file\n\n", Zelk::OS::get_process_path(false).c_str());
+    return format(L"Usage:\t%ls [-l log_file_name_prefix] task_file\n\n"
+                  L"  -h, --help, /?, /help  print this text\n"
+                  L"  --version, /v          print the version\n\n"
+                  L"The task file's format is described in %ls.\n\n",
+                  Zelk::OS::get_process_path(false).c_str(), task_list_format_page().c_str());
 }
 
 void LocalApplication::process_command_line()
@@ -259,12 +278,13 @@ void LocalApplication::process_command_line()
     }
     const std::wstring& argument = arguments[0];
     const std::wstring lower = Zelk::Strings::to_lower(argument);
-    if (lower == L"/help")
+    // The Linux spellings beside the program's own, matched exactly as every Linux command matches them.
+    if (lower == L"/help" || argument == L"--help" || argument == L"-h")
     {
         print(get_usage_text());
         return;
     }
-    if (lower == L"/v")
+    if (lower == L"/v" || argument == L"--version")
     {
         print(format(L"Version: %hs\n", version_text().c_str()));
         return;
@@ -578,6 +598,9 @@ std::wstring LocalApplication::check_picture_memory(const TasksList::Task& task,
         Zelk::Graphics::BitmapMetadata picture(*image, Zelk::Graphics::storage_any);
         width = picture.get_width();
         height = picture.get_height();
+        // The header is read whatever its size; the picture is decoded only within the image memory budget.
+        Zelk::Graphics::check_image_memory_budget(width, height, picture.get_pixel_format(), *image,
+                                                  Zelk::Graphics::storage_any);
         // The source image's cache keeps four channels of the file's channel size.
         source_pixel_bytes =
             4u * static_cast<uint64_t>(Zelk::Graphics::pixel_format_channel_size(picture.get_pixel_format()));
@@ -809,11 +832,13 @@ bool LocalApplication::finish_source_read()
         m_data_exchange->finish_image_read();
         return true;
     }
-    catch (const Zelk::Exception&)
+    catch (const Zelk::Exception& error)
     {
-        // As a picture that fails while it loads before the render.
-        print(L"\n Loading input image");
-        skip_task(L"\n");
+        // As a picture that fails while it loads before the render: the reader's reason, printed and logged.
+        const std::wstring message = error.get_message();
+        write_error_log(message);
+        print(L"\r Loading input image");
+        skip_task(L"\n" + message + L"\n");
         return false;
     }
 }
@@ -837,9 +862,10 @@ void LocalApplication::on_render_complete(PVNLib::RenderCompleteEventArgs& argum
     }
     m_last_percentage = 0;
     m_start_time = Zelk::OS::get_time() - m_start_time;
-    print(format(L"\rRendering completed in %g secs.\n", m_start_time));
+    // A picture that failed partway through its read leaves the render incomplete: no completion for it.
     if (!finish_source_read())
         return;
+    print(format(L"\rRendering completed in %g secs.\n", m_start_time));
     // A result that cannot be saved fails its task alone.
     try
     {

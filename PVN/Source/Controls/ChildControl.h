@@ -147,6 +147,11 @@ public:
     void* get_drag_data();
     // Registers the view's tooltip area with the callback.
     void set_tooltip_provider(ToolTipCallback callback);
+    // The text the tooltip would show at a point of the view (empty without a callback).
+    std::wstring get_tooltip_text(const Zelk::NativePoint& point) const
+    {
+        return m_tooltip_provider.callback ? m_tooltip_provider.callback(point) : std::wstring();
+    }
 
     // Requires one of the horizontal and one of the vertical bits.
     void set_anchors(std::uint32_t anchors);

@@ -127,11 +127,14 @@ public:
                     submenu->set_enabled(row.offered() && !row.has_flag(COMMAND_STARTS_DISABLED));
     }
 
-    // Runs the command of the chosen item; an item of no row, or of a row not offered yet, does nothing.
+    // Runs the command of the chosen item; an item of no row, of a row not offered yet, or of a row whose rule
+    // refuses it now does nothing. The rule is asked again here because a menu's enabling follows the window only
+    // when the menu opens, and a key can choose an item whose enabling is older than the window's state.
     void dispatch(Window& window, MenuItem& item) const
     {
         const Row* row = find(item.get_identifier());
-        if (row != nullptr && row->offered() && row->handler != nullptr)
+        if (row != nullptr && row->offered() && row->handler != nullptr &&
+            (row->enabled == nullptr || row->has_flag(COMMAND_DYNAMIC) || row->enabled(window)))
             row->handler(window, item);
     }
 

@@ -49,7 +49,8 @@ void fill_rect_syscolor_alpha(Zelk::GraphicsContext& context, const Zelk::Graphi
                               float alpha);
 // The folded-corner mark, sized by the rectangle's width.
 void draw_corner_mark(Zelk::GraphicsContext& context, const Zelk::Graphics::Rect& rect);
-// Draws nothing: the look shows keyboard focus without a ring.
+// The desktop's focus frame: a line of the selection colour just inside the rectangle. The desktop draws no
+// focus ring of its own around a control that paints itself.
 void draw_focus_rect(Zelk::GraphicsContext& context, const Zelk::Graphics::Rect& rect);
 
 }  // namespace Utils

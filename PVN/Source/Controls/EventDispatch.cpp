@@ -3,7 +3,9 @@
 #include "Controls/Control.h"
 #include "Controls/ControlMap.h"
 #include "Controls/Form.h"
+#include "Controls/HandlerWindow.h"
 #include "Controls/Widgets/PushButton.h"
+#include "Zelk_Core/HandlerGuard.h"
 #include "Zelk_Core/Kernel.h"
 #include "Zelk_Core/Log.h"
 #include "Zelk_Core/Strings.h"
@@ -73,13 +75,16 @@ bool ControlHandler(Zelk::NativeEvent* record, void* user_data)
 {
     Zelk::AutoreleasePoolScope pool;
     auto* control = static_cast<Control*>(user_data);
+    // Named before the dispatch: the handler may close the window it runs in.
+    const Zelk::OS::HandlerContext context{handler_window_of(*control), nullptr};
     try {
         MessageEvent event(*record);
         control->dispatch_event(event);
         return event.handled;
     } catch (...) {
         Zelk::Kernel::log_message(describe_failure(*record, *control));
-        throw;
+        Zelk::OS::handle_handler_failure(std::current_exception(), context);
+        return true;
     }
 }
 

@@ -1,6 +1,7 @@
 #include "Controls/FileDialogs.h"
 
 #include "Controls/Control.h"
+#include "Controls/FileDialogFolders.h"
 #include "Controls/Form.h"
 #include "Zelk_Core/Exception.h"
 #include "Zelk_Core/Strings.h"
@@ -10,11 +11,13 @@
 
 #include <QWidget>
 
+#include <algorithm>
+
 namespace Controls {
 
 namespace {
 
-const wchar_t* const panel_title = L"Parvane";
+const wchar_t* const product_title = L"Parvane";
 
 // The widget of the dialog's owner, over whose window the panel shows.
 QWidget* owner_widget(const Dialog& dialog)
@@ -112,6 +115,16 @@ void Dialog::set_filter(const std::wstring& filter)
     set_filters(filters, m_filter_data);
 }
 
+std::wstring Dialog::panel_title() const
+{
+    return m_title.empty() ? std::wstring(product_title) : m_title;
+}
+
+std::wstring Dialog::start_folder() const
+{
+    return m_initial_folder.empty() ? FileDialogFolders::folder_for(m_folder_kind) : m_initial_folder;
+}
+
 NativeHandle Dialog::get_owner_handle() const
 {
     return m_owner ? m_owner->get_handle() : NativeHandle();
@@ -157,8 +170,11 @@ bool OpenDialog::run()
     panel.set_can_choose_directories(false);
     panel.set_can_choose_files(true);
     panel.set_allows_multiple_selection(m_multiple_selection);
-    panel.set_title(panel_title);
+    panel.set_title(panel_title());
     panel.set_parent_widget(owner_widget(*this));
+    if (const std::wstring folder = start_folder(); !folder.empty())
+        panel.set_directory(folder);
+    panel.set_file_types(m_filter_data, static_cast<std::uint32_t>(std::max(m_filter_index, 0)));
     if (!m_delegate) {
         m_delegate = std::make_unique<Zelk::ZelkOpenPanelDelegate>();
         m_delegate->set_filter_data(&m_filter_data);
@@ -173,6 +189,7 @@ bool OpenDialog::run()
         return false;
     m_paths = std::move(paths);
     m_file_name = m_paths.front();
+    FileDialogFolders::remember_file(m_folder_kind, m_file_name);
     return true;
 }
 
@@ -212,8 +229,10 @@ bool SaveDialog::run()
 
     MenuBarLock menu_lock(*this);
     Zelk::NSSavePanel_Wrapper panel;
-    panel.set_title(panel_title);
+    panel.set_title(panel_title());
     panel.set_parent_widget(owner_widget(*this));
+    if (const std::wstring folder = start_folder(); !folder.empty())
+        panel.set_directory(folder);
     panel.set_name_field_value(L"Untitled");
 
     Zelk::SaveDialogRuntimeData runtime_data;
@@ -240,19 +259,20 @@ bool SaveDialog::run()
     const std::wstring& extension = runtime_data.filters[runtime_data.selected_index - 1].second;
     m_file_name = replace_extension(paths.front(), extension, extension);
     m_filter_index = static_cast<std::int32_t>(runtime_data.selected_index);
+    FileDialogFolders::remember_file(m_folder_kind, m_file_name);
     return true;
 }
 
 // ---- select_folder ----
 
-bool select_folder(std::wstring& path)
+bool select_folder(std::wstring& path, const std::wstring& title)
 {
     Zelk::NSOpenPanel_Wrapper panel;
     panel.set_can_choose_directories(true);
     panel.set_can_choose_files(false);
     panel.set_allows_multiple_selection(false);
     panel.set_directory(path);
-    panel.set_title(panel_title);
+    panel.set_title(title.empty() ? std::wstring(product_title) : title);
     if (panel.run_modal() != Zelk::PANEL_OK)
         return false;
     const std::vector<std::wstring> paths = panel.get_paths();

@@ -2,6 +2,8 @@
 
 #include "Controls/ApplicationHandler.h"
 #include "Controls/ChildControl.h"
+#include "Controls/HandlerWindow.h"
+#include "Zelk_Core/HandlerGuard.h"
 #include "Zelk_Core/Languages.h"
 #include "Zelk_Core/Log.h"
 #include "Zelk_Core/Strings.h"
@@ -176,6 +178,8 @@ Zelk::OS::Environment* Form::get_first_environment()
 bool Form::on_native_event(Zelk::NativeEvent* event, void* form)
 {
     Zelk::AutoreleasePoolScope pool;
+    // Named before the dispatch: the handler may close the window it runs in.
+    const void* window = form != nullptr ? handler_window_of(*static_cast<Form*>(form)) : nullptr;
     try {
         if (event->get_event_class() == Zelk::EC_EVENT_CLASS_APPLICATION) {
             handle_application_event(*event);
@@ -185,7 +189,7 @@ bool Form::on_native_event(Zelk::NativeEvent* event, void* form)
         }
     } catch (...) {
         Zelk::Kernel::log_message(describe_event_failure(*event));
-        throw;
+        Zelk::OS::handle_handler_failure(std::current_exception(), Zelk::OS::HandlerContext{window, nullptr});
     }
     return true;
 }
@@ -215,6 +219,12 @@ std::int32_t Form::show_modal(std::int32_t kind)
                 parent_task = std::make_unique<FormProcessingTask>(candidate);
         }
     }
+    // The environment runs one modal form at a time under the task's name: the run under way is set aside as the
+    // parent's is, also when its form is not this one's parent (a message without a parent, or one over the
+    // window that the running form covers). Showing the running form itself again is refused below.
+    if (!parent_task)
+        if (Form* running = get_running_form(*m_environment); running != nullptr && running != this)
+            parent_task = std::make_unique<FormProcessingTask>(running);
     if (parent_task)
         m_environment->remove_task(*parent_task);
     const FormProcessingTask own(this);

@@ -43,11 +43,13 @@ inline constexpr double DITHER_AMPLITUDE = 0.0039214494181614296;
 inline constexpr double DITHER_RECIPROCAL = 4.656612875245797e-10;
 
 // How a noise's 31 random bits become a value in 0..1: divided by 2^31 - 1, or multiplied by its reciprocal
-// (the two differ in the last bit for some values, and each caller keeps its own pixels exact).
+// (the two differ in the last bit for some values, and each caller keeps its own pixels exact); the
+// workspace's boxes divide by 2^31 and scale the noise by exactly 1/255.
 enum class NoiseUnit
 {
     DIVIDED,
     RECIPROCAL,
+    WORKSPACE,
 };
 
 // The C library's linear congruential generator.
@@ -112,6 +114,11 @@ public:
             const std::uint32_t odd = m_state = next_state(m_state);
             const std::uint32_t even = m_state = next_state(m_state);
             const std::uint32_t bits = ((odd >> 1) & 0x7FFF8000u) | (even >> 16);
+            if (m_unit == NoiseUnit::WORKSPACE)
+            {
+                noise[channel] = (static_cast<double>(bits) / 2147483648.0 - 0.5) / 255.0;
+                continue;
+            }
             const double unit = m_unit == NoiseUnit::RECIPROCAL ? static_cast<double>(bits) * DITHER_RECIPROCAL
                                                                 : static_cast<double>(bits) / 2147483647.0;
             noise[channel] = (unit - 0.5) * DITHER_AMPLITUDE;

@@ -15,6 +15,8 @@
 #include "Zelk_IO/Utils.h"
 
 #include <algorithm>
+#include <cwctype>
+#include <optional>
 
 namespace PVNCommon
 {
@@ -64,16 +66,29 @@ ExternalRequestsManager::exception_handler()
     return {&ExternalRequestsManager::on_task_exception, this};
 }
 
-void ExternalRequestsManager::start_request_channel()
+bool ExternalRequestsManager::start_request_channel()
 {
     if (m_channel_started)
-        return;
-    m_server_pipe->open();
+        return true;
+    if (m_channel_failed)
+        return false;
+    try
+    {
+        m_server_pipe->open();
+    }
+    catch (const Zelk::RuntimeError& error)
+    {
+        m_channel_failed = true;
+        Zelk::Kernel::log_message(L"[PVN::ExternalRequestsManager] The program runs without its request channel: " +
+                                  error.get_message() + L"\n");
+        return false;
+    }
     m_own_environment->add_task(ExternalRequestsTask(this, m_server_pipe.get(), m_environment),
                                 ExternalRequestsTask::NAME);
     m_environment->add_handler(exception_handler());
     m_own_environment->start(3, "external requests");
     m_channel_started = true;
+    return true;
 }
 
 void ExternalRequestsManager::release()
@@ -116,9 +131,10 @@ bool ExternalRequestsManager::on_task_terminate(Zelk::OS::Environment& environme
 
 void ExternalRequestsManager::dispose() {}
 
-void ExternalRequestsManager::process_start_arguments()
+void ExternalRequestsManager::process_start_arguments(const FileRefusal& refused)
 {
-    dispatch_arguments(*m_environment, Zelk::Kernel::get_arguments());
+    const std::vector<std::wstring>& arguments = Zelk::Kernel::get_arguments();
+    dispatch_arguments(*m_environment, arguments, arguments, refused);
 }
 
 void ExternalRequestsManager::add_family_ids(const std::vector<int32_t>& ids)
@@ -150,8 +166,22 @@ bool ExternalRequestsManager::dispatch_arguments(Zelk::OS::Environment& environm
 
 bool ExternalRequestsManager::dispatch_arguments(Zelk::OS::Environment& environment,
                                                  const std::vector<std::wstring>& arguments,
-                                                 const std::vector<std::wstring>& paths)
+                                                 const std::vector<std::wstring>& paths, const FileRefusal& refused)
 {
+    // The whole content of a file, or none when it cannot be read and the caller takes the refusal.
+    const auto read = [&](const std::wstring& path) -> std::optional<std::vector<uint8_t>> {
+        if (!refused)
+            return read_whole_file(path);
+        try
+        {
+            return read_whole_file(path);
+        }
+        catch (const Zelk::Exception& error)
+        {
+            refused(path, error.get_message());
+            return std::nullopt;
+        }
+    };
     bool dispatched = false;
     const std::wstring* url = nullptr;
     for (const std::wstring& argument : arguments)
@@ -166,22 +196,27 @@ bool ExternalRequestsManager::dispatch_arguments(Zelk::OS::Environment& environm
     select_files(paths, L".pvcmd", selected);
     for (const std::wstring& path : selected)
     {
-        std::vector<uint8_t> content = read_whole_file(path);
+        dispatched = true;
+        const std::optional<std::vector<uint8_t>> content = read(path);
+        if (!content)
+            continue;
         Zelk::IO::MemoryStream stream;
         Zelk::IO::StreamCloser closer(stream);
-        stream.write(content.size(), content.data());
+        stream.write(content->size(), content->data());
         stream.seek(0, 0);
         dispatch_command_document(environment, stream, true);
         closer.close();
-        dispatched = true;
     }
     selected.clear();
     select_files(paths, L".pvxml", selected);
     for (const std::wstring& path : selected)
     {
-        ExternalFilterLoadEvent event(path, read_whole_file(path));
-        environment.send_event(event);
         dispatched = true;
+        std::optional<std::vector<uint8_t>> content = read(path);
+        if (!content)
+            continue;
+        ExternalFilterLoadEvent event(path, std::move(*content));
+        environment.send_event(event);
     }
     selected.clear();
     select_files(paths, L".pvproj", selected);
@@ -261,9 +296,11 @@ void ExternalRequestsManager::dispatch_command_document(Zelk::OS::Environment& e
 void ExternalRequestsManager::select_files(const std::vector<std::wstring>& paths, const std::wstring& extension,
                                            std::vector<std::wstring>& selected)
 {
+    const auto lower = [](wchar_t character) { return static_cast<wchar_t>(std::towlower(static_cast<wint_t>(character))); };
     for (const std::wstring& path : paths)
         if (path.size() >= extension.size() &&
-            path.compare(path.size() - extension.size(), extension.size(), extension) == 0 &&
+            std::equal(extension.begin(), extension.end(), path.end() - static_cast<std::ptrdiff_t>(extension.size()),
+                       [&](wchar_t a, wchar_t b) { return lower(a) == lower(b); }) &&
             Zelk::IO::file_exists(path))
             selected.push_back(path);
 }

@@ -10,6 +10,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -85,8 +86,11 @@ public:
     void dispose() override;
 
     // Serves the request channel on the manager's own thread; the instance calls it once its windows can
-    // take requests. RuntimeError when the channel cannot be opened.
-    void start_request_channel();
+    // take requests. A channel that cannot be opened (its socket path too long for the system, say) leaves the
+    // program without one: the reason goes to the process log once and the result is false; later starts then
+    // cannot hand their requests over.
+    bool start_request_channel();
+    bool is_channel_started() const { return m_channel_started; }
     bool is_stop_requested() const { return m_stop_requested.load(); }
     Zelk::OS::Environment& get_application_environment() const { return *m_environment; }
     // Handlers of the reader's events: a failed connection is logged (the client's mistakes are not the
@@ -94,8 +98,13 @@ public:
     bool on_task_exception(Zelk::OS::Environment& environment, ExternalRequestTaskExceptionEvent& event);
     bool on_task_terminate(Zelk::OS::Environment& environment, ExternalRequestTaskTerminateEvent& event);
 
-    // Dispatches the process's start arguments to the application environment (sending).
-    void process_start_arguments();
+    // Told of a file among the paths that cannot be read (too long, unreadable), with the reason; the other files
+    // are dispatched all the same.
+    using FileRefusal = std::function<void(const std::wstring& path, const std::wstring& reason)>;
+
+    // Dispatches the process's start arguments to the application environment (sending); a file that cannot be
+    // read goes to `refused`.
+    void process_start_arguments(const FileRefusal& refused);
 
     void add_family_ids(const std::vector<int32_t>& ids);
     const std::vector<int32_t>& get_family_ids() const { return m_family_ids; }
@@ -110,16 +119,18 @@ public:
     // The link among the process's arguments (the last one), then the command documents, filter files and
     // project files among `paths`, each group in list order; always sends. True when anything was dispatched.
     static bool dispatch_arguments(Zelk::OS::Environment& environment, const std::vector<std::wstring>& paths);
-    // As above with the argument list to search for the link given.
+    // As above with the argument list to search for the link given. With `refused`, a command document or filter
+    // file that cannot be read goes to it and the others are dispatched; without, its error ends the dispatch.
     static bool dispatch_arguments(Zelk::OS::Environment& environment, const std::vector<std::wstring>& arguments,
-                                   const std::vector<std::wstring>& paths);
+                                   const std::vector<std::wstring>& paths, const FileRefusal& refused = nullptr);
     // "parvane://open-" and a number in C notation (decimal, 0x hexadecimal, 0 octal; leading blanks and a sign
     // allowed, text after it ignored). RuntimeError "Unexpected URL '%ls'." for any other link, a missing
     // number or one beyond the 32-bit range. Sends or posts an ExternalCommandEvent; true.
     static bool dispatch_url(Zelk::OS::Environment& environment, const std::wstring& url, bool send);
     // Reads a "ParvaneCommands" document and sends or posts the filter ids of its "OpenFilters" list.
     static void dispatch_command_document(Zelk::OS::Environment& environment, Zelk::IO::Stream& stream, bool send);
-    // Appends to `selected` each path that ends with the extension (exact case) and names a regular file.
+    // Appends to `selected` each path that ends with the extension (in any case, as a dropped file's is read) and
+    // names a regular file.
     static void select_files(const std::vector<std::wstring>& paths, const std::wstring& extension,
                              std::vector<std::wstring>& selected);
     // The whole content of a file; StateError "File is too long." beyond MAX_FILE_SIZE.
@@ -136,6 +147,7 @@ private:
     std::unique_ptr<ServerPipe> m_server_pipe;
     std::atomic<bool> m_stop_requested{false};
     bool m_channel_started = false;
+    bool m_channel_failed = false;
 };
 
 } // namespace PVNCommon

@@ -1,7 +1,12 @@
 #include "PVNCommon/StandardImages.h"
 
+#include "Zelk_Core/ByteOrder.h"
 #include "Zelk_Core/Exception.h"
 #include "Zelk_Core/Strings.h"
+#include "Zelk_IO/Utils.h"
+
+#include <fstream>
+#include <iterator>
 
 namespace PVN
 {
@@ -197,6 +202,38 @@ const std::map<std::wstring, StandardImageFiles>& get_download_form_preview_imag
 {
     static const auto map = renditions(L"DownloadFormPreview");
     return map;
+}
+
+namespace
+{
+
+// The file has the size (high 32 bits) and the Adler-32 checksum from the state 0 (low 32 bits) of the signature.
+bool verify_built_in_image(const std::wstring& folder, const std::wstring& file, uint64_t signature)
+{
+    std::ifstream stream(Zelk::Strings::to_utf8(Zelk::IO::combine_path(folder, file)), std::ios::binary);
+    if (!stream)
+        return false;
+    const std::vector<char> bytes{std::istreambuf_iterator<char>(stream), std::istreambuf_iterator<char>()};
+    if (stream.bad() || bytes.size() != (signature >> 32))
+        return false;
+    Zelk::Adler32 checksum(0);
+    checksum.update(bytes.data(), static_cast<std::ptrdiff_t>(bytes.size()));
+    return checksum.get_value() == static_cast<uint32_t>(signature);
+}
+
+} // namespace
+
+bool are_standard_image_files_intact(const std::wstring& program_folder)
+{
+    for (const auto& [id, info] : get_standard_images())
+        if (!verify_built_in_image(program_folder, info.file_name, info.signature))
+            return false;
+    // The mask is looked at only when its image passed.
+    for (const auto& [id, files] : get_library_preview_images())
+        if (!verify_built_in_image(program_folder, files.image_file, files.image_signature) ||
+            !verify_built_in_image(program_folder, files.mask_file, files.mask_signature))
+            return false;
+    return true;
 }
 
 } // namespace PVN

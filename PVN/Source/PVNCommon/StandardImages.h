@@ -55,5 +55,8 @@ const std::map<std::wstring, StandardImageFiles>& get_preset_thumbnail_images();
 const std::map<std::wstring, StandardImageFiles>& get_filter_thumbnail_images();
 const std::map<std::wstring, StandardImageSignedFiles>& get_library_preview_images();
 const std::map<std::wstring, StandardImageFiles>& get_download_form_preview_images();
+// Whether every signed file of the table (each source image, each library preview image and its mask) lies in
+// the program folder with its signature's size and checksum; false at the first file that does not.
+bool are_standard_image_files_intact(const std::wstring& program_folder);
 
 } // namespace PVN

@@ -1,5 +1,6 @@
 // Event environments: passes over queued events and registered tasks on the owner thread.
 #include "Zelk_Core/Environment.h"
+#include "Zelk_Core/HandlerGuard.h"
 
 #include <algorithm>
 #include <memory>
@@ -506,7 +507,10 @@ bool Environment::dispatch(Event& event)
     for (EventHandler* handler : list->handlers) {
         if (std::find(m_removed_handlers.begin(), m_removed_handlers.end(), handler) != m_removed_handlers.end())
             continue;
-        if (!handler->handle(*this, event))
+        // A window's handler that fails is reported by the guard; the others still get the event.
+        bool go_on = true;
+        guard_handler([&] { go_on = handler->handle(*this, event); });
+        if (!go_on)
             return false;
     }
     return true;
@@ -577,7 +581,10 @@ bool Environment::process_pass()
             delete old_task;
             continue;
         }
-        if (entry.task->process(*this))
+        // A window's task that fails is reported by the guard and stays: a form's modal run lives on its task.
+        bool worked = false;
+        guard_handler([&] { worked = entry.task->process(*this); });
+        if (worked)
             did_work = true;
     }
     if (m_pass_depth == 1) {

@@ -113,6 +113,8 @@ void shut_down_application(void*)
     state.application = nullptr;
 }
 
+}  // namespace
+
 Exception* make_exception(const std::exception_ptr& error)
 {
     using Strings::format;
@@ -223,8 +225,6 @@ Exception* make_exception(const std::exception_ptr& error)
         return new Exception(L"Unknown exception.");
     }
 }
-
-}  // namespace
 
 bool initialize(const StartParameters& parameters)
 {

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstdint>
+#include <exception>
 #include <string>
 #include <vector>
 
@@ -36,6 +37,10 @@ bool finalize();
 // With an exception slot the caller owns the exception left in it.
 bool guarded_call(GuardedFunction function, void* argument, Exception** exception_slot = nullptr,
                   ExceptionFilter filter = nullptr);
+
+// Anything thrown as a framework exception (owned by the caller): framework exceptions cloned, a std::exception as
+// StdException, other values described in words.
+Exception* make_exception(const std::exception_ptr& error);
 
 // Arguments after the program path.
 const std::vector<std::wstring>& get_arguments();

@@ -147,7 +147,7 @@ bool read_bmp(BitmapBase& bitmap, Zelk::IO::Stream& stream, bool metadata_only)
     const std::uint64_t stride = row_stride(bytes_per_pixel, static_cast<std::uint64_t>(width));
     // width and rows are below 2^32, so the product fits 64 bits.
     if (available < rows * stride + data_offset ||
-        !fits_image_memory_budget(width, static_cast<std::int64_t>(rows), pixel_format))
+        (!metadata_only && !fits_image_memory_budget(width, static_cast<std::int64_t>(rows), pixel_format)))
         return false;
 
     stream.seek(start + static_cast<std::int64_t>(data_offset), Zelk::IO::Stream::seek_from_start);

@@ -4,6 +4,7 @@
 #include "Zelk_Core/Object.h"
 #include "Zelk_Core/Strings.h"
 #include "Zelk_Graphics/ImageFile.h"
+#include "Zelk_Graphics/ImageReadReasons.h"
 
 #include <OpenEXR/Iex.h>
 #include <Imath/half.h>
@@ -106,8 +107,10 @@ void limit_image_size()
 class HeaderCheck
 {
 public:
-    HeaderCheck(Zelk::IO::Stream& stream, std::int64_t start)
-        : m_stream(stream), m_start(start), m_size(stream.get_size() - static_cast<std::uint64_t>(start))
+    // With `header_only` the picture's own size is not held against the budget: nothing is sized by it.
+    HeaderCheck(Zelk::IO::Stream& stream, std::int64_t start, bool header_only)
+        : m_stream(stream), m_start(start), m_size(stream.get_size() - static_cast<std::uint64_t>(start)),
+          m_header_only(header_only)
     {
     }
 
@@ -318,7 +321,7 @@ private:
     {
         if (m_width <= 0 || m_height <= 0)
             return true;  // the library refuses such windows itself
-        if ((m_colour_channels & 7) == 7) {
+        if ((m_colour_channels & 7) == 7 && !m_header_only) {
             const bool alpha = (m_colour_channels & 8) != 0;
             const int pixel_format = m_all_half ? (alpha ? PixelFormat::RGBA_F16 : PixelFormat::RGB_F16)
                                                 : (alpha ? PixelFormat::RGBA_F32 : PixelFormat::RGB_F32);
@@ -350,6 +353,7 @@ private:
     Zelk::IO::Stream& m_stream;
     std::int64_t m_start;
     std::uint64_t m_size;
+    bool m_header_only;
     bool m_tiled = false;
     std::int64_t m_width = 0;
     std::int64_t m_height = 0;
@@ -383,7 +387,7 @@ bool decode(BitmapBase& bitmap, Zelk::IO::Stream& stream, bool hdr, bool metadat
                       (alpha == nullptr || alpha->type == Imf::HALF);
     const int pixel_format = half ? (alpha != nullptr ? PixelFormat::RGBA_F16 : PixelFormat::RGB_F16)
                                   : (alpha != nullptr ? PixelFormat::RGBA_F32 : PixelFormat::RGB_F32);
-    if (!fits_image_memory_budget(width, height, pixel_format))
+    if (!metadata_only && !fits_image_memory_budget(width, height, pixel_format))
         return false;
 
     bitmap.reset(static_cast<int>(std::min<std::int64_t>(width, 0x7FFFFFFF)),
@@ -427,14 +431,15 @@ bool read_openexr(BitmapBase& bitmap, Zelk::IO::Stream& stream, bool hdr, bool m
     if (!Imf::isImfMagic(magic))
         return false;
     stream.seek(start, Zelk::IO::Stream::seek_from_start);
-    if (!HeaderCheck(stream, start).run())
+    if (!HeaderCheck(stream, start, metadata_only).run())
         return false;
     stream.seek(start, Zelk::IO::Stream::seek_from_start);
     limit_image_size();
 
     try {
         return decode(bitmap, stream, hdr, metadata_only);
-    } catch (const Iex::InputExc&) {
+    } catch (const Iex::InputExc& error) {
+        note_unread_reason(L"damaged: " + Zelk::Strings::widen(error.what()));
         return false;
     } catch (const Iex::BaseExc& error) {
         raise_imf_error(error);

@@ -6,6 +6,7 @@
 
 #include "Zelk_Core/Kernel.h"
 #include "Zelk_Core/Strings.h"
+#include "Zelk_Graphics/ImageReadReasons.h"
 
 #include <cstdio> // jpeglib.h needs FILE
 #include <jerror.h>
@@ -608,9 +609,9 @@ bool decode(BitmapBase& bitmap, Zelk::IO::Stream& stream, std::shared_ptr<JPEGMe
             jpeg_calc_output_dimensions(codec);
         }))
         raise_failure(state.errors, pending);
-    if (!fits_image_memory_budget(codec->output_width, codec->output_height, PixelFormat::RGB_U8))
+    if (!metadata_only && !fits_image_memory_budget(codec->output_width, codec->output_height, PixelFormat::RGB_U8))
         throw ImageMemoryBudgetExceeded(image_memory_budget_message(codec->output_width, codec->output_height));
-    if (!data_can_hold_blocks(*codec, state.source))
+    if (!metadata_only && !data_can_hold_blocks(*codec, state.source))
         throw JPEGError(L"Image data are too short for the JPEG image dimensions.");
 
     if (!jpeg_protected(state.errors, [&] { jpeg_start_decompress(codec); }))
@@ -684,7 +685,8 @@ bool read_jpeg(BitmapBase& bitmap, Zelk::IO::Stream& stream, ImageMetaDataPtr& e
                     call.extra = std::move(metadata);
                     call.read = true;
                 }
-            } catch (const JPEGError&) {
+            } catch (const JPEGError& error) {
+                note_unread_reason(L"damaged: " + error.get_message());
             }
         }
     } call{bitmap, stream, extra, metadata_only};

@@ -56,8 +56,8 @@ bool read_pfm(BitmapBase& bitmap, Zelk::IO::Stream& stream, bool hdr, bool metad
         __builtin_add_overflow(static_cast<std::uint64_t>(data_start), data_size, &data_end) || size < data_end)
         return false;
     if (width > 0x7FFFFFFF || height > 0x7FFFFFFF ||
-        !fits_image_memory_budget(static_cast<std::int64_t>(width), static_cast<std::int64_t>(height),
-                                  pixel_format_rgb_float))
+        (!metadata_only && !fits_image_memory_budget(static_cast<std::int64_t>(width),
+                                                     static_cast<std::int64_t>(height), pixel_format_rgb_float)))
         return false;
 
     bitmap.reset(static_cast<int>(width), static_cast<int>(height), pixel_format_rgb_float, true);

@@ -7,6 +7,7 @@
 #include "Zelk_Core/Strings.h"
 #include "Zelk_Graphics/EncodingCrew.h"
 #include "Zelk_Graphics/ImageFile.h"
+#include "Zelk_Graphics/ImageReadReasons.h"
 
 #include <png.h>
 #include <zlib.h>
@@ -39,6 +40,8 @@ struct PNGContext
     std::size_t at = 0;
     std::size_t end = 0;
     std::uint64_t unread = 0;
+    // The PNGError raised names a property the reader does not support, not damaged data.
+    bool unsupported = false;
 
     std::uint64_t bytes_left() const { return unread + (end - at); }
 };
@@ -50,6 +53,9 @@ constexpr std::size_t read_ahead_bytes = std::size_t(256) << 10;
 // comes as it would).
 void buffered_read(PNGContext& context, png_bytep data, std::size_t length)
 {
+    // The library asks for the data of an empty chunk too, with no place to put them.
+    if (length == 0)
+        return;
     const std::size_t have = context.end - context.at;
     if (have >= length) {
         std::memcpy(data, context.buffer.data() + context.at, length);
@@ -199,8 +205,12 @@ bool decode(BitmapBase& bitmap, PNGContext& context, bool metadata_only)
             passes = png_set_interlace_handling(png);
         }))
         raise_failure(context);
+    const auto unsupported = [&context](const std::wstring& message) {
+        context.unsupported = true;
+        return PNGError(message);
+    };
     if (passes > 1)
-        throw PNGError(L"Interlaced PNG is not supported.");
+        throw unsupported(L"Interlaced PNG is not supported.");
 
     if (!png_protected(png, [&] { png_read_update_info(png, info); }))
         raise_failure(context);
@@ -209,26 +219,27 @@ bool decode(BitmapBase& bitmap, PNGContext& context, bool metadata_only)
     int pixel_format = -1;
     if (colour_type == PNG_COLOR_TYPE_RGB_ALPHA) {
         if (depth != 8 && depth != 16)
-            throw PNGError(Zelk::Strings::format(L"Unsupported PNG RGBA bit depth %u.", depth));
+            throw unsupported(Zelk::Strings::format(L"Unsupported PNG RGBA bit depth %u.", depth));
         pixel_format = depth == 8 ? 5 : 13;
     } else if (colour_type == PNG_COLOR_TYPE_RGB) {
         if (depth != 8 && depth != 16)
-            throw PNGError(Zelk::Strings::format(L"Unsupported PNG RGB bit depth %u.", depth));
+            throw unsupported(Zelk::Strings::format(L"Unsupported PNG RGB bit depth %u.", depth));
         pixel_format = depth == 8 ? 3 : 11;
     } else {
-        throw PNGError(Zelk::Strings::format(L"Unsupported PNG color type %u.", colour_type));
+        throw unsupported(Zelk::Strings::format(L"Unsupported PNG color type %u.", colour_type));
     }
 
     const png_uint_32 width = png_get_image_width(png, info);
     const png_uint_32 height = png_get_image_height(png, info);
     if (width > 0x7FFFFFFF || height > 0x7FFFFFFF)
         throw PNGError(L"Invalid PNG image dimensions.");
-    // A size beyond the budget is named as such, whatever the rest of the file holds.
-    if (!fits_image_memory_budget(width, height, pixel_format))
+    // A size beyond the budget is named as such, whatever the rest of the file holds; a header read alone
+    // sizes nothing.
+    if (!metadata_only && !fits_image_memory_budget(width, height, pixel_format))
         throw ImageMemoryBudgetExceeded(image_memory_budget_message(width, height));
     // Deflate packs at most 1032 bytes into one: refuse a picture whose rows
     // the rest of the stream cannot hold before anything is allocated for it.
-    if (stored_row * height > (context.bytes_left() + 64) * 1032)
+    if (!metadata_only && stored_row * height > (context.bytes_left() + 64) * 1032)
         throw PNGError(L"Image data are too short for the PNG image dimensions.");
     bitmap.reset(static_cast<int>(width), static_cast<int>(height), pixel_format, false);
     if (metadata_only)
@@ -642,7 +653,8 @@ bool read_png(BitmapBase& bitmap, Zelk::IO::Stream& stream, bool metadata_only)
     } give_back{context};
     try {
         return decode(bitmap, context, metadata_only);
-    } catch (const PNGError&) {
+    } catch (const PNGError& error) {
+        note_unread_reason(context.unsupported ? error.get_message() : L"damaged: " + error.get_message());
         return false;
     }
 }

@@ -82,7 +82,8 @@ bool read_tga(BitmapBase& bitmap, Zelk::IO::Stream& stream, bool metadata_only)
 
     const std::uint64_t bytes_per_pixel = bits / 8;
     const std::uint64_t row_bytes = bytes_per_pixel * width;
-    if (available < data_offset + row_bytes * height || !fits_image_memory_budget(width, height, pixel_format))
+    if (available < data_offset + row_bytes * height ||
+        (!metadata_only && !fits_image_memory_budget(width, height, pixel_format)))
         return false;
 
     bitmap.reset(static_cast<int>(width), static_cast<int>(height), pixel_format, false);

@@ -6,6 +6,7 @@
 
 #include "Zelk_Core/Strings.h"
 #include "Zelk_Graphics/ImageFile.h"
+#include "Zelk_Graphics/ImageReadReasons.h"
 
 #include <Imath/half.h>
 #include <tiffio.h>
@@ -311,12 +312,14 @@ void unpremultiply(void* row, std::size_t pixels, int pixel_format)
     }
 }
 
-// Refuses a picture larger than the image memory budget, or one whose single
-// row the reader could not buffer, before anything is sized by it.
-void check_size(Client& client, std::uint32_t width, std::uint32_t height, int pixel_format, std::uint64_t row_bytes)
+// Refuses a picture larger than the image memory budget (unless only its header
+// is read), or one whose single row the reader could not buffer, before anything
+// is sized by it.
+void check_size(Client& client, std::uint32_t width, std::uint32_t height, int pixel_format, std::uint64_t row_bytes,
+                bool metadata_only)
 {
     check(client);
-    if (!fits_image_memory_budget(width, height, pixel_format))
+    if (!metadata_only && !fits_image_memory_budget(width, height, pixel_format))
         throw ImageMemoryBudgetExceeded(image_memory_budget_message(width, height));
     if (row_bytes > std::uint64_t(read_allocation_limit))
         throw TIFFModuleError(Zelk::Strings::format(L"TIFFScanlineSize: Row of %llu bytes is too large.",
@@ -387,7 +390,7 @@ bool decode(BitmapBase& bitmap, Client& client, bool hdr, bool metadata_only)
         std::uint32_t width = 0, height = 0;
         if (TIFFGetField(tiff, TIFFTAG_IMAGEWIDTH, &width) != 1 || TIFFGetField(tiff, TIFFTAG_IMAGELENGTH, &height) != 1)
             fail(client, L"TIFFGetField: Failed to get width/height tags.");
-        check_size(client, width, height, pixel_format, std::uint64_t(bits / 8) * samples * width);
+        check_size(client, width, height, pixel_format, std::uint64_t(bits / 8) * samples * width, metadata_only);
         bitmap.reset(static_cast<int>(std::min<std::uint32_t>(width, 0x7FFFFFFF)),
                      static_cast<int>(std::min<std::uint32_t>(height, 0x7FFFFFFF)), pixel_format, floating_point);
         if (metadata_only) {
@@ -414,6 +417,9 @@ bool decode(BitmapBase& bitmap, Client& client, bool hdr, bool metadata_only)
     // Everything else through the RGBA image interface.
     char message[1024] = {};
     if (TIFFRGBAImageOK(tiff, message) != 1) {
+        // The codec's own words for the layout it cannot decode.
+        note_unread_reason(message[0] != '\0' ? Zelk::Strings::format(L"%hs.", message)
+                                               : std::wstring(L"The TIFF layout is not supported."));
         handle.close(client);
         return false;
     }
@@ -445,7 +451,7 @@ bool decode(BitmapBase& bitmap, Client& client, bool hdr, bool metadata_only)
     pixel_format = alpha ? PixelFormat::RGBA_U8 : PixelFormat::RGB_U8;
     const std::uint32_t width = rgba.image.width;
     const std::uint32_t height = rgba.image.height;
-    check_size(client, width, height, pixel_format, std::uint64_t(width) * 4);
+    check_size(client, width, height, pixel_format, std::uint64_t(width) * 4, metadata_only);
     bitmap.reset(static_cast<int>(std::min<std::uint32_t>(width, 0x7FFFFFFF)),
                  static_cast<int>(std::min<std::uint32_t>(height, 0x7FFFFFFF)), pixel_format, floating_point);
     if (metadata_only) {
@@ -541,7 +547,8 @@ bool read_tiff(BitmapBase& bitmap, Zelk::IO::Stream& stream, bool hdr, bool meta
     client.start = start;
     try {
         return decode(bitmap, client, hdr, metadata_only);
-    } catch (const TIFFModuleError&) {
+    } catch (const TIFFModuleError& error) {
+        note_unread_reason(L"damaged: " + error.get_message());
         return false;
     }
 }

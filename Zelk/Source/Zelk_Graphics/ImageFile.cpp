@@ -1,5 +1,6 @@
 // The picture format dispatcher and the size-only bitmap.
 #include "Zelk_Graphics/ImageFile.h"
+#include "Zelk_Graphics/ImageReadReasons.h"
 
 #include "Zelk_Core/Strings.h"
 #include "Zelk_Graphics/Pixel.h"
@@ -47,7 +48,65 @@ constexpr int probe_order[] = {storage_tga, storage_jpeg, storage_tiff, storage_
 
 std::atomic<std::uint64_t> image_memory_budget{default_image_memory_budget};
 
+// The note of the reader load_bitmap runs on this thread; null outside load_bitmap.
+thread_local std::wstring* unread_reason = nullptr;
+
+// Lets the readers' notes reach `reason` while it lives.
+class UnreadReasonScope
+{
+public:
+    explicit UnreadReasonScope(std::wstring& reason) : m_outer(unread_reason) { unread_reason = &reason; }
+    UnreadReasonScope(const UnreadReasonScope&) = delete;
+    UnreadReasonScope& operator=(const UnreadReasonScope&) = delete;
+    ~UnreadReasonScope() { unread_reason = m_outer; }
+
+private:
+    std::wstring* m_outer;
+};
+
+const wchar_t* format_name(int storage_format)
+{
+    switch (storage_format) {
+    case storage_bmp:
+        return L"BMP";
+    case storage_tga:
+        return L"TGA";
+    case storage_jpeg:
+        return L"JPEG";
+    case storage_tiff:
+        return L"TIFF";
+    case storage_png:
+        return L"PNG";
+    case storage_pfm:
+        return L"PFM";
+    case storage_openexr:
+        return L"OpenEXR";
+    default:
+        return L"unknown";
+    }
+}
+
+std::wstring unknown_format_message(const Zelk::IO::Stream& stream, int storage_format)
+{
+    return Zelk::Strings::format(L"Unknown bitmap storage format in %ls (%i was expected).",
+                                 stream.get_description().c_str(), storage_format);
+}
+
 } // namespace
+
+void note_unread_reason(const std::wstring& reason)
+{
+    if (unread_reason != nullptr && unread_reason->empty())
+        *unread_reason = reason;
+}
+
+void check_image_memory_budget(std::int64_t width, std::int64_t height, int pixel_format,
+                               const Zelk::IO::Stream& stream, int storage_format)
+{
+    if (!fits_image_memory_budget(width, height, pixel_format))
+        throw ImageMemoryBudgetExceeded(unknown_format_message(stream, storage_format) + L"\n" +
+                                        image_memory_budget_message(width, height));
+}
 
 void set_image_memory_budget(std::uint64_t bytes)
 {
@@ -89,28 +148,45 @@ ImageMetaDataPtr load_bitmap(BitmapBase& bitmap, Zelk::IO::Stream& stream, bool 
         if (storage_format < 0 || storage_format > storage_openexr)
             throw InvalidBitmapStorageFormat(Zelk::Strings::format(
                 L"Invalid bitmap storage format %i in %ls.", storage_format, stream.get_description().c_str()));
+        // The first reason noted by a reader that knew the data, and its format.
+        std::wstring reason;
+        int reason_format = storage_any;
+        const auto run = [&](int format) {
+            std::wstring noted;
+            bool done = false;
+            {
+                UnreadReasonScope scope(noted);
+                done = run_reader(format, bitmap, stream, hdr, metadata_only, extra, hdr_applied);
+            }
+            if (!done && !noted.empty() && reason.empty()) {
+                reason = noted;
+                reason_format = format;
+            }
+            return done;
+        };
         bool read = false;
         if (storage_format != storage_any) {
-            read = run_reader(storage_format, bitmap, stream, hdr, metadata_only, extra, hdr_applied);
+            read = run(storage_format);
         } else {
             bool first = true;
             for (int format : probe_order) {
                 if (!first)
                     stream.seek(start, Zelk::IO::Stream::seek_from_start);
                 first = false;
-                if ((read = run_reader(format, bitmap, stream, hdr, metadata_only, extra, hdr_applied)))
+                if ((read = run(format)))
                     break;
             }
         }
+        if (!read && !reason.empty())
+            throw UnknownBitmapStorageFormat(Zelk::Strings::format(L"The %ls picture in %ls cannot be read: %ls",
+                                                                   format_name(reason_format),
+                                                                   stream.get_description().c_str(), reason.c_str()));
         if (!read)
-            throw UnknownBitmapStorageFormat(Zelk::Strings::format(L"Unknown bitmap storage format in %ls (%i was expected).",
-                                                                   stream.get_description().c_str(), storage_format));
+            throw UnknownBitmapStorageFormat(unknown_format_message(stream, storage_format));
     } catch (const ImageMemoryBudgetExceeded& error) {
         // The picture is not read, as for any data no reader takes; the budget's message says why.
         stream.seek(start, Zelk::IO::Stream::seek_from_start);
-        throw ImageMemoryBudgetExceeded(Zelk::Strings::format(L"Unknown bitmap storage format in %ls (%i was expected).\n%ls",
-                                                              stream.get_description().c_str(), storage_format,
-                                                              error.get_message().c_str()));
+        throw ImageMemoryBudgetExceeded(unknown_format_message(stream, storage_format) + L"\n" + error.get_message());
     } catch (...) {
         stream.seek(start, Zelk::IO::Stream::seek_from_start);
         throw;
@@ -147,6 +223,10 @@ bool BitmapMetadata::has_pixel_format(int pixel_format) const
 
 void BitmapMetadata::reset(int width, int height, int pixel_format, bool floating_point)
 {
+    // A header read alone is not held against the budget, but a size that no bitmap can hold is named for the
+    // budget it exceeds, as the decoding's refusal would name it.
+    if ((width > max_dimension || height > max_dimension) && !fits_image_memory_budget(width, height, pixel_format))
+        throw ImageMemoryBudgetExceeded(image_memory_budget_message(width, height));
     pixel_format_channel_format(pixel_format);
     pixel_format_has_alpha(pixel_format);
     set_dimensions(width, height);

@@ -7,6 +7,7 @@
 
 #include <cerrno>
 #include <cstdlib>
+#include <cstring>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -28,7 +29,39 @@ void refuse_special_target(const std::string& native, const std::wstring& path)
         throw NotRegularFile(Zelk::Strings::format(L"Cannot replace '%ls': it is not a regular file.", path.c_str()));
 }
 
+// The process's file-creation mask, read without changing it (umask(2) would change it for every thread).
+mode_t current_umask()
+{
+    const int status = ::open("/proc/self/status", O_RDONLY | O_CLOEXEC);
+    if (status == -1)
+        return 022;
+    char text[4096];
+    const ssize_t count = ::read(status, text, sizeof(text) - 1);
+    ::close(status);
+    if (count <= 0)
+        return 022;
+    text[count] = '\0';
+    const char* line = std::strstr(text, "Umask:");
+    return line != nullptr ? static_cast<mode_t>(std::strtoul(line + 6, nullptr, 8)) : 022;
+}
+
 }  // namespace
+
+void ReplacementFile::commit_with_user_permissions()
+{
+    if (m_temporary.empty())
+        return;
+    struct stat existing {};
+    const std::string target = to_native_path(get_path());
+    const mode_t mode = ::stat(target.c_str(), &existing) == 0 && S_ISREG(existing.st_mode) ? (existing.st_mode & 07777)
+                                                                                           : (0666 & ~current_umask());
+    if (::fchmod(get_descriptor(), mode) != 0) {
+        const int code = errno;
+        discard_temporary();
+        Detail::raise_call_error<Zelk::SystemCallError>(code, L"%ls(file '%ls')", L"::fchmod", get_path().c_str());
+    }
+    commit();
+}
 
 void ReplacementFile::check_replaceable(const std::wstring& path)
 {

@@ -28,6 +28,9 @@ public:
 
     // Flushes the content and renames the temporary file over the path; on failure it is removed.
     void commit();
+    // The same for a file the user keeps: it takes the permissions of the file it replaces, or for a new file
+    // those the user's file-creation mask gives (0666 less the mask), as other desktop programs' files do.
+    void commit_with_user_permissions();
     bool is_committed() const { return m_temporary.empty(); }
 
     // Closes the file; without a commit, also removes the temporary file.

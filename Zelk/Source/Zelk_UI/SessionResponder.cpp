@@ -12,18 +12,18 @@ namespace Zelk {
 
 namespace {
 
-void report(const std::string& text)
-{
-    std::fprintf(stderr, "session responder: %s\n", text.c_str());
-    std::fflush(stderr);
-}
-
 std::string narrow(const std::wstring& text)
 {
     return Strings::to_utf8(text);
 }
 
 }  // namespace
+
+void SessionResponder::report(const std::string& text)
+{
+    std::fprintf(stderr, "session responder: %s\n", text.c_str());
+    std::fflush(stderr);
+}
 
 SessionResponder* SessionResponder::instance()
 {
@@ -79,6 +79,15 @@ std::optional<SessionResponder::Answer> SessionResponder::next(const char* kind,
         return std::nullopt;
     }
     return answer;
+}
+
+bool SessionResponder::shows_panel(const std::wstring& title)
+{
+    if (m_next >= m_answers.size() || m_answers[m_next].kind != "show")
+        return false;
+    ++m_next;
+    report("panel '" + narrow(title) + "': shown");
+    return true;
 }
 
 std::vector<std::wstring> SessionResponder::answer_panel(const std::wstring& title, bool several)

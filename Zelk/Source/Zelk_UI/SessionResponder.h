@@ -5,6 +5,8 @@
 //                      "files <path> <path> ..."; paths hold no spaces); a save panel's type list then
 //                      takes the type of the path's extension, as after a person's choice
 //   cancel             a panel is cancelled
+//   show               a panel shows as it would to a person (the session answers it with real input); it
+//                      tells its title, folder and type list on standard error
 //   button <title>     a message box presses the button with the title
 // Blank lines and lines starting with "#" are skipped. Every request and its answer are written to
 // standard error; a request the script does not answer (none left, or an answer of the other
@@ -27,8 +29,12 @@ public:
     // A responder over the script's text (tests).
     explicit SessionResponder(const std::string& script);
 
+    // Whether the panel titled title is to show: the next answer is "show", which it takes.
+    bool shows_panel(const std::wstring& title);
     // The paths an open (several = true) or save panel titled title answers; empty for cancel.
     std::vector<std::wstring> answer_panel(const std::wstring& title, bool several);
+    // A line on standard error, as every request and answer is told.
+    static void report(const std::string& text);
     // The index of the button a message box presses; default_button when unanswered.
     std::size_t answer_message(const std::wstring& message, const std::vector<std::wstring>& buttons,
                                std::size_t default_button);

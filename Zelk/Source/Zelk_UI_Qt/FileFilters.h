@@ -27,4 +27,12 @@ std::wstring replace_file_extension(const std::wstring& path, const std::wstring
 // ArgumentError unless index (1-based) names a pair of the data.
 void check_filter_index(const FileFilterData& data, std::uint32_t index);
 
+// The entry "All Files (*)" a panel's type list ends with.
+extern const wchar_t* const ALL_FILES_TYPE;
+
+// The entries of a panel's type list: one per file type, named with its patterns ("JPEG (*.jpg *.jpeg *.jpe)";
+// neighbouring pairs of one description are one type), then ALL_FILES_TYPE. A type whose extensions are all
+// empty matches no file name and is left out.
+std::vector<std::wstring> file_type_names(const FileFilterData& data);
+
 }  // namespace Zelk

@@ -13,6 +13,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QSortFilterProxyModel>
+#include <QTimer>
 
 #include <functional>
 
@@ -49,7 +50,8 @@ public:
     }
 };
 
-// Lists folders and the files the delegate offers.
+// Lists what the chosen type list entry shows; a file the delegate does not offer (one that "All Files" shows) is
+// listed greyed out and cannot be chosen.
 class DelegateFilterModel : public QSortFilterProxyModel
 {
 public:
@@ -58,18 +60,18 @@ public:
     {
     }
 
-protected:
-    bool filterAcceptsRow(int row, const QModelIndex& parent) const override
+    Qt::ItemFlags flags(const QModelIndex& index) const override
     {
+        Qt::ItemFlags flags = QSortFilterProxyModel::flags(index);
         auto* files = qobject_cast<QFileSystemModel*>(sourceModel());
-        if (!files)
-            return true;
-        const QModelIndex index = files->index(row, 0, parent);
-        if (files->isDir(index))
-            return true;
+        if (!files || !index.isValid())
+            return flags;
+        const QModelIndex source = mapToSource(index);
+        if (files->isDir(source))
+            return flags;
         bool offered = false;
-        EventGuard::guard([&] { offered = m_delegate->should_enable_path(files->filePath(index).toStdWString()); });
-        return offered;
+        EventGuard::guard([&] { offered = m_delegate->should_enable_path(files->filePath(source).toStdWString()); });
+        return offered ? flags : flags & ~(Qt::ItemIsEnabled | Qt::ItemIsSelectable);
     }
 
 private:
@@ -96,6 +98,31 @@ void check_filter_index(const FileFilterData& data, std::uint32_t index)
         throw ArgumentError(Strings::format(L"Filter index %u is out of range (%zu file types).", index, data.size()));
 }
 
+const wchar_t* const ALL_FILES_TYPE = L"All Files (*)";
+
+std::vector<std::wstring> file_type_names(const FileFilterData& data)
+{
+    std::vector<std::wstring> names;
+    for (std::size_t first = 0; first < data.size();) {
+        std::size_t end = first;
+        std::wstring patterns;
+        for (; end < data.size() && data[end].first == data[first].first; ++end) {
+            // A pattern is one word of the list: a space or parenthesis in an extension would split or end it.
+            const std::wstring& extension = data[end].second;
+            if (extension.empty() || extension.find_first_of(L" ()") != std::wstring::npos)
+                continue;
+            const std::wstring pattern = L"*" + extension;
+            if ((L" " + patterns + L" ").find(L" " + pattern + L" ") == std::wstring::npos)
+                patterns += (patterns.empty() ? L"" : L" ") + pattern;
+        }
+        if (!patterns.empty())
+            names.push_back(data[first].first + L" (" + patterns + L")");
+        first = end;
+    }
+    names.emplace_back(ALL_FILES_TYPE);
+    return names;
+}
+
 // ---- FilePanel ----
 
 FilePanel::FilePanel(bool save) : m_dialog(std::make_unique<PanelDialog>())
@@ -119,13 +146,66 @@ void FilePanel::set_parent_widget(QWidget* widget)
 
 void FilePanel::set_title(const std::wstring& title) { m_dialog->setWindowTitle(to_qstring(title)); }
 
+std::wstring FilePanel::get_title() const { return m_dialog->windowTitle().toStdWString(); }
+
 void FilePanel::set_directory(const std::wstring& path) { m_dialog->setDirectory(to_qstring(path)); }
+
+std::wstring FilePanel::get_directory() const { return m_dialog->directory().absolutePath().toStdWString(); }
+
+void FilePanel::set_file_types(const FileFilterData& data, std::uint32_t selected)
+{
+    QStringList names;
+    for (const std::wstring& name : file_type_names(data))
+        names.push_back(to_qstring(name));
+    m_dialog->setNameFilters(names);
+    // "All Files" is chosen only by the user.
+    select_file_type(selected >= 1 && selected < static_cast<std::uint32_t>(names.size()) ? selected : 1);
+}
+
+void FilePanel::select_file_type(std::uint32_t index)
+{
+    const QStringList names = m_dialog->nameFilters();
+    if (index >= 1 && index <= static_cast<std::uint32_t>(names.size()))
+        m_dialog->selectNameFilter(names[static_cast<int>(index - 1)]);
+}
+
+std::vector<std::wstring> FilePanel::get_file_types() const
+{
+    std::vector<std::wstring> names;
+    for (const QString& name : m_dialog->nameFilters())
+        names.push_back(name.toStdWString());
+    return names;
+}
+
+std::wstring FilePanel::get_selected_file_type() const { return m_dialog->selectedNameFilter().toStdWString(); }
+
+void FilePanel::report_shown() const
+{
+    // A save panel's types are those of its accessory's pop-up, which takes the place of the panel's own.
+    std::vector<std::wstring> types;
+    std::wstring chosen;
+    for (QComboBox* popup : m_dialog->findChildren<QComboBox*>()) {
+        if (!popup->isVisibleTo(m_dialog.get()) || popup->objectName() == QStringLiteral("lookInCombo"))
+            continue;
+        for (int item = 0; item < popup->count(); ++item)
+            types.push_back(popup->itemText(item).toStdWString());
+        chosen = popup->currentText().toStdWString();
+        break;
+    }
+    std::wstring text = L"panel '" + get_title() + L"' shown in '" + get_directory() + L"': types";
+    for (const std::wstring& type : types)
+        text += L" [" + type + L"]";
+    SessionResponder::report(Strings::to_utf8(text + L"; chosen [" + chosen + L"]"));
+}
 
 PanelResult FilePanel::run_modal()
 {
     m_paths.clear();
-    // A session test answers from its script instead of a person.
-    if (SessionResponder* responder = SessionResponder::instance()) {
+    // A session test answers from its script instead of a person, or lets the panel show and tells what it shows.
+    SessionResponder* responder = SessionResponder::instance();
+    if (responder != nullptr && responder->shows_panel(get_title())) {
+        QTimer::singleShot(0, m_dialog.get(), [this] { EventGuard::guard([&] { report_shown(); }); });
+    } else if (responder != nullptr) {
         m_paths = responder->answer_panel(m_dialog->windowTitle().toStdWString(),
                                           m_dialog->fileMode() == QFileDialog::ExistingFiles);
         if (m_paths.size() == 1 && m_dialog->acceptMode() == QFileDialog::AcceptSave)
@@ -310,6 +390,8 @@ void ZelkOpenPanelDelegate::prepare_save_panel(NSSavePanel_Wrapper& panel, SaveD
                                                       runtime_data.filters[index - 1].second));
     runtime_data.selected_index = index;
     popup->setCurrentIndex(static_cast<int>(index - 1));
+    // The panel lists the files of the type the pop-up shows.
+    panel.set_file_types(runtime_data.filters, index);
     panel.set_accessory_view(accessory);
 }
 
@@ -325,6 +407,8 @@ void ZelkOpenPanelDelegate::popup_did_change(int index)
     m_runtime_data->selected_index = static_cast<std::uint32_t>(chosen + 1);
     m_save_panel->set_name_field_value(replace_file_extension(m_save_panel->get_name_field_value(),
                                                               filters[previous - 1].second, filters[chosen].second));
+    // The listing follows after the name: the name then ends in the type's extension already.
+    m_save_panel->select_file_type(m_runtime_data->selected_index);
 }
 
 QComboBox* ZelkOpenPanelDelegate::get_type_popup() const { return qobject_cast<QComboBox*>(m_type_popup.data()); }

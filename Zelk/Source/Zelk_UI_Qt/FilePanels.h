@@ -31,7 +31,17 @@ public:
     virtual ~FilePanel();
 
     void set_title(const std::wstring& title);
+    std::wstring get_title() const;
     void set_directory(const std::wstring& path);
+    std::wstring get_directory() const;
+    // Lists the types of the data (file_type_names) in the panel's type list, "All Files" last, and chooses
+    // type selected (1-based; the first type when it names none). The panel then lists the chosen type's files.
+    void set_file_types(const FileFilterData& data, std::uint32_t selected);
+    // Chooses the type-list entry (1-based) as the user would.
+    void select_file_type(std::uint32_t index);
+    // The entries of the type list and the chosen one (empty before set_file_types).
+    std::vector<std::wstring> get_file_types() const;
+    std::wstring get_selected_file_type() const;
     // Shows the panel over the window of the given widget (null: over no window).
     void set_parent_widget(QWidget* widget);
     // Runs the panel in a nested event loop until the user confirms or cancels, then closes it.
@@ -49,6 +59,8 @@ protected:
 private:
     // The type list of a save panel takes the type of the chosen path's extension when it offers one.
     void choose_type_of(const std::wstring& path);
+    // Tells a session what the panel shows: its title, folder and type list.
+    void report_shown() const;
     // Null once a parent window has deleted the dialog with itself.
     QPointer<QFileDialog> m_alive;
     std::vector<std::wstring> m_paths;

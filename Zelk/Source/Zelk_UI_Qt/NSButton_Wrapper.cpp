@@ -10,6 +10,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QStyleOptionButton>
+#include <QStyleOptionFocusRect>
 #include <QFontMetricsF>
 #include <QStylePainter>
 #include <QToolButton>
@@ -87,6 +88,7 @@ protected:
         option.rect = inner();
         if (m_kind == NBK_CIRCULAR) {
             paint_circular(painter, option);
+            paint_focus(painter, option.rect.adjusted(3, 3, -3, -3));
             return;
         }
         QStyle::ControlElement element = QStyle::CE_PushButton;
@@ -95,6 +97,23 @@ protected:
         else if (m_kind == NBK_RADIO)
             element = QStyle::CE_RadioButton;
         painter.drawControl(element, option);
+        // The style draws a focused push button as it draws the default one; the focus frame inside tells them
+        // apart. Check boxes and radio buttons frame their titles themselves.
+        if (element == QStyle::CE_PushButton)
+            paint_focus(painter, Base::style()->subElementRect(QStyle::SE_PushButtonFocusRect, &option, this));
+    }
+
+    // The desktop's focus frame, while the button has the focus and the window's last focus change came from
+    // the keyboard.
+    void paint_focus(QStylePainter& painter, const QRect& area)
+    {
+        if (!Base::hasFocus())
+            return;
+        QStyleOptionFocusRect focus;
+        focus.initFrom(this);
+        focus.rect = area;
+        focus.backgroundColor = Base::palette().color(QPalette::Button);
+        painter.drawPrimitive(QStyle::PE_FrameFocusRect, focus);
     }
 
     // A round bezel with the image centred, moved up and left by one pixel.

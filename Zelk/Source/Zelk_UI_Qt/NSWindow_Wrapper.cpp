@@ -321,7 +321,9 @@ protected:
     void mouseMoveEvent(QMouseEvent* event) override { mouse_event(event); }
     bool focusNextPrevChild(bool next) override
     {
-        // The control library runs the key-view loop; Qt's own never runs.
+        // The control library runs the key-view loop; Qt's own never runs. The focus it moves is moved by the
+        // keyboard, so the control that takes it draws its focus frame as on the desktop (a click clears this).
+        setAttribute(Qt::WA_KeyboardFocusChange);
         if (m_wrapper) {
             QWidget* view = framework_view_from(focusWidget());
             QtPlatform::EventGuard::guard([&] {

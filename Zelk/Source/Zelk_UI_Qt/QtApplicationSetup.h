@@ -3,6 +3,7 @@
 // clipboard as the general pasteboard and the guard that keeps exceptions out of Qt's frames.
 #pragma once
 
+#include "Zelk_Core/HandlerGuard.h"
 #include "Zelk_UI/PlatformEvent.h"
 
 #include <exception>
@@ -36,8 +37,10 @@ public:
 };
 
 // Exceptions must not unwind through Qt's frames: each override of a Qt handler runs its body
-// through guard(), which keeps the first exception, and the code that pumps Qt's events calls
-// rethrow_pending() once the pump has returned. One guard per UI thread.
+// through guard(). The body runs under the handlers' guard, which reports a failure over its window;
+// what that guard passes on (or every failure, on a thread without a reporter) is kept, the first one
+// only, and the code that pumps Qt's events calls rethrow_pending() once the pump has returned. One
+// guard per UI thread.
 class EventGuard
 {
 public:
@@ -45,8 +48,7 @@ public:
     static bool guard(Body&& body) noexcept
     {
         try {
-            std::forward<Body>(body)();
-            return true;
+            return OS::guard_handler(std::forward<Body>(body));
         } catch (...) {
             keep(std::current_exception());
             return false;

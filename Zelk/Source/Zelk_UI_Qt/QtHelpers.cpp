@@ -21,9 +21,15 @@ std::vector<std::wstring> dragged_paths(const QMimeData* data)
     std::vector<std::wstring> paths;
     if (!data || !data->hasUrls())
         return paths;
-    for (const QUrl& url : data->urls())
-        if (url.isLocalFile())
-            paths.push_back(url.toLocalFile().toStdWString());
+    // Only a file of this machine by its absolute path: a URL naming another host or a relative path (which
+    // would be taken from the program's working folder) is left out.
+    for (const QUrl& url : data->urls()) {
+        if (!url.isLocalFile() || !(url.host().isEmpty() || url.host() == QLatin1String("localhost")))
+            continue;
+        const std::wstring path = url.path(QUrl::FullyDecoded).toStdWString();
+        if (!path.empty() && path.front() == L'/' && path.find(L'\0') == std::wstring::npos)
+            paths.push_back(path);
+    }
     return paths;
 }
 

@@ -2,6 +2,7 @@
 
 #include "Zelk_Core/Exception.h"
 #include "Zelk_UI/MainThread.h"
+#include "Zelk_UI_Qt/X11SelectionReader.h"
 
 #include <QBuffer>
 #include <QClipboard>
@@ -10,9 +11,13 @@
 #include <QImageReader>
 #include <QMimeData>
 
+#include <algorithm>
+#include <chrono>
 #include <map>
 #include <memory>
 #include <optional>
+#include <string>
+#include <vector>
 
 namespace Zelk::QtPlatform {
 
@@ -37,9 +42,33 @@ NSDataObject to_data_object(const QByteArray& bytes)
     return std::make_shared<std::vector<std::uint8_t>>(first, first + bytes.size());
 }
 
-// The bytes of a format, or nothing when the clipboard's data is over the cap.
+// The X11 selection target another program offers the format under: its own name, or for text the UTF-8 string
+// that Qt reads as text/plain. Empty when the owner offers neither (Qt's conversions then read it).
+std::string x11_target(const std::vector<std::string>& offered, const QString& format)
+{
+    std::vector<std::string> names{format.toStdString()};
+    if (format == QLatin1String("text/plain"))
+        names.insert(names.begin(), "UTF8_STRING");
+    for (const std::string& name : names)
+        if (std::find(offered.begin(), offered.end(), name) != offered.end())
+            return name;
+    return {};
+}
+
+// The bytes of a format, or nothing when the clipboard's data is over the cap. Under X11 another program's
+// selection is read by our own reader, so that the cap holds while reading (Qt hands over a whole transfer).
 std::optional<QByteArray> capped_data(const QMimeData& data, const QString& format)
 {
+    if (QGuiApplication::platformName() == QLatin1String("xcb") && !clipboard().ownsClipboard()) {
+        const X11SelectionReader reader(max_pasteboard_bytes, std::chrono::seconds(5));
+        if (const std::string target = x11_target(reader.targets(), format); !target.empty()) {
+            X11SelectionReader::Result result = reader.read(target);
+            if (result.outcome != X11SelectionReader::Outcome::read)
+                return std::nullopt;
+            return QByteArray(reinterpret_cast<const char*>(result.bytes.data()),
+                              static_cast<qsizetype>(result.bytes.size()));
+        }
+    }
     QByteArray bytes = data.data(format);
     if (bytes.size() > max_pasteboard_bytes)
         return std::nullopt;

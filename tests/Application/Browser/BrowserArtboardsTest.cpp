@@ -2,14 +2,18 @@
 // open or close the artboards' tabs; the artboards and their tab order come back from the saved project, and
 // closing the project leaves no tab on an artboard that is gone.
 #include "BrowserWindowFixture.h"
+#include "Application/RendererReference.h"
+#include "Application/SaveAnswers.h"
 
 #include "Application/Browser/ArtboardRowPainter.h"
+#include "Application/Browser/BrowserMenuIds.h"
 #include "Application/Browser/Logic/ArtboardsMenu.h"
 #include "Application/Browser/Logic/OutputGamma.h"
 #include "Application/Documents/Model/Document.h"
 #include "Application/Documents/Model/XProject.h"
 #include "Application/Documents/Views/DocumentView.h"
 #include "Application/Documents/Views/DocumentsViewControl.h"
+#include "Application/DialogTestSupport.h"
 #include "Application/Panels/ThumbnailRendering.h"
 
 #include "Controls/Lists/ListBox.h"
@@ -20,16 +24,21 @@
 #include "Controls/Widgets/Label.h"
 #include "Controls/Widgets/Splitter.h"
 
+#include "PVNCommon/FileFormatOptions.h"
+
 #include "PVNLib/DataExchange/DataExchange.h"
 
 #include "support/ControlEvents.h"
 
+#include "Zelk_IO/MemoryStream.h"
 #include "Zelk_UI_Qt/NSView_Wrapper.h"
 
 #include <QImage>
 #include <QWidget>
 
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 
 namespace
 {
@@ -261,6 +270,76 @@ TEST_F(BrowserArtboardsTest, AReopenedArtboardShowsItsFiltersResult)
     EXPECT_EQ(document->get_filter(), filter);
     EXPECT_EQ(shown_mode(), Controls::FilterPreview::VIEW_RESULT);
     EXPECT_FALSE(find_control<Controls::CheckBox>(window->get_form(), L"Show Original")->is_checked());
+}
+
+// An artboard on a picture imported into the project shows that picture, also after the project was saved, closed
+// and reopened; there its filter's result, saved with Save Image As, has the picture's size and the command-line
+// renderer's pixels of the same filter over the same picture.
+TEST_F(BrowserArtboardsTest, AnArtboardOnAnImportedPictureLoadsItBeforeAndAfterReopening)
+{
+    namespace fs = std::filesystem;
+    // A filter of the user's own that works on the picture.
+    std::ifstream example(fs::path(PARVANE_EXAMPLES_DIR) / "filters" / "color" / "BrightnessContrast.pvxml");
+    const std::string text((std::istreambuf_iterator<char>(example)), std::istreambuf_iterator<char>());
+    Zelk::IO::MemoryStream stream;
+    stream.write(text.size(), text.data());
+    stream.seek(0, Zelk::IO::Stream::seek_from_start);
+    std::unique_ptr<PVNLib::FilterInfo> read = PVNLib::FilterInfo::read_from_stream(stream);
+    stream.release();
+    read->set_localized_name(Zelk::LocalizedString(L"Punch"));
+    PVNLib::FilterInfo* filter = storage().save_filter(std::move(read), nullptr, my_filters());
+    ASSERT_NE(filter, nullptr);
+    const fs::path folder = home.root() / "pictures";
+    fs::create_directories(folder);
+    const fs::path picture = folder / "photo.png";
+    ParvaneApplicationTest::write_gradient_png(picture, 1200, 800);
+    window->new_project();
+    const std::uint32_t id = 2832022080u;
+    const fs::path file = fs::path(project().get_images_folder()) / "2832022080.png";
+    fs::copy_file(picture, file);
+    project().add_image(id, L"photo.png", 1200, 800, fs::file_size(file));
+    edit = [&](PVN::Artboard& artboard) {
+        artboard.set_name(L"Photo");
+        artboard.set_size(1200, 800);
+        artboard.set_image(id);
+    };
+    window->run_artboards_command(Menu::NEW_ARTBOARD);
+    edit = nullptr;
+    const auto loaded_size = [&] {
+        EXPECT_TRUE(run_until([&] { return !window->is_loading_image(); }, 60, false));
+        std::int32_t width = 0;
+        std::int32_t height = 0;
+        window->get_active_document()->get_data_exchange()->get_image_size(width, height);
+        return std::make_pair(width, height);
+    };
+    EXPECT_EQ(loaded_size(), std::make_pair(1200, 800));
+    window->on_link_clicked(L"SelectFilterToProjectLink" + filter->get_offline_id());
+    EXPECT_TRUE(take_messages().empty());
+
+    path = (fs::path(home.data_folder()) / "Imported.pvproj").wstring();
+    ASSERT_TRUE(window->save_project(false));
+    window->close_project();
+    ASSERT_TRUE(window->open_project_file(path));
+    ASSERT_NE(window->get_active_document()->get_artboard(), nullptr);
+    EXPECT_EQ(loaded_size(), std::make_pair(1200, 800));
+    ASSERT_NE(window->get_active_document()->get_filter(), nullptr);
+    EXPECT_EQ(window->get_active_document()->get_filter()->get_name(), L"Punch");
+    ASSERT_TRUE(run_until([&] { return window->is_preview_complete(); }, 120, false));
+
+    const fs::path result = folder / "result.png";
+    application->get_file_format_options().set_default_format(L"PNG");
+    {
+        ParvaneApplicationTest::SaveAnswers answers(
+            result, {ParvaneApplicationTest::window_of(window->get_form()).get_native_window()});
+        window->get_form().get_main_menu().get_item(PVN::BrowserMenuIds::SAVE_IMAGE_AS)->click();
+        ASSERT_TRUE(run_until([&] { return window->get_form().is_enabled() && fs::exists(result); }, 120, true));
+    }
+    const Zelk::Graphics::BitmapRGBA_U8 saved = ParvaneApplicationTest::read_picture(result);
+    EXPECT_EQ(std::make_pair(saved.get_width(), saved.get_height()), std::make_pair(1200, 800));
+    const Zelk::Graphics::BitmapRGBA_U8 reference = ParvaneApplicationTest::render_with_renderer(
+        fs::path(filter->get_path()), picture, folder / "reference.png");
+    EXPECT_LE(ParvaneApplicationTest::largest_difference(saved, reference), 1);
+    EXPECT_TRUE(take_messages().empty());
 }
 
 TEST(ArtboardsMenu, DroppedRowsMoveBeforeTheTargetInTheirOrder)

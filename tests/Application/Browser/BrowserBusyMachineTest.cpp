@@ -8,6 +8,7 @@
 #include "Zelk_Core/Kernel.h"
 #include "Zelk_Core/Strings.h"
 #include "Zelk_UI_Qt/NSWindow_Wrapper.h"
+#include "support/ThreadWaits.h"
 
 #include <QApplication>
 #include <QWidget>
@@ -48,9 +49,13 @@ TEST_F(BrowserWindowTest, ACategoryChangeDoesNotWaitForThumbnailsThatGetNoProces
         run_until([] { return false; }, 0.3);
         if (storage().get_filter_thumbnail(*noises->get_filters().front()) != nullptr)
             GTEST_SKIP() << "the thumbnail rendered although every processor was busy: the workers are not idle-priority";
+        // A wait for the stalled thumbnail blocks the window's thread until a processor frees; the change itself
+        // reads no file and takes no lock a worker holds for long. The wall clock only guards against a hang.
+        const ParvaneTest::ThreadWaits waits;
         const double start = Zelk::OS::get_time();
         ASSERT_TRUE(window->select_category(gradients));
-        EXPECT_LT(Zelk::OS::get_time() - start, 0.1);
+        EXPECT_LT(waits.blocked_seconds(), 0.05) << "the category change waited";
+        EXPECT_LT(Zelk::OS::get_time() - start, 5.0);
         EXPECT_EQ(list_texts().size(), 3u);
     }
     // Once the processors are free the shown category's thumbnails render; the one left rendering was dropped.
@@ -84,13 +89,14 @@ TEST_F(BrowserWindowTest, SelectingAFilterDoesNotWaitForThumbnailsThatGetNoProce
         // A wait for the stalled thumbnail took 0.75 to 1.8 s here, and releasing the document's renderer to make
         // it anew 0.2 to 0.4 s (it waited for each of its idle workers to end and for new ones to start): the
         // choice keeps the renderer and leaves the stalled thumbnail to end in its own time.
+        // A wait blocks the window's thread, which the blocked time shows whatever else the machine runs; the
+        // wall clock only guards against a hang.
         PVNLib::RenderingManager* renderer = window->get_active_document()->get_rendering_manager();
+        const ParvaneTest::ThreadWaits waits;
         const double start = Zelk::OS::get_time();
         window->select_filter(rows.front());
-        const double took = Zelk::OS::get_time() - start;
-        // Under a sanitizer on a loaded machine the choice alone takes up to about 0.2 s; a wait for the stalled
-        // thumbnail takes longer than the bound, and the kept renderer is checked below.
-        EXPECT_LT(took, 0.5);
+        EXPECT_LT(waits.blocked_seconds(), 0.1) << "the choice waited";
+        EXPECT_LT(Zelk::OS::get_time() - start, 5.0);
         ASSERT_NE(window->get_active_document()->get_filter(), nullptr);
         EXPECT_EQ(window->get_active_document()->get_rendering_manager(), renderer);
     }

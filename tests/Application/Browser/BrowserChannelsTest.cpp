@@ -189,7 +189,7 @@ TEST_F(BrowserChannelsTest, TheRenderStripOffersTheFiltersChannelsAndShowsTheCho
     PaintCounter paints;
     preview_view->installEventFilter(&paints);
     combo.set_selected_index(static_cast<std::int32_t>(chosen));
-    EXPECT_TRUE(run_until([&] { return paints.count > 0; }, 2));
+    EXPECT_TRUE(run_until([&] { return paints.count > 0; }, 20));
     preview_view->removeEventFilter(&paints);
     EXPECT_EQ(entry().current, channel);
     EXPECT_TRUE(strip.get_channels_segments().is_segment_selected(static_cast<std::uint32_t>(chosen)));

@@ -225,4 +225,26 @@ TEST_F(BrowserWindowTest, ProjectCommandsFollowTheProjectWithoutAMenuOpened)
     EXPECT_FALSE(enabled(Ids::SAVE_PROJECT));
 }
 
+// Without a tab the Image and Filter menus are not offered, a new project without artboards too: Filter > New
+// would open the editor with no picture to preview, which waits for it for good.
+TEST_F(BrowserWindowTest, TheImageAndFilterMenusWaitForATab)
+{
+    Controls::MainMenu& menu = window->get_form().get_main_menu();
+    const auto enabled = [&](std::uint32_t id) { return menu.get_item(id)->is_enabled(); };
+    EXPECT_TRUE(enabled(Ids::IMAGE_MENU));
+    EXPECT_TRUE(enabled(Ids::FILTER_MENU));
+    while (!window->has_no_documents() && !application->get_documents().empty())
+        window->close_tab();
+    ASSERT_TRUE(window->has_no_documents());
+    EXPECT_FALSE(enabled(Ids::IMAGE_MENU));
+    EXPECT_FALSE(enabled(Ids::FILTER_MENU));
+    window->new_project();
+    ASSERT_EQ(window->get_active_document(), nullptr);
+    // The menus, and the keys of the editor's commands.
+    for (const std::uint32_t id : {Ids::IMAGE_MENU, Ids::FILTER_MENU, Ids::NEW_FILTER, Ids::EDIT_FILTER})
+        EXPECT_FALSE(enabled(id)) << id;
+    application->get_project()->set_modified(false);
+    window->close_project();
+}
+
 } // namespace

@@ -2,7 +2,7 @@
 // system refuses, a failing callee of the tab, channel and outside-request handlers. The window says why and goes
 // on; nothing reaches the program's last handler.
 #include "Application/Browser/BrowserWindowFixture.h"
-#include "Application/Browser/FilterStorageVisual.h"
+#include "Application/Services/FilterStorageVisual.h"
 #include "Application/Browser/BrowserRenderStrip.h"
 #include "Application/Documents/Model/Document.h"
 #include "Application/Documents/Views/DocumentViewEvents.h"
@@ -18,8 +18,13 @@
 
 #include "PVNLib/Filters/FilterInfo.h"
 #include "PVNLib/Library/UserStorages.h"
+#include "PVNLib/Filters/LibraryFilterInfo.h"
+#include "PVNLib/Library/LibraryStructure.h"
+#include "PVNLib/Core/Version.h"
 
 #include "Zelk_Core/Strings.h"
+
+#include "support/ExceptionMessage.h"
 
 #include <filesystem>
 #include <functional>
@@ -101,6 +106,79 @@ TEST_F(BrowserHandlerFailuresTest, AFilterWhoseImageIsRefusedShowsItsErrorAndThe
     window->select_filter(gradients->get_filters().front());
     EXPECT_TRUE(run_until([&] { return window->is_preview_complete(); }, 60, false));
     EXPECT_TRUE(take_messages().empty());
+    window->get_form().show(Controls::SHOW_HIDE);
+}
+
+// Library filters (a downloaded filter may hold any name) whose map control takes its picture from a path no filter
+// of the library may read.
+class BrowserRefusedLibraryImageTest : public BrowserHandlerFailuresTest
+{
+protected:
+    struct Entry
+    {
+        std::int32_t id;
+        std::string image;
+        const char* name;
+    };
+    // A device, a file of the system and a picture outside the data folder.
+    static std::vector<Entry> entries()
+    {
+        return {{401, "/dev/zero", "Zero Device"},
+                {402, "/proc/self/environ", "Environment"},
+                {403, Zelk::Strings::to_utf8(PARVANE_EXAMPLES_DIR) + "/gallery/patterns/patterns_frame.png", "Outside"}};
+    }
+
+    void before_application() override
+    {
+        const std::wstring system = wide(home.data_folder()) + L"/System";
+        PVNLib::LibraryStructure structure(system + L"/LibraryStructure.xml", system + L"/Library.xml");
+        ASSERT_TRUE(structure.load(L""));
+        structure.put_category({Zelk::LocalizedString(L"Refused"), 40, 2});
+        std::ifstream in(std::filesystem::path(PARVANE_EXAMPLES_DIR) / "filters/engine/classes/ColorMapControl.pvxml");
+        std::stringstream text;
+        text << in.rdbuf();
+        for (const Entry& entry : entries())
+        {
+            std::string content = text.str();
+            const std::string mode = "<ExternalImagesMode value=\"0\"/>";
+            content.replace(content.find(mode), mode.size(),
+                            "<ExternalImagesMode value=\"1\"/><InputImage value=\"" + entry.image +
+                                "\"/>");
+            const std::filesystem::path file = std::filesystem::path(home.data_folder()) / "refused.pvxml";
+            std::ofstream(file) << content;
+            PVNLib::FilterInfo filter;
+            PVNLib::Version version;
+            ASSERT_EQ(filter.load(file.wstring(), version), PVNLib::FILTER_READ_OK);
+            filter.set_localized_name(Zelk::LocalizedString(Zelk::Strings::from_utf8(entry.name)));
+            filter.set_author(L"Someone");
+            PVNLib::LibraryFilterInfo::save_as_library_file(filter, entry.id, 1, system + L"/Library");
+            structure.set_filter_info(entry.id, 1, 10, Zelk::LocalizedString(Zelk::Strings::from_utf8(entry.name)),
+                                      L"Someone", 40);
+        }
+        structure.save_structure();
+        structure.save_library();
+    }
+};
+
+TEST_F(BrowserRefusedLibraryImageTest, ALibraryFilterWhoseImageIsRefusedIsToldAsItsLoadProblem)
+{
+    window->get_form().show(Controls::SHOW_NORMAL);
+    PVNLib::FilterCategory* refused = library_category(L"Refused");
+    ASSERT_NE(refused, nullptr);
+    ASSERT_TRUE(window->select_category(refused));
+    ASSERT_EQ(refused->get_filters().size(), entries().size());
+    for (PVNLib::FilterInfo* filter : refused->get_filters())
+    {
+        take_messages();
+        EXPECT_NO_THROW(click_row(filter)) << Zelk::Strings::to_utf8(filter->get_name());
+        // Its images and thumbnails load meanwhile.
+        EXPECT_EQ(ParvaneTest::message_of([&] { run_until([] { return false; }, 2); }), L"<no exception>");
+        const std::vector<std::wstring> messages = take_messages();
+        ASSERT_EQ(messages.size(), 1u) << Zelk::Strings::to_utf8(filter->get_name());
+        EXPECT_NE(messages.front().find(L"cannot be used by this filter."), std::wstring::npos);
+        EXPECT_EQ(window->get_active_document()->get_filter(), nullptr);
+        EXPECT_TRUE(window->get_form().is_visible());
+    }
     window->get_form().show(Controls::SHOW_HIDE);
 }
 

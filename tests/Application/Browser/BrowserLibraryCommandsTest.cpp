@@ -5,7 +5,7 @@
 
 #include "Application/Documents/Model/Document.h"
 #include "Application/Documents/Views/DocumentsViewControl.h"
-#include "Application/Panels/AboutPanel.h"
+#include "Application/Dialogs/AboutPanel.h"
 
 #include "Controls/Widgets/Label.h"
 
@@ -244,39 +244,6 @@ TEST_F(BrowserLibraryCommandsTest, DeletingAUserFilterWithAFavoriteShortcutRemov
         EXPECT_NE(text, name);
     // No shortcut is left pointing at the deleted filter.
     EXPECT_EQ(default_favorites()->get_filters_count(false), 0u);
-}
-
-TEST_F(BrowserLibraryCommandsTest, UnsafeScriptsAreOpenedAsTheOptionSays)
-{
-    PVNCommon::Options& options = application->get_options();
-    struct Case
-    {
-        std::uint32_t type;
-        std::vector<std::wstring> answers;
-        bool opened;
-        std::size_t boxes;
-    };
-    const Case cases[] = {
-        {0, {L"Yes"}, true, 1}, {0, {L"No"}, false, 1}, {0, {L"\r"}, false, 1},
-        {1, {L"\r"}, false, 1}, {2, {}, true, 0},
-    };
-    for (const Case& c : cases)
-    {
-        options.set_unsafe_script_notification_type(c.type);
-        PVNCommon::ScriptedMessageBoxPresenter& boxes = answer(c.answers);
-        EXPECT_EQ(window->confirm_unsafe_scripts(), c.opened) << c.type;
-        EXPECT_EQ(boxes.get_requests().size(), c.boxes) << c.type;
-    }
-
-    // A filter from outside without unsafe scripts enters without a question, whatever the option.
-    options.set_unsafe_script_notification_type(0);
-    const std::filesystem::path source =
-        std::filesystem::path(PARVANE_EXAMPLES_DIR) / "filters/engine/classes/ColorMapControl.pvxml";
-    std::ifstream in(source, std::ios::binary);
-    const std::vector<std::uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    PVNCommon::ScriptedMessageBoxPresenter& boxes = answer({});
-    EXPECT_FALSE(storage().import_filter(source.wstring(), bytes).empty());
-    EXPECT_TRUE(boxes.get_requests().empty());
 }
 
 } // namespace

@@ -6,12 +6,15 @@
 #include "Application/Browser/BrowserWindowFixture.h"
 #include "Application/DialogTestSupport.h"
 #include "Application/Documents/Model/Document.h"
-#include "Application/Panels/AboutPanel.h"
+#include "Application/Dialogs/AboutPanel.h"
+#include "Application/Documents/Views/DocumentView.h"
 #include "Application/Documents/Views/DocumentsViewControl.h"
+#include "Controls/Preview/FilterPreview.h"
 #include "Application/Editor/FilterEditorForm.h"
 
 #include "Controls/Widgets/Label.h"
 #include "Controls/SystemServices.h"
+#include "Controls/Lists/ListBox.h"
 #include "Controls/Lists/TreeView.h"
 #include "Controls/Menu.h"
 #include "Controls/Widgets/Edit.h"
@@ -224,6 +227,41 @@ TEST_F(BrowserLibraryEditingTest, AFolderTakesItsNewNameInPlaceAndARefusedNameKe
     window->get_form().show(Controls::SHOW_HIDE);
 }
 
+// Filter > Edit and Ctrl+E are offered for one chosen filter only: a folder row in the list has nothing to edit.
+TEST_F(BrowserLibraryEditingTest, EditIsOfferedForAChosenFilterAndNotForAFolder)
+{
+    window->get_form().show(Controls::SHOW_NORMAL);
+    PVNLib::FilterCategory* folder = make_user_folder();
+    PVNLib::FilterInfo* filter = make_user_filter(L"gradients/FreeGradientLinear.pvxml");
+    ASSERT_NE(filter, nullptr);
+    ASSERT_TRUE(window->select_category(my_filters()));
+    Controls::MenuItem* edit = window->get_form().get_main_menu().get_item(Ids::EDIT_FILTER);
+    ASSERT_NE(edit, nullptr);
+    const auto row_of = [&](const PVNLib::FilterCategoryItem* item) {
+        for (std::uint32_t index = 0; index < my_filters()->get_items_count(false); ++index)
+            if (my_filters()->get_item(index) == item)
+                return static_cast<int>(index);
+        return -1;
+    };
+    ASSERT_GE(row_of(folder), 0);
+    ASSERT_GE(row_of(filter), 0);
+    Controls::ListBox& list = window->get_filter_list();
+    list.set_selected_index(row_of(folder));
+    ASSERT_EQ(window->get_current_item(), folder);
+    // Without a menu opened: the key follows the item's state.
+    EXPECT_FALSE(edit->is_enabled());
+    take_messages();
+    key(u'e');
+    EXPECT_TRUE(take_messages().empty());
+
+    list.set_selected_index(row_of(filter));
+    ASSERT_EQ(window->get_current_item(), filter);
+    EXPECT_TRUE(edit->is_enabled());
+    list.set_selected_index(row_of(folder));
+    EXPECT_FALSE(edit->is_enabled());
+    window->get_form().show(Controls::SHOW_HIDE);
+}
+
 TEST_F(BrowserLibraryEditingTest, AUserFilterRenamedInPlaceKeepsItsFileInItsFolder)
 {
     window->get_form().show(Controls::SHOW_NORMAL);
@@ -267,7 +305,7 @@ TEST_F(BrowserLibraryEditingTest, AUserFilterRenamedInPlaceKeepsItsFileInItsFold
     EXPECT_TRUE(window->get_filter_rename_edit().is_visible());
     const std::wstring kept = filter->get_name();
     ASSERT_TRUE(window->get_category_tree().set_focus());
-    run_until([&] { return !window->get_filter_rename_edit().is_visible(); }, 2);
+    run_until([&] { return !window->get_filter_rename_edit().is_visible(); }, 20);
     EXPECT_FALSE(window->get_filter_rename_edit().is_visible());
     EXPECT_EQ(filter->get_name(), kept);
     EXPECT_TRUE(take_messages().empty());
@@ -419,6 +457,95 @@ TEST_F(BrowserLibraryEditingTest, AFilterSavedFromTheEditorIsFoundByTheSearchUnd
         return category != nullptr && category->get_type() == PVNLib::CATEGORY_SEARCH_RESULT;
     }));
     EXPECT_EQ(list_texts(), std::vector<std::wstring>{L"Zephyrtint"});
+}
+
+// A factory filter opened in the editor from the main window (the Edit command) and saved as the user's copy
+// keeps the channels of its own kind: the copy, read again from its file and chosen, renders without a message.
+TEST_F(BrowserLibraryEditingTest, AFactoryFilterSavedAsACopyFromTheEditorRendersAgainFromItsFile)
+{
+    // A lit surface is shown first, so that the window has rendered lit channels before the gradient.
+    PVNLib::FilterInfo lit;
+    show_example(lit, L"LitSurface.pvxml", L"lit surface");
+    PVNLib::FilterCategory* gradients = library_category(L"Gradients");
+    ASSERT_NE(gradients, nullptr);
+    ASSERT_TRUE(window->select_category(gradients));
+    PVNLib::FilterInfo* factory = gradients->get_filters().front();
+    Controls::ListBox& list = window->get_filter_list();
+    for (int index = 0; index < list.get_item_count(); ++index)
+        if (list.model().get_item(index).data == factory)
+            list.set_selected_index(index);
+    ASSERT_TRUE(run_until([&] { return window->is_preview_complete(); }, 60, false));
+    const auto running = [&] { return Controls::Form::get_running_form(application->get_environment()); };
+    bool named = false;
+    const auto name_and_save = [&] {
+        Controls::Form* dialog = running();
+        ASSERT_NE(dialog, nullptr);
+        auto* name = find_control<Controls::LocalizedEdit>(*dialog);
+        auto* save = find_control<Controls::PushButton>(*dialog, L"Save");
+        ASSERT_NE(name, nullptr);
+        ASSERT_NE(save, nullptr);
+        name->set_localized_text(Zelk::LocalizedString(L"Copy of a gradient"));
+        named = true;
+        save->perform_click();
+    };
+    later({[&] {
+        Controls::Form* editor = running();
+        ASSERT_NE(editor, nullptr);
+        auto* save = find_control<Controls::PushButton>(*editor, L"Save Filter");
+        ASSERT_NE(save, nullptr);
+        later({name_and_save});
+        save->perform_click();
+    }});
+    ASSERT_EQ(window->get_current_item(), factory);
+    window->on_edit_filter();
+    ASSERT_TRUE(named);
+    auto* saved = dynamic_cast<PVNLib::FilterInfo*>(window->get_current_item());
+    ASSERT_NE(saved, nullptr);
+    ASSERT_NE(saved, factory);
+
+    PVNLib::FilterInfo reopened;
+    PVNLib::Version version;
+    ASSERT_EQ(reopened.load(saved->get_path(), version), PVNLib::FILTER_READ_OK);
+    // The gradient's root is a plain filter: its copy keeps the plain channels, not the lit surface's chosen before.
+    const auto channels = reopened.get_default_preset().get_settings().m_channels;
+    EXPECT_EQ(channels.type, 0);
+    EXPECT_TRUE(channels == PVNLib::RenderingSettings::ChannelsSettings(0))
+        << channels.type << " / " << channels.set << " / " << channels.variant;
+    take_messages();
+    reopened.set_offline_id(L"reopened copy");
+    window->select_filter(&reopened);
+    ASSERT_TRUE(run_until([&] { return window->is_preview_complete(); }, 60, false));
+    EXPECT_EQ(take_messages(), std::vector<std::wstring>{});
+    // The window lets go of the test's own filter before it leaves.
+    window->select_filter(saved);
+    ASSERT_TRUE(run_until([&] { return window->is_preview_complete(); }, 60, false));
+}
+
+} // namespace
+
+namespace
+{
+
+// The library read again (after the library window, a download or an edit) leaves a tab that has no filter
+// showing its picture, and one that has a filter rendering it.
+TEST_F(BrowserLibraryEditingTest, TheLibraryReadAgainKeepsWhatEachTabShows)
+{
+    const auto shown_mode = [&] {
+        PVN::DocumentView* view = window->get_documents_view().find_view(window->get_active_document());
+        return view != nullptr ? view->get_preview()->get_preview_mode() : -1;
+    };
+    ASSERT_EQ(window->get_active_document()->get_filter(), nullptr);
+    ASSERT_EQ(shown_mode(), Controls::FilterPreview::PREVIEW_IMAGE);
+    window->get_documents_view().refresh_filters(&storage());
+    EXPECT_EQ(shown_mode(), Controls::FilterPreview::PREVIEW_IMAGE);
+
+    PVNLib::FilterCategory* gradients = library_category(L"Gradients");
+    ASSERT_TRUE(window->select_category(gradients));
+    PVNLib::FilterInfo* filter = gradients->get_filters().front();
+    window->select_filter(filter);
+    window->get_documents_view().refresh_filters(&storage());
+    EXPECT_EQ(window->get_active_document()->get_filter(), filter);
+    EXPECT_EQ(shown_mode(), Controls::FilterPreview::PREVIEW_IMAGE);
 }
 
 } // namespace

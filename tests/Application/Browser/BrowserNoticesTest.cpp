@@ -5,7 +5,7 @@
 
 #include "Application/Browser/BrowserMenuIds.h"
 #include "Application/Browser/BrowserOnlineLibrary.h"
-#include "Application/Browser/FilterStorageVisual.h"
+#include "Application/Services/FilterStorageVisual.h"
 
 #include "Application/Documents/Model/Document.h"
 
@@ -50,6 +50,12 @@ public:
     bool update_library_structure(Controls::Control*, const std::wstring& text) override
     {
         calls.push_back(text);
+        return true;
+    }
+    void check_library_updates(Controls::Control*) override { calls.push_back(L"library updates"); }
+    bool send_usage_statistics(Controls::Control*) override
+    {
+        calls.push_back(L"usage statistics");
         return true;
     }
     void submit_filter(Controls::Control*, PVNLib::FilterInfo&, std::int32_t, const std::vector<std::int32_t>&) override

@@ -10,6 +10,8 @@
 
 #include "Controls/Widgets/PushButton.h"
 
+#include "PVNLib/Imaging/FileProcessingEvents.h"
+
 #include "support/ControlEvents.h"
 
 #include <gtest/gtest.h>
@@ -189,9 +191,9 @@ TEST_F(BrowserOperationTest, CancelInAWaitingRunStopsTheWorkerBeforeTheRunReturn
 
 // A backup and a restore of a real data folder, cancelled through the progress window's own button once the
 // work is under way, over many small files and over one large file on a slow disk (each block of it takes a
-// while): the operation ends within half a second of the click, an earlier backup is kept whole and no
-// half-written backup or half-unpacked data folder is left.
-TEST_F(BrowserOperationTest, ACancelledBackupOrRestoreEndsWithinHalfASecondAndLeavesNothingHalfWritten)
+// while): the click does not wait for the worker, the work ends at its next report, an earlier backup is kept
+// whole and no half-written backup or half-unpacked data folder is left.
+TEST_F(BrowserOperationTest, ACancelledBackupOrRestoreEndsAtOnceAndLeavesNothingHalfWritten)
 {
     namespace fs = std::filesystem;
     using Manager = PVN::SettingsBackupManager;
@@ -244,6 +246,7 @@ TEST_F(BrowserOperationTest, ACancelledBackupOrRestoreEndsWithinHalfASecondAndLe
                         [&](unsigned done, unsigned total) {
                             if (!test.within_the_file && done == 1)
                                 cancel.hold(progress, 0, total);
+                            cancel.report();
                             progress(done, total, 0, 0);
                         },
                         // As the window's own backup and restore report within a file.
@@ -252,15 +255,19 @@ TEST_F(BrowserOperationTest, ACancelledBackupOrRestoreEndsWithinHalfASecondAndLe
                             if (test.within_the_file)
                                 cancel.hold(progress, current - 1, total, percent, 100);
                             std::this_thread::sleep_for(test.block_time);
+                            cancel.report();
                             progress(current - 1, total, percent, 100);
                         });
                 },
                 [&](Operation::Outcome result, const Zelk::Exception*) { outcome = result; });
             run_until_ended(operation);
-            const auto took = cancel.since_click();
             cancel.stop();
             ASSERT_TRUE(cancel.clicked());
-            EXPECT_LT(took, std::chrono::milliseconds(500));
+            // The click did not wait for the worker, and the report after it ended the work (a hang would end
+            // the run's 90 s wait without an outcome).
+            EXPECT_GE(cancel.click_blocked_seconds(), 0.0);
+            EXPECT_LT(cancel.click_blocked_seconds(), 0.5) << "the window's thread waited in Cancel";
+            EXPECT_LE(cancel.reports_after_click(), 1);
             EXPECT_EQ(outcome, Operation::Outcome::cancelled);
             EXPECT_EQ(backup_files(), (std::set<fs::path>{whole, earlier}));
             std::ifstream kept(earlier);
@@ -268,6 +275,68 @@ TEST_F(BrowserOperationTest, ACancelledBackupOrRestoreEndsWithinHalfASecondAndLe
             EXPECT_FALSE(fs::exists(fs::path(Manager(wide(data)).get_restore_folder())));
             EXPECT_TRUE(window->is_enabled());
         }
+    }
+}
+
+// A host that counts the progress reports posted by the worker and those that reached the window's bar.
+class CountingHost : public PVN::BrowserOperationHost
+{
+public:
+    using PVN::BrowserOperationHost::BrowserOperationHost;
+    void post(const Zelk::OS::Event& event) override
+    {
+        if (dynamic_cast<const PVNLib::FileProcessingProcessEvent*>(&event) != nullptr)
+            ++posted;
+        PVN::BrowserOperationHost::post(event);
+    }
+    void set_progress(std::uint32_t done, std::uint32_t total) override
+    {
+        ++shown;
+        PVN::BrowserOperationHost::set_progress(done, total);
+    }
+    std::atomic<int> posted{0};
+    std::atomic<int> shown{0};
+};
+
+// Work that reports a new position as fast as it can (each block on a fast disk) never gets ahead of the
+// window: at most one report waits for the window at any time, so a Cancel clicked afterwards ends the
+// operation with at most one more move of the bar, for every kind of long operation. (Without that, a fast
+// restore queued thousands of reports, and the window stayed frozen until they were all drawn.)
+TEST_F(BrowserOperationTest, ReportsNeverQueueUpAheadOfTheCancel)
+{
+    using Kind = Operation::Kind;
+    const Kind kinds[] = {Kind::save_image, Kind::export_channels, Kind::backup, Kind::restore,
+                          Kind::import_images, Kind::download_update};
+    for (const Kind kind : kinds)
+    {
+        SCOPED_TRACE(PVN::ProgressOperationTexts::of(kind).thread_name);
+        CountingHost counting(application->get_environment(), *window, *form, nullptr);
+        Operation operation(kind, this, counting);
+        Operation::Outcome outcome = Operation::Outcome::none;
+        ProgressCancelClick cancel(*form);
+        int waiting_after_burst = -1;
+        int shown_at_click = -1;
+        operation.start(
+            [&](const Operation::Progress& progress) {
+                cancel.wait_until_shown(progress, 0, 1000);
+                for (std::uint32_t report = 1; report <= 20000; ++report)
+                    progress(report / 1000, 1000, report % 1000, 1000);
+                waiting_after_burst = counting.posted.load() - counting.shown.load();
+                cancel.hold(progress, 30, 1000);
+                shown_at_click = counting.shown.load();
+                progress(31, 1000, 0, 0);
+            },
+            [&](Operation::Outcome result, const Zelk::Exception*) { outcome = result; });
+        run_until_ended(operation);
+        cancel.stop();
+        ASSERT_TRUE(cancel.clicked());
+        EXPECT_EQ(outcome, Operation::Outcome::cancelled);
+        // One report waiting, and at most one more while the window is showing the one before.
+        EXPECT_GE(waiting_after_burst, 0);
+        EXPECT_LE(waiting_after_burst, 2);
+        EXPECT_LE(counting.shown.load() - shown_at_click, 1);
+        EXPECT_TRUE(window->is_enabled());
+        EXPECT_FALSE(form->get_form().is_visible());
     }
 }
 

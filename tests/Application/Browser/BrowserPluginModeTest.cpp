@@ -2,7 +2,7 @@
 // host in a process of its own), the window offers Apply and Cancel, Cancel ends its run with 2 and Apply with 1,
 // handing the chosen filter to the host.
 #include "Application/Browser/BrowserWindowFixture.h"
-#include "Application/Browser/FilterStorageVisual.h"
+#include "Application/Services/FilterStorageVisual.h"
 #include "Application/Documents/Model/Document.h"
 
 #include "Application/DialogTestSupport.h"

@@ -59,22 +59,22 @@ TEST_F(BrowserRequestsTest, RequestsWaitUntilTheWindowCanTakeThemThenTheLastOpen
     settle();
     EXPECT_EQ(requests().get_family_ids(), std::vector<std::int32_t>{library.get_library_id()});
 
+    // The first show takes what waited (the start's own arguments among them).
     window->get_form().show(Controls::SHOW_NORMAL);
     settle();
-    // A disabled window (a modal run over it) keeps them waiting too.
+    EXPECT_TRUE(requests().get_family_ids().empty());
+    EXPECT_TRUE(storage().is_new_filter(&library));
+    // A disabled window (a modal run over it) keeps them waiting.
     window->get_form().set_enabled(false);
     const std::wstring path = (std::filesystem::path(home.data_folder()).parent_path() / "Outside.pvxml").wstring();
     environment.post_event(PVNCommon::ExternalFilterLoadEvent(path, file));
     settle();
-    EXPECT_EQ(requests().get_family_ids().size(), 1u);
     EXPECT_EQ(requests().get_filter_loads().size(), 1u);
 
     window->get_form().set_enabled(true);
     window->process_pending_requests();
-    EXPECT_TRUE(requests().get_family_ids().empty());
     EXPECT_TRUE(requests().get_filter_loads().empty());
-    EXPECT_TRUE(storage().is_new_filter(&library));
-    // The library filter was reselected, then the file's filter, the last one taken.
+    // The file's filter is selected, the last one taken.
     PVNLib::FilterInfo* selected = current_filter();
     ASSERT_NE(selected, nullptr);
     EXPECT_EQ(selected->get_name(), L"ColorMapControl");

@@ -18,6 +18,7 @@
 #include <QLineEdit>
 
 #include <gtest/gtest.h>
+#include <minizip/unzip.h>
 #include <minizip/zip.h>
 
 #include <algorithm>
@@ -120,6 +121,49 @@ TEST_F(BrowserWindowTest, ABackupTheDiskRefusesNamesTheFileAndTheReason)
                                         L"be saved: the disk is full.");
     for (const auto& entry : fs::directory_iterator(home.root()))
         EXPECT_EQ(entry.path().filename().string().find("refused.pvbak"), std::string::npos) << entry.path();
+}
+
+// A storage folder outside the data folder is named before a backup: Cancel makes no backup, OK goes on to the
+// save panel and the backup is written.
+TEST_F(BrowserWindowTest, ABackupWithAStorageOutsideTheDataFolderAsksFirst)
+{
+    const fs::path folder = home.root() / "Elsewhere";
+    fs::create_directories(folder);
+    ASSERT_NE(storage().add_custom_storage(L"Elsewhere", wide(folder), false, nullptr, nullptr), nullptr);
+    const std::wstring question =
+        L"Only filters in the default storage location will be included into the backup.You have custom filters "
+        L"stored outside the default location.If you need to back up these filters, unlink all custom storages and "
+        L"move the filters into 'My Filters'.";
+    const fs::path backup = home.root() / "asked.pvbak";
+    Controls::MenuItem* item = window->get_form().get_main_menu().get_item(PVN::BrowserMenuIds::BACKUP);
+    {
+        ScriptedAlerts alerts({L"Cancel"});
+        bool panel = false;
+        bool looked = false;
+        // Closes a save panel, should one open, so that a wrong run ends instead of waiting.
+        later({[&] {
+            looked = true;
+            for (QWidget* widget : QApplication::topLevelWidgets())
+                if (auto* dialog = qobject_cast<QFileDialog*>(widget); dialog != nullptr && dialog->isVisible())
+                {
+                    panel = true;
+                    dialog->reject();
+                }
+        }});
+        item->click();
+        ASSERT_TRUE(run_until([&] { return looked; }));
+        EXPECT_EQ(alerts.messages(), std::vector<std::wstring>{question});
+        EXPECT_FALSE(panel);
+    }
+    ScriptedAlerts alerts; // OK
+    later({[&] { choose_in_open_panel(backup); }});
+    item->click();
+    ASSERT_TRUE(run_until([&] { return fs::exists(backup); }, 60, false));
+    EXPECT_EQ(alerts.messages(), std::vector<std::wstring>{question});
+    unzFile archive = unzOpen64(backup.c_str());
+    ASSERT_NE(archive, nullptr);
+    EXPECT_EQ(unzGoToFirstFile(archive), UNZ_OK);
+    unzClose(archive);
 }
 
 TEST_F(BrowserWindowTest, ARestoreThatLeftNothingOutEndsWithoutAMessage)

@@ -1,7 +1,7 @@
 // Cancel of Save Image and Export, measured through the progress window's own button: the rendered lit surface
 // written by the window's own save job and export run (and the editor's save), over a slow disk (each row takes a
-// while), cancelled mid-way or at the last row, while the file is finished. The save ends within half a second
-// of the click and leaves no file under the final name; the file that was there stays as it was.
+// while), cancelled mid-way or at the last row, while the file is finished. The click does not wait for the worker, the
+// save ends at its next report and leaves no file under the final name; the file that was there stays as it was.
 #include "Application/Browser/BrowserOperationHost.h"
 #include "Application/Browser/BrowserWindowFixture.h"
 #include "Application/Browser/SaveImageJob.h"
@@ -91,7 +91,8 @@ protected:
     {
         Operation::Outcome outcome = Operation::Outcome::none;
         bool clicked = false;
-        std::chrono::steady_clock::duration took{};
+        int reports_after_click = 0;
+        double click_blocked = -1.0;
     };
     Run run_cancelled(Operation::Kind kind, bool at_the_end,
                       const std::function<void(const Operation::Progress&)>& work)
@@ -104,7 +105,10 @@ protected:
             [&](const Operation::Progress& progress) {
                 work([&](std::uint32_t step, std::uint32_t count, std::uint64_t stage, std::uint64_t stages) {
                     if (held)
+                    {
+                        cancel.report();
                         std::this_thread::sleep_for(std::chrono::milliseconds(2));
+                    }
                     else if (step == 1 && at_the_end)
                         cancel.wait_until_shown(progress, step, count);
                     else if (at_the_end ? step + 1 == count : step == 1)
@@ -121,8 +125,9 @@ protected:
         const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(90);
         while (operation.get_state() != Operation::State::ended && std::chrono::steady_clock::now() < deadline)
             ParvaneTest::run_environment(application->get_environment(), 0.05, true);
-        result.took = cancel.since_click();
+        result.click_blocked = cancel.click_blocked_seconds();
         result.clicked = cancel.clicked();
+        result.reports_after_click = cancel.reports_after_click();
         cancel.stop();
         return result;
     }
@@ -137,7 +142,7 @@ protected:
 };
 
 // The main window's save job, and the editor's save of its result over the same render.
-TEST_F(BrowserSaveCancelTest, ACancelledSaveImageEndsWithinHalfASecondAndKeepsTheOldFile)
+TEST_F(BrowserSaveCancelTest, ACancelledSaveImageEndsAtOnceAndKeepsTheOldFile)
 {
     // At the last row, PNG filters and compresses its last rows after reading them; PFM writes row by row.
     struct Case
@@ -170,7 +175,11 @@ TEST_F(BrowserSaveCancelTest, ACancelledSaveImageEndsWithinHalfASecondAndKeepsTh
                 job.write(progress);
         });
         ASSERT_TRUE(run.clicked);
-        EXPECT_LT(run.took, std::chrono::milliseconds(500));
+        // The click did not wait for the worker, the report after it ended the work, and at the last row the old
+        // file stays (a hang would end the run's 90 s wait without an outcome).
+        EXPECT_GE(run.click_blocked, 0.0);
+        EXPECT_LT(run.click_blocked, 0.5) << "the window's thread waited in Cancel";
+        EXPECT_LE(run.reports_after_click, 1);
         EXPECT_EQ(run.outcome, Operation::Outcome::cancelled);
         EXPECT_EQ(files_in(folder), (std::map<std::string, std::string>{{"picture", "old picture"}}));
         EXPECT_TRUE(owner->is_enabled());
@@ -179,7 +188,7 @@ TEST_F(BrowserSaveCancelTest, ACancelledSaveImageEndsWithinHalfASecondAndKeepsTh
 
 // Two files of one tab: the one being written when Cancel came keeps its earlier file; one finished before it
 // stays.
-TEST_F(BrowserSaveCancelTest, ACancelledExportEndsWithinHalfASecondAndKeepsTheFileItWasWriting)
+TEST_F(BrowserSaveCancelTest, ACancelledExportEndsAtOnceAndKeepsTheFileItWasWriting)
 {
     for (const bool at_the_end : {false, true})
     {
@@ -212,7 +221,9 @@ TEST_F(BrowserSaveCancelTest, ACancelledExportEndsWithinHalfASecondAndKeepsTheFi
         });
         manager.end_run();
         ASSERT_TRUE(run.clicked);
-        EXPECT_LT(run.took, std::chrono::milliseconds(500));
+        EXPECT_GE(run.click_blocked, 0.0);
+        EXPECT_LT(run.click_blocked, 0.5) << "the window's thread waited in Cancel";
+        EXPECT_LE(run.reports_after_click, 1);
         EXPECT_EQ(run.outcome, Operation::Outcome::cancelled);
         const std::map<std::string, std::string> files = files_in(folder);
         ASSERT_EQ(files.size(), 2u);

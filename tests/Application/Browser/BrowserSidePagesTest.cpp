@@ -9,14 +9,24 @@
 
 #include "Application/Browser/BrowserWindowFixture.h"
 
+#include "Application/Browser/BrowserRenderStrip.h"
+#include "Controls/Widgets/Label.h"
+#include "Controls/Widgets/PushButton.h"
 #include "Controls/Widgets/ValueControl.h"
+#include "Zelk_UI_Qt/NSView_Wrapper.h"
 
 #include "PVNLib/Filters/FilterInfo.h"
 #include "PVNLib/Library/FilterCategory.h"
 #include "PVNLib/Rendering/RenderingManager.h"
 
 #include "PVNCommon/Preferences/Options.h"
+#include "PVNCommon/StandardImages.h"
 #include "Zelk_Core/Kernel.h"
+#include "Zelk_Core/Strings.h"
+
+#include <filesystem>
+#include <fstream>
+#include <iterator>
 
 namespace ParvaneApplicationTest
 {
@@ -95,6 +105,56 @@ TEST_F(BrowserWindowTest, AnotherFilterRendersWithTheRenderersKeptUnlessTheWorke
               !multithreading ? Zelk::OS::get_processor_count() : 1u);
     ASSERT_TRUE(run_until([&] { return window->is_preview_complete(); }, 60, false));
     options.set_use_multithreading(multithreading);
+}
+
+TEST_F(BrowserWindowTest, TheSettingsAndLightingPagesCarryTheirWaitingTextsAndShowTheControlsOnceLoaded)
+{
+    EXPECT_EQ(window->get_render_strip().get_draft_mode_button().get_tooltip_text({0, 0}),
+              L"Reduces rendering quality for faster preview.");
+
+    PVNLib::FilterCategory* noises = library_category(L"Noises");
+    ASSERT_TRUE(window->select_category(noises));
+    PVN::FilterControls& controls = window->get_filter_controls();
+    Controls::Label& lighting = window->get_lighting_panel().get_unavailable_label();
+    const auto shown = [](Controls::Control& control) {
+        return !control.get_handle().get_view()->is_hidden_by_owner();
+    };
+    // The pages carry their waiting texts; once the images are there the controls show in their place.
+    window->select_filter(noises->get_filters().front());
+    ASSERT_NE(controls.get_message_label(), nullptr);
+    EXPECT_EQ(controls.get_message_label()->get_text(), L"The settings are unavailable while\nimages are being loaded.");
+    EXPECT_EQ(lighting.get_text(), L"The lighting settings are unavailable while\nimages are being loaded.");
+
+    ASSERT_TRUE(run_until([&] { return window->is_preview_complete(); }, 60, false));
+    EXPECT_FALSE(shown(*controls.get_message_panel()));
+    EXPECT_TRUE(shown(*controls.get_main_panel()));
+    EXPECT_FALSE(shown(lighting));
+
+    // A filter whose map control takes a built-in picture not read yet: the pages wait with their texts until it
+    // is there, then show the controls.
+    std::ifstream example(Zelk::Strings::to_utf8(PARVANE_EXAMPLES_DIR) + "/filters/engine/classes/ColorMapControl.pvxml");
+    std::string text((std::istreambuf_iterator<char>(example)), std::istreambuf_iterator<char>());
+    const std::string mode = "<ExternalImagesMode value=\"0\"/>";
+    ASSERT_NE(text.find(mode), std::string::npos);
+    const std::string picture = Zelk::Strings::to_utf8(PVN::get_opaque_standard_image_list().back().id);
+    text.replace(text.find(mode), mode.size(),
+                 "<ExternalImagesMode value=\"1\"/><InputImage value=\"" + picture + "\"/>");
+    const std::filesystem::path copy = home.root() / "PictureMap.pvxml";
+    std::ofstream(copy) << text;
+    PVNLib::FilterInfo waiting;
+    PVNLib::Version version;
+    ASSERT_EQ(waiting.load(Zelk::Strings::from_utf8(copy.string()), version), PVNLib::FILTER_READ_OK);
+    waiting.set_offline_id(L"test-picture-map");
+    window->select_filter(&waiting);
+    EXPECT_TRUE(shown(*controls.get_message_panel()));
+    EXPECT_FALSE(shown(*controls.get_main_panel()));
+    EXPECT_TRUE(shown(lighting));
+    ASSERT_TRUE(run_until([&] { return window->is_preview_complete(); }, 60, false));
+    EXPECT_FALSE(shown(*controls.get_message_panel()));
+    EXPECT_TRUE(shown(*controls.get_main_panel()));
+    EXPECT_FALSE(shown(lighting));
+    // The test's own filter goes before the window lets go of it.
+    window->leave_filter();
 }
 
 } // namespace

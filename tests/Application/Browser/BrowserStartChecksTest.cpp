@@ -21,7 +21,12 @@
 #include "Zelk_Graphics/ImageFile.h"
 #include "Zelk_IO/File.h"
 
+#include "Application/Documents/Fetching/FetchingManager.h"
+#include "Controls/Preview/FilterPreview.h"
+#include "Zelk_UI_Qt/NSView_Wrapper.h"
+
 #include <QApplication>
+#include <QImage>
 #include <QKeyEvent>
 #include <QTimer>
 #include <QWidget>
@@ -124,6 +129,33 @@ TEST_F(BrowserStartChecksTest, ABlankImageReplacesTheDefaultImageAndItsNotice)
     EXPECT_EQ(window->get_active_document()->get_standard_image_id(), L"");
     EXPECT_EQ(preferences.get_new_open_images_count(), opened + 1);
     EXPECT_FALSE(notice_shown(L"NewOpenCountMessageID"));
+}
+
+// With no filter chosen the view shows the new blank picture, as it shows an opened one.
+TEST_F(BrowserStartChecksTest, ABlankImageIsShownWithoutAFilter)
+{
+    ASSERT_EQ(window->get_active_document()->get_filter(), nullptr);
+    PVNCommon::Preferences& preferences = application->get_preferences();
+    preferences.set_new_image_width(321);
+    preferences.set_new_image_height(123);
+    preferences.set_new_image_color({1.0, 0.0, 0.0, 1.0});
+    window->get_form().show(Controls::SHOW_NORMAL);
+    PVN::DocumentView* view = window->get_documents_view().find_view(window->get_active_document());
+    ASSERT_NE(view, nullptr);
+    // The default picture is shown whole first.
+    ASSERT_TRUE(run_until([&] { return view->get_fetching_manager()->is_idle(); }, 60, true));
+    run_until([] { return false; }, 0.3, true);
+    EXPECT_EQ(answer_dialogs(Qt::Key_Return, [&] { window->create_blank_image(); }), 1);
+    ASSERT_TRUE(run_until([&] { return view->get_fetching_manager()->is_idle(); }, 60, true));
+    run_until([] { return false; }, 0.3, true);
+    QWidget* shown = qobject_cast<QWidget*>(view->get_preview()->get_handle().get_view()->get_native_view());
+    ASSERT_NE(shown, nullptr);
+    const QImage picture = shown->grab().toImage();
+    const QColor middle = picture.pixelColor(picture.width() / 2, picture.height() / 2);
+    EXPECT_GT(middle.red(), 200) << middle.name().toStdString();
+    EXPECT_LT(middle.green(), 60) << middle.name().toStdString();
+    EXPECT_LT(middle.blue(), 60) << middle.name().toStdString();
+    window->get_form().show(Controls::SHOW_HIDE);
 }
 
 TEST_F(BrowserStartChecksTest, AnOpenedPictureReplacesTheDefaultImageAndItsNotice)

@@ -4,7 +4,7 @@
 #pragma once
 
 #include "Application/Browser/FilterBrowserForm.h"
-#include "Application/Browser/FilterStorageVisual.h"
+#include "Application/Services/FilterStorageVisual.h"
 
 #include "Application/ApplicationTestSupport.h"
 
@@ -55,6 +55,7 @@ protected:
         try
         {
             ParvaneTest::write_fixture_library(wide(home.data_folder()), PARVANE_EXAMPLES_DIR);
+            before_application();
             application = std::make_unique<PVN::LocalApplication>(PVN::LocalApplication::Interface::none);
             before_window();
             window = std::make_unique<PVN::FilterBrowserForm>(nullptr);
@@ -81,7 +82,9 @@ protected:
         application.reset();
     }
 
-    // What the application gets before the window is made.
+    // What the data folder gets before the application opens it (the library is written), and what the
+    // application gets before the window is made.
+    virtual void before_application() {}
     virtual void before_window() {}
 
     // Runs the application's environment (and Qt's events) until the condition holds or the time is up.

@@ -3,12 +3,14 @@
 // rendered in the document, thumbnails, and a release after which no handler runs.
 #include "Application/Browser/BrowserMenuIds.h"
 #include "Application/Browser/FilterBrowserForm.h"
-#include "Application/Browser/FilterStorageVisual.h"
+#include "Application/Services/FilterStorageVisual.h"
+#include "Application/Dialogs/ColorInspectorForm.h"
 #include "Application/Documents/Model/Document.h"
 #include "Application/Documents/Model/XProject.h"
-#include "Application/Panels/AboutPanel.h"
+#include "Application/Dialogs/AboutPanel.h"
+#include "Application/Documents/Views/DocumentView.h"
 #include "Application/Documents/Views/DocumentsViewControl.h"
-#include "Application/Startup/ApplicationEvents.h"
+#include "Application/Services/ApplicationEvents.h"
 #include "Application/DialogTestSupport.h"
 
 #include "Application/Browser/BrowserWindowFixture.h"
@@ -17,6 +19,8 @@
 #include "Controls/Lists/ListBox.h"
 #include "Controls/Lists/TreeView.h"
 #include "Controls/Menu.h"
+#include "Controls/Preview/FilterPreview.h"
+#include "Controls/Widgets/ColorControl.h"
 #include "Controls/Widgets/Edit.h"
 #include "Controls/Widgets/Label.h"
 #include "Controls/Widgets/PushButton.h"
@@ -322,6 +326,56 @@ TEST_F(BrowserWindowTest, ASelectedFilterShowsItsPreviewInTheDocumentAndLeavesIt
     window->leave_filter();
     EXPECT_EQ(document->get_filter(), nullptr);
     EXPECT_NE(window->get_sessions().find(filter->get_offline_id()), nullptr);
+}
+
+// Standalone, the button at the foot of the preview is File > Save Image As...: offered when the command is, so that
+// neither a click nor Return (it is the default button) runs it before a filter is chosen.
+TEST_F(BrowserWindowTest, TheSaveImageButtonIsOfferedWhenItsCommandIs)
+{
+    window->get_form().show(Controls::SHOW_NORMAL);
+    Controls::MenuItem& command = *window->get_form().get_main_menu().get_item(Ids::SAVE_IMAGE_AS);
+    Controls::PushButton& button = window->get_apply_button();
+    EXPECT_FALSE(command.is_enabled());
+    EXPECT_FALSE(button.is_enabled());
+    EXPECT_NO_THROW(ParvaneTest::send_key(window->get_form(), u'\r'));
+
+    PVNLib::FilterCategory* gradients = library_category(L"Gradients");
+    ASSERT_TRUE(window->select_category(gradients));
+    window->select_filter(gradients->get_filters().front());
+    ASSERT_TRUE(run_until([&] { return window->is_preview_complete(); }, 60, false));
+    EXPECT_TRUE(command.is_enabled());
+    EXPECT_TRUE(button.is_enabled());
+    window->get_form().show(Controls::SHOW_HIDE);
+}
+
+// The Inspect tool on the preview: a press shows the borderless window with the pixel's components beside the
+// pointer, and the release hides it and offers its colour for pasting.
+TEST_F(BrowserWindowTest, InspectingThePreviewShowsThePixelsColourBesideThePointer)
+{
+    window->get_form().show(Controls::SHOW_NORMAL);
+    PVNLib::FilterCategory* gradients = library_category(L"Gradients");
+    ASSERT_TRUE(window->select_category(gradients));
+    window->select_filter(gradients->get_filters().front());
+    ASSERT_TRUE(run_until([&] { return window->is_preview_complete(); }, 60, false));
+    Controls::FilterPreview& preview = *window->get_documents_view().get_current_view().get_preview();
+    PVN::ColorInspectorForm& inspector = window->get_color_inspector();
+    preview.set_mouse_mode(Controls::FilterPreview::MOUSE_INSPECT);
+    const Controls::ControlRect client = preview.get_client_rect();
+    const double x = client.width() / 2;
+    const double y = client.height() / 2;
+    ASSERT_NO_THROW(ParvaneTest::send_mouse(preview, Zelk::EC_EVENT_MOUSE_DOWN, x, y, ParvaneTest::LEFT));
+    EXPECT_TRUE(inspector.is_visible());
+    double colour[4];
+    ASSERT_TRUE(inspector.get_color(colour));
+    for (int component = 0; component < 4; ++component)
+        EXPECT_EQ(inspector.get_value_label(component).get_text(), PVN::ColorInspectorForm::format_value(colour[component]));
+    EXPECT_EQ(colour[3], 1);
+    ASSERT_NO_THROW(ParvaneTest::send_mouse(preview, Zelk::EC_EVENT_MOUSE_UP, x, y, ParvaneTest::LEFT));
+    EXPECT_FALSE(inspector.is_visible());
+    const Controls::RealColor pasted = Controls::ColorControl::get_clipboard_color();
+    EXPECT_EQ(pasted.red, colour[0]);
+    EXPECT_EQ(pasted.blue, colour[2]);
+    window->get_form().show(Controls::SHOW_HIDE);
 }
 
 // "Filter Editor..." is offered while the window shows a document. It asks what to edit: for a library filter,

@@ -1,7 +1,7 @@
 // The long-operation protocol of the main window with a fake clock and a worker that runs when the test says:
 // completion comes from the worker, the progress window only for slow work, events of other operations ignored,
 // a cancel stops the worker at its next report and leaves the target file as it was.
-#include "Application/Browser/FileProcessingFormShowEvent.h"
+#include "Application/Services/FileProcessingFormShowEvent.h"
 #include "Application/Browser/FileProcessingOperation.h"
 
 #include "Application/Documents/Model/SafeFileReplace.h"
@@ -12,6 +12,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <deque>
 #include <filesystem>
 #include <fstream>
@@ -66,6 +67,23 @@ public:
             else if (auto* show = dynamic_cast<PVN::FileProcessingFormShowEvent*>(event.get()))
                 forms_shown += operation.should_show_form(show->m_operation) ? 1 : 0;
         }
+    }
+
+    // Handles the queued progress events only, as the user-interface thread does while the work goes on; the
+    // other events stay queued in their order.
+    void dispatch_progress(Operation& operation)
+    {
+        std::deque<std::unique_ptr<Zelk::OS::Event>> others;
+        while (!queue.empty())
+        {
+            std::unique_ptr<Zelk::OS::Event> event = std::move(queue.front());
+            queue.pop_front();
+            if (auto* progress = dynamic_cast<PVNLib::FileProcessingProcessEvent*>(event.get()))
+                operation.on_progress(*progress);
+            else
+                others.push_back(std::move(event));
+        }
+        queue = std::move(others);
     }
 
     double clock = 0;
@@ -123,7 +141,10 @@ TEST(FileProcessingOperationTest, EveryStepCountEndsOnceWithTheWorkersOutcome)
         operation.start(
             [&](const Operation::Progress& progress) {
                 for (std::uint32_t step = 0; step < test.steps; ++step)
+                {
                     progress(step, test.steps, 0, 0);
+                    host.dispatch_progress(operation);
+                }
                 if (test.fail_after_last)
                     throw Zelk::RuntimeError(L"The disk is full.");
             },
@@ -161,29 +182,63 @@ TEST(FileProcessingOperationTest, OnlySlowWorkShowsTheProgressWindowOnce)
         FakeHost host;
         Operation operation(Operation::Kind::backup, &SOURCE, host);
         Finished finished;
+        // Reports before 2 seconds decide nothing; the first one after decides for good.
+        std::vector<Operation::State> states;
         operation.start(
             [&](const Operation::Progress& progress) {
                 for (std::uint32_t step = 0; step < 10; ++step)
+                {
+                    host.clock = step < test.step_at_2_5_seconds ? 1.0 : 2.5;
                     progress(step, 10, 0, 0);
+                    host.dispatch_progress(operation);
+                    states.push_back(operation.get_state());
+                }
             },
             finished.record());
         host.run_worker();
-        // Events before 2 seconds decide nothing; the first one after decides for good.
-        for (std::uint32_t index = 0; index < test.step_at_2_5_seconds; ++index)
-        {
-            host.clock = 1.0;
-            auto event = std::move(host.queue.front());
-            host.queue.pop_front();
-            operation.on_progress(dynamic_cast<PVNLib::FileProcessingProcessEvent&>(*event));
-        }
-        EXPECT_EQ(operation.get_state(), Operation::State::pending);
-        host.clock = 2.5;
+        EXPECT_EQ(states.at(test.step_at_2_5_seconds > 0 ? test.step_at_2_5_seconds - 1 : 0),
+                  test.step_at_2_5_seconds > 0 ? Operation::State::pending : Operation::State::running);
+        // The request to show the window reaches the event loop only after the work's end.
+        std::stable_partition(host.queue.begin(), host.queue.end(), [](const std::unique_ptr<Zelk::OS::Event>& event) {
+            return dynamic_cast<const PVN::FileProcessingFormShowEvent*>(event.get()) == nullptr;
+        });
         host.dispatch(operation);
         EXPECT_EQ(host.forms_requested, test.forms) << test.step_at_2_5_seconds;
         // The work ended before the request reached the event loop: the window is not opened after the end.
         EXPECT_EQ(host.forms_shown, 0);
         EXPECT_EQ(finished.outcome, Operation::Outcome::completed);
     }
+}
+
+// Work that reports faster than the window handles its events keeps one report waiting at a time, and that one
+// shows the newest report when it is handled; the end then follows it directly.
+TEST(FileProcessingOperationTest, AtMostOneReportWaitsAndItShowsTheNewest)
+{
+    FakeHost host;
+    Operation operation(Operation::Kind::save_image, &SOURCE, host);
+    Finished finished;
+    std::size_t waiting_after_burst = 0;
+    operation.start(
+        [&](const Operation::Progress& progress) {
+            for (std::uint32_t step = 0; step < 1000; ++step)
+                progress(step, 2000, 0, 0);
+            waiting_after_burst = host.queue.size();
+            host.dispatch_progress(operation);
+            // Once it was handled, the next report is posted again.
+            progress(1500, 2000, 0, 0);
+            operation.cancel();
+            progress(1501, 2000, 0, 0);
+        },
+        finished.record());
+    host.run_worker();
+    EXPECT_EQ(waiting_after_burst, 1u);
+    ASSERT_EQ(host.bar.size(), 1u);
+    EXPECT_EQ(host.bar.back(), std::make_pair(1000u, 2000u));
+    ASSERT_EQ(host.queue.size(), 2u);
+    host.dispatch(operation);
+    EXPECT_EQ(host.bar.back(), std::make_pair(1501u, 2000u));
+    EXPECT_EQ(host.bar.size(), 2u);
+    EXPECT_EQ(finished.outcome, Operation::Outcome::cancelled);
 }
 
 TEST(FileProcessingOperationTest, BarPositionsPerKind)
@@ -305,8 +360,8 @@ TEST(FileProcessingOperationTest, RepeatedReportsAreNotPostedEachTimeButEachAnsw
     host.run_worker();
     EXPECT_GE(posted_by_repeats, 1u);
     EXPECT_LE(posted_by_repeats, 3u);
-    // The new step was posted, then the end.
-    EXPECT_EQ(host.queue.size(), posted_by_repeats + 2);
+    // The new step waits in the report already posted, then comes the end.
+    EXPECT_EQ(host.queue.size(), posted_by_repeats + 1);
     host.dispatch(operation);
     EXPECT_EQ(repeats_after_cancel, 0);
     EXPECT_EQ(finished.outcome, Operation::Outcome::cancelled);

@@ -1,6 +1,9 @@
 // The progress window's own Cancel, clicked once while the window is up and the worker holds for it: the work
 // holds, still reporting, until then (only slow work shows the window), so that the click lands where the test
-// wants it. Measures the time from the click to the operation's end.
+// wants it. Counts the work's reports after the click: a cancel that ends the work leaves at most the report
+// that answers it, whatever the machine's load. The click itself only asks the worker to stop: the time the
+// window's thread spent blocked in it tells whether it waited for the worker (which holds until the click has
+// returned, so a click that waited would block for the hold's 30 seconds).
 #pragma once
 
 #include "Application/Browser/FileProcessingOperation.h"
@@ -9,6 +12,8 @@
 #include "Application/DialogTestSupport.h"
 
 #include "Controls/Widgets/PushButton.h"
+
+#include "support/ThreadWaits.h"
 
 #include <QObject>
 #include <QTimer>
@@ -32,8 +37,11 @@ public:
             const bool click = m_holding.load();
             if (click)
             {
-                m_click_time = std::chrono::steady_clock::now();
+                // The held worker stops reporting meanwhile: a click that waited for it would wait out the hold.
+                m_clicking = true;
+                const ParvaneTest::ThreadWaits waits;
                 click_native(form.get_cancel_button());
+                m_click_blocked = waits.blocked_seconds();
             }
             std::lock_guard<std::mutex> lock(m_mutex);
             m_shown = true;
@@ -57,10 +65,19 @@ public:
         wait(progress, step, total, stage, stages, m_clicked);
     }
 
+    // Worker thread: the work reports a step; counted once the click came.
+    void report()
+    {
+        if (m_clicked)
+            ++m_reports_after_click;
+    }
+    int reports_after_click() const { return m_reports_after_click.load(); }
+
     // Call once the operation has ended.
     void stop() { m_poll.stop(); }
     bool clicked() const { return m_clicked.load(); }
-    std::chrono::steady_clock::duration since_click() const { return std::chrono::steady_clock::now() - m_click_time; }
+    // Seconds the window's thread was blocked in the click (-1 before it).
+    double click_blocked_seconds() const { return m_click_blocked; }
 
 private:
     void wait(const PVN::FileProcessingOperation::Progress& progress, std::uint32_t step, std::uint32_t total,
@@ -70,9 +87,12 @@ private:
         std::unique_lock<std::mutex> lock(m_mutex);
         while (!until && std::chrono::steady_clock::now() < limit)
         {
-            lock.unlock();
-            progress(step, total, stage, stages);
-            lock.lock();
+            if (!m_clicking)
+            {
+                lock.unlock();
+                progress(step, total, stage, stages);
+                lock.lock();
+            }
             m_signal.wait_for(lock, std::chrono::milliseconds(10), [&] { return until.load(); });
         }
     }
@@ -80,10 +100,12 @@ private:
     QTimer m_poll;
     std::atomic<bool> m_shown{false};
     std::atomic<bool> m_holding{false};
+    std::atomic<bool> m_clicking{false};
     std::atomic<bool> m_clicked{false};
+    std::atomic<int> m_reports_after_click{0};
     std::mutex m_mutex;
     std::condition_variable m_signal;
-    std::chrono::steady_clock::time_point m_click_time;
+    double m_click_blocked = -1.0;
 };
 
 } // namespace ParvaneApplicationTest

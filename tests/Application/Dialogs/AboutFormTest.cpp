@@ -2,7 +2,7 @@
 // package, and the mark-up made of outside texts.
 #include "Application/Dialogs/AboutForm.h"
 #include "Application/Dialogs/LegalNotices.h"
-#include "Application/Panels/AboutText.h"
+#include "Application/Dialogs/AboutText.h"
 
 #include "Application/DialogTestSupport.h"
 

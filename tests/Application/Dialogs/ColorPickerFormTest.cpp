@@ -12,6 +12,8 @@
 #include "Controls/Widgets/ValueControl.h"
 #include "Zelk_UI_Qt/NSView_Wrapper.h"
 
+#include "support/ControlEvents.h"
+
 #include "Zelk_Core/Exception.h"
 
 #include <QLineEdit>
@@ -195,6 +197,38 @@ TEST_F(ColorPickerTest, ATypedCodeKeepsAlphaAndEveryFieldFollows)
     EXPECT_EQ(picker.get_hex_field().get_hex_value(), 0xFF8000u);
     EXPECT_NEAR(picker.get_value_control(Picker::ROW_GREEN).get_real_value(), 128.0 / 255.0, 1e-9);
     EXPECT_NEAR(picker.get_hue(), 30.0 + 0.1176470588, 1e-6);
+    picker.release();
+}
+
+TEST_F(ColorPickerTest, TurningTheHueRowChangesTheHueAndTheColour)
+{
+    Picker picker(nullptr, true, false);
+    ScriptedAlerts alerts;
+    double hue_before = 0;
+    // Pure green: hue 120, so that a turn either way moves it.
+    const bool ok = run(picker, {0.0, 1.0, 0.0, 1.0}, {[&] {
+                            hue_before = picker.get_hue();
+                            // A drag along the row's track, as a user moves its thumb.
+                            Controls::ChildControl* track = nullptr;
+                            for (Controls::ChildControl* child :
+                                 picker.get_value_control(Picker::ROW_HUE).get_children())
+                                if (child->get_type_name().find(L"TrackBar") != std::wstring::npos)
+                                    track = child;
+                            ASSERT_NE(track, nullptr);
+                            const Controls::ControlRect bounds = track->get_bounds();
+                            const double y = bounds.height() / 2;
+                            ParvaneTest::send_mouse(*track, Zelk::EC_EVENT_MOUSE_DOWN, bounds.width() / 3, y,
+                                                    ParvaneTest::LEFT);
+                            ParvaneTest::send_mouse(*track, Zelk::EC_EVENT_MOUSE_DRAGGED, bounds.width() * 0.8, y,
+                                                    ParvaneTest::LEFT);
+                            ParvaneTest::send_mouse(*track, Zelk::EC_EVENT_MOUSE_UP, bounds.width() * 0.8, y,
+                                                    ParvaneTest::LEFT);
+                            picker.get_form().set_modal_result(1);
+                        }});
+    EXPECT_TRUE(ok);
+    EXPECT_TRUE(alerts.messages().empty());
+    EXPECT_NE(picker.get_hue(), hue_before);
+    EXPECT_NE(picker.get_color().red + picker.get_color().blue, 0.0);
     picker.release();
 }
 

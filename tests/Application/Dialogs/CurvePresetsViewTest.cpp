@@ -1,4 +1,4 @@
-#include "Application/Dialogs/CurvePresetsRenderer.h"
+#include "Application/Documents/Rendering/CurvePresetsRenderer.h"
 #include "Application/Dialogs/CurvePresetsViewControl.h"
 #include "Application/Documents/DocumentTestServices.h"
 #include "Application/Documents/Rendering/CurvePresetsThumbnailsRenderingStorage.h"

@@ -12,6 +12,8 @@
 #include "Zelk_Core/Object.h"
 
 #include <QApplication>
+#include <QImage>
+#include <QPointer>
 #include <QWidget>
 
 #include <gtest/gtest.h>
@@ -37,21 +39,36 @@ inline void press_tab(Controls::Form& form)
     QCoreApplication::sendEvent(target, &release);
 }
 
-// A control the focus visits: its place in the focus order and whether it is a push button.
+// A control the focus visits: its place in the focus order, whether it is a push button, and whether the user
+// sees where the focus is: the widget that holds it, reached by Tab, looks otherwise once Tab moved on.
 struct FocusStop
 {
     std::uint32_t order;
     bool button;
+    bool drawn = true;
 };
 
+// How many pixels of two pictures of one widget differ.
+inline int changed_pixels(const QImage& a, const QImage& b)
+{
+    if (a.size() != b.size())
+        return a.width() * a.height();
+    int changed = 0;
+    for (int y = 0; y < a.height(); ++y)
+        for (int x = 0; x < a.width(); ++x)
+            changed += a.pixel(x, y) != b.pixel(x, y) ? 1 : 0;
+    return changed;
+}
+
 // The controls the focus visits from where it is when the dialog opens until it comes back there; empty when
-// no field has the focus.
+// no field has the focus. The first control's look is judged when Tab brings the focus back to it and moves on.
 inline std::vector<FocusStop> tab_round(Controls::Form& form)
 {
     std::vector<FocusStop> stops;
     Controls::ChildControl* first = form.get_focused_control(true);
     if (first == nullptr)
         return stops;
+    const auto picture = [](QWidget* widget) { return widget->grab().toImage(); };
     Controls::ChildControl* now = first;
     for (int step = 0; step < 40; ++step)
     {
@@ -60,6 +77,25 @@ inline std::vector<FocusStop> tab_round(Controls::Form& form)
         now = form.get_focused_control(true);
         if (now == nullptr || now == first)
             break;
+    }
+    // Round again, now that the focus moves by the keyboard: each stop's widget with the focus and without.
+    for (FocusStop& stop : stops)
+    {
+        QPointer<QWidget> holder = QApplication::focusWidget();
+        if (holder == nullptr)
+        {
+            stop.drawn = false;
+            press_tab(form);
+            continue;
+        }
+        QApplication::processEvents();
+        const QImage focused = picture(holder);
+        press_tab(form);
+        QApplication::processEvents();
+        // A dialog of one stop keeps the focus where it is; there is nothing to compare with.
+        if (holder != nullptr && holder == QApplication::focusWidget())
+            continue;
+        stop.drawn = holder != nullptr && changed_pixels(focused, picture(holder)) > 0;
     }
     return stops;
 }
@@ -84,6 +120,12 @@ inline std::string round_fault(const std::vector<FocusStop>& stops, std::uint32_
     if (expected != 0 && stops.front().order != expected)
         return "the focus starts at " + std::to_string(stops.front().order) + ", not on " +
                (start != 0 ? "its first control " : "the first field ") + std::to_string(expected);
+    std::string undrawn;
+    for (const FocusStop& stop : stops)
+        if (!stop.drawn)
+            undrawn += " " + std::to_string(stop.order);
+    if (!undrawn.empty())
+        return "the focus is not seen on the controls of the focus order" + undrawn;
     return "";
 }
 

@@ -29,7 +29,7 @@
 #include "Application/Dialogs/TgaOptionsForm.h"
 #include "Application/Dialogs/TifOptionsForm.h"
 #include "Application/Dialogs/UsageStatsPermissionForm.h"
-#include "Application/Dialogs/UserFolderPreferencesForm.h"
+#include "Application/Browser/UserFolderPreferencesForm.h"
 
 #include "Application/Dialogs/DialogKeyboard.h"
 
@@ -50,7 +50,9 @@
 #include "PVNLib/Library/FilterStorage.h"
 
 #include "Controls/Widgets/ColorControl.h"
+#include "Controls/Widgets/Panel.h"
 #include "Controls/Widgets/PushButton.h"
+#include "Controls/Widgets/TabHeader.h"
 
 #include <gtest/gtest.h>
 
@@ -361,6 +363,51 @@ TEST_F(DialogKeyboardTest, TheProgressWindowCancelsWithEscapeOnly)
     EXPECT_TRUE(form.is_cancelled());
     ASSERT_EQ(round.size(), 1u);
     EXPECT_TRUE(round.front().button);
+    guard.release();
+}
+
+} // namespace
+
+namespace
+{
+
+// About's pages by the keyboard, as in every desktop dialog with tabs: Ctrl+Tab and Ctrl+Shift+Tab wherever the
+// focus is, the arrow keys on the tab bar.
+TEST_F(DialogKeyboardTest, AboutsPagesTurnWithCtrlTabAndTheArrowKeys)
+{
+    PVN::AboutForm about(nullptr);
+    Zelk::ReleaseGuard guard(about);
+    std::vector<const Controls::Panel*> shown;
+    const auto key_to_focus = [](int key, Qt::KeyboardModifiers modifiers) {
+        QWidget* target = QApplication::focusWidget();
+        ASSERT_NE(target, nullptr);
+        QKeyEvent press(QEvent::KeyPress, key, modifiers);
+        QCoreApplication::sendEvent(target, &press);
+        QKeyEvent release(QEvent::KeyRelease, key, modifiers);
+        QCoreApplication::sendEvent(target, &release);
+    };
+    later({[] {}, [] {}, [&] {
+        Controls::Form& form = about.get_form();
+        Controls::TabHeader& tabs = about.get_tabs();
+        shown.push_back(tabs.get_selected_panel());
+        key_to_focus(Qt::Key_Tab, Qt::ControlModifier);
+        shown.push_back(tabs.get_selected_panel());
+        key_to_focus(Qt::Key_Backtab, Qt::ControlModifier | Qt::ShiftModifier);
+        shown.push_back(tabs.get_selected_panel());
+        // Tab to the tab bar, then the arrow keys.
+        for (int step = 0; step < 4 && form.get_focused_control(true) != &tabs; ++step)
+            press_tab(form);
+        EXPECT_EQ(form.get_focused_control(true), &tabs);
+        key_to_focus(Qt::Key_Right, Qt::NoModifier);
+        shown.push_back(tabs.get_selected_panel());
+        key_to_focus(Qt::Key_Left, Qt::NoModifier);
+        shown.push_back(tabs.get_selected_panel());
+        press_key(form, Qt::Key_Escape);
+    }});
+    about.get_form().show_modal(Controls::SHOW_NORMAL);
+    const Controls::Panel* first = &about.get_about_page();
+    const Controls::Panel* legal = &about.get_legal_page();
+    EXPECT_EQ(shown, (std::vector<const Controls::Panel*>{first, legal, first, legal, first}));
     guard.release();
 }
 

@@ -10,9 +10,13 @@
 
 #include "PVNLib/DataExchange/MainEnvironmentStorage.h"
 
+#include "Zelk_Graphics/FileFormatEXR.h"
 #include "Zelk_Graphics/ImageFile.h"
 #include "Zelk_IO/File.h"
 
+#include <OpenEXR/ImfChannelList.h>
+#include <OpenEXR/ImfHeader.h>
+#include <OpenEXR/ImfOutputFile.h>
 #include <gtest/gtest.h>
 
 
@@ -98,6 +102,39 @@ TEST_F(HDRIImportFormTest, ImportChecksItsEntriesInOrderAndStaysOpen)
                                  }));
     for (const PVNCommon::MessageBoxRequest& request : alerts.requests())
         EXPECT_EQ(request.headline, L"HDRI Import");
+    guard.release();
+}
+
+// A panorama whose header claims 60000 x 30000 pixels is refused for its size: its header is read, and the image
+// memory budget, which such a picture exceeds, holds only for decoding.
+TEST_F(HDRIImportFormTest, APanoramaWhoseHeaderClaimsAHugeSizeGetsTheSizeMessage)
+{
+    const std::wstring path = (home.root() / "huge.exr").wstring();
+    {
+        Zelk::IO::File file(path, Zelk::IO::File::mode_create);
+        Zelk::IO::StreamCloser closer(file);
+        const Imath::Box2i window(Imath::V2i(0, 0), Imath::V2i(59999, 29999));
+        Imf::Header header(window, window);
+        for (const char* name : {"R", "G", "B"})
+            header.channels().insert(name, Imf::Channel(Imf::HALF));
+        {
+            Zelk::Graphics::StreamImfOStream adapter(file);
+            Imf::OutputFile picture(adapter, header);  // no pixels: the header and an empty table of line offsets
+        }
+        closer.close();
+    }
+    ScriptedAlerts alerts;
+    PVN::HDRIImportForm form(nullptr);
+    Zelk::ReleaseGuard guard(form);
+    later({[&] {
+               form.get_file_edit().set_text(path);
+               form.get_name_edit().set_localized_text(Zelk::LocalizedString(L"Sky"));
+               press_key(form.get_form(), Qt::Key_Return);
+           },
+           [&] { press_key(form.get_form(), Qt::Key_Escape); }});
+    EXPECT_FALSE(form.execute());
+    EXPECT_EQ(alerts.messages(),
+              (std::vector<std::wstring>{L"The HDRI image cannot be larger than 2000x2000 pixels."}));
     guard.release();
 }
 

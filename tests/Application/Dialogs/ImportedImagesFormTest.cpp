@@ -4,7 +4,7 @@
 // artboard's filter settings), renaming with F2, and an import of the same file twice.
 #include "Application/Dialogs/ImportedImagesForm.h"
 #include "Application/Dialogs/ImportedImagesTexts.h"
-#include "Application/Browser/FilterStorageVisual.h"
+#include "Application/Services/FilterStorageVisual.h"
 #include "Application/Documents/Model/Artboard.h"
 #include "Application/Documents/Model/ProjectImage.h"
 

@@ -338,7 +338,7 @@ TEST_F(LibraryUpdatesTest, TheWindowDownloadsTheSelectedUpdatesIntoTheLibrary)
             EXPECT_TRUE(form.get_download_button().is_enabled());
             form.get_download_button().perform_click();
         });
-    close_running_window_after(60000);
+    close_running_window_after(180000);
     std::uint32_t count = 0;
     EXPECT_TRUE(form.run(count));
     guard.release();

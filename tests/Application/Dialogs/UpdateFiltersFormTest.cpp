@@ -1,7 +1,7 @@
 // The filter updates window over a scripted download storage: the list and its details, the selection
 // rules of "Download Selected", the keys, the connection outcomes and the stored window origin.
 #include "Application/Dialogs/UpdateFiltersForm.h"
-#include "Application/Panels/AboutPanel.h"
+#include "Application/Dialogs/AboutPanel.h"
 
 #include "Application/DialogTestSupport.h"
 #include "Application/Dialogs/DialogKeyboard.h"

@@ -1,6 +1,6 @@
 // The custom filter storage dialog over a real filter library in a temporary home: the checks of its fields,
 // adding a storage with its filters loaded behind the progress window, and editing one.
-#include "Application/Dialogs/UserFolderPreferencesForm.h"
+#include "Application/Browser/UserFolderPreferencesForm.h"
 
 #include "Application/DialogTestSupport.h"
 

@@ -22,6 +22,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <tuple>
+
 #include <sys/resource.h>
 
 #include <chrono>
@@ -73,6 +76,28 @@ TEST(EditorImageRulesTest, VerifyImageFileNameAddsTheChosenExtensionOnlyToANameW
                       Zelk::Strings::format(L"Unknown format %u in file name verification.", bad));
         }
     }
+}
+
+// A new picture keeps the filter's features in proportion: the size follows the shorter side of the picture.
+TEST(EditorImageRulesTest, ANewPictureKeepsTheSizesRatioToItsShorterSide)
+{
+    using PVN::EditorImageRules;
+    EXPECT_DOUBLE_EQ(EditorImageRules::size_ratio(800, 600, 300), 2.0);
+    EXPECT_DOUBLE_EQ(EditorImageRules::size_ratio(600, 800, 150), 4.0);
+    // No ratio from a size or an output that gives none.
+    for (const auto& [width, height, size] : {std::tuple{800, 600, 0.0}, std::tuple{0, 600, 100.0},
+                                              std::tuple{800, 600, std::nan("")}, std::tuple{800, 600, -5.0}})
+        EXPECT_EQ(EditorImageRules::size_ratio(width, height, size), 0.0) << width << " " << size;
+    struct Case
+    {
+        std::int32_t width, height;
+        double scale, ratio, size, expected;
+    };
+    for (const Case& c : {Case{1600, 1200, 1, 2, 300, 600}, Case{1200, 1600, 0.5, 2, 300, 300},
+                          // Without a ratio, or with a picture or scale that gives no size, the size stays.
+                          Case{1600, 1200, 1, 0, 300, 300}, Case{0, 1200, 1, 2, 300, 300}, Case{1600, 1200, 0, 2, 300, 300}})
+        EXPECT_DOUBLE_EQ(EditorImageRules::size_for_picture(c.width, c.height, c.scale, c.ratio, c.size), c.expected)
+            << c.width << "x" << c.height << " ratio " << c.ratio;
 }
 
 TEST(EditorImageRulesTest, GammaSentencesAndErrorCuts)

@@ -1,4 +1,4 @@
-#include "Application/Editor/EditorMapImageMenu.h"
+#include "Application/Panels/EditorMapImageMenu.h"
 
 #include "PVNCommon/StandardImages.h"
 

@@ -1,7 +1,7 @@
 // Where the editor puts what it opens or makes: the value dialogs beside their control and then where they were
 // closed, held on a display; a component made by a double click in the palette near the centre of the view.
-#include "Application/Editor/EditorDialogPlacement.h"
-#include "Application/Editor/EditorLayout.h"
+#include "Application/Panels/EditorDialogPlacement.h"
+#include "Application/Panels/EditorLayout.h"
 
 #include "Zelk_Core/Math.h"
 

@@ -259,4 +259,24 @@ TEST_F(FilterEditorCommandsTest, UndoAndRedoRowsActOnTheFocusedFieldElseOnTheFil
     });
 }
 
+// A key chooses a menu item whose enabling is as old as the menu's last opening: a command the window refuses
+// by then does nothing, where it raised "Unable to perform Undo operation".
+TEST_F(FilterEditorCommandsTest, AKeyOfACommandTheWindowNowRefusesDoesNothing)
+{
+    in_session([&](FilterEditorForm& editor) {
+        namespace Ids = PVN::FilterEditorMenuIds;
+        Controls::MenuItem* item = editor.get_form().get_main_menu().get_item(Ids::UNDO);
+        const std::uint64_t shown = editor.current_channels().shown;
+        editor.select_render_channels(82);
+        editor.get_workspace().set_focus();
+        FilterEditorForm::commands().update_enabling(editor, editor.get_form().get_main_menu());
+        ASSERT_TRUE(item->is_enabled());
+        FilterEditorForm::commands().dispatch(editor, *item);
+        EXPECT_EQ(editor.current_channels().shown, shown);
+        ASSERT_EQ(editor.get_edit_commands() & FilterEditorForm::EDIT_UNDO, 0u);
+        EXPECT_NO_THROW(FilterEditorForm::commands().dispatch(editor, *item));
+        EXPECT_EQ(editor.current_channels().shown, shown);
+    });
+}
+
 } // namespace

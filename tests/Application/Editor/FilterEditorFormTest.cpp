@@ -1,4 +1,6 @@
 #include "Application/Editor/FilterEditorForm.h"
+// Before the fixtures, which bring in Qt's keywords.
+#include "PVNLib/Graph/Map.h"
 #include "support/FileSizeLimit.h"
 
 #include "EditorSessionFixture.h"
@@ -20,6 +22,7 @@
 #include "PVNLib/Graph/ConnectionPoint.h"
 #include "PVNLib/Graph/FilterComponent.h"
 #include "PVNLib/Graph/FilterFileSchema.h"
+#include "PVNLib/Library/FilterBinaryCache.h"
 #include "PVNLib/Library/FilterCategory.h"
 #include "PVNLib/Library/FilterStorage.h"
 #include "PVNLib/Rendering/RenderingManager.h"
@@ -91,6 +94,11 @@ TEST_F(FilterEditorFormTest, OpensWithTheFilterInSixCopiesAndLeavesUnsavedWithou
         EXPECT_EQ(min_height, 578);
         editor.get_left_column().get_size_limits(min_width, min_height, max_width, max_height);
         EXPECT_EQ(min_width, 383);
+        // Before any filter the view items that need one are off; Show Border is checked.
+        for (const std::uint32_t id : {PVN::FilterEditorMenuIds::ACTUAL_PIXELS, PVN::FilterEditorMenuIds::SHOW_BORDER,
+                                       PVN::FilterEditorMenuIds::WORKSPACE_ACTUAL_SIZE})
+            EXPECT_FALSE(editor.get_form().get_main_menu().get_item(id)->is_enabled()) << id;
+        EXPECT_TRUE(editor.get_form().get_main_menu().get_item(PVN::FilterEditorMenuIds::SHOW_BORDER)->is_checked());
 
         std::vector<std::wstring> menu_state;
         bool all_copies = false;
@@ -140,6 +148,50 @@ TEST_F(FilterEditorFormTest, ANewFilterIsStoredWhileTheWindowIsOpenAndTheSession
         EXPECT_TRUE(Zelk::IO::file_exists(edited->get_path()));
         // The stored file keeps the editor's view.
         EXPECT_NE(bytes_of(edited->get_path()).find("<LockPreview>"), std::string::npos);
+        editor.release();
+    });
+}
+
+// The working copy keeps its thumbnails beside the edited filter's: they are copied from it, and after a save
+// as a copy a Filter Type change (which drops the presets' pictures) works.
+TEST_F(FilterEditorFormTest, AFilterTypeChangeAfterASaveAsACopyDropsTheWorkingCopysPictures)
+{
+    guarded([&] {
+        // A filter of the user's own making (a copy of a library filter would answer with the library's name).
+        PVNLib::FilterInfo* filter = save_user_filter(ParvaneApplicationTest::three_instance_filter(), L"Grouped");
+        ASSERT_NE(filter, nullptr);
+        PVNLib::FilterBinaryCache& cache = storage().get_library_thumbnails();
+        cache.set_preset_thumbnail(*filter, filter->get_preset(0),
+                                   std::make_unique<PVNLib::FilterBinaryCache::Picture>(84, 84), false);
+        FilterEditorForm editor(&window->get_form());
+        bool ran = false;
+        later({[&] {
+            guarded([&] {
+                PVNLib::FilterInfo& copy = *editor.get_filter_info();
+                EXPECT_NE(cache.get_preset_thumbnail(copy, copy.get_preset(0)), nullptr);
+                // A picture the Presets tab renders for the working copy is stored, before and after a save.
+                cache.set_preset_thumbnail(copy, copy.get_preset(0),
+                                           std::make_unique<PVNLib::FilterBinaryCache::Picture>(84, 84), false);
+                editor.save_filter(true);
+                cache.set_preset_thumbnail(copy, copy.get_preset(0),
+                                           std::make_unique<PVNLib::FilterBinaryCache::Picture>(84, 84), false);
+                cache.remove_preset_thumbnail(copy, copy.get_preset(0));
+                PVNLib::FilterItem& root = editor.get_workspace().get_component_manager()->get_root_map();
+                const PVNLib::Property before = root.get_property(L"FilterType", PVNLib::PROPERTY_INTERFACE_ORDINARY);
+                PVNLib::Property after(before);
+                after.set_list_index(before.get_list_index() == 0 ? 1 : 0);
+                editor.set_filter_item_property(root, before, after, false);
+                EXPECT_EQ(root.get_property(L"FilterType", PVNLib::PROPERTY_INTERFACE_ORDINARY).get_list_index(),
+                          after.get_list_index());
+                ran = true;
+            });
+            editor.get_undo_list().clear();
+            editor.set_info_changed(false);
+            editor.exit_editor();
+        }});
+        PVNLib::FilterInfo* edited = filter;
+        editor.edit_filter(edited, FilterEditorForm::MODE_EDIT_USER_FILTER, my_filters());
+        EXPECT_TRUE(ran);
         editor.release();
     });
 }

@@ -28,15 +28,29 @@
 #include "PVNLib/Library/FilterStorage.h"
 #include "PVNLib/Rendering/RenderingManager.h"
 
+#include "Application/Editor/FilterEditorMenuIds.h"
+
+#include "Controls/Menu.h"
 #include "Controls/Widgets/PushButton.h"
 
 #include "Zelk_IO/MemoryStream.h"
 
+#include <QAbstractButton>
+#include <QApplication>
+#include <QKeyEvent>
+#include <QTimer>
+#include <QWidget>
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <iterator>
+#include <fstream>
+#include <filesystem>
 #include <set>
 #include <cmath>
+#include <functional>
+#include <memory>
 
 namespace
 {
@@ -376,6 +390,64 @@ TEST_F(FilterEditorGraphTest, WorkspaceEditCommandsFollowTheSelectionAndTheUndoL
     });
 }
 
+// "Order of Inputs..." wants one selected group whose class has an input and opens the inputs order dialog over
+// the group's class; a cancelled dialog changes nothing.
+TEST_F(FilterEditorGraphTest, OrderOfInputsOpensTheDialogForOneGroupWithInputs)
+{
+    in_grouped_session([](FilterEditorForm& editor) {
+        const auto order_enabled = [&editor] {
+            for (const FilterEditorForm::ContextEntry& entry : editor.workspace_menu_entries(true))
+                if (std::wstring(entry.caption) == L"Order of Inputs...")
+                    return entry.enabled;
+            ADD_FAILURE() << "no Order of Inputs item";
+            return false;
+        };
+        // The group's class gets an input: a control inside the group.
+        editor.set_current_group(L"g2");
+        editor.create_component(L"SliderControl", {2000, 2000});
+        editor.set_current_group(L"");
+        select_only(editor, {L"blend"});
+        EXPECT_FALSE(order_enabled());
+        select_only(editor, {L"g1", L"blend"});
+        EXPECT_FALSE(order_enabled());
+        select_only(editor, {L"g1"});
+        ASSERT_TRUE(order_enabled());
+
+        // The item opens the dialog (the modal window of the run); Escape cancels it and nothing changes.
+        const std::int64_t position = editor.get_undo_list().get_position();
+        struct Poll
+        {
+            QString title;
+            bool over = false;
+        };
+        auto state = std::make_shared<Poll>();
+        auto poll = std::make_shared<std::function<void()>>();
+        const std::weak_ptr<std::function<void()>> self = poll;
+        *poll = [state, self] {
+            if (state->over)
+                return;
+            if (QWidget* modal = QApplication::activeModalWidget(); modal != nullptr && modal->isVisible())
+            {
+                state->title = modal->windowTitle();
+                QKeyEvent press(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
+                QCoreApplication::sendEvent(modal, &press);
+                QKeyEvent release(QEvent::KeyRelease, Qt::Key_Escape, Qt::NoModifier);
+                QCoreApplication::sendEvent(modal, &release);
+                return;
+            }
+            if (auto next = self.lock())
+                QTimer::singleShot(10, [next] { (*next)(); });
+        };
+        QTimer::singleShot(10, [poll] { (*poll)(); });
+        editor.run_context_entry(103);
+        state->over = true;
+        EXPECT_TRUE(state->title.startsWith(QStringLiteral("Order of Inputs"))) << state->title.toStdString();
+        EXPECT_EQ(editor.get_undo_list().get_position(), position);
+        editor.get_undo_list().clear();
+        editor.set_info_changed(false);
+    });
+}
+
 TEST_F(FilterEditorGraphTest, TheContextMenusOfferTheirItemsByWhereTheyOpen)
 {
     in_grouped_session([](FilterEditorForm& editor) {
@@ -429,6 +501,94 @@ TEST_F(FilterEditorGraphTest, TheContextMenusOfferTheirItemsByWhereTheyOpen)
         EXPECT_NE(editor.get_undo_list().get_position(), before);
         lock.set_checked(false);
         editor.apply_preview_lock();
+    });
+}
+
+// The preview lock, however it comes (the check box clicked, the menu, an undo or redo), shows on the box, on the
+// menu item and as the workspace's mark, and a lock set with the box is saved with the filter.
+TEST_F(FilterEditorGraphTest, ThePreviewLockShowsOnTheBoxTheMenuAndTheWorkspaceHoweverItCame)
+{
+    in_grouped_session([](FilterEditorForm& editor) {
+        Controls::CheckBox& box = *editor.get_window_parts().lock_preview;
+        Controls::MenuItem& item = *editor.get_form().get_main_menu().get_item(PVN::FilterEditorMenuIds::LOCK_PREVIEW);
+        const auto shows = [&](const std::wstring& name, const char* when) {
+            EXPECT_EQ(box.is_checked(), !name.empty()) << when;
+            EXPECT_EQ(item.is_checked(), !name.empty()) << when;
+            EXPECT_EQ(editor.get_workspace().get_locked_component(), name) << when;
+        };
+        const auto locked_in_file = [&editor] {
+            const std::string bytes = saved(editor);
+            const std::size_t lock = bytes.find("<LockPreview");
+            return lock != std::string::npos && bytes.find("\"warm\"", lock) < bytes.find("</LockPreview>", lock);
+        };
+        select_only(editor, {L"warm"});
+        ASSERT_TRUE(box.is_enabled());
+        auto* button = qobject_cast<QAbstractButton*>(
+            static_cast<QWidget*>(box.get_handle().get_view()->get_native_view()));
+        ASSERT_NE(button, nullptr);
+        button->click();
+        shows(L"warm", "after the click");
+        EXPECT_TRUE(locked_in_file());
+        editor.get_undo_list().undo();
+        shows(L"", "after the undo");
+        EXPECT_FALSE(locked_in_file());
+        editor.get_undo_list().redo();
+        shows(L"warm", "after the redo");
+        FilterEditorForm::commands().dispatch(editor, item);
+        shows(L"", "after the menu item");
+    });
+}
+
+// A paste that can make none of its components (a slave whose master is gone) says so in a notice over the
+// preview, not in a message box, and records nothing.
+TEST_F(FilterEditorGraphTest, APasteThatMakesNothingTellsWhyInANotice)
+{
+    std::ifstream file(std::filesystem::path(PARVANE_EXAMPLES_DIR) / "filters/patterns/TilesPlusCenterX.pvxml");
+    const std::string text((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+    ASSERT_FALSE(text.empty());
+    run_session(save_user_filter(text, L"Tiles"), FilterEditorForm::MODE_EDIT_USER_FILTER, my_filters(), true,
+                [this](FilterEditorForm& editor) {
+                    select_only(editor, {L"centre"});
+                    editor.copy();
+                    select_only(editor, {L"centre", L"top"});
+                    editor.delete_selection();
+                    const std::int64_t position = editor.get_undo_list().get_position();
+                    take_messages();
+                    editor.paste();
+                    EXPECT_TRUE(editor.has_image_notice(L"ComponentsCouldntBePastedMessageID"));
+                    EXPECT_TRUE(take_messages().empty());
+                    EXPECT_EQ(editor.get_undo_list().get_position(), position);
+                });
+}
+
+// A group pasted into an instance of its own class is pasted as a plain copy, and a notice says why.
+TEST_F(FilterEditorGraphTest, AGroupPastedIntoItselfSaysWhyItIsNotInstanced)
+{
+    in_grouped_session([this](FilterEditorForm& editor) {
+        select_only(editor, {L"g1"});
+        editor.copy();
+        editor.paste();
+        EXPECT_FALSE(editor.has_image_notice(L"GroupHierarchyLoopsMessageID"));
+        EXPECT_FALSE(editor.has_image_notice(L"GroupClassesReplacementMessageID"));
+        editor.get_undo_list().undo();
+        editor.set_current_group(L"g2");
+        editor.paste();
+        EXPECT_TRUE(editor.has_image_notice(L"GroupHierarchyLoopsMessageID") ||
+                    editor.has_image_notice(L"GroupClassesReplacementMessageID"));
+        editor.get_undo_list().undo();
+        // Each notice stays until closed and replaces one of its own id.
+        for (const wchar_t* id : {L"GroupHierarchyLoopsMessageID", L"GroupClassesReplacementMessageID"})
+        {
+            std::wstring text(id);
+            if (text == L"GroupHierarchyLoopsMessageID")
+                editor.show_group_hierarchy_loops_notice();
+            else
+                editor.show_group_classes_replacement_notice();
+            EXPECT_TRUE(editor.has_image_notice(id)) << Zelk::Strings::to_utf8(text);
+        }
+        editor.set_current_group(L"");
+        editor.get_undo_list().clear();
+        editor.set_info_changed(false);
     });
 }
 
@@ -610,6 +770,47 @@ TEST_F(FilterEditorGraphTest, GroupingIsOneStepWhoseUndoGivesBackTheSavedBytes)
         editor.get_undo_list().undo();
         EXPECT_EQ(selected(editor), std::make_pair(std::vector<std::wstring>{L"cool 2"}, std::wstring(L"g2")));
         editor.set_current_group(L"");
+        EXPECT_EQ(saved(editor), original);
+    });
+}
+
+// One component whose inputs come from outside: each outside source becomes an input of the group, shown as a
+// row of the group's box and stored with its class, fed by that source; one undo gives back the saved bytes.
+TEST_F(FilterEditorGraphTest, GroupingAComponentWithOutsideInputsGivesTheGroupARowPerInput)
+{
+    in_grouped_session([](FilterEditorForm& editor) {
+        PVNLib::ComponentManager& master = *editor.get_workspace().get_component_manager();
+        const std::string original = saved(editor);
+        select_only(editor, {L"blend"});
+        const std::uint64_t count = editor.get_undo_list().get_count();
+        editor.group_selection();
+        EXPECT_EQ(editor.get_undo_list().get_count(), count + 1);
+        const std::vector<std::wstring> groups = components_of_class(editor, L"MapGroup02");
+        ASSERT_EQ(groups.size(), 1u);
+        auto& group = dynamic_cast<PVNLib::RenderableComponent&>(*master.get_component(groups.front()));
+        std::set<std::wstring> sources;
+        std::size_t inputs = 0;
+        for (const PVNLib::ConnectionPoint* point : group.get_interface())
+        {
+            if (!point->is_visible())
+                continue;
+            ++inputs;
+            EXPECT_NO_THROW(editor.get_workspace().find_connection_point_info(group.get_name(), point->get_name()))
+                << Zelk::Strings::to_utf8(point->get_name());
+            if (point->is_connected())
+                sources.insert(point->get_connected_component()->get_name());
+        }
+        EXPECT_EQ(inputs, 2u);
+        EXPECT_EQ(sources, (std::set<std::wstring>{L"g1", L"warm"}));
+        EXPECT_EQ(master.get_component_dispatcher().get_custom_class(L"MapGroup02").get_interface_description().size(),
+                  group.get_interface().create_interface_description().size());
+        // The box paints with its rows.
+        EXPECT_NO_THROW(editor.get_workspace().paint_offscreen());
+        editor.get_undo_list().undo();
+        EXPECT_EQ(saved(editor), original);
+        editor.get_undo_list().redo();
+        EXPECT_EQ(components_of_class(editor, L"MapGroup02").size(), 1u);
+        editor.get_undo_list().undo();
         EXPECT_EQ(saved(editor), original);
     });
 }

@@ -4,6 +4,11 @@
 // another size is refused with the main image's size; each ends with the window enabled.
 #include "Application/Editor/FilterEditorForm.h"
 
+// Before the Qt headers: the loop errors' headers use a name that Qt defines as a macro.
+#include "PVNLib/Graph/Loop.h"
+#include "PVNLib/Graph/Renderer.h"
+#include "PVNLib/Rendering/RenderingEventArgs.h"
+
 #include "EditorSessionFixture.h"
 
 #include "Application/Documents/Model/Artboard.h"
@@ -24,6 +29,12 @@
 #include "PVNLib/Library/LibraryStructure.h"
 #include "PVNLib/Library/FilterStorage.h"
 #include "PVNLib/Rendering/RenderingManager.h"
+#include "PVNLibComponents/Scripts/ScriptErrors.h"
+#include "Application/Editor/MessageLog.h"
+#include "Application/Startup/LocalApplication.h"
+#include "PVNCommon/Preferences/Options.h"
+#include "PVNCommon/Preferences/Preferences.h"
+#include "PVNLib/Graph/RenderingSettings.h"
 
 #include "Zelk_Core/Strings.h"
 #include "Zelk_Graphics/ImageFile.h"
@@ -36,9 +47,13 @@
 #include "PVNLib/Graph/Controls/MapControlComponent.h"
 
 #include "../PastePictureSupport.h"
+#include "Application/DialogTestSupport.h"
+#include "Application/RendererReference.h"
+#include "Application/SaveAnswers.h"
 
 #include <filesystem>
 #include <fstream>
+#include <sstream>
 #include <iterator>
 
 #include <gtest/gtest.h>
@@ -283,6 +298,69 @@ TEST_F(FilterEditorImagesTest, SaveImageAsWritesTheNamedPictureAndCountsOneUseOf
     EXPECT_TRUE(take_messages().empty());
 }
 
+// A picture larger than the reduced preview, opened from its file (which goes to the Recent Images submenus
+// without an error), becomes the source: Save Image As writes the picture's size, and the file is the
+// command-line renderer's picture of the same filter over the same picture.
+TEST_F(FilterEditorImagesTest, SaveImageAsOfAPictureLargerThanThePreviewWritesItsSizeWithTheRenderersPixels)
+{
+    namespace fs = std::filesystem;
+    const fs::path example = fs::path(PARVANE_EXAMPLES_DIR) / "filters" / "color" / "BrightnessContrast.pvxml";
+    std::ifstream file(example);
+    PVNLib::FilterInfo* filter =
+        save_user_filter(std::string(std::istreambuf_iterator<char>(file), {}), L"Punch");
+    ASSERT_NE(filter, nullptr);
+    const fs::path folder = home.root() / "pictures";
+    fs::create_directories(folder);
+    const fs::path picture = folder / "photo.png";
+    ParvaneApplicationTest::write_gradient_png(picture, 1200, 800);
+    const fs::path result = folder / "result.png";
+    application->get_file_format_options().set_default_format(L"PNG");
+    ParvaneApplicationTest::ScriptedAlerts alerts;
+    FilterEditorForm editor(&window->get_form());
+    std::unique_ptr<ParvaneApplicationTest::SaveAnswers> answers;
+    const auto enabled = [&] { return editor.get_form().is_enabled(); };
+    const auto rendered = [&] {
+        return enabled() && editor.get_preview_manager() != nullptr &&
+               editor.get_preview_manager()->is_rendering_complete();
+    };
+    const auto large = [&] {
+        std::int32_t width = 0;
+        std::int32_t height = 0;
+        exchange().get_image_size(width, height);
+        return width == 1200 && height == 800 && rendered();
+    };
+    when(rendered,
+         [&] {
+             editor.load_image(picture.wstring(), FilterEditorForm::IMAGE_FROM_FILE, FilterEditorForm::IMAGE_MAIN);
+             when(large,
+                  [&] {
+                      answers = std::make_unique<ParvaneApplicationTest::SaveAnswers>(
+                          result, std::vector<QWidget*>{
+                                      ParvaneApplicationTest::window_of(window->get_form()).get_native_window(),
+                                      ParvaneApplicationTest::window_of(editor.get_form()).get_native_window()});
+                      editor.save_image_as();
+                      when([&] { return enabled() && fs::exists(result); },
+                           [&] {
+                               answers.reset();
+                               editor.exit_editor();
+                           },
+                           "the save's end");
+                  },
+                  "the large picture's preview");
+         },
+         "the preview's rendering");
+    PVNLib::FilterInfo* edited = filter;
+    editor.edit_filter(edited, FilterEditorForm::MODE_EDIT_USER_FILTER, nullptr);
+    editor.release();
+    ASSERT_TRUE(fs::exists(result));
+    const Zelk::Graphics::BitmapRGBA_U8 saved = ParvaneApplicationTest::read_picture(result);
+    EXPECT_EQ(std::make_pair(saved.get_width(), saved.get_height()), std::make_pair(1200, 800));
+    const Zelk::Graphics::BitmapRGBA_U8 reference =
+        ParvaneApplicationTest::render_with_renderer(example, picture, folder / "reference.png");
+    EXPECT_LE(ParvaneApplicationTest::largest_difference(saved, reference), 1);
+    EXPECT_TRUE(alerts.messages().empty());
+}
+
 // With no filter left in the library there is nothing a picture could come from: Save Image As opens no panel and
 // tells nothing.
 TEST_F(FilterEditorImagesTest, SaveImageAsDoesNothingWhileTheLibraryHoldsNoFilter)
@@ -400,6 +478,161 @@ TEST_F(FilterEditorImagesTest, ACopyBeforeTheRenderingEndsIsNoticedAsPartial)
     if (!copied_early)
         GTEST_SKIP() << "the preview had rendered before the copy";
     EXPECT_TRUE(noticed);
+    EXPECT_TRUE(take_messages().empty());
+}
+
+// A pasted picture of another size keeps the filter's features in proportion to the picture (the rendering size
+// follows its shorter side), and each new source picture is counted for the start tip, up to 3.
+TEST_F(FilterEditorImagesTest, APastedPictureKeepsTheSizesRatioAndIsCounted)
+{
+    FilterEditorForm editor(&window->get_form());
+    PVNCommon::Preferences& preferences = PVN::LocalApplication::get_instance().get_preferences();
+    double ratio = 0;
+    std::uint32_t count_before = 0;
+    bool checked = false;
+    const auto ready = [&] {
+        return editor.get_form().is_enabled() && editor.get_preview_manager() != nullptr &&
+               editor.get_preview_manager()->is_rendering_complete();
+    };
+    when(ready,
+         [&] {
+             const PVNLib::RenderingSettings settings = editor.get_preview_manager()->get_settings(true);
+             ratio = std::min(settings.output_width, settings.output_height) / settings.size;
+             count_before = preferences.get_new_open_images_count();
+             if (!ParvaneApplicationTest::put_png_on_clipboard(640, 320))
+             {
+                 ADD_FAILURE() << "no picture on the clipboard";
+                 editor.exit_editor();
+                 return;
+             }
+             editor.load_image(L"ClipboardImage", FilterEditorForm::IMAGE_FROM_CLIPBOARD, FilterEditorForm::IMAGE_MAIN);
+             when([&] { return editor.get_form().is_enabled(); },
+                  [&] {
+                      std::int32_t width = 0;
+                      std::int32_t height = 0;
+                      exchange().get_image_size(width, height);
+                      EXPECT_EQ(width, 640);
+                      EXPECT_EQ(height, 320);
+                      const double expected = 320 * exchange().get_proxy_scale() / ratio;
+                      EXPECT_NEAR(editor.get_preview_manager()->get_settings(false).size, expected, expected * 0.01);
+                      EXPECT_EQ(preferences.get_new_open_images_count(), std::min(count_before + 1, 3u));
+                      checked = true;
+                      editor.exit_editor();
+                  },
+                  "the paste");
+         },
+         "the editor's start");
+    PVNLib::FilterInfo* edited = library_filter();
+    editor.edit_filter(edited, FilterEditorForm::MODE_EDIT_LIBRARY_FILTER, nullptr);
+    editor.release();
+    EXPECT_TRUE(checked);
+}
+
+// A finished render is told in the message log and, with the option on, by a notice that stays; a render
+// failure of the engine's workflow is one error line of the log with its own text, and the log opens for it.
+TEST_F(FilterEditorImagesTest, TheRenderIsToldInTheLogAndItsWorkflowFailuresOpenTheLog)
+{
+    PVN::LocalApplication::get_instance().get_options().set_show_rendering_complete_notice(true);
+    FilterEditorForm editor(&window->get_form());
+    once_started(editor, library_filter(), [&] {
+        PVN::MessageLog& log = editor.get_message_log();
+        const auto has_line = [&log](const std::wstring& start, std::int32_t kind) {
+            for (std::int32_t index = 0; index < log.get_count(); ++index)
+                if (log.get_text(index).rfind(start, 0) == 0 && log.get_kind(index) == kind)
+                    return true;
+            return false;
+        };
+        EXPECT_TRUE(has_line(L"Rendering successfully completed (", PVN::MessageLog::NOTICE));
+        EXPECT_TRUE(editor.has_image_notice(L"TimingMessageID"));
+        EXPECT_FALSE(editor.is_message_log_visible());
+
+        const auto raise = [&](PVNLib::RenderingManager& manager, const Zelk::Exception& error) {
+            PVNLib::RenderExceptionEventArgs arguments(error, PVNLib::RenderingStorage::QueueItem());
+            manager.m_render_exception_event.raise(arguments);
+        };
+        PVNLib::RenderingManager& preview = *editor.get_preview_manager();
+        PVNLib::RenderingManager& thumbnails = *editor.get_thumbnails_manager();
+        // Thumbnails tell script errors only; a workflow error without a text of its own tells nothing.
+        const std::int32_t before = log.get_count();
+        raise(thumbnails, PVNLib::IncorrectLoopOrderError(L"loop"));
+        raise(preview, PVNLib::RenderWorkflowException(L"Other.", L"blend"));
+        EXPECT_EQ(log.get_count(), before);
+        EXPECT_FALSE(editor.is_message_log_visible());
+
+        struct Case
+        {
+            bool thumbnails;
+            std::unique_ptr<Zelk::Exception> error;
+            std::wstring text;
+            std::int32_t line;
+        };
+        Case cases[] = {
+            {false, std::make_unique<PVNLib::MetadataStackOverflow>(L"loop", 32),
+             L"The number of nested loops has exceeded the limit of 32.", -1},
+            {false, std::make_unique<PVNLib::LoopRuntimeError>(L"loop", 3000),
+             L"A nested loop iteration count has exceeded the limit of 3000 iterations.", -1},
+            {false, std::make_unique<PVNLib::LoopsUnsupportedError>(L"loop"),
+             L"An incompatible component has been found inside the Loop.", -1},
+            {false, std::make_unique<PVNLib::IncorrectLoopOrderError>(L"loop"), L"Incorrect loop nesting order detected.", -1},
+            {false, std::make_unique<PVNLib::IncorrectInitialLoopError>(L"loop"),
+             L"Incorrect connection detected: a slave component of a Loop is connected to the Initial input.", -1},
+            {false, std::make_unique<PVNLib::LuaRuntimeError>(L"bad call", L"loop", 7), L"bad call", 7},
+            {true, std::make_unique<PVNLib::LuaRuntimeError>(L"bad thumbnail", L"loop", 3), L"bad thumbnail", 3},
+        };
+        for (const Case& c : cases)
+        {
+            raise(c.thumbnails ? thumbnails : preview, *c.error);
+            const std::int32_t last = log.get_count() - 1;
+            EXPECT_EQ(log.get_text(last), c.text);
+            EXPECT_EQ(log.get_kind(last), PVN::MessageLog::ERROR);
+            EXPECT_EQ(log.get_component_name(last), L"loop");
+            EXPECT_EQ(log.get_line(last), c.line);
+            EXPECT_TRUE(editor.is_message_log_visible()) << Zelk::Strings::to_utf8(c.text);
+        }
+    });
+    PVN::LocalApplication::get_instance().get_options().set_show_rendering_complete_notice(false);
+}
+
+// A blank picture made while the preview renders: the render lets go of the result caches before they follow the
+// new picture, and the window renders the blank picture.
+TEST_F(FilterEditorImagesTest, ABlankPictureMadeWhileThePreviewRendersReplacesItsCaches)
+{
+    std::ifstream in(Zelk::Strings::to_utf8(std::wstring(PARVANE_EXAMPLES_DIR) + L"/filters/LitSurface.pvxml"));
+    std::stringstream text;
+    text << in.rdbuf();
+    PVNLib::FilterInfo* filter = save_user_filter(text.str(), L"Lit");
+    ASSERT_NE(filter, nullptr);
+    FilterEditorForm editor(&window->get_form());
+    int early = 0;
+    bool failed = false;
+    when([&] { return editor.get_preview_manager() != nullptr; },
+         [&] {
+             for (int round = 0; round < 24 && !failed; ++round)
+             {
+                 early += editor.get_preview_manager()->is_rendering_complete() ? 0 : 1;
+                 // The New Image window takes its OK at once.
+                 ParvaneApplicationTest::later({[&] {
+                     if (Controls::Form* running = Controls::Form::get_running_form(application->get_environment()))
+                         ParvaneApplicationTest::press_key(*running, Qt::Key_Return);
+                 }});
+                 try
+                 {
+                     editor.create_blank_image();
+                 }
+                 catch (const Zelk::Exception& error)
+                 {
+                     failed = true;
+                     ADD_FAILURE() << Zelk::Strings::to_utf8(error.get_message());
+                 }
+             }
+             editor.exit_editor();
+         },
+         "the editor");
+    PVNLib::FilterInfo* edited = filter;
+    editor.edit_filter(edited, FilterEditorForm::MODE_EDIT_USER_FILTER, my_filters());
+    editor.release();
+    if (early == 0)
+        GTEST_SKIP() << "the preview had rendered before each blank picture";
     EXPECT_TRUE(take_messages().empty());
 }
 

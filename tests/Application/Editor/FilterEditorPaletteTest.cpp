@@ -15,7 +15,7 @@
 #include "EditorSessionFixture.h"
 #include "../DialogTestSupport.h"
 
-#include "Application/Editor/EditorLayout.h"
+#include "Application/Panels/EditorLayout.h"
 #include "Application/Startup/LocalApplication.h"
 
 #include "Controls/Lists/ListBox.h"
@@ -305,6 +305,82 @@ TEST_F(FilterEditorPaletteTest, APaletteRowDraggedOverAPlaceThatTakesNoDropShows
             ParvaneTest::send_mouse(list, Zelk::EC_EVENT_MOUSE_UP, over.x, over.y, ParvaneTest::LEFT);
         });
         EXPECT_EQ(names(editor), before);
+        EXPECT_EQ(saved(editor), original);
+    });
+}
+
+// Every class of the palette, made on the workspace, takes a wire into each of its inputs from a component of the
+// filter that the input accepts, and feeds an input of the filter that accepts it: each wire is one undo step that
+// connects exactly that input, and its undo gives back the saved filter.
+TEST_F(FilterEditorPaletteTest, EveryPaletteClassIsWiredInAndOutByADraggedWire)
+{
+    in_session([](FilterEditorForm& editor) {
+        Workspace& workspace = editor.get_workspace();
+        PVNLib::ComponentManager& master = *workspace.get_component_manager();
+        const std::string original = saved(editor);
+        // The filter's own components that the workspace shows, which the wires come from and go to.
+        std::vector<std::wstring> present;
+        for (const auto& [name, component] : master.get_components())
+            if (auto* renderable = dynamic_cast<PVNLib::RenderableComponent*>(component);
+                renderable != nullptr && !renderable->is_service_component() && component->get_group_name().empty())
+                present.push_back(name);
+        const auto wire = [&](PVNLib::RenderableComponent& source, PVNLib::ConnectionPoint& input, const std::string& what) {
+            const std::int64_t steps = editor.get_undo_list().get_position();
+            Workspace::ComponentConnectDisconnectEventArgs connect(&workspace, &source, nullptr, &input);
+            workspace.m_on_component_connect_disconnect.raise(connect);
+            EXPECT_TRUE(input.is_connected() && input.get_connected_component() == &source) << what;
+            EXPECT_EQ(editor.get_undo_list().get_position(), steps + 1) << what;
+            editor.get_undo_list().undo();
+        };
+        int wired = 0;
+        for (const PVN::ComponentPaletteCategory& category : editor.get_palette_categories())
+            for (const PVN::ComponentPaletteEntry& entry : category.entries)
+            {
+                if (PVNLib::TheComponentDispatcher::is_custom_base_class(entry.class_name))
+                    continue;
+                const std::set<std::wstring> before = names(editor);
+                editor.create_palette_component(entry.class_name);
+                // A class may bring slaves of its own: the component of the row's class is the one wired.
+                PVNLib::RenderableComponent* made = nullptr;
+                for (const auto& [name, component] : master.get_components())
+                    if (before.count(name) == 0 && component->get_class_info().get_class_name() == entry.class_name)
+                        made = dynamic_cast<PVNLib::RenderableComponent*>(component);
+                if (made == nullptr)
+                {
+                    editor.get_undo_list().undo();
+                    continue;
+                }
+                const std::string label = Zelk::Strings::to_utf8(entry.class_name);
+                SCOPED_TRACE(label);
+                for (PVNLib::ConnectionPoint* input : made->get_interface())
+                {
+                    if (!input->is_visible() || input->is_connected())
+                        continue;
+                    for (const std::wstring& name : present)
+                        if (PVNLib::RenderableComponent* source = master.get_renderable_component(name);
+                            source != nullptr && input->check_connection(source) == 0)
+                        {
+                            wire(*source, *input, label + " <- " + Zelk::Strings::to_utf8(name));
+                            ++wired;
+                            break;
+                        }
+                }
+                bool fed = false;
+                for (const std::wstring& name : present)
+                    if (auto* target = master.get_renderable_component(name); target != nullptr && !fed)
+                        for (PVNLib::ConnectionPoint* input : target->get_interface())
+                            if (input->is_visible() && !input->is_connected() && input->check_connection(made) == 0)
+                            {
+                                wire(*made, *input, label + " -> " + Zelk::Strings::to_utf8(name));
+                                fed = true;
+                                ++wired;
+                                break;
+                            }
+                const std::wstring made_name = made->get_name();
+                editor.get_undo_list().undo();
+                EXPECT_FALSE(master.has_component(made_name)) << label;
+            }
+        EXPECT_GT(wired, 50);
         EXPECT_EQ(saved(editor), original);
     });
 }

@@ -1,6 +1,7 @@
 // The editor's Filter menu commands and side panels in a running session: each change is one undo step, the
 // item already chosen records nothing, and the filter's dialogs record only what they changed.
 #include "Application/Editor/FilterEditorForm.h"
+#include "Application/Panels/LightingSettingsPanel.h"
 // Before the fixtures, which bring in Qt's keywords.
 #include "PVNLib/Graph/Map.h"
 #include "PVNLib/Graph/Controls/ControlComponent.h"
@@ -27,6 +28,7 @@
 #include "Controls/Widgets/MappableControl.h"
 #include "Controls/Widgets/Panel.h"
 #include "Controls/Widgets/PushButton.h"
+#include "Controls/Widgets/TabHeader.h"
 #include "Controls/Widgets/ValueControl.h"
 #include "Controls/Widgets/ValueModel.h"
 
@@ -51,6 +53,7 @@
 #include <fstream>
 #include <iterator>
 #include <optional>
+#include <set>
 
 namespace
 {
@@ -422,6 +425,56 @@ TEST_F(FilterEditorPanelsTest, TheFilterTypeListStoresItsLinesFirstThirdSecondAs
     }});
 }
 
+// The Lighting page is filled: the lighting panel's frame and scroll box take the page above its help band.
+TEST_F(FilterEditorPanelsTest, TheLightingPageIsFilledByItsPanel)
+{
+    in_session({[](FilterEditorForm& editor) {
+        PVN::LightingSettingsPanel* panel = editor.get_lighting_panel();
+        ASSERT_NE(panel, nullptr);
+        const Controls::ControlRect page = editor.get_window_parts().lighting_page->get_client_rect();
+        ASSERT_GT(page.height(), 100);
+        EXPECT_EQ(panel->get_bounds().width(), page.width());
+        ASSERT_FALSE(panel->get_children().empty());
+        // The outer frame holds everything the panel shows.
+        const Controls::ControlRect frame = panel->get_children().front()->get_bounds();
+        EXPECT_EQ(frame.width(), panel->get_bounds().width());
+        EXPECT_EQ(frame.height(), panel->get_bounds().height());
+    }});
+}
+
+// The Lighting tab follows the filter type at once: shown for the two lit types, hidden for a simple filter,
+// also when the change is undone.
+TEST_F(FilterEditorPanelsTest, TheLightingTabFollowsAFilterTypeChangeAndItsUndo)
+{
+    in_session({[this](FilterEditorForm& editor) {
+        PVNLib::FilterItem& root = editor.get_workspace().get_component_manager()->get_root_map();
+        auto* list = settings_editor<Controls::ComboBox>(editor, root, 0, L"FilterType");
+        ASSERT_NE(list, nullptr);
+        const auto index = [&] {
+            return root.get_property(L"FilterType", PVNLib::PROPERTY_INTERFACE_ORDINARY).get_list_index();
+        };
+        const auto lighting_shown = [&editor] {
+            for (const Controls::TabHeader::Tab& tab : editor.get_window_parts().side_tabs->get_tabs())
+                if (tab.panel == editor.get_window_parts().lighting_page)
+                    return tab.state != Controls::TAB_HIDDEN;
+            ADD_FAILURE() << "no Lighting tab";
+            return false;
+        };
+        const std::uint32_t original = index();
+        EXPECT_EQ(lighting_shown(), original != 0);
+        for (const std::int32_t line : {0, 1, 2})
+        {
+            if (line == filter_type_line(original))
+                continue;
+            list->set_selected_index(line);
+            EXPECT_EQ(lighting_shown(), index() != 0) << line;
+            editor.get_undo_list().undo();
+            EXPECT_EQ(lighting_shown(), original != 0) << line;
+            list->set_selected_index(filter_type_line(original));
+        }
+    }});
+}
+
 TEST_F(FilterEditorPanelsTest, TwoFilterTypeChangesUndoneInTurnGiveBackTheSavedBytes)
 {
     in_session({[this](FilterEditorForm& editor) {
@@ -552,6 +605,57 @@ TEST_F(FilterEditorPanelsTest, AFilterControlsSliderDragIsLiveAndOneStepBackToTh
         EXPECT_TRUE(stored().equals(original));
         EXPECT_EQ(saved(editor), before);
     }}, example_filter("filters/engine/classes/SliderControl.pvxml"));
+}
+
+// The Settings page lays its rows out one under the other in the filter's controls order, and a value change on
+// any row, not only the first, is one step back to the saved bytes.
+TEST_F(FilterEditorPanelsTest, EveryFilterControlsRowHasAPlaceOfItsOwnAndTakesAValueChange)
+{
+    std::ifstream file(Zelk::Strings::to_utf8(PARVANE_EXAMPLES_DIR) + "/filters/engine/classes/SliderControl.pvxml",
+                       std::ios::binary);
+    std::string text((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+    const auto replace = [&text](const std::string& from, const std::string& to) {
+        const std::size_t at = text.find(from);
+        ASSERT_NE(at, std::string::npos) << from;
+        text.replace(at, from.size(), to);
+    };
+    // A second slider, after the first in name order, drives the contrast.
+    replace("<Brightness source=\"slider\" value=\"0.5\"/>",
+            "<Brightness source=\"slider\" value=\"0.5\"/><Contrast source=\"strength\" value=\"0.5\"/>");
+    replace("</SliderControl>", "</SliderControl><SliderControl id=\"strength\"><UseRemapping value=\"false\"/>"
+                                "<Value value=\"0.3\"/></SliderControl>");
+    in_session({[](FilterEditorForm& editor) {
+        const auto& rows = editor.get_filter_controls().get_rows();
+        ASSERT_EQ(rows.size(), 2u);
+        std::set<double> tops;
+        for (const auto& row : rows)
+            tops.insert(row->m_row_panel->get_bounds().top);
+        EXPECT_EQ(tops.size(), rows.size());
+        const std::string before = saved(editor);
+        for (const auto& row : rows)
+        {
+            auto* slider = dynamic_cast<Controls::ValueControl*>(row->m_control);
+            ASSERT_NE(slider, nullptr);
+            const std::string name = Zelk::Strings::to_utf8(row->m_component->get_name());
+            slider->set_real_value(slider->get_model().get_real_minimum());
+            slider->raise_change_event();
+            EXPECT_EQ(steps(editor), 1u) << name;
+            editor.get_undo_list().undo();
+            editor.get_undo_list().clear();
+            EXPECT_EQ(saved(editor), before) << name;
+        }
+    }}, save_user_filter(text, L"Two sliders"));
+}
+
+// A Curve Control shown in the preview renders at the curve's own size: its picture is the curve picture, and the
+// render ends without a failure.
+TEST_F(FilterEditorPanelsTest, ACurveControlInThePreviewRendersAsTheCurvePicture)
+{
+    in_session({[this](FilterEditorForm& editor) {
+        editor.set_preview_component(L"curve");
+        EXPECT_TRUE(run_until([&] { return editor.get_preview_manager()->is_rendering_complete(); }, 30));
+        EXPECT_TRUE(editor.get_preview().get_curve_rect().right > editor.get_preview().get_curve_rect().left);
+    }}, example_filter("filters/engine/classes/CurveControl.pvxml"));
 }
 
 // A map control's image placement: a live change applies it with no undo step, the commit is one step from the
@@ -689,6 +793,52 @@ TEST_F(FilterEditorPanelsTest, ASelectedConnectedControlIsShownWithoutAFailure)
         EXPECT_EQ(editor.get_component_settings().get_filter_item(),
                   editor.get_workspace().get_component_manager()->get_component(L"slider"));
     }}, example_filter("filters/engine/classes/SliderControl.pvxml"));
+}
+
+// The component settings panel shows the values and the sources that undo, redo and a new wire leave, without
+// the component being chosen again.
+TEST_F(FilterEditorPanelsTest, TheComponentSettingsFollowUndoRedoAndRewiring)
+{
+    in_grouped_session([](FilterEditorForm& editor) {
+        PVNLib::ComponentManager& master = *editor.get_workspace().get_component_manager();
+        PVN::ComponentSettings& panel = editor.get_component_settings();
+        const auto shown = [&panel](const std::wstring& name) -> std::optional<PVNLib::Property> {
+            for (const auto& row : panel.get_rows())
+                if (row->m_property.get_name() == name)
+                    return row->m_property;
+            ADD_FAILURE() << "no row " << Zelk::Strings::to_utf8(name);
+            return std::nullopt;
+        };
+        const auto equal = [](const std::optional<PVNLib::Property>& row, const PVNLib::Property& value) {
+            return row && row->equals(value);
+        };
+        PVNLib::FilterComponent& blend = *master.get_component(L"blend");
+        panel.show_filter_item(&blend, false, 0);
+        const PVNLib::Property before = blend.get_property(L"Opacity", PVNLib::PROPERTY_INTERFACE_ORDINARY);
+        PVNLib::Property after(before);
+        after.set_real(0.5);
+        editor.set_filter_item_property(blend, before, after, false);
+        EXPECT_TRUE(equal(shown(L"Opacity"), after));
+        editor.get_undo_list().undo();
+        EXPECT_TRUE(equal(shown(L"Opacity"), before));
+        editor.get_undo_list().redo();
+        EXPECT_TRUE(equal(shown(L"Opacity"), after));
+        editor.get_undo_list().undo();
+
+        // The result's source row names the component a new wire brings.
+        PVNLib::FilterComponent& result = *master.get_component(L"result");
+        panel.show_filter_item(&result, false, 0);
+        const std::optional<PVNLib::Property> wired_before = shown(L"Source");
+        ASSERT_TRUE(wired_before);
+        Controls::FilterEditor& workspace = editor.get_workspace();
+        Controls::FilterEditor::ComponentConnectDisconnectEventArgs connect(
+            &workspace, master.get_renderable_component(L"warm"), nullptr, master.get_connection_point(L"result", L"Source"));
+        workspace.m_on_component_connect_disconnect.raise(connect);
+        EXPECT_TRUE(equal(shown(L"Source"), result.get_property(L"Source", PVNLib::PROPERTY_INTERFACE_ORDINARY)));
+        EXPECT_FALSE(equal(shown(L"Source"), *wired_before));
+        editor.get_undo_list().undo();
+        EXPECT_TRUE(equal(shown(L"Source"), *wired_before));
+    });
 }
 
 } // namespace

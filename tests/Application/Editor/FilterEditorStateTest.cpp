@@ -5,6 +5,7 @@
 #include "Application/Actions/Settings/GlobalSizeChangeAction.h"
 #include "Application/Actions/Workspace/EditorThumbnailsSizeChangeAction.h"
 #include "Application/Editor/EditorStateRules.h"
+#include "Application/Actions/Workspace/EditorSelection.h"
 
 #include "Application/Startup/LocalApplication.h"
 
@@ -19,6 +20,7 @@
 #include "PVNLib/Rendering/RenderingManager.h"
 
 #include <cmath>
+#include <set>
 
 #include <gtest/gtest.h>
 
@@ -157,6 +159,131 @@ TEST_F(FilterEditorStateTest, AConnectionInsideAGroupReachesEveryInstanceAsOneUn
         workspace.m_on_component_connect_disconnect.raise(connect);
         EXPECT_EQ(fed_group_results(editor), 18);
         EXPECT_EQ(editor.get_undo_list().get_position(), 2);
+    });
+}
+
+// A control without a name that is wired into an input takes the input's name, in the wire's own undo step; with
+// nothing selected the selection stays.
+TEST_F(FilterEditorStateTest, AWiredControlTakesTheInputsName)
+{
+    in_grouped_session([](FilterEditorForm& editor) {
+        Workspace& workspace = editor.get_workspace();
+        PVNLib::ComponentManager& master = *workspace.get_component_manager();
+        std::set<std::wstring> names_before;
+        for (const auto& [name, component] : master.get_components())
+            names_before.insert(name);
+        editor.create_component(L"SliderControl", {2000, 2000});
+        PVNLib::RenderableComponent* slider = nullptr;
+        for (const auto& [name, component] : master.get_components())
+            if (names_before.count(name) == 0)
+                slider = dynamic_cast<PVNLib::RenderableComponent*>(component);
+        ASSERT_NE(slider, nullptr);
+        const auto name_of = [&] {
+            return slider->get_property(L"Name", PVNLib::PROPERTY_INTERFACE_ORDINARY).get_localized_string().get_value();
+        };
+        const auto selected = [&] {
+            std::vector<std::wstring> names;
+            for (const PVN::FilterEditorSelectionItem& item :
+                 PVN::make_editor_selection(workspace.get_selection_state(), workspace.get_current_group()).items)
+                if (item.flag)
+                    names.push_back(item.kind == 1 ? item.component_name + L"." + item.connection_point_name
+                                                   : item.component_name);
+            return names;
+        };
+        ASSERT_EQ(name_of(), L"");
+        PVNLib::ConnectionPoint* opacity = master.get_connection_point(L"blend", L"Opacity");
+        ASSERT_NE(opacity, nullptr);
+        ASSERT_TRUE(opacity->can_take_control_value());
+        editor.set_selection(PVN::FilterEditorSelectionRecord{}, L"");
+        const std::int64_t position = editor.get_undo_list().get_position();
+
+        Workspace::ComponentConnectDisconnectEventArgs connect(&workspace, slider, nullptr, opacity);
+        workspace.m_on_component_connect_disconnect.raise(connect);
+        EXPECT_EQ(opacity->get_connected_component(), slider);
+        EXPECT_EQ(name_of(), opacity->get_display_name());
+        // Nothing was selected: the selection stays as it was.
+        EXPECT_TRUE(selected().empty());
+        EXPECT_EQ(editor.get_undo_list().get_position(), position + 1);
+
+        editor.get_undo_list().undo();
+        EXPECT_FALSE(opacity->is_connected());
+        EXPECT_EQ(name_of(), L"");
+        editor.get_undo_list().redo();
+        EXPECT_EQ(opacity->get_connected_component(), slider);
+        EXPECT_EQ(name_of(), opacity->get_display_name());
+
+    });
+}
+
+// "Locate" on a message enters the group of its component and selects it, as one undo step; a message
+// without a component or of a component that is gone does nothing.
+TEST_F(FilterEditorStateTest, LocatingAMessageEntersItsGroupAndSelectsItsComponentAsOneUndoStep)
+{
+    in_grouped_session([](FilterEditorForm& editor) {
+        Workspace& workspace = editor.get_workspace();
+        PVN::MessageLog& log = editor.get_message_log();
+        log.append(L"no component", PVN::MessageLog::ERROR, L"", -1);
+        log.append(L"gone", PVN::MessageLog::ERROR, L"nobody", -1);
+        log.append(L"inside", PVN::MessageLog::ERROR, L"cool 2", -1);
+        workspace.deselect_all();
+        const std::int64_t position = editor.get_undo_list().get_position();
+        editor.locate_message(0);
+        editor.locate_message(1);
+        editor.locate_message(99);
+        EXPECT_EQ(editor.get_undo_list().get_position(), position);
+        EXPECT_EQ(workspace.get_current_group(), L"");
+
+        editor.locate_message(2);
+        EXPECT_EQ(workspace.get_current_group(), L"g2");
+        const auto selected = [&] {
+            std::vector<std::wstring> names;
+            for (const PVN::FilterEditorSelectionItem& item :
+                 PVN::make_editor_selection(workspace.get_selection_state(), workspace.get_current_group()).items)
+                if (item.flag)
+                    names.push_back(item.component_name);
+            return names;
+        };
+        EXPECT_EQ(selected(), std::vector<std::wstring>{L"cool 2"});
+        editor.get_undo_list().undo();
+        EXPECT_EQ(workspace.get_current_group(), L"");
+        editor.get_undo_list().redo();
+        EXPECT_EQ(workspace.get_current_group(), L"g2");
+        EXPECT_EQ(selected(), std::vector<std::wstring>{L"cool 2"});
+        editor.get_undo_list().undo();
+    });
+}
+
+// A value change that is no part of the presets leaves the presets copy alone; every other copy takes it.
+TEST_F(FilterEditorStateTest, AChangeThatDoesNotAffectPresetsLeavesThePresetsCopyAlone)
+{
+    in_grouped_session([](FilterEditorForm& editor) {
+        const auto opacity = [&editor](EditorMirrorSet::Copy copy) {
+            PVNLib::RenderingManager* manager = editor.get_mirror().get_copy(copy);
+            if (manager == nullptr || !manager->has_filter())
+            {
+                ADD_FAILURE() << "no copy " << copy;
+                return std::nan("");
+            }
+            return manager->get_component_manager()
+                .get_connection_point(L"blend", L"Opacity")
+                ->get_property(L"Opacity", PVNLib::PROPERTY_INTERFACE_ORDINARY)
+                .get_real();
+        };
+        PVNLib::ConnectionPoint& point =
+            *editor.get_workspace().get_component_manager()->get_connection_point(L"blend", L"Opacity");
+        PVNLib::Property value = point.get_property(L"Opacity", PVNLib::PROPERTY_INTERFACE_ORDINARY);
+        const double before = value.get_real();
+        value.set_real(before / 2);
+        editor.set_connection_point_property(L"blend", L"Opacity", value, false, false, nullptr);
+        for (EditorMirrorSet::Copy copy : {EditorMirrorSet::EDITOR, EditorMirrorSet::PREVIEW})
+            EXPECT_DOUBLE_EQ(opacity(copy), before / 2) << copy;
+        EXPECT_DOUBLE_EQ(opacity(EditorMirrorSet::PRESETS), before);
+        value.set_real(before / 4);
+        editor.set_connection_point_property(L"blend", L"Opacity", value, true, false, nullptr);
+        for (EditorMirrorSet::Copy copy : {EditorMirrorSet::EDITOR, EditorMirrorSet::PREVIEW, EditorMirrorSet::PRESETS})
+            EXPECT_DOUBLE_EQ(opacity(copy), before / 4) << copy;
+        editor.get_undo_list().clear();
+        editor.set_info_changed(false);
     });
 }
 

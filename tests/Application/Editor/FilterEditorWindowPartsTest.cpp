@@ -11,7 +11,7 @@
 #include "Application/Actions/Workspace/EditorThumbnailsSizeChangeAction.h"
 #include "Application/Editor/EditorWindowEvents.h"
 #include "Application/Editor/FilterEditorMenuIds.h"
-#include "Application/Startup/ApplicationEvents.h"
+#include "Application/Services/ApplicationEvents.h"
 
 #include "Controls/Lists/ListBox.h"
 #include "Controls/Menu.h"

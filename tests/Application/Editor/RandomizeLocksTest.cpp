@@ -1,5 +1,5 @@
 // A randomized preset in one rendering context: what the filter's locks hold keeps its present value.
-#include "Application/Editor/RandomizeLocks.h"
+#include "Application/Panels/RandomizeLocks.h"
 
 #include "Application/Actions/Presets/RandomizePreset.h"
 

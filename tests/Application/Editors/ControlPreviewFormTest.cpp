@@ -107,6 +107,10 @@ protected:
         services = std::make_unique<PlacementServices>(application->get_environment());
         services->resource_folder = ParvaneTest::write_preview_cursor_images(
             std::filesystem::path(services->temp_folder()) / "cursors");
+        // The tool buttons' pictures, as the build draws them.
+        for (const char* picture : {"PanButton.bmp", "ZoomButton.bmp"})
+            std::filesystem::copy_file(std::filesystem::path(PARVANE_PROGRAM_DIR) / "Resources" / picture,
+                                       std::filesystem::path(services->resource_folder) / picture);
         // The map image: 64 by 32, its left half red, its right half blue.
         image = services->temp_folder() + L"/map.png";
         Zelk::Graphics::BitmapRGBA_U8 bitmap(64, 32);

@@ -52,6 +52,14 @@ bool same_points(const PVNLib::CurveDefinition& a, const PVNLib::CurveDefinition
     return a == b;
 }
 
+std::vector<std::pair<double, double>> positions(const PVNLib::CurveDefinition& curve)
+{
+    std::vector<std::pair<double, double>> result;
+    for (const PVNLib::ControlPoint& point : curve.get_control_points())
+        result.emplace_back(point.get_position().x, point.get_position().y);
+    return result;
+}
+
 class CurveEditorFormTest : public ApplicationFixture
 {
 protected:
@@ -95,6 +103,9 @@ TEST_F(CurveEditorFormTest, LinkPeriodicAndADragUndoBackToTheOriginalCurve)
     Controls::CurveEditorControl& area = editor.get_curve_editor();
     const bool ok = [&] {
         later({[&] {
+                   // The link is shown by the lock pictures.
+                   EXPECT_TRUE(editor.get_lock_button().is_image_button());
+                   EXPECT_TRUE(editor.get_unlock_button().is_image_button());
                    // Different types open unlinked.
                    EXPECT_FALSE(editor.is_continuation_locked());
                    EXPECT_TRUE(editor.get_unlock_button().is_visible());
@@ -200,6 +211,55 @@ TEST_F(CurveEditorFormTest, CancelAfterAChangeAsksAndAPointFieldIsOneStep)
     EXPECT_FALSE(ok);
     EXPECT_EQ(alerts.messages(), (std::vector<std::wstring>{L"Are you sure you want to cancel changes?",
                                                             L"Are you sure you want to cancel changes?"}));
+    editor.release();
+}
+
+// A field's session whose step cannot be recorded (the points changed in number while it was open) still closes:
+// the failure passes on, the undo list takes steps again, the curve is as the list describes it, and the window
+// closes.
+TEST_F(CurveEditorFormTest, AFieldSessionThatCannotBeRecordedClosesWithTheCurveAsTheUndoListSays)
+{
+    ScriptedAlerts alerts({L"Yes"});
+    PVN::CurveEditorForm editor(nullptr, PARVANE_WORKSPACE_MARKS_DIR);
+    Controls::CurveEditorControl& area = editor.get_curve_editor();
+    PVN::CurvePointPanel& panel = editor.get_point_panel();
+    const bool ok = [&] {
+        later({[&] {
+            [&] {
+                WidgetTests::click(area, area.curve_to_view({0.5, 0.9}));
+                ASSERT_EQ(area.get_selection(), Controls::CurveSelection(Controls::CURVE_HIT_POINT, {1}));
+                const PVNLib::CurveDefinition before = area.get_curve();
+                Controls::ValueControl& x = *panel.get_position_x();
+                x.begin_change();
+                x.set_real_value(0.6);
+                ASSERT_EQ(panel.get_editing_field(), &x);
+                // A point added while the field holds the session (as a step that the locked list does not record
+                // would add it) leaves the session's record impossible to make.
+                area.insert_point(area.make_add_point(0.25, 0.3));
+                EXPECT_EQ(area.get_curve().get_control_points().size(), 4u);
+                // The field's change completes: its step cannot be made, and the session closes all the same.
+                EXPECT_NE(ParvaneTest::message_of([&] { x.end_change(); }), L"<no exception>");
+                EXPECT_EQ(panel.get_editing_field(), nullptr);
+                EXPECT_FALSE(editor.get_undo_list().is_locked());
+                EXPECT_FALSE(area.is_point_change_open());
+                // The points are where the list's last step left them (the end points' kinds are the set's own).
+                EXPECT_EQ(positions(area.get_curve()), positions(before));
+                EXPECT_EQ(positions(shown()), positions(before));
+                // The list undoes back to the curve the window opened with.
+                while (editor.get_undo_list().can_undo())
+                    editor.undo();
+                EXPECT_TRUE(same_points(shown(), original));
+            }();
+            editor.get_cancel_button().perform_click();
+            if (editor.get_form().is_visible()) {
+                // A window that refuses every close would run on: the test ends it.
+                ADD_FAILURE() << "Cancel was refused";
+                editor.get_form().end_modal();
+            }
+        }});
+        return editor.execute(*control);
+    }();
+    EXPECT_FALSE(ok);
     editor.release();
 }
 

@@ -7,6 +7,7 @@
 
 #include "Application/DialogTestSupport.h"
 
+#include "Controls/BitmapWrapper.h"
 #include "Controls/Lists/ListBox.h"
 #include "Controls/Widgets/Edit.h"
 #include "Controls/Widgets/Label.h"
@@ -68,6 +69,9 @@ TEST_F(InputEditorFormTest, EmptyComponentShowsTheHintAndOkGivesNoInputs)
         EXPECT_FALSE(form.get_field(InputEditorForm::FIELD_DISPLAY_NAME).is_visible());
         EXPECT_EQ(form.get_list().get_selected_index(), -1);
         EXPECT_EQ(form.get_snippet().get_text(), L"");
+        // The move buttons show their pictures.
+        EXPECT_TRUE(form.get_move_up_button().is_image_button());
+        EXPECT_TRUE(form.get_move_down_button().is_image_button());
         press_key(form.get_form(), Qt::Key_Return);
     }});
     const auto result = form.execute(definition_of({}));
@@ -225,6 +229,37 @@ TEST_F(InputEditorFormTest, NewInputAndTheCapOfAHundred)
     EXPECT_EQ(limit.messages(),
               (std::vector<std::wstring>{L"The maximum allowed number of connection points is exceeded."}));
     full_guard.release();
+}
+
+// The signs' pictures: read with their size check, the big one drawn with its first pixel's colour left out.
+TEST_F(InputEditorFormTest, TheErrorSignPicturesAreCheckedForTheirSize)
+{
+    const std::wstring resources = application->get_resource_path(L"");
+    auto big = PVN::InputErrorSign::read_picture(resources, L"ErrorIconBig.bmp", 1, PVN::InputErrorSign::SIZE,
+                                                 L"Invalid dimensions for warning bitmap.", true);
+    Controls::BitmapWrapper target({16, 16}, 1);
+    big->draw(target.get_context(), {0, 0, 16, 16}, {0, 0});
+    const auto pixel = [&](int x, int y) { return target.get_bitmap().get_row(y)[x]; };
+    // The disc is red; the corner keeps what lay under it, not the picture's key colour.
+    EXPECT_GT(pixel(3, 8).channels[0], 180);
+    EXPECT_LT(pixel(3, 8).channels[2], 80);
+    EXPECT_NE(pixel(0, 0).channels[0], 255);
+    target.release();
+    big->release();
+    auto small = PVN::InputErrorSign::read_picture(resources, L"ErrorSmall.tga", 1, PVN::InputErrorSign::SMALL_SIZE,
+                                                   L"Invalid dimensions for small warning bitmap.", false);
+    small->release();
+    // A picture of another size is refused with the caller's message.
+    try
+    {
+        PVN::InputErrorSign::read_picture(resources, L"ErrorIconBig.bmp", 1, PVN::InputErrorSign::SMALL_SIZE,
+                                          L"Invalid dimensions for small warning bitmap.", false);
+        ADD_FAILURE() << "a 16-point picture passed as a 9-point one";
+    }
+    catch (const Zelk::RuntimeError& error)
+    {
+        EXPECT_EQ(error.get_message(), L"Invalid dimensions for small warning bitmap.");
+    }
 }
 
 } // namespace

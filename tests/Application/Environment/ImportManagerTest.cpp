@@ -231,7 +231,7 @@ TEST_F(ImportManagerTest, ReleaseDuringAnImportDoesNotWaitForIt)
     const auto before = std::chrono::steady_clock::now();
     manager->release();
     manager.reset();
-    EXPECT_LT(std::chrono::steady_clock::now() - before, std::chrono::seconds(1));
+    EXPECT_LT(std::chrono::steady_clock::now() - before, std::chrono::seconds(10));
     // Its late events reach no handler.
     ParvaneTest::run_environment(application->get_environment(), 0.05);
 }

@@ -25,6 +25,7 @@
 #include "Zelk_UI_Qt/NSView_Wrapper.h"
 
 #include "support/ControlEvents.h"
+#include "support/ThreadWaits.h"
 
 #include "Controls/SystemColors.h"
 
@@ -197,7 +198,7 @@ TEST_F(DownloadFiltersFormTest, AnAnswerTheClientCannotTakeIsToldAndClosesTheWin
         ScriptedAlerts alerts;
         Form window(nullptr);
         Zelk::ReleaseGuard guard(window);
-        close_running_window_after(30000);
+        close_running_window_after(120000);
         EXPECT_FALSE(window.run());
         watchdog.reset();
         EXPECT_EQ(unexpected(alerts),
@@ -207,9 +208,8 @@ TEST_F(DownloadFiltersFormTest, AnAnswerTheClientCannotTakeIsToldAndClosesTheWin
     }
 }
 
-TEST_F(DownloadFiltersFormTest, CancelOfADownloadTheServerStallsEndsWithinHalfASecondAndInstallsNothing)
+TEST_F(DownloadFiltersFormTest, CancelOfADownloadTheServerStallsEndsAtOnceAndInstallsNothing)
 {
-    using Clock = std::chrono::steady_clock;
     serve_real_filters();
     // In the middle of the download, before the filter goes into the library, the service stops answering: it
     // holds the request until the test releases it.
@@ -233,7 +233,7 @@ TEST_F(DownloadFiltersFormTest, CancelOfADownloadTheServerStallsEndsWithinHalfAS
         "GetFilterSmallPreview", [stall](struct soap*, const auto&, auto&) {
             stall->reached = true;
             std::unique_lock lock(stall->mutex);
-            stall->changed.wait_for(lock, std::chrono::seconds(10), [&] { return stall->released; });
+            stall->changed.wait_for(lock, std::chrono::seconds(30), [&] { return stall->released; });
         });
     // The library's own files, which the download must leave as they are.
     const std::filesystem::path library = Zelk::Strings::to_utf8(
@@ -245,29 +245,34 @@ TEST_F(DownloadFiltersFormTest, CancelOfADownloadTheServerStallsEndsWithinHalfAS
                 names.insert(entry.path());
         return names;
     };
-    const std::set<std::filesystem::path> before = files();
+    // As the download finds them: the connection's update of the library structure comes first.
+    std::set<std::filesystem::path> before;
     ScriptedAlerts alerts;
     Form window(nullptr);
     Zelk::ReleaseGuard guard(window);
     Zelk::OS::Environment* environment = &application->get_environment();
-    std::optional<Clock::time_point> left;
-    Clock::duration took{};
+    // From the click to the download's return on the window's thread: a window that waited for the stalled
+    // request would be blocked for its 30 seconds.
+    std::optional<ParvaneTest::ThreadWaits> left;
+    double blocked = -1.0;
     EXPECT_TRUE(run(window, {[&] {
                     window.add_to_downloads();
                     // Cancel in the connection window, through its own button.
                     const std::unique_ptr<QTimer> leaving = when([&] { return stall->reached.load(); }, [&] {
                         Controls::Form* connection = Controls::Form::get_running_form(*environment);
                         ASSERT_TRUE(connection != nullptr && connection != &window.get_form());
-                        left = Clock::now();
+                        before = files();
+                        left.emplace();
                         click(*connection, "Cancel");
                     });
                     window.download_filters();
                     if (left)
-                        took = Clock::now() - *left;
+                        blocked = left->blocked_seconds();
                 }}));
     stall->release();
     ASSERT_TRUE(left);
-    EXPECT_LT(took, std::chrono::milliseconds(500));
+    EXPECT_GE(blocked, 0.0);
+    EXPECT_LT(blocked, 3.0) << "the window's thread waited for the stalled request";
     EXPECT_TRUE(unexpected(alerts).empty());
     EXPECT_EQ(installed(9101), nullptr);
     EXPECT_EQ(files(), before) << "a file was left in the library";
@@ -298,7 +303,7 @@ TEST_F(DownloadFiltersFormTest, AConnectionThatFailsClosesTheWindowWithItsMessag
         ScriptedAlerts alerts({L"Cancel"});
         Form window(nullptr);
         Zelk::ReleaseGuard guard(window);
-        close_running_window_after(30000);
+        close_running_window_after(120000);
         bool downloaded = true;
         EXPECT_NO_THROW(downloaded = window.run());
         watchdog.reset();

@@ -4,7 +4,7 @@
 // newer program, and the missing lighting message shown once per filter and never over the About box.
 #include "Application/OnlineLibrary/DownloadWindowFixture.h"
 
-#include "Application/Panels/AboutPanel.h"
+#include "Application/Dialogs/AboutPanel.h"
 
 #include "Controls/CommandTable.h"
 #include "Controls/Preview/FilterPreview.h"
@@ -264,6 +264,74 @@ TEST_F(DownloadFiltersPreviewTest, AFilterForANewerProgramShowsTheNoticeAndAsksT
                           },
                       });
     guard.release();
+}
+
+// Filter files from the server that cannot be loaded (an entity bomb, a graph that loops into itself): the preview area says why, the file is asked for once however often the row is selected, and no
+// message box or exception leaves the window.
+TEST_F(DownloadFiltersPreviewTest, AFilterThatCannotBeLoadedShowsWhyInThePreviewOnce)
+{
+    std::string looping = read_text(Zelk::Strings::to_utf8(PARVANE_EXAMPLES_DIR) + "/filters/blends/BlendDifference.pvxml");
+    const std::size_t input = looping.find("<Foreground source=\"cool\"");
+    ASSERT_NE(input, std::string::npos);
+    looping.replace(input, 26, "<Foreground source=\"blend\"");
+    // The two filters of the category shown; bytes that are no filter at all are the library client's test.
+    serve_real_filters({{9100, read_text(PARVANE_TEST_DATA_DIR "/PVNLib/hostile/xml_billion_laughs.xml")},
+                        {9101, looping}});
+    const auto xml_requests = [this](std::int32_t family) {
+        int count = 0;
+        for (const auto& request : service->requests())
+            if (request.action.find("GetFilterXml") != std::string::npos &&
+                request.body.find(">" + std::to_string(family) + "<") != std::string::npos)
+                ++count;
+        return count;
+    };
+    ScriptedAlerts alerts;
+    Form window(nullptr);
+    Zelk::ReleaseGuard guard(window);
+    Preview& preview = window.get_preview();
+    const auto row_of = [&](std::int32_t family) {
+        for (int i = 0; i < window.get_filter_list().model().get_item_count(); ++i)
+            if (window.get_row_entry(i).get_family_id() == family)
+                return i;
+        return -1;
+    };
+    std::vector<std::function<bool()>> steps;
+    for (const std::int32_t family : {9100, 9101})
+    {
+        for (int time = 0; time < 2; ++time)
+        {
+            steps.push_back([&, family] {
+                EXPECT_GE(row_of(family), 0) << family;
+                window.get_filter_list().model().set_selected_index(row_of(family));
+                return true;
+            });
+            // The message comes instead of "Loading...", which never stays.
+            steps.push_back([&, family] {
+                if (preview.get_preview_mode() == Preview::PREVIEW_LOADING)
+                    return false;
+                EXPECT_EQ(preview.get_preview_mode(), Preview::PREVIEW_MESSAGE) << family;
+                EXPECT_EQ(preview.get_title_text(), L"This filter cannot be loaded.") << family;
+                EXPECT_FALSE(preview.get_body_text().empty()) << family;
+                EXPECT_FALSE(window.has_open_filter()) << family;
+                // Whatever more the window would ask for has reached the service after a while.
+                pump_until([] { return false; }, 300);
+                EXPECT_EQ(xml_requests(family), 1) << family;
+                return true;
+            });
+            // Nothing selected in between.
+            steps.push_back([&] {
+                window.get_filter_list().model().clear_selection();
+                return true;
+            });
+        }
+    }
+    steps.push_back([&] {
+        window.close_window();
+        return true;
+    });
+    run_until(window, steps);
+    guard.release();
+    EXPECT_TRUE(unexpected(alerts).empty()) << (unexpected(alerts).empty() ? "" : Zelk::Strings::to_utf8(unexpected(alerts).front()));
 }
 
 } // namespace

@@ -113,7 +113,7 @@ protected:
         for (auto& step : steps)
             bound.push_back([&wizard, step] { step(wizard); });
         later(std::move(bound));
-        close_running_window_after(30000);
+        close_running_window_after(120000);
         const bool finished = wizard.execute();
         watchdog.reset();
         guard.release();

@@ -8,6 +8,8 @@
 
 #include "PVNLib/Library/LibraryStructure.h"
 
+#include "support/OrdinaryUser.h"
+
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -108,6 +110,34 @@ TEST_F(LoginPageRulesTest, WhatCannotBeReadOrKeptChangesNothingElse)
     fs::permissions(folder / "LoginKey", fs::perms::group_read, fs::perm_options::remove);
     EXPECT_TRUE(PVN::load_remembered_login(storage, *structure, login, password));
     EXPECT_EQ(login, L"user");
+}
+
+// A key file this user cannot read (mode 0200: safe, but write-only) makes the storage unavailable: the page
+// then offers no remembering, Next keeps the remembered login, and it is there again once the key is readable.
+TEST_F(LoginPageRulesTest, AnUnreadableKeyKeepsTheRememberedLoginForLater)
+{
+    auto structure = open_structure();
+    PVN::apply_remember_choice(storage, *structure, true, L"user", L"secret");
+    const std::vector<std::uint8_t> blob = blob_of(*structure);
+    ASSERT_FALSE(blob.empty());
+    const fs::path key = folder / "LoginKey";
+    ParvaneTest::hand_to_ordinary_user(home.root());
+    fs::permissions(key, fs::perms::owner_write);
+
+    const std::string report = ParvaneTest::run_as_ordinary_user([&] {
+        std::string text = storage.is_available() ? "available" : "unavailable";
+        PVN::apply_remember_choice(storage, *structure, false, L"user", L"secret");
+        text += blob_of(*structure) == blob ? ", kept" : ", cleared";
+        std::wstring login;
+        std::wstring password;
+        text += PVN::load_remembered_login(storage, *structure, login, password) ? ", loaded" : ", not loaded";
+        fs::permissions(key, fs::perms::owner_read | fs::perms::owner_write);
+        text += storage.is_available() ? "; available" : "; unavailable";
+        if (PVN::load_remembered_login(storage, *structure, login, password))
+            text += ", loaded " + Zelk::Strings::to_utf8(login) + "/" + Zelk::Strings::to_utf8(password);
+        return text;
+    });
+    EXPECT_EQ(report, "unavailable, kept, not loaded; available, loaded user/secret");
 }
 
 } // namespace

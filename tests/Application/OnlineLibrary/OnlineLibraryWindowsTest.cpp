@@ -4,7 +4,7 @@
 
 #include "Application/OnlineLibraryFixture.h"
 
-#include "Application/Browser/FilterStorageVisual.h"
+#include "Application/Services/FilterStorageVisual.h"
 
 #include "PVNLib/Core/Version.h"
 #include "PVNLib/Online/DownloadStorage.h"

@@ -104,7 +104,7 @@ TEST_F(RenderPageTest, AScriptErrorEndsTheWizardAfterOneMessage)
     PVN::FilterSubmitForm wizard(nullptr, filter, 1, &problems);
     Zelk::ReleaseGuard guard(wizard);
     later({[&wizard] { wizard.go_to_page(wizard.m_render_page); }});
-    close_running_window_after(60000);
+    close_running_window_after(180000);
     // The wizard closes itself, as finished, without the cancel question.
     EXPECT_TRUE(wizard.execute());
     watchdog.reset();

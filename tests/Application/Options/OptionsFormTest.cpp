@@ -3,9 +3,10 @@
 #include "Application/Options/OptionsForm.h"
 #include "Application/Options/OptionsMapping.h"
 #include "Application/Options/TemporaryLocations.h"
-#include "Application/Startup/ApplicationEvents.h"
+#include "Application/Services/ApplicationEvents.h"
 
 #include "Application/DialogTestSupport.h"
+#include "../Dialogs/DialogKeyboard.h"
 
 #include "Controls/Widgets/PushButton.h"
 #include "Controls/Widgets/ColorControl.h"
@@ -284,6 +285,28 @@ TEST_F(OptionsFormTest, TheBorderSwatchOpensThePickerBesideItAndACancelledPicker
     EXPECT_EQ(after_ok.green, 0.9);
     // Placed beside the swatch (the shown window's frame may differ by its border).
     EXPECT_NEAR(picker_left, swatch_right + 16, 3.0);
+}
+
+} // namespace
+
+namespace
+{
+
+// Tab walks the first page with the focus seen at every stop.
+TEST_F(OptionsFormTest, TabShowsTheFocusAtEveryStop)
+{
+    std::vector<ParvaneApplicationTest::FocusStop> round;
+    // Once the dialog is on screen and its own first steps ran.
+    EXPECT_FALSE(run({[](PVN::OptionsForm&) {}, [](PVN::OptionsForm&) {}, [&](PVN::OptionsForm& form) {
+        round = ParvaneApplicationTest::tab_round(form.get_form());
+        cancel(form);
+    }}));
+    std::string undrawn;
+    for (const auto& stop : round)
+        if (!stop.drawn)
+            undrawn += " " + std::to_string(stop.order);
+    EXPECT_GT(round.size(), 3u);
+    EXPECT_EQ(undrawn, "");
 }
 
 } // namespace

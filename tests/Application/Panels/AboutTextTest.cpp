@@ -1,6 +1,6 @@
 // The About mark-up as a pure function: the parts in their order, the library figures, the prompts, and
 // hostile titles, authors and links that must stay literal text.
-#include "Application/Panels/AboutText.h"
+#include "Application/Dialogs/AboutText.h"
 
 #include "Controls/Widgets/ScriptMarkup.h"
 

@@ -6,7 +6,7 @@
 #include "Application/Actions/Presets/ChangePresetsOrderAction.h"
 #include "Application/Actions/Presets/DeletePresetAction.h"
 #include "Application/Actions/Presets/UpdatePresetAction.h"
-#include "Application/Browser/FilterStorageVisual.h"
+#include "Application/Services/FilterStorageVisual.h"
 #include "Application/Documents/Rendering/PresetThumbnailsRenderingStorage.h"
 #include "Application/Panels/FilterPresetNotesForm.h"
 #include "Application/Panels/FilterPresetsPanel.h"

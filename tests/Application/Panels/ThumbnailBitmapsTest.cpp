@@ -1,6 +1,6 @@
 // Rendered real-valued pictures turned into thumbnail bytes: clamping, the checkerboard, the dither noise
 // against a plain re-statement of its generator, tiles against one whole blend, and the bounds refused.
-#include "Application/Panels/ThumbnailBitmaps.h"
+#include "Application/Dialogs/ThumbnailBitmaps.h"
 
 #include "support/ExceptionMessage.h"
 

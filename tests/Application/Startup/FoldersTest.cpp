@@ -1,7 +1,7 @@
 // The user's folders handled by the start and the end of the program: the private temporary folder, the swap
 // of a restored data folder, and the files that register the program with the desktop.
 #include "Application/Startup/DesktopIntegration.h"
-#include "Application/Startup/FolderTree.h"
+#include "Application/Services/FolderTree.h"
 #include "Application/Startup/PrivateTemporaryFolder.h"
 #include "Application/Startup/RestoreFolders.h"
 
@@ -11,6 +11,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <sys/stat.h>
@@ -143,6 +144,73 @@ TEST_F(RestoreFoldersTest, CleanUpRemovesLeftoversWithoutFollowingLinks)
     folders().clean_up();
     EXPECT_FALSE(fs::exists(fs::symlink_status(data())));
     EXPECT_EQ(read(elsewhere / "keep.txt"), "keep");
+}
+
+// A swap that fails at any step, or whose process ends before it, leaves the user's data in the data folder
+// once the program starts again: nothing of the replaced folder is deleted before the swap has completed.
+TEST_F(RestoreFoldersTest, ASwapThatFailsOrStopsAtAnyStepKeepsTheUsersData)
+{
+    using Step = PVN::RestoreFolders::Step;
+    using Control = PVN::RestoreFolders::StepControl;
+    struct Case
+    {
+        Step step;
+        bool completes;
+    };
+    const Case cases[] = {
+        {Step::mark, false},     {Step::clear_replaced, false}, {Step::move_aside, false}, {Step::move_in, false},
+        {Step::carry_over, false}, {Step::unmark, false},       {Step::delete_replaced, true},
+    };
+    for (const Control control : {Control::fail, Control::stop})
+        for (const Case& test : cases)
+        {
+            const std::string what = "step " + std::to_string(static_cast<int>(test.step)) +
+                                     (control == Control::fail ? " fails" : " is never reached");
+            fs::remove_all(data());
+            fs::remove_all(restored());
+            fs::remove_all(replaced());
+            write(data() / "My Filters/Mine.pvxml", "my filter");
+            write(data() / "System/UserStorages.xml", "my storages");
+            write(restored() / "My Filters/Restored.pvxml", "restored filter");
+            const PVN::RestoreFolders::Outcome outcome =
+                folders().complete([&](Step step) { return step == test.step ? control : Control::run; });
+            EXPECT_EQ(outcome == PVN::RestoreFolders::Outcome::restored, test.completes) << what;
+            folders().clean_up();
+            if (test.completes)
+            {
+                EXPECT_EQ(read(data() / "My Filters/Restored.pvxml"), "restored filter") << what;
+                EXPECT_FALSE(fs::exists(data() / "My Filters/Mine.pvxml")) << what;
+            }
+            else
+            {
+                EXPECT_EQ(read(data() / "My Filters/Mine.pvxml"), "my filter") << what;
+                EXPECT_FALSE(fs::exists(data() / "My Filters/Restored.pvxml")) << what;
+            }
+            EXPECT_EQ(read(data() / "System/UserStorages.xml"), "my storages") << what;
+            EXPECT_FALSE(fs::exists(fs::symlink_status(restored()))) << what;
+            EXPECT_FALSE(fs::exists(fs::symlink_status(replaced()))) << what;
+            std::vector<std::string> top;
+            for (const auto& entry : fs::directory_iterator(data()))
+                top.push_back(entry.path().filename().string());
+            std::sort(top.begin(), top.end());
+            EXPECT_EQ(top, (std::vector<std::string>{"My Filters", "System"})) << what;
+        }
+}
+
+// A storage list that cannot be carried over (here a folder in its place) fails the restore: the user's data
+// stay the data folder, and the next start keeps them.
+TEST_F(RestoreFoldersTest, AStorageListThatCannotBeCarriedOverUndoesTheSwap)
+{
+    write(data() / "Options.xml", "my options");
+    fs::create_directories(data() / "System/UserStorages.xml/inside");
+    write(restored() / "Options.xml", "restored options");
+    EXPECT_EQ(folders().complete(), PVN::RestoreFolders::Outcome::failed);
+    EXPECT_EQ(read(data() / "Options.xml"), "my options");
+    EXPECT_FALSE(fs::exists(replaced()));
+    folders().clean_up();
+    EXPECT_EQ(read(data() / "Options.xml"), "my options");
+    EXPECT_TRUE(fs::is_directory(data() / "System/UserStorages.xml/inside"));
+    EXPECT_FALSE(fs::exists(restored()));
 }
 
 // A folder whose name is not UTF-8 (Latin-1 "\xe9t\xe9") is found, swapped, copied into and removed under the

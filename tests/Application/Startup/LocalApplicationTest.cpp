@@ -2,7 +2,7 @@
 // instance at a time, the options applied to the image source and the cache, and the shut-down.
 #include "Application/Services/HelpManager.h"
 #include "Application/Services/UrlManager.h"
-#include "Application/Startup/ApplicationEvents.h"
+#include "Application/Services/ApplicationEvents.h"
 #include "Application/Startup/CacheLimit.h"
 
 #include "Application/ApplicationTestSupport.h"

@@ -1,6 +1,6 @@
 // What the user is told when the disk of the user's data refuses writes, the program's start on such a disk,
 // and the build named in the log.
-#include "Application/Startup/BuildInfo.h"
+#include "Application/Services/BuildInfo.h"
 #include "Application/Startup/WriteFailureNotice.h"
 
 #include "Zelk_Core/Exception.h"

@@ -239,7 +239,7 @@ TEST_F(ControlFixture, DotLabelsAdvanceTheirDotsOnTheirOwnTimer)
     const std::uint32_t before = label->get_dots();
     QElapsedTimer clock;
     clock.start();
-    while (label->get_dots() == before && clock.elapsed() < 3000)
+    while (label->get_dots() == before && clock.elapsed() < 30000)
         QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
     EXPECT_NE(label->get_dots(), before);
 

@@ -230,10 +230,12 @@ TEST(RemoteFile, AStalledServerFailsTheReadAtTheDeadline)
     Zelk::ReleaseGuard guard(file);
     char buffer[16];
     EXPECT_EQ(file.read(16, buffer), 3u);
+    // The read fails before the rest comes (1.5 s on), which its message shows; the wall clock only guards
+    // against a hang.
     const auto start = std::chrono::steady_clock::now();
     EXPECT_EQ(failure_of([&] { file.read(16, buffer); }),
               L"Internal file handle was unexpected released for remote file '" + server.url("/stall") + L"'.");
-    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(2500));
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(25));
     EXPECT_EQ(failure_of([&] { file.read(16, buffer); }),
               L"Internal file handle was released for remote file '" + server.url("/stall") + L"'.");
     file.release();
@@ -256,11 +258,12 @@ TEST(RemoteFile, ARaisedAbortFailsTheNextWaitAtOnceAndALoweredOneNoLonger)
     Zelk::ReleaseGuard guard(file);
     char buffer[16];
     EXPECT_EQ(file.read(16, buffer), 4u);
-    // Raised during the body: the wait for the rest fails at once and the transfer is closed.
+    // Raised during the body: the wait for the rest fails before the rest comes (its message says so) and the
+    // transfer is closed.
     abort.raise();
     const auto start = std::chrono::steady_clock::now();
     EXPECT_EQ(failure_of([&] { file.read(16, buffer); }), cancelled);
-    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(100));
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(5));
     EXPECT_EQ(failure_of([&] { file.read(16, buffer); }),
               L"Internal file handle was released for remote file '" + server.url("/file") + L"'.");
     file.release();

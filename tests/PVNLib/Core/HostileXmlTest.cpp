@@ -5,7 +5,6 @@
 #include <gtest/gtest.h>
 
 #include <cctype>
-#include <chrono>
 #include <cstdint>
 #include <fstream>
 #include <iterator>
@@ -16,6 +15,7 @@
 #include "PVNLib/Core/Serialization.h"
 #include "Zelk_Core/Strings.h"
 #include "Zelk_IO/MemoryStream.h"
+#include "support/ThreadWaits.h"
 
 using namespace PVNLib::Serialization;
 
@@ -34,7 +34,7 @@ struct Outcome
     std::unique_ptr<DataItem> root;
     std::string error_class;
     std::string message;
-    double seconds = 0;
+    double seconds = 0;  // the processor time the reading thread used
 };
 
 Outcome read_document(std::string text, bool ignore_unknown)
@@ -42,7 +42,7 @@ Outcome read_document(std::string text, bool ignore_unknown)
     static const Schema schema = make_schema();
     Outcome outcome;
     Zelk::IO::MemoryStream stream(text.data(), static_cast<std::int64_t>(text.size()));
-    const auto start = std::chrono::steady_clock::now();
+    const double start = ParvaneTest::thread_processor_seconds();
     try {
         XMLSerializer serializer(schema);
         outcome.root = serializer.read(stream, ignore_unknown);
@@ -50,7 +50,7 @@ Outcome read_document(std::string text, bool ignore_unknown)
         outcome.error_class = Zelk::Strings::to_utf8(e.get_type_name());
         outcome.message = Zelk::Strings::to_utf8(e.get_message());
     }
-    outcome.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    outcome.seconds = ParvaneTest::thread_processor_seconds() - start;
     stream.release();
     return outcome;
 }

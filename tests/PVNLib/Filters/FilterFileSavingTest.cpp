@@ -7,7 +7,11 @@
 
 #include "Zelk_Core/Exception.h"
 
+#include "Zelk_Core/Strings.h"
+
 #include <gtest/gtest.h>
+
+#include <sys/stat.h>
 
 using namespace PVNLib;
 using ParvaneTests::StorageTestFolder;
@@ -73,12 +77,16 @@ TEST(FilterFileSavingTest, SavingWritesTheWholeFileAndBindsTheFilter)
     EXPECT_EQ(StorageTestFolder::read(path), before);
     EXPECT_EQ(folder.list(L"sub"), std::vector<std::wstring>{L"Minimal.pvxml"});
 
-    // A bound filter saves to its own path.
+    // A bound filter saves to its own path, keeping the file's permissions.
+    ASSERT_EQ(::chmod(Zelk::Strings::to_utf8(path).c_str(), 0644), 0);
     read.get_preset(0).set_notes(L"saved again");
     read.save(L"ignored");
     FilterInfo again;
     ASSERT_EQ(again.load(path, version), FILTER_READ_OK);
     EXPECT_EQ(again.get_preset(0).get_notes(), L"saved again");
+    struct stat status {};
+    ASSERT_EQ(::stat(Zelk::Strings::to_utf8(path).c_str(), &status), 0);
+    EXPECT_EQ(status.st_mode & 07777, 0644u);
 }
 
 TEST(FilterFileSavingTest, UnreadableFileFailsToLoadOnDemand)

@@ -227,6 +227,47 @@ TEST_F(OcclusionTest, JitteredTablesDependOnlyOnThePixel)
     EXPECT_EQ(first, second);
 }
 
+// The tables are built by the first traced point after an initialize and follow every change of the settings
+// they depend on: one engine initialised again and again gives what a new engine of each settings gives.
+TEST_F(OcclusionTest, TablesFollowTheSettingsOfEachInitialize)
+{
+    wall->wall = 0.32;
+    const double tilt = 30.0 * 3.141592653589793 / 180.0;
+    const double n[3] = {std::sin(tilt), 0.0, std::cos(tilt)};
+    const OcclusionSettings cases[] = {
+        OcclusionSettings(0.2, 8, false, false, 3, 0, 3, true), OcclusionSettings(0.2, 6, true, false, 3, 0, 3, true),
+        OcclusionSettings(0.2, 6, true, true, 3, 0, 3, true),   OcclusionSettings(0.2, 6, true, true, 3, 0, 5, true),
+        OcclusionSettings(0.2, 8, false, false, 3, 0, 3, true)};
+    inputs.has_reflection_blur = true;
+    std::vector<std::pair<double, double>> fresh;
+    for (const OcclusionSettings& settings : cases)
+        for (double blur : {0.3, 0.6})
+        {
+            inputs.reflection_blur_constant = blur;
+            double ambient = 0.0, reflective = 0.0;
+            query(settings, 0.305, 0.405, n, ambient, reflective);
+            fresh.emplace_back(ambient, reflective);
+        }
+    OcclusionImplementation kept(dynamic_cast<RootComponent&>(manager->get_root_map()));
+    std::size_t k = 0;
+    for (const OcclusionSettings& settings : cases)
+        for (double blur : {0.3, 0.6})
+        {
+            inputs.reflection_blur_constant = blur;
+            kept.initialize(settings, inputs, true, true);
+            SampleRecord record;
+            record.x = 0.305;
+            record.y = 0.405;
+            double ambient = 0.0, reflective = 0.0;
+            kept.get_occlusion(record, scope->get_context(), n, &ambient, &reflective);
+            EXPECT_EQ(ambient, fresh[k].first) << k;
+            EXPECT_EQ(reflective, fresh[k].second) << k;
+            ++k;
+        }
+    EXPECT_NE(fresh[0], fresh[2]);
+    EXPECT_NE(fresh[2], fresh[3]);
+}
+
 TEST_F(OcclusionTest, ReflectionBelowTheConeGivesZero)
 {
     const double tilt = 80.0 * 3.141592653589793 / 180.0;

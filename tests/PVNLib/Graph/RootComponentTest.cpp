@@ -123,6 +123,32 @@ protected:
         renderer.release();
     }
 
+    // A new folder of the test's own for an environment storage.
+    static std::filesystem::path lit_folder(const std::string& prefix)
+    {
+        const std::filesystem::path folder =
+            std::filesystem::temp_directory_path() /
+            (prefix + std::to_string(::testing::UnitTest::GetInstance()->random_seed()));
+        std::filesystem::remove_all(folder);
+        std::filesystem::create_directories(folder);
+        return folder;
+    }
+    // An environment storage in the folder holding the default environment and the factory area light, both
+    // mid-grey maps.
+    static std::unique_ptr<MainEnvironmentStorage> lit_environments(const std::filesystem::path& folder)
+    {
+        auto environments = std::make_unique<MainEnvironmentStorage>(folder.wstring(), L"");
+        Zelk::Graphics::BitmapRGB_F32 map(16, 16);
+        for (int y = 0; y < 16; ++y)
+            for (int x = 0; x < 16; ++x)
+                for (float& c : map.get_row(y)[x].channels)
+                    c = 0.5f;
+        environments->add_environment(true, Zelk::LocalizedString(L"Alps"), map, {1, 8}, 4, 4, nullptr);
+        environments->add_environment(true, Zelk::LocalizedString(L"Light60_PV2_FACTORY_AREA_LIGHT"), map, {1, 8}, 4,
+                                      4, nullptr);
+        return environments;
+    }
+
     RootComponent& root() { return dynamic_cast<RootComponent&>(manager->get_root_map()); }
     ConnectionPoint& input(const wchar_t* name) { return *root().get_interface().get_connection_point(name); }
     GrayscaleConnectionPoint& grey(const wchar_t* name) { return dynamic_cast<GrayscaleConnectionPoint&>(input(name)); }
@@ -760,19 +786,8 @@ TEST_F(RootTest, NormalCacheBelowTheMegapixelLimit)
 
 TEST_F(RootTest, EnvironmentAndLightMapsOfLitFilters)
 {
-    const std::filesystem::path folder = std::filesystem::temp_directory_path() /
-                                         ("parvane_root_env_" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()));
-    std::filesystem::remove_all(folder);
-    std::filesystem::create_directories(folder);
-    auto environments = std::make_unique<MainEnvironmentStorage>(folder.wstring(), L"");
-    Zelk::Graphics::BitmapRGB_F32 map(16, 16);
-    for (int y = 0; y < 16; ++y)
-        for (int x = 0; x < 16; ++x)
-            for (float& c : map.get_row(y)[x].channels)
-                c = 0.5f;
-    environments->add_environment(true, Zelk::LocalizedString(L"Alps"), map, {1, 8}, 4, 4, nullptr);
-    environments->add_environment(true, Zelk::LocalizedString(L"Light60_PV2_FACTORY_AREA_LIGHT"), map, {1, 8}, 4, 4,
-                                  nullptr);
+    const std::filesystem::path folder = lit_folder("parvane_root_env_");
+    auto environments = lit_environments(folder);
     Renderer lit(storage.get(), environments.get(), nullptr, nullptr);
 
     RootComponent& r = root();
@@ -824,6 +839,71 @@ TEST_F(RootTest, EnvironmentAndLightMapsOfLitFilters)
     pass();
     EXPECT_EQ(environments->get_reference_count(L"Alps#M"), 0u);
     EXPECT_EQ(environments->get_reference_count(L"Light60_PV2_FACTORY_AREA_LIGHT#M"), 0u);
+    lit.release();
+    environments->release();
+    environments.reset();
+    std::filesystem::remove_all(folder);
+}
+
+// A lit root reads its environment picture and light maps only for a render that has the shaded channel: the
+// albedo channel of a PBR root leaves them unread, the final colour reads them, and the shaded channel refuses
+// to be sampled in a pass that did not read them.
+TEST_F(RootTest, EnvironmentIsReadOnlyForTheShadedChannel)
+{
+    const std::filesystem::path folder = lit_folder("parvane_root_unread_env_");
+    auto environments = lit_environments(folder);
+    Renderer lit(storage.get(), environments.get(), nullptr, nullptr);
+    RootComponent& r = root();
+    r.set_filter_type(2);
+    LightingSettings lighting;
+    lighting.m_environment.m_name = L"Missing";  // the default environment
+    AreaLight light;
+    light.m_angular_width_index = 2;
+    light.m_color = LightingColor{1.0, 1.0, 1.0};
+    lighting.m_lights.push_back(light);
+    r.set_lighting_settings(lighting);
+    const auto held = [&] {
+        return std::pair{environments->get_reference_count(L"Alps#M"),
+                         environments->get_reference_count(L"Light60_PV2_FACTORY_AREA_LIGHT#M")};
+    };
+    using Counts = std::pair<std::uint32_t, std::uint32_t>;
+    RenderingSettings settings;
+    settings.channels = RenderingSettings::ChannelsSettings(2);
+    lit.set_settings(settings);
+
+    const auto render = [&](uint64_t channel) {
+        RenderingBlock block(RenderingBlock::Rectangle{0, 0, 1, 1}, true, false);
+        RenderTarget target;
+        target.add(channel, &block);
+        lit.render(target, r, 0, RENDER_PASS_FINAL, RENDER_PASS_FINAL, RENDER_PASS_FINAL, false, false, false, true,
+                   channel, 0);
+        EXPECT_TRUE(block.is_complete());
+        return block.get_high_precision_bitmap().get_row(0)[0];
+    };
+    const uint64_t albedo = uint64_t(1) << 10;
+    render(albedo);
+    EXPECT_EQ(held(), Counts(0, 0));
+    {
+        std::vector<SamplableComponent*> components;
+        r.collect_samplable_components(components);
+        Renderer::ThreadSamplingScope bound(lit, components);
+        SampleRecord record;
+        record.leading_word = RootComponent::KERNEL_FINAL;
+        record.x = record.y = 0.5;
+        EXPECT_EQ(message_of<Zelk::LogicError>([&] { r.compute_sample(record, bound.get_context(), nullptr, 0); }),
+                  L"The shaded channel was sampled without its environment.");
+        bound.close();
+    }
+    const auto shaded = render(1);
+    EXPECT_EQ(held(), Counts(1, 1));
+    EXPECT_GT(shaded.channels[0], 0.0);
+    // Back to the albedo: the pictures read stay held for the next shaded render.
+    render(albedo);
+    EXPECT_EQ(held(), Counts(1, 1));
+    // A 2D filter lets it go before the storage ends.
+    r.set_filter_type(0);
+    render(1);
+    EXPECT_EQ(held(), Counts(0, 0));
     lit.release();
     environments->release();
     environments.reset();

@@ -521,11 +521,11 @@ struct LocalPipes
     }
 };
 
-// Up to `count` bytes that the client sends within two seconds.
+// Up to `count` bytes that the client sends within twenty seconds.
 std::vector<std::uint8_t> collect(Zelk::IO::MasterPipe& pipe, std::size_t count)
 {
     std::vector<std::uint8_t> bytes;
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(2);
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
     while (bytes.size() < count && std::chrono::steady_clock::now() < deadline)
     {
         std::uint8_t byte = 0;

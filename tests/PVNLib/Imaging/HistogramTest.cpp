@@ -258,6 +258,48 @@ TEST(OutputConversionTest, OnePassRowStoreKeepsTheBytesOfTheTwoSteps)
     EXPECT_THROW(store_output_row(&pixel, 1, 0, 0, false, G::PixelFormat::count, target), Zelk::Exception);
 }
 
+// Rows of one colour dithered to 8 bits give the bytes of the dither pixel by pixel: at every exact level, on
+// and around the half levels where the noise moves the byte, out of range, infinite and NaN, over rows that end
+// inside a stretch or a dither tile, and where one differing pixel breaks the run.
+TEST(OutputConversionTest, DitheredRowsOfOneColourKeepTheirBytes)
+{
+    std::vector<float> values = {-0.1f, 1.3f, std::nanf(""), std::numeric_limits<float>::infinity(),
+                                 -std::numeric_limits<float>::infinity(), 0.0f, 1.0f};
+    for (int k = 0; k < 256; ++k)
+    {
+        const float level = static_cast<float>(k / 255.0);
+        const float half = static_cast<float>((k + 0.5) / 255.0);
+        for (float v : {level, std::nextafter(level, 0.0f), std::nextafter(level, 2.0f), half,
+                        std::nextafter(half, 0.0f), std::nextafter(half, 2.0f), static_cast<float>((k + 0.49) / 255.0)})
+            values.push_back(v);
+    }
+    std::vector<std::uint8_t> expected, actual;
+    for (int pixel_format = 0; pixel_format < G::PixelFormat::count; ++pixel_format)
+    {
+        if (G::pixel_format_channel_format(pixel_format) != 0)
+            continue;
+        for (int width : {1, 63, 64, 65, 157})
+            for (std::size_t v = 0; v < values.size(); ++v)
+            {
+                G::BitmapRGBA_F32 pixels(width, 1);
+                for (int x = 0; x < width; ++x)
+                    pixels.get_row(0)[x] = {{values[v], values[(v + 1) % values.size()], values[v], 0.5f}};
+                if (width == 157 && v % 2 == 0)
+                    pixels.get_row(0)[100].channels[1] = 0.25f;  // breaks the second stretch's run
+                const int origin_x = static_cast<int>(v % 37) - 18;
+                G::BitmapRGBA_F32 converted(pixels);
+                convert_output(converted, origin_x, 7, 0, true);
+                const std::size_t bytes = static_cast<std::size_t>(width) * G::pixel_format_size(pixel_format);
+                expected.assign(bytes, 0);
+                actual.assign(bytes, 1);
+                converted.store_row(expected.data(), pixel_format, 0);
+                store_output_row(pixels.get_row(0), width, origin_x, 7, true, pixel_format, actual.data());
+                ASSERT_EQ(actual, expected) << "pixel format " << pixel_format << ", width " << width << ", value "
+                                            << values[v];
+            }
+    }
+}
+
 TEST(OutputConversionTest, HalfConversion)
 {
     const double pixel[4] = {1.0, 0.5, -0.0, 65504.0};

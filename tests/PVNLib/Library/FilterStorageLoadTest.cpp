@@ -6,6 +6,7 @@
 #include "PVNLib/Filters/CachedFilterInfos.h"
 #include "PVNLib/Filters/LibraryFilterInfo.h"
 #include "PVNLib/Library/FilterCategoryLib.h"
+#include "PVNLib/Library/UserStorages.h"
 
 #include "Zelk_Core/Exception.h"
 #include "Zelk_Core/Strings.h"
@@ -90,6 +91,32 @@ TEST(FilterStorageLoadTest, LibraryFiltersComeFromTheCacheWhileTheirFilesKeepThe
         EXPECT_EQ(loaded.storage.get_problem(version), LOAD_PROBLEM_INVALID_FORMAT);
         EXPECT_EQ(loaded.storage.get_problem_file_name(), L"Library_5-1.pvxml");
     }
+}
+
+// A user filter file without presets is reported as a file of an invalid format, by its name; the folder's other
+// filters are listed.
+TEST(FilterStorageLoadTest, AUserFilterWithoutPresetsIsReportedAndTheOthersStay)
+{
+    LibraryFolder library;
+    const std::string minimal = StorageTestFolder::read(MINIMAL_FILTER_PATH);
+    const std::size_t presets = minimal.find("<Presets>");
+    const std::size_t end = minimal.find("</Presets>");
+    ASSERT_NE(presets, std::string::npos);
+    ASSERT_NE(end, std::string::npos);
+    std::string without = minimal;
+    without.erase(presets, end + std::string("</Presets>").size() - presets);
+    std::filesystem::create_directories(std::filesystem::path(library.folder.file(L"My Filters")));
+    StorageTestFolder::write(library.folder.file(L"My Filters/Good.pvxml"), minimal);
+    StorageTestFolder::write(library.folder.file(L"My Filters/No Presets.pvxml"), without);
+
+    LoadedStorage loaded(library.folder.path());
+    auto* user = Zelk::checked_cast<FilterCategoryUserRoot>(loaded.storage.get_user_root());
+    FilterCategoryUser* my_filters = user->get_default_category();
+    ASSERT_NE(my_filters, nullptr);
+    EXPECT_EQ(my_filters->get_filters_count(false), 1u);
+    Version version;
+    EXPECT_EQ(loaded.storage.get_problem(version), LOAD_PROBLEM_INVALID_FORMAT);
+    EXPECT_EQ(loaded.storage.get_problem_file_name(), L"No Presets.pvxml");
 }
 
 TEST(FilterStorageLoadTest, OnlyTheNewestVersionOfALibraryFilterStays)

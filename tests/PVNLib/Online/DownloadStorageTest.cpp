@@ -16,6 +16,7 @@
 #include "PVNLib/Filters/LibraryFilterInfo.h"
 #include "PVNLib/Graph/RootComponent.h"
 #include "PVNLib/Library/FilterBinaryCache.h"
+#include "PVNLib/Library/FilterCategory.h"
 
 #include "Zelk_Core/Strings.h"
 #include "Zelk_Graphics/ImageFile.h"
@@ -24,6 +25,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <functional>
@@ -589,6 +591,102 @@ TEST_F(DownloadStorageTls, ChecksReportAChangedRevisionAndAWithdrawnInstalledFil
     EXPECT_EQ(results[4], "check 13");
 }
 
+// A structure update that no longer lists an installed filter moves it to the custom filters, the user's presets
+// included, as the notice says; so does one whose family the service placed in a category it did not send (the
+// structure file stays readable). The filters it still lists stay in the library, in their new categories. None
+// disappears while its file is there.
+TEST_F(DownloadStorageTls, AFilterTheNewStructureDropsMovesToTheCustomFilters)
+{
+    if (!ComponentDefaults::has_instance())
+        ComponentDefaults::install_instance(std::make_unique<ComponentDefaults>(L""));
+    (void)RootComponent::get_class_info_static();
+    store.put_group({Zelk::LocalizedString(L"Effects"), 1, FilterType(1), 3});
+    store.put_category({Zelk::LocalizedString(L"Glows"), 5, 1});
+    store.set_filter_info(200, 1, 2, Zelk::LocalizedString(L"Shine"), L"", 5);
+    store.set_filter_info(300, 1, 2, Zelk::LocalizedString(L"Haze"), L"", 5);
+    store.set_filter_info(400, 1, 2, Zelk::LocalizedString(L"Mist"), L"", 5);
+    store.save_structure();
+    library->load(true);
+    for (const int family : {100, 200, 300, 400})
+        install(family, 1);
+    LibraryFilterInfo* withdrawn = library->get_library_filter(200);
+    ASSERT_NE(withdrawn, nullptr);
+    ensure_filter_loaded(*withdrawn);
+    withdrawn->add_preset();
+    const std::uint32_t presets = withdrawn->get_presets_count();
+    ASSERT_TRUE(library->get_user_filters().empty());
+
+    // The service's own structure: another group and category; family 200 is no longer offered, and family 400
+    // is placed in a category the answer does not hold.
+    service.answer<_ns1__GetCategoriesListEx, _ns1__GetCategoriesListExResponse>(
+        "GetCategoriesListEx", [](struct soap* soap, const auto&, auto& response) {
+            response.GetCategoriesListExResult = true;
+            response.serverRevision = 21;
+            response.serverContentRevision = 5;
+            response.groups = soap_new_ns1__ArrayOfGroupInfo(soap);
+            response.categories = soap_new_ns1__ArrayOfCategoryInfo(soap);
+            response.families = soap_new_ns1__ArrayOfFamilyInfo(soap);
+            auto* group = soap_new_ns1__GroupInfo(soap);
+            group->id = 2;
+            group->language = L"en";
+            group->name = L"Looks";
+            group->filterType = ns1__FilterType__Texture;
+            group->order = 2;
+            response.groups->GroupInfo.push_back(group);
+            auto* category = soap_new_ns1__CategoryInfo(soap);
+            category->id = 7;
+            category->group = 2;
+            category->language = L"en";
+            category->name = L"Lights";
+            response.categories->CategoryInfo.push_back(category);
+            for (const auto& [id, placed] : {std::pair{100, 7}, std::pair{300, 7}, std::pair{400, 99}})
+            {
+                auto* family = soap_new_ns1__FamilyInfo(soap);
+                family->id = id;
+                family->category = placed;
+                response.families->FamilyInfo.push_back(family);
+            }
+        });
+    offer({{100, 1}, {300, 1}, {400, 1}});
+    storage->initiate_update_prolog();
+    run_until(1);
+    EXPECT_EQ(results[0], "prolog 111");
+    storage->initiate_update_epilog();
+    run_until(2);
+    EXPECT_EQ(results[1], "epilog 111");
+
+    const FilterCategory* lights = library->find_library_category(7);
+    ASSERT_NE(lights, nullptr);
+    for (const int family : {100, 300})
+    {
+        LibraryFilterInfo* kept = library->get_library_filter(family);
+        ASSERT_NE(kept, nullptr) << family;
+        EXPECT_EQ(std::count(lights->get_filters().begin(), lights->get_filters().end(), kept), 1) << family;
+    }
+    EXPECT_EQ(library->get_library_filter(200), nullptr);
+    EXPECT_EQ(library->get_library_filter(400), nullptr);
+    EXPECT_EQ(folder.list(L"System/Library"),
+              (std::vector<std::wstring>{L"Library_100-1.pvxml", L"Library_300-1.pvxml"}));
+    EXPECT_FALSE(std::filesystem::exists(std::filesystem::path(folder.file(L"System/LibraryStructure.xml.bad"))));
+    ASSERT_EQ(library->get_user_filters().size(), 2u);
+    const FilterCategory* custom = library->get_default_user_category();
+    std::vector<std::uint32_t> counts;
+    for (const auto& moved : library->get_user_filters())
+    {
+        EXPECT_EQ(std::count(custom->get_filters().begin(), custom->get_filters().end(), moved.get()), 1);
+        EXPECT_TRUE(std::filesystem::is_regular_file(std::filesystem::path(moved->get_path())));
+        ensure_filter_loaded(*moved);
+        counts.push_back(moved->get_presets_count());
+    }
+    EXPECT_EQ(std::count(counts.begin(), counts.end(), presets), 1) << "the user's preset comes along";
+
+    // The next load shows them where they went.
+    library->reload(true);
+    EXPECT_EQ(library->get_user_filters().size(), 2u);
+    EXPECT_NE(library->get_library_filter(100), nullptr);
+    EXPECT_NE(library->get_library_filter(300), nullptr);
+}
+
 TEST_F(DownloadStorageTls, TheLibrarySearchWeighsWholeWordsByFieldAndRarity)
 {
     const int major = get_application_version().get_major();
@@ -709,15 +807,29 @@ TEST_F(DownloadStorageTls, DownloadsFillTheCachesAndAFilterFileThatDoesNotReadIs
     EXPECT_TRUE(storage->load_cached_preview(again)) << "the preview is kept in the cache";
     EXPECT_FALSE(storage->load_cached_small_preview(again));
 
-    // The service's file for version 3 is no filter: it is not taken.
+    // The service's file for version 3 is no filter: it is not taken, nor kept in the cache; the request ends
+    // with its record saying why, and the file is not asked for again.
     storage->add_xml_to_download_queue(at(3), 1);
     run_until(3);
-    EXPECT_EQ(results[2], "exception");
+    EXPECT_EQ(results[2], "xml 1");
     EXPECT_FALSE((*at(3))->has_info());
-    // The queue goes on after the failure.
-    storage->add_xml_to_download_queue(at(2), 1);
+    EXPECT_FALSE((*at(3))->get_load_failure().empty());
+    EXPECT_FALSE(std::filesystem::exists(std::filesystem::path(folder.file(L"System/Cache/Library_100-3.pvxml"))));
+    const auto xml_requests = [&] {
+        std::size_t count = 0;
+        for (const auto& request : service.requests())
+            count += request.action.find("GetFilterXml") != std::string::npos ? 1 : 0;
+        return count;
+    };
+    const std::size_t asked = xml_requests();
+    storage->add_xml_to_download_queue(at(3), 1);
     run_until(4);
     EXPECT_EQ(results[3], "xml 1");
+    EXPECT_EQ(xml_requests(), asked);
+    // The queue goes on after the failure.
+    storage->add_xml_to_download_queue(at(2), 1);
+    run_until(5);
+    EXPECT_EQ(results[4], "xml 1");
 }
 
 TEST_F(DownloadStorageTls, InstallationAddsNewFiltersAndReplacesOlderVersionsKeepingTheirPresets)

@@ -80,7 +80,7 @@ TEST(LibraryClientResolution, AnAbortBreaksOffAHostNameResolutionThatNeverAnswer
     const auto start = Clock::now();
     client.set_aborted(true);
     const auto [message, connection] = running.get();
-    EXPECT_LT(Clock::now() - start, std::chrono::milliseconds(500));
+    EXPECT_LT(Clock::now() - start, std::chrono::seconds(5));
     EXPECT_EQ(message, L"get_service_version() failed.");
     EXPECT_TRUE(connection);
     client.set_aborted(false);

@@ -93,7 +93,7 @@ public:
         if (stall_next.exchange(false))
         {
             stalled.store(true, std::memory_order_release);
-            const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+            const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
             while (!stall_released.load(std::memory_order_acquire) && std::chrono::steady_clock::now() < deadline)
                 std::this_thread::sleep_for(std::chrono::microseconds(200));
         }
@@ -124,7 +124,8 @@ public:
 inline const bool probe_registered = ComponentRegistrar<ProbeMap>::register_class();
 
 // The stalled sample of a probe map, once a render reached it: `stalled()` waits for it, and the guard lets the
-// worker go after three seconds on its own, so that a manager that waits for it ends the test; `release()` and the
+// worker go after thirty seconds on its own, so that a manager that waits for it ends the test (a call that
+// returned before the worker was let go did not wait, however long the machine's load made it); `release()` and the
 // destructor let it go at once.
 class StallRelease
 {
@@ -136,7 +137,7 @@ public:
             std::this_thread::sleep_for(std::chrono::microseconds(200));
         if (m_map.stalled.load())
             m_watchdog = std::thread([this] {
-                const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(3);
+                const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
                 while (!m_map.stall_released.load() && std::chrono::steady_clock::now() < deadline)
                     std::this_thread::sleep_for(std::chrono::milliseconds(1));
                 m_map.stall_released = true;

@@ -5,7 +5,6 @@
 
 #include <algorithm>
 #include <atomic>
-#include <chrono>
 #include <functional>
 #include <map>
 #include <string>
@@ -65,13 +64,12 @@ TEST(RenderingManagerTest, RestartDoesNotWaitForAWorkerThatGetsNoProcessor)
 
     // New work while both workers are busy: the other worker's result restarts the render.
     fixture.manager->update_rendering();
-    const auto begin = std::chrono::steady_clock::now();
-    const bool reported = fixture.pump([&] { return fixture.reports >= 1; }, 5.0);
+    // The other worker's report comes while the stalled one is still held (its watchdog lets it go after 30 s):
+    // the order of the two is what says the restart did not wait; the 20 s only guards against a hang.
+    const bool reported = fixture.pump([&] { return fixture.reports >= 1; }, 20.0);
     const bool waited = stall.released();
-    const auto elapsed = std::chrono::steady_clock::now() - begin;
     EXPECT_TRUE(reported);
     EXPECT_FALSE(waited) << "the restart waited for the stalled worker";
-    EXPECT_LT(elapsed, std::chrono::seconds(2));
     // Nothing new is handed out until the stalled item has reported.
     fixture.pump([] { return false; }, 0.02);
     EXPECT_EQ(fixture.manager->get_rendering_threads_counter(), 1);
@@ -210,11 +208,9 @@ TEST(RenderingManagerTest, StopWithoutWaitingReturnsWhileAWorkerStallsAndDropsIt
         StallRelease stall(*fixture.map);
         ASSERT_TRUE(stall.stalled());
 
-        const auto begin = std::chrono::steady_clock::now();
+        // The stop returns while the worker is still held: had it waited, the watchdog's release would come first.
         manager.stop_rendering_without_waiting();
-        const auto elapsed = std::chrono::steady_clock::now() - begin;
         EXPECT_FALSE(stall.released()) << "the stop waited for the stalled worker";
-        EXPECT_LT(elapsed, std::chrono::seconds(1));
         EXPECT_TRUE(manager.is_stop_pending());
         EXPECT_EQ(manager.get_rendering_threads_counter(), 1);
         // The storage no longer holds the stopped item and can be emptied at once.
@@ -276,11 +272,9 @@ TEST(RenderingManagerTest, StopWithoutWaitingCanRequeueTheStalledItemToRenderAga
         ASSERT_TRUE(stall.stalled());
         ASSERT_EQ(storage.starts, (std::map<Origin, int>{{{0, 0}, 1}}));
 
-        const auto begin = std::chrono::steady_clock::now();
+        // The stop returns while the worker is still held: had it waited, the watchdog's release would come first.
         manager.stop_rendering_without_waiting(RenderingManager::StoppedItems::requeued);
-        const auto elapsed = std::chrono::steady_clock::now() - begin;
         EXPECT_FALSE(stall.released()) << "the stop waited for the stalled worker";
-        EXPECT_LT(elapsed, std::chrono::seconds(1));
         EXPECT_TRUE(manager.is_stop_pending());
         EXPECT_EQ(manager.get_rendering_threads_counter(), 1);
         // Both items wait among the requests, the stalled one too; nothing is in progress.

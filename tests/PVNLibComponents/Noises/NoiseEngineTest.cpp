@@ -7,7 +7,9 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
 #include <limits>
+#include <vector>
 
 namespace
 {
@@ -321,6 +323,73 @@ TEST(NoiseEngineTest, SeamlessFieldsAreWrittenForEveryOctave)
         EXPECT_DOUBLE_EQ(octave.one_minus_fraction_x, 1.0 - octave.fraction_x) << i;
         EXPECT_DOUBLE_EQ(octave.one_minus_fraction_y, 1.0 - octave.fraction_y) << i;
         EXPECT_FALSE(octave.narrow_x);
+    }
+}
+
+// The four-wide octave sum against one point at a time, bit for bit: every octave of eleven (lattice offsets
+// wrapping past 255), with and without the "Linear" profile and seamless blending, over runs of 1 to 9 points
+// inside a cell, across cell borders, at negative and large coordinates (beyond 2^31 on the lattice, where a
+// group of four goes one point at a time), through the seamless bands and with points that are not numbers.
+TEST(NoiseEngineTest, WideOctaveSumGivesTheScalarBits)
+{
+    if (!Engine::has_wide_path())
+        GTEST_SKIP() << "no AVX2";
+    const double inf = std::numeric_limits<double>::infinity();
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    struct Run
+    {
+        const char* what;
+        double x0, dx, y;
+    };
+    const Run runs[] = {
+        {"inside one cell", 0.11, 0.013, 0.21},
+        {"across cell borders", -0.93, 0.37, 0.5},
+        {"on lattice points", 0.0, 1.0, 0.0},
+        {"negative", -57.3, -0.61, -12.9},
+        {"large", 3.1e9, 1.7e8, -2.3e9},
+        {"crossing 2^31 on the lattice", 1.1e8, 2.9e8, 0.3},
+        {"far", -1e300, 1e299, 1e20},
+        {"infinite", inf, 0.0, 0.5},
+        {"not a number", nan, 0.0, 0.5},
+        {"into both seamless bands", 6.3, 0.47, 7.1},
+        {"into the x band only", 6.3, 0.47, 1.2},
+        {"before the bands", 0.4, 0.47, 1.2},
+    };
+    for (const bool seamless : {false, true})
+    {
+        Engine e;
+        e.m_seed = 5;
+        e.m_frequency_x = 1.3;
+        e.m_frequency_y = 0.7;
+        e.m_seamless = seamless;
+        e.m_seamless_width = 10.0;
+        e.m_seamless_height = 8.0;
+        ASSERT_TRUE(e.set_details(1.0));
+        ASSERT_EQ(e.m_octaves_count, Engine::OCTAVES_COUNT);
+        // Turned by 0.4 radians, so that both coordinates feed every lattice axis.
+        e.prepare_gradient_octaves(1.3 * std::cos(0.4), -0.7 * std::sin(0.4), 1.3 * std::sin(0.4),
+                                   0.7 * std::cos(0.4), 0.6, 0.2);
+        e.compute_octave_weights(e.m_gradient_octaves, 0.7);
+        for (const Run& run : runs)
+            for (int32_t count = 1; count <= 9; ++count)
+                for (uint32_t i = 0; i < Engine::OCTAVES_COUNT; ++i)
+                    for (const bool linear : {false, true})
+                    {
+                        std::vector<double> scalar(4 * std::size_t(count));
+                        for (int32_t k = 0; k < count; ++k)
+                        {
+                            scalar[4 * k] = 0.125 * k - 0.5;
+                            scalar[4 * k + 1] = run.x0 + k * run.dx;
+                            scalar[4 * k + 2] = k == 6 && run.dx != 0.0 ? -run.y : run.y;
+                        }
+                        std::vector<double> wide = scalar;
+                        const uint32_t n = 250 + i;
+                        e.add_gradient_octave(e.m_gradient_octaves.octaves[i], n, linear, scalar.data(), count, false);
+                        e.add_gradient_octave(e.m_gradient_octaves.octaves[i], n, linear, wide.data(), count, true);
+                        EXPECT_EQ(std::memcmp(scalar.data(), wide.data(), scalar.size() * sizeof(double)), 0)
+                            << run.what << ", " << count << " points, octave " << i << (linear ? ", linear" : "")
+                            << (seamless ? ", seamless" : "") << ": first sum " << scalar[0] << " / " << wide[0];
+                    }
     }
 }
 

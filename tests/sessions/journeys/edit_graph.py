@@ -2,16 +2,21 @@
 palette onto the result's input takes that input, and a wire from the blend's output feeds it; a noise deleted
 with Delete comes back with Ctrl+Z. "Save Filter" asks for a new name and stores the copy among the user's own
 filters, where the main window lists it with a rendered thumbnail. The file holds the new component wired in
-between; after the program ends and starts again the filter is listed again and its file is byte for byte what
-the save wrote."""
+between; after the program ends and starts again the filter is listed again, its file is byte for byte what the
+save wrote, and its result saved with Save Image As... has the size and the pixels of the command-line renderer's
+picture of that file over the same picture. In the editor again, a deletion saved with Ctrl+S changes the file, and
+Ctrl+Z and Ctrl+S give back its bytes."""
 
 import os
 import re
 
 import journey
 import parvane_session as ps
+import pictures
 
 NAME = "Burnt Invert"
+# The picture the program shows a filter on until the user opens one of their own.
+STANDARD_IMAGE = "StandardImageOpaque1Lifesaver.tga"
 
 
 def is_red(colour):
@@ -175,13 +180,18 @@ def drive(trip):
     trip.second_start()
     trip.quit(program, window)
 
-    program, window, filter_list = ps.open_main_window(session)
+    folder = os.path.join(session.home, "pictures")
+    os.makedirs(folder)
+    trip.allow(folder)
+    result = os.path.join(folder, "burnt.png")
+    program, window, filter_list = ps.open_main_window(session, responses=["file " + result])
     with session.step("after a new start the filter is found again, its file unchanged", timeout=60):
         _, _, _, client_height = window.client_area()
         session.click(window, ps.library_left(program) + 68 + 100, client_height - 734 + 2 + 9 + 10)
         # A word of its name that no library filter holds.
         session.type("burnt")
         program.wait_output(r"^search results: burnt: 1$", timeout=15)
+        start = len(program.lines)
         found, path = ps.choose_first_filter(session, program, window, filter_list)
         if (found, path) != (NAME, saved_path):
             raise ps.SessionError("found %s in %s" % (found, path))
@@ -189,6 +199,56 @@ def drive(trip):
             if file.read() != saved_bytes:
                 raise ps.SessionError("%s changed after the save" % path)
         session.wait_screenshot("7-found-again", thumbnail_check(first_row(window, filter_list)), window, timeout=30)
+
+    with session.step("the saved filter renders in the program as the renderer renders its file", timeout=120):
+        program.wait_output(r"^preview rendered: %s$" % re.escape(NAME), timeout=60, start=start)
+        mark = len(program.lines)
+        session.key("alt+s")
+        session.wait_window("PNG Options", timeout=20)
+        session.key("Return")
+        told = program.wait_output(r"^image saved: (.*)$", timeout=60, start=mark).group(1)
+        if told != result:
+            raise ps.SessionError("the picture went to %s, not %s" % (told, result))
+        session.wait_window("Parvane 10.0")
+        standard = os.path.join(os.path.dirname(os.path.abspath(session.program)), "Previews", STANDARD_IMAGE)
+        reference = pictures.expect_rendered(session, {"png": result}, path, standard, folder)
+        pictures.expect_file(result, "png", pictures.size_and_type(reference)[1])
+
+    with session.step("in the editor, a deletion saved and undone saves the file's bytes again", timeout=90):
+        start = len(program.lines)
+        session.key("ctrl+e")
+        editor = session.wait_window("Filter Editor - " + NAME, timeout=20)
+        program.wait_output(r"^editor preview rendered$", timeout=60, start=start)
+        client_x, client_y, _, _ = editor.client_area()
+        frame_x, frame_y, _, _ = editor.frame_area()
+
+        def saved_now(mark):
+            told = program.wait_output(r"^editor saved: (.*)$", timeout=20, start=mark).group(1)
+            if told != path:
+                raise ps.SessionError("the editor saved %s, not %s" % (told, path))
+            with open(path, "rb") as file:
+                return file.read()
+        # The graph keeps its layout: the lower noise's title bar where it was dropped before.
+        session.click(editor, 460 - (client_x - frame_x), 426 - (client_y - frame_y))
+        session.key("Delete")
+        editor = session.wait_window("Filter Editor - %s*" % NAME, timeout=10)
+        mark = len(program.lines)
+        session.key("ctrl+s")
+        if saved_now(mark) == saved_bytes:
+            raise ps.SessionError("the deletion did not change the file")
+        editor = session.wait_window("Filter Editor - " + NAME, timeout=10)
+        session.key("ctrl+z")
+        editor = session.wait_window("Filter Editor - %s*" % NAME, timeout=10)
+        mark = len(program.lines)
+        session.key("ctrl+s")
+        if saved_now(mark) != saved_bytes:
+            raise ps.SessionError("after the undo the editor saved other bytes than the file had")
+        editor = session.wait_window("Filter Editor - " + NAME, timeout=10)
+        # Cancel, at the window's lower right, closes it with nothing left to save.
+        mark = len(program.lines)
+        _, _, editor_width, editor_height = editor.client_area()
+        session.click(editor, editor_width - 45, editor_height - 23)
+        program.wait_output(r"^editor closed: ", timeout=20, start=mark)
     trip.quit(program, window)
 
 

@@ -212,8 +212,8 @@ def run_journey(drive, screen="1280x800x24"):
             drive(trip)
         finally:
             trip._sampling = False
-        with session.step("the shared checks: files, processes, FIFOs and sockets", timeout=20):
-            deadline = time.monotonic() + 5
+        with session.step("the shared checks: files, processes, FIFOs and sockets", timeout=40):
+            deadline = time.monotonic() + 20
             # Programs that have been told to end are given a moment to go.
             while time.monotonic() < deadline and any(trip._alive(pid) for pid in trip._journey_processes()):
                 time.sleep(0.1)

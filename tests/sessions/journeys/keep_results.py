@@ -1,47 +1,24 @@
-"""Keep results: a picture opened under the pass-through filter is saved with Save Image As... (Alt+S) as PNG,
-JPEG and OpenEXR, the type picked by the name as a user picks it in the type list, and each file read back;
-Copy Image (Ctrl+C) puts the result on the clipboard, where another program reads it, and Paste Image (Ctrl+V)
-in a new tab (Ctrl+T) shows it there. Then the lit surface, whose result has several channels, in two tabs:
-File > Export... writes two channels of each into a folder, each file read back."""
+"""Keep results: a 1200 x 800 picture (larger than the reduced preview) opened under the pass-through filter is
+saved with Save Image As... (Alt+S) as PNG, JPEG and OpenEXR, the type picked by the name as a user picks it in the
+type list; each file has the picture's size and the command-line renderer's pixels of the same filter over the
+same picture (PNG within one level, JPEG within its loss, OpenEXR read back through the renderer). Copy Image
+(Ctrl+C) puts the reduced preview on the clipboard, and after View > Preview Size > Actual the full-size result,
+which another program reads with the renderer's pixels; Paste Image (Ctrl+V) in a new tab (Ctrl+T) shows it there.
+Then the lit surface, whose result has several channels, over a small picture in two tabs: File > Export... writes
+two channels of each into a folder, each file of that picture's size, the result the renderer's."""
 
 import os
 import re
 import shutil
-import subprocess
 
 import journey
 import parvane_session as ps
+import pictures
 
-EXAMPLES = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "..", "examples", "filters")
 IMAGE_MENU = (106, 9)
+VIEW_MENU = (156, 9)
 ROW_HEIGHT = 52
-
-
-def gradient(width, height):
-    """A picture whose every point has its own colour, so that it is found in a screenshot at one offset only."""
-    rows = [bytes(v for x in range(width) for v in (x * 255 // (width - 1), y * 255 // (height - 1), 128))
-            for y in range(height)]
-    return ps.Image(width, height, rows)
-
-
-def same_as(picture, path, tolerance=3):
-    """Whether the PNG file holds the picture."""
-    width, height, channels, rows = ps.read_png(path)
-    if (width, height) != (picture.width, picture.height):
-        raise ps.SessionError("%s is %d x %d" % (path, width, height))
-    for y in range(0, height, 5):
-        for x in range(0, width, 5):
-            got = tuple(rows[y][channels * x + c] for c in range(3))
-            if max(abs(a - b) for a, b in zip(got, picture.pixel(x, y))) > tolerance:
-                raise ps.SessionError("%s differs at %s: %s, not %s" % (path, (x, y), got, picture.pixel(x, y)))
-
-
-def compare(first, second, *limits):
-    """pvn-imgcmp's verdict on two picture files (any format the program reads)."""
-    result = subprocess.run([os.environ["PVN_IMGCMP"], *limits, first, second], capture_output=True, text=True,
-                            timeout=60)
-    if result.returncode != 0:
-        raise ps.SessionError("%s differs from %s: %s %s" % (first, second, result.stdout, result.stderr))
+WIDTH, HEIGHT = 1200, 800
 
 
 def drive(trip):
@@ -50,15 +27,20 @@ def drive(trip):
     exported = os.path.join(folder, "exported")
     os.makedirs(exported)
     trip.allow(folder)
-    picture = gradient(200, 160)
     source = os.path.join(folder, "source.png")
-    picture.save(source)
+    picture = pictures.photo(source, WIDTH, HEIGHT)
+    shown = pictures.reduced(picture, 2)
     user_filters = os.path.join(session.home, "data", "Parvane 10", "My Filters")
     os.makedirs(user_filters)
-    shutil.copy(os.path.join(EXAMPLES, "ImagePassThrough.pvxml"), os.path.join(user_filters, "PassThrough.pvxml"))
-    shutil.copy(os.path.join(EXAMPLES, "LitSurface.pvxml"), os.path.join(user_filters, "LitSurface.pvxml"))
+    shutil.copy(os.path.join(pictures.EXAMPLES, "ImagePassThrough.pvxml"),
+                os.path.join(user_filters, "PassThrough.pvxml"))
+    shutil.copy(os.path.join(pictures.EXAMPLES, "LitSurface.pvxml"), os.path.join(user_filters, "LitSurface.pvxml"))
     saved = {kind: os.path.join(folder, "result." + kind) for kind in ("png", "jpg", "exr")}
-    responses = ["file " + source] + ["file " + saved[kind] for kind in ("png", "jpg", "exr")] + ["file " + exported]
+    # The lit surface's channels are rendered at full size for the export: a small picture keeps that quick.
+    small = os.path.join(folder, "small.png")
+    pictures.photo(small, 200, 160)
+    responses = ["file " + source] + ["file " + saved[kind] for kind in ("png", "jpg", "exr")] + \
+        ["file " + small, "file " + exported]
     program, window, filter_list = ps.open_main_window(session, responses=responses)
     client_x, client_y, client_width, client_height = window.client_area()
     frame_x, frame_y, _, _ = window.frame_area()
@@ -79,22 +61,22 @@ def drive(trip):
         program.wait_output(r"^preview rendered: ", timeout=60, start=mark)
 
     def shows_picture(shot_name, rendered=True):
-        """The view shows the picture at its actual pixels: the preview rendered after it loaded, or, in a tab
-        without a filter, the picture itself."""
+        """The view shows the picture: the preview rendered after it loaded, or, in a tab without a filter, the
+        picture itself; at half its size, as the preview of a picture larger than the view is reduced."""
         loaded = max(i for i, line in enumerate(program.lines) if line.startswith("image loaded: "))
         if rendered:
             session.wait_until(lambda: any(line.startswith("preview rendered: ") for line in program.lines[loaded:]),
                                "the preview of the new picture", timeout=30)
-        session.key("ctrl+alt+0")
         session.move(window, 130, 410)
         session.move(window, 120, 400)
 
         def matches(shot):
             try:
-                _, mismatches = ps.picture_mismatches(shot, (picture.width, picture.height, 3, picture.rows), view, 3)
+                _, mismatches = ps.picture_mismatches(shot, (shown.width, shown.height, 3, shown.rows), view, 12)
             except ps.SessionError as error:
                 return str(error)
-            return None if not mismatches else "the preview differs at %d points" % len(mismatches)
+            return None if len(mismatches) <= 361 // 50 else "the preview differs at %d of 361 points, first %s" \
+                % (len(mismatches), mismatches[:3])
         return session.wait_screenshot(shot_name, matches, window, timeout=10)
 
     with session.step("the pass-through filter over a picture opened with Image > Open...", timeout=90):
@@ -122,32 +104,36 @@ def drive(trip):
             if told != saved[kind]:
                 raise ps.SessionError("the picture went to %s, not %s" % (told, saved[kind]))
             session.wait_window("Parvane 10.0")
-    with session.step("each saved file reads back as the picture", timeout=60):
-        same_as(picture, saved["png"])
-        with open(saved["jpg"], "rb") as file:
-            if file.read(3) != b"\xff\xd8\xff":
-                raise ps.SessionError("%s is no JPEG file" % saved["jpg"])
-        with open(saved["exr"], "rb") as file:
-            if file.read(4) != b"\x76\x2f\x31\x01":
-                raise ps.SessionError("%s is no OpenEXR file" % saved["exr"])
-        # JPEG loses a little.
-        compare(saved["jpg"], saved["png"], "--max", "0.2", "--mean", "0.02")
-        # OpenEXR keeps linear light: the command-line renderer reads it back through the same filter into a PNG.
-        back = os.path.join(folder, "exr-read-back.png")
-        trip.allow(os.path.join(session.home, "tasks.xml"))
-        ps.render_with_cmdrenderer(session, os.environ["PVN_CMDRENDERER"], os.path.join(EXAMPLES, "ImagePassThrough.pvxml"),
-                                   saved["exr"], back)
-        same_as(picture, back)
+    pass_through = os.path.join(pictures.EXAMPLES, "ImagePassThrough.pvxml")
+    with session.step("each saved file has the picture's size and the renderer's pixels", timeout=90):
+        for kind, path in saved.items():
+            pictures.expect_file(path, kind, (WIDTH, HEIGHT))
+        reference = pictures.expect_rendered(session, {"png": saved["png"], "jpg": saved["jpg"]}, pass_through,
+                                             source, folder, exr=saved["exr"])
 
-    with session.step("Ctrl+C copies the result and another program reads it", timeout=60):
+    def copy(name):
+        """Ctrl+C, and another program's read of the clipboard's PNG into the file name in the folder."""
         mark = len(program.lines)
         session.key("ctrl+c")
         program.wait_output(r"^image copied$", timeout=30, start=mark)
-        copied = os.path.join(folder, "copied.png")
+        copied = os.path.join(folder, name)
         reader = session.launch([os.environ["PVN_CLIPBOARD_TOOL"], "get", "image/png", copied], name="clipboard-get")
         if reader.wait_exit(timeout=15) != 0:
             raise ps.SessionError("the clipboard holds no image/png: %s" % reader.lines)
-        same_as(picture, copied)
+        return copied
+
+    with session.step("Ctrl+C copies the reduced preview; at actual size, the whole result", timeout=90):
+        # The preview is reduced: the copy is too (the program says so in a notice).
+        pictures.expect_file(copy("copied-reduced.png"), "png", (shown.width, shown.height))
+        # View > Preview Size > Actual (Up from the opened menu starts at its last item, Find Filters...).
+        mark = len(program.lines)
+        session.move(window, VIEW_MENU[0] + 10, VIEW_MENU[1] + 300)
+        session.click(window, *VIEW_MENU)
+        session.key("Up", "Up", "Right", "Return")
+        program.wait_output(r"^preview rendered: ", timeout=60, start=mark)
+        copied = copy("copied.png")
+        pictures.expect_file(copied, "png", (WIDTH, HEIGHT))
+        pictures.compare(copied, reference, "--max", pictures.ONE_LEVEL, "--mean", "0.001")
 
     with session.step("Ctrl+T opens a new tab and Ctrl+V pastes the copy into it", timeout=60):
         mark = len(program.lines)
@@ -159,8 +145,14 @@ def drive(trip):
         # A new tab has no filter yet: it shows the pasted picture as it is.
         shows_picture("2-pasted", rendered=False)
 
-    with session.step("the lit surface in two tabs", timeout=90):
-        # The first tab has been kept in its files; the pasted tab takes the lit surface and is duplicated.
+    with session.step("the lit surface over a small picture in two tabs", timeout=90):
+        # The first tab has been kept in its files; the pasted tab opens a small picture, takes the lit surface and
+        # is duplicated.
+        mark = len(program.lines)
+        session.move(window, IMAGE_MENU[0] + 300, IMAGE_MENU[1] + 300)
+        session.click(window, *IMAGE_MENU)
+        session.key("Down", "Down", "Return")
+        program.wait_output(r"^image loaded: %s$" % re.escape(small), timeout=20, start=mark)
         find("lit surface")
         mark = len(program.lines)
         session.key("ctrl+d")
@@ -202,14 +194,16 @@ def drive(trip):
         names = sorted(os.listdir(exported))
         if names != ["Image1-albedo.png", "Image1.png", "Image2-height.png", "Image2-norm.png"]:
             raise ps.SessionError("the export wrote %s" % names)
-        pictures = {}
         for name in names:
-            width, height, channels, rows = ps.read_png(os.path.join(exported, name))
-            if (width, height) != (picture.width, picture.height):
-                raise ps.SessionError("%s is %d x %d" % (name, width, height))
-            pictures[name] = rows
-        if pictures["Image2-norm.png"] == pictures["Image2-height.png"]:
-            raise ps.SessionError("the normal and height channels are the same picture")
+            pictures.expect_file(os.path.join(exported, name), "png", (200, 160))
+        # The lit surface's result is the renderer's; its normal and height differ.
+        lit = os.path.join(folder, "lit-reference.png")
+        pictures.render(session, os.path.join(pictures.EXAMPLES, "LitSurface.pvxml"), small, lit)
+        pictures.compare(os.path.join(exported, "Image1.png"), lit, "--max", pictures.ONE_LEVEL, "--mean", "0.001")
+        with open(os.path.join(exported, "Image2-norm.png"), "rb") as norm, \
+                open(os.path.join(exported, "Image2-height.png"), "rb") as height:
+            if norm.read() == height.read():
+                raise ps.SessionError("the normal and height channels are the same picture")
     trip.quit(program, window)
 
 

@@ -122,9 +122,11 @@ def drive(trip):
         session.click(library, library_width - 10 - 37, library_height - 36 + 12)
         program.wait_output(r"^library download ended: done$", timeout=30, start=mark)
         session.wait_until(lambda: not session.has_window(LIBRARY), "the library window to close", timeout=10)
-        # The window keeps the user's filter chosen; the search finds the new one.
+        # The window keeps the user's filter chosen; the search finds the new one. ("turned" would also find
+        # filters of the factory library that this service does not offer: the first connection moved them to
+        # My Filters.)
         mark = len(program.lines)
-        selected = search(session, program, window, column, menu, filter_list, "turned", "Hue turned by 60 degrees")
+        selected = search(session, program, window, column, menu, filter_list, "degrees", "Hue turned by 60 degrees")
         program.wait_output(r"^preview rendered: Hue turned by 60 degrees$", timeout=20, start=mark)
         shot = session.screenshot("1-downloaded-in-use", window)
 

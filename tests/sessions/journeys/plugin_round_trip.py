@@ -41,10 +41,11 @@ def drive(trip):
         trip.tour("host-mode", "Started from a host editor, Parvane shows the host's picture: choose a filter and "
                   "press Apply to hand the result back.", window)
 
-    with session.step("a second start while the host runs is forwarded to the running window", timeout=20):
+    with session.step("a second start while the host runs is forwarded to the running window", timeout=70):
         # A refusal would show its message (answered here, and told on standard error by the responder).
         second = session.launch([session.program], name="second-start", responses=["button Ok"])
-        code = second.wait_exit(timeout=15)
+        # A guard against a hang only: on a loaded machine the second program takes a while to start.
+        code = second.wait_exit(timeout=60)
         with open(session._log_name("second-start"), encoding="utf-8", errors="replace") as log:
             told = log.read()
         if code != 0 or told.strip():

@@ -1,8 +1,9 @@
 """Journey: projects. File > New Project takes two library filters with Filter > Import into Project..., two
 artboards each get one of them from the artboard's filter box, View > Rename Tabs... names both artboards, and
-the Imported Images window imports two pictures. Ctrl+S saves the project where the user chose, Close Project
-closes it, and Ctrl+O opens it again: both artboards come back under their new names with their filters, and the
-Imported Images window lists both pictures. The project file on disk holds the same."""
+the Imported Images window imports two pictures of 1200 x 800 (larger than the reduced preview). Ctrl+S saves the
+project where the user chose, Close Project closes it, and Ctrl+O opens it again: both artboards come back under
+their new names with their filters, and the Imported Images window lists both pictures. The project file on disk
+holds the same, each picture at its size with its pixels."""
 
 import os
 import re
@@ -10,10 +11,9 @@ import zipfile
 import xml.etree.ElementTree as ElementTree
 
 import journey
+import pictures
 
 ps = journey.ps
-# The journey puts the sessions folder on the path.
-from imported_images import write_png  # noqa: E402
 
 PROJECT_TITLE = "* Untitled Project - Parvane 10.0"
 FILE_MENU = (20, 9)
@@ -22,7 +22,8 @@ FILTER_MENU = (202, 9)
 # The artboards menu button, 26 points left of the artboards column's right edge, in the column's title row.
 ARTBOARDS_MENU = (-9 - 26, 41)
 NAMES = ("Sunset", "Night Sky")
-PICTURES = (("Brick.png", (180, 60, 40)), ("Grass.png", (60, 160, 60)))
+PICTURES = ("Brick.png", "Grass.png")
+WIDTH, HEIGHT = 1200, 800
 # The tour's pictures wait for finished renders; the journey's checks do not all need them.
 TOUR = bool(os.environ.get("PARVANE_TOUR_DIR"))
 
@@ -30,17 +31,17 @@ TOUR = bool(os.environ.get("PARVANE_TOUR_DIR"))
 def drive(trip):
     session = trip.session
     folder = os.path.join(session.home, "projects")
-    pictures = os.path.join(session.home, "pictures")
+    pictures_folder = os.path.join(session.home, "pictures")
     os.makedirs(folder)
-    os.makedirs(pictures)
+    os.makedirs(pictures_folder)
     trip.allow(folder)
     # The journey's own pictures, which the program only reads: checked unchanged at the end.
-    trip.allow(pictures)
+    trip.allow(pictures_folder)
     project_file = os.path.join(folder, "trip.pvproj")
     chosen = []
-    for index, (name, colour) in enumerate(PICTURES):
-        chosen.append(os.path.join(pictures, name))
-        write_png(chosen[-1], 64 + 16 * index, 48, colour)
+    for index, name in enumerate(PICTURES):
+        chosen.append(os.path.join(pictures_folder, name))
+        pictures.photo(chosen[-1], WIDTH, HEIGHT, variant=index)
     originals = [open(path, "rb").read() for path in chosen]
     # The import panel and its note of what was imported, the save panel of the first Ctrl+S and the open panel of
     # Ctrl+O, in turn.
@@ -168,10 +169,26 @@ def drive(trip):
                 len(set(stored.values())) != 2:
             raise ps.SessionError("the project file holds the artboards %s" % stored)
         images = [image.find("DisplayName").get("value") for image in description.iter("Image")]
-        if sorted(images) != [name for name, _ in PICTURES]:
+        if sorted(images) != list(PICTURES):
             raise ps.SessionError("the project file holds the images %s" % images)
-        if len([entry for entry in entries if entry.startswith("Images/")]) != 2:
+        stored_images = [entry for entry in entries if entry.startswith("Images/")]
+        if len(stored_images) != 2:
             raise ps.SessionError("the project file's entries are %s" % entries)
+        # Each picture is kept whole: at its size, with its pixels.
+        unpacked = os.path.join(trip.temporary, "unpacked")
+        with zipfile.ZipFile(project_file) as archive:
+            kept = [archive.extract(entry, unpacked) for entry in stored_images]
+        for original in chosen:
+            matched = []
+            for path in kept:
+                try:
+                    pictures.expect_file(path, "png", (WIDTH, HEIGHT))
+                    pictures.compare(path, original, "--max", "0")
+                    matched.append(path)
+                except ps.SessionError:
+                    continue
+            if len(matched) != 1:
+                raise ps.SessionError("the project file holds %s of %s" % (matched or "no copy", original))
         leftover = sorted(set(os.listdir(folder)) - {"trip.pvproj"})
         if leftover:
             raise ps.SessionError("the save left %s beside the project" % leftover)
@@ -237,9 +254,9 @@ def drive(trip):
 
     with session.step("Ctrl+Q ends the program; the imported pictures are untouched", timeout=30):
         trip.quit(program, window)
-        if sorted(os.listdir(pictures)) != sorted(os.path.basename(path) for path in chosen) or \
+        if sorted(os.listdir(pictures_folder)) != sorted(os.path.basename(path) for path in chosen) or \
                 [open(path, "rb").read() for path in chosen] != originals:
-            raise ps.SessionError("the imported pictures' folder changed: %s" % os.listdir(pictures))
+            raise ps.SessionError("the imported pictures' folder changed: %s" % os.listdir(pictures_folder))
 
 
 journey.run_journey(drive)

@@ -1,7 +1,9 @@
 """Use a filter: a picture dragged from a file manager onto the preview opens; a library filter found by a search
 is chosen and renders over it; the preview shows, point by point, what the command-line renderer renders with the
-same filter, picture and preset. A second picture opened with Image > Open... through the file chooser is rendered
-and compared the same way. A second start while it runs hands over; Ctrl+Q ends it."""
+same filter, picture and preset. A second picture, of 1200 x 800 (larger than the reduced preview), opened with
+Image > Open... through the file chooser is rendered and compared the same way at the preview's reduced size, and
+Save Image As... (Alt+S) writes it as PNG at its full size, with the renderer's pixels within one level. A second
+start while it runs hands over; Ctrl+Q ends it."""
 
 import os
 import re
@@ -10,6 +12,7 @@ import sys
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import journey  # noqa: E402
 import parvane_session as ps  # noqa: E402
+import pictures  # noqa: E402
 
 IMAGE_MENU = (106, 9)
 FILTER = "Brightness and Contrast"
@@ -30,9 +33,14 @@ def drive(trip):
     dropped_path, opened_path = os.path.join(folder, "dropped.png"), os.path.join(folder, "opened.png")
     # Mid tones, so that the filter's added contrast keeps the points apart.
     gradient(320, 240, lambda x, y: (64 + x // 2, 64 + y // 2, 150)).save(dropped_path)
-    gradient(240, 300, lambda x, y: (170 - y // 2, 90 + x // 3, 60 + x // 2)).save(opened_path)
+    opened = pictures.photo(opened_path, 1200, 800)
+    # The preview of a picture larger than the view is rendered at half its size.
+    opened_preview = os.path.join(folder, "opened-preview.png")
+    pictures.reduced(opened, 2).save(opened_preview)
+    saved = os.path.join(folder, "saved.png")
+    trip.allow(saved)
 
-    program, window, filter_list = ps.open_main_window(session, responses=["file " + opened_path])
+    program, window, filter_list = ps.open_main_window(session, responses=["file " + opened_path, "file " + saved])
     client_x, client_y, client_width, client_height = window.client_area()
     frame_x, frame_y, _, _ = window.frame_area()
     border_x, border_y = client_x - frame_x, client_y - frame_y
@@ -66,12 +74,12 @@ def drive(trip):
                 % (len(mismatches), mismatches[:3])
         session.wait_screenshot(shot_name, matches, window, timeout=10)
 
-    def shows_rendered(picture_path, shot_name, mark):
+    def shows_rendered(picture_path, shot_name, mark, shown_path=None):
         """The preview rendered after the mark equals the renderer's picture of the filter's first preset over the
-        picture."""
+        picture (or over shown_path, the picture as the reduced preview shows it)."""
         session.wait_until(lambda: any(line == "preview rendered: " + FILTER for line in program.lines[mark:]),
                            "the preview of %s" % os.path.basename(picture_path), timeout=30)
-        shows(ps.render_with_cmdrenderer(session, renderer, filter_path, picture_path,
+        shows(ps.render_with_cmdrenderer(session, renderer, filter_path, shown_path or picture_path,
                                          os.path.join(trip.temporary, "reference.png")), shot_name)
 
     with session.step("drag a picture from the file manager onto the preview", timeout=40):
@@ -117,7 +125,19 @@ def drive(trip):
         session.click(window, *IMAGE_MENU)
         session.key("Down", "Down", "Return")
         program.wait_output(r"^image loaded: %s$" % re.escape(opened_path), timeout=20, start=mark)
-        shows_rendered(opened_path, "3-opened", mark)
+        shows_rendered(opened_path, "3-opened", mark, opened_preview)
+
+    with session.step("Save Image As... writes the large picture's result at its full size", timeout=90):
+        mark = len(program.lines)
+        session.key("alt+s")
+        session.wait_window("PNG Options", timeout=20)
+        session.key("Return")
+        told = program.wait_output(r"^image saved: (.*)$", timeout=60, start=mark).group(1)
+        if told != saved:
+            raise ps.SessionError("the picture went to %s, not %s" % (told, saved))
+        session.wait_window("Parvane 10.0")
+        pictures.expect_file(saved, "png", (opened.width, opened.height))
+        pictures.expect_rendered(session, {"png": saved}, filter_path, opened_path, trip.temporary)
 
     trip.quit(program, window)
 

@@ -174,6 +174,12 @@ std::vector<CapturedRequest> TestLibraryService::requests() const
     return m_requests;
 }
 
+bool TestLibraryService::trickling() const
+{
+    std::lock_guard lock(m_mutex);
+    return m_trickling;
+}
+
 int TestLibraryService::failed_handshakes() const
 {
     std::lock_guard lock(m_mutex);
@@ -305,6 +311,46 @@ void TestLibraryService::serve_raw(struct soap* soap, ServiceBehaviour behaviour
     {
         std::unique_lock lock(m_mutex);
         m_stopping.wait_for(lock, std::chrono::seconds(30), [this] { return m_stop; });
+        break;
+    }
+    case ServiceBehaviour::Garbage:
+        write_all(soap->ssl, "HTTP/1.1 200 OK\r\nContent-Type: text/xml; charset=utf-8\r\nContent-Length: 24\r\n"
+                             "Connection: close\r\n\r\n\x01\x02<<not an envelope>>\xff\xfe&;");
+        break;
+    case ServiceBehaviour::TooDeep:
+    case ServiceBehaviour::TooDeepKeptAlive:
+    {
+        std::string body = "<SOAP-ENV:Envelope xmlns:SOAP-ENV=\"http://schemas.xmlsoap.org/soap/envelope/\"><SOAP-ENV:Body>";
+        for (int level = 0; level < 20000; ++level)
+            body += "<a>";
+        const char* connection = behaviour == ServiceBehaviour::TooDeep ? "close" : "keep-alive";
+        write_all(soap->ssl, "HTTP/1.1 200 OK\r\nContent-Type: text/xml; charset=utf-8\r\nContent-Length: " +
+                                 std::to_string(body.size()) + "\r\nConnection: " + connection + "\r\n\r\n" + body);
+        break;
+    }
+    case ServiceBehaviour::TooLarge:
+        write_all(soap->ssl, "HTTP/1.1 200 OK\r\nContent-Type: text/xml; charset=utf-8\r\nContent-Length: 999999999999\r\n"
+                             "Connection: close\r\n\r\n<SOAP-ENV:Envelope xmlns:SOAP-ENV="
+                             "\"http://schemas.xmlsoap.org/soap/envelope/\"><SOAP-ENV:Body>");
+        break;
+    case ServiceBehaviour::Trickle:
+    {
+        write_all(soap->ssl, "HTTP/1.1 200 OK\r\nContent-Type: text/xml; charset=utf-8\r\nContent-Length: 4000\r\n"
+                             "Connection: keep-alive\r\n\r\n<SOAP-ENV:Envelope xmlns:SOAP-ENV="
+                             "\"http://schemas.xmlsoap.org/soap/envelope/\"><SOAP-ENV:Body>");
+        std::unique_lock lock(m_mutex);
+        m_trickling = true;
+        // A blank at a time, never the whole body, until the client closes or the service stops.
+        for (int sent = 0; sent < 600 && !m_stop; ++sent)
+        {
+            lock.unlock();
+            const bool written = SSL_write(soap->ssl, " ", 1) == 1;
+            lock.lock();
+            if (!written)
+                break;
+            m_stopping.wait_for(lock, std::chrono::milliseconds(100), [this] { return m_stop; });
+        }
+        m_trickling = false;
         break;
     }
     default:

@@ -27,7 +27,12 @@ enum class ServiceBehaviour
     BareHttp500,      // HTTP 500 without a body
     Stall,            // read the request and never answer
     CloseMidResponse, // send half of a response and close the connection
-    CloseAtOnce       // close the connection right after the TLS handshake, reading nothing
+    CloseAtOnce,      // close the connection right after the TLS handshake, reading nothing
+    Garbage,          // a 200 whose body is not XML
+    TooDeep,          // an envelope of elements nested deeper than any reader goes
+    TooDeepKeptAlive, // the same, saying the connection stays open (it is closed once the answer is sent)
+    TooLarge,         // a 200 that announces a body over the client's message cap
+    Trickle           // half of a response, then a blank a tenth of a second for a minute, the connection kept open
 };
 
 struct CapturedRequest
@@ -63,6 +68,8 @@ public:
     std::vector<CapturedRequest> requests() const;
     // The number of TLS handshakes that failed (a client refusing the certificate, for example).
     int failed_handshakes() const;
+    // Whether a trickling answer is still being sent: its connection open and the service not stopped.
+    bool trickling() const;
 
     // An answer of one operation in place of the in-memory library's: called with the request and the
     // response element of the operation, whose objects it makes in the given context.
@@ -104,6 +111,7 @@ private:
     std::map<std::string, Answer> m_answers;
     GetAnswer m_get_answer;
     int m_failed_handshakes = 0;
+    bool m_trickling = false;
     std::thread m_thread;
 
     friend struct ServiceAccess;

@@ -1,6 +1,6 @@
 #include "Application/Browser/ArtboardFilterSource.h"
 
-#include "Application/Browser/FilterStorageVisual.h"
+#include "Application/Services/FilterStorageVisual.h"
 #include "Application/Documents/Model/Artboard.h"
 
 #include "PVNLib/Filters/FilterInfo.h"

@@ -1,6 +1,6 @@
 #include "Application/Browser/ArtboardRowPainter.h"
 
-#include "Application/Browser/FilterStorageVisual.h"
+#include "Application/Services/FilterStorageVisual.h"
 #include "Application/Browser/ListRowColors.h"
 #include "Application/Documents/Model/Artboard.h"
 

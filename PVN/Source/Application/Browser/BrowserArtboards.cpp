@@ -344,14 +344,28 @@ void FilterBrowserForm::open_selected_artboards()
 void FilterBrowserForm::open_artboards(const std::vector<std::uint32_t>& ids, bool restoring, std::uint32_t active)
 {
     XProject* project = current_project();
-    if (project == nullptr || ids.empty())
+    if (project == nullptr || (ids.empty() && !m_artboards.opening))
         return;
+    // The window's loader fills one document at a time: an artboard whose picture loads is left to load, and the
+    // end of the load opens the rest (with the settings of the first call).
+    if (!m_artboards.opening)
+    {
+        m_artboards.opening = true;
+        m_artboards.restoring = restoring;
+        m_artboards.activate = active;
+        m_artboards.activated = nullptr;
+        m_artboards.last_opened = nullptr;
+        // Tabs restored from the project file leave it unmodified.
+        if (restoring)
+            project->begin_update();
+    }
     m_artboards.to_open = ids;
-    Document* last = nullptr;
-    Document* chosen = nullptr;
-    // Tabs restored from the project file leave it unmodified.
-    if (restoring)
-        project->begin_update();
+    const auto finish = [&] {
+        m_artboards.to_open.clear();
+        m_artboards.opening = false;
+        if (m_artboards.restoring)
+            project->end_update();
+    };
     try
     {
         while (!m_artboards.to_open.empty())
@@ -360,22 +374,21 @@ void FilterBrowserForm::open_artboards(const std::vector<std::uint32_t>& ids, bo
             m_artboards.to_open.erase(m_artboards.to_open.begin());
             if (!project->has_artboard(id))
                 continue;
-            last = open_artboard(project->get_artboard(id));
-            if (id == active)
-                chosen = last;
+            m_artboards.last_opened = open_artboard(project->get_artboard(id));
+            if (id == m_artboards.activate)
+                m_artboards.activated = m_artboards.last_opened;
+            if (is_loading_image())
+                return;
         }
     }
     catch (...)
     {
-        m_artboards.to_open.clear();
-        if (restoring)
-            project->end_update();
+        finish();
         throw;
     }
-    if (restoring)
-        project->end_update();
-    if (chosen != nullptr || last != nullptr)
-        m_documents.view->select_document(chosen != nullptr ? chosen : last);
+    finish();
+    if (Document* shown = m_artboards.activated != nullptr ? m_artboards.activated : m_artboards.last_opened)
+        m_documents.view->select_document(shown);
 }
 
 void FilterBrowserForm::note_active_artboard(const Document& document)
@@ -409,6 +422,14 @@ void FilterBrowserForm::close_artboard_tabs()
     XProject* project = current_project();
     if (project == nullptr || m_documents.view == nullptr)
         return;
+    // Artboards waiting to be opened are left unopened.
+    if (m_artboards.opening)
+    {
+        m_artboards.to_open.clear();
+        m_artboards.opening = false;
+        if (m_artboards.restoring)
+            project->end_update();
+    }
     for (const auto& artboard : project->get_artboards())
         close_artboard_tab(*m_documents.view, *artboard);
     m_frame.artboards_list->model().clear();

@@ -1,6 +1,6 @@
 #include "Application/Browser/BrowserBitmaps.h"
 
-#include "Application/Browser/PictureSize.h"
+#include "Application/Services/PictureSize.h"
 
 #include "Controls/BitmapWrapper.h"
 

@@ -4,7 +4,9 @@
 #include "Application/Browser/BrowserFormParts.h"
 
 #include "Application/Dialogs/NewImageForm.h"
+#include "Application/Documents/Fetching/FetchingManager.h"
 #include "Application/Documents/Model/Document.h"
+#include "Application/Documents/Views/DocumentView.h"
 #include "Application/Notify/NotifyManager.h"
 #include "Application/Startup/LocalApplication.h"
 
@@ -38,6 +40,10 @@ void FilterBrowserForm::create_blank_image()
         return;
     if (is_render_ready())
         m_documents.active->get_rendering_manager()->stop_rendering();
+    // The copy of the old picture into the view stops before its caches go.
+    DocumentView* view = active_view();
+    if (view != nullptr)
+        view->get_fetching_manager()->abort();
     // A failed creation keeps the old image, the preferences and the notices as they were.
     const bool created = run_reporting_failure(*m_form, [&] {
         m_documents.active->get_data_exchange()->create_image(static_cast<std::int32_t>(width),
@@ -45,6 +51,8 @@ void FilterBrowserForm::create_blank_image()
     });
     if (!created)
     {
+        if (view != nullptr)
+            view->get_fetching_manager()->start();
         if (is_render_ready())
             restart_preview();
         return;
@@ -59,6 +67,9 @@ void FilterBrowserForm::create_blank_image()
     update_preview_size();
     apply_source_size();
     update_built_in_preview_marks();
+    // The view shows the new picture as it shows a loaded one; a filter renders over it.
+    if (view != nullptr)
+        view->get_fetching_manager()->start();
     if (is_render_ready())
         restart_preview();
     update_commands();

@@ -5,7 +5,7 @@
 
 #include "Application/Browser/AntialiasingMenu.h"
 #include "Application/Browser/BrowserMenuIds.h"
-#include "Application/Browser/FilterStorageVisual.h"
+#include "Application/Services/FilterStorageVisual.h"
 #include "Application/Browser/ViewCommandRules.h"
 #include "Application/Dialogs/AboutForm.h"
 #include "Application/Dialogs/LibraryUpdatesSource.h"
@@ -114,6 +114,11 @@ const Controls::CommandTable<FilterBrowserForm>& FilterBrowserForm::commands()
     static constexpr auto has_filter = [](const Form& w) {
         return !w.m_documents.no_documents && w.m_documents.active != nullptr && w.m_documents.active->get_filter() != nullptr;
     };
+    // Export offers every tab whose document can render, the active one or not.
+    static constexpr auto some_tab_ready = [](const Form& w) {
+        return !w.m_documents.no_documents && w.m_documents.view != nullptr &&
+               w.m_documents.view->has_render_ready_document();
+    };
     static constexpr auto standalone = [](const Form& w) { return w.m_standalone; };
     static constexpr auto has_documents = [](const Form& w) { return !w.m_documents.no_documents; };
     static constexpr auto has_document_in_standalone = [](const Form& w) {
@@ -186,7 +191,7 @@ const Controls::CommandTable<FilterBrowserForm>& FilterBrowserForm::commands()
             .caption = L"Export...",
             .flags = SEPARATOR,
             .handler = [](Form& w, Item&) { w.export_images(); },
-            .enabled = has_filter},
+            .enabled = some_tab_ready},
         Row{.id = Ids::SAVE_IMAGE_AS,
             .menu = Ids::FILE_MENU,
             .caption = L"Save Image As...",
@@ -218,7 +223,7 @@ const Controls::CommandTable<FilterBrowserForm>& FilterBrowserForm::commands()
             .enabled = [](const Form& w) { return w.can_paste_into_document(); }},
 
         // ---- Image ----
-        Row{.id = Ids::IMAGE_MENU, .caption = L"Image", .flags = SUBMENU},
+        Row{.id = Ids::IMAGE_MENU, .caption = L"Image", .flags = SUBMENU, .enabled = has_documents},
         Row{.id = Ids::BLANK_IMAGE,
             .menu = Ids::IMAGE_MENU,
             .caption = L"Blank...",
@@ -368,7 +373,7 @@ const Controls::CommandTable<FilterBrowserForm>& FilterBrowserForm::commands()
             .enabled = has_documents},
 
         // ---- Filter ----
-        Row{.id = Ids::FILTER_MENU, .caption = L"Filter", .flags = SUBMENU},
+        Row{.id = Ids::FILTER_MENU, .caption = L"Filter", .flags = SUBMENU, .enabled = has_documents},
         Row{.id = Ids::ADD_TO_FAVORITES,
             .menu = Ids::FILTER_MENU,
             .caption = L"Add to Favorites",
@@ -396,12 +401,20 @@ const Controls::CommandTable<FilterBrowserForm>& FilterBrowserForm::commands()
             .caption = L"New",
             .accelerator = L"Ctrl+N",
             .flags = SEPARATOR,
-            .handler = [](Form& w, Item&) { w.on_new_filter(); }},
+            .handler = [](Form& w, Item&) { w.on_new_filter(); },
+            // Its key too: without a tab the editor would have no picture to preview.
+            .enabled = has_documents},
         Row{.id = Ids::EDIT_FILTER,
             .menu = Ids::FILTER_MENU,
             .caption = L"Edit",
             .accelerator = L"Ctrl+E",
-            .handler = [](Form& w, Item&) { w.on_edit_filter(); }},
+            .handler = [](Form& w, Item&) { w.on_edit_filter(); },
+            // A single selected filter: a folder or several rows have nothing to edit.
+            .enabled = [](const Form& w) {
+                const std::vector<PVNLib::FilterCategoryItem*> items = w.get_selected_items();
+                return has_documents(w) && items.size() == 1 &&
+                       dynamic_cast<const PVNLib::FilterInfo*>(items.front()) != nullptr;
+            }},
         Row{.id = Ids::SUBMIT_TO_LIBRARY,
             .menu = Ids::FILTER_MENU,
             .caption = L"Submit To Library...",

@@ -4,7 +4,7 @@
 #include "Application/Browser/BrowserFormParts.h"
 
 #include "Application/Browser/BrowserMenuIds.h"
-#include "Application/Browser/FilterStorageVisual.h"
+#include "Application/Services/FilterStorageVisual.h"
 #include "Application/Browser/Logic/CategoryMenus.h"
 
 #include "Controls/ChildControl.h"

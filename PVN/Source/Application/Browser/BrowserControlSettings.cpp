@@ -4,7 +4,7 @@
 #include "Application/Browser/FilterBrowserForm.h"
 #include "Application/Browser/BrowserFormParts.h"
 
-#include "Application/Editor/RandomizeLocks.h"
+#include "Application/Panels/RandomizeLocks.h"
 #include "Application/Documents/Model/Document.h"
 #include "Application/Documents/Views/DocumentView.h"
 #include "Application/Panels/ApplyRandomizePresetEventArgs.h"

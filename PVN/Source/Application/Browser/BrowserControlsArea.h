@@ -4,9 +4,9 @@
 // the Lighting page shown, the no-documents state the window shows, and the documents of an export run.
 #pragma once
 
-#include "Application/Editor/EditorDialogPlacement.h"
-#include "Application/Editor/EditorMapImageLoad.h"
-#include "Application/Editor/EditorMapImageMenu.h"
+#include "Application/Panels/EditorDialogPlacement.h"
+#include "Application/Panels/EditorMapImageLoad.h"
+#include "Application/Panels/EditorMapImageMenu.h"
 
 #include <functional>
 #include <memory>

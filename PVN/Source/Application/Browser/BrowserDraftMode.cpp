@@ -112,11 +112,8 @@ void FilterBrowserForm::switch_export_document(Document& document, bool switch_p
 {
     PVNLib::RenderingManager& manager = *document.get_rendering_manager();
     manager.stop_rendering();
-    if (switch_preview && document.get_data_exchange() != nullptr)
-    {
-        document.get_data_exchange()->set_proxy_mode(reduced);
-        document.set_reduced_preview(reduced);
-    }
+    if (switch_preview)
+        set_preview_reduced(document, reduced);
     set_document_draft_mode(document, draft);
     if (&document == m_documents.active)
     {

@@ -4,7 +4,7 @@
 #include "Application/Browser/FilterBrowserForm.h"
 #include "Application/Browser/BrowserFormParts.h"
 
-#include "Application/Browser/FilterStorageVisual.h"
+#include "Application/Services/FilterStorageVisual.h"
 #include "Application/Browser/Logic/DragRules.h"
 #include "Application/Browser/Logic/NoticeTexts.h"
 #include "Application/Documents/Model/XProject.h"

@@ -20,7 +20,9 @@
 #include "PVNCommon/FileFormatOptions.h"
 #include "PVNCommon/Preferences/Options.h"
 
+#include "PVNLib/DataExchange/DataExchange.h"
 #include "PVNLib/Imaging/ResultBitmapCache.h"
+#include "PVNLib/Rendering/RenderingManager.h"
 
 #include "Zelk_Core/Exception.h"
 #include "Zelk_Core/Strings.h"
@@ -32,7 +34,8 @@ using namespace BrowserFormParts;
 
 void FilterBrowserForm::export_images()
 {
-    if (!is_render_ready() || is_operation_running() || is_loading_image())
+    if (m_documents.no_documents || !m_documents.view->has_render_ready_document() || is_operation_running() ||
+        is_loading_image())
         return;
     if (!m_images.export_manager)
         m_images.export_manager = std::make_unique<ExportManager>();
@@ -82,7 +85,12 @@ void FilterBrowserForm::export_images()
     const bool option = LocalApplication::get_instance().get_options().get_gamma_correction();
     std::vector<bool> gamma;
     for (const ExportItem* item : manager.get_queue())
+    {
         gamma.push_back(OutputGamma::is_corrected(item->get_document(), option));
+        // Each file's rows are converted and compressed on as many threads as its render used.
+        if (const PVNLib::RenderingManager* renderer = item->get_document()->get_rendering_manager())
+            item->get_document()->get_data_exchange()->set_output_threads(renderer->get_threads_count());
+    }
     ensure_operation_host();
     m_operations.operation = std::make_unique<FileProcessingOperation>(FileProcessingOperation::Kind::export_channels,
                                                                        this, *m_operations.host);

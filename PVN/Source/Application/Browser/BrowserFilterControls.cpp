@@ -4,7 +4,7 @@
 #include "Application/Browser/BrowserFormParts.h"
 
 #include "Application/Browser/BrowserRenderStrip.h"
-#include "Application/Browser/FilterStorageVisual.h"
+#include "Application/Services/FilterStorageVisual.h"
 #include "Application/Documents/Model/Document.h"
 #include "Application/Panels/FilterControls.h"
 #include "Application/Panels/RandomizePanel.h"

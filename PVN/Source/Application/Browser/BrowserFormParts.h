@@ -7,6 +7,7 @@
 #include "Application/Services/MessageBoxes.h"
 #include "Application/Services/UserInterfaceHelpers.h"
 
+#include "Controls/HandlerWindow.h"
 #include "Controls/Widgets/Label.h"
 #include "Controls/Widgets/PushButton.h"
 #include "Controls/Widgets/Panel.h"
@@ -14,12 +15,14 @@
 #include "PVNLib/Search/FilterSearch.h"
 
 #include "Zelk_Core/Exception.h"
+#include "Zelk_Core/HandlerGuard.h"
 #include "Zelk_Core/Log.h"
 #include "Zelk_Core/Strings.h"
 #include "Zelk_IO/Utils.h"
 
 #include <cstdio>
 #include <string>
+#include <utility>
 
 namespace PVN::BrowserFormParts
 {
@@ -93,32 +96,14 @@ inline Controls::Label* make_label(Controls::Control* parent, const std::wstring
     return place(label, bounds, anchors);
 }
 
-// Runs a handler's work. When the work fails for a reason outside the program (a refused or unreadable file, a
-// system call the file system refused), the reason is shown over the window and the handler ends: the window
-// goes on. Faults of the program itself (state, logic, assertions) pass on to the program's last handler. With
-// a text of what failed, a system call's failure is told as that text and the system's reason.
+// Runs a handler's work under the handlers' guard, over the form's window: a failure of any class is logged and
+// told over the window and the handler ends; the window goes on. With a text of what failed, a system call's failure
+// is told as that text and the system's reason.
 template <class Work>
 bool run_reporting_failure(Controls::Form& form, Work&& work, const std::wstring& what = std::wstring())
 {
-    std::wstring reason;
-    try
-    {
-        work();
-        return true;
-    }
-    catch (const Zelk::RuntimeError& error)
-    {
-        reason = error.get_message();
-    }
-    catch (const Zelk::Helpers::CallErrorBase& error)
-    {
-        Zelk::Kernel::log_message(L"The window's action failed: " + error.get_message() + L"\n");
-        reason = what.empty() || error.get_error_text().empty() ? error.get_message()
-                                                                : what + L": " + error.get_error_text() + L".";
-    }
-    Zelk::Kernel::log_message(L"The window's action failed: " + reason + L"\n");
-    show_message_box(form.get_handle(), reason, 0, 1, 0, 1);
-    return false;
+    return Zelk::OS::guard_handler(std::forward<Work>(work),
+                                   Zelk::OS::HandlerContext{Controls::handler_window_of(form), &what});
 }
 
 // Removes the handler when the environment holds one equal to it.

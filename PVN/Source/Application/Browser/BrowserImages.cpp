@@ -16,6 +16,7 @@
 #include "Application/Notify/NotifyManager.h"
 #include "Application/Services/FileFailureText.h"
 #include "Application/Services/MessageBoxes.h"
+#include "Application/Services/UserWords.h"
 #include "Application/Startup/LocalApplication.h"
 
 #include "Controls/FileDialogs.h"
@@ -182,6 +183,8 @@ std::wstring FilterBrowserForm::choose_source_image_file()
 {
     Controls::OpenDialog dialog(m_form.get());
     Zelk::ReleaseGuard guard(dialog);
+    dialog.set_title(L"Open Image");
+    dialog.set_folder_kind(L"image");
     dialog.set_filter(OPEN_IMAGE_FILTER);
     dialog.set_filter_index(1);
     const bool chosen = dialog.run() && !dialog.get_paths().empty();
@@ -225,6 +228,13 @@ void FilterBrowserForm::paste_image()
     std::unique_ptr<Zelk::ReleaseGuard> data_guard;
     if (data != nullptr)
         data_guard = std::make_unique<Zelk::ReleaseGuard>(*data);
+    // The pasteboard gives nothing for data over its size cap or that another program did not hand over.
+    if (data == nullptr || data->get_size() == 0)
+    {
+        show_message_box_titled(m_form->get_handle(), L"Clipboard does not have the image with suitable format.",
+                                m_form->get_text(), 0, 1, 0, 1);
+        return;
+    }
     const std::wstring file =
         SafeFileReplace::create_temporary_file(LocalApplication::get_instance().get_temporary_folder(), L"paste-");
     try
@@ -297,9 +307,13 @@ void FilterBrowserForm::load_source_image(const std::wstring& id, std::int32_t t
     {
         m_images.loader = std::make_unique<PVNLib::DataExchangeLoader>(&LocalApplication::get_instance().get_environment());
         m_images.loader->on_complete = [this](const PVNLib::DataExchangeLoader::EventArgs&) { on_image_loaded(true, nullptr); };
-        m_images.loader->on_error = [this](const PVNLib::DataExchangeLoader::ExceptionEventArgs& arguments) {
+        // A failure of any kind ends the load with its message: the loader tells the reader's own refusals as
+        // errors and any other failure as an exception.
+        const auto failed = [this](const PVNLib::DataExchangeLoader::ExceptionEventArgs& arguments) {
             on_image_loaded(false, arguments.exception);
         };
+        m_images.loader->on_error = failed;
+        m_images.loader->on_exception = failed;
         m_images.loader->on_cancelled = [this](const PVNLib::DataExchangeLoader::EventArgs&) { on_image_loaded(false, nullptr); };
     }
 
@@ -336,6 +350,7 @@ void FilterBrowserForm::on_image_loaded(bool completed, const Zelk::Exception* e
     if (!m_images.pending_image_id)
         return;
     const std::wstring id = *m_images.pending_image_id;
+    const std::wstring pasted_file = m_images.pasted_file;
     const bool selection = m_images.loading_selection;
     if (completed && m_documents.active != nullptr)
     {
@@ -364,10 +379,17 @@ void FilterBrowserForm::on_image_loaded(bool completed, const Zelk::Exception* e
     {
         const bool size_mismatch = dynamic_cast<const Zelk::MaskBitmapSizeMismatch*>(error) != nullptr;
         const std::wstring message = size_mismatch && m_documents.active != nullptr ? selection_size_message()
-                                     : id == CLIPBOARD_IMAGE_ID                       ? error->get_message()
+                                     : id == CLIPBOARD_IMAGE_ID
+                                         ? in_users_words_logged(error->get_message(),
+                                                                 {.pasted_file = pasted_file, .pasted = true})
                                                                                       : describe_open_failure(id, *error);
         show_message_box_titled(m_form->get_handle(), message, m_form->get_text(), 0, 1, 0, 1);
     }
+    // Artboards that waited for this picture open now.
+    if (m_artboards.opening)
+        BrowserFormParts::run_reporting_failure(*m_form, [&] {
+            open_artboards(std::vector<std::uint32_t>(m_artboards.to_open), m_artboards.restoring, m_artboards.activate);
+        });
 }
 
 void FilterBrowserForm::apply_source_size()
@@ -379,13 +401,16 @@ void FilterBrowserForm::apply_source_size()
         // The filter renders at the new image's size.
         PVNLib::RenderingManager& manager = *document.get_rendering_manager();
         PVNLib::RenderingSettings settings = manager.get_settings(false);
+        // The filter's size follows the new image: its ratio to the shorter side stays as the user left it.
+        const double shorter = std::min(settings.output_width, settings.output_height) * settings.sampling_rate;
+        const double ratio = settings.size > 0 && shorter > 0 ? shorter / settings.size : 0.0;
         std::int32_t width = 0;
         std::int32_t height = 0;
         document.get_data_exchange()->get_working_image_size(width, height);
         settings.output_width = width;
         settings.output_height = height;
         settings.sampling_rate = document.get_data_exchange()->get_proxy_scale();
-        settings.size = std::max(width, height);
+        settings.size = ratio > 0 ? std::min(width, height) * settings.sampling_rate / ratio : std::max(width, height);
         manager.set_settings(settings);
         if (view != nullptr)
             view->prepare_rendering(LocalApplication::get_instance().get_options().get_progressive_passes());

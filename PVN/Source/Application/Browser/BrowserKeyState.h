@@ -1,23 +1,52 @@
-// The main window's keyboard area: the preview's temporary tools as the keys last set them, and the timer that
-// reads the held keys again shortly after the window comes to the front.
+// The main window's keyboard area: the shortcuts on the preview, the library and the tabs, the preview's temporary
+// tools as the keys last set them, and the timer that reads the held keys again shortly after the window comes to
+// the front. The form owns one and binds it once its controls are built; it reaches the form's controls through
+// the form; the rules are BrowserShortcuts', the bodies BrowserKeys.cpp. UI thread only.
 #pragma once
 
 #include "Application/Browser/Logic/BrowserShortcuts.h"
 
+#include "Zelk_Core/Object.h"
+
+#include <cstdint>
 #include <memory>
 
 namespace Controls
 {
+class ControlNotificationEventArgs;
+class KeyboardEventArgs;
+class TimerEventArgs;
 class TimerWrapper;
 } // namespace Controls
 
 namespace PVN
 {
 
-struct BrowserKeyState
+class FilterBrowserForm;
+
+class BrowserKeyState : public virtual Zelk::Features::NonCopyable
 {
+public:
+    explicit BrowserKeyState(FilterBrowserForm& browser);
+    ~BrowserKeyState();
+
+    void bind_keys();
+    void release_key_timer();
+    void set_temporary_tools(const BrowserShortcuts::TemporaryTools& tools);
+    bool run_key_action(BrowserShortcuts::Action action, std::int32_t argument);
+    void on_key_pressed(Controls::KeyboardEventArgs& arguments);
+    void on_key_up(Controls::KeyboardEventArgs& arguments);
+    void on_option_pressed(Controls::KeyboardEventArgs& arguments);
+    void on_key_released(Controls::KeyboardEventArgs& arguments);
+    void on_activated(Controls::ControlNotificationEventArgs& arguments);
+    void on_deactivated(Controls::ControlNotificationEventArgs& arguments);
+    void on_activation_timer(Controls::TimerEventArgs& arguments);
+
     BrowserShortcuts::TemporaryTools tools;
     std::unique_ptr<Controls::TimerWrapper> activation_timer;
+
+private:
+    FilterBrowserForm& m_browser;
 };
 
 } // namespace PVN

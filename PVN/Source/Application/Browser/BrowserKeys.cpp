@@ -5,7 +5,7 @@
 
 
 #include "Application/Browser/BrowserMenuIds.h"
-#include "Application/Browser/FilterStorageVisual.h"
+#include "Application/Services/FilterStorageVisual.h"
 #include "Application/Dialogs/ColorInspectorForm.h"
 #include "Application/Documents/Model/Document.h"
 #include "Application/Documents/Views/DocumentView.h"
@@ -43,37 +43,44 @@ Keys::Key key_of(const Controls::KeyboardEvent& event)
 
 } // namespace
 
-void FilterBrowserForm::bind_keys()
+BrowserKeyState::BrowserKeyState(FilterBrowserForm& browser) : m_browser(browser)
+{
+}
+
+BrowserKeyState::~BrowserKeyState() = default;
+
+void BrowserKeyState::bind_keys()
 {
     using Zelk::Events::make_invoke_adapter;
-    m_form->m_key_down_event.set_handler(make_invoke_adapter(this, &FilterBrowserForm::on_key_pressed));
-    m_form->m_key_up_event.set_handler(make_invoke_adapter(this, &FilterBrowserForm::on_key_up));
-    m_form->m_alt_key_down_event.set_handler(make_invoke_adapter(this, &FilterBrowserForm::on_option_pressed));
-    m_form->m_alt_key_up_event.set_handler(make_invoke_adapter(this, &FilterBrowserForm::on_key_released));
-    m_form->m_activated_event.set_handler(make_invoke_adapter(this, &FilterBrowserForm::on_activated));
-    m_form->m_deactivated_event.set_handler(make_invoke_adapter(this, &FilterBrowserForm::on_deactivated));
+    m_browser.m_form->m_key_down_event.set_handler(make_invoke_adapter(this, &BrowserKeyState::on_key_pressed));
+    m_browser.m_form->m_key_up_event.set_handler(make_invoke_adapter(this, &BrowserKeyState::on_key_up));
+    m_browser.m_form->m_alt_key_down_event.set_handler(
+        make_invoke_adapter(this, &BrowserKeyState::on_option_pressed));
+    m_browser.m_form->m_alt_key_up_event.set_handler(make_invoke_adapter(this, &BrowserKeyState::on_key_released));
+    m_browser.m_form->m_activated_event.set_handler(make_invoke_adapter(this, &BrowserKeyState::on_activated));
+    m_browser.m_form->m_deactivated_event.set_handler(make_invoke_adapter(this, &BrowserKeyState::on_deactivated));
 }
 
 // The colour inspector floats over the window: it stays in front when another window takes the keys.
-void FilterBrowserForm::on_deactivated(Controls::ControlNotificationEventArgs&)
+void BrowserKeyState::on_deactivated(Controls::ControlNotificationEventArgs&)
 {
-    ++m_handled_events;
-    if (m_documents.color_inspector && m_documents.color_inspector->is_visible())
-        m_documents.color_inspector->bring_to_front();
+    ++m_browser.m_handled_events;
+    if (m_browser.m_documents.color_inspector && m_browser.m_documents.color_inspector->is_visible())
+        m_browser.m_documents.color_inspector->bring_to_front();
 }
 
-void FilterBrowserForm::release_key_timer()
+void BrowserKeyState::release_key_timer()
 {
-    if (m_keys.activation_timer)
-        m_keys.activation_timer->release();
-    m_keys.activation_timer.reset();
+    if (activation_timer)
+        activation_timer->release();
+    activation_timer.reset();
 }
 
-void FilterBrowserForm::set_temporary_tools(const BrowserShortcuts::TemporaryTools& tools)
+void BrowserKeyState::set_temporary_tools(const BrowserShortcuts::TemporaryTools& next)
 {
-    const Keys::TemporaryTools before = m_keys.tools;
-    m_keys.tools = tools;
-    Controls::FilterPreview* preview = active_preview();
+    const Keys::TemporaryTools before = tools;
+    tools = next;
+    Controls::FilterPreview* preview = m_browser.active_preview();
     if (preview == nullptr)
         return;
     if (tools.zoom_out != before.zoom_out)
@@ -95,24 +102,24 @@ bool FilterBrowserForm::run_command(std::uint32_t id)
     return true;
 }
 
-void FilterBrowserForm::on_key_pressed(Controls::KeyboardEventArgs& arguments)
+void BrowserKeyState::on_key_pressed(Controls::KeyboardEventArgs& arguments)
 {
-    ++m_handled_events;
+    ++m_browser.m_handled_events;
     Controls::KeyboardEvent& event = arguments.event;
-    const bool with_documents = !m_documents.no_documents;
+    const bool with_documents = !m_browser.m_documents.no_documents;
     const Keys::Route route =
-        Keys::key_pressed(key_of(event), with_documents, Controls::Utils::is_alt_key_down(), m_keys.tools);
+        Keys::key_pressed(key_of(event), with_documents, Controls::Utils::is_alt_key_down(), tools);
     set_temporary_tools(route.tools);
-    BrowserFormParts::run_reporting_failure(*m_form, [&] {
+    BrowserFormParts::run_reporting_failure(*m_browser.m_form, [&] {
         if (run_key_action(route.action, route.argument))
             event.set_handled();
     });
 }
 
-bool FilterBrowserForm::run_key_action(BrowserShortcuts::Action action, std::int32_t argument)
+bool BrowserKeyState::run_key_action(BrowserShortcuts::Action action, std::int32_t argument)
 {
     using Keys::Action;
-    Controls::FilterPreview* preview = active_preview();
+    Controls::FilterPreview* preview = m_browser.active_preview();
     const auto middle = [&] {
         const Controls::ControlRect client = preview->get_client_rect();
         return Zelk::NativePoint{client.width() / 2, client.height() / 2};
@@ -136,88 +143,90 @@ bool FilterBrowserForm::run_key_action(BrowserShortcuts::Action action, std::int
         if (preview != nullptr)
             preview->zoom_to_fit();
         return true;
-    case Action::AntiAliasing: run_command(Ids::ANTIALIASING_OFF + static_cast<std::uint32_t>(argument)); return true;
+    case Action::AntiAliasing:
+        m_browser.run_command(Ids::ANTIALIASING_OFF + static_cast<std::uint32_t>(argument));
+        return true;
     case Action::ToggleBorder:
-        if (m_documents.show_border_check->is_enabled())
-            set_show_border(!m_documents.show_border_check->is_checked());
+        if (m_browser.m_documents.show_border_check->is_enabled())
+            m_browser.set_show_border(!m_browser.m_documents.show_border_check->is_checked());
         return true;
-    case Action::CopyImage: run_command(Ids::COPY_IMAGE); return true;
-    case Action::DuplicateTab: run_command(Ids::DUPLICATE_TAB); return true;
-    case Action::EditFilter: run_command(Ids::EDIT_FILTER); return true;
-    case Action::FocusSearch: m_library.search_edit->set_focus(); return true;
-    case Action::LocateFile: run_command(Ids::LOCATE_FILE); return true;
-    case Action::NewFilter: on_new_filter(); return true;
-    case Action::OpenProject: run_command(Ids::OPEN_PROJECT); return true;
+    case Action::CopyImage: m_browser.run_command(Ids::COPY_IMAGE); return true;
+    case Action::DuplicateTab: m_browser.run_command(Ids::DUPLICATE_TAB); return true;
+    case Action::EditFilter: m_browser.run_command(Ids::EDIT_FILTER); return true;
+    case Action::FocusSearch: m_browser.m_library.search_edit->set_focus(); return true;
+    case Action::LocateFile: m_browser.run_command(Ids::LOCATE_FILE); return true;
+    case Action::NewFilter: m_browser.on_new_filter(); return true;
+    case Action::OpenProject: m_browser.run_command(Ids::OPEN_PROJECT); return true;
     case Action::ToggleOriginal:
-        if (!m_visual->get_filter_storage().is_empty())
-            set_show_original(!m_documents.show_original_check->is_checked());
+        if (!m_browser.m_visual->get_filter_storage().is_empty())
+            m_browser.set_show_original(!m_browser.m_documents.show_original_check->is_checked());
         return true;
-    case Action::SaveProject: run_command(Ids::SAVE_PROJECT); return true;
-    case Action::NewTab: new_tab(); return true;
-    case Action::PasteImage: run_command(Ids::PASTE_IMAGE); return true;
-    case Action::CloseTab: run_command(Ids::CLOSE_TAB); return true;
-    case Action::Back: navigate_back(); return true;
-    case Action::Forward: navigate_forward(); return true;
+    case Action::SaveProject: m_browser.run_command(Ids::SAVE_PROJECT); return true;
+    case Action::NewTab: m_browser.new_tab(); return true;
+    case Action::PasteImage: m_browser.run_command(Ids::PASTE_IMAGE); return true;
+    case Action::CloseTab: m_browser.run_command(Ids::CLOSE_TAB); return true;
+    case Action::Back: m_browser.navigate_back(); return true;
+    case Action::Forward: m_browser.navigate_forward(); return true;
     case Action::SelectParentCategory:
-        if (PVNLib::FilterCategory* category = get_current_category())
+        if (PVNLib::FilterCategory* category = m_browser.get_current_category())
             if (category->get_parent() != nullptr)
-                select_category(category->get_parent());
+                m_browser.select_category(category->get_parent());
         return true;
-    case Action::OpenCurrentItem: open_current_item(); return true;
-    case Action::SaveImage: return run_command(Ids::SAVE_IMAGE_AS);
+    case Action::OpenCurrentItem: m_browser.open_current_item(); return true;
+    case Action::SaveImage: return m_browser.run_command(Ids::SAVE_IMAGE_AS);
     case Action::CloseNotice:
-        if (DocumentView* view = active_view())
+        if (DocumentView* view = m_browser.active_view())
             if (auto* notices = dynamic_cast<NotifyManagerNotices*>(view->get_notify_manager()))
                 notices->get_strip().close_first_message();
         return true;
     case Action::SelectZoomTool:
     case Action::SelectHandTool:
         // The tool row tells the preview through its change event.
-        m_documents.tool_buttons->set_selected_segment(action == Action::SelectZoomTool ? 1 : 0);
+        m_browser.m_documents.tool_buttons->set_selected_segment(action == Action::SelectZoomTool ? 1 : 0);
         return true;
     }
     return false;
 }
 
-void FilterBrowserForm::on_key_up(Controls::KeyboardEventArgs& arguments)
+void BrowserKeyState::on_key_up(Controls::KeyboardEventArgs& arguments)
 {
-    ++m_handled_events;
-    set_temporary_tools(Keys::key_up(key_of(arguments.event), !m_documents.no_documents, m_keys.tools).tools);
+    ++m_browser.m_handled_events;
+    set_temporary_tools(Keys::key_up(key_of(arguments.event), !m_browser.m_documents.no_documents, tools).tools);
 }
 
-void FilterBrowserForm::on_option_pressed(Controls::KeyboardEventArgs& arguments)
+void BrowserKeyState::on_option_pressed(Controls::KeyboardEventArgs& arguments)
 {
-    ++m_handled_events;
+    ++m_browser.m_handled_events;
     if (arguments.event.key != Keys::KEY_OPTION)
         return;
-    set_temporary_tools(Keys::option_pressed(!m_documents.no_documents, m_keys.tools).tools);
+    set_temporary_tools(Keys::option_pressed(!m_browser.m_documents.no_documents, tools).tools);
     arguments.event.set_handled();
 }
 
-void FilterBrowserForm::on_key_released(Controls::KeyboardEventArgs& arguments)
+void BrowserKeyState::on_key_released(Controls::KeyboardEventArgs& arguments)
 {
-    ++m_handled_events;
+    ++m_browser.m_handled_events;
     Keys::Key key = key_of(arguments.event);
     // Released keys arrive as the changed key; the Command key can still be held.
     key.command = key.command || Controls::Utils::is_command_key_down();
-    set_temporary_tools(Keys::option_released(key, !m_documents.no_documents, m_keys.tools).tools);
+    set_temporary_tools(Keys::option_released(key, !m_browser.m_documents.no_documents, tools).tools);
 }
 
-void FilterBrowserForm::on_activated(Controls::ControlNotificationEventArgs&)
+void BrowserKeyState::on_activated(Controls::ControlNotificationEventArgs&)
 {
-    ++m_handled_events;
+    ++m_browser.m_handled_events;
     release_key_timer();
-    m_keys.activation_timer =
-        std::make_unique<Controls::TimerWrapper>(m_form->get_handle(), ACTIVATION_TIMER_ID, ACTIVATION_DELAY_MS);
-    m_keys.activation_timer->timer_event.set_handler(
-        Zelk::Events::make_invoke_adapter(this, &FilterBrowserForm::on_activation_timer));
+    activation_timer = std::make_unique<Controls::TimerWrapper>(m_browser.m_form->get_handle(), ACTIVATION_TIMER_ID,
+                                                                ACTIVATION_DELAY_MS);
+    activation_timer->timer_event.set_handler(
+        Zelk::Events::make_invoke_adapter(this, &BrowserKeyState::on_activation_timer));
 }
 
-void FilterBrowserForm::on_activation_timer(Controls::TimerEventArgs&)
+void BrowserKeyState::on_activation_timer(Controls::TimerEventArgs&)
 {
-    ++m_handled_events;
+    ++m_browser.m_handled_events;
     release_key_timer();
-    if (!m_documents.no_documents)
+    if (!m_browser.m_documents.no_documents)
         set_temporary_tools(
             Keys::after_activation(Controls::Utils::is_alt_key_down(), Controls::Utils::is_command_key_down()));
 }

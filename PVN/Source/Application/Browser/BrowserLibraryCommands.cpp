@@ -3,7 +3,7 @@
 #include "Application/Browser/FilterBrowserForm.h"
 #include "Application/Browser/BrowserFormParts.h"
 
-#include "Application/Browser/FilterStorageVisual.h"
+#include "Application/Services/FilterStorageVisual.h"
 #include "Application/Browser/Logic/DeleteQuestions.h"
 #include "Application/Browser/Logic/NoticeTexts.h"
 #include "Application/Documents/Model/Document.h"

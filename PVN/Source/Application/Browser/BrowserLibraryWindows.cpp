@@ -5,15 +5,18 @@
 #include "Application/Browser/BrowserFormParts.h"
 
 #include "Application/Browser/BrowserOnlineLibrary.h"
-#include "Application/Browser/FilterStorageVisual.h"
+#include "Application/Services/FilterStorageVisual.h"
 #include "Application/Documents/Model/Document.h"
+#include "Application/Documents/Model/InvalidPreviewException.h"
 #include "Application/Documents/Views/DocumentsViewControl.h"
+#include "Application/Services/MessageBoxes.h"
 #include "Application/Startup/LocalApplication.h"
 
 #include "Controls/Lists/ListBox.h"
 #include "Controls/Lists/TreeView.h"
 #include "Controls/Widgets/Label.h"
 
+#include "PVNCommon/StandardImages.h"
 #include "PVNLib/Core/Version.h"
 #include "PVNLib/DataExchange/MainEnvironmentStorage.h"
 #include "PVNLib/Filters/FilterInfo.h"
@@ -69,7 +72,17 @@ void FilterBrowserForm::run_download_window()
     if (view != nullptr)
         view->stop_background_rendering();
     Zelk::DeferredException deferred;
-    deferred.run([&] { m_notices.online_library->run_library_window(m_form.get(), false); });
+    deferred.run([&] {
+        try
+        {
+            m_notices.online_library->run_library_window(m_form.get(), false);
+        }
+        catch (const InvalidPreviewException&)
+        {
+            // The window could not be built; the library and the tabs go on as after a normal end.
+            show_message_box(m_form->get_handle(), L"Invalid default preview image.", 0, 1, 0, 1);
+        }
+    });
     if (view != nullptr)
     {
         deferred.run([&] { view->refresh_filters(&m_visual->get_filter_storage()); });
@@ -133,6 +146,16 @@ void FilterBrowserForm::on_submit_to_library()
         throw Zelk::LogicError(L"Unexpected filter submission. Could not submit category.");
     if (!filter->is_user_filter())
         throw Zelk::LogicError(L"Unexpected filter submission. Current filter info is not editable.");
+    // The service compares the previews with its own copies of the built-in pictures: a changed picture makes
+    // every submission useless.
+    if (!are_standard_image_files_intact(LocalApplication::get_instance().get_folders().get_application_folder()))
+    {
+        show_message_box(m_form->get_handle(),
+                         L"The Submit Wizard cannot proceed because some of Parvane's default preview pictures are "
+                         L"modified or corrupted. Please reinstall the program.",
+                         0, 1, 0, 1);
+        return;
+    }
 
     // The filter's type and its problems come from the filter as the active document renders it.
     std::int32_t filter_type = static_cast<std::int32_t>(PVNLib::FilterType::EFFECT);

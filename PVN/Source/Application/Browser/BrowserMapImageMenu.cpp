@@ -8,7 +8,7 @@
 #include "Application/Documents/Model/Artboard.h"
 #include "Application/Documents/Model/Document.h"
 #include "Application/Documents/Model/XProject.h"
-#include "Application/Editor/EditorMapImageLoad.h"
+#include "Application/Panels/EditorMapImageLoad.h"
 #include "Application/Panels/FilterControls.h"
 #include "Application/Services/MessageBoxes.h"
 #include "Application/Startup/LocalApplication.h"

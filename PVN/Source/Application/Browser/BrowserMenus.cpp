@@ -55,7 +55,13 @@ void FilterBrowserForm::on_menu(Controls::ControlNotificationEventArgs& argument
 
 void FilterBrowserForm::update_commands()
 {
-    commands().update_enabling(*this, m_form->get_main_menu());
+    Controls::MainMenu& menu = m_form->get_main_menu();
+    commands().update_enabling(*this, menu);
+    // Standalone, the button at the foot of the preview is File > Save Image As...: it is offered when the command
+    // is, so that neither a click nor Return runs it without a filter to save.
+    if (m_standalone && m_documents.apply_button != nullptr)
+        if (Controls::MenuItem* save = Controls::CommandTable<FilterBrowserForm>::find_item(menu, Ids::SAVE_IMAGE_AS))
+            m_documents.apply_button->set_enabled(save->is_enabled());
 }
 
 void FilterBrowserForm::check_menu_item(std::uint32_t id, bool checked)
@@ -218,12 +224,7 @@ void FilterBrowserForm::on_preview_size_item(std::uint32_t id)
     const bool reduced = id == Ids::PREVIEW_REDUCED;
     if (exchange.is_proxy_mode() == reduced)
         return;
-    if (m_documents.active->get_rendering_manager() != nullptr)
-        m_documents.active->get_rendering_manager()->stop_rendering();
-    exchange.set_proxy_mode(reduced);
-    m_documents.active->set_reduced_preview(reduced);
-    m_documents.view->update_preview_size_notices();
-    m_documents.view->refresh_current_preview();
+    set_preview_reduced(*m_documents.active, reduced);
     if (is_render_ready())
         restart_preview();
 }

@@ -4,7 +4,7 @@
 #include "Application/Browser/BrowserFormParts.h"
 
 #include "Application/Browser/BrowserOnlineLibrary.h"
-#include "Application/Browser/FilterStorageVisual.h"
+#include "Application/Services/FilterStorageVisual.h"
 #include "Application/Browser/Logic/NoticeLinks.h"
 #include "Application/Browser/Logic/NoticeTexts.h"
 #include "Application/Dialogs/HDRIImportForm.h"

@@ -50,6 +50,13 @@ public:
     // the filter's type and the problems found in its presets and graph.
     virtual void submit_filter(Controls::Control* parent, PVNLib::FilterInfo& filter, std::int32_t filter_type,
                                const std::vector<std::int32_t>& problems) = 0;
+    // The start-up check for updates the user agreed to: a connection window ("Connecting to the server"), then
+    // a second one that checks for filter updates ("Checking for updates"), whose result reaches the main window
+    // as the library client's update result; a library that needs a newer program offers the program update.
+    virtual void check_library_updates(Controls::Control* parent) = 0;
+    // The usage statistics the user agreed to send: a connection window, then a second one that sends them; a
+    // library that needs a newer program offers the program update. True when they were sent.
+    virtual bool send_usage_statistics(Controls::Control* parent) = 0;
     // The load problem's follow-up: the program update that reaches the version the filter file needs.
     virtual void check_for_update(Controls::Control* parent, const PVNLib::Version& required,
                                   const std::wstring& path) = 0;

@@ -1,6 +1,6 @@
 #include "Application/Browser/BrowserOperationHost.h"
 
-#include "Application/Browser/FileProcessingFormShowEvent.h"
+#include "Application/Services/FileProcessingFormShowEvent.h"
 #include "Application/Dialogs/FileProcessingForm.h"
 #include "Application/Startup/LocalApplication.h"
 

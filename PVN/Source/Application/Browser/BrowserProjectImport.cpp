@@ -4,7 +4,8 @@
 #include "Application/Browser/FilterBrowserForm.h"
 #include "Application/Browser/BrowserFormParts.h"
 
-#include "Application/Browser/FilterStorageVisual.h"
+#include "Application/Dialogs/FileProcessingForm.h"
+#include "Application/Services/FilterStorageVisual.h"
 #include "Application/Browser/Logic/ImportNotices.h"
 #include "Application/Documents/Model/Document.h"
 #include "Application/Documents/Model/ProjectImportManager.h"
@@ -51,7 +52,7 @@ void FilterBrowserForm::create_import_manager()
     drop_import_manager();
     if (XProject* project = LocalApplication::get_instance().get_project())
     {
-        m_import.manager = std::make_unique<ProjectImportManager>(project);
+        m_import.manager = std::make_unique<ProjectImportManager>(project, &FileProcessingForm::make_window);
         m_import.manager->set_subscriber(
             Zelk::Events::make_invoke_adapter(this, &FilterBrowserForm::on_import_images_complete));
     }

@@ -5,11 +5,13 @@
 
 #include "Application/Browser/BrowserCaption.h"
 #include "Application/Browser/BrowserMenuIds.h"
-#include "Application/Browser/FilterStorageVisual.h"
+#include "Application/Browser/FilterSessionStore.h"
+#include "Application/Services/FilterStorageVisual.h"
 #include "Application/Dialogs/RenameTabsForm.h"
+#include "Application/Documents/Model/Document.h"
 #include "Application/Documents/Model/XProject.h"
 #include "Application/Documents/Views/DocumentsViewControl.h"
-#include "Application/Startup/BuildInfo.h"
+#include "Application/Services/BuildInfo.h"
 #include "Application/Startup/LocalApplication.h"
 
 #include "Controls/Preview/ProjectFilterPreviewControl.h"
@@ -97,6 +99,8 @@ std::wstring FilterBrowserForm::choose_project_path(bool save, const std::wstrin
     {
         Controls::SaveDialog dialog(m_form.get());
         Zelk::ReleaseGuard guard(dialog);
+        dialog.set_title(L"Save Project As");
+        dialog.set_folder_kind(L"project");
         dialog.set_filter(L"Parvane Project|.pvproj");
         dialog.set_default_extension(L"pvproj");
         dialog.set_type_names({L"Parvane Project"});
@@ -108,6 +112,8 @@ std::wstring FilterBrowserForm::choose_project_path(bool save, const std::wstrin
     }
     Controls::OpenDialog dialog(m_form.get());
     Zelk::ReleaseGuard guard(dialog);
+    dialog.set_title(L"Open Project");
+    dialog.set_folder_kind(L"project");
     dialog.set_filter(L"Parvane Project|.pvproj");
     dialog.set_default_extension(L"pvproj");
     const std::wstring path = dialog.run() && !dialog.get_paths().empty() ? dialog.get_paths().front() : std::wstring();
@@ -181,6 +187,10 @@ bool FilterBrowserForm::save_project(bool save_as)
     XProject* project = LocalApplication::get_instance().get_project();
     if (project == nullptr)
         return false;
+    // Each open artboard's project filter goes into the file as it stands in its tab.
+    for (const auto& document : LocalApplication::get_instance().get_documents())
+        if (document->get_artboard() != nullptr)
+            PVN::store_filter_session(*document, m_visual->get_filter_storage(), m_documents.sessions);
     if (!save_as && !project->get_file_path().empty())
     {
         // A failed save has told the user; the project keeps its changes and the question stays open.

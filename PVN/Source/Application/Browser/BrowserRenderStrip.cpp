@@ -49,6 +49,8 @@ BrowserRenderStrip::BrowserRenderStrip(Controls::Control* parent, const Controls
     m_draft_mode_button = place(new Controls::PushButton(m_strip, false), to_control(places.draft_button), LT);
     m_draft_mode_button->set_text(L"Draft Mode");
     m_draft_mode_button->set_mode(1);
+    m_draft_mode_button->set_tooltip_provider(
+        [](const Zelk::NativePoint&) { return std::wstring(L"Reduces rendering quality for faster preview."); });
     m_draft_mode_button->set_focus_order(8000001);
     // Draft rendering comes with the later rendering commands.
     m_draft_mode_button->set_enabled(false);

@@ -6,11 +6,13 @@
 #include "Application/Browser/BrowserFormParts.h"
 
 #include "Application/Browser/BrowserOperationHost.h"
-#include "Application/Browser/FilterStorageVisual.h"
+#include "Application/Services/FilterStorageVisual.h"
 #include "Application/Browser/SaveImageJob.h"
 #include "Application/Browser/Logic/OutputGamma.h"
 #include "Application/Browser/Logic/SaveImageRules.h"
 #include "Application/Dialogs/FileProcessingForm.h"
+#include "Application/Dialogs/LinkedQuestions.h"
+#include "Application/Dialogs/MessageBoxKinds.h"
 #include "Application/Dialogs/FormatOptionsRequest.h"
 #include "Application/Documents/Model/Document.h"
 #include "Application/Documents/Views/DocumentView.h"
@@ -74,6 +76,8 @@ void FilterBrowserForm::save_image()
 
     Controls::SaveDialog dialog(m_form.get());
     Zelk::ReleaseGuard guard(dialog);
+    dialog.set_title(L"Save Image As");
+    dialog.set_folder_kind(L"saved image");
     dialog.set_filter(PVNCommon::FileFormatOptions::get_file_dialog_filter());
     dialog.set_filter_index(PVNCommon::FileFormatOptions::get_format_index(options.get_default_format()));
     dialog.set_file_name(m_documents.active->get_filter()->get_name());
@@ -104,11 +108,7 @@ void FilterBrowserForm::save_image()
     Document& document = *m_documents.active;
     PVNLib::RenderingManager& manager = *document.get_rendering_manager();
     if (SaveImageRules::asks_hdr_question(format_number, tiff_type, manager.get_settings(true).clip_hdr_for_result) &&
-        show_message_box(m_form->get_handle(),
-                         L"You are saving to an HDR file format, but the RGB channels of the image are clipped into "
-                         L"the range of 0...1 because HDR clipping is turned on in the Filter > Anti-Aliasing menu. "
-                         L"Proceed with saving?",
-                         4, 1, 0, 1) != PVNCommon::MESSAGE_RESULT_YES)
+        LinkedQuestions::ask(m_form.get(), LinkedQuestions::HDR_CLIPPING) != MessageBoxKinds::RESULT_YES)
         return;
     const std::uint64_t channel = selected_channel();
     // Decided here, on the user-interface thread: the worker only reads the job.
@@ -121,9 +121,7 @@ void FilterBrowserForm::save_image()
     const auto restore_preview = [this, was_reduced] {
         if (was_reduced && m_documents.active != nullptr && !m_documents.active->get_data_exchange()->is_proxy_mode())
         {
-            m_documents.active->get_data_exchange()->set_proxy_mode(true);
-            m_documents.active->set_reduced_preview(true);
-            m_documents.view->refresh_current_preview();
+            set_preview_reduced(*m_documents.active, true);
             restart_preview();
         }
     };
@@ -131,10 +129,7 @@ void FilterBrowserForm::save_image()
     {
         if (was_reduced)
         {
-            manager.stop_rendering();
-            exchange.set_proxy_mode(false);
-            document.set_reduced_preview(false);
-            m_documents.view->refresh_current_preview();
+            set_preview_reduced(document, false);
             restart_preview();
             if (Controls::FilterPreview* preview = active_preview())
                 preview->zoom_to_fit();
@@ -159,6 +154,8 @@ void FilterBrowserForm::save_image()
             restore_preview();
             return;
         }
+        // The file's rows are converted and compressed on as many threads as the render used.
+        exchange.set_output_threads(manager.get_threads_count());
         auto job = std::make_shared<SaveImageJob>();
         job->path = path;
         job->format = format_index;

@@ -8,10 +8,10 @@
 #include "Application/Actions/Presets/DeletePresetAction.h"
 #include "Application/Actions/Presets/UpdatePresetAction.h"
 #include "Application/Browser/BrowserRenderStrip.h"
-#include "Application/Browser/FilterStorageVisual.h"
+#include "Application/Services/FilterStorageVisual.h"
 #include "Application/Browser/Logic/NoticeTexts.h"
 #include "Application/Documents/Rendering/FilterThumbnailsRenderingStorage.h"
-#include "Application/Panels/AboutPanel.h"
+#include "Application/Dialogs/AboutPanel.h"
 #include "Application/Documents/Model/Document.h"
 #include "Application/Documents/Model/XProject.h"
 #include "Application/Documents/Views/DocumentView.h"
@@ -92,6 +92,7 @@ void FilterBrowserForm::on_preset_chosen(Zelk::Events::BaseEventArgs&)
             controls.stop_thumbnails();
             controls.set_controls_visible(false);
             m_side.lighting->set_enabled(false);
+            m_side.lighting->set_elements_visible(false);
             manager.stop_rendering();
             manager.get_rendering_storage().clear_queue();
             manager.set_enabled(false);
@@ -112,6 +113,7 @@ void FilterBrowserForm::on_preset_chosen(Zelk::Events::BaseEventArgs&)
             m_control_dialogs.preset_loading = false;
             controls.set_controls_visible(true);
             m_side.lighting->set_enabled(true);
+            m_side.lighting->set_elements_visible(true);
             manager.set_enabled(allow_render_preview());
             throw;
         }
@@ -127,6 +129,7 @@ void FilterBrowserForm::on_preset_images_loaded()
     FilterControls& controls = *m_side.filter_controls;
     controls.set_controls_visible(true);
     m_side.lighting->set_enabled(true);
+    m_side.lighting->set_elements_visible(true);
     // The controls' own context takes the preset as the document renders it.
     if (PVNLib::RenderingManager* thumbnails = controls.get_rendering_manager())
     {

@@ -1,10 +1,12 @@
 // What the main window's first show tells and asks on its own: the note about the default source image, the
-// question whether to check the library for updates and the one whether to send the usage statistics, each at
-// most once a day.
+// library check (a silent handshake, or a question and then the check under connection windows) and the
+// question whether to send the usage statistics, each question at most once a day; and the answers of the
+// silent handshake and of the update checks as they arrive.
 #include "Application/Browser/FilterBrowserForm.h"
 #include "Application/Browser/BrowserFormParts.h"
 
-#include "Application/Browser/FilterStorageVisual.h"
+#include "Application/Browser/BrowserOnlineLibrary.h"
+#include "Application/Services/FilterStorageVisual.h"
 #include "Application/Browser/Logic/NoticeTexts.h"
 #include "Application/Browser/Logic/StartupQuestions.h"
 #include "Application/Dialogs/BalloonPermissionForm.h"
@@ -65,9 +67,14 @@ void FilterBrowserForm::run_start_checks(std::uint32_t today)
     }
 
     PVNCommon::Options& options = application.get_options();
+    PVNLib::DownloadStorage& client = m_visual->get_download_storage();
+    // The client sends the statistics along with its own requests only when the user said so once and for all.
+    client.set_send_usage_stats(options.get_usage_stats_sending_type() == 0);
     PVNLib::LibraryStructure& structure = m_visual->get_filter_storage().get_library_structure();
     const StartupQuestions::Statistics statistics = statistics_of(structure);
-    if (options.get_library_check_type() == 1 && StartupQuestions::ask_library_check(statistics, today))
+    if (options.get_library_check_type() == 0)
+        client.handshake(true);
+    else if (options.get_library_check_type() == 1 && StartupQuestions::ask_library_check(statistics, today))
     {
         structure.set_last_balloon_permission_form_displayed_day(today);
         std::int32_t choice = 1;
@@ -82,14 +89,13 @@ void FilterBrowserForm::run_start_checks(std::uint32_t today)
         if (confirmed && choice != 2)
         {
             m_notices.report_no_updates = true;
-            // The check itself goes through the online library's connection.
-            Zelk::Kernel::log_message(L"The library update check is not started: the library connection is not "
-                                      L"available.\n");
+            if (m_notices.online_library != nullptr)
+                m_notices.online_library->check_library_updates(m_form.get());
         }
     }
 
     if (options.get_usage_stats_sending_type() == 1 &&
-        StartupQuestions::ask_usage_statistics(statistics, today, m_visual->get_download_storage().is_usage_stats_due()))
+        StartupQuestions::ask_usage_statistics(statistics, today, client.is_usage_stats_due()))
     {
         structure.set_last_usage_permission_form_displayed_day(today);
         std::uint32_t mode = 1;
@@ -103,11 +109,37 @@ void FilterBrowserForm::run_start_checks(std::uint32_t today)
             structure.set_last_usage_permission_form_displayed_day(0);
         else if (confirmed)
         {
-            Zelk::Kernel::log_message(L"The usage statistics are not sent: the library connection is not available.\n");
+            if (m_notices.online_library != nullptr && m_notices.online_library->send_usage_statistics(m_form.get()))
+            {
+                NotifyManager* shown = active_notices();
+                if (shown == nullptr || !shown->has_message(STARTER_NOTICE))
+                    add_notice(NoticeTexts::usage_statistics_sent());
+            }
             if (mode == 0)
                 structure.set_last_usage_permission_form_displayed_day(0);
         }
     }
+}
+
+bool FilterBrowserForm::on_handshake(Zelk::OS::Environment&, PVNLib::HandshakeEvent& event)
+{
+    ++m_handled_events;
+    // Only the start's own silent handshake; the connection windows take theirs.
+    if (event.m_silent == 0)
+        return true;
+    run_reporting_failure(*m_form, [&] {
+        if (event.m_result.m_status == PVNLib::DownloadResult::STATUS_OK)
+            m_visual->get_download_storage().check_filter_updates(true);
+        else if (event.m_result.m_status == PVNLib::DownloadResult::STATUS_ERROR && event.m_version_mismatch &&
+                 PVNLib::get_application_version() < event.m_service_version)
+        {
+            // Only a newer service announces a newer program; an older one is merely out of reach.
+            NotifyManager* notices = active_notices();
+            if (notices == nullptr || !notices->has_message(STARTER_NOTICE))
+                add_notice(NoticeTexts::program_update_available());
+        }
+    });
+    return true;
 }
 
 void FilterBrowserForm::report_refresh_problem()

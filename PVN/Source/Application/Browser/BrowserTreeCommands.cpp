@@ -3,9 +3,9 @@
 #include "Application/Browser/FilterBrowserForm.h"
 #include "Application/Browser/BrowserFormParts.h"
 
-#include "Application/Browser/FilterStorageVisual.h"
+#include "Application/Services/FilterStorageVisual.h"
 #include "Application/Browser/Logic/DeleteQuestions.h"
-#include "Application/Dialogs/UserFolderPreferencesForm.h"
+#include "Application/Browser/UserFolderPreferencesForm.h"
 #include "Application/Documents/Model/Document.h"
 #include "Application/Documents/Views/DocumentsViewControl.h"
 

@@ -1,13 +1,14 @@
 // The question whether a filter with unsafe scripts that comes from outside the library may enter it, as the
-// filter storage asks it.
+// filter storage asks it, and the refusal the option may order instead; both with their help link.
 #include "Application/Browser/FilterBrowserForm.h"
 #include "Application/Browser/BrowserFormParts.h"
 
-#include "Application/Browser/FilterStorageVisual.h"
+#include "Application/Services/FilterStorageVisual.h"
 #include "Application/Browser/Logic/UnsafeScripts.h"
+#include "Application/Dialogs/LinkedQuestions.h"
+#include "Application/Dialogs/MessageBoxKinds.h"
 #include "Application/Startup/LocalApplication.h"
 
-#include "PVNCommon/MessageBox.h"
 #include "PVNCommon/Preferences/Options.h"
 
 #include "PVNLib/Core/Serialization.h"
@@ -53,12 +54,10 @@ bool FilterBrowserForm::confirm_unsafe_scripts()
     case UnsafeScripts::Behaviour::Open:
         return true;
     case UnsafeScripts::Behaviour::Ask:
-        // No is the default: the filter stays out unless the user asks for it.
-        return show_message_box(m_form->get_handle(), UnsafeScripts::QUESTION, 4, 1, 0, 2) ==
-               PVNCommon::MESSAGE_RESULT_YES;
+        return LinkedQuestions::ask(m_form.get(), LinkedQuestions::UNSAFE_SCRIPTS) == MessageBoxKinds::RESULT_YES;
     case UnsafeScripts::Behaviour::Refuse:
         if (UnsafeScripts::tells_refusal(type))
-            show_message_box(m_form->get_handle(), UnsafeScripts::REFUSAL, 0, 1, 0, 1);
+            LinkedQuestions::ask(m_form.get(), LinkedQuestions::UNSAFE_SCRIPTS_REFUSED);
         return false;
     }
     return false;

@@ -2,7 +2,7 @@
 
 #include "Application/Browser/BrowserBitmaps.h"
 #include "Application/Browser/CategoryImages.h"
-#include "Application/Browser/FilterStorageVisual.h"
+#include "Application/Services/FilterStorageVisual.h"
 #include "Controls/BitmapWrapper.h"
 #include "Controls/DrawingOperations.h"
 #include "Controls/Lists/ListEventArgs.h"

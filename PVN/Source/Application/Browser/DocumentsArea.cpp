@@ -8,7 +8,7 @@
 #include "Application/Browser/BrowserBitmaps.h"
 #include "Application/Browser/BrowserMenuIds.h"
 #include "Application/Browser/BrowserRenderStrip.h"
-#include "Application/Browser/FilterStorageVisual.h"
+#include "Application/Services/FilterStorageVisual.h"
 #include "Application/Documents/Model/Document.h"
 #include "Application/Documents/Views/DocumentView.h"
 #include "Application/Documents/Views/DocumentViewEvents.h"
@@ -51,8 +51,9 @@ using namespace BrowserFormParts;
 void FilterBrowserForm::build_documents_view()
 {
     const double left = COLUMN_WIDTH + SPACING;
-    // Its own window, so that it floats over the main window and goes after the views that show into it.
-    m_documents.color_inspector = std::make_unique<ColorInspectorForm>(nullptr);
+    // A window of its own that floats over the main window, which owns it (a window without an owner is never
+    // shown beside another); it goes after the views that show into it.
+    m_documents.color_inspector = std::make_unique<ColorInspectorForm>(m_form.get());
     m_documents.view = place(new DocumentsViewControl(m_frame.main_panel, TAB_ROW_HEIGHT, m_documents.color_inspector.get()),
                              {left, 0, left + VIEW_WIDTH, PANEL_HEIGHT}, L | T | R | B);
     m_documents.view->set_size_limits(VIEW_WIDTH, 0, 0, 0);

@@ -6,7 +6,7 @@
 #include "Application/Browser/BrowserFormParts.h"
 
 #include "Application/Browser/BrowserOnlineLibrary.h"
-#include "Application/Browser/FilterStorageVisual.h"
+#include "Application/Services/FilterStorageVisual.h"
 #include "Application/Browser/Logic/NoticeTexts.h"
 #include "Application/Documents/Model/Artboard.h"
 #include "Application/Documents/Model/Document.h"

@@ -1,6 +1,6 @@
 #include "Application/Browser/FileProcessingOperation.h"
 
-#include "Application/Browser/FileProcessingFormShowEvent.h"
+#include "Application/Services/FileProcessingFormShowEvent.h"
 
 #include "PVNLib/Imaging/FileProcessingEvents.h"
 
@@ -9,6 +9,7 @@
 #include "Zelk_Graphics/ImageFile.h"
 
 #include <chrono>
+#include <limits>
 #include <optional>
 
 namespace PVN
@@ -62,6 +63,7 @@ void FileProcessingOperation::start(Work work, Finish finish)
     m_work = std::move(work);
     m_finish = std::move(finish);
     m_cancelled.store(false);
+    m_report_waiting.store(false);
     m_outcome = Outcome::none;
     m_host.subscribe(*this);
     m_start_time = m_host.now();
@@ -82,14 +84,6 @@ void FileProcessingOperation::start(Work work, Finish finish)
 
 void FileProcessingOperation::worker_body()
 {
-    struct Report
-    {
-        std::uint32_t step = 0;
-        std::uint32_t step_count = 0;
-        std::uint64_t stage = 0;
-        std::uint64_t stage_count = 0;
-        bool operator==(const Report&) const = default;
-    };
     std::optional<Report> posted;
     std::chrono::steady_clock::time_point posted_at;
     const Progress progress = [this, &posted, &posted_at](std::uint32_t step, std::uint32_t step_count,
@@ -102,6 +96,13 @@ void FileProcessingOperation::worker_body()
             return;
         posted = report;
         posted_at = now;
+        {
+            const std::lock_guard<std::mutex> lock(m_latest_mutex);
+            m_latest = report;
+        }
+        // The event still waiting shows this report when it is handled.
+        if (m_report_waiting.exchange(true))
+            return;
         PVNLib::FileProcessingProcessEvent event(m_source, m_serial, 0, static_cast<std::int32_t>(step),
                                                  static_cast<std::int32_t>(step_count), L"", L"");
         event.m_first_extra = stage;
@@ -135,10 +136,27 @@ bool FileProcessingOperation::is_mine(const void* source, std::int32_t serial) c
 
 bool FileProcessingOperation::on_progress(const PVNLib::FileProcessingProcessEvent& event)
 {
-    if (!is_mine(event.m_requester, event.m_serial) || event.m_done < 0 || event.m_total <= 0)
+    if (!is_mine(event.m_requester, event.m_serial))
         return true;
-    const auto step = static_cast<std::uint32_t>(event.m_done);
-    const auto count = static_cast<std::uint32_t>(event.m_total);
+    // Cleared before the newest report is read: a report made after this is posted anew.
+    m_report_waiting.store(false);
+    Report report;
+    {
+        const std::lock_guard<std::mutex> lock(m_latest_mutex);
+        report = m_latest;
+    }
+    show_report(report);
+    return true;
+}
+
+void FileProcessingOperation::show_report(const Report& report)
+{
+    // Counts an event could not carry are no progress.
+    constexpr auto EVENT_LIMIT = static_cast<std::uint32_t>(std::numeric_limits<std::int32_t>::max());
+    if (report.step_count == 0 || report.step_count > EVENT_LIMIT || report.step > EVENT_LIMIT)
+        return;
+    const std::uint32_t step = report.step;
+    const std::uint32_t count = report.step_count;
     double fraction = static_cast<double>(step + 1) / count;
     switch (m_kind)
     {
@@ -154,10 +172,10 @@ bool FileProcessingOperation::on_progress(const PVNLib::FileProcessingProcessEve
     case Kind::backup:
     case Kind::restore:
         // Within a large file or entry the stage is how far into it the work is.
-        if (event.m_second_extra > 0)
+        if (report.stage_count > 0)
         {
-            fraction = (static_cast<double>(step) + static_cast<double>(std::min(event.m_first_extra, event.m_second_extra)) /
-                                                        static_cast<double>(event.m_second_extra)) /
+            fraction = (static_cast<double>(step) + static_cast<double>(std::min(report.stage, report.stage_count)) /
+                                                        static_cast<double>(report.stage_count)) /
                        count;
             m_host.set_progress(static_cast<std::uint32_t>(std::clamp(Zelk::Math::round_to_int(fraction * BAR_UNITS),
                                                                       0, static_cast<std::int32_t>(BAR_UNITS))),
@@ -174,8 +192,8 @@ bool FileProcessingOperation::on_progress(const PVNLib::FileProcessingProcessEve
         break;
     case Kind::copy_image:
     {
-        const double stages = event.m_second_extra == 0 ? 1.0 : static_cast<double>(event.m_second_extra);
-        fraction = (static_cast<double>(event.m_first_extra) + fraction) / stages;
+        const double stages = report.stage_count == 0 ? 1.0 : static_cast<double>(report.stage_count);
+        fraction = (static_cast<double>(report.stage) + fraction) / stages;
         m_host.set_progress(static_cast<std::uint32_t>(
                                 std::clamp(Zelk::Math::round_to_int(fraction * BAR_UNITS), 0,
                                            static_cast<std::int32_t>(BAR_UNITS))),
@@ -189,7 +207,6 @@ bool FileProcessingOperation::on_progress(const PVNLib::FileProcessingProcessEve
         if (fraction < FORM_FRACTION)
             m_host.post(FileProcessingFormShowEvent(this));
     }
-    return true;
 }
 
 bool FileProcessingOperation::on_complete(const PVNLib::FileProcessingCompleteEvent& event)

@@ -4,7 +4,9 @@
 // quarters done after 2 seconds).
 //
 // The worker posts its completion itself once its work has returned (and its output is closed); progress events
-// only move the bar, so work of zero or one step ends like any other. Every event carries the window as its source
+// only move the bar, so work of zero or one step ends like any other. At most one progress event of the operation
+// waits for the user-interface thread at a time, showing the newest report when it is handled: work that reports
+// faster than the window draws never queues reports ahead of its end. Every event carries the window as its source
 // and the operation's serial, and each handler takes only the events of its own operation. The cancel request is
 // an atomic flag of the operation, read by the worker's progress callback, which then throws
 // Zelk::FileProcessingCanceled; the worker touches nothing else of the window.
@@ -20,6 +22,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <string>
 
 namespace Zelk::OS
@@ -130,7 +133,17 @@ public:
     static constexpr double REPEAT_INTERVAL = 0.1;
 
 private:
+    struct Report
+    {
+        std::uint32_t step = 0;
+        std::uint32_t step_count = 0;
+        std::uint64_t stage = 0;
+        std::uint64_t stage_count = 0;
+        bool operator==(const Report&) const = default;
+    };
+
     bool is_mine(const void* source, std::int32_t serial) const;
+    void show_report(const Report& report);
     void worker_body();
     void end(Outcome outcome, const Zelk::Exception* error);
 
@@ -142,6 +155,10 @@ private:
     Outcome m_outcome = Outcome::none;
     double m_start_time = 0;
     std::atomic<bool> m_cancelled{false};
+    // Set while a progress event of the worker waits; the worker keeps its newest report in m_latest meanwhile.
+    std::atomic<bool> m_report_waiting{false};
+    std::mutex m_latest_mutex;
+    Report m_latest;
     Work m_work;
     Finish m_finish;
 };

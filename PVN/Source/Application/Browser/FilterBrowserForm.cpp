@@ -11,7 +11,7 @@
 #include "Application/Browser/BrowserOperationHost.h"
 #include "Application/Browser/BrowserRenderStrip.h"
 #include "Application/Browser/FilterImageIds.h"
-#include "Application/Browser/FilterStorageVisual.h"
+#include "Application/Services/FilterStorageVisual.h"
 #include "Application/Browser/ThumbnailSettings.h"
 #include "Application/Dialogs/FileProcessingForm.h"
 #include "Application/Documents/Model/Document.h"
@@ -23,8 +23,8 @@
 #include "Application/Services/MessageBoxes.h"
 #include "Application/Services/UrlManager.h"
 #include "Application/Services/UserInterfaceHelpers.h"
-#include "Application/Startup/ApplicationEvents.h"
-#include "Application/Startup/BuildInfo.h"
+#include "Application/Services/ApplicationEvents.h"
+#include "Application/Services/BuildInfo.h"
 #include "Application/Startup/LocalApplication.h"
 #include "Application/Startup/StartArguments.h"
 
@@ -150,7 +150,7 @@ FilterBrowserForm::FilterBrowserForm(Controls::Control* parent)
             Zelk::Events::make_invoke_adapter(this, &FilterBrowserForm::on_form_shown));
         m_form->m_bounds_changed_event.set_handler(
             Zelk::Events::make_invoke_adapter(this, &FilterBrowserForm::on_bounds_changed));
-        bind_keys();
+        m_keys.bind_keys();
         bind_drags();
         place_window();
         show_project_panel(has_project());
@@ -241,6 +241,7 @@ void FilterBrowserForm::subscribe_environment()
     environment.add_handler(Handler<PreferencesChangedEvent>(&FilterBrowserForm::on_preferences_changed, this));
     environment.add_handler(Handler<OptionsChangedEvent>(&FilterBrowserForm::on_options_changed, this));
     environment.add_handler(Handler<PVNLib::CheckUpdatesReadyEvent>(&FilterBrowserForm::on_check_updates_ready, this));
+    environment.add_handler(Handler<PVNLib::HandshakeEvent>(&FilterBrowserForm::on_handshake, this));
     m_frame.environment_subscribed = true;
 }
 
@@ -249,6 +250,7 @@ void FilterBrowserForm::unsubscribe_environment()
     Zelk::OS::Environment& environment = LocalApplication::get_instance().get_environment();
     const auto remove = [&](const Zelk::OS::EventHandler& handler) { remove_if_registered(environment, handler); };
     remove(Handler<PVNLib::CheckUpdatesReadyEvent>(&FilterBrowserForm::on_check_updates_ready, this));
+    remove(Handler<PVNLib::HandshakeEvent>(&FilterBrowserForm::on_handshake, this));
     remove(Handler<BrowserSearchComplete>(&FilterBrowserForm::on_search_complete, this));
     remove_external_request_handlers();
     remove(Handler<PreferencesChangedEvent>(&FilterBrowserForm::on_preferences_changed, this));
@@ -267,7 +269,7 @@ void FilterBrowserForm::release()
             m_form->m_after_show_event.delete_handler();
     });
     deferred.run([&] { release_search_timers(); });
-    deferred.run([&] { release_key_timer(); });
+    deferred.run([&] { m_keys.release_key_timer(); });
     deferred.run([&] { release_side_pages(); });
     deferred.run([&] {
         if (LocalApplication::has_instance())
@@ -542,6 +544,8 @@ void FilterBrowserForm::on_form_shown(Controls::ShowEventArgs& arguments)
     m_external.ready = true;
     report_load_problem();
     run_reporting_failure(*m_form, [&] { run_start_checks(StartupQuestions::today()); });
+    // What came before the window could take it (the start's own arguments) is opened now.
+    run_reporting_failure(*m_form, [&] { process_pending_requests(); });
     say(L"library loaded: " +
         std::to_wstring(m_visual->get_filter_storage().get_library_filters_count()) + L" library filters");
 }

@@ -15,7 +15,7 @@
 #include "Application/Browser/BrowserWindowAreas.h"
 #include "Application/Browser/FileProcessingOperation.h"
 #include "Application/Browser/FilterSessionStore.h"
-#include "Application/Browser/LoadProblemMessages.h"
+#include "Application/Services/LoadProblemMessages.h"
 #include "Application/Browser/ViewingTime.h"
 
 #include "Controls/CommandTable.h"
@@ -80,6 +80,7 @@ class DataExchangeStorage;
 class FilterCategory;
 class FilterCategoryItem;
 class FilterCategoryProject;
+class HandshakeEvent;
 class FilterInfo;
 class Preset;
 class PresetState;
@@ -387,6 +388,7 @@ public:
     FilterControls& get_filter_controls() { return *m_side.filter_controls; }
     LightingSettingsPanel& get_lighting_panel() { return *m_side.lighting; }
     DocumentsViewControl& get_documents_view() { return *m_documents.view; }
+    ColorInspectorForm& get_color_inspector() { return *m_documents.color_inspector; }
     Controls::PushButton& get_apply_button() { return *m_documents.apply_button; }
     Controls::PushButton& get_close_button() { return *m_documents.close_button; }
     Controls::PushButton& get_filter_editor_button() { return *m_documents.filter_editor_button; }
@@ -607,6 +609,7 @@ private:
     bool on_preferences_changed(Zelk::OS::Environment& environment, PreferencesChangedEvent& event);
     bool on_options_changed(Zelk::OS::Environment& environment, OptionsChangedEvent& event);
     bool on_check_updates_ready(Zelk::OS::Environment& environment, PVNLib::CheckUpdatesReadyEvent& event);
+    bool on_handshake(Zelk::OS::Environment& environment, PVNLib::HandshakeEvent& event);
     bool on_external_command(Zelk::OS::Environment& environment, PVNCommon::ExternalCommandEvent& event);
     bool on_external_filter_load(Zelk::OS::Environment& environment, PVNCommon::ExternalFilterLoadEvent& event);
     bool on_external_project_load(Zelk::OS::Environment& environment, PVNCommon::ExternalProjectLoadEvent& event);
@@ -639,6 +642,8 @@ private:
     std::wstring selection_size_message() const;
     // The active document's filter and preview follow the size of its new image.
     void apply_source_size();
+    // Renders the document's preview reduced or at the picture's size: its filter, result caches and view follow.
+    void set_preview_reduced(Document& document, bool reduced);
     // The end of a load, whatever its outcome: the window enabled, the preview rendering again.
     void end_image_load();
     void discard_pasted_file();
@@ -749,20 +754,10 @@ private:
     // At a point of the control, or (-1, -1) from the keyboard.
     void show_tree_context_menu(const Zelk::NativePoint& point);
     void show_list_context_menu(const Zelk::NativePoint& point);
-    // ---- Keys (BrowserKeys.cpp) ----
-    void bind_keys();
-    void release_key_timer();
-    void set_temporary_tools(const BrowserShortcuts::TemporaryTools& tools);
+    // ---- Keys: BrowserKeyState, bound by the form ----
+    friend class BrowserKeyState;
     // Runs the menu command when its item is there and enabled; false otherwise.
     bool run_command(std::uint32_t id);
-    bool run_key_action(BrowserShortcuts::Action action, std::int32_t argument);
-    void on_key_pressed(Controls::KeyboardEventArgs& arguments);
-    void on_key_up(Controls::KeyboardEventArgs& arguments);
-    void on_option_pressed(Controls::KeyboardEventArgs& arguments);
-    void on_key_released(Controls::KeyboardEventArgs& arguments);
-    void on_activated(Controls::ControlNotificationEventArgs& arguments);
-    void on_deactivated(Controls::ControlNotificationEventArgs& arguments);
-    void on_activation_timer(Controls::TimerEventArgs& arguments);
 
     std::unique_ptr<Controls::Form> m_form;
     bool m_standalone = true;
@@ -791,7 +786,7 @@ private:
     BrowserProjectsArea m_projects;
     BrowserArtboardsArea m_artboards;
     BrowserImportArea m_import;
-    BrowserKeyState m_keys;
+    BrowserKeyState m_keys{*this};
     BrowserTreeArea m_tree;
     BrowserControlsArea m_control_dialogs;
 };

@@ -4,10 +4,10 @@
 #include "Application/Browser/HeldThumbnails.h"
 
 #include "Application/Browser/BrowserFormParts.h"
-#include "Application/Browser/FilterStorageVisual.h"
+#include "Application/Browser/FilterEditorLauncher.h"
+#include "Application/Services/FilterStorageVisual.h"
 #include "Application/Documents/Rendering/FilterThumbnailsRenderingStorage.h"
 #include "Application/Documents/Model/Document.h"
-#include "Application/Editor/FilterEditorForm.h"
 #include "Application/Panels/FilterEditRequestForm.h"
 
 #include "Controls/Lists/ListBox.h"
@@ -40,7 +40,7 @@ bool is_user_category(const PVNLib::FilterCategory* category)
 
 void FilterBrowserForm::edit_filter(std::int32_t mode, PVNLib::FilterInfo* filter)
 {
-    using Editor = FilterEditorForm;
+    using Editor = FilterEditorLauncher;
     if (mode == Editor::MODE_NO_EDIT_SESSION)
         throw Zelk::ArgumentError(L"Unexpected mode: MODE_NO_EDIT_SESSION.");
     if (mode != Editor::MODE_CREATE_FILTER)
@@ -69,26 +69,7 @@ void FilterBrowserForm::edit_filter(std::int32_t mode, PVNLib::FilterInfo* filte
     PVNLib::RenderingManager* thumbnails = m_library.thumbnails_renderer.get();
     const HeldThumbnails held(thumbnails);
 
-    bool saved = false;
-    {
-        FilterEditorForm editor(m_form.get());
-        try
-        {
-            saved = editor.edit_filter(edited, static_cast<Editor::EditMode>(mode), category);
-        }
-        catch (...)
-        {
-            try
-            {
-                editor.release();
-            }
-            catch (const Zelk::Exception&)
-            {
-            }
-            throw;
-        }
-        editor.release();
-    }
+    const bool saved = FilterEditorLauncher::edit_filter(m_form.get(), edited, mode, category);
     // Requests from outside wait until the window is up to date again, then the last step opens them.
     struct Refreshing
     {
@@ -135,7 +116,7 @@ void FilterBrowserForm::on_new_filter()
                                                      category->get_type() == PVNLib::CATEGORY_SEARCH_RESULT);
     if (!in_searches && is_render_ready())
         starting = dynamic_cast<PVNLib::FilterInfo*>(get_current_item());
-    edit_filter(FilterEditorForm::MODE_CREATE_FILTER, starting);
+    edit_filter(FilterEditorLauncher::MODE_CREATE_FILTER, starting);
 }
 
 void FilterBrowserForm::on_edit_filter()
@@ -155,7 +136,7 @@ void FilterBrowserForm::on_filter_editor_button(Controls::ControlNotificationEve
     auto* filter = dynamic_cast<PVNLib::FilterInfo*>(get_current_item());
     if (filter != nullptr && !is_render_ready())
         filter = nullptr;
-    std::int32_t mode = filter == nullptr ? FilterEditorForm::MODE_CREATE_FILTER : 2 - (filter->is_user_filter() ? 1 : 0);
+    std::int32_t mode = filter == nullptr ? FilterEditorLauncher::MODE_CREATE_FILTER : 2 - (filter->is_user_filter() ? 1 : 0);
     bool confirmed = false;
     BrowserFormParts::run_reporting_failure(*m_form, [&] {
         FilterEditRequestForm request(m_form.get());

@@ -1,5 +1,13 @@
 #include "Application/Browser/FilterSessionStore.h"
 
+#include "Application/Documents/Model/Artboard.h"
+#include "Application/Documents/Model/Document.h"
+
+#include "PVNLib/Filters/FilterInfo.h"
+#include "PVNLib/Filters/Preset.h"
+#include "PVNLib/Library/FilterStorage.h"
+#include "PVNLib/Rendering/RenderingManager.h"
+
 #include "Zelk_Core/Exception.h"
 #include "Zelk_Core/Strings.h"
 
@@ -43,6 +51,47 @@ const ArtboardFilterState* FilterSessionStore::find(const std::wstring& filter_i
 {
     const auto found = m_records.find(filter_id);
     return found == m_records.end() ? nullptr : &found->second;
+}
+
+std::map<std::wstring, ArtboardFilterState>* artboard_filter_sessions(const Document& document,
+                                                                      const PVNLib::FilterStorage& storage)
+{
+    Artboard* artboard = document.get_artboard();
+    if (artboard == nullptr || document.get_filter() == nullptr || !storage.is_project_filter(document.get_filter()))
+        return nullptr;
+    return &artboard->get_filters_data();
+}
+
+const ArtboardFilterState* find_filter_session(const Document& document, const PVNLib::FilterStorage& storage,
+                                               const FilterSessionStore& window_store)
+{
+    if (document.get_filter() == nullptr)
+        return nullptr;
+    const std::wstring& id = document.get_filter()->get_offline_id();
+    const std::map<std::wstring, ArtboardFilterState>* own = artboard_filter_sessions(document, storage);
+    if (own == nullptr)
+        return window_store.find(id);
+    const auto found = own->find(id);
+    return found == own->end() ? nullptr : &found->second;
+}
+
+bool store_filter_session(Document& document, const PVNLib::FilterStorage& storage, FilterSessionStore& window_store)
+{
+    if (document.get_filter() == nullptr || !document.is_render_ready())
+        return false;
+    PVNLib::Preset preset;
+    document.get_rendering_manager()->store_to_preset(preset);
+    const ArtboardFilterState record(preset, static_cast<std::uint32_t>(document.get_current_channel()));
+    const std::wstring& id = document.get_filter()->get_offline_id();
+    std::map<std::wstring, ArtboardFilterState>* own = artboard_filter_sessions(document, storage);
+    if (own == nullptr)
+    {
+        window_store.store(id, record);
+        return false;
+    }
+    FilterSessionStore::check_lighting_selection(record.get_selected_lighting_item(), record.get_selected_light_index());
+    own->insert_or_assign(id, record);
+    return true;
 }
 
 } // namespace PVN

@@ -1,5 +1,6 @@
 // The state in which the user left each filter since the program started (outside a project): the preset, the
-// chosen channels and the lighting selection, keyed by the filter's identifier.
+// chosen channels and the lighting selection, keyed by the filter's identifier. A project's filter on an artboard
+// keeps its state in the artboard's own records instead, which the project file stores.
 #pragma once
 
 #include "Application/Documents/Model/ArtboardFilterState.h"
@@ -8,8 +9,15 @@
 #include <map>
 #include <string>
 
+namespace PVNLib
+{
+class FilterStorage;
+}
+
 namespace PVN
 {
+
+class Document;
 
 class FilterSessionStore
 {
@@ -33,5 +41,17 @@ public:
 private:
     std::map<std::wstring, ArtboardFilterState> m_records;
 };
+
+// The records a document's filter keeps its state in: the artboard's own when the document shows an artboard and
+// its filter is one of the project's, else none (the window's store).
+std::map<std::wstring, ArtboardFilterState>* artboard_filter_sessions(const Document& document,
+                                                                      const PVNLib::FilterStorage& storage);
+// The state the document's filter was left in, from its own store (the artboard's or the window's); null when
+// there is none.
+const ArtboardFilterState* find_filter_session(const Document& document, const PVNLib::FilterStorage& storage,
+                                               const FilterSessionStore& window_store);
+// Stores the state the render-ready document's filter is in now (its preset and its channel) into its store.
+// True when that store is its artboard's.
+bool store_filter_session(Document& document, const PVNLib::FilterStorage& storage, FilterSessionStore& window_store);
 
 } // namespace PVN

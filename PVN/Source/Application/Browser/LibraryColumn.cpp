@@ -6,7 +6,7 @@
 #include "Application/Browser/BrowserBitmaps.h"
 #include "Application/Browser/CategoryImages.h"
 #include "Application/Browser/CategoryTreeRow.h"
-#include "Application/Browser/FilterStorageVisual.h"
+#include "Application/Services/FilterStorageVisual.h"
 #include "Application/Browser/ListRowColors.h"
 #include "Application/Browser/ThumbnailSettings.h"
 #include "Application/Documents/Model/Document.h"
@@ -364,7 +364,7 @@ bool FilterBrowserForm::on_navigation_key(Controls::KeyboardEventArgs& arguments
     // take it to jump to the next entry of that initial.
     if (modifiers == 0 && event.key >= 'A' && event.key <= 'Z')
     {
-        on_key_pressed(arguments);
+        m_keys.on_key_pressed(arguments);
         return event.handled;
     }
     if (modifiers == 0 && event.key == KEY_F2)

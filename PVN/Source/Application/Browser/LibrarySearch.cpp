@@ -2,7 +2,7 @@
 #include "Application/Browser/FilterBrowserForm.h"
 #include "Application/Browser/BrowserFormParts.h"
 
-#include "Application/Browser/FilterStorageVisual.h"
+#include "Application/Services/FilterStorageVisual.h"
 #include "Application/Browser/ThumbnailSettings.h"
 #include "Application/Documents/Model/Document.h"
 #include "Application/Documents/Rendering/FilterThumbnailsRenderingStorage.h"

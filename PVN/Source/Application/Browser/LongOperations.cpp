@@ -3,17 +3,19 @@
 #include "Application/Browser/BrowserFormParts.h"
 
 #include "Application/Browser/BrowserOperationHost.h"
+#include "Application/Services/FilterStorageVisual.h"
 #include "Application/Dialogs/FileProcessingForm.h"
 #include "Application/Services/FileFailureText.h"
 #include "Application/Services/MessageBoxes.h"
 #include "Application/Services/SettingsBackupManager.h"
-#include "Application/Startup/FolderTree.h"
+#include "Application/Services/FolderTree.h"
 #include "Application/Startup/LocalApplication.h"
 
 #include "Controls/FileDialogs.h"
 #include "Controls/Menu.h"
 
 #include "PVNCommon/MessageBox.h"
+#include "PVNLib/Library/FilterStorage.h"
 
 #include "Zelk_Core/Exception.h"
 #include "Zelk_Core/Log.h"
@@ -34,11 +36,21 @@ using namespace BrowserFormParts;
 
 void FilterBrowserForm::backup_filters_and_settings()
 {
+    // The backup holds the data folder only: filters kept elsewhere are named before the user goes on.
+    if (m_visual->get_filter_storage().is_custom_storage_outside_library() &&
+        show_message_box(m_form->get_handle(),
+                         L"Only filters in the default storage location will be included into the backup.You have "
+                         L"custom filters stored outside the default location.If you need to back up these filters, "
+                         L"unlink all custom storages and move the filters into 'My Filters'.",
+                         1, 0, 0, 1) == PVNCommon::MESSAGE_RESULT_CANCEL)
+        return;
     const std::time_t now = std::time(nullptr);
     std::tm local{};
     ::localtime_r(&now, &local);
     Controls::SaveDialog dialog(m_form.get());
     Zelk::ReleaseGuard guard(dialog);
+    dialog.set_title(L"Backup Filters and Settings");
+    dialog.set_folder_kind(L"backup");
     dialog.set_filter(L"PVBAK|.pvbak");
     dialog.set_default_extension(L"pvbak");
     dialog.set_type_names({L"PVBAK"});
@@ -55,6 +67,8 @@ void FilterBrowserForm::restore_filters_and_settings()
 {
     Controls::OpenDialog dialog(m_form.get());
     Zelk::ReleaseGuard guard(dialog);
+    dialog.set_title(L"Restore Filters and Settings");
+    dialog.set_folder_kind(L"backup");
     dialog.set_filter(L"PVBAK|.pvbak");
     dialog.set_default_extension(L"pvbak");
     m_operations.backup_path = dialog.run() && !dialog.get_paths().empty() ? dialog.get_paths().front() : std::wstring();

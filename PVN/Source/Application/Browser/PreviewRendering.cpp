@@ -7,17 +7,21 @@
 #include "Application/Browser/BrowserMenuIds.h"
 #include "Application/Browser/BrowserRenderStrip.h"
 #include "Application/Browser/FilterImageIds.h"
-#include "Application/Browser/FilterStorageVisual.h"
+#include "Application/Browser/FilterSessionStore.h"
+#include "Application/Services/FilterStorageVisual.h"
 #include "Application/Browser/PreviewSize.h"
 #include "Application/Browser/ThumbnailSettings.h"
 #include "Application/Dialogs/ConfigureChannelsForm.h"
+#include "Application/Documents/Model/Artboard.h"
 #include "Application/Documents/Model/Document.h"
+#include "Application/Documents/Model/XProject.h"
 #include "Application/Documents/Views/DocumentView.h"
 #include "Application/Documents/Views/DocumentViewEvents.h"
 #include "Application/Documents/Views/DocumentsViewControl.h"
 #include "Application/Documents/Rendering/FilterThumbnailsRenderingStorage.h"
 #include "Application/Documents/Rendering/PreviewRenderingStorage.h"
 #include "Application/Panels/FilterControls.h"
+#include "Application/Panels/LightingSettingsPanel.h"
 #include "Application/Services/MessageBoxes.h"
 #include "Application/Services/UserInterfaceHelpers.h"
 #include "Application/Startup/LocalApplication.h"
@@ -129,7 +133,8 @@ void FilterBrowserForm::select_filter(PVNLib::FilterInfo* filter)
 
     if (view != nullptr)
         view->filter_category = get_current_category();
-    const ArtboardFilterState* session = m_documents.sessions.find(filter->get_offline_id());
+    const ArtboardFilterState* session =
+        find_filter_session(*m_documents.active, m_visual->get_filter_storage(), m_documents.sessions);
     if (session == nullptr)
         report_missing_environments(*filter);
     PVNLib::Preset stored;
@@ -140,6 +145,18 @@ void FilterBrowserForm::select_filter(PVNLib::FilterInfo* filter)
         preset = &stored;
     }
     m_documents.active->apply_preset(preset);
+    // The filter's images are checked before anything asks for them (the preview, the controls' thumbnails, the
+    // presets): an image the filter may not use ends the choice here, with the reason, and the filter is left.
+    try
+    {
+        for (const std::wstring& id : manager.get_root_images())
+            m_documents.image_ids->convert(id);
+    }
+    catch (const Zelk::RuntimeError& error)
+    {
+        refuse_filter(*filter, error.get_message());
+        return;
+    }
     // The offered channels are filled once per channels set; the session's or the preset's channel is chosen and
     // joins them. The preview storage renders every offered channel, so switching between them shows at once.
     Document::ChannelSet& entry = current_channel_set(*m_documents.active);
@@ -188,18 +205,6 @@ void FilterBrowserForm::select_filter(PVNLib::FilterInfo* filter)
     }
     m_documents.show_border_check->set_enabled(true);
     update_commands();
-    // The filter's images are checked before they are asked for: an image the filter may not use ends the
-    // choice here, with the reason, and the filter is left.
-    try
-    {
-        for (const std::wstring& id : manager.get_root_images())
-            m_documents.image_ids->convert(id);
-    }
-    catch (const Zelk::RuntimeError& error)
-    {
-        refuse_filter(*filter, error.get_message());
-        return;
-    }
     // The filter's images load first; the preview starts when they are there. The thumbnails wait meanwhile and
     // go on once the images are loaded. Their stop does not wait for the workers, which run at idle priority and
     // may get no processor for a long time while a large preview renders: a thumbnail still rendering ends in its
@@ -207,7 +212,12 @@ void FilterBrowserForm::select_filter(PVNLib::FilterInfo* filter)
     if (m_library.thumbnails_renderer && m_library.thumbnails_renderer->has_rendering_storage())
         m_library.thumbnails_renderer->stop_rendering_without_waiting(PVNLib::RenderingManager::StoppedItems::requeued);
     if (view != nullptr)
+    {
+        // The settings and lighting pages show their waiting text until the images are there.
+        m_side.filter_controls->set_controls_visible(false);
+        m_side.lighting->set_elements_visible(false);
         view->start_preset_images_loading();
+    }
     else
         restart_preview();
     say(L"filter selected: " + filter->get_name() + L" from " + filter->get_path());
@@ -242,7 +252,14 @@ void FilterBrowserForm::leave_filter(bool keep_renderer)
     Zelk::DeferredException deferred;
     if (m_documents.active->is_render_ready() && m_documents.active->get_filter() != nullptr)
     {
-        deferred.run([&] { store_filter_session(); });
+        deferred.run([&] {
+            // A project's filter left on an artboard changes what the project file stores.
+            if (PVN::store_filter_session(*m_documents.active, m_visual->get_filter_storage(), m_documents.sessions))
+            {
+                m_documents.active->get_artboard()->get_project()->mark_modified();
+                update_caption();
+            }
+        });
         deferred.run([&] {
             if (!m_documents.active->get_filter()->is_user_filter())
             {
@@ -275,13 +292,8 @@ void FilterBrowserForm::leave_filter(bool keep_renderer)
 
 void FilterBrowserForm::store_filter_session()
 {
-    if (m_documents.active == nullptr || m_documents.active->get_filter() == nullptr || !m_documents.active->is_render_ready())
-        return;
-    PVNLib::RenderingManager& manager = *m_documents.active->get_rendering_manager();
-    PVNLib::Preset preset;
-    manager.store_to_preset(preset);
-    m_documents.sessions.store(m_documents.active->get_filter()->get_offline_id(),
-                            ArtboardFilterState(preset, static_cast<std::uint32_t>(m_documents.active->get_current_channel())));
+    if (m_documents.active != nullptr)
+        PVN::store_filter_session(*m_documents.active, m_visual->get_filter_storage(), m_documents.sessions);
 }
 
 void FilterBrowserForm::note_filter_use()
@@ -298,6 +310,11 @@ void FilterBrowserForm::on_filter_images_loaded(DocumentViewPresetImagesLoadingC
         throw Zelk::StateError(L"Cached filter info is not set");
     if (m_control_dialogs.preset_loading)
         return on_preset_images_loaded();
+    if (m_side.controls_slot != nullptr)
+    {
+        m_side.filter_controls->set_controls_visible(true);
+        m_side.lighting->set_elements_visible(true);
+    }
     apply_filter_locks();
     if (m_library.thumbnails_storage && !m_library.thumbnails_storage->is_queue_empty())
         m_library.thumbnails_renderer->update_rendering();
@@ -557,6 +574,41 @@ void FilterBrowserForm::update_preview_size()
     m_documents.active->set_reduced_preview(decision.reduced);
     update_commands();
     check_menu_item(decision.reduced ? Ids::PREVIEW_REDUCED : Ids::PREVIEW_ACTUAL, true);
+}
+
+void FilterBrowserForm::set_preview_reduced(Document& document, bool reduced)
+{
+    PVNLib::DataExchange* exchange = document.get_data_exchange();
+    if (exchange == nullptr)
+        return;
+    PVNLib::RenderingManager* manager = document.get_rendering_manager();
+    if (manager != nullptr)
+        manager->stop_rendering();
+    exchange->set_proxy_mode(reduced);
+    document.set_reduced_preview(reduced);
+    if (manager != nullptr && document.get_filter() != nullptr)
+    {
+        // The filter renders at the working size. Its size in the picture's pixels stays: the output's shorter
+        // side times the sampling rate is the picture's shorter side in either mode.
+        PVNLib::RenderingSettings settings = manager->get_settings(false);
+        std::int32_t width = 0;
+        std::int32_t height = 0;
+        exchange->get_working_image_size(width, height);
+        settings.output_width = width;
+        settings.output_height = height;
+        settings.sampling_rate = exchange->get_proxy_scale();
+        manager->set_settings(settings);
+        // A new preview storage takes result caches of the new size.
+        if (document.get_preview_storage() != nullptr)
+            if (DocumentView* view = m_documents.view->find_view(&document))
+                view->prepare_rendering(LocalApplication::get_instance().get_options().get_progressive_passes());
+    }
+    m_documents.view->update_preview_size_notices();
+    if (&document == m_documents.active)
+        m_documents.view->refresh_current_preview();
+    else if (DocumentView* view = m_documents.view->find_view(&document))
+        // A tab in the background renders at the new size as well (an export switches every tab of its run).
+        m_documents.view->refresh_preview(*view);
 }
 
 } // namespace PVN

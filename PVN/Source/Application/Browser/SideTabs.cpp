@@ -3,11 +3,11 @@
 #include "Application/Browser/BrowserFormParts.h"
 
 #include "Application/Browser/BrowserRenderStrip.h"
-#include "Application/Browser/FilterStorageVisual.h"
+#include "Application/Services/FilterStorageVisual.h"
 #include "Application/Browser/Logic/SelectionState.h"
 #include "Application/Documents/Model/Artboard.h"
 #include "Application/Documents/Model/Document.h"
-#include "Application/Panels/AboutPanel.h"
+#include "Application/Dialogs/AboutPanel.h"
 #include "Application/Panels/FilterControls.h"
 #include "Application/Panels/FilterPresetsPanel.h"
 #include "Application/Panels/LightingSettingsPanel.h"
@@ -62,12 +62,14 @@ void FilterBrowserForm::build_side_tabs()
     m_side.filter_controls = std::make_unique<FilterControls>(m_form.get(), this);
     bind_filter_controls();
     m_side.filter_controls->attach(m_side.settings_panel);
+    m_side.filter_controls->set_message(L"The settings are unavailable while\nimages are being loaded.");
     add_help(m_side.settings_panel, L"Help: Settings");
     m_side.tabs->add_tab(L"Settings", m_side.settings_panel, true);
 
     m_side.lighting_panel = make_panel(m_side.tabs, page_bounds, L | T | R | B);
     m_side.lighting = new LightingSettingsPanel(m_side.lighting_panel, content, nullptr);
     m_side.lighting->arrange(content);
+    m_side.lighting->set_unavailable_text(L"The lighting settings are unavailable while\nimages are being loaded.");
     m_side.lighting->m_on_change.set_handler(
         Zelk::Events::make_invoke_adapter(this, &FilterBrowserForm::on_lighting_changed));
     m_side.lighting->set_anchors(L | T | R | B);
@@ -193,6 +195,8 @@ void FilterBrowserForm::update_selection_state()
         m_import.import_button->set_text(state.import_text);
         m_import.import_button->set_enabled(state.import_enabled);
     }
+    // The commands follow the selection at once, their keys too, not only at the next opening of a menu.
+    update_commands();
 }
 
 void FilterBrowserForm::show_about(PVNLib::FilterInfo* filter)

@@ -1,10 +1,10 @@
 #include "Application/Dialogs/AboutForm.h"
 
 #include "Application/Dialogs/LegalNotices.h"
-#include "Application/Panels/AboutText.h"
+#include "Application/Dialogs/AboutText.h"
 #include "Application/Services/UrlManager.h"
 #include "Application/Services/UserInterfaceHelpers.h"
-#include "Application/Startup/BuildInfo.h"
+#include "Application/Services/BuildInfo.h"
 #include "Application/Startup/LocalApplication.h"
 
 #include "Controls/Widgets/Panel.h"

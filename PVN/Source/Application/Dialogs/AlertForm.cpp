@@ -2,7 +2,7 @@
 
 #include "Application/Dialogs/DialogLayout.h"
 #include "Application/Dialogs/MessageTextArea.h"
-#include "Application/Startup/BuildInfo.h"
+#include "Application/Services/BuildInfo.h"
 
 #include "Controls/DrawingOperations.h"
 #include "Controls/OwnerDrawControl.h"

@@ -3,6 +3,7 @@
 #include "Application/Dialogs/ArtboardRules.h"
 #include "Application/Dialogs/ColorPickerForm.h"
 #include "Application/Dialogs/DialogLayout.h"
+#include "Application/Dialogs/FileProcessingForm.h"
 #include "Application/Documents/Model/Artboard.h"
 #include "Application/Documents/Model/ProjectImage.h"
 #include "Application/Documents/Model/XProject.h"
@@ -51,6 +52,8 @@ bool choose_files(Controls::Control* owner, std::vector<std::wstring>& paths)
 {
     Controls::OpenDialog dialog(owner);
     Zelk::ReleaseGuard guard(dialog);
+    dialog.set_title(L"Import Images");
+    dialog.set_folder_kind(L"image");
     dialog.set_filter(FILE_TYPES);
     dialog.set_filter_index(1);
     dialog.set_multiple_selection(true);
@@ -117,7 +120,7 @@ ArtboardPropertiesForm::ArtboardPropertiesForm(Controls::Control* parent, XProje
 {
     if (project == nullptr)
         throw Zelk::ArgumentError(L"The artboard properties need a project.");
-    m_import_manager = std::make_unique<ProjectImportManager>(project);
+    m_import_manager = std::make_unique<ProjectImportManager>(project, &FileProcessingForm::make_window);
     try
     {
         m_import_manager->set_subscriber(

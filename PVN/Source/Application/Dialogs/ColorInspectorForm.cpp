@@ -1,6 +1,6 @@
 #include "Application/Dialogs/ColorInspectorForm.h"
 
-#include "Application/Startup/BuildInfo.h"
+#include "Application/Services/BuildInfo.h"
 #include "Application/Startup/LocalApplication.h"
 
 #include "Controls/Widgets/ColorControl.h"

@@ -420,7 +420,8 @@ void ColorPickerForm::on_value_changed(Controls::ControlNotificationEventArgs& a
     if (m_updating)
         return;
     auto* control = Zelk::checked_cast<Controls::ValueControl>(arguments.sender);
-    const double value = control->get_real_value();
+    // The hue row holds an angle; every other row a real value.
+    const double value = control == m_values[ROW_HUE] ? control->get_angle_value() : control->get_real_value();
     if (control == m_values[ROW_RED] || control == m_values[ROW_GREEN] || control == m_values[ROW_BLUE])
     {
         (control == m_values[ROW_RED] ? m_color.red : control == m_values[ROW_GREEN] ? m_color.green : m_color.blue) =
@@ -429,7 +430,7 @@ void ColorPickerForm::on_value_changed(Controls::ControlNotificationEventArgs& a
     }
     else if (control == m_values[ROW_HUE])
     {
-        m_hue = control->get_angle_value();
+        m_hue = value;
         hsb_to_color();
     }
     else if (control == m_values[ROW_SATURATION])

@@ -1,6 +1,6 @@
 #include "Application/Dialogs/CurvePresetsViewControl.h"
 
-#include "Application/Dialogs/CurvePresetsRenderer.h"
+#include "Application/Documents/Rendering/CurvePresetsRenderer.h"
 
 #include "Controls/BitmapDrawing.h"
 #include "Controls/SystemColors.h"
@@ -96,6 +96,11 @@ void CurvePresetsViewControl::set_selected_index(std::int32_t index)
     }
     change_event.set_suppressed(suppressed);
     raise_change();
+}
+
+std::wstring CurvePresetsViewControl::describe_view() const
+{
+    return Zelk::describe_object(this);
 }
 
 void CurvePresetsViewControl::on_thumbnail_ready(const std::wstring& key)

@@ -2,6 +2,8 @@
 // thumbnail once the curve presets renderer has made it (a tinted placeholder until then).
 #pragma once
 
+#include "Application/Documents/Rendering/CurvePresetsRenderer.h"
+
 #include "Controls/Widgets/ComboBox.h"
 
 #include <cstdint>
@@ -12,9 +14,9 @@
 namespace PVN
 {
 
-class CurvePresetsRenderer;
-
-class CurvePresetsViewControl : public Controls::ComboBox, public virtual Zelk::Features::NonCopyable
+class CurvePresetsViewControl : public Controls::ComboBox,
+                                public CurvePresetsRenderer::View,
+                                public virtual Zelk::Features::NonCopyable
 {
 public:
     // Attaches itself to the renderer (its StateError for a second attachment fails the construction).
@@ -31,7 +33,8 @@ public:
     void set_selected_index(std::int32_t index);
     std::int32_t get_selected_index() const { return m_selected_index; }
     // Redraws the entries of that preset; the selected one invalidates the control.
-    void on_thumbnail_ready(const std::wstring& key);
+    void on_thumbnail_ready(const std::wstring& key) override;
+    std::wstring describe_view() const override;
 
     const std::vector<std::pair<std::wstring, std::wstring>>& get_items() const { return m_items; }
 

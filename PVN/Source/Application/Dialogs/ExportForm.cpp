@@ -82,7 +82,8 @@ PVNLib::ExportRenderingInfo::ChannelList exportable_channels(Document& document)
 } // namespace
 
 ExportForm::ExportForm(Controls::Control* parent, ExportManager& manager, DocumentsViewControl& documents_view)
-    : m_export_manager(manager), m_documents_view(documents_view), m_folder_chooser(&Controls::select_folder)
+    : m_export_manager(manager), m_documents_view(documents_view),
+      m_folder_chooser([](std::wstring& folder) { return Controls::select_folder(folder, L"Choose the Export Folder"); })
 {
     m_form = DialogLayout::create_form(parent, 643, 376, Controls::FORM_CLOSABLE | Controls::FORM_RESIZABLE);
     try

@@ -1,7 +1,7 @@
 #include "Application/Dialogs/FileProcessingForm.h"
 
 #include "Application/Dialogs/DialogLayout.h"
-#include "Application/Startup/BuildInfo.h"
+#include "Application/Services/BuildInfo.h"
 
 #include "Controls/Widgets/Label.h"
 #include "Controls/Widgets/ProgressBar.h"
@@ -44,6 +44,11 @@ FileProcessingForm::FileProcessingForm(Controls::Control* parent)
         m_form->release();
         throw;
     }
+}
+
+std::unique_ptr<ProgressWindow> FileProcessingForm::make_window(Controls::Control* parent)
+{
+    return std::make_unique<FileProcessingForm>(parent);
 }
 
 FileProcessingForm::~FileProcessingForm()

@@ -4,6 +4,7 @@
 #pragma once
 
 #include "Application/Dialogs/ProgressOperationTexts.h"
+#include "Application/Services/ProgressWindow.h"
 
 #include "Controls/Form.h"
 
@@ -27,10 +28,12 @@ class PushButton;
 namespace PVN
 {
 
-class FileProcessingForm : public Zelk::Object, public Zelk::Features::NonCopyable
+class FileProcessingForm : public Zelk::Object, public ProgressWindow, public Zelk::Features::NonCopyable
 {
 public:
     explicit FileProcessingForm(Controls::Control* parent);
+    // A window over the parent as the long work's progress window (a ProgressWindow::Factory).
+    static std::unique_ptr<ProgressWindow> make_window(Controls::Control* parent);
     ~FileProcessingForm() override;
     void release() override;
     void dispose() override {}
@@ -38,7 +41,7 @@ public:
     // Modal runs with their texts; those with a result answer the modal result (1 completed, 2 cancelled).
     std::int32_t execute_saving() { return execute_kind(ProgressKind::save_image); }
     std::int32_t execute_saving_export() { return execute_kind(ProgressKind::export_channels); }
-    std::int32_t execute_importing() { return execute_kind(ProgressKind::import_images); }
+    std::int32_t execute_importing() override { return execute_kind(ProgressKind::import_images); }
     std::int32_t execute_copying() { return execute_kind(ProgressKind::copy_image); }
     std::int32_t execute_backup() { return execute_kind(ProgressKind::backup); }
     std::int32_t execute_unpacking() { return execute_kind(ProgressKind::restore); }
@@ -55,15 +58,15 @@ public:
     std::int32_t execute_kind(ProgressKind kind) { return execute(ProgressOperationTexts::of(kind).status); }
 
     // Ends the run completed, or cancelled (as Cancel does).
-    void complete();
+    void complete() override;
     void cancel();
     // With a request, Cancel and Escape ask the owner to stop its work instead of ending the run: the owner ends the
     // run with complete() once the work has stopped. An empty request gives them back their own end.
-    void set_cancel_request(std::function<void()> request) { m_cancel_request = std::move(request); }
+    void set_cancel_request(std::function<void()> request) override { m_cancel_request = std::move(request); }
     // Whether the last run ended other than by complete(); read by workers.
     bool is_cancelled() const { return m_cancelled.load(); }
     // Done of total in thousandths (halves to even), or done itself when the total is 0.
-    void set_progress(std::uint32_t done, std::uint32_t total);
+    void set_progress(std::uint32_t done, std::uint32_t total) override;
     // set_progress, then "Loading image: " and the file name as the text.
     void set_loading_progress(std::uint32_t done, std::uint32_t total, const std::wstring& file_name);
     void set_status_text(const std::wstring& text);

@@ -2,7 +2,7 @@
 
 #include "Application/Dialogs/DialogLayout.h"
 #include "Application/Services/UserInterfaceHelpers.h"
-#include "Application/Startup/BuildInfo.h"
+#include "Application/Services/BuildInfo.h"
 
 #include "Controls/Widgets/Label.h"
 #include "Controls/Widgets/Panel.h"

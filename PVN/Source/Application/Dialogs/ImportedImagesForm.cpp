@@ -1,6 +1,7 @@
 #include "Application/Dialogs/ImportedImagesForm.h"
 
 #include "Application/Dialogs/DialogLayout.h"
+#include "Application/Dialogs/FileProcessingForm.h"
 #include "Application/Dialogs/ImportedImagesTexts.h"
 #include "Application/Dialogs/MessageBoxForm.h"
 #include "Application/Documents/Model/ProjectImage.h"
@@ -67,6 +68,8 @@ bool choose_files(Controls::Control* owner, std::vector<std::wstring>& paths)
     bool chosen = false;
     try
     {
+        dialog.set_title(L"Import Images");
+        dialog.set_folder_kind(L"image");
         dialog.set_filter(FILE_TYPES);
         dialog.set_filter_index(1);
         dialog.set_multiple_selection(true);
@@ -103,7 +106,7 @@ ImportedImagesForm::ImportedImagesForm(Controls::Control* parent, XProject* proj
     m_form = DialogLayout::create_form(parent, 599, 348, Controls::FORM_CLOSABLE | Controls::FORM_RESIZABLE);
     try
     {
-        m_import_manager = std::make_unique<ProjectImportManager>(project);
+        m_import_manager = std::make_unique<ProjectImportManager>(project, &FileProcessingForm::make_window);
         build();
         try
         {

@@ -1,6 +1,6 @@
 #include "Application/Dialogs/LegalNotices.h"
 
-#include "Application/Startup/BuildInfo.h"
+#include "Application/Services/BuildInfo.h"
 
 #include "Controls/Widgets/ScriptBasedControl.h"
 

@@ -1,8 +1,7 @@
 #include "Application/Dialogs/LibraryUpdatesSource.h"
 
-#include "Application/Browser/FilterStorageVisual.h"
+#include "Application/Services/FilterStorageVisual.h"
 #include "Application/Dialogs/UpdateFiltersForm.h"
-#include "Application/OnlineLibrary/ConnectServerForm.h"
 #include "Application/Startup/LocalApplication.h"
 
 #include "PVNLib/Filters/LibraryFilterInfo.h"
@@ -14,6 +13,7 @@
 #include "Zelk_Core/Exception.h"
 
 #include <algorithm>
+#include <utility>
 
 namespace PVN
 {
@@ -28,6 +28,12 @@ template <class Answer>
 using AnswerHandler = Zelk::OS::MethodEventHandler<Answer, LibraryUpdatesSource>;
 
 constexpr std::int32_t FAILED = 2;
+
+LibraryUpdatesSource::ConnectionWindow& installed_window()
+{
+    static LibraryUpdatesSource::ConnectionWindow window;
+    return window;
+}
 
 } // namespace
 
@@ -78,14 +84,18 @@ void LibraryUpdatesSource::set_handler(Handler handler)
 
 // ---- The connection windows ----
 
-template <class Operation>
-auto LibraryUpdatesSource::run_window(Controls::Control* parent, const Operation& operation)
+void LibraryUpdatesSource::install_connection_window(ConnectionWindow window)
 {
-    ConnectServerForm window(parent, m_environment, m_storage);
-    Zelk::ReleaseGuard guard(window);
-    auto result = operation(window);
-    guard.release();
-    return result;
+    installed_window() = std::move(window);
+}
+
+std::int32_t LibraryUpdatesSource::run_window(Controls::Control* parent, ConnectionStep step,
+                                              const std::wstring& label)
+{
+    const ConnectionWindow& window = installed_window();
+    if (!window)
+        throw Zelk::StateError(L"No connection window is installed.");
+    return window(parent, m_environment, m_storage, step, label);
 }
 
 std::int32_t LibraryUpdatesSource::connect(Controls::Control* parent)
@@ -93,26 +103,21 @@ std::int32_t LibraryUpdatesSource::connect(Controls::Control* parent)
     // The client drops its records for the new answers: the list made of them goes first.
     m_entries.clear();
     m_parent = parent;
-    const std::int32_t code = run_window(parent, [](ConnectServerForm& window) { return window.connect(); });
-    if (code == ConnectServerResults::CONNECTED)
-        return CONNECTED;
-    return code == ConnectServerResults::NEEDS_NEWER_PROGRAM ? NEEDS_NEWER_PROGRAM : FAILED;
+    const std::int32_t code = run_window(parent, ConnectionStep::connect);
+    return code == CONNECTED || code == NEEDS_NEWER_PROGRAM ? code : FAILED;
 }
 
 bool LibraryUpdatesSource::fetch_updates(Controls::Control* parent)
 {
     m_entries.clear();
     m_check_code = 0;
-    if (!run_window(parent, [](ConnectServerForm& window) {
-            return window.check_filter_updates(L"Getting the list of filters");
-        }))
+    if (run_window(parent, ConnectionStep::check_filter_updates, L"Getting the list of filters") == 0)
         return false;
     if (m_check_code == PVNLib::CheckUpdatesReadyEvent::CODE_OFFERS_READY)
         return true;
     // The library's structure changed or an installed filter was withdrawn: the full update brings the structure
     // and the library in step and builds the list.
-    return run_window(parent,
-                      [](ConnectServerForm& window) { return window.initiate_update(L"Getting the list of filters"); });
+    return run_window(parent, ConnectionStep::initiate_update, L"Getting the list of filters") != 0;
 }
 
 void LibraryUpdatesSource::download_queued(Controls::Control* parent)
@@ -120,7 +125,7 @@ void LibraryUpdatesSource::download_queued(Controls::Control* parent)
     if (m_storage.get_downloads_count() == 0)
         return;
     // Also after a cancel, what was installed before the stop joins the library.
-    run_window(parent, [](ConnectServerForm& window) { return window.download_selected_filters(); });
+    run_window(parent, ConnectionStep::download_selected_filters);
 }
 
 bool LibraryUpdatesSource::on_check(Zelk::OS::Environment&, PVNLib::CheckUpdatesReadyEvent& event)

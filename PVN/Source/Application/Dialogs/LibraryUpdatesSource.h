@@ -15,6 +15,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <string>
 #include <vector>
 
 namespace PVNLib
@@ -35,7 +36,6 @@ class SelectedToDownloadPrologReadyEvent;
 namespace PVN
 {
 
-class ConnectServerForm;
 class NotifyManager;
 
 class LibraryUpdatesSource : public UpdatesSource, public Zelk::Features::NonCopyable
@@ -43,6 +43,25 @@ class LibraryUpdatesSource : public UpdatesSource, public Zelk::Features::NonCop
 public:
     // Downloads the program of the version, over the parent window.
     using ProgramUpdate = std::function<void(Controls::Control* parent, const PVNLib::Version& version)>;
+
+    // What a connection window does while it runs: the handshake, the update check or the full update (with the
+    // label as its text), the download of the queued filters.
+    enum class ConnectionStep
+    {
+        connect,
+        check_filter_updates,
+        initiate_update,
+        download_selected_filters,
+    };
+    // Runs the step in a connection window of its own over the parent, on the client's environment and
+    // downloads. Answers CONNECTED, NEEDS_NEWER_PROGRAM or another code for the handshake, 1 or 0 (done or not)
+    // for the other steps.
+    using ConnectionWindow =
+        std::function<std::int32_t(Controls::Control* parent, Zelk::OS::Environment& environment,
+                                   PVNLib::DownloadStorage& storage, ConnectionStep step, const std::wstring& label)>;
+    // Installs the connection window of every source (the online library installs its window); without one a
+    // step throws StateError.
+    static void install_connection_window(ConnectionWindow window);
 
     // The client answers in the environment; the library is the one the client installs into.
     LibraryUpdatesSource(Zelk::OS::Environment& environment, PVNLib::DownloadStorage& storage,
@@ -74,9 +93,8 @@ private:
         PVNLib::DownloadCategory::Position position;
     };
 
-    // Runs the operation in a connection window of its own over the parent.
-    template <class Operation>
-    auto run_window(Controls::Control* parent, const Operation& operation);
+    // Runs the step in the installed connection window over the parent.
+    std::int32_t run_window(Controls::Control* parent, ConnectionStep step, const std::wstring& label = {});
     Entry& entry_of(const Update& update) const;
     static void refresh(Entry& entry);
     void raise(const Event& event);

@@ -4,7 +4,7 @@
 #include "Application/Dialogs/MessageBoxKinds.h"
 #include "Application/Dialogs/MessageTextArea.h"
 #include "Application/Services/HelpManager.h"
-#include "Application/Startup/BuildInfo.h"
+#include "Application/Services/BuildInfo.h"
 #include "Application/Startup/LocalApplication.h"
 
 #include "Controls/Widgets/Label.h"

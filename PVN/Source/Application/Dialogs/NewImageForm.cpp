@@ -73,8 +73,7 @@ NewImageForm::NewImageForm(Controls::Control* parent) : ModalForm(parent, 348, 1
         m_note = new Controls::Label(&panel);
         m_note->set_word_wrap(true);
         m_note->set_text_color(Controls::Utils::blend_system_colors(1, 1000, 70));
-        m_note->set_text(L"Note: the result of effect filters may not be visible on a solid-colored background. To "
-                         L"preview such filters, open an image via Image > From File.");
+        m_note->set_text(NOTE);
         m_note->set_bounds({182, 13, 182 + 151, 13 + 80});
         m_note->set_visible(true);
 

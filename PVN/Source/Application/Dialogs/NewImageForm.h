@@ -32,6 +32,9 @@ class NewImageForm : public ModalForm
 {
 public:
     static constexpr std::uint32_t MAXIMUM_SIZE = 65536;
+    // The note beside the fields, which names the menu command that opens a picture.
+    static constexpr const wchar_t* NOTE = L"Note: the result of effect filters may not be visible on a solid-colored "
+                                           L"background. To preview such filters, open an image via Image > Open...";
 
     explicit NewImageForm(Controls::Control* parent);
 

@@ -1,7 +1,7 @@
 #include "Application/Dialogs/NotifyForm.h"
 
 #include "Application/Services/HelpManager.h"
-#include "Application/Startup/BuildInfo.h"
+#include "Application/Services/BuildInfo.h"
 #include "Application/Startup/LocalApplication.h"
 
 #include "Controls/Widgets/Panel.h"

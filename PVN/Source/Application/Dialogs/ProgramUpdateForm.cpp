@@ -2,7 +2,7 @@
 
 #include "Application/Services/UrlManager.h"
 #include "Application/Services/UserInterfaceHelpers.h"
-#include "Application/Startup/BuildInfo.h"
+#include "Application/Services/BuildInfo.h"
 #include "Application/Startup/LocalApplication.h"
 
 #include "Controls/Widgets/PushButton.h"

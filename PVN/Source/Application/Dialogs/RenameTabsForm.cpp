@@ -5,7 +5,7 @@
 #include "Application/Documents/Model/XProject.h"
 #include "Application/Documents/Views/DocumentsViewControl.h"
 #include "Application/Services/MessageBoxes.h"
-#include "Application/Startup/BuildInfo.h"
+#include "Application/Services/BuildInfo.h"
 #include "Application/Startup/LocalApplication.h"
 
 #include "Controls/Lists/ScrollBox.h"

@@ -2,8 +2,8 @@
 
 #include "Application/Dialogs/DialogLayout.h"
 #include "Application/Notify/NotifyManager.h"
-#include "Application/Panels/AboutPanel.h"
-#include "Application/Panels/ThumbnailBitmaps.h"
+#include "Application/Dialogs/AboutPanel.h"
+#include "Application/Dialogs/ThumbnailBitmaps.h"
 #include "Application/Services/HelpManager.h"
 #include "Application/Services/MessageBoxes.h"
 #include "Application/Startup/LocalApplication.h"

@@ -298,6 +298,9 @@ void EditorGrouping::run()
             move_selection_into_group(incoming, outgoing);
             std::map<PVNLib::ConnectionPoint*, PVNLib::RenderableComponent*> group_inputs;
             replace_incoming_connections(incoming, group_inputs);
+            // The controls made inside are new inputs of the group: its class (and so its box) takes them.
+            if (!group_inputs.empty())
+                refresh_group_class();
             if (outlet != nullptr)
             {
                 PVNLib::ConnectionPoint* input = nullptr;

@@ -1,5 +1,8 @@
 #include "Application/Editor/EditorImageRules.h"
 
+#include <algorithm>
+#include <cmath>
+
 #include "Controls/Widgets/ScriptMarkup.h"
 
 #include "Zelk_Core/Exception.h"
@@ -85,6 +88,23 @@ bool EditorImageRules::accepts_paste(bool local_exchange, std::int32_t image_wid
                                      std::int32_t pasted_width, std::int32_t pasted_height)
 {
     return local_exchange || (image_width == pasted_width && image_height == pasted_height);
+}
+
+double EditorImageRules::size_ratio(std::int32_t output_width, std::int32_t output_height, double size)
+{
+    const double side = std::min(output_width, output_height);
+    if (!std::isfinite(size) || size <= 0 || side <= 0)
+        return 0;
+    return side / size;
+}
+
+double EditorImageRules::size_for_picture(std::int32_t width, std::int32_t height, double proxy_scale, double ratio,
+                                          double size)
+{
+    const double side = std::min(width, height);
+    if (!std::isfinite(ratio) || ratio <= 0 || !std::isfinite(proxy_scale) || proxy_scale <= 0 || side <= 0)
+        return size;
+    return side * proxy_scale / ratio;
 }
 
 std::wstring EditorImageRules::cut_error_text(const std::wstring& text)

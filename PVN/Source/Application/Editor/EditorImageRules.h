@@ -43,6 +43,13 @@ public:
     // OpenEXR, PNG, TIFF, TGA, PFM, JPEG, BMP: the order in which a paste tries them.
     static const std::vector<ClipboardFormat>& clipboard_formats();
 
+    // A new picture keeps the filter's features in proportion to the picture: the ratio of the output's shorter
+    // side to the rendering size before the change (0 when it gives none), and the size for a working picture of
+    // width by height at the proxy scale under that ratio (the size unchanged without a ratio).
+    static double size_ratio(std::int32_t output_width, std::int32_t output_height, double size);
+    static double size_for_picture(std::int32_t width, std::int32_t height, double proxy_scale, double ratio,
+                                   double size);
+
     // Whether a pasted picture of the size may replace the source picture: in a host session only one of the
     // host picture's own size may.
     static bool accepts_paste(bool local_exchange, std::int32_t image_width, std::int32_t image_height,

@@ -49,6 +49,11 @@ public:
     void close_first_notice();
     bool has_notice(const std::wstring& id) const;
 
+    // The rendering size's ratio to the output's shorter side taken before a new or pasted picture replaces the
+    // source (0: none taken), and the source picture's full size then.
+    double remembered_size_ratio = 0;
+    std::int32_t remembered_width = 0;
+    std::int32_t remembered_height = 0;
     // The last save or copy wrote linear values (the gamma notice tells about them).
     bool hdr_output = false;
     // A link of a notice was chosen (its id).

@@ -66,7 +66,7 @@ void EditorImageWork::write_replacing(const std::wstring& path, const std::funct
     Zelk::IO::ReplacementFile file(path);
     Zelk::IO::StreamCloser closer(file);
     writer(file);
-    file.commit();
+    file.commit_with_user_permissions();
     closer.close();
 }
 

@@ -6,7 +6,7 @@
 #include "Application/Editor/EditorImageRules.h"
 #include "Application/Editor/FilterEditorForm.h"
 #include "Application/Editor/FilterEditorMenuIds.h"
-#include "Application/Startup/ApplicationEvents.h"
+#include "Application/Services/ApplicationEvents.h"
 #include "Application/Startup/LocalApplication.h"
 
 #include "Controls/Menu.h"

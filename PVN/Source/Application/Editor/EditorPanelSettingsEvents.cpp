@@ -11,7 +11,7 @@
 
 #include "Application/Actions/Workspace/SelectionChangeAction.h"
 #include "Application/Documents/Rendering/EditorPreviewRenderingStorage.h"
-#include "Application/Editor/EditorLayout.h"
+#include "Application/Panels/EditorLayout.h"
 #include "Application/Panels/PropertyEditorRow.h"
 
 #include "Controls/DrawingOperations.h"

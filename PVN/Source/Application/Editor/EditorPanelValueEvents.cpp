@@ -69,7 +69,8 @@ Controls::ChildControl& session_control(Controls::Control* control)
 
 bool is_within(const Controls::Control* control, const Controls::Control* ancestor)
 {
-    for (; control != nullptr; control = control->get_parent())
+    // The top control has no parent to ask for: get_parent raises there.
+    for (; control != nullptr; control = control->has_parent() ? control->get_parent() : nullptr)
         if (control == ancestor)
             return true;
     return false;

@@ -2,8 +2,8 @@
 // components made by a double click in the palette.
 #pragma once
 
-#include "Application/Editor/EditorDialogPlacement.h"
-#include "Application/Editor/EditorLayout.h"
+#include "Application/Panels/EditorDialogPlacement.h"
+#include "Application/Panels/EditorLayout.h"
 
 #include <cstdint>
 

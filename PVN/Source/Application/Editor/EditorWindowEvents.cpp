@@ -48,6 +48,7 @@ void EditorWindowEvents::bind()
     parts.zoom_to_fit->click_event.set_handler(make_invoke_adapter(this, &EditorWindowEvents::on_zoom_to_fit));
     parts.move_subtree->click_event.set_handler(make_invoke_adapter(this, &EditorWindowEvents::on_move_subtree));
     parts.snap_to_grid->click_event.set_handler(make_invoke_adapter(this, &EditorWindowEvents::on_snap_to_grid));
+    parts.lock_preview->click_event.set_handler(make_invoke_adapter(this, &EditorWindowEvents::on_lock_preview));
     parts.components->change_event.set_handler(make_invoke_adapter(this, &EditorWindowEvents::on_components_toggled));
     m_editor.m_controls.right_area->bounds_changed_event.set_handler(
         make_invoke_adapter(this, &EditorWindowEvents::on_right_area_bounds));
@@ -153,6 +154,11 @@ void EditorWindowEvents::on_move_subtree(Controls::ControlNotificationEventArgs&
 void EditorWindowEvents::on_snap_to_grid(Controls::ControlNotificationEventArgs&)
 {
     m_editor.reporting([this] { m_editor.toggle_snap_to_grid(); });
+}
+
+void EditorWindowEvents::on_lock_preview(Controls::ControlNotificationEventArgs&)
+{
+    m_editor.reporting([this] { m_editor.follow_preview_lock_box(); });
 }
 
 void EditorWindowEvents::on_components_toggled(Controls::ControlNotificationEventArgs&)

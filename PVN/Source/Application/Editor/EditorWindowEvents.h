@@ -78,6 +78,7 @@ private:
     void on_zoom_to_fit(Controls::ControlNotificationEventArgs& arguments);
     void on_move_subtree(Controls::ControlNotificationEventArgs& arguments);
     void on_snap_to_grid(Controls::ControlNotificationEventArgs& arguments);
+    void on_lock_preview(Controls::ControlNotificationEventArgs& arguments);
     void on_components_toggled(Controls::ControlNotificationEventArgs& arguments);
     void on_right_area_bounds(Controls::ControlNotificationEventArgs& arguments);
 

@@ -5,7 +5,7 @@
 #include "Application/Editor/EditorAutoPlacement.h"
 
 #include "Application/Browser/BrowserFormParts.h"
-#include "Application/Browser/FilterStorageVisual.h"
+#include "Application/Services/FilterStorageVisual.h"
 #include "Application/Documents/Model/Document.h"
 #include "Application/Documents/Model/DocumentServices.h"
 #include "Application/Documents/Rendering/EditorPreviewRenderingStorage.h"
@@ -15,7 +15,7 @@
 #include "Application/Editor/EditorViewState.h"
 #include "Application/Editor/FilterEditorMenuIds.h"
 #include "Application/Editors/ControlPreviewForm.h"
-#include "Application/Panels/AboutPanel.h"
+#include "Application/Dialogs/AboutPanel.h"
 #include "Application/Panels/ComponentSettings.h"
 #include "Application/Panels/FilterControls.h"
 #include "Application/Panels/FilterPresetsPanel.h"
@@ -70,6 +70,9 @@ PVNLib::FilterCategory* target_category_of(PVNLib::FilterCategory* category, boo
         return Zelk::checked_cast<PVNLib::FilterCategoryUserRoot>(storage.get_user_root())->get_default_category();
     return category;
 }
+
+// The name under which the thumbnails cache keeps the pictures of the filter being edited.
+constexpr const wchar_t* WORKING_COPY_ID = L"FilterEditorWorkingCopy";
 
 std::wstring login_name()
 {
@@ -145,10 +148,13 @@ bool FilterEditorForm::edit_filter(PVNLib::FilterInfo*& filter, EditMode mode, P
     {
         m_stored_filter_info = mode == MODE_EDIT_USER_FILTER ? filter : nullptr;
         m_filter_info = std::unique_ptr<PVNLib::FilterInfo>(filter->clone());
+        // The copy has no identity in the library until it is saved: its thumbnails go to a file of their own in
+        // the cache, never to the source's, and leave with the session.
+        m_filter_info->set_offline_id(WORKING_COPY_ID);
+        m_working_copy_cached = true;
         try
         {
             m_thumbnails_cache->copy_thumbnails(*m_filter_info, *filter);
-            m_working_copy_cached = true;
         }
         catch (const Zelk::Exception& error)
         {
@@ -206,6 +212,8 @@ bool FilterEditorForm::edit_filter(PVNLib::FilterInfo*& filter, EditMode mode, P
         // Its thumbnails render once the presets' images are there (a failed one dropped), as the others do.
         controls_manager->set_enabled(false);
         m_filter_controls->rebuild(m_preview_slot, m_filter_info.get());
+        m_filter_controls->apply_locks(m_filter_info->get_locks());
+        m_filter_controls->arrange_rows(*m_filter_info);
     }
 
     m_panel_events.load_side_panels();

@@ -3,10 +3,16 @@
 // carry its identifiers and run its commands.
 #include "Application/Editor/FilterEditorForm.h"
 #include "Application/Editor/FilterEditorMenuIds.h"
+#include "Application/Editors/InputsOrderForm.h"
+#include "Application/Panels/ComponentSettings.h"
 
 #include "Controls/Menu.h"
 #include "Controls/Widgets/PushButton.h"
 
+#include "PVNLib/Graph/ClassInfo.h"
+#include "PVNLib/Graph/ComponentDispatcher.h"
+#include "PVNLib/Graph/ComponentManager.h"
+#include "PVNLib/Graph/CustomClassDefinition.h"
 #include "PVNLib/Graph/FilterComponent.h"
 #include "PVNLib/Graph/RootComponent.h"
 
@@ -77,9 +83,42 @@ std::vector<FilterEditorForm::ContextEntry> FilterEditorForm::workspace_menu_ent
     entries.push_back({Ids::UNGROUP, L"Ungroup", shortcut(Ids::UNGROUP), offered(Ids::UNGROUP) && can_ungroup()});
     entries.push_back({Ids::DETACH_INSTANCING, L"Detach from Instancing", shortcut(Ids::DETACH_INSTANCING),
                        offered(Ids::DETACH_INSTANCING) && is_instanced_group_selected()});
-    // The inputs order dialog belongs to the custom class commands, not offered yet.
-    entries.push_back({ORDER_OF_INPUTS, L"Order of Inputs...", L"", false});
+    entries.push_back({ORDER_OF_INPUTS, L"Order of Inputs...", L"", can_order_inputs()});
     return entries;
+}
+
+// One group is selected and its interface has an input to order.
+bool FilterEditorForm::can_order_inputs() const
+{
+    const Controls::FilterEditor& workspace = *m_controls.workspace;
+    const std::wstring group = workspace.get_selected_group_name();
+    if (group.empty() || workspace.get_component_manager() == nullptr)
+        return false;
+    const auto* component =
+        dynamic_cast<const PVNLib::RenderableComponent*>(workspace.get_component_manager()->get_component(group));
+    return component != nullptr && component->get_interface().get_connection_points_count() > 0;
+}
+
+// The inputs order dialog over the group's class; a new order replaces the class in every instance as one step.
+void FilterEditorForm::edit_inputs_order(const std::wstring& component_name)
+{
+    if (component_name.empty())
+        return;
+    PVNLib::ComponentManager& master = *get_workspace().get_component_manager();
+    PVNLib::FilterComponent& group = *master.get_component(component_name);
+    const PVNLib::CustomClassDefinition old_definition =
+        master.get_component_dispatcher().get_custom_class(group.get_class_info().get_class_name());
+    std::unique_ptr<PVNLib::CustomClassDefinition> new_definition;
+    {
+        InputsOrderForm form(m_form.get(), &master.get_component_dispatcher());
+        Zelk::ReleaseGuard guard(form);
+        new_definition = form.execute(old_definition);
+        guard.release();
+    }
+    if (!new_definition)
+        return;
+    PVNLib::FilterItem* item = m_component_settings ? m_component_settings->get_filter_item() : nullptr;
+    change_custom_class(item != nullptr ? *item : group, old_definition, *new_definition, false);
 }
 
 void FilterEditorForm::show_item_context_menu(Controls::ContextMenuEventArgs& arguments)
@@ -137,6 +176,7 @@ void FilterEditorForm::run_context_entry(std::uint32_t id)
         {SAVE_DEFAULT_VALUES, [](FilterEditorForm& form) { form.get_workspace().save_default_values(); }},
         {RESET_DEFAULT_VALUES, [](FilterEditorForm& form) { form.get_workspace().reset_default_values(); }},
         {CREATE_NOTE, [](FilterEditorForm& form) { form.create_component(L"Note", form.m_context_menu_point); }},
+        {ORDER_OF_INPUTS, [](FilterEditorForm& form) { form.edit_inputs_order(form.get_workspace().get_selected_group_name()); }},
     };
     for (const Local& local : locals)
         if (local.id == id)
@@ -200,6 +240,21 @@ void FilterEditorForm::toggle_preview_lock()
 {
     Controls::CheckBox& box = *m_parts.lock_preview;
     box.set_checked(!box.is_checked());
+    try
+    {
+        apply_preview_lock();
+    }
+    catch (...)
+    {
+        box.set_checked(!box.is_checked());
+        throw;
+    }
+}
+
+void FilterEditorForm::follow_preview_lock_box()
+{
+    // The box shows the lock there is: a lock that cannot be made turns it back.
+    Controls::CheckBox& box = *m_parts.lock_preview;
     try
     {
         apply_preview_lock();

@@ -28,6 +28,7 @@
 #include "Controls/Menu.h"
 #include "Controls/Preview/FilterPreview.h"
 #include "Controls/Widgets/Edit.h"
+#include "Controls/Widgets/Panel.h"
 #include "Controls/Widgets/ScintillaEdit.h"
 
 #include "PVNLib/Graph/ClassInfo.h"
@@ -277,6 +278,11 @@ void FilterEditorForm::paste_components()
 {
     if (m_undo.is_locked() || component_clipboard().is_empty())
         return;
+    // What could not be pasted is told by a notice over the preview that stays until closed, not a message box.
+    const auto show_paste_failure = [this](const std::wstring& text) {
+        m_images.remove_notice(L"ComponentsCouldntBePastedMessageID");
+        m_images.show_notice(*m_controls.preview_holder, text, L"ComponentsCouldntBePastedMessageID", -1);
+    };
     Controls::FilterEditor& workspace = get_workspace();
     set_update_lock(true);
     try
@@ -322,7 +328,7 @@ void FilterEditorForm::paste_components()
         {
             steps.roll_back();
             if (create.has_error())
-                show_message_box(create.get_error(), 0, 2);
+                show_paste_failure(create.get_error());
             set_update_lock(false);
             return;
         }
@@ -345,7 +351,7 @@ void FilterEditorForm::paste_components()
             steps.execute(selection);
         });
         if (create.has_error())
-            show_message_box(create.get_error(), 0, 2);
+            show_paste_failure(create.get_error());
         SingleUIUpdateGuard guard(this, BaseAction::Applied);
         guard.set_action(steps.commit());
         m_undo.add(guard);
@@ -503,7 +509,7 @@ void FilterEditorForm::create_component(const std::wstring& given_class, const Z
             {
                 name_after(created, *input);
                 ComponentConnectDisconnectAction connect(this, instances, *input, renderable, nullptr,
-                                                         input->get_connected_component());
+                                                         input->is_connected() ? input->get_connected_component() : nullptr);
                 steps.execute(connect);
                 input_connected = true;
             }
@@ -521,7 +527,7 @@ void FilterEditorForm::create_component(const std::wstring& given_class, const Z
                         Zelk::describe_object(source).c_str()));
                 name_after(*source, *target);
                 ComponentConnectDisconnectAction connect(this, instances, *target, source, nullptr,
-                                                         target->get_connected_component());
+                                                         target->is_connected() ? target->get_connected_component() : nullptr);
                 steps.execute(connect);
             }
             FilterEditorViewportUpdateAction view(&workspace, viewport_of({name}), false);

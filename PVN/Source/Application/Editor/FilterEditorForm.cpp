@@ -1,14 +1,14 @@
-#include "Application/Editor/EditorMapImageLoad.h"
+#include "Application/Panels/EditorMapImageLoad.h"
 #include "Application/Editor/FilterEditorForm.h"
 
 #include "Application/Browser/BrowserFormParts.h"
-#include "Application/Browser/FilterStorageVisual.h"
+#include "Application/Services/FilterStorageVisual.h"
 #include "Application/Documents/Rendering/EditorPreviewRenderingStorage.h"
 #include "Application/Dialogs/ColorInspectorForm.h"
 #include "Application/Documents/Rendering/EditorThumbnailsRenderingStorage.h"
 #include "Application/Editor/FilterSaveForm.h"
 #include "Application/Editors/ControlPreviewForm.h"
-#include "Application/Panels/AboutPanel.h"
+#include "Application/Dialogs/AboutPanel.h"
 #include "Application/Panels/ComponentSettings.h"
 #include "Application/Panels/FilterControls.h"
 #include "Application/Panels/FilterPresetsPanel.h"
@@ -187,7 +187,7 @@ void FilterEditorForm::build_controls()
     workspace.m_on_move_resize_begin.set_handler(make_invoke_adapter(this, &FilterEditorForm::on_move_resize_begin));
     workspace.m_on_move_resize_end.set_handler(make_invoke_adapter(this, &FilterEditorForm::on_move_resize_end));
     workspace.m_on_group_navigate.set_handler(make_invoke_adapter(this, &FilterEditorForm::on_group_navigate));
-    bind_workspace_events();
+    m_workspace_events.bind_workspace_events();
     m_panel_events.build_palette();
     build_message_log_panel();
 

@@ -13,6 +13,7 @@
 #pragma once
 
 #include "Application/Actions/UndoRedoList.h"
+#include "Application/Browser/FilterEditorLauncher.h"
 #include "Application/Documents/Rendering/IGetVisibleRectGetter.h"
 #include "Application/Editor/ComponentPaletteEntry.h"
 #include "Application/Editor/EditorChannelsState.h"
@@ -25,6 +26,7 @@
 #include "Application/Editor/EditorPropertyEdit.h"
 #include "Application/Editor/EditorUpdateLock.h"
 #include "Application/Editor/EditorWindowEvents.h"
+#include "Application/Editor/EditorWorkspaceEvents.h"
 #include "Application/Editor/EditorWindowParts.h"
 #include "Application/Editor/MessageLog.h"
 #include "Application/Workspace/FilterEditorOperations.h"
@@ -70,6 +72,7 @@ class FileProcessingErrorEvent;
 class FileProcessingProcessEvent;
 class FilterComponent;
 class FilterInfo;
+class ConnectionPoint;
 class FilterItem;
 class LocksInfo;
 class Preset;
@@ -77,7 +80,9 @@ class PresetState;
 struct PresetImagesLoadingCompleteEventArgs;
 struct PresetImagesLoadingErrorEventArgs;
 class RenderCompleteEventArgs;
+struct RenderStartEventArgs;
 class RenderExceptionEventArgs;
+class RenderableComponent;
 class RenderingManager;
 } // namespace PVNLib
 
@@ -109,12 +114,13 @@ class FilterEditorForm : public Zelk::Object, public virtual Zelk::Features::Non
     friend class EditorGrouping;
 
 public:
+    // The modes the main window opens the editor in, through its launcher.
     enum EditMode : std::int32_t
     {
-        MODE_NO_EDIT_SESSION = 0,
-        MODE_EDIT_USER_FILTER = 1,
-        MODE_EDIT_LIBRARY_FILTER = 2,
-        MODE_CREATE_FILTER = 3,
+        MODE_NO_EDIT_SESSION = FilterEditorLauncher::MODE_NO_EDIT_SESSION,
+        MODE_EDIT_USER_FILTER = FilterEditorLauncher::MODE_EDIT_USER_FILTER,
+        MODE_EDIT_LIBRARY_FILTER = FilterEditorLauncher::MODE_EDIT_LIBRARY_FILTER,
+        MODE_CREATE_FILTER = FilterEditorLauncher::MODE_CREATE_FILTER,
     };
     static constexpr std::int32_t RESULT_SAVE = 1;
     static constexpr std::int32_t RESULT_CANCEL = 2;
@@ -274,10 +280,15 @@ public:
     void apply_preview_lock();
     // The Lock Preview menu items: the check box turns over and the lock follows it.
     void toggle_preview_lock();
+    // The Lock Preview check box was clicked: the lock follows its new state.
+    void follow_preview_lock_box();
     // The class of the item (a group or a script) and of every other instance of it replaced as one step;
     // affects_controls_order: the controls order follows the new controls (the class's own editor).
     void change_custom_class(PVNLib::FilterItem& item, const PVNLib::CustomClassDefinition& old_definition,
                              const PVNLib::CustomClassDefinition& new_definition, bool affects_controls_order);
+    // The inputs order dialog for the group's class (nothing for an empty name).
+    void edit_inputs_order(const std::wstring& component_name);
+    bool can_order_inputs() const;
     // The colour picker's options: it edits alpha, it takes HDR colours.
     static constexpr std::uint32_t COLOR_PICKER_ALPHA = 1;
     static constexpr std::uint32_t COLOR_PICKER_HDR = 2;
@@ -509,6 +520,8 @@ public:
     void set_export_channels_settings(std::int32_t type, std::int32_t set, std::int32_t variant) override;
     void lock_preview(const std::wstring& component, bool from_session) override;
     void unlock_preview() override;
+    // The box, menu item 41 and the workspace's mark show the lock on the component (none: unlocked).
+    void show_preview_lock(const std::wstring& component);
     void apply_preset(const PVNLib::Preset& preset, const RandomizePreset* randomize) override;
     void set_lighting_settings(const PVNLib::LightingSettings& settings) override;
     void set_lighting_selection(std::int32_t item, std::int32_t light_index) override;
@@ -542,6 +555,9 @@ private:
     void on_cancel_clicked(Controls::ControlNotificationEventArgs& arguments);
     void on_undo_list_changed(Zelk::Events::BaseEventArgs& arguments);
     void on_connect_disconnect(Controls::FilterEditor::ComponentConnectDisconnectEventArgs& arguments);
+    PVNLib::FilterComponent* selection_after_connect(
+        const Controls::FilterEditor::ComponentConnectDisconnectEventArgs& arguments,
+        const PVNLib::ConnectionPoint& target, PVNLib::RenderableComponent* previous) const;
     void on_thumbnail_request(Controls::FilterEditor::ComponentThumbnailRequestEventArgs& arguments);
     void on_move_resize_begin(Controls::ControlNotificationEventArgs& arguments);
     void on_move_resize_end(Controls::ControlNotificationEventArgs& arguments);
@@ -565,18 +581,8 @@ private:
     void on_preset_images_complete(PVNLib::PresetImagesLoadingCompleteEventArgs& arguments);
     void on_preset_images_error(PVNLib::PresetImagesLoadingErrorEventArgs& arguments);
 
-    // ---- Workspace gestures ----
-    void bind_workspace_events();
-    void on_selection_change(Controls::FilterEditor::SelectionChangeEventArgs& arguments);
-    void on_lock_preview_request(Controls::FilterEditor::ComponentLockPreviewEventArgs& arguments);
-    void on_delete_request(Controls::ControlNotificationEventArgs& arguments);
-    void on_zoom_change(Controls::FilterEditor::ZoomChangeEventArgs& arguments);
-    void on_selecting(Controls::FilterEditor::SelectingEventArgs& arguments);
-    void on_interaction_begin(Controls::ControlNotificationEventArgs& arguments);
-    void on_interaction_end(Controls::ControlNotificationEventArgs& arguments);
-    void on_view_moved(Controls::ControlNotificationEventArgs& arguments);
-    void on_pan_zoom_tutorial_done(Controls::ControlNotificationEventArgs& arguments);
-    void reset_paste_offset();
+    // ---- Workspace gestures: EditorWorkspaceEvents, bound by the form ----
+    friend class EditorWorkspaceEvents;
     // The selection description of the workspace as the selection actions store it.
     FilterEditorSelectionRecord describe_selection() const;
     const std::wstring& preview_root_name() const;
@@ -586,6 +592,8 @@ private:
     void apply_controls_order(std::uint32_t mode);
     void refresh_presets_panel();
     void refresh_settings_controls();
+    // The component settings panel shows the values (and with full, the rows) of its item as they are now.
+    void refresh_component_settings(bool full);
     // A rendering setting's change in the preview (restarted, or stopped and started again); true when it changed.
     bool preview_settings_step(const std::function<bool(PVNLib::RenderingSettings&)>& change, bool restart,
                                const std::function<void()>& after_store = {});
@@ -624,11 +632,13 @@ private:
 
     // ---- Preview ----
     void bind_preview_manager();
+    void on_preview_start(PVNLib::RenderStartEventArgs& arguments);
     void on_preview_complete(PVNLib::RenderCompleteEventArgs& arguments);
     void on_preview_exception(PVNLib::RenderExceptionEventArgs& arguments);
     void on_thumbnail_complete(PVNLib::RenderCompleteEventArgs& arguments);
     void on_thumbnail_exception(PVNLib::RenderExceptionEventArgs& arguments);
     void start_preview();
+    void report_render_failure(const Zelk::Exception& error, const PVNLib::FilterComponent* source, bool thumbnails);
 
     // ---- Refreshes ----
     void run_deferred(EditorUpdateLock::Refresh refresh, std::uint32_t mode);
@@ -639,6 +649,8 @@ private:
                               const std::wstring& remembered_path, const std::wstring& standard_id);
     void refill_recent_images();
     void on_source_image_changed();
+    // Takes the rendering size's ratio to the picture before a new or pasted picture replaces it.
+    void remember_image_proportions();
     void resume_after_image_change();
     // Shows "Rendering..." until the preview has rendered; false when the user cancelled.
     bool wait_for_preview_rendering();
@@ -715,6 +727,8 @@ private:
     EditorUpdateLock m_update_lock;
     EditorMirrorSet m_mirror;
     std::int32_t m_rendering_suspended = 0;
+    // When the preview's last render started (seconds of the system clock).
+    double m_render_start_time = 0;
     bool m_released = false;
     // The workspace boxes before a move or resize.
     std::map<std::wstring, Controls::FilterEditor::Rect> m_moved_from;
@@ -750,6 +764,7 @@ private:
     PVNLib::RenderingSettings::ChannelsSettings m_channels_settings;
     EditorPanelEvents m_panel_events{*this};
     EditorWindowEvents m_window_events{*this};
+    EditorWorkspaceEvents m_workspace_events{*this};
     PresetHost m_preset_host{*this};
     EditorPresetApplication m_preset_application{m_preset_host};
     // The undo step of a preset chosen in the presets panel, recorded once its images are loaded.

@@ -4,9 +4,11 @@
 #include "Application/Editor/FilterEditorForm.h"
 
 #include "Application/Browser/BrowserFormParts.h"
-#include "Application/Browser/FilterStorageVisual.h"
+#include "Application/Services/FilterStorageVisual.h"
 #include "Application/Browser/Logic/SaveImageRules.h"
 #include "Application/Dialogs/FileProcessingForm.h"
+#include "Application/Dialogs/LinkedQuestions.h"
+#include "Application/Dialogs/MessageBoxKinds.h"
 #include "Application/Dialogs/NotifyForm.h"
 #include "Application/Documents/Model/Document.h"
 #include "Application/Documents/Model/DocumentServices.h"
@@ -131,7 +133,6 @@ void FilterEditorForm::save_image_as()
 {
     if (m_images.is_running() || !m_preview_manager)
         return;
-    const Controls::NativeHandle window = m_form->get_handle();
     if (m_controls.preview->get_preview_mode() != 0)
     {
         show_message_box(L"Images can only be saved for map (green) components. Before saving, make sure that a "
@@ -152,6 +153,8 @@ void FilterEditorForm::save_image_as()
     {
         Controls::SaveDialog dialog(m_form.get());
         Zelk::ReleaseGuard guard(dialog);
+        dialog.set_title(L"Save Image As");
+        dialog.set_folder_kind(L"saved image");
         dialog.set_filter(Rules::SAVE_FILTER);
         std::vector<std::wstring> names;
         for (std::uint32_t number = 1; number <= Rules::FORMAT_COUNT; ++number)
@@ -188,11 +191,7 @@ void FilterEditorForm::save_image_as()
     const bool hdr_choice =
         Rules::is_hdr_format(format, formats.get_tiff_options().pixel_type >= 4 && formats.get_tiff_options().pixel_type <= 6);
     if (hdr_choice && m_preview_manager->get_settings(true).clip_hdr_for_result &&
-        PVN::show_message_box(window,
-                              L"You are saving to an HDR file format, but the RGB channels of the image are clipped "
-                              L"into the range of 0...1 because HDR clipping is turned on in the Filter > "
-                              L"Anti-Aliasing menu. Proceed with saving?",
-                              1, 1, 0, 1) != PVNCommon::MESSAGE_RESULT_OK)
+        LinkedQuestions::ask(m_form.get(), LinkedQuestions::HDR_CLIPPING) != MessageBoxKinds::RESULT_YES)
         return;
 
     // The target is checked now; it is replaced only once the worker has written the whole picture.

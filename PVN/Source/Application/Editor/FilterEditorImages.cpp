@@ -12,8 +12,9 @@
 #include "Application/Documents/Rendering/EditorPreviewRenderingStorage.h"
 #include "Application/Editor/EditorImageRules.h"
 #include "Application/Editor/EditorImageWork.h"
-#include "Application/Editor/EditorMapImageMenu.h"
+#include "Application/Panels/EditorMapImageMenu.h"
 #include "Application/Editor/FilterEditorMenuIds.h"
+#include "Application/Services/UserWords.h"
 #include "Application/Startup/LocalApplication.h"
 
 #include "Controls/FileDialogs.h"
@@ -160,6 +161,8 @@ std::wstring FilterEditorForm::choose_image_file()
 {
     Controls::OpenDialog dialog(m_form.get());
     Zelk::ReleaseGuard guard(dialog);
+    dialog.set_title(L"Open Image");
+    dialog.set_folder_kind(L"image");
     dialog.set_filter(L"Images|.png;.jpg;.jpeg;.jpe;.exr;.pfm;.bmp;.dib;.tif;.tiff;.tga");
     std::wstring path;
     try
@@ -246,7 +249,8 @@ void FilterEditorForm::load_image(const std::wstring& name, ImageSource source, 
         if (pasting)
             m_images.show_notice(*m_controls.preview_holder,
                                  EditorImageRules::notice_text(L"Could not paste the image due to an error:",
-                                                               EditorImageRules::cut_error_text(error.get_message())),
+                                                               EditorImageRules::cut_error_text(in_users_words_logged(
+                                                                   error.get_message(), {.pasted_file = L"", .pasted = true}))),
                                  PASTING_NOTICE, PASTING_NOTICE_TIME);
         else
             show_message_box(error.get_message(), 0, ICON_CAUTION);
@@ -256,6 +260,8 @@ void FilterEditorForm::load_image(const std::wstring& name, ImageSource source, 
     const bool selection = target == IMAGE_SELECTION;
     const bool remember = source == IMAGE_FROM_FILE;
     const std::wstring standard_id = source == IMAGE_FROM_BUILT_IN ? name : std::wstring();
+    if (pasting && !selection)
+        remember_image_proportions();
     allow_rendering(false);
     PVNLib::DataExchange* worker_exchange = &data;
     try
@@ -297,6 +303,8 @@ void FilterEditorForm::finish_image_loading(FileProcessingOperation::Outcome out
     // The window is enabled and the handlers are gone already; rendering goes on before anything is told.
     allow_rendering(true);
     m_form->set_focus();
+    if (outcome != Outcome::completed)
+        m_images.remembered_size_ratio = 0;
     if (outcome == Outcome::failed && error != nullptr)
     {
         // A selection of another size is told with the main image's size; it changes nothing, like a cancel.
@@ -325,11 +333,13 @@ void FilterEditorForm::finish_image_loading(FileProcessingOperation::Outcome out
 
 void FilterEditorForm::refill_recent_images()
 {
+    // Both submenus lie inside the Image menu, not right under the menu bar: the menu's register of identifiers
+    // finds them.
     Controls::MainMenu& menu = m_form->get_main_menu();
-    if (Controls::Menu* images = menu.find_item(FilterEditorMenuIds::RECENT_IMAGES))
-        fill_recent_images_menu(*images, FilterEditorMenuIds::RECENT_IMAGES_FIRST + 10);
-    if (Controls::Menu* selections = menu.find_item(FilterEditorMenuIds::RECENT_SELECTIONS))
-        fill_recent_images_menu(*selections, FilterEditorMenuIds::RECENT_SELECTIONS_FIRST + 10);
+    fill_recent_images_menu(*menu.get_item(FilterEditorMenuIds::RECENT_IMAGES),
+                            FilterEditorMenuIds::RECENT_IMAGES_FIRST + 10);
+    fill_recent_images_menu(*menu.get_item(FilterEditorMenuIds::RECENT_SELECTIONS),
+                            FilterEditorMenuIds::RECENT_SELECTIONS_FIRST + 10);
 }
 
 void FilterEditorForm::on_source_image_changed()
@@ -340,6 +350,10 @@ void FilterEditorForm::on_source_image_changed()
     data.get_working_image_size(width, height);
     m_controls.preview->set_image_size(width, height);
     m_controls.preview->reset_zoom();
+    // A render under way holds items of the result caches: it lets go of them before the caches follow the new
+    // picture (a render restarted since the picture was made may be running).
+    if (m_preview_manager && m_preview_manager->has_rendering_storage())
+        m_preview_manager->stop_rendering();
     if (Document* document = DocumentServices::get().get_active_document())
         document->update_result_caches();
     if (m_preview_manager)
@@ -348,9 +362,33 @@ void FilterEditorForm::on_source_image_changed()
         PVNLib::RenderingSettings settings = m_preview_manager->get_settings(false);
         settings.output_width = width;
         settings.output_height = height;
+        // A new or pasted picture keeps the filter's features in proportion to the picture.
+        settings.size = EditorImageRules::size_for_picture(width, height, data.get_proxy_scale(),
+                                                           m_images.remembered_size_ratio, settings.size);
+        m_images.remembered_size_ratio = 0;
         m_preview_manager->set_settings(settings);
     }
     resume_after_image_change();
+    if (data.is_local())
+    {
+        PVNCommon::Preferences& preferences = LocalApplication::get_instance().get_preferences();
+        preferences.begin_update();
+        preferences.count_new_open_image();
+        preferences.end_update();
+    }
+}
+
+void FilterEditorForm::remember_image_proportions()
+{
+    PVNLib::DataExchange& data = exchange();
+    data.get_image_size(m_images.remembered_width, m_images.remembered_height);
+    m_images.remembered_size_ratio = 0;
+    if (m_preview_manager)
+    {
+        const PVNLib::RenderingSettings settings = m_preview_manager->get_settings(true);
+        m_images.remembered_size_ratio =
+            EditorImageRules::size_ratio(settings.output_width, settings.output_height, settings.size);
+    }
 }
 
 void FilterEditorForm::resume_after_image_change()
@@ -402,13 +440,17 @@ void FilterEditorForm::create_blank_image()
     std::uint32_t height = preferences.get_new_image_height();
     const PVNCommon::Preferences::Color stored = preferences.get_new_image_color();
     double color[4] = {stored.red, stored.green, stored.blue, stored.alpha};
+    remember_image_proportions();
     {
         NewImageForm form(m_form.get());
         Zelk::ReleaseGuard guard(form);
         const bool confirmed = form.run(width, height, color);
         guard.release();
         if (!confirmed)
+        {
+            m_images.remembered_size_ratio = 0;
             return;
+        }
     }
     allow_rendering(false);
     try
@@ -417,6 +459,7 @@ void FilterEditorForm::create_blank_image()
     }
     catch (const Zelk::Exception& error)
     {
+        m_images.remembered_size_ratio = 0;
         allow_rendering(true);
         show_message_box(error.get_message(), 0, ICON_CAUTION);
         return;

@@ -5,8 +5,8 @@
 
 #include "Application/Documents/Model/DocumentServices.h"
 #include "Application/Documents/Model/XProject.h"
-#include "Application/Editor/EditorMapImageLoad.h"
-#include "Application/Editor/EditorMapImageMenu.h"
+#include "Application/Panels/EditorMapImageLoad.h"
+#include "Application/Panels/EditorMapImageMenu.h"
 #include "Application/Panels/ThumbnailRendering.h"
 #include "Application/Startup/LocalApplication.h"
 

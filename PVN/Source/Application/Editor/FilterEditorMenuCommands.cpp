@@ -16,7 +16,7 @@
 #include "Application/Editor/EditorMenuRules.h"
 #include "Application/Editor/EditorStateRules.h"
 #include "Application/Editor/FilterEditorMenuIds.h"
-#include "Application/Panels/AboutPanel.h"
+#include "Application/Dialogs/AboutPanel.h"
 #include "Application/Panels/FilterInfoForm.h"
 #include "Application/Services/HelpManager.h"
 #include "Application/Services/UrlManager.h"

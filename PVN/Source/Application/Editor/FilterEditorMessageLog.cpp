@@ -3,6 +3,10 @@
 // the panel.
 #include "Application/Editor/FilterEditorForm.h"
 #include "Application/Editor/FilterEditorMenuIds.h"
+#include "Application/Actions/BatchAction.h"
+#include "Application/Actions/Workspace/FilterEditorViewportUpdateAction.h"
+#include "Application/Actions/Workspace/SelectionChangeAction.h"
+#include "Application/Panels/ComponentSettings.h"
 
 #include "Controls/DrawingOperations.h"
 #include "Controls/Lists/ListBox.h"
@@ -13,6 +17,7 @@
 #include "Controls/Widgets/Panel.h"
 
 #include "PVNLib/Graph/ComponentManager.h"
+#include "PVNLib/Graph/FilterComponent.h"
 
 namespace PVN
 {
@@ -184,19 +189,42 @@ void EditorWindowEvents::on_log_double_click(Controls::MouseEventArgs& arguments
         m_editor.reporting([&] { m_editor.locate_message(static_cast<std::uint32_t>(selected)); });
 }
 
+// Shows the message's component: enters its group, selects it and scrolls to it as one undo step, and for a
+// script component selects the script line the message names.
 void FilterEditorForm::locate_message(std::uint32_t index)
 {
     if (index >= static_cast<std::uint32_t>(m_log.get_count()))
         return;
-    const std::wstring& name = m_log.get_component_name(static_cast<std::int32_t>(index));
+    const std::wstring name = m_log.get_component_name(static_cast<std::int32_t>(index));
+    const std::int32_t line = m_log.get_line(static_cast<std::int32_t>(index));
     Controls::FilterEditor& workspace = *m_controls.workspace;
     PVNLib::ComponentManager* manager = workspace.get_component_manager();
     if (name.empty() || manager == nullptr || !manager->has_component(name))
         return;
-    workspace.select_components({name});
-    workspace.show_items({name});
-    workspace.refresh();
+    PVNLib::FilterComponent& component = *manager->get_component(name);
+    BatchAction batch(this, BaseAction::Applied, true, BatchAction::Reverse);
+    if (workspace.get_current_group() != component.get_group_name())
+    {
+        std::unique_ptr<SelectionChangeAction> enter = make_group_navigation_action(component.get_group_name(), true);
+        enter->redo();
+        batch.add(*enter);
+    }
+    FilterEditorSelectionRecord only;
+    only.group = component.get_group_name();
+    FilterEditorSelectionItem item;
+    item.component_name = name;
+    item.flag = true;
+    only.items.push_back(item);
+    SelectionChangeAction select(this, describe_selection(), preview_root_name(), only);
+    select.redo();
+    batch.add(select);
+    FilterEditorViewportUpdateAction show(m_controls.workspace, {ViewportItem{name}}, false);
+    show.redo();
+    batch.add(show);
+    m_undo.add(batch);
     workspace.set_focus();
+    if (component.is_scriptable_component() && m_component_settings && line > 0)
+        m_component_settings->select_script_line(line);
 }
 
 } // namespace PVN

@@ -2,11 +2,16 @@
 // queries the actions make of the master copy. Items are matched between copies by name; a change inside a
 // group reaches the same item in every listed instance of the group's class.
 #include "Application/Editor/FilterEditorForm.h"
+#include "Application/Editor/FilterEditorMenuIds.h"
+#include "Application/Editor/PropertyAttributes.h"
 
 #include "Application/Documents/Rendering/EditorPreviewRenderingStorage.h"
 #include "Application/Documents/Rendering/EditorThumbnailsRenderingStorage.h"
 #include "Application/Panels/ComponentSettings.h"
 
+#include "Controls/Menu.h"
+#include "Controls/Widgets/Panel.h"
+#include "Controls/Widgets/PushButton.h"
 #include "Controls/Workspace/ComponentInfo.h"
 #include "Controls/Workspace/ConnectionPointInfo.h"
 
@@ -128,7 +133,6 @@ std::wstring FilterEditorForm::get_component_class_name(const std::wstring& grou
 void FilterEditorForm::set_component_property(const std::wstring& component, const PVNLib::Property& property,
                                               bool affects_presets, bool check, const GroupSet* groups)
 {
-    static_cast<void>(affects_presets);
     PVNLib::ComponentManager& master = m_thumbnails_manager->get_component_manager();
     const std::set<std::wstring> names = instances_of(master, component, groups);
     PVNLib::FilterComponent* first = master.get_component(*names.begin());
@@ -136,10 +140,16 @@ void FilterEditorForm::set_component_property(const std::wstring& component, con
         return;
     if (!first->property_differs(property))
         return;
-    m_mirror.apply([&](PVNLib::ComponentManager& manager, EditorMirrorSet::Copy) {
+    // The presets copy renders the presets' own values: a change that is no part of them leaves it alone.
+    m_mirror.apply([&](PVNLib::ComponentManager& manager, EditorMirrorSet::Copy copy) {
+        if (copy == EditorMirrorSet::PRESETS && !affects_presets)
+            return;
         for (const std::wstring& name : names)
             manager.get_component(name)->set_property(property);
     });
+    if (has_attribute(property.get_attributes(), AFFECT_LIGHTING))
+        m_panel_events.show_lighting_tab();
+    refresh_component_settings(has_attribute(property.get_attributes(), AFFECT_COMPONENT_INTERFACE));
     relayout_workspace(false);
     refresh_thumbnails(0);
     resume_rendering();
@@ -149,7 +159,6 @@ void FilterEditorForm::set_connection_point_property(const std::wstring& compone
                                                      const PVNLib::Property& property, bool affects_presets,
                                                      bool check, const GroupSet* groups)
 {
-    static_cast<void>(affects_presets);
     PVNLib::ComponentManager& master = m_thumbnails_manager->get_component_manager();
     const std::set<std::wstring> names = instances_of(master, component, groups);
     PVNLib::ConnectionPoint& first = point_of(master, *names.begin(), point);
@@ -157,10 +166,13 @@ void FilterEditorForm::set_connection_point_property(const std::wstring& compone
         return;
     if (!first.property_differs(property))
         return;
-    m_mirror.apply([&](PVNLib::ComponentManager& manager, EditorMirrorSet::Copy) {
+    m_mirror.apply([&](PVNLib::ComponentManager& manager, EditorMirrorSet::Copy copy) {
+        if (copy == EditorMirrorSet::PRESETS && !affects_presets)
+            return;
         for (const std::wstring& name : names)
             point_of(manager, name, point).set_property(property);
     });
+    refresh_component_settings(has_attribute(property.get_attributes(), AFFECT_COMPONENT_INTERFACE));
     relayout_workspace(false);
     refresh_thumbnails(0);
     resume_rendering();
@@ -196,6 +208,8 @@ bool FilterEditorForm::connect_in_instances(const std::wstring& component, const
     if (m_preview_storage)
         m_preview_storage->set_root_component(&m_preview_manager->get_component_manager().get_root_map());
     refresh_input_rows(*m_controls.workspace, pairs, point);
+    // The panel's rows name each input's source.
+    refresh_component_settings(false);
     relayout_workspace(false);
 
     refresh_thumbnails(0);
@@ -216,6 +230,7 @@ void FilterEditorForm::lock_preview(const std::wstring& component, bool from_ses
     if (m_preview_manager->has_rendering_storage())
         m_preview_manager->stop_rendering();
     m_preview_storage->lock_preview(found);
+    show_preview_lock(component);
     resume_rendering();
 }
 
@@ -226,7 +241,20 @@ void FilterEditorForm::unlock_preview()
     if (m_preview_manager->has_rendering_storage())
         m_preview_manager->stop_rendering();
     m_preview_storage->unlock_preview();
+    show_preview_lock(std::wstring());
     resume_rendering();
+}
+
+void FilterEditorForm::show_preview_lock(const std::wstring& component)
+{
+    // However the lock came (the box, the menu, a file, an undo), the box, the menu item and the workspace's
+    // mark show it.
+    if (m_controls.workspace != nullptr && m_controls.workspace->get_component_manager() != nullptr)
+        m_controls.workspace->set_locked_component(component);
+    if (m_parts.lock_preview != nullptr)
+        m_parts.lock_preview->set_checked(!component.empty());
+    if (Controls::MenuItem* item = menu_item(FilterEditorMenuIds::LOCK_PREVIEW))
+        item->set_checked(!component.empty());
 }
 
 // ---- Operations of the editor's graph commands, panels and settings ----
@@ -304,8 +332,25 @@ void FilterEditorForm::set_custom_class_name(const std::wstring& component, cons
     relayout_workspace(false);
     resume_rendering();
 }
-void FilterEditorForm::show_group_classes_replacement_notice() {}
-void FilterEditorForm::show_group_hierarchy_loops_notice() {}
+// A paste that cannot instance its group copy says why in a notice over the preview that stays until closed.
+void FilterEditorForm::show_group_classes_replacement_notice()
+{
+    m_images.remove_notice(L"GroupClassesReplacementMessageID");
+    m_images.show_notice(*m_controls.preview_holder,
+                         L"The contents of the group you're pasting has changed since<br>you copied it to the "
+                         L"clipboard. The new copy will not be instanced.",
+                         L"GroupClassesReplacementMessageID", -1);
+}
+
+void FilterEditorForm::show_group_hierarchy_loops_notice()
+{
+    m_images.remove_notice(L"GroupHierarchyLoopsMessageID");
+    m_images.show_notice(*m_controls.preview_holder,
+                         L"You've pasted the group into itself.<br>Recursion is not permitted, so the new copy will "
+                         L"not be instanced.",
+                         L"GroupHierarchyLoopsMessageID", -1);
+}
+
 void FilterEditorForm::set_script_settings(const PVNLib::ScriptSettings& settings)
 {
     // The component whose settings the panel shows: selection steps on the undo list bring it back before

@@ -10,10 +10,21 @@
 #include "Controls/Preview/FilterPreview.h"
 
 #include "PVNLib/Graph/ComponentManager.h"
+#include "PVNLib/Graph/Curve.h"
 #include "PVNLib/Graph/FilterComponent.h"
+#include "PVNLib/Graph/Loop.h"
+#include "PVNLib/Graph/Renderer.h"
 #include "PVNLib/Rendering/RenderingManager.h"
+#include "PVNLibComponents/Scripts/ScriptErrors.h"
+
+#include "PVNCommon/Preferences/Options.h"
+
+#include "Application/Startup/LocalApplication.h"
 
 #include "Zelk_Core/Exception.h"
+#include "Zelk_Core/Log.h"
+#include "Zelk_Core/Kernel.h"
+#include "Zelk_Core/Strings.h"
 
 namespace PVN
 {
@@ -21,6 +32,7 @@ namespace PVN
 void FilterEditorForm::bind_preview_manager()
 {
     using Zelk::Events::make_invoke_adapter;
+    m_preview_manager->m_render_start_event.subscribe(make_invoke_adapter(this, &FilterEditorForm::on_preview_start));
     m_preview_manager->m_render_complete_event.subscribe(make_invoke_adapter(this, &FilterEditorForm::on_preview_complete));
     m_preview_manager->m_render_exception_event.subscribe(make_invoke_adapter(this, &FilterEditorForm::on_preview_exception));
     m_thumbnails_manager->m_render_complete_event.subscribe(
@@ -37,23 +49,113 @@ void FilterEditorForm::start_preview()
     m_preview_manager->start_rendering();
 }
 
+namespace
+{
+
+bool rendering_complete_notice_on()
+{
+    return LocalApplication::get_instance().get_options().get_show_rendering_complete_notice();
+}
+
+} // namespace
+
+void FilterEditorForm::on_preview_start(PVNLib::RenderStartEventArgs&)
+{
+    m_render_start_time = Zelk::OS::get_time();
+    if (rendering_complete_notice_on())
+        m_images.remove_notice(L"TimingMessageID");
+}
+
 void FilterEditorForm::on_preview_complete(PVNLib::RenderCompleteEventArgs& arguments)
 {
     if (arguments.result != PVNLib::Renderer::RESULT_DONE || !m_preview_storage)
         return;
+    if (arguments.item.source == nullptr)
+        throw Zelk::ArgumentError(L"Missing root component in the rendering complete event notification.");
     const PVNLib::RenderTarget target = m_preview_storage->get_render_target(arguments.item);
-    m_controls.preview->fetch_rendered_blocks(RenderedBlocks::describe(target));
+    if (dynamic_cast<const PVNLib::Curve*>(arguments.item.source->get_samplable_source()) != nullptr)
+    {
+        // A curve renders at the curve output's size, not the picture's: its block is the curve picture.
+        Controls::FilterPreview& preview = *m_controls.preview;
+        for (const Controls::RenderedBlock& block : RenderedBlocks::describe(target))
+            if (block.channel == 1 && block.low_precision != nullptr)
+            {
+                preview.init_curve_storage({double(block.rect.right), double(block.rect.bottom)}, 0xFFFFFFFFu, 0);
+                preview.draw_curve_region(*block.low_precision, block.rect);
+                preview.layout_curve_rect();
+                preview.invalidate();
+            }
+    }
+    else
+        m_controls.preview->fetch_rendered_blocks(RenderedBlocks::describe(target));
     if (m_preview_manager->is_rendering_complete())
     {
-        BrowserFormParts::say(L"editor preview rendered");
+        const std::wstring elapsed = format_elapsed_time(Zelk::OS::get_time() - m_render_start_time);
+        // An export that waits for the preview ends its own wait; the notice is for a render the user watches.
+        const bool export_waits = m_rendering_wait != nullptr;
         end_rendering_wait();
+        if (!export_waits && rendering_complete_notice_on())
+            m_images.show_notice(*m_controls.preview_holder,
+                                 L"<b>Rendering complete.</b><br>Elapsed time: " + elapsed, L"TimingMessageID", -1);
+        m_log.append(Zelk::Strings::format(L"Rendering successfully completed (%ls).", elapsed.c_str()),
+                     MessageLog::NOTICE, std::wstring(), -1);
+        BrowserFormParts::say(L"editor preview rendered");
     }
+}
+
+// The message log's line of a workflow failure of the engine (empty for one that tells nothing) and its script
+// line (-1 for none).
+static std::wstring workflow_error_text(const Zelk::Exception& error, std::int32_t& line)
+{
+    line = -1;
+    if (const auto* overflow = dynamic_cast<const PVNLib::MetadataStackOverflow*>(&error))
+        return Zelk::Strings::format(L"The number of nested loops has exceeded the limit of %d.", overflow->get_capacity());
+    if (const auto* loop = dynamic_cast<const PVNLib::LoopRuntimeError*>(&error))
+        return Zelk::Strings::format(L"A nested loop iteration count has exceeded the limit of %d iterations.",
+                                     static_cast<int>(loop->get_limit()));
+    if (dynamic_cast<const PVNLib::LoopsUnsupportedError*>(&error) != nullptr)
+        return L"An incompatible component has been found inside the Loop.";
+    if (dynamic_cast<const PVNLib::IncorrectLoopOrderError*>(&error) != nullptr)
+        return L"Incorrect loop nesting order detected.";
+    if (dynamic_cast<const PVNLib::IncorrectInitialLoopError*>(&error) != nullptr)
+        return L"Incorrect connection detected: a slave component of a Loop is connected to the Initial input.";
+    if (const auto* script = dynamic_cast<const PVNLib::LuaRuntimeError*>(&error))
+    {
+        line = script->get_line();
+        return script->get_message();
+    }
+    return std::wstring();
+}
+
+// A failure of a render: a workflow error is one error line of the message log (the log opens for it), any
+// other failure goes to the program's handler. thumbnails tells which manager failed: its log takes script
+// errors only.
+void FilterEditorForm::report_render_failure(const Zelk::Exception& error, const PVNLib::FilterComponent* source,
+                                             bool thumbnails)
+{
+    const auto* workflow = dynamic_cast<const PVNLib::RenderWorkflowException*>(&error);
+    if (workflow == nullptr)
+    {
+        Zelk::Kernel::handle_caught_exception(error);
+        return;
+    }
+    if (thumbnails && dynamic_cast<const PVNLib::LuaRuntimeError*>(&error) == nullptr)
+        return;
+    std::int32_t line = -1;
+    const std::wstring text = workflow_error_text(error, line);
+    if (text.empty())
+        return;
+    std::wstring component = workflow->get_component_name();
+    if (component.empty() && source != nullptr)
+        component = source->get_name();
+    m_log.append(text, MessageLog::ERROR, component, line);
+    if (m_parts.log_panel != nullptr && !is_message_log_visible())
+        show_message_log(true);
 }
 
 void FilterEditorForm::on_preview_exception(PVNLib::RenderExceptionEventArgs& arguments)
 {
-    const std::wstring component = arguments.item.source != nullptr ? arguments.item.source->get_name() : std::wstring();
-    m_log.append(arguments.exception.get_message(), MessageLog::ERROR, component, -1);
+    report_render_failure(arguments.exception, arguments.item.source, false);
 }
 
 void FilterEditorForm::on_thumbnail_request(Controls::FilterEditor::ComponentThumbnailRequestEventArgs& arguments)
@@ -79,8 +181,7 @@ void FilterEditorForm::on_thumbnail_complete(PVNLib::RenderCompleteEventArgs& ar
 
 void FilterEditorForm::on_thumbnail_exception(PVNLib::RenderExceptionEventArgs& arguments)
 {
-    const std::wstring component = arguments.item.source != nullptr ? arguments.item.source->get_name() : std::wstring();
-    m_log.append(arguments.exception.get_message(), MessageLog::ERROR, component, -1);
+    report_render_failure(arguments.exception, arguments.item.source, true);
 }
 
 } // namespace PVN

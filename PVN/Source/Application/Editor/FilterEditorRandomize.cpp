@@ -4,7 +4,7 @@
 
 #include "Application/Actions/Presets/ApplyPresetAction.h"
 #include "Application/Actions/Presets/RandomizePresetConversion.h"
-#include "Application/Editor/RandomizeLocks.h"
+#include "Application/Panels/RandomizeLocks.h"
 #include "Application/Panels/ApplyRandomizePresetEventArgs.h"
 #include "Application/Panels/FilterControls.h"
 #include "Application/Panels/RandomizePanel.h"

@@ -52,6 +52,7 @@ void FilterEditorForm::run_deferred(EditorUpdateLock::Refresh refresh, std::uint
     case EditorUpdateLock::REFRESH_ALL: refresh_all(); break;
     case EditorUpdateLock::RELAYOUT: relayout_workspace(false); break;
     case EditorUpdateLock::PROPERTIES: update_properties_panel(); break;
+    case EditorUpdateLock::COMPONENT_SETTINGS: refresh_component_settings((mode & 1) != 0); break;
     case EditorUpdateLock::THUMBNAILS: refresh_thumbnails(mode); break;
     case EditorUpdateLock::RENDERING: resume_rendering(); break;
     case EditorUpdateLock::RANDOMIZE: refresh_randomize((mode & 1) != 0); break;
@@ -114,7 +115,7 @@ void FilterEditorForm::allow_rendering(bool allow)
         return;
     }
     if (m_rendering_suspended == 0)
-        throw Zelk::StateError(L"Rendering of the filter editor was not suspended.");
+        throw Zelk::StateError(L"Allow rendering reference counter is underflow.");
     if (--m_rendering_suspended == 0)
         resume_rendering();
 }

@@ -9,7 +9,7 @@
 #include "Application/Editor/EditorCaption.h"
 #include "Application/Editor/EditorViewState.h"
 #include "Application/Editor/FilterSaveForm.h"
-#include "Application/Panels/AboutPanel.h"
+#include "Application/Dialogs/AboutPanel.h"
 #include "Application/Services/FileFailureText.h"
 #include "Application/Startup/LocalApplication.h"
 

@@ -16,6 +16,7 @@
 #include "Application/Browser/Logic/NoticeTexts.h"
 #include "Application/Panels/ComponentSettings.h"
 #include "Application/Panels/FilterControls.h"
+#include "Application/Panels/FilterControlsParts.h"
 #include "Application/Panels/FilterPresetsPanel.h"
 #include "Application/Panels/LightingSettingsPanel.h"
 #include "Application/Startup/LocalApplication.h"
@@ -85,8 +86,10 @@ void EditorPanelEvents::mount_side_panels()
     Controls::Panel& lighting_page = *m_editor.m_parts.lighting_page;
     const Controls::ControlRect lighting_area = lighting_page.get_client_rect();
     m_state.randomize_source = m_editor.m_filter_controls.get();
-    m_state.lighting = new LightingSettingsPanel(
-        &lighting_page, {0, 0, lighting_area.width(), lighting_area.height() - HELP_BAND}, &m_state.randomize_source);
+    const Controls::ControlRect lighting_bounds{0, 0, lighting_area.width(), lighting_area.height() - HELP_BAND};
+    m_state.lighting = new LightingSettingsPanel(&lighting_page, lighting_bounds, &m_state.randomize_source);
+    // The panel lays out its frame, scroll box and rows only when it is arranged.
+    m_state.lighting->arrange(lighting_bounds);
     m_state.lighting->set_anchors(ALL);
     m_state.lighting->set_visible(true);
     m_state.lighting->m_on_change.set_handler(make_invoke_adapter(this, &EditorPanelEvents::on_lighting_change));
@@ -159,11 +162,21 @@ void EditorPanelEvents::show_lighting_tab()
     const bool lit = root != nullptr && !root->is_simple_filter();
     if (lit)
     {
-        m_editor.set_lighting_mode(root->is_pbr_surface() ? 1 : 0);
-        m_state.lighting->set_lighting_settings(root->get_lighting_settings(), m_editor.m_is_project_category);
-        m_state.lighting->set_locks(m_editor.m_filter_info->get_locks().get_lighting_locks());
+        // Showing the filter's own lighting is no change of it.
+        FilterControlsParts::muted(m_state.lighting->m_on_change, [&] {
+            m_editor.set_lighting_mode(root->is_pbr_surface() ? 1 : 0);
+            m_state.lighting->set_lighting_settings(root->get_lighting_settings(), m_editor.m_is_project_category);
+            m_state.lighting->set_locks(m_editor.m_filter_info->get_locks().get_lighting_locks());
+        });
     }
-    m_editor.m_parts.side_tabs->set_tab_visible(m_editor.m_parts.lighting_page, lit, true);
+    // A tab that shows already keeps its state (it may be the selected one).
+    Controls::TabHeader& tabs = *m_editor.m_parts.side_tabs;
+    for (const Controls::TabHeader::Tab& tab : tabs.get_tabs())
+        if (tab.panel == m_editor.m_parts.lighting_page && (tab.state != Controls::TAB_HIDDEN) != lit)
+        {
+            tabs.set_tab_visible(m_editor.m_parts.lighting_page, lit, true);
+            break;
+        }
 }
 
 void FilterEditorForm::set_lighting_mode(std::int32_t mode)

@@ -3,7 +3,7 @@
 // tab page has a help link in its bottom band.
 #include "Application/Editor/FilterEditorForm.h"
 
-#include "Application/Panels/AboutPanel.h"
+#include "Application/Dialogs/AboutPanel.h"
 
 #include "Controls/Widgets/Label.h"
 #include "Controls/Widgets/Panel.h"

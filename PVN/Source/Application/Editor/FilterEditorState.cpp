@@ -322,8 +322,12 @@ void FilterEditorForm::rebuild_filter_controls()
 {
     if (!m_update_lock.request(EditorUpdateLock::FILTER_CONTROLS) || !m_filter_controls || !m_filter_info)
         return;
-    if (m_filter_controls->has_rendering_manager())
-        m_filter_controls->rebuild(m_preview_slot, m_filter_info.get());
+    if (!m_filter_controls->has_rendering_manager())
+        return;
+    // The rows take their labels' locks and their places in the filter's controls order.
+    m_filter_controls->rebuild(m_preview_slot, m_filter_info.get());
+    m_filter_controls->apply_locks(m_filter_info->get_locks());
+    m_filter_controls->arrange_rows(*m_filter_info);
 }
 
 void FilterEditorForm::apply_controls_order(std::uint32_t mode)
@@ -338,6 +342,19 @@ void FilterEditorForm::refresh_presets_panel()
 {
     // The presets panel draws its thumbnails from its own copy; it renders them again when shown.
     m_update_lock.request(EditorUpdateLock::PRESETS);
+}
+
+void FilterEditorForm::refresh_component_settings(bool full)
+{
+    if (!m_update_lock.request(EditorUpdateLock::COMPONENT_SETTINGS, full ? 1 : 0) || !m_component_settings)
+        return;
+    // A gesture of one of the panel's own controls shows its value already; its rows stay as they are.
+    if (m_undo.is_locked())
+        return;
+    // Values in place only: the change may come from one of the panel's own controls, which a new build would
+    // delete under its own event. Rows that no longer fit the item are built anew when it is shown again.
+    static_cast<void>(full);
+    m_component_settings->reload_values();
 }
 
 void FilterEditorForm::refresh_settings_controls()

@@ -1,5 +1,7 @@
 // The workspace's gestures turned into undo steps: selection, group navigation, the preview lock, connections,
 // moves and resizes, and the paste cascade's reset when the view moves. Every finished gesture is one step.
+#include "Application/Editor/EditorWorkspaceEvents.h"
+
 #include "Application/Editor/FilterEditorForm.h"
 
 #include "Application/Actions/BatchAction.h"
@@ -11,6 +13,7 @@
 #include "Application/Actions/Workspace/FilterEditorComponentsResizeMoveAction.h"
 #include "Application/Actions/Workspace/FilterEditorViewportUpdateAction.h"
 #include "Application/Actions/Workspace/PasteOffsetChangeAction.h"
+#include "Application/Actions/Workspace/PropertyChangeAction.h"
 #include "Application/Actions/Workspace/SelectionChangeAction.h"
 #include "Application/Documents/Rendering/EditorPreviewRenderingStorage.h"
 #include "Application/Documents/Rendering/EditorThumbnailsRenderingStorage.h"
@@ -24,6 +27,7 @@
 #include "PVNLib/Graph/ClassInfo.h"
 #include "PVNLib/Graph/ComponentManager.h"
 #include "PVNLib/Graph/ConnectionPoint.h"
+#include "PVNLib/Graph/Controls/ControlComponent.h"
 #include "PVNLib/Graph/FilterComponent.h"
 #include "PVNLib/Graph/Map.h"
 #include "PVNLib/Rendering/RenderingManager.h"
@@ -52,23 +56,24 @@ FilterEditorViewportUpdateAction::Items viewport_items(const std::vector<std::ws
 
 } // namespace
 
-void FilterEditorForm::bind_workspace_events()
+void EditorWorkspaceEvents::bind_workspace_events()
 {
     using Zelk::Events::make_invoke_adapter;
-    Controls::FilterEditor& workspace = *m_controls.workspace;
-    workspace.m_on_selection_change.set_handler(make_invoke_adapter(this, &FilterEditorForm::on_selection_change));
+    Controls::FilterEditor& workspace = *m_editor.m_controls.workspace;
+    workspace.m_on_selection_change.set_handler(make_invoke_adapter(this, &EditorWorkspaceEvents::on_selection_change));
     workspace.m_on_component_lock_preview.set_handler(
-        make_invoke_adapter(this, &FilterEditorForm::on_lock_preview_request));
-    workspace.m_on_delete_request.set_handler(make_invoke_adapter(this, &FilterEditorForm::on_delete_request));
-    workspace.m_on_zoom_change.set_handler(make_invoke_adapter(this, &FilterEditorForm::on_zoom_change));
-    workspace.m_on_selecting.set_handler(make_invoke_adapter(this, &FilterEditorForm::on_selecting));
-    workspace.m_on_scroll_begin.set_handler(make_invoke_adapter(this, &FilterEditorForm::on_interaction_begin));
-    workspace.m_on_scroll_end.set_handler(make_invoke_adapter(this, &FilterEditorForm::on_view_moved));
-    workspace.m_on_connect_begin.set_handler(make_invoke_adapter(this, &FilterEditorForm::on_interaction_begin));
-    workspace.m_on_connect_end.set_handler(make_invoke_adapter(this, &FilterEditorForm::on_interaction_end));
+        make_invoke_adapter(this, &EditorWorkspaceEvents::on_lock_preview_request));
+    workspace.m_on_delete_request.set_handler(make_invoke_adapter(this, &EditorWorkspaceEvents::on_delete_request));
+    workspace.m_on_zoom_change.set_handler(make_invoke_adapter(this, &EditorWorkspaceEvents::on_zoom_change));
+    workspace.m_on_selecting.set_handler(make_invoke_adapter(this, &EditorWorkspaceEvents::on_selecting));
+    workspace.m_on_scroll_begin.set_handler(make_invoke_adapter(this, &EditorWorkspaceEvents::on_interaction_begin));
+    workspace.m_on_scroll_end.set_handler(make_invoke_adapter(this, &EditorWorkspaceEvents::on_view_moved));
+    workspace.m_on_connect_begin.set_handler(make_invoke_adapter(this, &EditorWorkspaceEvents::on_interaction_begin));
+    workspace.m_on_connect_end.set_handler(make_invoke_adapter(this, &EditorWorkspaceEvents::on_interaction_end));
     workspace.m_on_pan_zoom_tutorial_done.set_handler(
-        make_invoke_adapter(this, &FilterEditorForm::on_pan_zoom_tutorial_done));
-    workspace.m_context_menu_event.set_handler(make_invoke_adapter(this, &FilterEditorForm::on_workspace_context_menu));
+        make_invoke_adapter(this, &EditorWorkspaceEvents::on_pan_zoom_tutorial_done));
+    workspace.m_context_menu_event.set_handler(
+        make_invoke_adapter(&m_editor, &FilterEditorForm::on_workspace_context_menu));
 }
 
 FilterEditorSelectionRecord FilterEditorForm::describe_selection() const
@@ -85,18 +90,18 @@ const std::wstring& FilterEditorForm::preview_root_name() const
 
 // ---- Selection and groups ----
 
-void FilterEditorForm::on_selection_change(Controls::FilterEditor::SelectionChangeEventArgs& arguments)
+void EditorWorkspaceEvents::on_selection_change(Controls::FilterEditor::SelectionChangeEventArgs& arguments)
 {
-    reporting([&] {
-        if (m_edit_mode == MODE_NO_EDIT_SESSION)
+    m_editor.reporting([&] {
+        if (m_editor.m_edit_mode == FilterEditorForm::MODE_NO_EDIT_SESSION)
             return;
-        const std::wstring& group = m_controls.workspace->get_current_group();
-        SelectionChangeAction action(this, make_editor_selection(arguments.before, group), preview_root_name(),
-                                     make_editor_selection(arguments.after, group));
+        const std::wstring& group = m_editor.m_controls.workspace->get_current_group();
+        SelectionChangeAction action(&m_editor, make_editor_selection(arguments.before, group),
+                                     m_editor.preview_root_name(), make_editor_selection(arguments.after, group));
         if (action.is_empty())
             return;
         action.redo();
-        m_undo.add(action);
+        m_editor.m_undo.add(action);
     });
 }
 
@@ -166,19 +171,20 @@ void FilterEditorForm::set_locked_preview_component(const std::wstring& name)
     m_undo.add(batch);
 }
 
-void FilterEditorForm::on_lock_preview_request(Controls::FilterEditor::ComponentLockPreviewEventArgs& arguments)
+void EditorWorkspaceEvents::on_lock_preview_request(Controls::FilterEditor::ComponentLockPreviewEventArgs& arguments)
 {
-    reporting([&] {
-        if (m_edit_mode == MODE_NO_EDIT_SESSION || m_undo.is_locked())
+    m_editor.reporting([&] {
+        if (m_editor.m_edit_mode == FilterEditorForm::MODE_NO_EDIT_SESSION || m_editor.m_undo.is_locked())
             return;
-        PVNLib::FilterComponent* component = m_thumbnails_manager->get_component_manager().find_component(arguments.name);
+        PVNLib::FilterComponent* component =
+            m_editor.m_thumbnails_manager->get_component_manager().find_component(arguments.name);
         if (component == nullptr)
             return;
-        if (m_preview_storage->is_locked() && m_preview_storage->get_active_root() != nullptr &&
-            m_preview_storage->get_active_root()->get_name() == arguments.name)
-            set_locked_preview_component(std::wstring());
+        if (m_editor.m_preview_storage->is_locked() && m_editor.m_preview_storage->get_active_root() != nullptr &&
+            m_editor.m_preview_storage->get_active_root()->get_name() == arguments.name)
+            m_editor.set_locked_preview_component(std::wstring());
         else if (component->get_class_info().get_class_type() <= 1)
-            set_locked_preview_component(arguments.name);
+            m_editor.set_locked_preview_component(arguments.name);
     });
 }
 
@@ -199,16 +205,47 @@ void FilterEditorForm::on_connect_disconnect(Controls::FilterEditor::ComponentCo
         {
             PVNLib::ComponentManager& master = m_thumbnails_manager->get_component_manager();
             const std::vector<std::wstring> order_before = m_filter_info->get_controls_order();
-            const PVNLib::FilterComponent* previous = target.get_connected_component();
+            PVNLib::RenderableComponent* previous = target.is_connected() ? target.get_connected_component() : nullptr;
             PVNLib::FilterComponent& owner = *target.get_component();
             // Inside a group, the connection reaches every instance of the group's class.
             const GroupSet groups = get_group_instances(owner.get_group_name(), 1);
             const std::wstring owner_name = owner.get_name();
 
             BatchAction inner(this, BaseAction::Applied, true, BatchAction::Reverse);
+            // A new connection of a control without a name names it after the input.
+            auto* control = dynamic_cast<PVNLib::ControlComponent*>(arguments.source);
+            if (control != nullptr && arguments.from == nullptr)
+            {
+                const PVNLib::Property old_name = control->get_property(L"Name", PVNLib::PROPERTY_INTERFACE_ORDINARY);
+                if (old_name.get_localized_string().get_value().empty())
+                {
+                    Zelk::LocalizedString text = old_name.get_localized_string();
+                    text.set_value(target.get_display_name());
+                    PVNLib::Property new_name(old_name);
+                    new_name.set_localized_string(text);
+                    PropertyChangeAction rename(this, get_group_instances(control->get_group_name(), 1), *control,
+                                                old_name, new_name, false, BaseAction::NotApplied);
+                    rename.redo();
+                    inner.add(rename);
+                }
+            }
+            // A wire drawn from the one selected input moves the selection to the component it now leads to.
+            if (PVNLib::FilterComponent* chosen = selection_after_connect(arguments, target, previous))
+            {
+                FilterEditorSelectionRecord only;
+                only.group = m_controls.workspace->get_current_group();
+                FilterEditorSelectionItem item;
+                item.component_name = chosen->get_name();
+                item.flag = true;
+                only.items.push_back(item);
+                SelectionChangeAction selection(this, describe_selection(), preview_root_name(), only);
+                selection.redo();
+                inner.add(selection);
+            }
             ComponentConnectDisconnectAction connect(this, groups, target, arguments.source, arguments.from, previous);
             if (!connect.redo())
             {
+                inner.undo();
                 allow_rendering(true);
                 set_update_lock(false);
                 return;
@@ -243,6 +280,37 @@ void FilterEditorForm::on_connect_disconnect(Controls::FilterEditor::ComponentCo
         allow_rendering(true);
         set_update_lock(false);
     });
+}
+
+// The item a connection makes the new selection, when the input it concerns is the only selected item and can
+// take a control's value: the connected component, or for a disconnection the source the input had.
+PVNLib::FilterComponent* FilterEditorForm::selection_after_connect(
+    const Controls::FilterEditor::ComponentConnectDisconnectEventArgs& arguments, const PVNLib::ConnectionPoint& target,
+    PVNLib::RenderableComponent* previous) const
+{
+    const auto only_selected = [this](const PVNLib::ConnectionPoint& point) {
+        if (!point.can_take_control_value())
+            return false;
+        const FilterEditorSelectionRecord selection = describe_selection();
+        return selection.items.size() == 1 && selection.items.front().kind == 1 &&
+               selection.items.front().component_name == point.get_component()->get_name() &&
+               selection.items.front().connection_point_name == point.get_name();
+    };
+    if (arguments.source != nullptr && arguments.from == nullptr)
+        return only_selected(target) ? arguments.source : nullptr;
+    if (arguments.from != nullptr)
+    {
+        if (!only_selected(*arguments.from))
+            return nullptr;
+        if (arguments.source == nullptr)
+            throw Zelk::ArgumentError(L"Unexpected filter editor state.");
+        return arguments.source;
+    }
+    if (!only_selected(target))
+        return nullptr;
+    if (previous == nullptr)
+        throw Zelk::ArgumentError(L"Malformed ComponentConnectDisconnect event.");
+    return previous;
 }
 
 // ---- Moving and resizing ----
@@ -298,15 +366,15 @@ void FilterEditorForm::on_move_resize_end(Controls::ControlNotificationEventArgs
 
 // ---- View, tools and gestures ----
 
-void FilterEditorForm::on_delete_request(Controls::ControlNotificationEventArgs&)
+void EditorWorkspaceEvents::on_delete_request(Controls::ControlNotificationEventArgs&)
 {
-    reporting([this] { delete_selection(); });
+    m_editor.reporting([this] { m_editor.delete_selection(); });
 }
 
-void FilterEditorForm::on_zoom_change(Controls::FilterEditor::ZoomChangeEventArgs&)
+void EditorWorkspaceEvents::on_zoom_change(Controls::FilterEditor::ZoomChangeEventArgs&)
 {
-    auto& menu = m_form->get_main_menu();
-    const Controls::FilterEditor& workspace = *m_controls.workspace;
+    auto& menu = m_editor.m_form->get_main_menu();
+    const Controls::FilterEditor& workspace = *m_editor.m_controls.workspace;
     for (const auto& [id, enabled] : {std::pair{FilterEditorMenuIds::WORKSPACE_ACTUAL_SIZE, workspace.can_zoom_in()},
                                       std::pair{FilterEditorMenuIds::WORKSPACE_ZOOM_IN, workspace.can_zoom_in()},
                                       std::pair{FilterEditorMenuIds::WORKSPACE_ZOOM_OUT, workspace.can_zoom_out()}})
@@ -314,66 +382,66 @@ void FilterEditorForm::on_zoom_change(Controls::FilterEditor::ZoomChangeEventArg
             item->set_enabled(enabled);
 }
 
-void FilterEditorForm::on_selecting(Controls::FilterEditor::SelectingEventArgs& arguments)
+void EditorWorkspaceEvents::on_selecting(Controls::FilterEditor::SelectingEventArgs& arguments)
 {
-    reporting([&] {
+    m_editor.reporting([&] {
         if (arguments.starting)
         {
-            if (m_thumbnails_manager && m_thumbnails_manager->has_rendering_storage())
-                m_thumbnails_manager->stop_rendering();
-            m_undo.begin_editing_session(m_controls.workspace);
+            if (m_editor.m_thumbnails_manager && m_editor.m_thumbnails_manager->has_rendering_storage())
+                m_editor.m_thumbnails_manager->stop_rendering();
+            m_editor.m_undo.begin_editing_session(m_editor.m_controls.workspace);
             return;
         }
         // Stopping emptied the queue: the thumbnails still missing are asked for again.
-        if (m_rendering_suspended == 0)
-            refresh_thumbnails(0);
-        Controls::ControlNotificationEventArgs notification(m_controls.workspace);
+        if (m_editor.m_rendering_suspended == 0)
+            m_editor.refresh_thumbnails(0);
+        Controls::ControlNotificationEventArgs notification(m_editor.m_controls.workspace);
         on_interaction_end(notification);
     });
 }
 
-void FilterEditorForm::on_interaction_begin(Controls::ControlNotificationEventArgs&)
+void EditorWorkspaceEvents::on_interaction_begin(Controls::ControlNotificationEventArgs&)
 {
-    reporting([this] { m_undo.begin_editing_session(m_controls.workspace); });
+    m_editor.reporting([this] { m_editor.m_undo.begin_editing_session(m_editor.m_controls.workspace); });
 }
 
-void FilterEditorForm::on_interaction_end(Controls::ControlNotificationEventArgs&)
+void EditorWorkspaceEvents::on_interaction_end(Controls::ControlNotificationEventArgs&)
 {
-    reporting([this] {
-        if (m_undo.get_locking_control() == m_controls.workspace)
-            m_undo.end_editing_session(m_controls.workspace);
+    m_editor.reporting([this] {
+        if (m_editor.m_undo.get_locking_control() == m_editor.m_controls.workspace)
+            m_editor.m_undo.end_editing_session(m_editor.m_controls.workspace);
         // A view moved during the session resets the paste cascade now.
-        if (m_paste_offset_changed)
+        if (m_editor.m_paste_offset_changed)
             reset_paste_offset();
     });
 }
 
-void FilterEditorForm::on_view_moved(Controls::ControlNotificationEventArgs& arguments)
+void EditorWorkspaceEvents::on_view_moved(Controls::ControlNotificationEventArgs& arguments)
 {
     on_interaction_end(arguments);
-    reporting([this] { reset_paste_offset(); });
+    m_editor.reporting([this] { reset_paste_offset(); });
 }
 
-void FilterEditorForm::reset_paste_offset()
+void EditorWorkspaceEvents::reset_paste_offset()
 {
-    if (m_undo.is_locked())
+    if (m_editor.m_undo.is_locked())
     {
-        m_paste_offset_changed = true;
+        m_editor.m_paste_offset_changed = true;
         return;
     }
-    m_paste_offset_changed = false;
-    if (m_paste_offset == 0 || m_edit_mode == MODE_NO_EDIT_SESSION)
+    m_editor.m_paste_offset_changed = false;
+    if (m_editor.m_paste_offset == 0 || m_editor.m_edit_mode == FilterEditorForm::MODE_NO_EDIT_SESSION)
         return;
-    PasteOffsetChangeAction action(this, m_paste_offset, 0);
+    PasteOffsetChangeAction action(&m_editor, m_editor.m_paste_offset, 0);
     action.redo();
-    m_undo.add(action);
+    m_editor.m_undo.add(action);
 }
 
-void FilterEditorForm::on_pan_zoom_tutorial_done(Controls::ControlNotificationEventArgs&)
+void EditorWorkspaceEvents::on_pan_zoom_tutorial_done(Controls::ControlNotificationEventArgs&)
 {
     // The user has panned and zoomed enough: the notice goes and no later editor shows it again.
-    reporting([this] {
-        m_images.remove_notice(L"PanZoomTutorialID");
+    m_editor.reporting([this] {
+        m_editor.m_images.remove_notice(L"PanZoomTutorialID");
         PVNCommon::Preferences& preferences = LocalApplication::get_instance().get_preferences();
         preferences.set_editor_pan_zoom_tip(false);
         preferences.save();

@@ -2,7 +2,7 @@
 
 #include "Application/Browser/BrowserBitmaps.h"
 #include "Application/Browser/CategoryTreeRow.h"
-#include "Application/Browser/FilterStorageVisual.h"
+#include "Application/Services/FilterStorageVisual.h"
 #include "Application/Services/CategoryTree.h"
 #include "Application/Services/MessageBoxes.h"
 #include "Application/Startup/LocalApplication.h"

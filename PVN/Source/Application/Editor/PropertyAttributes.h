@@ -19,6 +19,8 @@ enum PropertyAttribute : std::uint32_t
 {
     // Other properties of the same item may change with it: they are compared against the edit's snapshot.
     AFFECT_OTHER_PROPERTIES = 0x1,
+    // The root's filter type: whether the Lighting tab shows, and in which mode, follows it.
+    AFFECT_LIGHTING = 0x2,
     // The filter's factory presets may change with it.
     AFFECT_PRESETS = 0x4,
     // The component's set of inputs may change: its visible connected inputs are cut first.

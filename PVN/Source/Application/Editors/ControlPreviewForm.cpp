@@ -137,11 +137,17 @@ void ControlPreviewForm::build(Controls::Control*)
     m_form->set_text(L"Image Placement");
     m_panel = DialogLayout::create_client_panel(*m_form, WIDTH, HEIGHT);
 
-    // The pan and zoom tools as lettered segments, as the curve editor shows them.
+    // The pan and zoom tools with the pictures the other tool selectors show.
     m_tools = new Controls::SegmentedControl(m_panel, 2, false);
     m_tools->set_bounds(box(MARGIN, 10, 56, 27));
-    m_tools->set_segment_text(0, L"H", L"Pan (H)");
-    m_tools->set_segment_text(1, L"Z", L"Zoom (Z)");
+    static const wchar_t* const tools[2][2] = {{L"PanButton", L"Pan (H)"}, {L"ZoomButton", L"Zoom (Z)"}};
+    for (std::uint32_t segment = 0; segment < 2; ++segment)
+    {
+        const std::wstring picture = services.get_resource_path(tools[segment][0]);
+        m_tools->set_segment_text(segment, L"", tools[segment][1]);
+        m_tools->set_segment_image(segment, picture + L".bmp");
+        m_tools->set_segment_disabled_image(segment, picture + L"Disabled.png");
+    }
     m_tools->set_focus_order(3);
     m_tools->set_selected_segment(0);
     m_tools->change_event.set_handler(Zelk::Events::make_invoke_adapter(this, &ControlPreviewForm::on_tool));

@@ -31,6 +31,7 @@
 #include "Controls/Widgets/SuppressedEvent.h"
 #include "Zelk_Core/Exception.h"
 #include "Zelk_Core/Strings.h"
+#include "Zelk_IO/Utils.h"
 
 namespace PVN
 {
@@ -117,9 +118,21 @@ void CurveEditorForm::build()
 
     m_tool_selector = new Controls::SegmentedControl(m_panel, 3, false);
     m_tool_selector->set_bounds(box(11, 10, 81, 27));
-    m_tool_selector->set_segment_text(0, L"S", L"Select (S)");
-    m_tool_selector->set_segment_text(1, L"H", L"Pan (H)");
-    m_tool_selector->set_segment_text(2, L"Z", L"Zoom (Z)");
+    // The tool and lock pictures are the program's own, whatever folder the curve area's cursors come from.
+    const std::wstring pictures =
+        LocalApplication::has_instance() ? LocalApplication::get_instance().get_resource_path(L"") : m_images_folder;
+    const auto picture = [&](const wchar_t* name, const wchar_t* ending) {
+        return Zelk::IO::combine_path(pictures, name + std::wstring(ending));
+    };
+    static const wchar_t* const tools[3][2] = {
+        {L"SelectButton", L"Select (S)"}, {L"PanButton", L"Pan (H)"}, {L"ZoomButton", L"Zoom (Z)"}};
+    for (std::uint32_t segment = 0; segment < 3; ++segment)
+    {
+        m_tool_selector->set_segment_text(segment, L"", tools[segment][1]);
+        m_tool_selector->set_segment_image(segment, picture(tools[segment][0], L".bmp"));
+        m_tool_selector->set_segment_disabled_image(segment,
+                                                    picture(tools[segment][0], L"Disabled.png"));
+    }
     m_tool_selector->set_focus_order(3);
     m_tool_selector->set_visible(true);
     m_zoom_button = DialogLayout::create_button(m_panel, L"Zoom 1:1", box(100, 11, 88, 25), 6);
@@ -193,10 +206,19 @@ void CurveEditorForm::build()
     m_left_continuation = add_combo(22, 9);
     m_right_continuation = add_combo(45, 10);
     // The link of the two types: a latched pair of small buttons in one place.
-    m_lock_button = DialogLayout::create_button(m_continuation_group, L"=", box(195, 34, 20, 20), 11);
+    const auto image_button = [&](const wchar_t* name, std::uint32_t focus_order) {
+        auto* button = new Controls::PushButton(m_continuation_group, true);
+        button->load_image(picture(name, L".bmp"));
+        button->load_disabled_image(picture(name, L"Disabled.png"));
+        button->set_bounds(box(195, 34, 20, 20));
+        button->set_focus_order(focus_order);
+        button->set_visible(true);
+        return button;
+    };
+    m_lock_button = image_button(L"LockButton", 11);
     m_lock_button->set_tooltip_provider([](const Zelk::NativePoint&) { return std::wstring(L"Unlink the two sides"); });
     m_lock_button->click_event.set_handler(Zelk::Events::make_invoke_adapter(this, &CurveEditorForm::on_lock));
-    m_unlock_button = DialogLayout::create_button(m_continuation_group, L"\u2260", box(195, 34, 20, 20), 12);
+    m_unlock_button = image_button(L"UnlockButton", 12);
     m_unlock_button->set_tooltip_provider([](const Zelk::NativePoint&) { return std::wstring(L"Link the two sides"); });
     m_unlock_button->click_event.set_handler(Zelk::Events::make_invoke_adapter(this, &CurveEditorForm::on_lock));
     m_periodic_check = new Controls::CheckBox(m_continuation_group);

@@ -12,6 +12,7 @@
 #include "Controls/Widgets/SuppressedEvent.h"
 #include "Controls/Widgets/ValueControl.h"
 #include "Zelk_Core/Exception.h"
+#include "Zelk_Core/Log.h"
 #include "Zelk_Core/Strings.h"
 
 #include <cmath>
@@ -309,6 +310,40 @@ void CurvePointPanel::apply_field(Controls::ChildControl* field)
     }
 }
 
+template <class Step>
+void CurvePointPanel::in_field_session(Controls::ChildControl* field, Step&& step)
+{
+    try {
+        step();
+    } catch (...) {
+        if (m_editing_field == field)
+            abandon_field_session();
+        throw;
+    }
+}
+
+void CurvePointPanel::abandon_field_session() noexcept
+{
+    // Each step is tried on its own, so that one that fails leaves the others done.
+    try {
+        if (m_editing_field != nullptr && m_undo_list->get_locking_control() == m_editing_field)
+            m_undo_list->end_editing_session(m_editing_field);
+    } catch (const Zelk::Exception& error) {
+        Zelk::Kernel::report_exception(error);
+    }
+    try {
+        m_editor->cancel_point_change();
+    } catch (const Zelk::Exception& error) {
+        Zelk::Kernel::report_exception(error);
+    }
+    m_editing_field = nullptr;
+    try {
+        m_host.refresh_after_change(nullptr);
+    } catch (const Zelk::Exception& error) {
+        Zelk::Kernel::report_exception(error);
+    }
+}
+
 void CurvePointPanel::on_field(Controls::ControlNotificationEventArgs& arguments)
 {
     if (m_updating)
@@ -318,8 +353,10 @@ void CurvePointPanel::on_field(Controls::ControlNotificationEventArgs& arguments
         return;
     if (is_field_changing(field)) {
         begin_field_session(field);
-        apply_field(field);
-        m_host.refresh_after_change(field);
+        in_field_session(field, [&] {
+            apply_field(field);
+            m_host.refresh_after_change(field);
+        });
         return;
     }
     if (m_editing_field == nullptr)
@@ -330,7 +367,7 @@ void CurvePointPanel::on_field(Controls::ControlNotificationEventArgs& arguments
     for (uint64_t i = 0; i < points.size(); ++i)
         before.push_back({i, points[i]});
     const Controls::CurveOffset offset_before = m_editor->get_offset();
-    apply_field(field);
+    in_field_session(field, [&] { apply_field(field); });
     if (m_editing_field != field) {
         // Another field holds the session: this value cannot be recorded, so it is taken back and
         // the curve stays as the undo list describes it.
@@ -365,9 +402,12 @@ void CurvePointPanel::end_field_session(Controls::ChildControl* field)
             static_cast<const void*>(field), describe(field).c_str(), static_cast<const void*>(m_editing_field),
             describe(m_editing_field).c_str()));
     }
-    m_undo_list->end_editing_session(field);
-    const Controls::ModifyPointInfo info = m_editor->end_point_change();
-    m_editor->finish_point_change();
+    Controls::ModifyPointInfo info;
+    in_field_session(field, [&] {
+        m_undo_list->end_editing_session(field);
+        info = m_editor->end_point_change();
+        m_editor->finish_point_change();
+    });
     m_editing_field = nullptr;
     ControlPointChangeAction action(m_host.operations, info);
     if (action.redo())

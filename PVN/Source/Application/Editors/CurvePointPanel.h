@@ -67,11 +67,18 @@ public:
     Controls::ValueControl* get_polar_angle() const { return m_polar_angle; }
     Controls::SpinNumericEdit* get_length() const { return m_length; }
 
-    // Opens and closes the editing session of a field.
+    // Opens and closes the editing session of a field. A close that fails still closes the session, with the
+    // curve as the undo list describes it, and passes the failure on.
     void begin_field_session(Controls::ChildControl* field);
     void end_field_session(Controls::ChildControl* field);
 
 private:
+    // Closes the open session without a step: the undo list takes steps again, the curve goes back to where the
+    // session found it, the field is let go and the panel shows the curve.
+    void abandon_field_session() noexcept;
+    // Runs a step of the field's session; when it fails, the session is abandoned and the failure passes on.
+    template <class Step>
+    void in_field_session(Controls::ChildControl* field, Step&& step);
     Controls::GroupBox* add_group(Controls::Panel* parent, const std::wstring& caption);
     Controls::Label* add_label(Controls::GroupBox* group, const std::wstring& text, double row);
     Controls::ValueControl* add_value(Controls::GroupBox* group, double row, double minimum, double maximum,

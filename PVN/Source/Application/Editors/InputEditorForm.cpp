@@ -7,7 +7,9 @@
 #include "Application/Editors/InputRules.h"
 #include "Application/Editors/InputsValidatorBalloon.h"
 #include "Application/Services/MessageBoxes.h"
+#include "Application/Startup/LocalApplication.h"
 
+#include "Controls/BitmapWrapper.h"
 #include "Controls/Lists/ListBox.h"
 #include "Controls/Lists/ListKeys.h"
 #include "Controls/Widgets/Edit.h"
@@ -54,14 +56,35 @@ Controls::PushButton* make_button(Controls::Control* parent, const wchar_t* capt
     return button;
 }
 
+// A move button showing the resources folder's picture of the name.
+Controls::PushButton* make_picture_button(Controls::Control* parent, const wchar_t* picture,
+                                          const Controls::ControlRect& bounds, std::uint32_t focus)
+{
+    auto* button = new Controls::PushButton(parent, true);
+    const LocalApplication& application = LocalApplication::get_instance();
+    button->load_image(application.get_resource_path(picture + std::wstring(L".bmp")));
+    button->load_disabled_image(application.get_resource_path(picture + std::wstring(L"Disabled.png")));
+    button->set_bounds(bounds);
+    button->set_focus_order(focus);
+    button->set_visible(true);
+    return button;
+}
+
 } // namespace
 
 InputEditorForm::InputEditorForm(Controls::Control* parent) : ModalForm(parent, WIDTH, HEIGHT, L"Input Editor")
 {
     build([this](Controls::Panel& panel) {
+        const std::wstring resources = LocalApplication::get_instance().get_resource_path(L"");
+        const double backing_scale = get_form().get_scale_factor();
+        m_error_icon = InputErrorSign::read_picture(resources, L"ErrorIconBig.bmp", backing_scale, InputErrorSign::SIZE,
+                                                    L"Invalid dimensions for warning bitmap.", true);
+        m_small_error_icon =
+            InputErrorSign::read_picture(resources, L"ErrorSmall.tga", backing_scale, InputErrorSign::SMALL_SIZE,
+                                         L"Invalid dimensions for small warning bitmap.", false);
         const auto on_button = [this] { return Zelk::Events::make_invoke_adapter(this, &InputEditorForm::on_button); };
-        m_up = make_button(&panel, L"\u2191", {10, 8, 34, 32}, 3);
-        m_down = make_button(&panel, L"\u2193", {38, 8, 62, 32}, 4);
+        m_up = make_picture_button(&panel, L"InputsUp", {10, 8, 34, 32}, 3);
+        m_down = make_picture_button(&panel, L"InputsDown", {38, 8, 62, 32}, 4);
         auto* sort = new Controls::Label(&panel);
         sort->set_text(L"Sort Order:");
         sort->set_alignment(Controls::LABEL_ALIGN_RIGHT);
@@ -136,7 +159,7 @@ InputEditorForm::InputEditorForm(Controls::Control* parent) : ModalForm(parent, 
             if (index >= 2)
                 m_fields[index]->char_event.set_handler(
                     Zelk::Events::make_invoke_adapter(this, &InputEditorForm::on_bound_char));
-            m_signs[index] = new InputErrorSign(m_properties);
+            m_signs[index] = new InputErrorSign(m_properties, *m_error_icon);
             m_signs[index]->set_bounds({SIGN_LEFT, tops[index] + 3, SIGN_LEFT + InputErrorSign::SIZE,
                                         tops[index] + 3 + InputErrorSign::SIZE});
             m_signs[index]->click_event.set_handler(Zelk::Events::make_invoke_adapter(this, &InputEditorForm::on_sign));
@@ -186,6 +209,13 @@ void InputEditorForm::release()
     m_items.clear();
     m_loaded_items.clear();
     deferred.run([&] { ModalForm::release(); });
+    // After the form: its signs draw them until then.
+    for (std::unique_ptr<Controls::BitmapWrapper>* picture : {&m_error_icon, &m_small_error_icon})
+        if (*picture)
+        {
+            deferred.run([&] { (*picture)->release(); });
+            picture->reset();
+        }
     deferred.raise_if_any();
 }
 
@@ -588,7 +618,7 @@ void InputEditorForm::on_draw(Controls::DrawItemEventArgs& arguments)
     const Controls::ControlRect row = m_painter.paint(*m_list, arguments, item.get_category(), item.caption, inset);
     if (!item.m_is_valid)
         InputErrorSign::draw_small(*arguments.context, row.right - InputErrorSign::SIZE + 2,
-                                   row.top + (row.height() - InputErrorSign::SMALL_SIZE) / 2);
+                                   row.top + (row.height() - InputErrorSign::SMALL_SIZE) / 2, *m_small_error_icon);
 }
 
 void InputEditorForm::on_list_key(Controls::KeyboardEventArgs& arguments)

@@ -14,6 +14,7 @@
 
 namespace Controls
 {
+class BitmapWrapper;
 class CheckBox;
 class CloseQueryEventArgs;
 class DrawItemEventArgs;
@@ -89,6 +90,8 @@ public:
     Controls::CheckBox& get_hdr() { return *m_hdr; }
     Controls::Label& get_empty_text() { return *m_empty; }
     Controls::PushButton& get_new_button() { return *m_new; }
+    Controls::PushButton& get_move_up_button() { return *m_up; }
+    Controls::PushButton& get_move_down_button() { return *m_down; }
     Controls::RadioButton& get_automatic_button() { return *m_automatic; }
     InputsValidatorBalloon& get_balloon() { return *m_balloon; }
 
@@ -130,6 +133,9 @@ private:
     bool m_is_committed = false;
     Controls::Edit* m_balloon_anchor = nullptr;
     std::unique_ptr<InputsValidatorBalloon> m_balloon;
+    // The error signs' pictures, read from the resources folder at construction.
+    std::unique_ptr<Controls::BitmapWrapper> m_error_icon;
+    std::unique_ptr<Controls::BitmapWrapper> m_small_error_icon;
     InputRowPainter m_painter;
 
     Controls::PushButton* m_up = nullptr;

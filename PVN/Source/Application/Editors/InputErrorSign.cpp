@@ -1,30 +1,19 @@
 #include "Application/Editors/InputErrorSign.h"
 
-#include "Controls/DrawingOperations.h"
-#include "Controls/SystemColors.h"
+#include "Controls/BitmapWrapper.h"
+
+#include "Zelk_Core/Exception.h"
+#include "Zelk_Graphics/Bitmap.h"
+#include "Zelk_IO/File.h"
+#include "Zelk_IO/Utils.h"
+
+#include <cmath>
 
 namespace PVN
 {
 
-namespace
-{
-
-constexpr Controls::RGBColor SIGN_RED{210, 40, 30};
-constexpr Controls::RGBColor SIGN_WHITE{255, 255, 255};
-
-// A red disc with a white mark of exclamation, as large as the square.
-void draw_sign(Zelk::GraphicsContext& context, double left, double top, double size)
-{
-    Controls::Utils::fill_path(context, Zelk::NativePath::ellipse({left, top, size, size}), SIGN_RED);
-    const double bar = std::max(1.0, size / 8);
-    const double middle = left + size / 2 - bar / 2;
-    Controls::Utils::fill_rect(context, {middle, top + size * 0.2, middle + bar, top + size * 0.6}, SIGN_WHITE);
-    Controls::Utils::fill_rect(context, {middle, top + size * 0.7, middle + bar, top + size * 0.7 + bar}, SIGN_WHITE);
-}
-
-} // namespace
-
-InputErrorSign::InputErrorSign(Controls::Control* parent) : Controls::CustomDrawControl(parent, 0)
+InputErrorSign::InputErrorSign(Controls::Control* parent, const Controls::BitmapWrapper& picture)
+    : Controls::CustomDrawControl(parent, 0), m_picture(picture)
 {
     construct_or_release([&] {
         create_view(false, false);
@@ -37,6 +26,28 @@ InputErrorSign::~InputErrorSign()
     prepare_destruction();
 }
 
+std::unique_ptr<Controls::BitmapWrapper> InputErrorSign::read_picture(const std::wstring& folder,
+                                                                      const std::wstring& name, double backing_scale,
+                                                                      double side, const std::wstring& message,
+                                                                      bool keyed)
+{
+    int scale = backing_scale >= 2 ? 2 : 1;
+    const std::wstring path = Zelk::Graphics::get_scaled_image_path(Zelk::IO::combine_path(folder, name), scale);
+    Zelk::IO::File file(path, Zelk::IO::File::mode_read);
+    Zelk::IO::StreamCloser closer(file);
+    auto picture = std::make_unique<Controls::BitmapWrapper>(file, static_cast<unsigned>(scale), !keyed);
+    closer.close();
+    const auto& pixels = picture->get_bitmap();
+    const long expected = std::lround(side * scale);
+    if (pixels.get_width() != expected || pixels.get_height() != expected)
+    {
+        picture->release();
+        throw Zelk::RuntimeError(message);
+    }
+    picture->set_transparent(keyed);
+    return picture;
+}
+
 void InputErrorSign::on_mouse_up(Controls::MouseEvent& event)
 {
     Controls::CustomDrawControl::on_mouse_up(event);
@@ -46,14 +57,14 @@ void InputErrorSign::on_mouse_up(Controls::MouseEvent& event)
 
 bool InputErrorSign::on_render(Zelk::GraphicsContext& context, const Controls::Region&)
 {
-    const Controls::ControlRect bounds = get_bounds();
-    draw_sign(context, 0, 0, std::min(bounds.width(), bounds.height()));
+    m_picture.draw(context, {0, 0, SIZE, SIZE}, {0, 0});
     return true;
 }
 
-void InputErrorSign::draw_small(Zelk::GraphicsContext& context, double left, double top)
+void InputErrorSign::draw_small(Zelk::GraphicsContext& context, double left, double top,
+                                const Controls::BitmapWrapper& picture)
 {
-    draw_sign(context, left, top, SMALL_SIZE);
+    picture.draw(context, {left, top, left + SMALL_SIZE, top + SMALL_SIZE}, {0, 0});
 }
 
 } // namespace PVN

@@ -2,7 +2,7 @@
 
 #include "Application/Dialogs/DialogLayout.h"
 #include "Application/Editors/InputsValidatorBalloonControl.h"
-#include "Application/Startup/BuildInfo.h"
+#include "Application/Services/BuildInfo.h"
 #include "Application/Startup/LocalApplication.h"
 
 #include "Controls/Form.h"

@@ -2,7 +2,7 @@
 
 #include "Application/Notify/NotifyEvents.h"
 #include "Application/Notify/NotifyLayout.h"
-#include "Application/Startup/LocalApplication.h"
+#include "Application/Services/ServicesHost.h"
 
 #include "Controls/Form.h"
 #include "Controls/Region.h"
@@ -94,7 +94,7 @@ double NotifyMessageControl::get_scale() const
 
 void NotifyMessageControl::load_close_images()
 {
-    LocalApplication& application = LocalApplication::get_instance();
+    ServicesHost& application = ServicesHost::get();
     const double scale = get_scale();
     const Controls::BitmapWrapper& first = application.get_cross_bitmap(scale);
     const Controls::BitmapWrapper& second = application.get_cross_bitmap_second(scale);
@@ -261,7 +261,7 @@ bool NotifyMessageControl::on_render(Zelk::GraphicsContext& context, const Contr
         set_frame_color(Controls::Utils::blend_colors(background, Controls::Utils::get_system_color(1000), 60));
         m_text->set_background_color(m_color_index);
         // The cross is drawn on the message's background: made again when that colour changed.
-        LocalApplication& application = LocalApplication::get_instance();
+        ServicesHost& application = ServicesHost::get();
         const Controls::BitmapWrapper& cross = application.get_cross_bitmap(get_scale());
         if (cross.is_initialized())
         {

@@ -1,8 +1,9 @@
 #include "Application/OnlineLibrary/ConnectServerForm.h"
 
 #include "Application/OnlineLibrary/MessageBoxCodes.h"
-#include "Application/Browser/FilterStorageVisual.h"
+#include "Application/Services/FilterStorageVisual.h"
 #include "Application/Dialogs/DialogLayout.h"
+#include "Application/Dialogs/LibraryUpdatesSource.h"
 #include "Application/Services/MessageBoxes.h"
 #include "Application/Services/UserInterfaceHelpers.h"
 #include "Application/Startup/LocalApplication.h"
@@ -187,9 +188,10 @@ void ConnectServerForm::show(const std::wstring& message, std::int32_t icon)
     show_message_box(get_window_handle(m_parent), message, BUTTONS_OK, icon, 0, 1);
 }
 
-void ConnectServerForm::show_failure(Operation operation, std::int32_t status, const std::wstring& reason)
+void ConnectServerForm::show_failure(Operation operation, std::int32_t status, const std::wstring& reason,
+                                     PVNLib::ServiceFailure failure)
 {
-    const std::wstring message = ConnectServerResults::failure_message(operation, status, reason);
+    const std::wstring message = ConnectServerResults::failure_message(operation, status, reason, failure);
     if (!message.empty())
         show(message, ICON_CAUTION);
 }
@@ -340,16 +342,16 @@ bool ConnectServerForm::on_handshake(Zelk::OS::Environment&, PVNLib::HandshakeEv
         end(1);
         return true;
     }
-    end_with_retry_question();
+    end_with_retry_question(event.m_result.m_failure);
     return true;
 }
 
-void ConnectServerForm::end_with_retry_question()
+void ConnectServerForm::end_with_retry_question(PVNLib::ServiceFailure failure)
 {
     // The run ends first, so the question is not asked over a window that still waits.
     m_connect_result = ConnectServerResults::CONNECT_FAILED;
     end(1);
-    m_retry = show_message_box(get_window_handle(m_parent), PVNLib::DownloadStorage::get_connection_error_text(),
+    m_retry = show_message_box(get_window_handle(m_parent), ConnectServerResults::handshake_failure_message(failure),
                                BUTTONS_RETRY_CANCEL, ICON_CAUTION, 0, 1) == ANSWER_RETRY;
 }
 
@@ -358,7 +360,7 @@ bool ConnectServerForm::on_usage_stats_sent(Zelk::OS::Environment&, PVNLib::Usag
     if (m_waiting != Waiting::usage_stats)
         return true;
     end(modal_result_of(event.m_result.m_status));
-    show_failure(Operation::usage_stats, event.m_result.m_status, event.m_result.m_message);
+    show_failure(Operation::usage_stats, event.m_result.m_status, event.m_result.m_message, event.m_result.m_failure);
     return true;
 }
 
@@ -387,7 +389,7 @@ bool ConnectServerForm::on_initial_download_prolog_ready(Zelk::OS::Environment&,
         return true;
     }
     end(2);
-    show_failure(Operation::library_update, event.m_result.m_status, event.m_result.m_message);
+    show_failure(Operation::library_update, event.m_result.m_status, event.m_result.m_message, event.m_result.m_failure);
     return true;
 }
 
@@ -398,7 +400,7 @@ bool ConnectServerForm::on_initial_download_epilog_ready(Zelk::OS::Environment&,
         return true;
     raise_library_event(false);
     end(modal_result_of(event.m_result.m_status));
-    show_failure(Operation::library_update, event.m_result.m_status, event.m_result.m_message);
+    show_failure(Operation::library_update, event.m_result.m_status, event.m_result.m_message, event.m_result.m_failure);
     if (event.m_categories_changed)
         show(L"The category structure has been updated. Some categories may have been renamed, merged or deleted, "
              L"and some filters moved to other categories.",
@@ -415,7 +417,7 @@ bool ConnectServerForm::on_check_updates_ready(Zelk::OS::Environment&, PVNLib::C
     if (event.m_silent != 0 || m_waiting != Waiting::check)
         return true;
     end(modal_result_of(event.m_result.m_status));
-    show_failure(Operation::filter_check, event.m_result.m_status, event.m_result.m_message);
+    show_failure(Operation::filter_check, event.m_result.m_status, event.m_result.m_message, event.m_result.m_failure);
     return true;
 }
 
@@ -439,7 +441,7 @@ bool ConnectServerForm::on_selected_to_download_epilog_ready(Zelk::OS::Environme
     // The library was read again: the browser lists what is in it now.
     raise_library_event(false);
     end(modal_result_of(event.m_result.m_status));
-    show_failure(Operation::filter_download, event.m_result.m_status, event.m_result.m_message);
+    show_failure(Operation::filter_download, event.m_result.m_status, event.m_result.m_message, event.m_result.m_failure);
     return true;
 }
 
@@ -448,7 +450,7 @@ bool ConnectServerForm::on_search_ready(Zelk::OS::Environment&, PVNLib::SearchRe
     if (m_waiting != Waiting::search)
         return true;
     end(modal_result_of(event.m_result.m_status));
-    show_failure(Operation::search, event.m_result.m_status, event.m_result.m_message);
+    show_failure(Operation::search, event.m_result.m_status, event.m_result.m_message, event.m_result.m_failure);
     return true;
 }
 
@@ -459,7 +461,7 @@ bool ConnectServerForm::on_pre_submit_data_ready(Zelk::OS::Environment&, PVNLib:
     m_authorize_result = ConnectServerResults::of_authorization(event.m_result.m_status, event.m_submission_closed);
     end(1);
     if (!event.m_submission_closed)
-        show_failure(Operation::authorization, event.m_result.m_status, event.m_result.m_message);
+        show_failure(Operation::authorization, event.m_result.m_status, event.m_result.m_message, event.m_result.m_failure);
     return true;
 }
 
@@ -470,7 +472,7 @@ bool ConnectServerForm::on_submit_ready(Zelk::OS::Environment&, PVNLib::SubmitRe
     m_submit_result = ConnectServerResults::of_submission(event.m_result.m_status, event.m_limit_reached != 0);
     end(1);
     if (event.m_limit_reached == 0)
-        show_failure(Operation::submission, event.m_result.m_status, event.m_result.m_message);
+        show_failure(Operation::submission, event.m_result.m_status, event.m_result.m_message, event.m_result.m_failure);
     return true;
 }
 
@@ -523,6 +525,41 @@ bool ConnectServerForm::on_request_exception(Zelk::OS::Environment&, PVNLib::Dow
     end(m_waiting == Waiting::pre_submit || m_waiting == Waiting::submit ? 1 : 2);
     show_failure(operation, DownloadResult::STATUS_ERROR, event.m_message);
     return true;
+}
+
+void ConnectServerForm::install_updates_connection_window()
+{
+    using Step = LibraryUpdatesSource::ConnectionStep;
+    LibraryUpdatesSource::install_connection_window(
+        [](Controls::Control* parent, Zelk::OS::Environment& environment, PVNLib::DownloadStorage& storage, Step step,
+           const std::wstring& label) -> std::int32_t
+        {
+            ConnectServerForm window(parent, environment, storage);
+            Zelk::ReleaseGuard guard(window);
+            std::int32_t result = 0;
+            switch (step)
+            {
+            case Step::connect:
+            {
+                const std::int32_t code = window.connect();
+                result = code == ConnectServerResults::CONNECTED             ? LibraryUpdatesSource::CONNECTED
+                         : code == ConnectServerResults::NEEDS_NEWER_PROGRAM ? LibraryUpdatesSource::NEEDS_NEWER_PROGRAM
+                                                                             : ConnectServerResults::CONNECT_FAILED;
+                break;
+            }
+            case Step::check_filter_updates:
+                result = window.check_filter_updates(label) ? 1 : 0;
+                break;
+            case Step::initiate_update:
+                result = window.initiate_update(label) ? 1 : 0;
+                break;
+            case Step::download_selected_filters:
+                result = window.download_selected_filters() ? 1 : 0;
+                break;
+            }
+            guard.release();
+            return result;
+        });
 }
 
 } // namespace PVN

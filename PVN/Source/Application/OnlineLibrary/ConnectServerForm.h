@@ -87,6 +87,8 @@ public:
 
     // Asks whether to download the newer program the library reported; downloads it on Yes.
     static void offer_update(Controls::Control* parent, const std::wstring& title, const std::wstring& message);
+    // Installs this window as the filter updates' connection window.
+    static void install_updates_connection_window();
 
 private:
     // The request the running window waits for.
@@ -109,8 +111,9 @@ private:
     std::int32_t run(const std::wstring& label, Waiting waiting, bool abort_first, void (ConnectServerForm::*post)());
     void end(std::int32_t modal_result);
     // A failed handshake: ends the run, then asks whether to try again.
-    void end_with_retry_question();
-    void show_failure(ConnectServerResults::Operation operation, std::int32_t status, const std::wstring& reason);
+    void end_with_retry_question(PVNLib::ServiceFailure failure = PVNLib::ServiceFailure::other);
+    void show_failure(ConnectServerResults::Operation operation, std::int32_t status, const std::wstring& reason,
+                      PVNLib::ServiceFailure failure = PVNLib::ServiceFailure::other);
     void show(const std::wstring& message, std::int32_t icon);
     void cancel(Controls::ControlNotificationEventArgs& arguments);
     void on_key_down(Controls::KeyboardEventArgs& arguments);

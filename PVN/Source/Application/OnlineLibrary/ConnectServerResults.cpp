@@ -42,7 +42,15 @@ std::int32_t of_submission(std::int32_t status, bool refused)
     return of_authorization(status, refused);
 }
 
-std::wstring failure_message(Operation operation, std::int32_t status, const std::wstring& reason)
+std::wstring handshake_failure_message(PVNLib::ServiceFailure failure)
+{
+    if (failure == PVNLib::ServiceFailure::other)
+        return PVNLib::DownloadStorage::get_connection_error_text();
+    return PVNLib::describe_service_failure(failure) + L" Please try again later.";
+}
+
+std::wstring failure_message(Operation operation, std::int32_t status, const std::wstring& reason,
+                             PVNLib::ServiceFailure failure)
 {
     if (status == DownloadResult::STATUS_TCP_ERROR)
         return PVNLib::DownloadStorage::get_connection_error_text();
@@ -55,6 +63,9 @@ std::wstring failure_message(Operation operation, std::int32_t status, const std
         return Zelk::Strings::format(L"Usage stats sending failed. Reason: '%ls'.", reason.c_str());
     case Operation::library_update:
     case Operation::filter_check:
+        // The time-out text is the one of a call that ran out of time and of failures without a class.
+        if (failure == PVNLib::ServiceFailure::unreadable_answer || failure == PVNLib::ServiceFailure::certificate_mismatch)
+            return PVNLib::describe_service_failure(failure) + L" Please try again later.";
         return L"Library server connection timed out.Please try again later.";
     case Operation::filter_download:
         return Zelk::Strings::format(L"Filter download failed. Reason: '%ls'.", reason.c_str());

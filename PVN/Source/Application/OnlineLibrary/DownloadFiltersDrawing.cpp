@@ -4,8 +4,8 @@
 // as missing ones.
 #include "Application/OnlineLibrary/DownloadFiltersForm.h"
 
-#include "Application/Browser/FilterStorageVisual.h"
-#include "Application/Panels/ThumbnailBitmaps.h"
+#include "Application/Services/FilterStorageVisual.h"
+#include "Application/Dialogs/ThumbnailBitmaps.h"
 
 #include "Controls/BitmapWrapper.h"
 #include "Controls/DrawingOperations.h"

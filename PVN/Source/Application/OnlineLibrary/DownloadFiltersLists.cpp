@@ -3,7 +3,7 @@
 #include "Application/OnlineLibrary/DownloadFiltersForm.h"
 
 #include "Application/OnlineLibrary/ConnectServerForm.h"
-#include "Application/Panels/AboutPanel.h"
+#include "Application/Dialogs/AboutPanel.h"
 #include "Application/Services/MessageBoxes.h"
 #include "Application/Services/UserInterfaceHelpers.h"
 #include "Application/Startup/LocalApplication.h"

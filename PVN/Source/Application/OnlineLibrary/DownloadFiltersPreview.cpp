@@ -4,17 +4,18 @@
 // the one-time message about lighting environments a filter's presets use and this installation lacks.
 #include "Application/OnlineLibrary/DownloadFiltersForm.h"
 
-#include "Application/Browser/FilterStorageVisual.h"
+#include "Application/Services/FilterStorageVisual.h"
 #include "Application/Dialogs/ControlMakers.h"
 #include "Application/Documents/Fetching/FetchingEvents.h"
 #include "Application/Documents/Fetching/FetchingManager.h"
 #include "Application/Documents/Fetching/FilterPreviewImageSink.h"
+#include "Application/Documents/Model/InvalidPreviewException.h"
 #include "Application/Documents/Model/StandardImageSets.h"
 #include "Application/Documents/Rendering/OldTypeRenderingStorage.h"
 #include "Application/Documents/Rendering/RenderedBlocks.h"
 #include "Application/Documents/Views/PreviewVisibleRect.h"
 #include "Application/OnlineLibrary/DownloadWindowRules.h"
-#include "Application/Panels/AboutPanel.h"
+#include "Application/Dialogs/AboutPanel.h"
 #include "Application/Services/MessageBoxes.h"
 #include "Application/Services/UserInterfaceHelpers.h"
 #include "Application/Startup/LocalApplication.h"
@@ -133,7 +134,7 @@ void DownloadFiltersForm::load_library_previews()
     LocalApplication& application = LocalApplication::get_instance();
     m_preview.images = std::make_unique<PVNLib::DataExchangeMap>();
     const double gamma = application.get_options().get_gamma();
-    load_standard_image_set(
+    load_standard_image_set<InvalidPreviewException>(
         *m_preview.images, get_download_form_preview_images(),
         [&](const std::wstring& file) { return application.get_application_path(file); },
         &application.get_cache_storage(), gamma, PREVIEW_SIDE, [](const std::wstring& file) {
@@ -219,14 +220,14 @@ void DownloadFiltersForm::show_selected_entry(PVNLib::FilterUpdateInfo& entry,
     if (entry.has_info())
     {
         preview.set_already_downloaded(entry.get_state() == PVNLib::FilterUpdateInfo::STATE_INSTALLED);
-        // A filter that cannot be opened still shows its description.
+        // A filter that cannot be opened still shows its description, and why in the preview area.
         try
         {
             open_filter_preview(entry.get_info());
         }
         catch (const Zelk::Exception& error)
         {
-            Zelk::Kernel::handle_caught_exception(error);
+            show_load_failure(error.get_message());
         }
         const bool updates = get_shown_kind() == LibraryListKind::updates;
         bool own_presets = false;
@@ -241,7 +242,9 @@ void DownloadFiltersForm::show_selected_entry(PVNLib::FilterUpdateInfo& entry,
     set_preset_count(0);
     if (has_open_filter())
         m_preview.manager->stop_rendering();
-    if (entry.get_state() == PVNLib::FilterUpdateInfo::STATE_REQUIRES_NEWER_CLIENT)
+    if (!entry.get_load_failure().empty())
+        show_load_failure(entry.get_load_failure());
+    else if (entry.get_state() == PVNLib::FilterUpdateInfo::STATE_REQUIRES_NEWER_CLIENT)
     {
         preview.set_preview_mode(Controls::FilterPreview::PREVIEW_VERSION);
         m_controls.newer_version_link->set_visible(true);
@@ -253,6 +256,15 @@ void DownloadFiltersForm::show_selected_entry(PVNLib::FilterUpdateInfo& entry,
         m_storage.add_preview_to_download_queue(position, 1);
     }
     m_controls.information->set_filter_info(nullptr);
+}
+
+void DownloadFiltersForm::show_load_failure(const std::wstring& reason)
+{
+    close_filter_preview();
+    Controls::FilterPreview& preview = *m_preview.preview;
+    preview.set_title_and_body(L"This filter cannot be loaded.", reason);
+    preview.set_preview_mode(Controls::FilterPreview::PREVIEW_MESSAGE);
+    set_preset_count(0);
 }
 
 void DownloadFiltersForm::open_filter_preview(PVNLib::LibraryFilterInfo& filter)

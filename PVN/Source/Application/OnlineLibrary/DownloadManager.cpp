@@ -1,7 +1,7 @@
 #include "Application/OnlineLibrary/DownloadManager.h"
 
 #include "Application/Dialogs/FileProcessingForm.h"
-#include "Application/Startup/BuildInfo.h"
+#include "Application/Services/BuildInfo.h"
 
 #include "Controls/Widgets/PushButton.h"
 
@@ -275,6 +275,8 @@ void DownloadManager::transfer(const DownloadStartEvent& start)
                                           static_cast<unsigned long long>(total), start.m_url.c_str()));
         if (::fsync(m_partial) != 0)
             throw Zelk::SystemCallError(format(L"::fsync(file '%ls')", m_partial_path.c_str()), errno);
+        if (m_connection.content_check != nullptr)
+            m_connection.content_check(m_partial_path);
         remote_guard.release();
     }
     catch (const Zelk::Threading::ExecutionContext::Aborted& aborted)

@@ -36,12 +36,14 @@ std::wstring get_download_progress_text(std::uint64_t received, std::uint64_t to
 // The file name of an address: the part after its last '/', every "%20" a blank.
 std::wstring get_download_file_name(const std::wstring& url);
 
-// How the remote file is reached: a proxy (empty host: the environment's settings) and the deadlines.
+// How the remote file is reached: a proxy (empty host: the environment's settings) and the deadlines; and the
+// check that a whole body must pass before it replaces the target (none when null), which throws to refuse it.
 struct DownloadConnection
 {
     std::wstring proxy_host;
     std::int32_t proxy_port = -1;
     PVNCommon::RemoteFileDeadlines deadlines;
+    void (*content_check)(const std::wstring& path) = nullptr;
 };
 
 class DownloadManager : public Zelk::Object, public virtual Zelk::Features::NonCopyable

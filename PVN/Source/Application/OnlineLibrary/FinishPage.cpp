@@ -1,6 +1,6 @@
 #include "Application/OnlineLibrary/FinishPage.h"
 
-#include "Application/Browser/FilterStorageVisual.h"
+#include "Application/Services/FilterStorageVisual.h"
 #include "Application/OnlineLibrary/FilterSubmitForm.h"
 #include "Application/OnlineLibrary/WizardPages.h"
 #include "Application/Startup/LocalApplication.h"

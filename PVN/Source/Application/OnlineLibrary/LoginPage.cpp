@@ -1,7 +1,7 @@
 #include "Application/OnlineLibrary/LoginPage.h"
 
 #include "Application/OnlineLibrary/MessageBoxCodes.h"
-#include "Application/Browser/FilterStorageVisual.h"
+#include "Application/Services/FilterStorageVisual.h"
 #include "Application/OnlineLibrary/ConnectServerForm.h"
 #include "Application/OnlineLibrary/FilterSubmitForm.h"
 #include "Application/OnlineLibrary/FinishPage.h"
@@ -13,7 +13,7 @@
 #include "Application/Services/MessageBoxes.h"
 #include "Application/Services/UrlManager.h"
 #include "Application/Services/UserInterfaceHelpers.h"
-#include "Application/Startup/BuildInfo.h"
+#include "Application/Services/BuildInfo.h"
 #include "Application/Startup/LocalApplication.h"
 
 #include "Controls/Form.h"

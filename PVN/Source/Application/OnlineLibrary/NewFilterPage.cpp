@@ -1,6 +1,6 @@
 #include "Application/OnlineLibrary/NewFilterPage.h"
 
-#include "Application/Browser/FilterStorageVisual.h"
+#include "Application/Services/FilterStorageVisual.h"
 #include "Application/OnlineLibrary/AboutPage.h"
 #include "Application/OnlineLibrary/FilterSubmitForm.h"
 #include "Application/OnlineLibrary/NewFilterPageRules.h"

@@ -1,7 +1,7 @@
 #include "Application/OnlineLibrary/NewUpdatePage.h"
 
 #include "Application/OnlineLibrary/MessageBoxCodes.h"
-#include "Application/Browser/FilterStorageVisual.h"
+#include "Application/Services/FilterStorageVisual.h"
 #include "Application/OnlineLibrary/FilterSubmitForm.h"
 #include "Application/OnlineLibrary/LoginPage.h"
 #include "Application/OnlineLibrary/NewFilterPage.h"

@@ -1,7 +1,7 @@
 #include "Application/OnlineLibrary/OnlineLibraryWindows.h"
 
 #include "Application/OnlineLibrary/MessageBoxCodes.h"
-#include "Application/Browser/FilterStorageVisual.h"
+#include "Application/Services/FilterStorageVisual.h"
 #include "Application/Dialogs/LibraryUpdatesSource.h"
 #include "Application/Dialogs/ProgramUpdateForm.h"
 #include "Application/OnlineLibrary/ConnectServerForm.h"
@@ -110,6 +110,47 @@ bool OnlineLibraryWindows::update_library_structure(Controls::Control* parent, c
         ConnectServerForm::offer_update(
             parent, L"Filter Library",
             L"To access the Filter Library, you must have a newer version\nof Parvane. Update now?");
+    return false;
+}
+
+void OnlineLibraryWindows::check_library_updates(Controls::Control* parent)
+{
+    std::int32_t code = 0;
+    {
+        ConnectServerForm connection(parent);
+        Zelk::ReleaseGuard guard(connection);
+        code = connection.connect();
+    }
+    if (code == ConnectServerResults::CONNECTED)
+    {
+        ConnectServerForm checking(parent);
+        Zelk::ReleaseGuard guard(checking);
+        checking.check_filter_updates(L"Checking for updates");
+    }
+    else if (code == ConnectServerResults::NEEDS_NEWER_PROGRAM)
+        ConnectServerForm::offer_update(
+            parent, L"Filter Library",
+            L"To access the Filter Library, you must have a newer version\nof Parvane. Update now?");
+}
+
+bool OnlineLibraryWindows::send_usage_statistics(Controls::Control* parent)
+{
+    std::int32_t code = 0;
+    {
+        ConnectServerForm connection(parent);
+        Zelk::ReleaseGuard guard(connection);
+        code = connection.connect();
+    }
+    if (code == ConnectServerResults::CONNECTED)
+    {
+        ConnectServerForm sending(parent);
+        Zelk::ReleaseGuard guard(sending);
+        return sending.send_usage_stats();
+    }
+    if (code == ConnectServerResults::NEEDS_NEWER_PROGRAM)
+        ConnectServerForm::offer_update(
+            parent, L"Filter Library",
+            L"To send the usage stats, you must have a newer version\nof Parvane. Update now?");
     return false;
 }
 

@@ -21,6 +21,8 @@ public:
     void check_program_updates(Controls::Control* parent) override;
     std::uint32_t run_library_window(Controls::Control* parent, bool filter_updates) override;
     bool update_library_structure(Controls::Control* parent, const std::wstring& progress_text) override;
+    void check_library_updates(Controls::Control* parent) override;
+    bool send_usage_statistics(Controls::Control* parent) override;
     void submit_filter(Controls::Control* parent, PVNLib::FilterInfo& filter, std::int32_t filter_type,
                        const std::vector<std::int32_t>& problems) override;
     void check_for_update(Controls::Control* parent, const PVNLib::Version& required,

@@ -165,7 +165,11 @@ bool ProtectedStorage::is_available() const
     const std::string path = Zelk::IO::to_native_path(m_key_path);
     struct stat status {};
     if (::lstat(path.c_str(), &status) == 0)
-        return is_safe(status) && status.st_size == static_cast<off_t>(KEY_SIZE);
+    {
+        // A key that is there must also be readable: one that is not would fail every later use.
+        Secret key;
+        return load_key(key.bytes, false);
+    }
     if (errno != ENOENT)
         return false;
     const std::size_t slash = path.rfind('/');

@@ -27,7 +27,7 @@ public:
     ~ProtectedStorage() override;
     void dispose() override {}
 
-    // True when the key file exists and is safe, or can be created.
+    // True when the key file exists, is safe and can be read, or can be created.
     bool is_available() const;
     // Throws StateError "Could not protect data." when the key is not available.
     std::vector<std::uint8_t> protect(const std::wstring& login, const std::wstring& password) const;

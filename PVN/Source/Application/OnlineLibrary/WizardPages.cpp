@@ -3,7 +3,7 @@
 #include "Application/OnlineLibrary/ConnectServerForm.h"
 #include "Application/OnlineLibrary/FilterSubmitForm.h"
 #include "Application/OnlineLibrary/NewFilterPage.h"
-#include "Application/Panels/AboutText.h"
+#include "Application/Dialogs/AboutText.h"
 #include "Application/Services/UserInterfaceHelpers.h"
 
 #include "Controls/Form.h"

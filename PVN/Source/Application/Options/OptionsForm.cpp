@@ -601,7 +601,7 @@ void OptionsForm::on_temporary_location_change(Controls::ControlNotificationEven
     m_temporary->set_selected_index(m_temporary_selection);
     std::wstring folder = m_temporary_selection > 0 ? m_temporary_folders[static_cast<std::size_t>(m_temporary_selection)]
                                                     : std::wstring();
-    if (Controls::select_folder(folder))
+    if (Controls::select_folder(folder, L"Choose a Folder for Temporary Files"))
     {
         const std::wstring caption = TemporaryLocations::describe(folder, folder);
         if (caption.empty())

@@ -618,9 +618,18 @@ void ComponentSettings::refresh(bool rebuild)
 {
     if (m_filter_item == nullptr)
         return;
+    if (!rebuild && reload_values())
+        return;
+    show_filter_item(m_filter_item, m_show_info != 0, m_info_type);
+}
+
+bool ComponentSettings::reload_values()
+{
+    if (m_filter_item == nullptr)
+        return true;
     PVNLib::PropertiesList properties;
     m_filter_item->get_properties(properties, PVNLib::PROPERTY_INTERFACE_ORDINARY);
-    // In place when the rows still stand for the item's properties, in order; else a fresh build.
+    // In place only while the rows still stand for the item's properties, in order.
     std::vector<const PVNLib::Property*> shown;
     for (const PVNLib::Property& property : properties)
         if (property.get_type() != PVNLib::PROPERTY_OBJECT)
@@ -628,20 +637,18 @@ void ComponentSettings::refresh(bool rebuild)
     std::stable_sort(shown.begin(), shown.end(), [](const PVNLib::Property* a, const PVNLib::Property* b) {
         return a->get_kind() < b->get_kind();
     });
-    bool same = !rebuild && m_show_info == 0 && shown.size() == m_rows.size();
+    bool same = m_show_info == 0 && shown.size() == m_rows.size();
     for (std::size_t i = 0; same && i < shown.size(); ++i)
         same = shown[i]->get_name() == m_rows[i]->m_property.get_name() &&
                shown[i]->get_type() == m_rows[i]->m_property.get_type() && !is_hidden_note(*shown[i]) &&
                !is_hidden_note(m_rows[i]->m_property);
     if (!same)
-    {
-        show_filter_item(m_filter_item, m_show_info != 0, m_info_type);
-        return;
-    }
+        return false;
     stop_thumbnails();
     for (std::size_t i = 0; i < shown.size(); ++i)
         m_rows[i]->reload(*shown[i]);
     request_thumbnails();
+    return true;
 }
 
 void ComponentSettings::on_editor_focus(Controls::FocusEventArgs& args)

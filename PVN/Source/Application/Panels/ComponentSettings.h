@@ -109,6 +109,9 @@ public:
     // Brings the rows up to date with the item's current values: the panel shows what a fresh build for the
     // item shows, keeping the scroll position.
     void refresh(bool rebuild);
+    // The rows take their item's current values in place; false, with nothing changed, when the rows no longer
+    // stand for the item's properties (only refresh or show_filter_item builds them anew).
+    bool reload_values();
     PVNLib::FilterItem* get_filter_item() const { return m_filter_item; }
 
     // The row that owns the control (its editor, extra control, caption or a part of the extra control);

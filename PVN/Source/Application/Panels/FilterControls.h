@@ -179,6 +179,7 @@ public:
     RandomizePanel& get_randomize_control() const;
     Controls::Panel* get_main_panel() const { return m_main_panel; }
     Controls::Panel* get_message_panel() const { return m_message_panel; }
+    Controls::Label* get_message_label() const { return m_message_label; }
     Controls::Panel* get_content_panel() const { return m_content; }
 
     void on_control_focus(Controls::FocusEventArgs& args);

@@ -1,7 +1,7 @@
 #include "Application/Panels/FilterControls.h"
 
 #include "Application/Panels/FilterControlsParts.h"
-#include "Application/Browser/FilterStorageVisual.h"
+#include "Application/Services/FilterStorageVisual.h"
 #include "Application/Panels/PanelLock.h"
 #include "Application/Editors/MapControlValueConversion.h"
 #include "Application/Panels/FilterControlsLayout.h"

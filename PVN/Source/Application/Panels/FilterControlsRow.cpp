@@ -2,7 +2,7 @@
 
 #include "Application/Editors/CurveDefinitionValue.h"
 #include "Application/Panels/FilterControlsParts.h"
-#include "Application/Browser/FilterStorageVisual.h"
+#include "Application/Services/FilterStorageVisual.h"
 #include "Application/Editors/MapControlValueConversion.h"
 #include "Application/Panels/FilterControlsLayout.h"
 #include "Application/Panels/MapRows.h"

@@ -4,7 +4,7 @@
 
 #include "Application/Documents/Rendering/ControlThumbnailsRenderingStorage.h"
 #include "Application/Panels/FilterControlsParts.h"
-#include "Application/Panels/ThumbnailBitmaps.h"
+#include "Application/Dialogs/ThumbnailBitmaps.h"
 #include "Application/Panels/ThumbnailRendering.h"
 #include "Application/Startup/LocalApplication.h"
 

@@ -1,6 +1,6 @@
 #include "Application/Panels/FilterInfoText.h"
 
-#include "Application/Panels/AboutText.h"
+#include "Application/Dialogs/AboutText.h"
 
 #include "Zelk_Core/Strings.h"
 

@@ -1,6 +1,6 @@
 #include "Application/Panels/FilterPresetNotesForm.h"
 
-#include "Application/Browser/FilterStorageVisual.h"
+#include "Application/Services/FilterStorageVisual.h"
 #include "Application/Dialogs/DialogLayout.h"
 #include "Application/Startup/LocalApplication.h"
 

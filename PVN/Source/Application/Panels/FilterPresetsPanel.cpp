@@ -1,6 +1,6 @@
 #include "Application/Panels/FilterPresetsPanel.h"
 
-#include "Application/Browser/FilterStorageVisual.h"
+#include "Application/Services/FilterStorageVisual.h"
 #include "Application/Documents/Model/StandardImageSets.h"
 #include "Application/Documents/Rendering/PresetThumbnailsRenderingStorage.h"
 #include "Application/Panels/FilterPresetNotesForm.h"

@@ -2,7 +2,7 @@
 // notes), the tooltips, and the rendered and failed thumbnails coming back from the panel's rendering manager.
 #include "Application/Panels/FilterPresetsPanel.h"
 
-#include "Application/Browser/FilterStorageVisual.h"
+#include "Application/Services/FilterStorageVisual.h"
 #include "Application/Documents/Rendering/PresetThumbnailsRenderingStorage.h"
 
 #include "Controls/BitmapWrapper.h"

@@ -5,7 +5,7 @@
 #include "Application/Dialogs/OcclusionPresets.h"
 #include "Application/Panels/LightingPanelRules.h"
 #include "Application/Startup/LocalApplication.h"
-#include "Application/Browser/FilterStorageVisual.h"
+#include "Application/Services/FilterStorageVisual.h"
 
 #include "Controls/Lists/ScrollBox.h"
 #include "Controls/Widgets/Bevel.h"

@@ -1,6 +1,6 @@
 #include "Application/Panels/PanelLock.h"
 
-#include "Application/Browser/FilterStorageVisual.h"
+#include "Application/Services/FilterStorageVisual.h"
 #include "Application/Startup/LocalApplication.h"
 
 #include "Controls/Widgets/LockedControl.h"

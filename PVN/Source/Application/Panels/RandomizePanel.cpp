@@ -2,7 +2,7 @@
 
 #include "Application/Panels/ApplyRandomizePresetEventArgs.h"
 #include "Application/Services/HelpManager.h"
-#include "Application/Startup/ApplicationEvents.h"
+#include "Application/Services/ApplicationEvents.h"
 #include "Application/Startup/LocalApplication.h"
 
 #include "Controls/Menu.h"

@@ -1,5 +1,12 @@
 // The desktop program's object and its answers to the framework.
-#include "Application/Startup/BuildInfo.h"
+#include "Application/Dialogs/AlertPresenter.h"
+#include "Application/Dialogs/FormatOptionsRequest.h"
+#include "Application/Dialogs/HelpForm.h"
+#include "Application/Editor/FilterEditorWindowLauncher.h"
+#include "Application/OnlineLibrary/ConnectServerForm.h"
+#include "Application/Services/BuildInfo.h"
+#include "Application/Services/HelpManager.h"
+#include "Application/Startup/FormatOptionsForms.h"
 #include "Application/Startup/ProgramStart.h"
 
 #include "PVNCommon/BugReport.h"
@@ -13,11 +20,17 @@ namespace Zelk::Core
 
 struct Application::Data
 {
-    PVN::ProgramStart start;
+    PVN::ProgramStart start{&PVN::AlertPresenter::install};
 };
 
-Application::Application() : m_data(new Data)
+Application::Application()
 {
+    // The services show their dialogs through what the program installs.
+    PVN::HelpManager::install_prompt(&PVN::show_help_prompt);
+    PVN::ConnectServerForm::install_updates_connection_window();
+    PVN::install_filter_editor_window();
+    PVN::FormatOptionsForms::install(&PVN::bind_format_options_forms);
+    m_data = new Data;
 }
 
 Application::~Application()

@@ -4,13 +4,23 @@
 
 #include "PVNCommon/ExternalRequests.h"
 
+#include "Zelk_Core/Strings.h"
+#include "Zelk_IO/Utils.h"
+
 namespace PVN
 {
 
 void ApplicationServicesAdapter::open_documents(Zelk::OS::Environment& environment,
                                                 const std::vector<std::wstring>& paths)
 {
-    PVNCommon::ExternalRequestsManager::dispatch_arguments(environment, {}, paths);
+    // A file that cannot be read is told as a dropped one is, and the others open.
+    PVNCommon::ExternalRequestsManager::dispatch_arguments(
+        environment, {}, paths, [](const std::wstring& path, const std::wstring& reason) {
+            show_message_box(Controls::NativeHandle(),
+                             Zelk::Strings::format(L"Cannot open %ls. %ls", Zelk::IO::get_file_name(path).c_str(),
+                                                   reason.c_str()),
+                             0, 1, 0, 1);
+        });
 }
 
 bool ApplicationServicesAdapter::open_url(Zelk::OS::Environment& environment, const std::wstring& url)

@@ -1,11 +1,12 @@
 #include "Application/Services/HelpManager.h"
 
-#include "Application/Dialogs/HelpForm.h"
 #include "Application/Services/MessageBoxes.h"
 #include "Application/Services/UserInterfaceHelpers.h"
-#include "Application/Startup/LocalApplication.h"
+#include "Application/Services/ServicesHost.h"
 
 #include "Controls/Control.h"
+
+#include "PVNCommon/Preferences/Preferences.h"
 
 #include "Zelk_Core/Exception.h"
 #include "Zelk_Core/Strings.h"
@@ -13,6 +14,7 @@
 
 #include <cwchar>
 #include <map>
+#include <utility>
 
 namespace PVN
 {
@@ -84,6 +86,12 @@ const std::map<std::int32_t, Topic>& topics()
 
 const wchar_t* const LOCAL_PREFIX = L"file://";
 
+HelpManager::Prompt& installed_prompt()
+{
+    static HelpManager::Prompt prompt;
+    return prompt;
+}
+
 std::wstring without_spaces(std::wstring text)
 {
     std::erase(text, L' ');
@@ -138,6 +146,11 @@ std::wstring HelpManager::get_help_address(std::int32_t topic, const std::wstrin
     return LOCAL_PREFIX + m_help_folder + page;
 }
 
+void HelpManager::install_prompt(Prompt prompt)
+{
+    installed_prompt() = std::move(prompt);
+}
+
 std::vector<std::int32_t> HelpManager::get_topics()
 {
     std::vector<std::int32_t> result;
@@ -162,9 +175,9 @@ void HelpManager::open_help_address(Controls::Control* parent, const std::wstrin
     const Controls::NativeHandle handle = get_window_handle(parent);
     if (m_source == WIKI_HELP)
     {
-        PVNCommon::Preferences& preferences = LocalApplication::get_instance().get_preferences();
-        if (preferences.get_show_beta_help_stub())
-            preferences.set_show_beta_help_stub(show_help_prompt(parent, address));
+        PVNCommon::Preferences& preferences = ServicesHost::get().get_preferences();
+        if (preferences.get_show_beta_help_stub() && installed_prompt())
+            preferences.set_show_beta_help_stub(installed_prompt()(parent, address));
         else
             open_url(address, handle, true);
         return;

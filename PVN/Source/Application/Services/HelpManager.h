@@ -6,6 +6,7 @@
 #include "Zelk_Core/Object.h"
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -20,6 +21,9 @@ namespace PVN
 class HelpManager : public Zelk::Object, public Zelk::Features::NonCopyable
 {
 public:
+    // Shows the web help's prompt for the address over the parent; whether it is to be shown again.
+    using Prompt = std::function<bool(Controls::Control* parent, const std::wstring& address)>;
+
     enum Source : std::int32_t
     {
         LOCAL_HELP = 0,
@@ -45,6 +49,9 @@ public:
     static std::vector<std::int32_t> get_topics();
     // The message for a local page that is not installed, naming the page's file.
     static std::wstring get_missing_page_message(const std::wstring& file);
+    // Installs the web help's prompt for every help manager (the program installs its dialog); without one the
+    // page opens at once.
+    static void install_prompt(Prompt prompt);
     // In wiki mode first the prompt (while the preference ShowBetaHelpStub asks for it); a local page that is
     // missing says "Parvane help file is missing or corrupt.\nPlease reinstall Parvane." and names the page.
     void open_help_address(Controls::Control* parent, const std::wstring& address);

@@ -1,6 +1,7 @@
 #include "Application/Services/MessageBoxes.h"
 
-#include "Application/Startup/BuildInfo.h"
+#include "Application/Services/UserWords.h"
+#include "Application/Services/BuildInfo.h"
 
 #include "PVNCommon/MessageBox.h"
 
@@ -52,7 +53,8 @@ std::uint32_t show_message_box_titled(const Controls::NativeHandle& parent, cons
         owner = parent;
     }
     ParentScope scope(owner);
-    return PVNCommon::message_box(nullptr, message.c_str(), title.c_str(), button_set, icon_kind, flags,
+    const std::wstring shown = in_users_words_logged(message);
+    return PVNCommon::message_box(nullptr, shown.c_str(), title.c_str(), button_set, icon_kind, flags,
                                   default_button);
 }
 

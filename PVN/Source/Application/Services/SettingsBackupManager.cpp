@@ -1,7 +1,7 @@
 #include "Application/Services/SettingsBackupManager.h"
 
-#include "Application/Startup/FolderTree.h"
-#include "Application/Startup/LocalApplication.h"
+#include "Application/Services/FolderTree.h"
+#include "Application/Services/ServicesHost.h"
 
 #include "PVNLib/Core/Version.h"
 #include "PVNLib/Core/Zipper.h"
@@ -112,7 +112,7 @@ void make_private_folder(const std::wstring& path)
 } // namespace
 
 SettingsBackupManager::SettingsBackupManager()
-    : SettingsBackupManager(LocalApplication::get_instance().get_user_data_path(L""))
+    : SettingsBackupManager(ServicesHost::get().get_user_data_path(L""))
 {
 }
 

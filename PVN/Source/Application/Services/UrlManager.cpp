@@ -1,6 +1,6 @@
 #include "Application/Services/UrlManager.h"
 
-#include "Application/Startup/BuildInfo.h"
+#include "Application/Services/BuildInfo.h"
 
 #include "Controls/SystemServices.h"
 

@@ -6,7 +6,7 @@
 #include "Application/Services/MessageBoxes.h"
 #include "Application/Services/UrlManager.h"
 #include "Application/Services/UserInterfaceHelpers.h"
-#include "Application/Startup/BuildInfo.h"
+#include "Application/Services/BuildInfo.h"
 #include "Application/Startup/LocalApplication.h"
 
 #include "PVNLib/Library/FilterStorage.h"

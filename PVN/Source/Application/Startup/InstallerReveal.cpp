@@ -2,7 +2,7 @@
 
 #include "Application/Services/MessageBoxes.h"
 #include "Application/Startup/ExternalTool.h"
-#include "Application/Startup/FolderTree.h"
+#include "Application/Services/FolderTree.h"
 
 #include "Controls/SystemServices.h"
 

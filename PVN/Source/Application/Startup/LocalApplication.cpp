@@ -1,26 +1,28 @@
 #include "Application/Startup/LocalApplication.h"
+#include "Application/Startup/FormatOptionsForms.h"
 #include "Application/Startup/ReleaseMember.h"
 
-#include "Application/Dialogs/CurvePresetsRenderer.h"
-#include "Application/Dialogs/FormatOptionsRequest.h"
+#include "Application/Documents/Rendering/CurvePresetsRenderer.h"
 #include "Application/Documents/Model/Document.h"
 #include "Application/Documents/Rendering/PreviewRenderingStorage.h"
 #include "Application/Documents/Model/XProject.h"
+#include "Application/Startup/ProjectImageFiles.h"
 #include "Application/Services/HelpManager.h"
 #include "Application/Services/MessageBoxes.h"
 #include "Application/Services/ShowMessageEvent.h"
 #include "Application/Services/UrlManager.h"
 #include "Application/Services/UserInterfaceHelpers.h"
 #include "Application/Startup/ApplicationDocumentServices.h"
-#include "Application/Startup/ApplicationEvents.h"
-#include "Application/Startup/BuildInfo.h"
+#include "Application/Startup/ApplicationServicesHost.h"
+#include "Application/Services/ApplicationEvents.h"
+#include "Application/Services/BuildInfo.h"
 #include "Application/Startup/CacheLimit.h"
-#include "Application/Startup/FailedConstruction.h"
+#include "Application/Services/FailedConstruction.h"
 #include "Application/Browser/FilterBrowserForm.h"
 #include "Application/OnlineLibrary/OnlineLibraryWindows.h"
-#include "Application/Browser/FilterStorageVisual.h"
+#include "Application/Services/FilterStorageVisual.h"
 #include "Application/OnlineLibrary/DownloadManager.h"
-#include "Application/Startup/FolderTree.h"
+#include "Application/Services/FolderTree.h"
 #include "Application/Startup/HostApply.h"
 #include "Application/Startup/HostSettingsBlock.h"
 #include "Application/Startup/PrivateTemporaryFolder.h"
@@ -31,6 +33,7 @@
 #include "Controls/SystemServices.h"
 #include "Controls/Widgets/LockedControl.h"
 
+#include "PVNCommon/Downloads/UpdateArchiveCheck.h"
 #include "PVNCommon/ExternalRequests.h"
 #include "PVNCommon/MessageBox.h"
 #include "PVNCommon/RequestChannel.h"
@@ -126,6 +129,8 @@ void LocalApplication::construct(Interface interface)
     PVNLib::ComponentDefaults::create_instance(get_user_data_path(L"ComponentDefaults.xml"));
     m_component_defaults_created = true;
     s_instance = this;
+    m_services_host = std::make_unique<ApplicationServicesHost>(*this);
+    m_services_host->install();
     // Projects and documents reach the application through these from here on.
     m_document_services = std::make_unique<ApplicationDocumentServices>(*this);
     m_document_services->install();
@@ -160,7 +165,7 @@ void LocalApplication::construct(Interface interface)
     m_options.set_temporary_folder_name(PrivateTemporaryFolder::get_folder_name());
     m_file_format_options.set_file_name(get_user_data_path(L"FileFormatOptions.xml"));
     // The options forms answer the formats' requests for changes; an accepted form saves the settings file.
-    bind_format_options_forms(
+    FormatOptionsForms::bind(
         m_file_format_options,
         [this]() -> Controls::Control* { return m_main_window ? &m_main_window->get_form() : nullptr; },
         [this] { m_file_format_options.save(); });
@@ -345,6 +350,8 @@ void LocalApplication::prepare_user_data_folder()
 
 void LocalApplication::dispose()
 {
+    if (m_services_host)
+        m_services_host->uninstall();
     if (s_instance == this)
         s_instance = nullptr;
 }
@@ -533,6 +540,8 @@ void LocalApplication::download_update_installer(Controls::Control* parent, cons
     const std::wstring folder = get_user_data_path(L"Updates");
     Zelk::IO::create_directories(folder);
     DownloadManager::Connection connection;
+    // Only a whole installer archive is kept.
+    connection.content_check = &PVNCommon::UpdateArchiveCheck::check_file;
     if (get_options().get_internet_connection_type() == 2)
     {
         connection.proxy_host = get_options().get_proxy_host();
@@ -718,7 +727,13 @@ void LocalApplication::open_main_window()
     m_main_window->set_online_library(m_online_library.get());
     // Requests of later starts, and those of this start's own arguments, reach the window from here on.
     m_external_requests_manager->start_request_channel();
-    m_external_requests_manager->process_start_arguments();
+    // A file that cannot be read is told as a dropped one is, and the others open.
+    m_external_requests_manager->process_start_arguments([this](const std::wstring& path, const std::wstring& reason) {
+        show_message_box(m_main_window->get_form().get_handle(),
+                         Zelk::Strings::format(L"Cannot open %ls. %ls", Zelk::IO::get_file_name(path).c_str(),
+                                               reason.c_str()),
+                         0, 1, 0, 1);
+    });
 }
 
 void LocalApplication::process()

@@ -72,6 +72,7 @@ namespace PVN
 {
 
 class ApplicationDocumentServices;
+class ApplicationServicesHost;
 class CurvePresetsRenderer;
 class Document;
 class FilterBrowserForm;
@@ -79,6 +80,7 @@ class OnlineLibraryWindows;
 class FilterStorageVisual;
 class HelpManager;
 class XProject;
+class ProjectImageFiles;
 class ShowMessageEvent;
 class UrlManager;
 
@@ -320,9 +322,13 @@ private:
     std::unique_ptr<UrlManager> m_url_manager;
     std::unique_ptr<PVNLib::DataExchange> m_own_data_exchange;
     std::unique_ptr<ApplicationDocumentServices> m_document_services;
+    // The services and the notification strips reach the application through this while it is the instance.
+    std::unique_ptr<ApplicationServicesHost> m_services_host;
     Documents m_documents;
     Document* m_active_document = nullptr;
     std::unique_ptr<XProject> m_project;
+    // The open project's images as the image-id converter finds them.
+    std::unique_ptr<ProjectImageFiles> m_project_images;
     // The rendering error of the host apply is shown once per process.
     bool m_rendering_error_shown = false;
     std::unique_ptr<HelpManager> m_help_manager;

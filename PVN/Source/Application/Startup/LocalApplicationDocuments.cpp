@@ -2,7 +2,7 @@
 #include "Application/Startup/LocalApplication.h"
 #include "Application/Startup/ReleaseMember.h"
 
-#include "Application/Dialogs/CurvePresetsRenderer.h"
+#include "Application/Documents/Rendering/CurvePresetsRenderer.h"
 #include "Application/Documents/Model/Document.h"
 #include "Application/Documents/Rendering/PreviewRenderingStorage.h"
 #include "Application/Documents/Model/XProject.h"
@@ -11,15 +11,16 @@
 #include "Application/Services/ShowMessageEvent.h"
 #include "Application/Services/UrlManager.h"
 #include "Application/Startup/ApplicationDocumentServices.h"
-#include "Application/Startup/ApplicationEvents.h"
-#include "Application/Startup/BuildInfo.h"
+#include "Application/Services/ApplicationEvents.h"
+#include "Application/Services/BuildInfo.h"
 #include "Application/Startup/CacheLimit.h"
-#include "Application/Startup/FailedConstruction.h"
+#include "Application/Services/FailedConstruction.h"
 #include "Application/Browser/FilterBrowserForm.h"
-#include "Application/Browser/FilterStorageVisual.h"
-#include "Application/Startup/FolderTree.h"
+#include "Application/Services/FilterStorageVisual.h"
+#include "Application/Services/FolderTree.h"
 #include "Application/Startup/HostApply.h"
 #include "Application/Startup/HostSettingsBlock.h"
+#include "Application/Startup/ProjectImageFiles.h"
 #include "Application/Startup/PrivateTemporaryFolder.h"
 #include "Application/Startup/StartArguments.h"
 
@@ -227,6 +228,8 @@ XProject& LocalApplication::create_project()
     close_project();
     m_project = std::make_unique<XProject>();
     open_project_filters();
+    m_project_images = std::make_unique<ProjectImageFiles>(*m_project);
+    m_image_id_converter.set_project_images(m_project_images.get());
     return *m_project;
 }
 
@@ -270,6 +273,8 @@ XProject* LocalApplication::open_project(const std::wstring& path)
     }
     m_project = std::move(project);
     open_project_filters();
+    m_project_images = std::make_unique<ProjectImageFiles>(*m_project);
+    m_image_id_converter.set_project_images(m_project_images.get());
     return m_project.get();
 }
 
@@ -277,6 +282,8 @@ void LocalApplication::close_project()
 {
     if (!m_project)
         return;
+    m_image_id_converter.set_project_images(nullptr);
+    m_project_images.reset();
     Zelk::DeferredException deferred;
     deferred.run([&] {
         if (m_filter_storage_visual)

@@ -1,6 +1,6 @@
 #include "Application/Startup/PrivateTemporaryFolder.h"
 
-#include "Application/Startup/BuildInfo.h"
+#include "Application/Services/BuildInfo.h"
 
 #include "Zelk_Core/Log.h"
 #include "Zelk_Core/Strings.h"

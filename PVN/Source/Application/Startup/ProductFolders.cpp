@@ -1,6 +1,6 @@
 #include "Application/Startup/ProductFolders.h"
 
-#include "Application/Startup/BuildInfo.h"
+#include "Application/Services/BuildInfo.h"
 
 #include "Zelk_Core/Exception.h"
 #include "Zelk_Core/Strings.h"

@@ -1,12 +1,12 @@
 #include "Application/Startup/ProgramStart.h"
 
-#include "Application/Services/AlertPresenter.h"
 #include "Application/Services/ApplicationServicesAdapter.h"
+#include "Application/Services/HandlerFailureReport.h"
 #include "Application/Services/MessageBoxes.h"
-#include "Application/Startup/BuildInfo.h"
+#include "Application/Services/BuildInfo.h"
 #include "Application/Startup/DesktopIntegration.h"
 #include "Application/Startup/ExternalTool.h"
-#include "Application/Startup/FailedConstruction.h"
+#include "Application/Services/FailedConstruction.h"
 #include "Application/Startup/InstallerReveal.h"
 #include "Application/Startup/LocalApplication.h"
 #include "Application/Startup/OpenFilesLimit.h"
@@ -18,6 +18,7 @@
 #include "Controls/NativeApplication.h"
 
 #include "PVNCommon/ExternalRequests.h"
+#include "PVNCommon/MessageBox.h"
 #include "PVNCommon/Instance/RunningInstance.h"
 #include "PVNCommon/RequestChannel.h"
 
@@ -34,6 +35,7 @@
 #include <chrono>
 #include <sys/stat.h>
 #include <thread>
+#include <utility>
 
 namespace PVN
 {
@@ -113,7 +115,8 @@ bool ProgramStart::handle_running_instance(const std::wstring& message)
     return false;
 }
 
-ProgramStart::ProgramStart()
+ProgramStart::ProgramStart(std::function<void()> install_message_boxes)
+    : m_install_message_boxes(std::move(install_message_boxes))
 {
     construct_or_give_back(*this, [&] { start(); });
 }
@@ -129,7 +132,8 @@ void ProgramStart::start_native_application()
         return;
     m_native_application =
         std::make_unique<Controls::NativeApplication>("parvane", get_product_name(), "parvane");
-    AlertPresenter::install();
+    if (m_install_message_boxes)
+        m_install_message_boxes();
 }
 
 void ProgramStart::start()
@@ -158,6 +162,8 @@ void ProgramStart::start()
         if (!Zelk::Languages::is_language_supported(language))
             Zelk::Languages::add_language(language);
     start_native_application();
+    // From here every handler of a window runs under the guard that tells its failure over the window.
+    Zelk::OS::install_handler_reporter(&report_handler_failure);
     m_services = std::make_unique<ApplicationServicesAdapter>();
     Controls::install_application_services(m_services.get());
     m_application = std::make_unique<LocalApplication>(LocalApplication::Interface::shown);
@@ -197,6 +203,8 @@ void ProgramStart::dispose()
     if (Controls::get_application_services() == m_services.get())
         Controls::install_application_services(nullptr);
     m_services.reset();
+    if (Zelk::OS::get_handler_reporter() == &report_handler_failure)
+        Zelk::OS::install_handler_reporter(nullptr);
     PVNCommon::set_message_box_presenter(nullptr);
     m_native_application.reset();
 }
@@ -214,8 +222,7 @@ void ProgramStart::finish()
     const bool waiting = restore.is_waiting();
     if (waiting)
     {
-        const RestoreFolders::Outcome outcome = restore.complete();
-        if (outcome == RestoreFolders::Outcome::failed || outcome == RestoreFolders::Outcome::storages_not_kept)
+        if (restore.complete() == RestoreFolders::Outcome::failed)
             show_message_box(Controls::NativeHandle(), L"Failed to restore a backup.", 0, 4, 0, 1);
     }
     if (waiting && !is_started_from_host())

@@ -7,6 +7,7 @@
 
 #include "Zelk_Core/Object.h"
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -25,8 +26,9 @@ class LocalApplication;
 class ProgramStart : public Zelk::Object, public Zelk::Features::NonCopyable
 {
 public:
-    // The whole start; on failure the half-started program is released and the failure passes on.
-    ProgramStart();
+    // The whole start; on failure the half-started program is released and the failure passes on. Once the
+    // native application exists, install_message_boxes installs what shows the process's message boxes.
+    explicit ProgramStart(std::function<void()> install_message_boxes);
     ~ProgramStart() override;
     // The application object's shut-down; its failure is rethrown after the object's own release.
     void release() override;
@@ -50,6 +52,7 @@ private:
     void start_native_application();
     void finish();
 
+    std::function<void()> m_install_message_boxes;
     std::unique_ptr<Controls::NativeApplication> m_native_application;
     std::unique_ptr<ApplicationServicesAdapter> m_services;
     std::unique_ptr<LocalApplication> m_application;

@@ -1,11 +1,15 @@
 #include "Application/Startup/RestoreFolders.h"
 
-#include "Application/Startup/FolderTree.h"
+#include "Application/Services/FolderTree.h"
 
 #include "Zelk_Core/Exception.h"
 #include "Zelk_Core/Log.h"
 #include "Zelk_Core/Strings.h"
 #include "Zelk_IO/Utils.h"
+
+#include <cerrno>
+#include <fcntl.h>
+#include <unistd.h>
 
 namespace PVN
 {
@@ -45,6 +49,26 @@ bool carry_over_storages(const std::wstring& replaced, const std::wstring& resto
     }
 }
 
+// The mark a restored folder carries until its swap has completed.
+std::wstring mark_of(const std::wstring& folder)
+{
+    return Zelk::IO::combine_path(folder, L".unfinished_restore");
+}
+
+bool create_mark(const std::wstring& folder)
+{
+    const int descriptor = ::open(Zelk::IO::to_native_path(mark_of(folder)).c_str(),
+                                  O_WRONLY | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0600);
+    if (descriptor < 0)
+        return false;
+    return ::close(descriptor) == 0;
+}
+
+bool remove_mark(const std::wstring& folder)
+{
+    return ::unlink(Zelk::IO::to_native_path(mark_of(folder)).c_str()) == 0 || errno == ENOENT;
+}
+
 } // namespace
 
 RestoreFolders::RestoreFolders(const std::wstring& data_folder) : m_data_folder(data_folder)
@@ -55,11 +79,25 @@ RestoreFolders::RestoreFolders(const std::wstring& data_folder) : m_data_folder(
 
 void RestoreFolders::clean_up() const
 {
-    FolderTree::remove(get_restored_folder());
     const std::wstring replaced = get_replaced_folder();
+    if (FolderTree::get_kind(mark_of(m_data_folder)) != FolderTree::Kind::missing)
+    {
+        // A swap that stopped before it completed: the user's data are in D_old.
+        if (FolderTree::is_real_folder(replaced))
+        {
+            log_line(L"Restore: an unfinished restore is undone.");
+            FolderTree::remove(get_restored_folder());
+            undo();
+        }
+        else if (!remove_mark(m_data_folder))
+            log_line(L"Restore: the mark of an unfinished restore cannot be removed.");
+    }
+    FolderTree::remove(get_restored_folder());
     if (FolderTree::get_kind(m_data_folder) != FolderTree::Kind::missing)
     {
-        FolderTree::remove(replaced);
+        // D_old stays while D is a restored folder whose swap could not be undone yet.
+        if (FolderTree::get_kind(mark_of(m_data_folder)) == FolderTree::Kind::missing)
+            FolderTree::remove(replaced);
         return;
     }
     // A swap that stopped between its two moves left the user's data only in D_old: it becomes D again.
@@ -76,7 +114,33 @@ bool RestoreFolders::is_waiting() const
     return FolderTree::is_real_folder(get_restored_folder());
 }
 
+bool RestoreFolders::undo() const
+{
+    const std::wstring restored = get_restored_folder();
+    const std::wstring replaced = get_replaced_folder();
+    std::wstring error;
+    // The data folder goes back only when it is the restored one, which carries the mark.
+    if (FolderTree::get_kind(mark_of(m_data_folder)) != FolderTree::Kind::missing &&
+        !FolderTree::rename(m_data_folder, restored, error))
+    {
+        log_line(format(L"Restore: '%ls' cannot be moved back: %ls", m_data_folder.c_str(), error.c_str()));
+        return false;
+    }
+    if (FolderTree::get_kind(m_data_folder) == FolderTree::Kind::missing && FolderTree::is_real_folder(replaced) &&
+        !FolderTree::rename(replaced, m_data_folder, error))
+    {
+        log_line(format(L"Restore: '%ls' cannot be moved back: %ls", replaced.c_str(), error.c_str()));
+        return false;
+    }
+    return true;
+}
+
 RestoreFolders::Outcome RestoreFolders::complete() const
+{
+    return complete(StepHook());
+}
+
+RestoreFolders::Outcome RestoreFolders::complete(const StepHook& hook) const
 {
     const std::wstring restored = get_restored_folder();
     const std::wstring replaced = get_replaced_folder();
@@ -89,30 +153,59 @@ RestoreFolders::Outcome RestoreFolders::complete() const
         FolderTree::remove(restored);
         return Outcome::nothing_waiting;
     }
+    if (FolderTree::get_kind(mark_of(m_data_folder)) != FolderTree::Kind::missing)
+    {
+        log_line(L"Restore: an earlier unfinished restore is still to be undone.");
+        return Outcome::failed;
+    }
+
+    // Each step: true to go on; false when it failed or the process ended before it.
+    bool stopped = false;
+    const auto step = [&](Step which, const std::function<bool()>& work) {
+        const StepControl control = hook ? hook(which) : StepControl::run;
+        stopped = control == StepControl::stop;
+        return control == StepControl::run && work();
+    };
+    const auto undone = [&] {
+        if (!stopped)
+            undo();
+        return Outcome::failed;
+    };
 
     std::wstring error;
-    // What an earlier swap left in the way of the first move.
-    FolderTree::remove(replaced);
-    const bool had_data = FolderTree::get_kind(m_data_folder) != FolderTree::Kind::missing;
-    if (had_data && !FolderTree::rename(m_data_folder, replaced, error))
+    if (!step(Step::mark, [&] { return create_mark(restored); }))
     {
+        log_line(format(L"Restore: '%ls' cannot be marked.", restored.c_str()));
+        return Outcome::failed;
+    }
+    // What an earlier swap left in the way of the first move.
+    if (!step(Step::clear_replaced, [&] { return FolderTree::remove(replaced, error); }))
+    {
+        log_line(format(L"Restore: '%ls' cannot be deleted: %ls", replaced.c_str(), error.c_str()));
+        return Outcome::failed;
+    }
+    const bool had_data = FolderTree::get_kind(m_data_folder) != FolderTree::Kind::missing;
+    if (had_data && !step(Step::move_aside, [&] { return FolderTree::rename(m_data_folder, replaced, error); }))
+    {
+        // Nothing has moved yet.
         log_line(format(L"Restore: '%ls' cannot be moved aside: %ls", m_data_folder.c_str(), error.c_str()));
         return Outcome::failed;
     }
-    if (!FolderTree::rename(restored, m_data_folder, error))
+    if (!step(Step::move_in, [&] { return FolderTree::rename(restored, m_data_folder, error); }))
     {
         log_line(format(L"Restore: '%ls' cannot take the data folder's place: %ls", restored.c_str(), error.c_str()));
-        std::wstring back_error;
-        if (had_data && !FolderTree::rename(replaced, m_data_folder, back_error))
-            log_line(format(L"Restore: '%ls' cannot be moved back: %ls", replaced.c_str(), back_error.c_str()));
-        return Outcome::failed;
+        return undone();
     }
-    if (!had_data)
-        return Outcome::restored;
     // The custom storages name folders outside the data folder: the user's list of them stays.
-    if (!carry_over_storages(replaced, m_data_folder))
-        return Outcome::storages_not_kept;
-    if (!FolderTree::remove(replaced, error))
+    if (had_data && !step(Step::carry_over, [&] { return carry_over_storages(replaced, m_data_folder); }))
+        return undone();
+    if (!step(Step::unmark, [&] { return remove_mark(m_data_folder); }))
+    {
+        log_line(format(L"Restore: the mark in '%ls' cannot be removed.", m_data_folder.c_str()));
+        return undone();
+    }
+    // The swap has completed: D_old is no longer needed, and the next start deletes what stays of it.
+    if (had_data && !step(Step::delete_replaced, [&] { return FolderTree::remove(replaced, error); }))
         log_line(format(L"Restore: '%ls' could not be deleted: %ls", replaced.c_str(), error.c_str()));
     return Outcome::restored;
 }

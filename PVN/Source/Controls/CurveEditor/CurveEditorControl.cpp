@@ -409,6 +409,14 @@ void CurveEditorControl::finish_point_change()
     m_model.finish_point_change();
 }
 
+void CurveEditorControl::cancel_point_change()
+{
+    if (!m_model.is_point_change_open())
+        return;
+    m_model.cancel_point_change();
+    render();
+}
+
 void CurveEditorControl::set_selected_point_position(const PVNLib::CurveVector& position)
 {
     if (m_model.set_selected_point_position(position))

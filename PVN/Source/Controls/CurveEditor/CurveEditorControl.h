@@ -122,6 +122,8 @@ public:
     void set_selected_handle(const PVNLib::CurveVector& handle);
     ModifyPointInfo end_point_change() const { return m_model.end_point_change(); }
     void finish_point_change();
+    // Ends an open point change without a record, the curve back as the change found it.
+    void cancel_point_change();
     bool is_point_change_open() const { return m_model.is_point_change_open(); }
     bool is_multiple_selecting() const { return m_multiple_selecting; }
     const CurveOffset& get_offset() const { return m_model.get_offset(); }

@@ -188,6 +188,27 @@ void CurveEditorModel::finish_point_change()
     m_points_before_drag.clear();
 }
 
+void CurveEditorModel::cancel_point_change()
+{
+    if (!m_point_change_open)
+        return;
+    m_point_change_open = false;
+    const std::vector<ControlPoint> before = std::move(m_points_before_drag);
+    m_points_before_drag.clear();
+    m_offset = m_offset_at_start;
+    // The list back to its length, then every point as it was (a new list alone would make the end points over).
+    if (before.size() != get_point_set().get_points().size())
+        points().set_points(before);
+    std::vector<CurvePointEntry> entries;
+    for (uint64_t i = 0; i < before.size(); ++i)
+        entries.push_back({i, before[i]});
+    take_points(entries);
+    const std::vector<uint64_t>& indices = m_selection.get_indices();
+    if (std::any_of(indices.begin(), indices.end(), [&](uint64_t index) { return index >= before.size(); }))
+        m_selection = CurveSelection();
+    refresh_curves();
+}
+
 bool CurveEditorModel::move_selected_points(const CurveOffset& offset)
 {
     if (!m_point_change_open)

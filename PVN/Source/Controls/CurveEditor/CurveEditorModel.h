@@ -79,6 +79,9 @@ public:
     // hit at press.
     ModifyPointInfo end_point_change() const;
     void finish_point_change();
+    // Ends an open session without a record: the points and the offset go back to where it found them, and a
+    // selection of points that are no longer there is dropped. Nothing happens without a session.
+    void cancel_point_change();
     // Inside the session; each answers whether the points changed.
     bool move_selected_points(const CurveOffset& offset);
     bool set_selected_point_position(const PVNLib::CurveVector& position);

@@ -148,6 +148,9 @@ bool TreeView::on_render(Zelk::GraphicsContext& context, const Region& update_re
     }
     if (!empty)
         paint_uncovered(context, remaining, owner_draws, m_draw_item_event);
+    // The focus is seen also on a tree without a selection.
+    if (is_focused() && is_enabled())
+        Utils::draw_focus_rect(context, {0, 0, get_client_rect().width(), get_client_rect().height()});
     return true;
 }
 
@@ -221,6 +224,7 @@ void TreeView::on_mouse_enter(MouseEvent& event)
 
 void TreeView::on_focus_changed(FocusEvent& event)
 {
+    Control::invalidate();
     m_model.apply_update();
     FocusEventArgs arguments(this, event);
     m_focus_event.raise(arguments);

@@ -204,6 +204,8 @@ public:
     void set_zoom_label_visible(bool visible);
     void set_zoom_label(const std::wstring& text);
     void set_title_and_body(const std::wstring& title, const std::wstring& body);
+    const std::wstring& get_title_text() const { return m_title_text; }
+    const std::wstring& get_body_text() const { return m_body_text; }
 
     // Pixels in.
     void fetch_rendered_blocks(const std::vector<RenderedBlock>& blocks);

@@ -275,7 +275,7 @@ bool ColorControl::on_render(Zelk::GraphicsContext& context, const Region&)
 
 void ColorControl::on_after_render(Zelk::GraphicsContext& context, const Region&)
 {
-    if (is_focused()) {
+    if (is_focused() && is_enabled()) {
         const ControlRect bounds = get_bounds();
         Utils::draw_focus_rect(context, {0, 0, bounds.width(), bounds.height()});
     }

@@ -118,7 +118,7 @@ void ControlInputPreview::on_focus_changed(FocusEvent& event)
 
 void ControlInputPreview::on_after_render(Zelk::GraphicsContext& context, const Region&)
 {
-    if (is_focused()) {
+    if (is_focused() && is_enabled()) {
         const ControlRect bounds = get_bounds();
         Utils::draw_focus_rect(context, {0, 0, bounds.width(), bounds.height()});
     }

@@ -701,13 +701,16 @@ void ComponentInfo::update_thumbnail()
             cell_x = truncate(size_x / 38.0 * 6);
             cell_y = truncate(size_y / 20.0 * 6);
         }
-        // The shared thumbnail blend: the checkerboard and the dither bound to the block's pixels, the
-        // fourth byte 0.
+        // The shared thumbnail blend with the workspace's own noise: the checkerboard and the dither bound to
+        // the block's pixels, the fourth byte 0.
         const BlendRect all{0, 0, size_x, size_y};
+        constexpr auto unit = ThumbnailBlend::NoiseUnit::WORKSPACE;
         if (m_block->is_high_precision())
-            blend_rendering_block(pixels, m_block->get_high_precision_bitmap(), all, 0, 0, 0, 0, cell_x, cell_y, true, 0);
+            blend_rendering_block(pixels, m_block->get_high_precision_bitmap(), all, 0, 0, 0, 0, cell_x, cell_y, true, 0,
+                                  unit);
         else
-            blend_rendering_block(pixels, m_block->get_low_precision_bitmap(), all, 0, 0, 0, 0, cell_x, cell_y, true, 0);
+            blend_rendering_block(pixels, m_block->get_low_precision_bitmap(), all, 0, 0, 0, 0, cell_x, cell_y, true, 0,
+                                  unit);
     }
     else if (m_kind == KindCurve)
     {

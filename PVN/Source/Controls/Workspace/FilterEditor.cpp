@@ -102,7 +102,8 @@ FilterEditor::FilterEditor(Control* parent, bool left_to_right, const std::wstri
     construct_or_release([&] {
         m_marks = std::make_unique<EditorMarks>();
         m_shadow_cache = std::make_unique<ShadowBitmapCache>();
-        create_view(false, false);
+        // A scrollable view: the wheel reaches the workspace, which zooms and pans with it.
+        create_view(true, false);
         set_capture_buttons(7);
         const auto cursor = [&](const wchar_t* name) {
             return std::make_unique<CursorWrapper>(m_resource_folder + L"/" + name, 4.0f, 4.0f);

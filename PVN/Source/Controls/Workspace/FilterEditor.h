@@ -524,6 +524,9 @@ private:
     double m_origin_y = 0.0;
     std::unique_ptr<BitmapWrapper> m_offscreen;
     bool m_nothing_visible = false;
+    // A stored view was restored and nothing was painted since: its origin names the point at the right edge the
+    // canvas will have, so the sizes the window goes through until it shows do not move it.
+    bool m_stored_origin_pending = false;
     double m_client_width = 0.0;
     double m_client_height = 0.0;
     std::unique_ptr<CursorWrapper> m_hand_cursor;

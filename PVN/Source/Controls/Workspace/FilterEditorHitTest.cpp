@@ -79,6 +79,18 @@ void FilterEditor::hit_connection_target(ConnectionPointInfo& info, const Point&
     if (result.kind == HITTEST_CONNECTION_TARGET && result.object != nullptr)
     {
         auto* old = dynamic_cast<ConnectionPointInfo*>(result.object);
+        // The row under the pointer wins over a row that only its margin reaches, whichever takes the wire.
+        const bool direct = rect_contains(own, double(point.x), double(point.y));
+        const bool old_direct =
+            old != nullptr && rect_contains(old->get_target_rect(view), double(point.x), double(point.y));
+        if (old_direct && !direct)
+            return;
+        if (direct && !old_direct)
+        {
+            result.object = &info;
+            result.area = 0;
+            return;
+        }
         auto open = [&](ConnectionPointInfo& target) -> int {
             if (m_state.m_mode == MODE_CONNECTING)
                 if (auto* source = dynamic_cast<ComponentInfo*>(m_state.m_item))
@@ -231,9 +243,13 @@ FilterEditor::HitTestResult FilterEditor::hit_test(const Point& point, uint32_t 
     {
         if (auto* box = dynamic_cast<ComponentInfo*>(info))
         {
+            // A row's margin reaches into its neighbours: every row of the box is weighed before a target is
+            // chosen, so that the row under the pointer wins.
             for (const auto& row : box->get_connection_point_infos())
-                if (hit_info(*row, point, purpose, result, covered))
+                if (hit_info(*row, point, purpose, result, covered) && result.kind != HITTEST_CONNECTION_TARGET)
                     return result;
+            if (result.kind == HITTEST_CONNECTION_TARGET)
+                return result;
         }
         if (hit_info(*info, point, purpose, result, covered))
             return result;

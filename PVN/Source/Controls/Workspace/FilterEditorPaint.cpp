@@ -557,6 +557,8 @@ BitmapWrapper& FilterEditor::paint_offscreen()
     if (!m_stale_connection_infos.empty())
         throw Zelk::StateError(L"Data structure still contains invalidated connection points.");
     const int32_t s = get_backing_scale();
+    // From the first picture on, a new width keeps the canvas's left edge where it is.
+    m_stored_origin_pending = false;
     if (!m_offscreen)
         m_offscreen = std::make_unique<BitmapWrapper>();
     const double width = std::max(m_client_width, 1.0);

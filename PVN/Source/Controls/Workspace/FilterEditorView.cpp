@@ -200,6 +200,7 @@ void FilterEditor::restore_top_level_view(bool to_root)
         try
         {
             set_zoom(found->second.zoom_level, {found->second.origin_x, found->second.origin_y});
+            m_stored_origin_pending = m_left_to_right;
         }
         catch (...)
         {
@@ -292,7 +293,7 @@ void FilterEditor::take_bounds_size()
 
 void FilterEditor::set_client_size(double width, double height)
 {
-    if (m_left_to_right && width != m_client_width)
+    if (m_left_to_right && width != m_client_width && !m_stored_origin_pending)
         m_origin_x -= double(int64_t(truncate(width - m_client_width)) * (int64_t(1) << std::min<uint32_t>(m_zoom_level, 4)));
     m_client_width = width;
     m_client_height = height;

@@ -95,13 +95,8 @@ void Options::read_items(const DataItem& root)
         if (group.has_item(L"Border"))
         {
             const DataItem& border = group.get_item(L"Border");
-            if (border.has_item(L"Color"))
-            {
-                Color color;
-                PVNLib::Utils::read_color_checked(border.get_item(L"Color"), color.red, color.green,
-                                                  color.blue, color.alpha);
-                set_border_color(color);
-            }
+            if (const auto color = read_color(border, L"Color"))
+                set_border_color(*color);
             if (const auto* value = find_value(border, L"Transparency"))
                 set_border_transparency(value->get_real());
         }
@@ -163,8 +158,7 @@ void Options::write_items(DataItem& root) const
     put_flag(interface, L"InvertMouseWheelZoom", m_invert_mouse_wheel_zoom);
     put_flag(interface, L"MouseWheelScrollingInScrollbox", m_mouse_wheel_scrolling_in_scrollbox);
     DataItem& border = interface.add_unique_item(L"Border");
-    PVNLib::Utils::write_color(border.add_unique_item(L"Color"), m_border_color.red, m_border_color.green,
-                               m_border_color.blue, m_border_color.alpha);
+    put_color(border, L"Color", m_border_color);
     put_real(border, L"Transparency", m_border_transparency);
     DataItem& editor = root.add_unique_item(L"FilterEditor");
     put_flag(editor, L"ShowObsoleteCategory", m_show_obsolete_category);
@@ -206,12 +200,7 @@ void Options::write_items(DataItem& root) const
 
 void Options::set_border_color(const Color& color)
 {
-    const Color stored{color.red, color.green, color.blue, 1.0};
-    if (stored.red == m_border_color.red && stored.green == m_border_color.green &&
-        stored.blue == m_border_color.blue && stored.alpha == m_border_color.alpha)
-        return;
-    m_border_color = stored;
-    mark_changed();
+    set_value(m_border_color, Color{color.red, color.green, color.blue, 1.0});
 }
 
 void Options::set_border_transparency(double value)

@@ -23,13 +23,7 @@ public:
     static constexpr double MIN_ALLOWED_GAMMA = 0.1;
     static constexpr double MAX_ALLOWED_GAMMA = 10.0;
 
-    struct Color
-    {
-        double red = 1.0;
-        double green = 1.0;
-        double blue = 1.0;
-        double alpha = 1.0;
-    };
+    using Color = SettingsItems::Color;
 
     Options();
     ~Options() override;

@@ -260,13 +260,8 @@ void Preferences::read_items(const DataItem& root)
         const DataItem& image = root.get_item(L"NewImage");
         read_unsigned(image, L"Width", m_new_image_width);
         read_unsigned(image, L"Height", m_new_image_height);
-        if (image.has_item(L"Color"))
-        {
-            Color color;
-            PVNLib::Utils::read_color_checked(image.get_item(L"Color"), color.red, color.green, color.blue,
-                                              color.alpha);
-            set_new_image_color(color);
-        }
+        if (const auto color = read_color(image, L"Color"))
+            set_new_image_color(*color);
     }
     if (root.has_item(L"Export"))
         read_id(root.get_item(L"Export"), L"ExportDirectory", m_export_directory);
@@ -348,8 +343,7 @@ void Preferences::write_items(DataItem& root) const
     DataItem& image = root.add_unique_item(L"NewImage");
     put_unsigned(image, L"Width", m_new_image_width);
     put_unsigned(image, L"Height", m_new_image_height);
-    PVNLib::Utils::write_color(image.add_unique_item(L"Color"), m_new_image_color.red, m_new_image_color.green,
-                               m_new_image_color.blue, m_new_image_color.alpha);
+    put_color(image, L"Color", m_new_image_color);
     put_id(root.add_unique_item(L"Export"), L"ExportDirectory", m_export_directory);
     DataItem& balloons = root.add_unique_item(L"TutorialBalloons");
     DataItem& open_images = balloons.add_unique_item(L"NewOpenImages");

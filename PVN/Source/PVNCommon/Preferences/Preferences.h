@@ -37,14 +37,7 @@ public:
         // (2147483647, 2147483647) is unset; any other point only when both coordinates are positive.
         bool is_set() const { return !(x == 2147483647.0 && y == 2147483647.0) && x > 0.0 && y > 0.0; }
     };
-    struct Color
-    {
-        double red = 1.0;
-        double green = 1.0;
-        double blue = 1.0;
-        double alpha = 1.0;
-        bool operator==(const Color&) const = default;
-    };
+    using Color = SettingsItems::Color;
     // Recent lists keep at most this many entries after an addition (a file may bring one more).
     static constexpr std::size_t RECENT_LIMIT = 9;
 

@@ -1,6 +1,7 @@
 #include "PVNCommon/Preferences/SettingsFile.h"
 
 #include "PVNLib/Core/Serialization.h"
+#include "PVNLib/Core/Utils.h"
 
 #include "Zelk_Core/Exception.h"
 #include "Zelk_Core/Log.h"
@@ -190,6 +191,20 @@ void read_unsigned(const DataItem& item, const wchar_t* name, uint32_t& member)
 {
     if (const auto* value = find_value(item, name))
         member = value->get_unsigned();
+}
+
+std::optional<Color> read_color(const DataItem& item, const wchar_t* name)
+{
+    if (!item.has_item(name))
+        return std::nullopt;
+    Color color;
+    PVNLib::Utils::read_color_checked(item.get_item(name), color.red, color.green, color.blue, color.alpha);
+    return color;
+}
+
+void put_color(DataItem& parent, const wchar_t* name, const Color& value)
+{
+    PVNLib::Utils::write_color(parent.add_unique_item(name), value.red, value.green, value.blue, value.alpha);
 }
 
 void put_flag(DataItem& parent, const wchar_t* name, bool value)

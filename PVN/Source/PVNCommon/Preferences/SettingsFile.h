@@ -11,6 +11,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 
 namespace PVNLib::Serialization
@@ -91,6 +92,16 @@ private:
 // Reading and writing the "value" parameter of a unique child item.
 namespace SettingsItems
 {
+// A colour value as the settings files keep it (channels 0..1).
+struct Color
+{
+    double red = 1.0;
+    double green = 1.0;
+    double blue = 1.0;
+    double alpha = 1.0;
+    bool operator==(const Color&) const = default;
+};
+
 PVNLib::Serialization::Schema& add_group(PVNLib::Serialization::Schema& parent, const wchar_t* name);
 void add_value(PVNLib::Serialization::Schema& parent, const wchar_t* name,
                void (*declare)(PVNLib::Serialization::Schema&));
@@ -99,6 +110,9 @@ const PVNLib::Serialization::DataParameter* find_value(const PVNLib::Serializati
                                                        const wchar_t* name);
 void read_flag(const PVNLib::Serialization::DataItem& item, const wchar_t* name, bool& member);
 void read_unsigned(const PVNLib::Serialization::DataItem& item, const wchar_t* name, uint32_t& member);
+// The child colour, checked as it is read, or nothing without the child.
+std::optional<Color> read_color(const PVNLib::Serialization::DataItem& item, const wchar_t* name);
+void put_color(PVNLib::Serialization::DataItem& parent, const wchar_t* name, const Color& value);
 void put_flag(PVNLib::Serialization::DataItem& parent, const wchar_t* name, bool value);
 void put_unsigned(PVNLib::Serialization::DataItem& parent, const wchar_t* name, uint32_t value);
 void put_integer(PVNLib::Serialization::DataItem& parent, const wchar_t* name, int32_t value);

@@ -8,6 +8,7 @@
 #include "Zelk_Core/Strings.h"
 #include "Zelk_IO/File.h"
 #include "Zelk_IO/MemoryStream.h"
+#include "Zelk_IO/ReplacementFile.h"
 #include "Zelk_IO/Utils.h"
 
 namespace PVNLib
@@ -63,7 +64,14 @@ void save_filter_file(FilterInfo& filter, const std::wstring& path)
     Zelk::IO::MemoryStream stream;
     Zelk::ReleaseGuard guard(stream);
     filter.write(stream, false);
-    Zelk::IO::replace_file_contents(path, stream.get_data(), stream.get_size());
+    {
+        // The user's own file: a replaced filter keeps its permissions, a new one gets the user's default.
+        Zelk::IO::ReplacementFile file(path);
+        Zelk::IO::StreamCloser closer(file);
+        file.write(stream.get_size(), stream.get_data());
+        file.commit_with_user_permissions();
+        closer.close();
+    }
     guard.release();
 
     filter.bind_to_file(path);

@@ -404,9 +404,16 @@ ComponentInterfaceDescription LoopAccumulated::get_class_interface_description()
 // ---- Value slaves ----
 
 LoopValueSlave::LoopValueSlave(ComponentManager* manager, const ComponentCreateParams& params,
-                               const ComponentInterfaceDescription& description, const wchar_t* missing_loop_message)
+                               const ComponentInterfaceDescription& description, const wchar_t* missing_loop_message,
+                               const wchar_t* first_name, const wchar_t* second_name, bool grey)
     : LoopSlave(manager, params, description, missing_loop_message)
 {
+    m_first.point = get_interface().get_connection_point(first_name);
+    m_second.point = get_interface().get_connection_point(second_name);
+    m_first.grey = grey;
+    m_second.grey = grey;
+    m_first.point->set_perks(1);
+    m_second.point->set_perks(1);
 }
 
 LoopValueSlave::~LoopValueSlave()
@@ -414,10 +421,33 @@ LoopValueSlave::~LoopValueSlave()
     prepare_destruction();
 }
 
-void LoopValueSlave::check_pass(uint32_t pass) const
+void LoopValueSlave::initialize(Renderer& renderer, const SampleFlowValues& flow_values)
 {
+    LoopSlave::initialize(renderer, flow_values);
+    if (!is_changed())
+        return;
+    refresh_input(m_first);
+    refresh_input(m_second);
+}
+
+void LoopValueSlave::produce_pass(SampleRecord& record, SamplingContext& context, const MetadataStack* states,
+                                  uint64_t caller_key, uint32_t pass)
+{
+    double first[4];
+    double second[4];
+    read_input(m_first, record, context, states, caller_key, first);
+    read_input(m_second, record, context, states, caller_key, second);
     if (pass == 0)
         throw IncorrectInitialLoopError(get_name());
+    produce(record, first, second, pass);
+}
+
+void LoopValueSlave::write_between(SampleRecord& record, const double first[4], const double second[4], double t)
+{
+    record.red = first[0] + (second[0] - first[0]) * t;
+    record.green = first[1] + (second[1] - first[1]) * t;
+    record.blue = first[2] + (second[2] - first[2]) * t;
+    record.alpha = first[3] + (second[3] - first[3]) * t;
 }
 
 void LoopValueSlave::compute_sample(SampleRecord& record, SamplingContext& context, const MetadataStack* states,
@@ -425,7 +455,7 @@ void LoopValueSlave::compute_sample(SampleRecord& record, SamplingContext& conte
 {
     if (const uint32_t* found = find_pass(states))
     {
-        produce(record, context, states, caller_key, *found);
+        produce_pass(record, context, states, caller_key, *found);
         return;
     }
     if (m_loop == nullptr)
@@ -446,14 +476,10 @@ void LoopValueSlave::compute_sample(SampleRecord& record, SamplingContext& conte
 
 LoopPosition::LoopPosition(ComponentManager* manager, const ComponentCreateParams& params)
     : LoopValueSlave(manager, params, get_class_interface_description(),
-                     L"Missing loop component in percentage component %ls ('%ls').")
+                     L"Missing loop component in percentage component %ls ('%ls').", L"Start", L"End", false)
 {
-    m_start.point = get_interface().get_connection_point(L"Start");
-    m_end.point = get_interface().get_connection_point(L"End");
-    m_start.point->set_perks(1);
-    m_end.point->set_perks(1);
-    m_start.point->apply_default_color_value(params.get_defaults(), RGBAColor{0.0, 0.0, 0.0, 1.0});
-    m_end.point->apply_default_color_value(params.get_defaults(), RGBAColor{1.0, 1.0, 1.0, 1.0});
+    m_first.point->apply_default_color_value(params.get_defaults(), RGBAColor{0.0, 0.0, 0.0, 1.0});
+    m_second.point->apply_default_color_value(params.get_defaults(), RGBAColor{1.0, 1.0, 1.0, 1.0});
 }
 
 LoopPosition::~LoopPosition()
@@ -461,29 +487,11 @@ LoopPosition::~LoopPosition()
     prepare_destruction();
 }
 
-void LoopPosition::initialize(Renderer& renderer, const SampleFlowValues& flow_values)
+void LoopPosition::produce(SampleRecord& record, const double first[4], const double second[4], uint32_t pass)
 {
-    LoopValueSlave::initialize(renderer, flow_values);
-    if (!is_changed())
-        return;
-    refresh_input(m_start);
-    refresh_input(m_end);
-}
-
-void LoopPosition::produce(SampleRecord& record, SamplingContext& context, const MetadataStack* states,
-                           uint64_t caller_key, uint32_t pass)
-{
-    double start[4];
-    double end[4];
-    read_input(m_start, record, context, states, caller_key, start);
-    read_input(m_end, record, context, states, caller_key, end);
-    check_pass(pass);
     const uint32_t passes = m_loop->get_iterations();
     const double t = passes == 1 ? 0.0 : static_cast<double>(pass - 1u) / static_cast<double>(passes - 1u);
-    record.red = start[0] + (end[0] - start[0]) * t;
-    record.green = start[1] + (end[1] - start[1]) * t;
-    record.blue = start[2] + (end[2] - start[2]) * t;
-    record.alpha = start[3] + (end[3] - start[3]) * t;
+    write_between(record, first, second, t);
 }
 
 PVNLIB_DEFINE_SLAVE_CLASS(LoopPosition, L"LoopPosition", L"Position")
@@ -500,16 +508,10 @@ ComponentInterfaceDescription LoopPosition::get_class_interface_description()
 
 LoopIteration::LoopIteration(ComponentManager* manager, const ComponentCreateParams& params)
     : LoopValueSlave(manager, params, get_class_interface_description(),
-                     L"Missing loop component in iterator component %ls ('%ls').")
+                     L"Missing loop component in iterator component %ls ('%ls').", L"Offset", L"Multiplier", true)
 {
-    m_offset.point = get_interface().get_connection_point(L"Offset");
-    m_multiplier.point = get_interface().get_connection_point(L"Multiplier");
-    m_offset.grey = true;
-    m_multiplier.grey = true;
-    m_offset.point->set_perks(1);
-    m_multiplier.point->set_perks(1);
-    m_offset.point->apply_default_big_value(params.get_defaults(), 0.0);
-    m_multiplier.point->apply_default_big_value(params.get_defaults(), 1.0);
+    m_first.point->apply_default_big_value(params.get_defaults(), 0.0);
+    m_second.point->apply_default_big_value(params.get_defaults(), 1.0);
 }
 
 LoopIteration::~LoopIteration()
@@ -517,24 +519,9 @@ LoopIteration::~LoopIteration()
     prepare_destruction();
 }
 
-void LoopIteration::initialize(Renderer& renderer, const SampleFlowValues& flow_values)
+void LoopIteration::produce(SampleRecord& record, const double first[4], const double second[4], uint32_t pass)
 {
-    LoopValueSlave::initialize(renderer, flow_values);
-    if (!is_changed())
-        return;
-    refresh_input(m_offset);
-    refresh_input(m_multiplier);
-}
-
-void LoopIteration::produce(SampleRecord& record, SamplingContext& context, const MetadataStack* states,
-                            uint64_t caller_key, uint32_t pass)
-{
-    double offset[4];
-    double multiplier[4];
-    read_input(m_offset, record, context, states, caller_key, offset);
-    read_input(m_multiplier, record, context, states, caller_key, multiplier);
-    check_pass(pass);
-    const double v = offset[0] + multiplier[0] * static_cast<double>(pass);
+    const double v = first[0] + second[0] * static_cast<double>(pass);
     record.red = v;
     record.green = v;
     record.blue = v;
@@ -555,14 +542,10 @@ ComponentInterfaceDescription LoopIteration::get_class_interface_description()
 
 LoopRandomizer::LoopRandomizer(ComponentManager* manager, const ComponentCreateParams& params)
     : LoopValueSlave(manager, params, get_class_interface_description(),
-                     L"Missing loop component in randomizer component %ls ('%ls').")
+                     L"Missing loop component in randomizer component %ls ('%ls').", L"Minimum", L"Maximum", false)
 {
-    m_minimum.point = get_interface().get_connection_point(L"Minimum");
-    m_maximum.point = get_interface().get_connection_point(L"Maximum");
-    m_minimum.point->set_perks(1);
-    m_maximum.point->set_perks(1);
-    m_minimum.point->apply_default_color_value(params.get_defaults(), RGBAColor{0.0, 0.0, 0.0, 1.0});
-    m_maximum.point->apply_default_color_value(params.get_defaults(), RGBAColor{1.0, 1.0, 1.0, 1.0});
+    m_first.point->apply_default_color_value(params.get_defaults(), RGBAColor{0.0, 0.0, 0.0, 1.0});
+    m_second.point->apply_default_color_value(params.get_defaults(), RGBAColor{1.0, 1.0, 1.0, 1.0});
     get_interface().get_connection_point(L"Variation")->apply_default_unsigned_value(params.get_defaults(), 1);
 }
 
@@ -583,8 +566,6 @@ void LoopRandomizer::initialize(Renderer& renderer, const SampleFlowValues& flow
     LoopValueSlave::initialize(renderer, flow_values);
     if (!is_changed())
         return;
-    refresh_input(m_minimum);
-    refresh_input(m_maximum);
     if (get_interface().has_connection_point(L"Variation"))
         m_variation = get_interface().get_connection_point(L"Variation")->get_unsigned_value();
 }
@@ -597,19 +578,10 @@ double LoopRandomizer::random_fraction(uint32_t pass, uint32_t render_variation,
     return (static_cast<double>(h) * -0x1p-30 + 2.0) * 0.5;
 }
 
-void LoopRandomizer::produce(SampleRecord& record, SamplingContext& context, const MetadataStack* states,
-                             uint64_t caller_key, uint32_t pass)
+void LoopRandomizer::produce(SampleRecord& record, const double first[4], const double second[4], uint32_t pass)
 {
-    double minimum[4];
-    double maximum[4];
-    read_input(m_minimum, record, context, states, caller_key, minimum);
-    read_input(m_maximum, record, context, states, caller_key, maximum);
-    check_pass(pass);
     const double t = random_fraction(pass, static_cast<uint32_t>(get_last_settings().variation), m_variation);
-    record.red = minimum[0] + (maximum[0] - minimum[0]) * t;
-    record.green = minimum[1] + (maximum[1] - minimum[1]) * t;
-    record.blue = minimum[2] + (maximum[2] - minimum[2]) * t;
-    record.alpha = minimum[3] + (maximum[3] - minimum[3]) * t;
+    write_between(record, first, second, t);
 }
 
 PVNLIB_DEFINE_SLAVE_CLASS(LoopRandomizer, L"LoopRandomizer", L"Randomizer")

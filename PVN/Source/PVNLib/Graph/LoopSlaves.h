@@ -113,14 +113,25 @@ public:
     void compute_sample(SampleRecord& record, SamplingContext& context, const MetadataStack* states,
                         uint64_t caller_key) override;
 
-protected:
-    LoopValueSlave(ComponentManager* manager, const ComponentCreateParams& params,
-                   const ComponentInterfaceDescription& description, const wchar_t* missing_loop_message);
+    void initialize(Renderer& renderer, const SampleFlowValues& flow_values) override;
 
-    // Reads the inputs in their order, refuses pass 0 and writes the value of pass c.
-    virtual void produce(SampleRecord& record, SamplingContext& context, const MetadataStack* states,
-                         uint64_t caller_key, uint32_t pass) = 0;
-    void check_pass(uint32_t pass) const;
+protected:
+    // The two inputs of the slave, by their names in the description; grey inputs read one number each.
+    LoopValueSlave(ComponentManager* manager, const ComponentCreateParams& params,
+                   const ComponentInterfaceDescription& description, const wchar_t* missing_loop_message,
+                   const wchar_t* first_name, const wchar_t* second_name, bool grey);
+
+    // Writes the value of pass c from the two inputs, read in their order before pass 0 is refused.
+    virtual void produce(SampleRecord& record, const double first[4], const double second[4], uint32_t pass) = 0;
+    // first + (second - first) x t in all four channels.
+    static void write_between(SampleRecord& record, const double first[4], const double second[4], double t);
+
+    Input m_first;
+    Input m_second;
+
+private:
+    void produce_pass(SampleRecord& record, SamplingContext& context, const MetadataStack* states,
+                      uint64_t caller_key, uint32_t pass);
 };
 
 class LoopPosition : public LoopValueSlave, public virtual Zelk::Features::NonCopyable
@@ -130,7 +141,6 @@ public:
     ~LoopPosition() override;
 
     const ClassInfo& get_class_info() const override { return get_class_info_static(); }
-    void initialize(Renderer& renderer, const SampleFlowValues& flow_values) override;
 
     static const ClassInfo& get_class_info_static();
     static ComponentInterfaceDescription get_class_interface_description();
@@ -139,12 +149,8 @@ public:
     static void create_preset_schema(Serialization::Schema& item);
 
 protected:
-    void produce(SampleRecord& record, SamplingContext& context, const MetadataStack* states, uint64_t caller_key,
-                 uint32_t pass) override;
-
-private:
-    Input m_start;
-    Input m_end;
+    // "Start" and "End".
+    void produce(SampleRecord& record, const double first[4], const double second[4], uint32_t pass) override;
 };
 
 class LoopIteration : public LoopValueSlave, public virtual Zelk::Features::NonCopyable
@@ -154,7 +160,6 @@ public:
     ~LoopIteration() override;
 
     const ClassInfo& get_class_info() const override { return get_class_info_static(); }
-    void initialize(Renderer& renderer, const SampleFlowValues& flow_values) override;
 
     static const ClassInfo& get_class_info_static();
     static ComponentInterfaceDescription get_class_interface_description();
@@ -163,12 +168,8 @@ public:
     static void create_preset_schema(Serialization::Schema& item);
 
 protected:
-    void produce(SampleRecord& record, SamplingContext& context, const MetadataStack* states, uint64_t caller_key,
-                 uint32_t pass) override;
-
-private:
-    Input m_offset;
-    Input m_multiplier;
+    // "Offset" and "Multiplier".
+    void produce(SampleRecord& record, const double first[4], const double second[4], uint32_t pass) override;
 };
 
 class LoopRandomizer : public LoopValueSlave, public virtual Zelk::Features::NonCopyable
@@ -192,12 +193,10 @@ public:
     static void create_preset_schema(Serialization::Schema& item);
 
 protected:
-    void produce(SampleRecord& record, SamplingContext& context, const MetadataStack* states, uint64_t caller_key,
-                 uint32_t pass) override;
+    // "Minimum" and "Maximum".
+    void produce(SampleRecord& record, const double first[4], const double second[4], uint32_t pass) override;
 
 private:
-    Input m_minimum;
-    Input m_maximum;
     uint32_t m_variation = 0;
 };
 

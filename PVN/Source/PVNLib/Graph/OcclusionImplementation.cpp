@@ -339,8 +339,17 @@ void OcclusionImplementation::initialize(const OcclusionSettings& settings, cons
         Zelk::Helpers::raise_check_failed("m_reflection_fov >= 0.0 && m_reflection_fov <= Math::HALF_PI",
                                           Zelk::Strings::format(L"Invalid reflection fov angle = %g", m_reflection_fov),
                                           "initialize", "PVN/Source/PVNLib/OcclusionImplementation", __LINE__);
-    build_ray_directions();
-    build_reflective_occlusion_tables();
+    // The tables are built when a point first needs them: a render whose surface needs no tracing (no
+    // occlusion asked for, or a flat height field) never builds them, and they are kept while their settings
+    // stay the same.
+    set_table_sizes();
+    const TableKey key{m_settings.m_ray_directions, m_settings.m_ray_jittering, m_settings.m_avoid_streaks,
+                       m_quality_steps, m_reflection_fov};
+    if (!m_tables_ready.load(std::memory_order_relaxed) || !(key == m_table_key))
+    {
+        m_tables_ready.store(false, std::memory_order_relaxed);
+        m_table_key = key;
+    }
 
     if (inputs.cache_storage == nullptr || inputs.height_map == nullptr)
         m_heights.reset();
@@ -392,11 +401,38 @@ void OcclusionImplementation::initialize(const OcclusionSettings& settings, cons
                                           "PVN/Source/PVNLib/OcclusionImplementation", __LINE__);
 }
 
-void OcclusionImplementation::build_ray_directions()
+void OcclusionImplementation::set_table_sizes()
+{
+    m_direction_sets = m_settings.m_ray_jittering ? JITTER_SETS : 1;
+    const uint32_t d = m_quality_steps;
+    m_latitude_step = HALF_PI / d;
+    m_cone_latitude_steps = std::min(static_cast<uint32_t>(std::ceil(m_reflection_fov / m_latitude_step)), d);
+    m_cone_longitude_steps = 2 * d;
+    const uint32_t product = m_cone_longitude_steps * m_cone_latitude_steps;
+    if (!(MAX_NUMBER_OF_CONE_RAYS >= product))
+        Zelk::Helpers::raise_check_failed(
+            "MAX_NUMBER_OF_CONE_RAYS >= m_cone_longitude_steps * m_cone_latitude_steps",
+            Zelk::Strings::format(L"The current number of integral samples %d is larger than maximum",
+                                  static_cast<int>(product)),
+            "build_reflective_occlusion_tables", "PVN/Source/PVNLib/OcclusionImplementation", __LINE__);
+}
+
+void OcclusionImplementation::ensure_tables() const
+{
+    if (m_tables_ready.load(std::memory_order_acquire))
+        return;
+    const std::lock_guard<std::mutex> lock(m_tables_mutex);
+    if (m_tables_ready.load(std::memory_order_relaxed))
+        return;
+    build_ray_directions();
+    build_reflective_occlusion_tables();
+    m_tables_ready.store(true, std::memory_order_release);
+}
+
+void OcclusionImplementation::build_ray_directions() const
 {
     const uint32_t n = m_settings.m_ray_directions;
     const double b = PI / n;
-    m_direction_sets = m_settings.m_ray_jittering ? JITTER_SETS : 1;
     m_directions.assign(static_cast<std::size_t>(m_direction_sets) * (2 * n + 1), Direction{});
     uint32_t state = 0;
     for (uint32_t set = 0; set < m_direction_sets; ++set)
@@ -416,19 +452,9 @@ void OcclusionImplementation::build_ray_directions()
     }
 }
 
-void OcclusionImplementation::build_reflective_occlusion_tables()
+void OcclusionImplementation::build_reflective_occlusion_tables() const
 {
-    const uint32_t d = m_quality_steps;
-    m_latitude_step = HALF_PI / d;
-    m_cone_latitude_steps = std::min(static_cast<uint32_t>(std::ceil(m_reflection_fov / m_latitude_step)), d);
-    m_cone_longitude_steps = 2 * d;
     const uint32_t product = m_cone_longitude_steps * m_cone_latitude_steps;
-    if (!(MAX_NUMBER_OF_CONE_RAYS >= product))
-        Zelk::Helpers::raise_check_failed(
-            "MAX_NUMBER_OF_CONE_RAYS >= m_cone_longitude_steps * m_cone_latitude_steps",
-            Zelk::Strings::format(L"The current number of integral samples %d is larger than maximum",
-                                  static_cast<int>(product)),
-            "build_reflective_occlusion_tables", "PVN/Source/PVNLib/OcclusionImplementation", __LINE__);
     const double width = 2.0 * PI / m_cone_longitude_steps;
     m_ring_weights.resize(m_cone_latitude_steps);
     for (uint32_t r = 0; r < m_cone_latitude_steps; ++r)
@@ -646,6 +672,7 @@ bool OcclusionImplementation::compute(double x, double y, bool pixel_mode, Sampl
             *reflective = 1.0;
         return false;
     }
+    ensure_tables();
     uint32_t set = 0;
     if (m_settings.m_ray_jittering)
     {

@@ -901,6 +901,8 @@ void RootComponent::initialize(Renderer& renderer, const SampleFlowValues& flow_
     m_pixel_factor_x = m_image_width * get_sampling_scale() / settings.output_width;
     m_pixel_factor_y = m_image_height * get_sampling_scale() / settings.output_height;
 
+    ExportRenderingInfo::ChannelsLayout layout =
+        ExportRenderingInfo::build_channels_layout(settings.channels, m_export_channels);
     m_type_in_force = m_filter_type;
     switch (m_type_in_force)
     {
@@ -950,6 +952,15 @@ void RootComponent::initialize(Renderer& renderer, const SampleFlowValues& flow_
 
         auto* storage = dynamic_cast<MainEnvironmentStorage*>(renderer.get_environment_storage());
         EnvironmentStorage* base_storage = renderer.get_environment_storage();
+        // Only the shaded channel reads the environment and the light maps: a render of other channels leaves
+        // them unread (the environment's picture is the largest part of a small render's start).
+        m_environment_prepared = (layout.kernel_channels & KERNEL_FINAL) != 0;
+        if (!m_environment_prepared)
+        {
+            m_shading.environment = nullptr;
+            m_shading.min_exponent = 1;
+        }
+        else
         // CMDR-2 begin: a storage without any environment (an installation without the built-in set)
         // shades with no environment, which the shading allows, instead of failing every block.
         if (base_storage != nullptr && !base_storage->has_environments())
@@ -1010,7 +1021,7 @@ void RootComponent::initialize(Renderer& renderer, const SampleFlowValues& flow_
             const std::wstring light_name = get_area_light_name(index) + FACTORY_AREA_LIGHT_SUFFIX;
             if (base_storage == nullptr || !base_storage->has_environment(light_name))
                 throw Zelk::RuntimeError(light_name + L" error: the light doesn't exist in environment storage");
-            if (index < 5 && !m_light_handles[index])
+            if (index < 5 && !m_light_handles[index] && m_environment_prepared)
                 m_light_handles[index] = base_storage->get_bitmap(light_name, &renderer.get_execution_context());
             if (index < 5)
                 m_shading.light_maps[index] = m_light_handles[index].get();
@@ -1070,8 +1081,7 @@ void RootComponent::initialize(Renderer& renderer, const SampleFlowValues& flow_
         m_bounce_changed = false;
     }
 
-    m_layout = std::make_unique<ExportRenderingInfo::ChannelsLayout>(
-        ExportRenderingInfo::build_channels_layout(settings.channels, m_export_channels));
+    m_layout = std::make_unique<ExportRenderingInfo::ChannelsLayout>(std::move(layout));
     m_several_kernel_channels = std::popcount(m_layout->kernel_channels) > 1;
     m_export_channel = NO_KERNEL_CHANNEL;
     if (!m_layout->entries.empty())
@@ -1278,6 +1288,12 @@ uint32_t RootComponent::compute_occlusion(SampleRecord& record, SamplingContext&
     return point.checksum;
 }
 
+void RootComponent::require_environment() const
+{
+    if (!m_environment_prepared)
+        throw Zelk::LogicError(L"The shaded channel was sampled without its environment.");
+}
+
 double RootComponent::adjust_occlusion(double o) const
 {
     if (o > m_white)
@@ -1348,6 +1364,7 @@ void RootComponent::compute_legacy_channel(SampleRecord& record, SamplingContext
                                         m_shading.reflective_occlusion, ambient, reflective));
         surface.ambient_occlusion = adjust_occlusion(ambient);
         surface.reflective_occlusion = adjust_occlusion(reflective);
+        require_environment();
         const double exponent = shade_legacy(m_shading, surface, color);
         set_surface(record, exponent, surface.normal);
         break;
@@ -1410,6 +1427,7 @@ void RootComponent::compute_pbr_final(SampleRecord& record, SamplingContext& con
         compute_occlusion(record, context, surface.normal, m_shading.ambient_occlusion, false, ambient, unused);
     surface.ambient_occlusion = adjust_occlusion(ambient);
     bool specular = false;
+    require_environment();
     const double exponent = shade_pbr(m_shading, surface, color, specular);
     for (uint32_t part : {normal_checksum, occlusion_checksum, albedo_checksum, metallic_checksum,
                           roughness_checksum, emission_checksum})
@@ -1538,6 +1556,7 @@ void RootComponent::sample_legacy_multichannel(ExportRenderingMultidata& data, S
     double color[4];
     if (wants(KERNEL_FINAL))
     {
+        require_environment();
         shade_legacy(m_shading, surface, color);
         uint32_t checksum = 0;
         for (uint32_t part : {color_checksum, normal_checksum, reflectivity_checksum, blur_checksum, metallic_checksum})
@@ -1629,6 +1648,7 @@ void RootComponent::sample_pbr_multichannel(ExportRenderingMultidata& data, Samp
     if (wants(KERNEL_FINAL))
     {
         bool specular = false;
+        require_environment();
         final_exponent = shade_pbr(m_shading, surface, color, specular);
         uint32_t checksum = merge_sample_checksum(0, normal_checksum);
         if (m_shading.ambient_occlusion)

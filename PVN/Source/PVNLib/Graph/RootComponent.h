@@ -164,6 +164,8 @@ private:
     void compute_normal(double normal[3], SampleRecord& record, SamplingContext& context, uint64_t key,
                         uint32_t& checksum) const;
     double adjust_occlusion(double occlusion) const;
+    // The shaded channel reads the environment that initialize read only when the layout has that channel.
+    void require_environment() const;
     // Raw occlusion factors at the record's point for the normal; each stays 1 when not asked for. Returns the
     // occlusion's checksum (0 when nothing was computed or sampled).
     uint32_t compute_occlusion(SampleRecord& record, SamplingContext& context, const double normal[3], bool ambient,
@@ -234,6 +236,7 @@ private:
     double m_height_scale = 1.0;
     std::unique_ptr<EnvironmentStorage::BitmapHandle> m_environment_handle;
     std::wstring m_environment_name;
+    bool m_environment_prepared = false;
     std::unique_ptr<EnvironmentStorage::BitmapHandle> m_light_handles[5];
     std::vector<AreaLight> m_lights;
     ShadingEnvironment m_shading;

@@ -193,6 +193,72 @@ double dither_amplitude(int channel_format, bool double_rows)
     }
 }
 
+// The largest noise word of the dither: the noise runs from -amplitude / 2 (word 0) to +amplitude / 2 (this word).
+constexpr uint32_t largest_noise = 0x7FFFFFFFu;
+
+// One channel dithered by the noise word n (0..largest_noise).
+template <class Value>
+inline Value dither_value(Value value, uint32_t n, double amplitude, bool clamp)
+{
+    const double noise = (static_cast<double>(n) / 2147483647.0 - 0.5) * amplitude;
+    double v = static_cast<double>(value) + noise;
+    if (clamp)
+        v = clamp_unit(v);
+    return static_cast<Value>(v);
+}
+
+#if defined(__SSE2__)
+// dither_value of four channels held as two pairs of doubles, into `low` and `high`: the same operations lane by
+// lane, so the same bits (the words are below 2^31, which their signed conversion takes exactly; the packed max
+// and min select like clamp_unit's single ones).
+inline void dither_lanes(__m128d& low, __m128d& high, const uint32_t words[4], double amplitude, bool clamp)
+{
+    const __m128i n = _mm_loadu_si128(reinterpret_cast<const __m128i*>(words));
+    const __m128d scale = _mm_set1_pd(2147483647.0);
+    const __m128d half = _mm_set1_pd(0.5);
+    const __m128d spread = _mm_set1_pd(amplitude);
+    const auto noise = [&](__m128i pair) {
+        return _mm_mul_pd(_mm_sub_pd(_mm_div_pd(_mm_cvtepi32_pd(pair), scale), half), spread);
+    };
+    low = _mm_add_pd(low, noise(n));
+    high = _mm_add_pd(high, noise(_mm_srli_si128(n, 8)));
+    if (clamp)
+    {
+        const __m128d zero = _mm_setzero_pd();
+        const __m128d one = _mm_set1_pd(1.0);
+        low = _mm_min_pd(_mm_max_pd(low, zero), one);
+        high = _mm_min_pd(_mm_max_pd(high, zero), one);
+    }
+}
+
+inline void dither_pixel(const G::BitmapRGBA_F32::pixel_type& pixel, const uint32_t words[4], double amplitude,
+                         bool clamp, G::BitmapRGBA_F32::pixel_type& target)
+{
+    const __m128 values = _mm_loadu_ps(pixel.channels);
+    __m128d low = _mm_cvtps_pd(values);
+    __m128d high = _mm_cvtps_pd(_mm_movehl_ps(values, values));
+    dither_lanes(low, high, words, amplitude, clamp);
+    _mm_storeu_ps(target.channels, _mm_movelh_ps(_mm_cvtpd_ps(low), _mm_cvtpd_ps(high)));
+}
+
+inline void dither_pixel(const G::BitmapRGBA_F64::pixel_type& pixel, const uint32_t words[4], double amplitude,
+                         bool clamp, G::BitmapRGBA_F64::pixel_type& target)
+{
+    __m128d low = _mm_loadu_pd(pixel.channels);
+    __m128d high = _mm_loadu_pd(pixel.channels + 2);
+    dither_lanes(low, high, words, amplitude, clamp);
+    _mm_storeu_pd(target.channels, low);
+    _mm_storeu_pd(target.channels + 2, high);
+}
+#else
+template <class Pixel>
+inline void dither_pixel(const Pixel& pixel, const uint32_t words[4], double amplitude, bool clamp, Pixel& target)
+{
+    for (int channel = 0; channel < 4; ++channel)
+        target.channels[channel] = dither_value(pixel.channels[channel], words[channel], amplitude, clamp);
+}
+#endif
+
 // The per-pixel step of convert_output over the `width` pixels of one row at image position (origin_x, origin_y),
 // handing each converted pixel to sink(i, pixel); the pixels themselves are not changed.
 template <class Pixel, class Sink>
@@ -230,7 +296,9 @@ void convert_output_pixels(const Pixel* pixels, int width, int origin_x, int ori
     for (int i = 0; i < width; ++i)
     {
         const int x = origin_x + i;
-        if (i == 0 || floor_div(x, dither_tile) * dither_tile == x)
+        // A tile starts at every multiple of its width (16), negative ones included.
+        static_assert(dither_tile == 16);
+        if (i == 0 || (x & (dither_tile - 1)) == 0)
         {
             const int tile_x = floor_div(x, dither_tile) * dither_tile;
             state = (seed_y * static_cast<uint32_t>(dither_tile * tile_y)) ^ (seed_x * static_cast<uint32_t>(tile_x));
@@ -238,18 +306,15 @@ void convert_output_pixels(const Pixel* pixels, int width, int origin_x, int ori
         }
         const uint32_t start = state;
         state = start * step_maps.multiplier[7] + step_maps.increment[7];
-        Pixel dithered;
+        uint32_t words[4];
         for (int channel = 0; channel < 4; ++channel)
         {
             const uint32_t a = start * step_maps.multiplier[2 * channel] + step_maps.increment[2 * channel];
             const uint32_t b = start * step_maps.multiplier[2 * channel + 1] + step_maps.increment[2 * channel + 1];
-            const uint32_t n = ((a >> 1) & 0x7FFF8000u) | (b >> 16);
-            const double noise = (static_cast<double>(n) / 2147483647.0 - 0.5) * amplitude;
-            double v = static_cast<double>(pixels[i].channels[channel]) + noise;
-            if (clamp)
-                v = clamp_unit(v);
-            dithered.channels[channel] = static_cast<Value>(v);
+            words[channel] = ((a >> 1) & 0x7FFF8000u) | (b >> 16);
         }
+        Pixel dithered;
+        dither_pixel(pixels[i], words, amplitude, clamp, dithered);
         sink(i, dithered);
     }
 }
@@ -293,6 +358,30 @@ void clamp_to_rgba8(const G::BitmapRGBA_F32::pixel_type* pixels, int count, std:
         const int packed = _mm_cvtsi128_si32(_mm_packus_epi16(words, words));
         std::memcpy(bytes + 4 * i, &packed, 4);
     }
+}
+
+// The 8-bit RGBA bytes of `count` copies of one float pixel dithered to 8 bits, when the dither cannot change
+// them: every step from the noise word to the byte keeps order (sums, products by positive factors, clamps,
+// roundings), so when the smallest and the largest noise give the same bytes, every noise does. False when the
+// pixels differ or the noise can move a byte; the caller then dithers pixel by pixel.
+bool steady_rgba8(const G::BitmapRGBA_F32::pixel_type* pixels, int count, std::uint8_t* bytes)
+{
+    const double amplitude = dither_amplitude(0, false);
+    G::BitmapRGBA_F32::pixel_type low, high;
+    for (int channel = 0; channel < 4; ++channel)
+    {
+        low.channels[channel] = dither_value(pixels[0].channels[channel], 0u, amplitude, true);
+        high.channels[channel] = dither_value(pixels[0].channels[channel], largest_noise, amplitude, true);
+    }
+    std::uint8_t high_bytes[4];
+    clamp_to_rgba8(&low, 1, bytes);
+    clamp_to_rgba8(&high, 1, high_bytes);
+    if (std::memcmp(bytes, high_bytes, 4) != 0)
+        return false;
+    for (int i = 1; i < count; ++i)
+        if (std::memcmp(pixels[i].channels, pixels[0].channels, sizeof(pixels[0].channels)) != 0)
+            return false;
+    return true;
 }
 
 // 8-bit RGBA to RGB, two pixels per 64-bit word (bytes in memory order on a little-endian machine).
@@ -340,18 +429,26 @@ void store_output_row_typed(const Pixel* pixels, int width, int origin_x, int or
             {
                 const int count = std::min(stretch, width - start);
                 const Pixel* source = pixels + start;
-                if (dithering)
+                auto* place = bytes + pixel_size * static_cast<std::size_t>(start);
+                std::uint8_t steady[4];
+                const bool uniform = dithering && steady_rgba8(source, count, steady);
+                if (uniform)
+                    for (int i = 0; i < count; ++i)
+                        std::memcpy(rgba + 4 * i, steady, 4);
+                else if (dithering)
                 {
                     convert_output_pixels(source, count, origin_x + start, origin_y, channel_format, true,
                                           [&converted](int i, const Pixel& pixel) { converted[i] = pixel; });
                     source = converted;
                 }
-                auto* place = bytes + pixel_size * static_cast<std::size_t>(start);
-                if (pixel_format == G::PixelFormat::RGBA_U8)
+                if (uniform && pixel_format == G::PixelFormat::RGBA_U8)
+                    std::memcpy(place, rgba, 4 * static_cast<std::size_t>(count));
+                else if (pixel_format == G::PixelFormat::RGBA_U8)
                     clamp_to_rgba8(source, count, place);
                 else
                 {
-                    clamp_to_rgba8(source, count, rgba);
+                    if (!uniform)
+                        clamp_to_rgba8(source, count, rgba);
                     if (pixel_format == G::PixelFormat::RGB_U8 && std::endian::native == std::endian::little)
                         drop_alpha(rgba, count, place);
                     else

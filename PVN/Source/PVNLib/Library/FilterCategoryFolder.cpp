@@ -289,7 +289,18 @@ std::wstring make_filter_offline_id(const std::wstring& file_path, const FilterC
 std::unique_ptr<FilterInfo> read_filter_file(const std::wstring& path, uint32_t& status, Version& version)
 {
     auto filter = std::make_unique<FilterInfo>();
-    status = filter->load(path, version);
+    try
+    {
+        status = filter->load(path, version);
+    }
+    catch (const Zelk::ArgumentError& error)
+    {
+        // A well-formed file that lacks a part every filter has (its information or its presets) is a file of
+        // an invalid format: reported as such, and the other filters of the folder still load.
+        Zelk::Kernel::log_message(
+            format(L"Filter %ls was not loaded: %ls\n", path.c_str(), error.get_message().c_str()));
+        status = FILTER_READ_UNREADABLE;
+    }
     if (status != 1)
         filter.reset();
     return filter;

@@ -411,10 +411,11 @@ void FilterStorage::run_load(bool check_structure, bool first_load)
         show_message(format(L"The library structure file %ls is damaged. It was set aside, and the library is shown "
                             L"without it until it is downloaded again.",
                             m_library_structure->get_structure_path().c_str()));
+    std::vector<std::unique_ptr<LibraryFilterInfo>> dropped;
     if (structure_read)
     {
         rebuild_library_categories();
-        load_library_filters(first_load, cached, changed);
+        load_library_filters(first_load, cached, changed, dropped);
         remove_duplicate_library_filters();
     }
     else if (m_replaced != nullptr && !m_library_borrowed)
@@ -426,6 +427,7 @@ void FilterStorage::run_load(bool check_structure, bool first_load)
     }
     m_library_thumbnails->clear();
     load_user_filters(cached, changed);
+    move_dropped_library_filters(dropped);
     if (first_load)
         remove_stale_temporaries();
     {

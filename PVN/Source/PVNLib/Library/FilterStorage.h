@@ -211,11 +211,16 @@ public:
     std::vector<std::unique_ptr<FilterInfo>>& get_project_filters() { return m_project_filters; }
     const std::vector<std::unique_ptr<FilterInfo>>& get_project_filters() const { return m_project_filters; }
 
-    // Load steps of the library: categories from the structure, filters against the cached information (a
-    // filter the structure no longer lists is left out; its file stays), older versions of one library id.
+    // Load steps of the library: categories from the structure, filters against the cached information, older
+    // versions of one library id. A filter the structure does not place (its version is not listed, or its
+    // category is not there) is left out, its file kept; one that was shown until a reload after a change of the
+    // structure dropped it is handed back in `dropped` and then moved to the default custom-filters folder with
+    // the user's presets.
     void rebuild_library_categories();
-    void load_library_filters(bool first_load, CachedFilterInfos& cached, bool& changed);
+    void load_library_filters(bool first_load, CachedFilterInfos& cached, bool& changed,
+                              std::vector<std::unique_ptr<LibraryFilterInfo>>& dropped);
     void remove_duplicate_library_filters();
+    void move_dropped_library_filters(std::vector<std::unique_ptr<LibraryFilterInfo>>& dropped);
 
     // ---- Saving, renaming, importing ----
     // Saves new filter information: as a new filter of the category's folder, or into the existing filter
@@ -334,8 +339,9 @@ private:
 
     void make_roots(Content& content, bool with_library_root);
     void run_load(bool check_structure, bool first_load);
-    // Places a new library filter into its category, or drops it when the structure does not list it.
-    void link_library_filter(std::unique_ptr<LibraryFilterInfo> filter);
+    // Places a new library filter into its category and takes it; false, leaving it, when the structure does not
+    // place it.
+    bool link_library_filter(std::unique_ptr<LibraryFilterInfo>& filter);
     // Builds a new content for the steps of a reload; the old one is dropped only when they all succeed.
     // library_borrowed: the new content took over the library root and filters of the current one.
     template <class Steps>

@@ -8,6 +8,7 @@
 #include "PVNLib/Library/LibraryStructure.h"
 
 #include "Zelk_Core/Exception.h"
+#include "Zelk_Core/Log.h"
 #include "Zelk_Core/Strings.h"
 #include "Zelk_IO/Utils.h"
 
@@ -58,22 +59,58 @@ void FilterStorage::rebuild_library_categories()
     }
 }
 
-void FilterStorage::link_library_filter(std::unique_ptr<LibraryFilterInfo> filter)
+bool FilterStorage::link_library_filter(std::unique_ptr<LibraryFilterInfo>& filter)
 {
     const int32_t library_id = filter->get_library_id();
     if (!m_library_structure->has_filter(library_id, filter->get_version()))
-        return; // not listed: the filter is not shown; its file stays
+        return false;
     const int32_t category_id = m_library_structure->get_family_category(library_id);
     FilterCategory* found = find_library_category(category_id);
     if (found == nullptr)
-        return;
+        return false;
     auto* category = Zelk::checked_cast<FilterCategoryLib>(found);
     if (category->get_library_id() != category_id)
-        return;
+        return false;
     add_library_filter(std::move(filter), category);
+    return true;
 }
 
-void FilterStorage::load_library_filters(bool first_load, CachedFilterInfos& cached, bool& changed)
+void FilterStorage::move_dropped_library_filters(std::vector<std::unique_ptr<LibraryFilterInfo>>& dropped)
+{
+    for (std::unique_ptr<LibraryFilterInfo>& filter : dropped)
+    {
+        const std::wstring path = filter->get_path();
+        try
+        {
+            ensure_filter_loaded(*filter);
+            if (!filter->load_my_presets(m_library_folder))
+                report_problem(LOAD_PROBLEM_INVALID_PRESETS, get_application_version(), path);
+            filter->load_my_settings(m_library_folder);
+            filter->convert_my_presets_to_factory();
+            auto custom = std::make_unique<FilterInfo>();
+            custom->load_from_item(filter->build_item());
+            custom->set_schema(filter->get_schema());
+            custom->set_localized_name(filter->get_localized_name());
+            save_user_filter(std::move(custom), nullptr, nullptr);
+            // The copy is written: the library's file and the user's presets beside it go.
+            if (may_remove(path))
+                Zelk::IO::delete_file(path, true);
+            const std::wstring presets = filter->get_my_presets_path(m_library_folder);
+            if (may_remove(presets))
+                Zelk::IO::delete_file(presets, true);
+        }
+        catch (const Zelk::Exception& error)
+        {
+            // Its file stays in the library folder, where the next change of the structure finds it again.
+            Zelk::Kernel::log_message(format(L"The library filter %ls could not be moved to the custom filters: %ls\n",
+                                             path.c_str(), error.get_message().c_str()));
+        }
+    }
+    dropped.clear();
+}
+
+void FilterStorage::load_library_filters(bool first_load, CachedFilterInfos& cached, bool& changed,
+                                         std::vector<std::unique_ptr<LibraryFilterInfo>>& dropped)
 {
     const bool up_to_date = m_system_up_to_date;
     m_system_up_to_date = true;
@@ -103,6 +140,11 @@ void FilterStorage::load_library_filters(bool first_load, CachedFilterInfos& cac
         }
         return read;
     };
+    // The files shown before this reload: only those can be dropped by it.
+    std::set<std::wstring> shown;
+    if (!first_load && m_replaced != nullptr && !m_library_borrowed)
+        for (const std::unique_ptr<LibraryFilterInfo>& filter : m_replaced->library_filters)
+            shown.insert(filter->get_path());
     for (const Zelk::IO::NodeInfo& file : files)
     {
         const std::wstring path = Zelk::IO::combine_path(folder, file.name);
@@ -149,7 +191,10 @@ void FilterStorage::load_library_filters(bool first_load, CachedFilterInfos& cac
             filter = from_cache(path, entry->second);
             changed = true;
         }
-        link_library_filter(std::move(filter));
+        // A filter the structure does not place is not shown; its file stays. One that was shown until a change
+        // of the structure dropped it moves to the custom filters.
+        if (!link_library_filter(filter) && shown.count(path) != 0)
+            dropped.push_back(std::move(filter));
     }
 }
 

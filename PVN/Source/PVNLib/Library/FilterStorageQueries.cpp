@@ -293,10 +293,17 @@ bool FilterStorage::is_custom_storage_outside_library() const
 {
     if (!m_content.user_root)
         return false;
-    if (m_content.user_root->get_subcategories_count(false) > 1 || m_library_folder.empty())
+    if (m_library_folder.empty())
         return false;
-    const auto* first = Zelk::checked_cast<const FilterCategory>(m_content.user_root->get_item(0));
-    return first->get_path().find(m_library_folder) == std::wstring::npos;
+    // Any storage folder outside the data folder holds filters that a backup of the data folder leaves out.
+    const std::uint32_t count = m_content.user_root->get_subcategories_count(false);
+    for (std::uint32_t index = 0; index < count; ++index)
+    {
+        const auto* storage = Zelk::checked_cast<const FilterCategory>(m_content.user_root->get_item(index));
+        if (storage->get_path().find(m_library_folder) == std::wstring::npos)
+            return true;
+    }
+    return false;
 }
 
 bool FilterStorage::get_library_group_name(int32_t group_id, std::wstring& name) const

@@ -220,22 +220,23 @@ bool LibraryStructure::may_write(const std::wstring& path, FileState state)
     return false;
 }
 
-bool LibraryStructure::read_structure()
+bool LibraryStructure::read_file(const std::wstring& path, XMLSerializer& serializer, FileState& state,
+                                 std::unique_ptr<DataItem>& on_disk, void (LibraryStructure::*take)(const DataItem&),
+                                 void (LibraryStructure::*reset)(), const wchar_t* failure, bool& damaged)
 {
-    m_structure_damaged = false;
-    m_structure_on_disk.reset();
-    if (!Zelk::IO::file_exists(m_structure_path))
+    on_disk.reset();
+    if (!Zelk::IO::file_exists(path))
     {
-        m_structure_file_state = FileState::read;
+        state = FileState::read;
         return false;
     }
     bool content_error = true;
     try
     {
-        std::unique_ptr<DataItem> root = read_document(m_structure_path, m_structure_serializer);
-        read_structure_document(*root);
-        m_structure_file_state = FileState::read;
-        m_structure_on_disk = std::move(root);
+        std::unique_ptr<DataItem> root = read_document(path, serializer);
+        (this->*take)(*root);
+        state = FileState::read;
+        on_disk = std::move(root);
         return true;
     }
     catch (const Zelk::Helpers::CallErrorBase& error)
@@ -250,11 +251,19 @@ bool LibraryStructure::read_structure()
     catch (...)
     {
     }
-    Zelk::Kernel::log_message(L"Could not read library structure (file corrupted) -- resetting.\n");
-    reset_structure();
-    m_structure_damaged = true;
-    m_structure_file_state = put_aside(m_structure_path, content_error);
+    Zelk::Kernel::log_message(failure);
+    (this->*reset)();
+    damaged = true;
+    state = put_aside(path, content_error);
     return false;
+}
+
+bool LibraryStructure::read_structure()
+{
+    m_structure_damaged = false;
+    return read_file(m_structure_path, m_structure_serializer, m_structure_file_state, m_structure_on_disk,
+                     &LibraryStructure::read_structure_document, &LibraryStructure::reset_structure,
+                     L"Could not read library structure (file corrupted) -- resetting.\n", m_structure_damaged);
 }
 
 void LibraryStructure::read_structure_document(const DataItem& root)
@@ -348,36 +357,10 @@ void LibraryStructure::reset_structure()
 
 void LibraryStructure::read_library()
 {
-    m_library_on_disk.reset();
-    if (!Zelk::IO::file_exists(m_library_path))
-    {
-        m_library_file_state = FileState::read;
-        return;
-    }
-    bool content_error = true;
-    try
-    {
-        std::unique_ptr<DataItem> root = read_document(m_library_path, m_library_serializer);
-        read_library_document(*root);
-        m_library_file_state = FileState::read;
-        m_library_on_disk = std::move(root);
-        return;
-    }
-    catch (const Zelk::Helpers::CallErrorBase& error)
-    {
-        content_error = false;
-        Zelk::Kernel::report_exception(error);
-    }
-    catch (const Zelk::Exception& error)
-    {
-        Zelk::Kernel::report_exception(error);
-    }
-    catch (...)
-    {
-    }
-    Zelk::Kernel::log_message(L"Could not read library (file corrupted) -- resetting.\n");
-    reset_library();
-    m_library_file_state = put_aside(m_library_path, content_error);
+    bool damaged = false;
+    read_file(m_library_path, m_library_serializer, m_library_file_state, m_library_on_disk,
+              &LibraryStructure::read_library_document, &LibraryStructure::reset_library,
+              L"Could not read library (file corrupted) -- resetting.\n", damaged);
 }
 
 void LibraryStructure::read_library_document(const DataItem& root)
@@ -450,17 +433,35 @@ void LibraryStructure::save_structure()
             .set_integer(static_cast<std::int32_t>(group.m_filter_type.get_id()));
         item.add_parameter(TYPE_INTEGER, L"order").set_integer(group.m_order);
     }
+    // Only records the load accepts are written: a category of an unknown group, a family of an unknown
+    // category or a filter of an unknown family (which an answer of the library service may leave) would make
+    // the whole file unreadable. What is left out is no longer placed, and the filter storage treats it so.
+    std::size_t left_out = 0;
     DataItem& categories = root.add_unique_item(L"Categories");
     for (const auto& [id, category] : m_categories)
     {
+        if (m_groups.count(category.m_group) == 0)
+        {
+            ++left_out;
+            continue;
+        }
         DataItem& item = categories.add_item(L"Category");
         item.add_parameter(TYPE_STRING, L"name").set_string(category.m_name);
         item.add_parameter(TYPE_INTEGER, L"id").set_integer(category.m_id);
         item.add_parameter(TYPE_INTEGER, L"group").set_integer(category.m_group);
     }
     DataItem& families = root.add_unique_item(L"Families");
+    const auto placed = [this](std::int32_t category_id) {
+        const auto category = m_categories.find(category_id);
+        return category != m_categories.end() && m_groups.count(category->second.m_group) != 0;
+    };
     for (const auto& [id, family] : m_families)
     {
+        if (!placed(family.m_category))
+        {
+            ++left_out;
+            continue;
+        }
         DataItem& item = families.add_item(L"Family");
         item.add_parameter(TYPE_INTEGER, L"id").set_integer(id);
         item.add_parameter(TYPE_INTEGER, L"category").set_integer(family.m_category);
@@ -474,6 +475,12 @@ void LibraryStructure::save_structure()
     DataItem& filters = root.add_unique_item(L"Filters");
     for (const auto& [key, filter] : m_filters)
     {
+        const auto family = m_families.find(key.m_family_id);
+        if (family == m_families.end() || !placed(family->second.m_category))
+        {
+            ++left_out;
+            continue;
+        }
         DataItem& item = filters.add_item(L"Filter");
         item.add_parameter(TYPE_INTEGER, L"family_id").set_integer(filter.m_family_id);
         item.add_parameter(TYPE_INTEGER, L"version").set_integer(filter.m_version);
@@ -482,6 +489,10 @@ void LibraryStructure::save_structure()
         item.add_parameter(TYPE_ID, L"author_stamp").set_id(filter.m_author_stamp);
         item.add_parameter(TYPE_BOOLEAN, L"viewed").set_boolean(filter.m_viewed);
     }
+    if (left_out != 0)
+        Zelk::Kernel::log_message(format(L"Library structure: %zu records without their group, category or family "
+                                          L"were left out of %ls.\n",
+                                          left_out, m_structure_path.c_str()));
     write_if_changed(m_structure_serializer, m_structure_path, std::move(root), m_structure_on_disk);
     m_structure_file_state = FileState::read;
 }

@@ -254,6 +254,13 @@ private:
     void read_library();
     void read_library_document(const Serialization::DataItem& root);
     void reset_library();
+    // Reads one of the two files into the store through `take` and keeps its document as `on_disk`. After a
+    // failure: logs `failure`, clears that part through `reset`, sets `damaged` and sets the file aside.
+    // False when the file is absent or could not be read.
+    bool read_file(const std::wstring& path, Serialization::XMLSerializer& serializer, FileState& state,
+                   std::unique_ptr<Serialization::DataItem>& on_disk,
+                   void (LibraryStructure::*take)(const Serialization::DataItem&), void (LibraryStructure::*reset)(),
+                   const wchar_t* failure, bool& damaged);
     // Reads a whole document; throws for a missing, oversized or malformed file.
     std::unique_ptr<Serialization::DataItem> read_document(const std::wstring& path,
                                                            Serialization::XMLSerializer& serializer);

@@ -58,6 +58,11 @@ public:
     const Bitmap& get_small_preview() const;
     void set_small_preview(std::unique_ptr<Bitmap> preview);
 
+    // Why the version's filter file from the server cannot be loaded; empty until a load of it failed. A version
+    // whose file failed is not asked for again.
+    const std::wstring& get_load_failure() const { return m_load_failure; }
+    void set_load_failure(const std::wstring& reason) { m_load_failure = reason; }
+
     // The library file name of the version without extension: "Library_%i-%i", or "Library_%i" for version 0.
     std::wstring get_file_name() const;
     // "<state> (family, version, category) <preview> <info>", for diagnostics.
@@ -76,6 +81,7 @@ private:
     std::unique_ptr<Bitmap> m_preview;
     std::unique_ptr<Bitmap> m_small_preview;
     LibraryFilterInfo* m_info = nullptr;
+    std::wstring m_load_failure;
     const LibraryStructure& m_store;
 };
 

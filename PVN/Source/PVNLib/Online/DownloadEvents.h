@@ -5,6 +5,7 @@
 
 #include "PVNLib/Core/Version.h"
 #include "PVNLib/Online/DownloadCategory.h"
+#include "PVNLib/Online/ServiceFailure.h"
 
 #include "Zelk_Core/Environment.h"
 #include "Zelk_Core/Events.h"
@@ -30,7 +31,10 @@ public:
     static constexpr std::int32_t STATUS_TCP_ERROR = 4;
 
     DownloadResult() = default;
-    DownloadResult(std::int32_t status, const std::wstring& message) : m_status(status), m_message(message) {}
+    DownloadResult(std::int32_t status, const std::wstring& message, ServiceFailure failure = ServiceFailure::other)
+        : m_status(status), m_message(message), m_failure(failure)
+    {
+    }
 
     // "OK", "canceled", "error", "TCP error"; empty for any other status.
     static std::wstring get_status_text(std::int32_t status);
@@ -39,6 +43,8 @@ public:
 
     std::int32_t m_status = STATUS_OK;
     std::wstring m_message;
+    // For a failure: its class, when it has one of its own.
+    ServiceFailure m_failure = ServiceFailure::other;
 };
 
 // The request types: the type of a start event, the body that runs it and the result event it posts.

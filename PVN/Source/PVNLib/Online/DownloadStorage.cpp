@@ -320,7 +320,7 @@ DownloadResult DownloadStorage::make_failure_result(const DownloadStorageError& 
     if (m_client->is_aborted())
         return DownloadResult(DownloadResult::STATUS_CANCELED, std::wstring());
     return DownloadResult(error.is_connection_error() ? DownloadResult::STATUS_TCP_ERROR : DownloadResult::STATUS_ERROR,
-                          error.get_message());
+                          error.get_message(), error.get_failure());
 }
 
 // ---- Requests (application's thread) ----

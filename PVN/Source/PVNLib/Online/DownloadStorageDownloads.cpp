@@ -124,7 +124,17 @@ bool DownloadStorage::obtain_filter_info(FilterUpdateInfo& record)
         m_client->get_filter_xml(record.get_family_id(), record.get_version_id());
     const std::wstring path = get_cache_file_path(record);
     Zelk::IO::replace_file_contents(path, stream->get_data(), stream->get_size());
-    std::unique_ptr<LibraryFilterInfo> info = read_library_filter(path);
+    // Only a file that loads stays in the cache.
+    std::unique_ptr<LibraryFilterInfo> info;
+    try
+    {
+        info = read_library_filter(path);
+    }
+    catch (...)
+    {
+        Zelk::IO::delete_file(path, true);
+        throw;
+    }
     record.set_info(info.get());
     m_loaded_infos.push_back(std::move(info));
     return true;
@@ -175,8 +185,26 @@ void DownloadStorage::download_filter_xml_implementation(const DownloadStartEven
     {
         write_log(format(L"download_filter_xml_implementation. family_id (%i), version (%i).", record.get_family_id(),
                          record.get_version_id()));
-        if (!record.has_info() && record.get_required_client_version() <= get_application_version().get_major())
-            obtain_filter_info(record);
+        // A file from the server that cannot be loaded is noted in its record, which the window shows, and
+        // is not asked for again.
+        if (!record.has_info() && record.get_load_failure().empty() &&
+            record.get_required_client_version() <= get_application_version().get_major())
+        {
+            try
+            {
+                obtain_filter_info(record);
+            }
+            catch (const DownloadStorageError&)
+            {
+                throw;
+            }
+            catch (const Zelk::Exception& error)
+            {
+                write_log(format(L"Filter (%i, %i) cannot be loaded: %ls", record.get_family_id(),
+                                 record.get_version_id(), error.get_message().c_str()));
+                record.set_load_failure(error.get_message());
+            }
+        }
         post(is_aborted() ? canceled : DownloadResult(DownloadResult::STATUS_OK, std::wstring()));
     }
     catch (const DownloadStorageError& error)

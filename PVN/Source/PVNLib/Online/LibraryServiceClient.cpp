@@ -110,6 +110,8 @@ public:
             throw DownloadStorageError(OPERATION_ABORTED);
         m_soap = client.get_soap(m_failure);
         std::lock_guard lock(client.m_settings_mutex);
+        client.m_call_deadline = std::chrono::steady_clock::now() + client.m_call_time_limit;
+        client.m_call_failure = ServiceFailure::other;
         client.m_call_proxy_host = client.m_proxy_host;
         m_soap->proxy_host = client.m_call_proxy_host.empty() ? nullptr : client.m_call_proxy_host.c_str();
         m_soap->proxy_port = static_cast<int>(client.m_proxy_port);
@@ -131,13 +133,27 @@ public:
     const char* status_url() const { return m_status_url.c_str(); }
     const std::wstring& failure() const { return m_failure; }
 
-    // Throws the operation's failure when the call did not succeed.
+    // Throws the operation's failure when the call did not succeed: a call that ran out of time, met a
+    // certificate for another name or got an answer that cannot be read says so; a fault of the service, a
+    // refused connection and an abort fail with the operation's message.
     void check(int code)
     {
         if (code == SOAP_OK)
             return;
         m_client.log_fault(m_soap, !m_carries_password);
-        throw DownloadStorageError(m_failure, code == SOAP_TCP_ERROR);
+        // The connection of a failed call may hold the rest of an answer it did not read: the next call makes a
+        // new one rather than reading that rest as its own answer.
+        soap_force_closesock(m_soap);
+        ServiceFailure failure = m_client.m_call_failure;
+        if (m_client.is_aborted())
+            failure = ServiceFailure::other;
+        // An HTTP status of success as the error: the body that came with it could not be read.
+        else if (failure == ServiceFailure::other && code != SOAP_TCP_ERROR && code != SOAP_SSL_ERROR &&
+                 !soap_soap_error_check(code) && (!soap_http_error_check(code) || (code >= 200 && code < 300)))
+            failure = ServiceFailure::unreadable_answer;
+        if (failure == ServiceFailure::other)
+            throw DownloadStorageError(m_failure, code == SOAP_TCP_ERROR);
+        throw DownloadStorageError(describe_service_failure(failure), false, failure);
     }
 
 private:
@@ -219,6 +235,12 @@ void LibraryServiceClient::set_name_resolver(NameResolver resolver)
 {
     std::lock_guard lock(m_settings_mutex);
     m_name_resolver = resolver;
+}
+
+void LibraryServiceClient::set_call_time_limit(std::chrono::milliseconds limit)
+{
+    std::lock_guard lock(m_settings_mutex);
+    m_call_time_limit = limit;
 }
 
 void LibraryServiceClient::open_soap_log()

@@ -5,6 +5,7 @@
 
 #include "PVNLib/Core/Version.h"
 #include "PVNLib/Online/FilterSubmissionParameters.h"
+#include "PVNLib/Online/ServiceFailure.h"
 
 #include "Zelk_Core/Exception.h"
 #include "Zelk_Core/Languages.h"
@@ -14,6 +15,7 @@
 #include "Zelk_IO/MemoryStream.h"
 
 #include <atomic>
+#include <chrono>
 #include <cstdint>
 #include <cstdio>
 #include <memory>
@@ -37,18 +39,21 @@ class LibraryStructure;
 class DownloadStorageError : public Zelk::RuntimeError
 {
 public:
-    explicit DownloadStorageError(const std::wstring& message, bool connection_error = false)
-        : Zelk::RuntimeError(message), m_connection_error(connection_error)
+    explicit DownloadStorageError(const std::wstring& message, bool connection_error = false,
+                                  ServiceFailure failure = ServiceFailure::other)
+        : Zelk::RuntimeError(message), m_connection_error(connection_error), m_failure(failure)
     {
     }
 
     bool is_connection_error() const { return m_connection_error; }
+    ServiceFailure get_failure() const { return m_failure; }
 
     DownloadStorageError* clone() const override { return new DownloadStorageError(*this); }
     [[noreturn]] void raise() const override { throw DownloadStorageError(*this); }
 
 private:
     bool m_connection_error;
+    ServiceFailure m_failure;
 };
 
 // One filter of a library account as the service lists it.
@@ -77,6 +82,8 @@ public:
     using NameResolver = int (*)(const char* host, const char* service, const struct addrinfo* hints,
                                  struct addrinfo** addresses);
 
+    // The time one call may take, from its connection to the last byte of its answer, whatever the server sends.
+    static constexpr std::chrono::milliseconds CALL_TIME_LIMIT{90000};
     // Previews larger than this many pixels are refused.
     static constexpr std::int64_t MAX_PREVIEW_PIXELS = 4096 * 4096;
     // Preset previews asked for in one call.
@@ -98,6 +105,8 @@ public:
     // The resolver of host names (::getaddrinfo unless set). It runs on a thread of its own that an abort no
     // longer waits for, and may be called again before an abandoned call has ended.
     void set_name_resolver(NameResolver resolver);
+    // The time one call may take (CALL_TIME_LIMIT unless set).
+    void set_call_time_limit(std::chrono::milliseconds limit);
 
     // Raised: breaks off the running call by shutting its connection down and fails every later call with
     // "Operation aborted." until lowered; returns once no call is in progress.
@@ -151,6 +160,12 @@ private:
     // runtime.
     int connect_abortably(struct soap* soap, const char* endpoint, const char* host, int port);
     static void shut_connection_down(Zelk::Threading::ExecutionContext* context, void* client);
+    // The runtime's transfers, each waiting no longer than the running call's deadline leaves.
+    static std::size_t receive_in_time(struct soap* soap, char* buffer, std::size_t length);
+    static int send_in_time(struct soap* soap, const char* data, std::size_t length);
+    // Sets the runtime's waits to what is left of the call's time; false, with the call marked as timed out,
+    // when nothing is left.
+    bool limit_wait(struct soap* soap);
 
     struct soap* m_soap = nullptr;
     const std::int64_t m_voter_id;
@@ -166,6 +181,11 @@ private:
     std::uint32_t m_proxy_port = 0;
     std::string m_ca_file;
     NameResolver m_name_resolver = nullptr;
+    std::chrono::milliseconds m_call_time_limit = CALL_TIME_LIMIT;
+
+    // The running call's deadline and what made it fail, on the call's thread.
+    std::chrono::steady_clock::time_point m_call_deadline;
+    ServiceFailure m_call_failure = ServiceFailure::other;
 
     // The proxy host that the context points to during a call.
     std::string m_call_proxy_host;
@@ -178,6 +198,8 @@ private:
     // While the client connects by itself: the wake-up descriptor that an abort writes to.
     int m_wake_up = -1;
     int (*m_runtime_close)(struct soap*, int) = nullptr;
+    std::size_t (*m_runtime_receive)(struct soap*, char*, std::size_t) = nullptr;
+    int (*m_runtime_send)(struct soap*, const char*, std::size_t) = nullptr;
 
     std::FILE* m_soap_log = nullptr;
 };

@@ -41,17 +41,6 @@ namespace
 
 using Clock = std::chrono::steady_clock;
 
-// The end of a wait of the runtime's connect timeout: seconds when positive, microseconds when negative,
-// none when zero.
-Clock::time_point deadline_of(int timeout)
-{
-    if (timeout > 0)
-        return Clock::now() + std::chrono::seconds(timeout);
-    if (timeout < 0)
-        return Clock::now() + std::chrono::microseconds(-static_cast<long long>(timeout));
-    return Clock::time_point::max();
-}
-
 enum class Wait
 {
     Ready,
@@ -182,9 +171,8 @@ addrinfo* resolve(struct soap* soap, const char* host, int port, int wake_up, Cl
 
 // A non-blocking TCP connection to the first address of the host that answers.
 int connect_socket(struct soap* soap, const char* host, int port, int wake_up,
-                   LibraryServiceClient::NameResolver resolver)
+                   LibraryServiceClient::NameResolver resolver, Clock::time_point deadline)
 {
-    const auto deadline = deadline_of(soap->connect_timeout);
     addrinfo* addresses = resolve(soap, host, port, wake_up, deadline, resolver);
     if (addresses == nullptr)
         return SOAP_INVALID_SOCKET;
@@ -233,13 +221,12 @@ int connect_socket(struct soap* soap, const char* host, int port, int wake_up,
 
 // Asks the proxy on the connected socket for a tunnel to the host; false with the context's error set when
 // the proxy refuses it or the wait ends.
-bool open_tunnel(struct soap* soap, int socket, const char* host, int port, int wake_up)
+bool open_tunnel(struct soap* soap, int socket, const char* host, int port, int wake_up, Clock::time_point deadline)
 {
     const std::string authority =
         (std::strchr(host, ':') != nullptr ? "[" + std::string(host) + "]" : std::string(host)) + ":" +
         std::to_string(port);
     const std::string request = "CONNECT " + authority + " HTTP/1.1\r\nHost: " + authority + "\r\n\r\n";
-    const auto deadline = deadline_of(soap->connect_timeout);
     Wait wait = Wait::Ready;
     for (std::size_t sent = 0; sent < request.size() && wait == Wait::Ready;)
     {
@@ -275,8 +262,9 @@ bool open_tunnel(struct soap* soap, int socket, const char* host, int port, int 
 }
 
 // The TLS session over the connected socket, its handshake done and the server's certificate verified; null
-// with the context's error set otherwise.
-SSL* secure(struct soap* soap, int socket, const char* host, int port, int wake_up)
+// with the context's error set otherwise, and the mismatch flag set when the certificate is for another name.
+SSL* secure(struct soap* soap, int socket, const char* host, int port, int wake_up, Clock::time_point deadline,
+            bool& name_mismatch)
 {
     if (soap->ctx == nullptr || LibraryService::check_host_of_connection(soap, host) != SOAP_OK)
     {
@@ -295,7 +283,6 @@ SSL* secure(struct soap* soap, int socket, const char* host, int port, int wake_
     if (soap->session != nullptr && soap->session_port == port && std::strcmp(soap->session_host, host) == 0)
         SSL_set_session(ssl, soap->session);
 
-    const auto deadline = deadline_of(soap->connect_timeout);
     for (;;)
     {
         const int done = SSL_connect(ssl);
@@ -306,19 +293,27 @@ SSL* secure(struct soap* soap, int socket, const char* host, int port, int wake_
         const Wait wait = events != 0 ? wait_for(socket, events, wake_up, deadline) : Wait::Failed;
         if (wait != Wait::Ready)
         {
+            const long verified = SSL_get_verify_result(ssl);
+            name_mismatch = verified == X509_V_ERR_HOSTNAME_MISMATCH || verified == X509_V_ERR_IP_ADDRESS_MISMATCH;
             SSL_free(ssl);
-            fail(soap, reason_of(wait, "The TLS handshake failed."), wait == Wait::Failed ? SOAP_SSL_ERROR : SOAP_TCP_ERROR);
+            fail(soap, name_mismatch ? "The server's certificate does not match its name."
+                                     : reason_of(wait, "The TLS handshake failed."),
+                 wait == Wait::Failed ? SOAP_SSL_ERROR : SOAP_TCP_ERROR);
             return nullptr;
         }
     }
     // The context asks for the peer's verification; a session without a verified certificate is never used.
     X509* certificate = SSL_get1_peer_certificate(ssl);
-    const bool verified = certificate != nullptr && SSL_get_verify_result(ssl) == X509_V_OK;
+    const long result = SSL_get_verify_result(ssl);
+    const bool verified = certificate != nullptr && result == X509_V_OK;
     X509_free(certificate);
     if (!verified)
     {
+        name_mismatch = result == X509_V_ERR_HOSTNAME_MISMATCH || result == X509_V_ERR_IP_ADDRESS_MISMATCH;
         SSL_free(ssl);
-        fail(soap, "The server's certificate is not verified.", SOAP_SSL_ERROR);
+        fail(soap, name_mismatch ? "The server's certificate does not match its name."
+                                 : "The server's certificate is not verified.",
+             SOAP_SSL_ERROR);
         return nullptr;
     }
     return ssl;
@@ -345,18 +340,23 @@ int LibraryServiceClient::connect_abortably(struct soap* soap, const char* endpo
         std::lock_guard lock(m_settings_mutex);
         resolver = m_name_resolver;
     }
+    // Every step of the connection waits within the call's deadline.
+    const Clock::time_point deadline = m_call_deadline;
     int socket = is_aborted() ? fail(soap, "The connection was aborted.", SOAP_TCP_ERROR)
-                 : proxied    ? connect_socket(soap, soap->proxy_host, soap->proxy_port, wake_up, resolver)
-                              : connect_socket(soap, host, port, wake_up, resolver);
+                 : proxied    ? connect_socket(soap, soap->proxy_host, soap->proxy_port, wake_up, resolver, deadline)
+                              : connect_socket(soap, host, port, wake_up, resolver, deadline);
     // Over HTTP a proxy takes the requests themselves; over HTTPS it carries a tunnel to the host.
-    if (soap_valid_socket(socket) && proxied && secured && !open_tunnel(soap, socket, host, port, wake_up))
+    if (soap_valid_socket(socket) && proxied && secured && !open_tunnel(soap, socket, host, port, wake_up, deadline))
     {
         ::close(socket);
         socket = SOAP_INVALID_SOCKET;
     }
     if (soap_valid_socket(socket) && secured)
     {
-        SSL* ssl = secure(soap, socket, host, port, wake_up);
+        bool name_mismatch = false;
+        SSL* ssl = secure(soap, socket, host, port, wake_up, deadline, name_mismatch);
+        if (name_mismatch)
+            m_call_failure = ServiceFailure::certificate_mismatch;
         if (ssl == nullptr)
         {
             ::close(socket);
@@ -374,6 +374,8 @@ int LibraryServiceClient::connect_abortably(struct soap* soap, const char* endpo
     }
     if (soap_valid_socket(socket))
         soap->error = SOAP_OK;
+    else if (Clock::now() >= deadline && m_call_failure == ServiceFailure::other)
+        m_call_failure = ServiceFailure::timed_out;
 
     std::lock_guard lock(m_socket_mutex);
     m_wake_up = -1;

@@ -1,11 +1,13 @@
 // The library client's connection: the SOAP context made once with TLS, the connection of the running call made
-// known to an abort, and the fault log.
+// known to an abort, the transfers held to the call's deadline, and the fault log.
 #include "PVNLib/Online/LibraryServiceClient.h"
 
 #include "LibraryService/LibraryService.h"
 
 #include <sys/socket.h>
 #include <unistd.h>
+
+#include <algorithm>
 
 namespace PVNLib
 {
@@ -54,6 +56,44 @@ int LibraryServiceClient::close_connection(struct soap* soap, int socket)
     return self->m_runtime_close(soap, socket);
 }
 
+bool LibraryServiceClient::limit_wait(struct soap* soap)
+{
+    using namespace std::chrono;
+    const auto left = duration_cast<microseconds>(m_call_deadline - steady_clock::now()).count();
+    if (left <= 0)
+    {
+        m_call_failure = ServiceFailure::timed_out;
+        return false;
+    }
+    // Negative: microseconds. A wait of the runtime never outlasts the call.
+    const int wait = -static_cast<int>(std::min<long long>(left, 90LL * 1000 * 1000));
+    soap->recv_timeout = wait;
+    soap->send_timeout = wait;
+    return true;
+}
+
+std::size_t LibraryServiceClient::receive_in_time(struct soap* soap, char* buffer, std::size_t length)
+{
+    auto* self = static_cast<LibraryServiceClient*>(soap->user);
+    if (!self->limit_wait(soap))
+        return 0;
+    const std::size_t got = self->m_runtime_receive(soap, buffer, length);
+    if (got == 0 && std::chrono::steady_clock::now() >= self->m_call_deadline)
+        self->m_call_failure = ServiceFailure::timed_out;
+    return got;
+}
+
+int LibraryServiceClient::send_in_time(struct soap* soap, const char* data, std::size_t length)
+{
+    auto* self = static_cast<LibraryServiceClient*>(soap->user);
+    if (!self->limit_wait(soap))
+        return soap->error = SOAP_EOF;
+    const int sent = self->m_runtime_send(soap, data, length);
+    if (sent != SOAP_OK && std::chrono::steady_clock::now() >= self->m_call_deadline)
+        self->m_call_failure = ServiceFailure::timed_out;
+    return sent;
+}
+
 struct soap* LibraryServiceClient::get_soap(const std::wstring& failure)
 {
     if (m_soap != nullptr)
@@ -95,6 +135,10 @@ struct soap* LibraryServiceClient::get_soap(const std::wstring& failure)
     soap->fopen = &LibraryServiceClient::open_connection;
     m_runtime_close = soap->fclosesocket;
     soap->fclosesocket = &LibraryServiceClient::close_connection;
+    m_runtime_receive = soap->frecv;
+    soap->frecv = &LibraryServiceClient::receive_in_time;
+    m_runtime_send = soap->fsend;
+    soap->fsend = &LibraryServiceClient::send_in_time;
     m_soap = soap;
     return soap;
 }

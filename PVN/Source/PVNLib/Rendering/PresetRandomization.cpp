@@ -76,6 +76,16 @@ double clamp_to(double value, double low, double high)
     return value > high ? high : value;
 }
 
+// r placed in the window of the percentage around k, both bounds kept inside [0, 1]; the whole of [0, 1] at 100%.
+double unit_window(double k, double percent, double r)
+{
+    if (percent == 100.0)
+        return r;
+    const double low = clamp_to(k - percent / 200.0, 0.0, 1.0);
+    const double high = clamp_to(k + percent / 200.0, 0.0, 1.0);
+    return low + (high - low) * r;
+}
+
 } // namespace
 
 double window(double v, double percent, double a, double b, double r)
@@ -158,14 +168,7 @@ double listed_size(const std::vector<double>& sizes, double base_size, double pe
     if (sizes.size() == 1)
         return sizes.front();
     const double last = static_cast<double>(sizes.size() - 1);
-    double u = r;
-    if (percent != 100.0)
-    {
-        const double k = static_cast<double>(index) / last;
-        const double low = clamp_to(k - percent / 200.0, 0.0, 1.0);
-        const double high = clamp_to(k + percent / 200.0, 0.0, 1.0);
-        u = low + (high - low) * r;
-    }
+    const double u = unit_window(static_cast<double>(index) / last, percent, r);
     // Nearest entry, halves to even; the clamp keeps the conversion inside the list.
     const double position = clamp_to(std::nearbyint(u * last), 0.0, last);
     return sizes[static_cast<std::size_t>(position)];
@@ -178,13 +181,7 @@ double free_size(double base_size, double side, double percent, double r)
     const double x = std::sqrt(base_size / side);
     if (!std::isfinite(x))
         return base_size;
-    double u = r;
-    if (percent != 100.0)
-    {
-        const double low = clamp_to(x - percent / 200.0, 0.0, 1.0);
-        const double high = clamp_to(x + percent / 200.0, 0.0, 1.0);
-        u = low + (high - low) * r;
-    }
+    const double u = unit_window(x, percent, r);
     return u * u * side;
 }
 

@@ -4,6 +4,7 @@
 #include "PVNLib/Graph/ComponentManager.h"
 #include "PVNLib/Graph/Renderer.h"
 
+#include "Zelk_Core/Log.h"
 #include "Zelk_Core/Strings.h"
 
 #include <algorithm>
@@ -73,6 +74,18 @@ int32_t RenderingManager::prepare_item_content(const QueueItem& item, uint32_t f
                     {
                         loader->add_request(DataExchangeStorage::ImageRequest{missing, false, &m_environment,
                                                                               &storage, m_storage_generation, tag});
+                        return 2;
+                    }
+                    catch (const Zelk::RuntimeError& error)
+                    {
+                        // The loader refuses the images (names this filter may not use): the item goes back to the
+                        // queue as after a load that failed, to render without them when it comes up again, and
+                        // the items after it go on.
+                        m_parked_items.erase(tag);
+                        storage.input_images_ready(item);
+                        Zelk::Kernel::log_message(L"[PVNLib::RenderingManager] Images not loaded: " +
+                                                  error.get_message() + L"\n");
+                        return 2;
                     }
                     catch (...)
                     {
@@ -81,7 +94,6 @@ int32_t RenderingManager::prepare_item_content(const QueueItem& item, uint32_t f
                         storage.input_images_ready(item);
                         throw;
                     }
-                    return 2;
                 }
             }
         }

@@ -82,16 +82,9 @@ public:
         const double m = (record.red + record.green + record.blue) / 3.0;
         const double t = m_threshold.sample(record, context, states, key, false);
         const double h = m_smooth.sample(record, context, states, key, false) * 0.5;
-
-        // The window keeps the smaller of the two half-widths left after clamping.
-        double u = clamp(t + h);
-        double l = clamp(t - h);
-        const double du = Zelk::Math::abs(u - t);
-        const double dl = Zelk::Math::abs(t - l);
-        if (du > dl)
-            u = clamp(t + dl);
-        else
-            l = clamp(t - du);
+        double l = 0.0;
+        double u = 0.0;
+        window(t, h, l, u);
 
         if (VARIANT == ThresholdVariant::DEBUG)
         {
@@ -139,13 +132,51 @@ public:
         record.alpha = (high[3] - record.alpha) * f + record.alpha;
     }
 
+    // With every setting constant (the only case the row path takes) the window and both colours are the same
+    // at every point of the run: they are read once, then each point chooses or blends as the point path does.
     bool compute_span(double* rgba, int32_t count, double x, double dx, double y, SamplingContext& context,
                       uint64_t key) override
     {
-        return ColorAdjustments::adjust_span(m_source, {m_threshold.map, m_smooth.map, m_low.map, m_high.map}, rgba, count, x, dx, y, context, key,
-                                             [&](SampleRecord& record, const auto& read_source) {
-                                                 adjust(record, context, nullptr, key, read_source);
-                                             });
+        if (m_threshold.map != nullptr || m_smooth.map != nullptr || m_low.map != nullptr || m_high.map != nullptr)
+            return false;
+        if (!m_source.sample_span(rgba, count, x, dx, y, context, key, true))
+            return false;
+        const bool clamped = m_source.span_reads_clamped(false);
+        const auto source = [clamped](double v) { return clamped ? (v > 1.0 ? 1.0 : (v > 0.0 ? v : 0.0)) : v; };
+        double l = 0.0;
+        double u = 0.0;
+        window(m_threshold.constant, m_smooth.constant * 0.5, l, u);
+        const double* low = m_low.color;
+        const double* high = m_high.color;
+        for (double* pixel = rgba; pixel != rgba + 4 * std::ptrdiff_t(count); pixel += 4)
+        {
+            const double m = (source(pixel[0]) + source(pixel[1]) + source(pixel[2])) / 3.0;
+            if (VARIANT == ThresholdVariant::DEBUG)
+            {
+                if (m > u)
+                    std::copy(high, high + 4, pixel);
+                else if (m < l || u == l)
+                    std::copy(low, low + 4, pixel);
+                else
+                {
+                    const double f = (m - l) / (u - l);
+                    for (int c = 0; c < 4; ++c)
+                        pixel[c] = low[c] + (high[c] - low[c]) * f;
+                }
+                continue;
+            }
+            if (m < l)
+                std::copy(low, low + 4, pixel);
+            else if (m >= u || u == l)
+                std::copy(high, high + 4, pixel);
+            else
+            {
+                const double f = (m - l) / (u - l);
+                for (int c = 0; c < 4; ++c)
+                    pixel[c] = (high[c] - low[c]) * f + low[c];
+            }
+        }
+        return true;
     }
 
     static const ClassInfo& get_class_info_static()
@@ -169,6 +200,20 @@ public:
     }
 
 private:
+    // The window [l, u] around threshold t with half-width h: it keeps the smaller of the two half-widths left
+    // after clamping.
+    static void window(double t, double h, double& l, double& u)
+    {
+        u = clamp(t + h);
+        l = clamp(t - h);
+        const double du = Zelk::Math::abs(u - t);
+        const double dl = Zelk::Math::abs(t - l);
+        if (du > dl)
+            u = clamp(t + dl);
+        else
+            l = clamp(t - du);
+    }
+
     // min(x, 1), then max(that, epsilon), in that order.
     static double clamp(double x) { return std::max(std::min(x, 1.0), EPSILON); }
 

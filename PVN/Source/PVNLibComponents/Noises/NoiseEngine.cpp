@@ -8,6 +8,11 @@
 #include <cmath>
 #include <cstddef>
 
+#if defined(__x86_64__) && defined(__GNUC__)
+#include <immintrin.h>
+#define PVN_NOISE_WIDE 1
+#endif
+
 namespace PVNLib
 {
 
@@ -397,25 +402,289 @@ double BasicNoiseImplementation::seamless_gradient_noise(const GradientOctave& o
     return lerp(r1, r0, sy);
 }
 
+namespace
+{
+
+inline double linear_shape(double v)
+{
+    const double t = (v + 1.0) * 0.5;
+    return 2.0 * (t > 1.0 ? 1.0 : (t >= 0.0 ? t : 0.0)) - 1.0;
+}
+
+#ifdef PVN_NOISE_WIDE
+
+#define PVN_WIDE __attribute__((target("avx2"), always_inline)) inline
+
+PVN_WIDE __m256d constant(double v) { return _mm256_set1_pd(v); }
+
+// Gathers with every lane enabled and a defined source (the unmasked forms read an undefined one).
+PVN_WIDE __m128i gather(const int32_t* base, __m128i index)
+{
+    return _mm_mask_i32gather_epi32(_mm_setzero_si128(), base, index, _mm_set1_epi32(-1), 4);
+}
+
+
+// a ? b : c lane by lane, a a comparison's mask.
+PVN_WIDE __m256d select(__m256d mask, __m256d if_true, __m256d if_false)
+{
+    return _mm256_blendv_pd(if_false, if_true, mask);
+}
+
+PVN_WIDE __m256d wide_lerp(__m256d a, __m256d b, __m256d s)
+{
+    return _mm256_add_pd(a, _mm256_mul_pd(s, _mm256_sub_pd(b, a)));
+}
+
+PVN_WIDE __m256d wide_fade(__m256d t)
+{
+    const __m256d p = _mm256_mul_pd(_mm256_sub_pd(_mm256_mul_pd(constant(6.0), t), constant(15.0)), t);
+    const __m256d s = _mm256_mul_pd(_mm256_add_pd(p, constant(10.0)), _mm256_mul_pd(_mm256_mul_pd(t, t), t));
+    return select(_mm256_cmp_pd(s, _mm256_setzero_pd(), _CMP_LT_OQ), _mm256_setzero_pd(),
+                  select(_mm256_cmp_pd(s, constant(1.0), _CMP_GT_OQ), constant(1.0), s));
+}
+
+PVN_WIDE __m256d wide_clamped_fade(__m256d t)
+{
+    const __m256d zero = _mm256_setzero_pd();
+    const __m256d one = constant(1.0);
+    return wide_fade(select(_mm256_cmp_pd(t, zero, _CMP_LT_OQ), zero,
+                            select(_mm256_cmp_pd(t, one, _CMP_GT_OQ), one, t)));
+}
+
+PVN_WIDE __m256d wide_linear_shape(__m256d v)
+{
+    const __m256d t = _mm256_mul_pd(_mm256_add_pd(v, constant(1.0)), constant(0.5));
+    const __m256d c = select(_mm256_cmp_pd(t, constant(1.0), _CMP_GT_OQ), constant(1.0),
+                             select(_mm256_cmp_pd(t, _mm256_setzero_pd(), _CMP_GE_OQ), t, _mm256_setzero_pd()));
+    return _mm256_sub_pd(_mm256_mul_pd(constant(2.0), c), constant(1.0));
+}
+
+// The lattice index of t ((floor + n + 32) mod 256) and its fraction left in t, as split_floor: the fraction is
+// t less its truncation, moved up by 1 when negative.
+PVN_WIDE __m128i wide_split(__m256d& t, __m128i offset)
+{
+    const __m128i floor = _mm256_cvttpd_epi32(_mm256_floor_pd(t));
+    const __m256d f = _mm256_sub_pd(t, _mm256_round_pd(t, _MM_FROUND_TO_ZERO | _MM_FROUND_NO_EXC));
+    t = select(_mm256_cmp_pd(f, _mm256_setzero_pd(), _CMP_LT_OQ), _mm256_add_pd(f, constant(1.0)), f);
+    return _mm_and_si128(_mm_add_epi32(floor, offset), _mm_set1_epi32(255));
+}
+
+// Bit h of each gradient table set where component Axis of gradient h is not 0, and where it is -1.
+template <int Axis>
+constexpr uint64_t gradient_bits(bool negative)
+{
+    uint64_t bits = 0;
+    for (int k = 0; k < 16; ++k)
+        if (negative ? GRADIENTS[k][Axis] < 0.0 : GRADIENTS[k][Axis] != 0.0)
+            bits |= uint64_t(1) << k;
+    return bits;
+}
+
+// g t for the gradient component g (0, 1 or -1) of each lane, t finite: t itself, t with its sign flipped, or
+// a zero of t's sign, the product's bits. `shift` moves bit h of a table into the sign bit.
+template <int Axis>
+PVN_WIDE __m256d gradient_product(__m256i shift, __m256d t)
+{
+    const __m256i sign = _mm256_set1_epi64x(INT64_MIN);
+    const __m256i nonzero = _mm256_sllv_epi64(_mm256_set1_epi64x(int64_t(gradient_bits<Axis>(false))), shift);
+    const __m256i negative = _mm256_sllv_epi64(_mm256_set1_epi64x(int64_t(gradient_bits<Axis>(true))), shift);
+    const __m256i keep = _mm256_or_si256(_mm256_cmpgt_epi64(_mm256_setzero_si256(), nonzero), sign);
+    const __m256i flip = _mm256_and_si256(negative, sign);
+    return _mm256_castsi256_pd(_mm256_xor_si256(_mm256_and_si256(_mm256_castpd_si256(t), keep), flip));
+}
+
+// A corner's gradient, picked by its selector (four times the gradient's index), dotted with (u, v, w).
+PVN_WIDE __m256d wide_dot(const int32_t* S, __m128i index, __m256d u, __m256d v, __m256d w)
+{
+    const __m128i s = gather(S, index);
+    // 63 - h for the gradient index h = s / 4.
+    const __m256i shift = _mm256_sub_epi64(_mm256_set1_epi64x(63), _mm256_cvtepi32_epi64(_mm_srli_epi32(s, 2)));
+    return _mm256_add_pd(_mm256_add_pd(gradient_product<0>(shift, u), gradient_product<1>(shift, v)),
+                         gradient_product<2>(shift, w));
+}
+
+// gradient_kernel at four points; false (out untouched) when a lattice coordinate of a point is not a number or
+// lies beyond 2^31 in magnitude, which the scalar path then takes.
+PVN_WIDE bool wide_kernel(const int32_t* P, const int32_t* S, const double* m, __m128i offset, __m256d x,
+                          __m256d y, __m256d& out)
+{
+    __m256d tu = _mm256_add_pd(_mm256_mul_pd(constant(m[0]), x), _mm256_mul_pd(constant(m[1]), y));
+    __m256d tv = _mm256_add_pd(_mm256_mul_pd(constant(m[2]), x), _mm256_mul_pd(constant(m[3]), y));
+    __m256d tw = _mm256_add_pd(_mm256_mul_pd(constant(m[4]), x), _mm256_mul_pd(constant(m[5]), y));
+    const __m256d low = constant(-2147483648.0);
+    const __m256d high = constant(2147483648.0);
+    __m256d inside = _mm256_and_pd(_mm256_cmp_pd(tu, low, _CMP_GT_OQ), _mm256_cmp_pd(tu, high, _CMP_LT_OQ));
+    inside = _mm256_and_pd(inside, _mm256_and_pd(_mm256_cmp_pd(tv, low, _CMP_GT_OQ), _mm256_cmp_pd(tv, high, _CMP_LT_OQ)));
+    inside = _mm256_and_pd(inside, _mm256_and_pd(_mm256_cmp_pd(tw, low, _CMP_GT_OQ), _mm256_cmp_pd(tw, high, _CMP_LT_OQ)));
+    if (_mm256_movemask_pd(inside) != 0xF)
+        return false;
+    const __m128i X = wide_split(tu, offset);
+    const __m128i Y = wide_split(tv, offset);
+    const __m128i Z = wide_split(tw, offset);
+    const __m128i A = _mm_add_epi32(gather(P, X), Y);
+    const __m128i B = _mm_add_epi32(gather(P + 1, X), Y);
+    const __m128i AA = _mm_add_epi32(gather(P, A), Z);
+    const __m128i AB = _mm_add_epi32(gather(P + 1, A), Z);
+    const __m128i BA = _mm_add_epi32(gather(P, B), Z);
+    const __m128i BB = _mm_add_epi32(gather(P + 1, B), Z);
+    const __m256d one = constant(1.0);
+    const __m256d u1 = _mm256_sub_pd(tu, one);
+    const __m256d v1 = _mm256_sub_pd(tv, one);
+    const __m256d w1 = _mm256_sub_pd(tw, one);
+    const __m128i next = _mm_set1_epi32(1);
+    const __m256d c000 = wide_dot(S, AA, tu, tv, tw);
+    const __m256d c100 = wide_dot(S, BA, u1, tv, tw);
+    const __m256d c010 = wide_dot(S, AB, tu, v1, tw);
+    const __m256d c110 = wide_dot(S, BB, u1, v1, tw);
+    const __m256d c001 = wide_dot(S, _mm_add_epi32(AA, next), tu, tv, w1);
+    const __m256d c101 = wide_dot(S, _mm_add_epi32(BA, next), u1, tv, w1);
+    const __m256d c011 = wide_dot(S, _mm_add_epi32(AB, next), tu, v1, w1);
+    const __m256d c111 = wide_dot(S, _mm_add_epi32(BB, next), u1, v1, w1);
+    const __m256d sv = wide_fade(tv);
+    const __m256d sw = wide_fade(tw);
+    const __m256d su = wide_fade(tu);
+    const __m256d a = wide_lerp(wide_lerp(c000, c010, sv), wide_lerp(c001, c011, sv), sw);
+    const __m256d b = wide_lerp(wide_lerp(c100, c110, sv), wide_lerp(c101, c111, sv), sw);
+    out = wide_lerp(a, b, su);
+    return true;
+}
+
+// seamless_gradient_noise at four points, each branch of the scalar path a select; the blends that no point
+// of the four needs are not computed.
+PVN_WIDE bool wide_seamless(const int32_t* P, const int32_t* S, const BasicNoiseImplementation::GradientOctave& octave,
+                            __m128i offset, double width, double height, __m256d x, __m256d y, __m256d& out)
+{
+    const double* m = octave.matrix;
+    __m256d f;
+    if (!wide_kernel(P, S, m, offset, x, y, f))
+        return false;
+    const __m256d start_x = constant(octave.band_start_x);
+    const __m256d start_y = constant(octave.band_start_y);
+    const __m256d before_x = _mm256_cmp_pd(start_x, x, _CMP_GT_OQ);
+    const __m256d plain = _mm256_and_pd(before_x, _mm256_cmp_pd(y, start_y, _CMP_LT_OQ));
+    const int plain_lanes = _mm256_movemask_pd(plain);
+    if (plain_lanes == 0xF)
+    {
+        out = f;
+        return true;
+    }
+    const __m256d one = constant(1.0);
+    const __m256d sx = wide_clamped_fade(
+        _mm256_sub_pd(one, _mm256_mul_pd(_mm256_sub_pd(x, start_x), constant(octave.band_inverse_x))));
+    const __m256d sy = wide_clamped_fade(
+        _mm256_sub_pd(one, _mm256_mul_pd(_mm256_sub_pd(y, start_y), constant(octave.band_inverse_y))));
+    const __m256d before_y = _mm256_cmp_pd(start_y, y, _CMP_GT_OQ);
+    // Blended in y only, in x only, or in both.
+    const __m256d only_y = _mm256_andnot_pd(plain, before_x);
+    const __m256d only_x = _mm256_andnot_pd(before_x, before_y);
+    const int y_lanes = _mm256_movemask_pd(only_y);
+    const int x_lanes = _mm256_movemask_pd(only_x);
+    const int both_lanes = 0xF & ~_mm256_movemask_pd(_mm256_or_pd(before_x, before_y));
+    const __m256d xw = _mm256_sub_pd(x, constant(width));
+    const __m256d yh = _mm256_sub_pd(y, constant(height));
+    __m256d result = f;
+    __m256d up = f;
+    __m256d left = f;
+    if ((y_lanes | both_lanes) != 0 && !wide_kernel(P, S, m, offset, x, yh, up))
+        return false;
+    if ((x_lanes | both_lanes) != 0 && !wide_kernel(P, S, m, offset, xw, y, left))
+        return false;
+    if (y_lanes != 0)
+        result = select(only_y, wide_lerp(up, f, sy), result);
+    if (x_lanes != 0)
+        result = select(only_x, wide_lerp(left, f, sx), result);
+    if (both_lanes != 0)
+    {
+        __m256d corner;
+        if (!wide_kernel(P, S, m, offset, xw, yh, corner))
+            return false;
+        const __m256d r1 = wide_lerp(corner, up, sx);
+        const __m256d r0 = wide_lerp(left, f, sx);
+        const __m256d mask = _mm256_castsi256_pd(_mm256_cmpeq_epi64(
+            _mm256_castpd_si256(_mm256_or_pd(before_x, before_y)), _mm256_setzero_si256()));
+        result = select(mask, wide_lerp(r1, r0, sy), result);
+    }
+    out = result;
+    return true;
+}
+
+// Four points at a time; returns how many were done (a multiple of four). A group with a point that the wide
+// kernel declines goes one point at a time through `scalar`.
+template <class Scalar>
+__attribute__((target("avx2"))) int32_t add_wide(const int32_t* P, const int32_t* S,
+                                               const BasicNoiseImplementation::GradientOctave& octave, uint32_t n,
+                                               bool linear_profile, bool seamless, double width, double height,
+                                               double* points, int32_t count, const Scalar& scalar)
+{
+    const __m128i offset = _mm_set1_epi32(static_cast<int32_t>(n + 32u));
+    const __m256d weight = constant(octave.weight);
+    const int32_t groups = count / 4;
+    for (int32_t g = 0; g < groups; ++g)
+    {
+        double* p = points + 16 * std::ptrdiff_t(g);
+        const __m256d x = _mm256_set_pd(p[13], p[9], p[5], p[1]);
+        const __m256d y = _mm256_set_pd(p[14], p[10], p[6], p[2]);
+        __m256d v;
+        const bool done = seamless ? wide_seamless(P, S, octave, offset, width, height, x, y, v)
+                                   : wide_kernel(P, S, octave.matrix, offset, x, y, v);
+        if (!done)
+        {
+            for (int k = 0; k < 4; ++k)
+                scalar(p + 4 * k);
+            continue;
+        }
+        if (linear_profile)
+            v = wide_linear_shape(v);
+        const __m256d sum = _mm256_add_pd(_mm256_set_pd(p[12], p[8], p[4], p[0]), _mm256_mul_pd(v, weight));
+        alignas(32) double sums[4];
+        _mm256_store_pd(sums, sum);
+        p[0] = sums[0];
+        p[4] = sums[1];
+        p[8] = sums[2];
+        p[12] = sums[3];
+    }
+    return groups * 4;
+}
+
+#undef PVN_WIDE
+
+#endif
+
+} // namespace
+
+bool BasicNoiseImplementation::has_wide_path()
+{
+#ifdef PVN_NOISE_WIDE
+    static const bool avx2 = __builtin_cpu_supports("avx2");
+    return avx2;
+#else
+    return false;
+#endif
+}
+
 void BasicNoiseImplementation::add_gradient_octave(const GradientOctave& octave, uint32_t n, bool linear_profile,
-                                                   double* points, int32_t count) const
+                                                   double* points, int32_t count, bool allow_wide) const
 {
     const double weight = octave.weight;
     const int32_t* P = m_permutation.data();
     const int32_t* S = m_gradient_selectors.data();
-    double* const end = points + 4 * std::ptrdiff_t(count);
-    for (double* point = points; point != end; point += 4)
-    {
+    const auto scalar = [&](double* point) {
         // Without seamless blending the noise is the kernel itself, inlined here.
         double v = m_seamless ? seamless_gradient_noise(octave, n, point[1], point[2])
                               : gradient_kernel(P, S, octave, n, point[1], point[2]);
         if (linear_profile)
-        {
-            const double t = (v + 1.0) * 0.5;
-            v = 2.0 * (t > 1.0 ? 1.0 : (t >= 0.0 ? t : 0.0)) - 1.0;
-        }
+            v = linear_shape(v);
         point[0] += v * weight;
-    }
+    };
+    int32_t done = 0;
+#ifdef PVN_NOISE_WIDE
+    if (allow_wide && has_wide_path())
+        done = add_wide(P, S, octave, n, linear_profile, m_seamless, m_seamless_width, m_seamless_height, points,
+                        count, scalar);
+#endif
+    double* const end = points + 4 * std::ptrdiff_t(count);
+    for (double* point = points + 4 * std::ptrdiff_t(done); point != end; point += 4)
+        scalar(point);
 }
 
 double BasicNoiseImplementation::seamless_gradient_noise_x(const GradientOctave& octave, uint32_t n, double x) const

@@ -1,7 +1,7 @@
 // Where the Settings page's colour picker and curve editor open beside a control: the first time 12 units right
 // of the anchor and 30 above the active view's bottom, later at the offset from the main window they had when
 // they last closed, pulled back inside the display.
-#include "Application/Editor/EditorDialogPlacement.h"
+#include "Application/Panels/EditorDialogPlacement.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
 // What a randomize preset changes under the filter's locks: each lighting part, the size and variation, and
 // the controls that are not locked (a control the locks do not name counts as unlocked).
-#include "Application/Editor/RandomizeLocks.h"
+#include "Application/Panels/RandomizeLocks.h"
 
 #include <gtest/gtest.h>
 

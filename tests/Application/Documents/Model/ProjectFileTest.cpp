@@ -245,8 +245,8 @@ TEST_F(ProjectFileTest, ProjectsOfNewerVersionsAreRefusedWithTheDownloadQuestion
     TestArchive::write(without.wstring(), {{"project.xml", xml}});
     XProject& project = make_project("Without");
     EXPECT_FALSE(project.load(without.wstring()));
-    EXPECT_EQ(last_message(), L"Error: Could not unpack project files to " + (root / "Without").wstring() +
-                                  L" - unzLocateFile failed");
+    EXPECT_EQ(last_message(), L"Error: Could not unpack project files from " + without.wstring() +
+                                  L" - The project archive has no entry 'version'.");
 }
 
 TEST_F(ProjectFileTest, ProjectSettingsDecideTheSelection)
@@ -292,7 +292,8 @@ TEST_F(ProjectFileTest, ProjectSettingsDecideTheSelection)
         ASSERT_EQ(project.load(file.wstring()), c.opens) << c.settings;
         if (!c.opens)
         {
-            EXPECT_EQ(last_message(), L"Error: Could not read project data from unpacked temporary files.");
+            EXPECT_EQ(last_message().rfind(L"Error: Could not read project data from " + file.wstring() + L" - ", 0), 0u)
+                << Zelk::Strings::to_utf8(last_message());
             continue;
         }
         EXPECT_EQ(project.get_selected_artboard_id(), c.selected) << c.settings;
@@ -333,7 +334,7 @@ TEST_F(ProjectFileTest, HostileArchivesWriteNothingOutsideTheWorkFolder)
         services.messages.clear();
         EXPECT_FALSE(project.load(file.wstring())) << c.what;
         ASSERT_EQ(services.messages.size(), 1u) << c.what;
-        EXPECT_EQ(last_message().rfind(L"Error: Could not unpack project files to " + (root / "work" / "Project").wstring(), 0), 0u)
+        EXPECT_EQ(last_message().rfind(L"Error: Could not unpack project files from " + file.wstring(), 0), 0u)
             << c.what << ": " << Zelk::Strings::narrow(last_message());
         // Nothing new anywhere, the work folder emptied again.
         EXPECT_EQ(files_under(root), before) << c.what;
@@ -438,7 +439,10 @@ TEST_F(ProjectFileTest, HostileProjectValuesAreRefusedWholly)
         services.messages.clear();
         EXPECT_FALSE(project.load(file.wstring())) << c.what;
         ASSERT_FALSE(services.messages.empty()) << c.what;
-        EXPECT_EQ(last_message(), L"Error: Could not read project data from unpacked temporary files.") << c.what;
+        // The message names the project file and never the folder it was unpacked into.
+        EXPECT_EQ(last_message().rfind(L"Error: Could not read project data from " + file.wstring() + L" - ", 0), 0u)
+            << c.what << ": " << Zelk::Strings::to_utf8(last_message());
+        EXPECT_EQ(last_message().find(L"/Values/"), std::wstring::npos) << Zelk::Strings::to_utf8(last_message());
         EXPECT_TRUE(project.get_artboards().empty()) << c.what;
         EXPECT_TRUE(project.get_images().empty()) << c.what;
         project.release();
@@ -497,6 +501,37 @@ TEST_F(ProjectFileTest, AFailedReplacementLeavesTheTargetAndNoTemporaryFile)
     }
     EXPECT_EQ(read_text(target), "old");
     EXPECT_EQ(files_under(root), std::set<std::string>{"target.bin"});
+}
+
+// A save killed while it wrote leaves its hidden temporary file; the next save to the folder removes it, but not
+// one that a save under way holds, nor files that only look alike.
+TEST_F(ProjectFileTest, TheNextSaveRemovesLeftoverTemporariesThatNoSaveHolds)
+{
+    const auto place = [&](const char* name, mode_t mode) {
+        write_text(root / name, "partial picture");
+        ASSERT_EQ(::chmod((root / name).c_str(), mode), 0);
+    };
+    place(".photo.png.Ab3xY9", 0600);
+    place(".Holiday.pvproj.000111", 0600);
+    place(".notes.txt.Ab3xY9", 0600);
+    place("photo.png.Ab3xY9", 0600);
+    place(".shared.png.Ab3xY9", 0644);
+    PVN::SafeFileReplace running((root / "running.png").wstring());
+    const std::string held = fs::path(running.get_temporary_path()).filename().string();
+    {
+        PVN::SafeFileReplace save((root / "photo.png").wstring());
+        write_text(save.get_temporary_path(), "new");
+        save.commit();
+    }
+    EXPECT_EQ(read_text(root / "photo.png"), "new");
+    EXPECT_EQ(files_under(root), (std::set<std::string>{"photo.png", held, ".notes.txt.Ab3xY9", "photo.png.Ab3xY9",
+                                                        ".shared.png.Ab3xY9"}));
+    // The one held goes once its save has ended without removing it.
+    running.discard();
+    write_text(root / held, "left");
+    ASSERT_EQ(::chmod((root / held).c_str(), 0600), 0);
+    EXPECT_EQ(PVN::SafeFileReplace::remove_leftovers(root.wstring()), 1u);
+    EXPECT_FALSE(fs::exists(root / held));
 }
 
 TEST_F(ProjectFileTest, TheWorkFolderIsEmptiedWithoutFollowingLinks)
@@ -623,7 +658,7 @@ TEST_F(ProjectFileTest, ArtboardCountIsCappedAndLoadingStartsNoThreadPerArtboard
     services.messages.clear();
     EXPECT_FALSE(refused.load(file.wstring()));
     ASSERT_FALSE(services.messages.empty());
-    EXPECT_EQ(last_message(), L"Error: Could not read project data from unpacked temporary files.");
+    EXPECT_EQ(last_message().rfind(L"Error: Could not read project data from " + file.wstring() + L" - ", 0), 0u);
     EXPECT_TRUE(refused.get_artboards().empty());
 }
 

@@ -1,6 +1,7 @@
 // The import of pictures into a project, headless on a temporary project: the statuses of a batch and the files
 // left in the project folder, a cancel and a release while the worker runs, a checksum collision, and the
 // checksum taken a block at a time against the framework's one-call value.
+#include "Application/Dialogs/FileProcessingForm.h"
 #include "Application/Documents/Model/ProjectImage.h"
 #include "Application/Documents/Model/ProjectImportManager.h"
 #include "Application/Documents/Model/ProjectImportRules.h"
@@ -16,6 +17,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <filesystem>
 #include <fstream>
@@ -104,7 +106,7 @@ protected:
         pictures = home.root() / "pictures";
         fs::create_directories(pictures);
         project = std::make_unique<PVN::XProject>(wide(home.root() / "project"));
-        manager = std::make_unique<PVN::ProjectImportManager>(project.get());
+        manager = std::make_unique<PVN::ProjectImportManager>(project.get(), &PVN::FileProcessingForm::make_window);
         manager->set_subscriber(Zelk::Events::make_invoke_adapter(&results, &Results::on_complete));
     }
     void TearDown() override
@@ -263,26 +265,36 @@ TEST_F(ProjectImportTest, ACancelOrAReleaseLeavesNoNewFileAndTheProjectAsItWas)
     for (int index = 0; index < 40; ++index)
         entries.push_back(wide(write_picture("p" + std::to_string(index) + ".png", 600, 400, index)));
     manager->import_images(entries, nullptr);
-    // Cancelled once the worker has begun: everything it copied goes again, and the import ends within half
-    // a second of the Cancel.
+    // Cancelled once the worker has begun: it copies no picture after the one it is at, and everything it
+    // copied goes again. The wall clock only guards against a hang.
     while (project_files().empty())
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
     const auto cancelled = std::chrono::steady_clock::now();
+    const std::size_t copied = project_files().size();
     manager->cancel();
-    ASSERT_TRUE(run_until_done());
-    EXPECT_LT(std::chrono::steady_clock::now() - cancelled, std::chrono::milliseconds(500));
+    std::size_t most = copied;
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while (results.calls == 0 && std::chrono::steady_clock::now() < deadline)
+    {
+        most = std::max(most, project_files().size());
+        ParvaneTest::run_environment(application->get_environment(), 0.002);
+    }
+    ASSERT_EQ(results.calls, 1);
+    // A picture and its thumbnail.
+    EXPECT_LE(most, copied + 2) << "the import went on after the cancel";
+    EXPECT_LT(std::chrono::steady_clock::now() - cancelled, std::chrono::seconds(5));
     EXPECT_TRUE(results.results.empty());
     EXPECT_EQ(project->get_image_count(), 0u);
     EXPECT_TRUE(project_files().empty());
 
-    // A release while the worker runs returns promptly and also undoes it.
+    // A release while the worker runs ends it and also undoes it (the wall clock guards against a hang).
     results = Results();
     manager->import_images(entries, nullptr);
     while (project_files().empty())
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
     const auto start = std::chrono::steady_clock::now();
     manager->release();
-    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(2));
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(20));
     EXPECT_TRUE(project_files().empty());
     EXPECT_EQ(project->get_image_count(), 0u);
     EXPECT_EQ(results.calls, 0);

@@ -4,7 +4,7 @@
 #include "Application/Documents/Views/DocumentView.h"
 #include "Application/Documents/Rendering/PreviewRenderingStorage.h"
 #include "Application/Documents/Model/XProject.h"
-#include "Application/Startup/ApplicationEvents.h"
+#include "Application/Services/ApplicationEvents.h"
 
 #include "../DocumentRender.h"
 #include "../DocumentTestServices.h"

@@ -117,7 +117,7 @@ Notice default_image(std::int32_t width, std::int32_t height)
 {
     return {bold(format(L"A default source image is used ('lifesaver', %dx%d pixels).", static_cast<int>(width),
                         static_cast<int>(height))) +
-                line_break() + L"To change it, click " + link(L"OpenLink", L"Image > From File") +
+                line_break() + L"To change it, click " + link(L"OpenLink", L"Image > Open...") +
                 L", or select a built-in preview image from the Image menu.",
             L"NewOpenCountMessageID", -1};
 }

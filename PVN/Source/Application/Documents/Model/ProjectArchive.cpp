@@ -63,7 +63,7 @@ void inflate_current(unzFile handle, const std::string& name, std::uint64_t limi
             if (count == 0)
                 break;
             if (count < 0)
-                raise_failed(L"unzReadCurrentFile");
+                refuse(name, L"its data are damaged (unzReadCurrentFile failed)");
             total += static_cast<std::uint64_t>(count);
             if (total > limit)
                 refuse(name, L"it inflates past its declared size");
@@ -271,7 +271,8 @@ std::vector<std::uint8_t> ProjectArchive::read_entry(const std::string& name, st
 {
     unzFile handle = static_cast<unzFile>(m_handle);
     if (unzLocateFile(handle, name.c_str(), 1) != UNZ_OK)
-        raise_failed(L"unzLocateFile");
+        throw Zelk::RuntimeError(
+            Zelk::Strings::format(L"The project archive has no entry '%ls'.", display_name(name).c_str()));
     unz_file_info64 info;
     std::memset(&info, 0, sizeof(info));
     if (unzGetCurrentFileInfo64(handle, &info, nullptr, 0, nullptr, 0, nullptr, 0) != UNZ_OK)

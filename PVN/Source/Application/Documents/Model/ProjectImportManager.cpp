@@ -1,7 +1,6 @@
 #include "Application/Documents/Model/ProjectImportManager.h"
 
-#include "Application/Browser/FileProcessingFormShowEvent.h"
-#include "Application/Dialogs/FileProcessingForm.h"
+#include "Application/Services/FileProcessingFormShowEvent.h"
 #include "Application/Documents/Model/DocumentServices.h"
 #include "Application/Documents/Model/ProjectImage.h"
 #include "Application/Documents/Model/ProjectImportRules.h"
@@ -20,6 +19,7 @@
 
 #include <chrono>
 #include <cstring>
+#include <utility>
 #include <vector>
 
 namespace PVN
@@ -65,13 +65,14 @@ bool same_bytes(const std::wstring& first, const std::wstring& second)
 
 } // namespace
 
-ProjectImportManager::ProjectImportManager(XProject* project)
-    : ProjectImportManager(project, DocumentServices::get().get_environment())
+ProjectImportManager::ProjectImportManager(XProject* project, ProgressWindow::Factory make_progress_window)
+    : ProjectImportManager(project, DocumentServices::get().get_environment(), std::move(make_progress_window))
 {
 }
 
-ProjectImportManager::ProjectImportManager(XProject* project, Zelk::OS::Environment& environment)
-    : m_project(project), m_environment(environment)
+ProjectImportManager::ProjectImportManager(XProject* project, Zelk::OS::Environment& environment,
+                                           ProgressWindow::Factory make_progress_window)
+    : m_project(project), m_environment(environment), m_make_progress_window(std::move(make_progress_window))
 {
 }
 
@@ -89,7 +90,7 @@ void ProjectImportManager::release()
         {
             if (m_progress_form)
             {
-                std::unique_ptr<FileProcessingForm> form = std::move(m_progress_form);
+                std::unique_ptr<ProgressWindow> form = std::move(m_progress_form);
                 form->release();
             }
         });
@@ -105,10 +106,10 @@ void ProjectImportManager::import_images(const std::vector<std::wstring>& entrie
     stop_running();
     if (m_progress_form)
     {
-        std::unique_ptr<FileProcessingForm> form = std::move(m_progress_form);
+        std::unique_ptr<ProgressWindow> form = std::move(m_progress_form);
         form->release();
     }
-    m_progress_form = std::make_unique<FileProcessingForm>(parent);
+    m_progress_form = m_make_progress_window(parent);
     m_progress_form->set_cancel_request([this] { cancel(); });
 
     // The snapshot the worker reads: the entries resolved, the project's images and folders.

@@ -12,6 +12,8 @@
 // user-interface thread after it has joined the worker) and reads the cancel flag (atomic).
 #pragma once
 
+#include "Application/Services/ProgressWindow.h"
+
 #include "PVNCommon/FileFormatOptions.h"
 
 #include "Zelk_Core/Events.h"
@@ -44,7 +46,6 @@ class FileProcessingProcessEvent;
 namespace PVN
 {
 
-class FileProcessingForm;
 class FileProcessingFormShowEvent;
 class XProject;
 
@@ -91,8 +92,10 @@ public:
     static constexpr std::uint64_t DEFAULT_FILE_SIZE_LIMIT = std::uint64_t(2) << 30;
 
     // The project stays the caller's and outlives the manager; events go through the application's environment.
-    explicit ProjectImportManager(XProject* project);
-    ProjectImportManager(XProject* project, Zelk::OS::Environment& environment);
+    // Each import shows its progress in a window the factory makes.
+    ProjectImportManager(XProject* project, ProgressWindow::Factory make_progress_window);
+    ProjectImportManager(XProject* project, Zelk::OS::Environment& environment,
+                         ProgressWindow::Factory make_progress_window);
     ~ProjectImportManager() override;
 
     // Stops and joins a running import (its files removed), then releases the progress window.
@@ -112,7 +115,7 @@ public:
     void set_notifications_suppressed(bool suppressed) { m_notifications_suppressed = suppressed; }
     void set_file_size_limit(std::uint64_t bytes) { m_file_size_limit = bytes; }
     const std::vector<ImportRecord>& get_results() const { return m_results; }
-    FileProcessingForm* get_progress_form() const { return m_progress_form.get(); }
+    ProgressWindow* get_progress_form() const { return m_progress_form.get(); }
 
 private:
     enum class State
@@ -162,7 +165,8 @@ private:
     bool m_notifications_suppressed = false;
     XProject* m_project;
     Zelk::OS::Environment& m_environment;
-    std::unique_ptr<FileProcessingForm> m_progress_form;
+    ProgressWindow::Factory m_make_progress_window;
+    std::unique_ptr<ProgressWindow> m_progress_form;
     double m_start_time = 0;
     bool m_show_pending = false;
     bool m_form_running = false;

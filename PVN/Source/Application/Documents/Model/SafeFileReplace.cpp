@@ -1,6 +1,7 @@
 #include "Application/Documents/Model/SafeFileReplace.h"
 
 #include "Zelk_Core/Exception.h"
+#include "Zelk_Core/Log.h"
 #include "Zelk_Core/Strings.h"
 #include "Zelk_IO/ReplacementFile.h"
 #include "Zelk_IO/Utils.h"
@@ -12,7 +13,12 @@
 #include <string>
 #include <vector>
 
+#include <algorithm>
+#include <cctype>
+
+#include <dirent.h>
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -57,7 +63,64 @@ std::string folder_of(const std::string& path)
     return slash == 0 ? "/" : path.substr(0, slash);
 }
 
+// The name of a replacement's temporary file: "." + a picture's or a project's name + "." + 6 letters or digits.
+bool is_replacement_name(const std::string& name)
+{
+    if (name.size() < 10 || name[0] != '.' || name[name.size() - 7] != '.')
+        return false;
+    for (std::size_t i = name.size() - 6; i < name.size(); ++i)
+        if (!std::isalnum(static_cast<unsigned char>(name[i])))
+            return false;
+    const std::string target = name.substr(1, name.size() - 8);
+    const std::size_t dot = target.rfind('.');
+    if (dot == std::string::npos || dot == 0)
+        return false;
+    std::string extension = target.substr(dot + 1);
+    for (char& c : extension)
+        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    static const char* const written[] = {"bmp", "dib", "jpg", "jpeg", "jpe", "tif", "tiff",
+                                          "tga", "png", "exr", "pfm",  "pvproj"};
+    return std::any_of(std::begin(written), std::end(written), [&](const char* known) { return extension == known; });
+}
+
 } // namespace
+
+std::size_t SafeFileReplace::remove_leftovers(const std::wstring& folder)
+{
+    const std::string native = Zelk::IO::to_native_path(folder.empty() ? L"." : folder);
+    const int directory = ::open(native.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (directory < 0)
+        return 0;
+    DIR* listing = ::fdopendir(directory);
+    if (listing == nullptr)
+    {
+        ::close(directory);
+        return 0;
+    }
+    std::size_t removed = 0;
+    while (const struct dirent* entry = ::readdir(listing))
+    {
+        const std::string name = entry->d_name;
+        if (!is_replacement_name(name))
+            continue;
+        const int file = ::openat(directory, name.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+        if (file < 0)
+            continue;
+        struct stat status;
+        // A replacement under way holds its lock; the lock taken here keeps a new one from starting on the name.
+        if (::fstat(file, &status) == 0 && S_ISREG(status.st_mode) && status.st_uid == ::geteuid() &&
+            (status.st_mode & 07777) == 0600 && ::flock(file, LOCK_EX | LOCK_NB) == 0 &&
+            ::unlinkat(directory, name.c_str(), 0) == 0)
+        {
+            ++removed;
+            Zelk::Kernel::log_message(Zelk::Strings::format(
+                L"Removed the leftover temporary file '%ls'.\n", Zelk::IO::from_native_path(native + "/" + name).c_str()));
+        }
+        ::close(file);
+    }
+    ::closedir(listing);
+    return removed;
+}
 
 std::wstring SafeFileReplace::create_temporary_file(const std::wstring& folder, const std::wstring& prefix)
 {
@@ -80,19 +143,36 @@ SafeFileReplace::SafeFileReplace(const std::wstring& target) : m_target(target)
     Zelk::IO::split_path(target, folder, name);
     if (folder.empty())
         folder = L".";
-    m_temporary = create_temporary_file(folder, L"." + name + L".");
+    remove_leftovers(folder);
+    std::string pattern = Zelk::IO::to_native_path(Zelk::IO::combine_path(folder, L"." + name + L".XXXXXX"));
+    std::vector<char> buffer(pattern.begin(), pattern.end());
+    buffer.push_back('\0');
+    m_lock = ::mkostemp(buffer.data(), O_CLOEXEC);
+    if (m_lock < 0)
+        raise_system(L"::mkstemp", pattern, errno);
+    m_temporary = Zelk::IO::from_native_path(buffer.data());
+    ::flock(m_lock, LOCK_EX);
 }
 
 SafeFileReplace::~SafeFileReplace()
 {
     if (!m_committed)
         discard();
+    release_lock();
+}
+
+void SafeFileReplace::release_lock()
+{
+    if (m_lock >= 0)
+        ::close(m_lock);
+    m_lock = -1;
 }
 
 void SafeFileReplace::discard()
 {
     if (!m_temporary.empty() && !m_committed)
         ::unlink(Zelk::IO::to_native_path(m_temporary).c_str());
+    release_lock();
 }
 
 void SafeFileReplace::commit()
@@ -118,6 +198,7 @@ void SafeFileReplace::commit()
     if (::rename(temporary.c_str(), target.c_str()) != 0)
         raise_system(L"::rename", target, errno);
     m_committed = true;
+    release_lock();
     sync_folder(folder_of(target));
 }
 

@@ -3,6 +3,7 @@
 // and a failed or abandoned replacement removes the temporary file.
 #pragma once
 
+#include <cstddef>
 #include <string>
 
 namespace PVN
@@ -11,7 +12,8 @@ namespace PVN
 class SafeFileReplace
 {
 public:
-    // Creates the temporary file (mode 0600) beside the target.
+    // Creates the temporary file ".<name>.XXXXXX" (mode 0600) beside the target and holds a lock on it until the
+    // replacement ends; leftovers of earlier replacements in the folder go first.
     explicit SafeFileReplace(const std::wstring& target);
     // Removes the temporary file unless the replacement was committed.
     ~SafeFileReplace();
@@ -30,10 +32,18 @@ public:
     static std::wstring create_temporary_file(const std::wstring& folder, const std::wstring& prefix);
     // Copies the source's bytes over the target through a replacement.
     static void copy_over(const std::wstring& source, const std::wstring& target);
+    // Removes the folder's temporary files of replacements that ended without a commit or a discard (a program
+    // killed while it wrote): hidden files ".<name>.XXXXXX" of this user, mode 0600, of a picture or project
+    // name, that no process holds locked. Their number; a folder that cannot be read has none.
+    static std::size_t remove_leftovers(const std::wstring& folder);
 
 private:
+    void release_lock();
+
     std::wstring m_target;
     std::wstring m_temporary;
+    // The temporary file's descriptor, locked while the replacement runs; -1 once released.
+    int m_lock = -1;
     bool m_committed = false;
 };
 

@@ -21,8 +21,8 @@ namespace PVN
 {
 
 // path_of gives the full path of a file the table names; a picture whose working size is not side × side raises
-// RuntimeError with size_error's text for its image file.
-template <class Files>
+// Error (RuntimeError unless given) with size_error's text for its image file.
+template <class Error = Zelk::RuntimeError, class Files>
 void load_standard_image_set(PVNLib::DataExchangeMap& images, const std::map<std::wstring, Files>& table,
                              const std::function<std::wstring(const std::wstring&)>& path_of,
                              PVNLib::CacheStorage* cache_storage, double gamma, std::int32_t side,
@@ -42,7 +42,7 @@ void load_standard_image_set(PVNLib::DataExchangeMap& images, const std::map<std
         std::int32_t height = 0;
         exchange.get_working_image_size(width, height);
         if (width != side || height != side)
-            throw Zelk::RuntimeError(size_error(files.image_file));
+            throw Error(size_error(files.image_file));
         read_into(files.mask_file, [&](Zelk::IO::Stream& stream) { exchange.set_mask(stream); });
     }
 }

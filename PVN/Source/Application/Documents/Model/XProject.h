@@ -140,7 +140,8 @@ private:
         // A message has been shown already.
         READ_REFUSED,
     };
-    int read_project_data();
+    // The reason of a failure goes to `reason`.
+    int read_project_data(std::wstring& reason);
     std::unique_ptr<PVNLib::Serialization::DataItem> build_project_data() const;
     void show_error(const std::wstring& message) const;
     template <class T>

@@ -80,13 +80,15 @@ bool XProject::load(const std::wstring& path)
     }
     if (!unpack(path))
         return false;
-    const int read = read_project_data();
+    std::wstring reason;
+    const int read = read_project_data(reason);
     if (read == READ_FAILED)
-        show_error(L"Error: Could not read project data from unpacked temporary files.");
+        show_error(Zelk::Strings::format(L"Error: Could not read project data from %ls - %ls", path.c_str(),
+                                         reason.c_str()));
     return read == READ_DONE;
 }
 
-int XProject::read_project_data()
+int XProject::read_project_data(std::wstring& reason)
 {
     DocumentServices& services = DocumentServices::get();
     Artboards artboards;
@@ -147,9 +149,27 @@ int XProject::read_project_data()
         release_objects(old_artboards);
         return READ_DONE;
     }
+    catch (const Zelk::Exception& error)
+    {
+        // Half-read objects go; the caller shows the message. It names the project's entries as the archive does,
+        // not the work folder they were unpacked into.
+        reason = error.get_message();
+        const std::wstring unpacked = m_work_folder + L"/";
+        for (std::size_t at = reason.find(unpacked); at != std::wstring::npos; at = reason.find(unpacked))
+            reason.erase(at, unpacked.size());
+        try
+        {
+            release_objects(images);
+            release_objects(artboards);
+        }
+        catch (...)
+        {
+        }
+        return READ_FAILED;
+    }
     catch (...)
     {
-        // Half-read objects go; the caller shows the message.
+        reason = L"the project's files are damaged.";
         try
         {
             release_objects(images);
@@ -204,7 +224,7 @@ bool XProject::unpack(const std::wstring& path)
         catch (...)
         {
         }
-        show_error(Zelk::Strings::format(L"Error: Could not unpack project files to %ls - %ls", m_work_folder.c_str(),
+        show_error(Zelk::Strings::format(L"Error: Could not unpack project files from %ls - %ls", path.c_str(),
                                          error.get_message().c_str()));
         return false;
     }

@@ -31,7 +31,8 @@ bool depends_on_map(const PVNLib::RenderableComponent& component, std::set<const
     if (dynamic_cast<const PVNLib::Curve*>(source) == nullptr || !seen.insert(source).second)
         return false;
     for (const PVNLib::ConnectionPoint* point : source->get_interface())
-        if (point->has_connected_component())
+        // A point may answer that it has a source it takes from elsewhere; only a wired one is followed.
+        if (point->is_connected() && point->has_connected_component())
             if (const PVNLib::RenderableComponent* input = point->get_connected_component())
                 if (depends_on_map(*input, seen))
                     return true;

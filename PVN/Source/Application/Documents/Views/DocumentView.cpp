@@ -296,6 +296,9 @@ void DocumentView::refresh_fetching()
 
 void DocumentView::refresh_filter(PVNLib::FilterStorageBase* storage)
 {
+    // A view without a filter shows its picture whatever the library holds.
+    if (filter_id.empty())
+        return;
     PVNLib::FilterInfo* filter = storage->find_filter(filter_id);
     PVNLib::FilterCategory* category = nullptr;
     if (filter != nullptr)

@@ -11,7 +11,7 @@
 #include "Application/Documents/Rendering/PreviewRenderingStorage.h"
 #include "Application/Documents/Views/DocumentView.h"
 #include "Application/Documents/Views/NotifyInterfaces.h"
-#include "Application/Startup/ApplicationEvents.h"
+#include "Application/Services/ApplicationEvents.h"
 
 #include "Controls/Form.h"
 #include "Controls/Preview/FilterPreview.h"
@@ -424,7 +424,12 @@ void DocumentsViewControl::restart_background_rendering()
 
 void DocumentsViewControl::refresh_current_preview()
 {
-    DocumentView& view = get_current_view();
+    refresh_preview(get_current_view());
+    reset_current_icon();
+}
+
+void DocumentsViewControl::refresh_preview(DocumentView& view)
+{
     std::int32_t width = 1;
     std::int32_t height = 1;
     if (PVNLib::DataExchange* exchange = view.get_document()->get_data_exchange())
@@ -438,7 +443,6 @@ void DocumentsViewControl::refresh_current_preview()
     view.get_preview()->set_image_size(width, height);
     view.get_preview()->set_content_state(Controls::FilterPreview::CONTENT_IMAGE);
     view.get_preview()->reset_zoom();
-    reset_current_icon();
     if (copying)
         fetching->start();
 }

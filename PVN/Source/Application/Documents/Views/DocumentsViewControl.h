@@ -97,6 +97,8 @@ public:
     void stop_background_rendering();
     void restart_background_rendering();
     void refresh_current_preview();
+    // The view's preview takes its document's working image size (a tab in the background too).
+    void refresh_preview(DocumentView& view);
     void update_preview_size_notices();
     std::int32_t run_export(IExportForm& form);
     void get_artboard_ids(std::vector<std::int32_t>& ids) const;

@@ -1,0 +1,35 @@
+#include "Application/Browser/FilterEditorLauncher.h"
+
+#include "Zelk_Core/Exception.h"
+
+#include <utility>
+
+namespace PVN
+{
+
+namespace
+{
+
+FilterEditorLauncher::Launch& installed()
+{
+    static FilterEditorLauncher::Launch launch;
+    return launch;
+}
+
+} // namespace
+
+void FilterEditorLauncher::install(Launch launch)
+{
+    installed() = std::move(launch);
+}
+
+bool FilterEditorLauncher::edit_filter(Controls::Control* parent, PVNLib::FilterInfo*& filter, std::int32_t mode,
+                                       PVNLib::FilterCategory* category)
+{
+    const Launch& launch = installed();
+    if (!launch)
+        throw Zelk::StateError(L"No filter editor is installed.");
+    return launch(parent, filter, mode, category);
+}
+
+} // namespace PVN

@@ -1,0 +1,34 @@
+#include "Application/Editor/FilterEditorWindowLauncher.h"
+
+#include "Application/Browser/FilterEditorLauncher.h"
+#include "Application/Editor/FilterEditorForm.h"
+
+#include "Zelk_Core/Exception.h"
+
+namespace PVN
+{
+
+void install_filter_editor_window()
+{
+    FilterEditorLauncher::install(
+        [](Controls::Control* parent, PVNLib::FilterInfo*& filter, std::int32_t mode, PVNLib::FilterCategory* category)
+        {
+            FilterEditorForm editor(parent);
+            bool saved = false;
+            try
+            {
+                saved = editor.edit_filter(filter, static_cast<FilterEditorForm::EditMode>(mode), category);
+            }
+            catch (...)
+            {
+                // The session's failure passes on; a failing release behind it is dropped.
+                Zelk::DeferredException cleanup;
+                cleanup.run([&] { editor.release(); });
+                throw;
+            }
+            editor.release();
+            return saved;
+        });
+}
+
+} // namespace PVN

@@ -1,0 +1,79 @@
+#include "Application/Panels/EditorMapImageLoad.h"
+
+#include "PVNLib/DataExchange/DataExchangeStorage.h"
+#include "PVNLib/Imaging/FileProcessingEvents.h"
+
+#include "Zelk_Core/Environment.h"
+
+namespace PVN
+{
+
+namespace
+{
+
+using CompleteHandler = Zelk::OS::MethodEventHandler<PVNLib::FileProcessingCompleteEvent, EditorMapImageLoad>;
+
+} // namespace
+
+EditorMapImageLoad::EditorMapImageLoad(Zelk::OS::Environment& environment) : m_environment(environment) {}
+
+EditorMapImageLoad::~EditorMapImageLoad()
+{
+    cancel();
+    remove_handler();
+}
+
+void EditorMapImageLoad::start(PVNLib::DataExchangeStorage& storage, const std::wstring& image_id, bool reload,
+                               Finish finish)
+{
+    cancel();
+    if (!m_registered)
+    {
+        m_environment.add_handler(CompleteHandler(&EditorMapImageLoad::on_complete, this));
+        m_registered = true;
+    }
+    ++m_serial;
+    m_image_id = image_id;
+    m_reload = reload;
+    m_finish = std::move(finish);
+    storage.add_request({{image_id}, reload, &m_environment, this, m_serial, 0});
+    m_storage = &storage;
+}
+
+void EditorMapImageLoad::cancel()
+{
+    if (m_storage == nullptr)
+        return;
+    PVNLib::DataExchangeStorage* storage = m_storage;
+    m_storage = nullptr;
+    m_finish = nullptr;
+    const PVNLib::DataExchangeStorage::ImageRequest request{{m_image_id}, m_reload, &m_environment, this, m_serial, 0};
+    // A request that has just ended is no longer the storage's; its answer is dropped by the serial.
+    if (storage->has_request(request))
+        storage->cancel_request(request);
+}
+
+bool EditorMapImageLoad::on_complete(Zelk::OS::Environment&, PVNLib::FileProcessingCompleteEvent& event)
+{
+    // Another requester's answer, or the answer to a request given up since.
+    if (event.m_requester != this || event.m_serial != m_serial || m_storage == nullptr)
+        return true;
+    m_storage = nullptr;
+    Finish finish = std::move(m_finish);
+    m_finish = nullptr;
+    if (finish)
+        finish(event.m_completed && event.m_failed_paths.empty());
+    return true;
+}
+
+void EditorMapImageLoad::remove_handler()
+{
+    if (!m_registered)
+        return;
+    const CompleteHandler handler(&EditorMapImageLoad::on_complete, this);
+    if (m_environment.has_handler(handler))
+        m_environment.remove_handler(handler);
+    m_registered = false;
+}
+
+} // namespace PVN

@@ -1,0 +1,309 @@
+#include "Application/Services/FilterStorageVisual.h"
+
+#include "Application/Services/PictureSize.h"
+#include "Application/Services/ShowMessageEvent.h"
+
+#include "Controls/BitmapWrapper.h"
+#include "Controls/DrawingOperations.h"
+#include "Controls/SystemColors.h"
+
+#include "PVNLib/Library/FilterStorage.h"
+#include "PVNLib/Online/DownloadStorage.h"
+
+#include "Zelk_Core/Environment.h"
+#include "Zelk_Core/Strings.h"
+#include "Zelk_Graphics/FileFormatBMP.h"
+#include "Zelk_IO/File.h"
+#include "Zelk_IO/Utils.h"
+
+namespace PVN
+{
+
+namespace
+{
+
+constexpr double THUMBNAIL = 48;
+constexpr double PRESET_THUMBNAIL = 84;
+constexpr double BADGE = 11;
+constexpr double SMALL_THUMBNAIL = 16;
+constexpr double OVERLAY_WIDTH = 8;
+constexpr double OVERLAY_HEIGHT = 9;
+
+enum FontSlot
+{
+    FONT_REGULAR,
+    FONT_BOLD,
+    FONT_SMALL,
+    FONT_TREE,
+    FONT_TREE_BOLD,
+};
+
+// The "@2x" rendition of a resource file name.
+std::wstring scaled_name(const std::wstring& name)
+{
+    const std::size_t dot = name.rfind(L'.');
+    return name.substr(0, dot) + L"@2x" + name.substr(dot);
+}
+
+std::unique_ptr<PVNLib::FilterBinaryCache::Picture> read_picture(const std::wstring& path)
+{
+    auto picture = std::make_unique<PVNLib::FilterBinaryCache::Picture>();
+    Zelk::IO::File file(path, Zelk::IO::File::mode_read);
+    Zelk::IO::StreamCloser closer(file);
+    Zelk::Graphics::read_bmp(*picture, file, false);
+    closer.close();
+    return picture;
+}
+
+} // namespace
+
+std::wstring FilterStorageVisual::get_factory_folder(const std::wstring& resources_folder)
+{
+    return Zelk::IO::directory_exists(Zelk::IO::combine_path(resources_folder, L"System")) ? resources_folder
+                                                                                              : std::wstring();
+}
+
+FilterStorageVisual::FilterStorageVisual(Zelk::OS::Environment& environment, const std::wstring& library_folder,
+                                         const std::wstring& resources_folder, PVNLib::CacheStorage* cache_storage,
+                                         PVNLib::CurvePresetsCache& curve_presets, std::int64_t voter_id,
+                                         const std::wstring& library_url)
+    : m_environment(environment), m_resources_folder(resources_folder),
+      m_library_changing(std::make_unique<PVNLib::UIEvent>()), m_library_updated(std::make_unique<PVNLib::UIEvent>())
+{
+    try
+    {
+        m_storage = std::make_unique<PVNLib::FilterStorage>(environment, library_folder,
+                                                            get_factory_folder(resources_folder), cache_storage, false);
+        m_download_storage =
+            std::make_unique<PVNLib::DownloadStorage>(environment, curve_presets, *m_storage, voter_id);
+        m_storage->get_show_message_event().bind(
+            Zelk::Events::make_invoke_adapter(this, &FilterStorageVisual::on_storage_message));
+        m_storage->create_roots();
+        m_storage->load(true);
+        m_placeholder_color = Controls::Utils::get_system_color(1000);
+        m_frame_color = Controls::Utils::get_system_color(0);
+        if (!library_url.empty())
+            m_download_storage->set_library_url(library_url);
+        load_picture(L"ErrorFilterThumbnail.bmp", THUMBNAIL, THUMBNAIL,
+                     L"Invalid dimensions for error filter thumbnail bitmap.", m_error_filter);
+        load_picture(L"ErrorPresetThumbnail.bmp", PRESET_THUMBNAIL, PRESET_THUMBNAIL,
+                     L"Invalid dimensions for error preset thumbnail bitmap.", m_error_preset);
+        load_picture(L"FavoritesIcon.bmp", BADGE, BADGE, L"Invalid favorites icon bitmap dimensions.", m_badges[0]);
+        load_picture(L"SearchIcon.bmp", BADGE, BADGE, L"Invalid search icon bitmap dimensions.", m_badges[1]);
+        load_picture(L"RecentIcon.bmp", BADGE, BADGE, L"Invalid recent icon bitmap dimensions.", m_badges[2]);
+        static const wchar_t* const thumbnails[THUMBNAIL_TYPES] = {
+            L"FolderThumbnail.png",          L"ProjectFolderThumbnail.png",
+            L"LibraryFolderThumbnail.png",   L"FavoritesFolderThumbnail.png",
+            L"SearchFolderThumbnail.png",    L"RecentFolderThumbnail.png",
+            L"DefaultFolderThumbnail.png",   L"ProjectDefaultFolderThumbnail.png",
+            L"FavoritesDefaultFolderThumbnail.png", L"FolderThumbnailSmall.png",
+            L"ProjectFolderThumbnailSmall.png",     L"LibraryFolderThumbnailSmall.png",
+            L"FavoritesFolderThumbnailSmall.png",   L"SearchFolderThumbnailSmall.png",
+            L"RecentFolderThumbnailSmall.png",      L"DefaultFolderThumbnailSmall.png",
+            L"ProjectDefaultFolderThumbnailSmall.png", L"FavoritesDefaultFolderThumbnailSmall.png",
+            L"CustomThumbnailRoot.png",      L"ProjectFolderThumbnailRoot.png",
+            L"LibraryThumbnailRoot.png",     L"FavoritesFolderThumbnailRoot.png",
+            L"SearchFolderThumbnailRoot.png", L"RecentFolderThumbnailRoot.png"};
+        for (std::int32_t type = 0; type < THUMBNAIL_TYPES; ++type)
+        {
+            const double size = type < 9 ? THUMBNAIL : SMALL_THUMBNAIL;
+            load_image(thumbnails[type], size, size, type);
+        }
+        load_image(L"lock.png", OVERLAY_WIDTH, OVERLAY_HEIGHT, LOCK);
+        load_image(L"lock-over.png", OVERLAY_WIDTH, OVERLAY_HEIGHT, LOCK_OVER);
+        load_image(L"unlock-over.png", OVERLAY_WIDTH, OVERLAY_HEIGHT, UNLOCK_OVER);
+        load_image(L"dice-over.png", OVERLAY_WIDTH, OVERLAY_HEIGHT, DICE_OVER);
+    }
+    catch (...)
+    {
+        release();
+        throw;
+    }
+}
+
+FilterStorageVisual::~FilterStorageVisual()
+{
+    prepare_destruction();
+}
+
+void FilterStorageVisual::release()
+{
+    Zelk::DeferredException deferred;
+    for (FontCache& cache : m_fonts)
+    {
+        for (auto& [scale, font] : cache)
+            Controls::free_font(font);
+        cache.clear();
+    }
+    // The online client stops its thread before the library it works on goes.
+    deferred.run([&] {
+        if (m_download_storage && m_download_storage->get_release_count() == 0)
+            m_download_storage->release();
+    });
+    for (auto& slot : m_images)
+        for (auto& image : slot)
+            if (image)
+            {
+                deferred.run([&] { image->release(); });
+                image.reset();
+            }
+    deferred.run([&] {
+        if (m_storage && m_storage->get_release_count() == 0)
+            m_storage->release();
+    });
+    Zelk::Object::release();
+    deferred.raise_if_any();
+}
+
+void FilterStorageVisual::load_picture(const std::wstring& name, double width, double height,
+                                       const std::wstring& message, std::unique_ptr<Picture> (&slot)[2])
+{
+    const std::wstring path = Zelk::IO::combine_path(m_resources_folder, name);
+    std::unique_ptr<Picture> picture = read_picture(path);
+    PictureSize::check(static_cast<std::uint32_t>(picture->get_width()),
+                       static_cast<std::uint32_t>(picture->get_height()), 1, width, height, message);
+    slot[0] = std::move(picture);
+    const std::wstring scaled = Zelk::IO::combine_path(m_resources_folder, scaled_name(name));
+    if (!Zelk::IO::file_exists(scaled))
+        return;
+    picture = read_picture(scaled);
+    PictureSize::check(static_cast<std::uint32_t>(picture->get_width()),
+                       static_cast<std::uint32_t>(picture->get_height()), 2, width, height, message);
+    slot[1] = std::move(picture);
+}
+
+void FilterStorageVisual::load_image(const std::wstring& name, double width, double height, std::int32_t slot)
+{
+    const std::wstring message = PictureSize::thumbnail_message(name);
+    for (unsigned scale : {1u, 2u})
+    {
+        const std::wstring path =
+            Zelk::IO::combine_path(m_resources_folder, scale == 1 ? name : scaled_name(name));
+        if (scale == 2 && !Zelk::IO::file_exists(path))
+            return;
+        Zelk::IO::File file(path, Zelk::IO::File::mode_read);
+        Zelk::IO::StreamCloser closer(file);
+        auto image = std::make_unique<Controls::BitmapWrapper>(file, scale, true);
+        closer.close();
+        const auto& pixels = image->get_bitmap();
+        PictureSize::check(static_cast<std::uint32_t>(pixels.get_width()),
+                           static_cast<std::uint32_t>(pixels.get_height()), scale, width, height, message);
+        m_images[slot][scale - 1] = std::move(image);
+    }
+}
+
+const Controls::BitmapWrapper& FilterStorageVisual::overlay(std::int32_t slot, double scale) const
+{
+    return scale != 1 && m_images[slot][1] ? *m_images[slot][1] : *m_images[slot][0];
+}
+
+const Controls::BitmapWrapper& FilterStorageVisual::get_thumbnail(std::int32_t type, double scale) const
+{
+    if (type < 1 || type > THUMBNAIL_TYPES)
+        throw Zelk::ArgumentError(Zelk::Strings::format(L"Unknown thumbnail type %d.", static_cast<int>(type)));
+    return overlay(type - 1, scale);
+}
+
+const PVNLib::FilterBinaryCache::Picture& FilterStorageVisual::get_error_filter_thumbnail(double scale) const
+{
+    if (!m_error_filter[0])
+        throw Zelk::RuntimeError(L"Missing error filter thumbnail in the filter storage.");
+    return scale != 1 && m_error_filter[1] ? *m_error_filter[1] : *m_error_filter[0];
+}
+
+const PVNLib::FilterBinaryCache::Picture& FilterStorageVisual::get_error_preset_thumbnail(double scale) const
+{
+    if (!m_error_preset[0])
+        throw Zelk::RuntimeError(L"Missing error preset thumbnail in the filter storage.");
+    return scale != 1 && m_error_preset[1] ? *m_error_preset[1] : *m_error_preset[0];
+}
+
+Zelk::NativeFont& FilterStorageVisual::font_of(FontCache& cache, double size, std::int32_t style, double scale)
+{
+    const auto found = cache.find(scale);
+    if (found != cache.end())
+        return *found->second;
+    Controls::FontInfo info;
+    info.size = size;
+    info.style = style;
+    Zelk::NativeFont* font = info.create_font();
+    cache.emplace(scale, font);
+    return *font;
+}
+
+Zelk::NativeFont& FilterStorageVisual::get_font(bool bold, double scale)
+{
+    return bold ? font_of(m_fonts[FONT_BOLD], 14, 1, scale) : font_of(m_fonts[FONT_REGULAR], 14, 0, scale);
+}
+
+Zelk::NativeFont& FilterStorageVisual::get_small_font(double scale)
+{
+    return font_of(m_fonts[FONT_SMALL], 12, 0, scale);
+}
+
+Zelk::NativeFont& FilterStorageVisual::get_tree_font(double scale)
+{
+    return font_of(m_fonts[FONT_TREE], 14, 0, scale);
+}
+
+Zelk::NativeFont& FilterStorageVisual::get_tree_bold_font(double scale)
+{
+    return font_of(m_fonts[FONT_TREE_BOLD], 14, 1, scale);
+}
+
+void FilterStorageVisual::draw_filter_thumbnail(std::int32_t badge, const Picture* picture,
+                                                Zelk::GraphicsContext& context, double left, double top)
+{
+    const Zelk::Graphics::Rect rect{left, top, left + THUMBNAIL, top + THUMBNAIL};
+    const auto draw = [&](const Picture& source, const Zelk::Graphics::Rect& destination, bool fade) {
+        Controls::BitmapWrapper::PixelBitmap pixels(source.get_width(), source.get_height());
+        const Controls::RGBColor text = Controls::Utils::get_system_color(1000);
+        for (int y = 0; y < source.get_height(); ++y)
+        {
+            const auto* in = source.get_row(y);
+            std::uint8_t* out = pixels.get_row_data(y);
+            const bool edge_row = y == 0 || y == source.get_height() - 1;
+            for (int x = 0; x < source.get_width(); ++x)
+            {
+                // The outermost pixels are faded 30 % towards the text colour: a soft frame.
+                const bool edge = fade && (edge_row || x == 0 || x == source.get_width() - 1);
+                const std::uint8_t bgr[3] = {in[x].channels[0], in[x].channels[1], in[x].channels[2]};
+                const std::uint8_t toward[3] = {text.blue, text.green, text.red};
+                for (int c = 0; c < 3; ++c)
+                {
+                    const double value = edge ? bgr[c] * 0.7 + toward[c] * 0.3 : bgr[c];
+                    out[x * 4 + (2 - c)] = static_cast<std::uint8_t>(value + 0.5);
+                }
+                out[x * 4 + 3] = 255;
+            }
+        }
+        Controls::BitmapWrapper wrapper(pixels);
+        Zelk::ReleaseGuard guard(wrapper);
+        wrapper.stretch_draw(context, destination, {0, 0, static_cast<double>(source.get_width()),
+                                                    static_cast<double>(source.get_height())});
+        guard.release();
+    };
+    if (picture != nullptr)
+        draw(*picture, rect, true);
+    else
+        Controls::Utils::frame_rect(context, rect, Controls::Utils::blend_colors(m_frame_color, m_placeholder_color, 30));
+    const int index = badge == BADGE_FAVORITES ? 0 : badge == BADGE_SEARCH ? 1 : badge == BADGE_RECENT ? 2 : -1;
+    if (index >= 0 && m_badges[index][0])
+        draw(*m_badges[index][0], {left, top + THUMBNAIL - BADGE, left + BADGE, top + THUMBNAIL}, false);
+}
+
+bool FilterStorageVisual::report_load_problem(LoadProblemMessages::Host& host)
+{
+    LoadProblemMessages::Problem problem;
+    problem.code = m_storage->get_problem(problem.required);
+    problem.path = m_storage->get_problem_file_name();
+    return LoadProblemMessages::report(problem, host);
+}
+
+void FilterStorageVisual::on_storage_message(const PVNLib::ShowMessageEventArgs& arguments)
+{
+    ShowMessageEvent event(arguments.get_message(), 0, 1, 1);
+    m_environment.send_event(event);
+}
+
+} // namespace PVN

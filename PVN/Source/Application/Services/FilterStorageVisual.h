@@ -1,0 +1,148 @@
+// The filter library as the windows see it: the library on disk with the client of the online library, the
+// pictures with which the windows draw it
+// (the error thumbnails of filters and presets, the favourites, search and recent badges, the category pictures
+// and the lock and dice overlay icons) and its fonts. The
+// library's messages reach the user through the application's environment; its load problem through
+// LoadProblemMessages.
+#pragma once
+
+#include "Application/Services/LoadProblemMessages.h"
+
+#include "Controls/Control.h"
+#include "Controls/SystemColors.h"
+
+#include "PVNLib/Library/FilterBinaryCache.h"
+
+#include "Zelk_Core/Object.h"
+
+#include <map>
+#include <memory>
+#include <string>
+
+namespace Zelk
+{
+class GraphicsContext;
+}
+
+namespace Controls
+{
+class BitmapWrapper;
+}
+
+namespace Zelk::OS
+{
+class Environment;
+}
+
+namespace PVNLib
+{
+class CacheStorage;
+class CurvePresetsCache;
+class DownloadStorage;
+class FilterStorage;
+class ShowMessageEventArgs;
+class UIEvent;
+} // namespace PVNLib
+
+namespace PVN
+{
+
+class FilterStorageVisual : public Zelk::Object, public Zelk::Features::NonCopyable
+{
+public:
+    // Badges of filter thumbnails.
+    enum : std::int32_t
+    {
+        BADGE_FAVORITES = 7,
+        BADGE_SEARCH = 9,
+        BADGE_RECENT = 11,
+    };
+
+    // Loads the library of the folder; the resources folder holds the pictures and, when the program ships one,
+    // the factory library's "System" folder that a new or older library folder takes. A missing picture or one
+    // of the wrong size stops the construction. The online library's client answers in the environment and
+    // sends the voter id with its download notices; it connects on its first request only, to the library
+    // address when one is given, else to its default.
+    FilterStorageVisual(Zelk::OS::Environment& environment, const std::wstring& library_folder,
+                        const std::wstring& resources_folder, PVNLib::CacheStorage* cache_storage,
+                        PVNLib::CurvePresetsCache& curve_presets, std::int64_t voter_id,
+                        const std::wstring& library_url);
+    ~FilterStorageVisual() override;
+    void release() override;
+    void dispose() override {}
+
+    // The folder whose "System" folder the library starts from, or empty when the resources have none.
+    static std::wstring get_factory_folder(const std::wstring& resources_folder);
+
+    PVNLib::FilterStorage& get_filter_storage() { return *m_storage; }
+    PVNLib::DownloadStorage& get_download_storage() { return *m_download_storage; }
+    // The error thumbnail of filters (48 points) and presets (84 points) at the scale (2 when loaded, else 1).
+    // RuntimeError "Missing error filter thumbnail in the filter storage." (or preset) when none was loaded.
+    const PVNLib::FilterBinaryCache::Picture& get_error_filter_thumbnail(double scale) const;
+    const PVNLib::FilterBinaryCache::Picture& get_error_preset_thumbnail(double scale) const;
+    // The category picture of a type 1 to 24 (1-9 large, 10-18 small, 19-24 roots) at the scale (2 when loaded,
+    // else 1); ArgumentError "Unknown thumbnail type %d." for another type.
+    const Controls::BitmapWrapper& get_thumbnail(std::int32_t type, double scale) const;
+    // The 8 x 9 overlay icons of the filter controls, same scale rule.
+    const Controls::BitmapWrapper& get_lock_icon(double scale) const { return overlay(LOCK, scale); }
+    const Controls::BitmapWrapper& get_lock_over_icon(double scale) const { return overlay(LOCK_OVER, scale); }
+    const Controls::BitmapWrapper& get_unlock_over_icon(double scale) const { return overlay(UNLOCK_OVER, scale); }
+    const Controls::BitmapWrapper& get_dice_over_icon(double scale) const { return overlay(DICE_OVER, scale); }
+    // The fonts of the lists and trees, one per scale asked for, kept until release.
+    Zelk::NativeFont& get_font(bool bold, double scale);
+    Zelk::NativeFont& get_small_font(double scale);
+    Zelk::NativeFont& get_tree_font(double scale);
+    Zelk::NativeFont& get_tree_bold_font(double scale);
+    // The colour of the placeholder frame of a filter without thumbnail.
+    Controls::RGBColor get_placeholder_color() const { return m_placeholder_color; }
+
+    // Draws a filter's 48-point thumbnail (or its placeholder frame) at the origin, with the badge.
+    void draw_filter_thumbnail(std::int32_t badge, const PVNLib::FilterBinaryCache::Picture* picture,
+                               Zelk::GraphicsContext& context, double left, double top);
+
+    // Shows the library's recorded load problem; true when the user agreed to update the library structure.
+    bool report_load_problem(LoadProblemMessages::Host& host);
+
+    // Raised on the UI thread before an online library update or download changes the library, and when one has
+    // ended, whatever its outcome; nothing is raised while the event is muted.
+    PVNLib::UIEvent& on_library_changing() { return *m_library_changing; }
+    PVNLib::UIEvent& on_library_updated() { return *m_library_updated; }
+
+private:
+    enum : std::int32_t
+    {
+        THUMBNAIL_TYPES = 24,
+        LOCK = THUMBNAIL_TYPES,
+        LOCK_OVER,
+        UNLOCK_OVER,
+        DICE_OVER,
+        IMAGE_SLOTS,
+    };
+    using Picture = PVNLib::FilterBinaryCache::Picture;
+    using FontCache = std::map<double, Zelk::NativeFont*>;
+
+    void load_picture(const std::wstring& name, double width, double height, const std::wstring& message,
+                      std::unique_ptr<Picture> (&slot)[2]);
+    void load_image(const std::wstring& name, double width, double height, std::int32_t slot);
+    const Controls::BitmapWrapper& overlay(std::int32_t slot, double scale) const;
+    Zelk::NativeFont& font_of(FontCache& cache, double size, std::int32_t style, double scale);
+    void on_storage_message(const PVNLib::ShowMessageEventArgs& arguments);
+
+    Zelk::OS::Environment& m_environment;
+    std::wstring m_resources_folder;
+    std::unique_ptr<PVNLib::FilterStorage> m_storage;
+    // Declared after the library it works on: it goes first.
+    std::unique_ptr<PVNLib::DownloadStorage> m_download_storage;
+    std::unique_ptr<Picture> m_error_filter[2];
+    std::unique_ptr<Picture> m_error_preset[2];
+    std::unique_ptr<Picture> m_badges[3][2];
+    // Category pictures, then the overlay icons; at scale 1 and, when the resources have it, scale 2.
+    std::unique_ptr<Controls::BitmapWrapper> m_images[IMAGE_SLOTS][2];
+    FontCache m_fonts[5];
+    Controls::RGBColor m_placeholder_color;
+    Controls::RGBColor m_frame_color;
+    std::unique_ptr<PVNLib::UIEvent> m_library_changing;
+    std::unique_ptr<PVNLib::UIEvent> m_library_updated;
+};
+
+} // namespace PVN

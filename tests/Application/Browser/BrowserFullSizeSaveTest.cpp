@@ -1,0 +1,120 @@
+// What the main window saves from a picture larger than the reduced preview: Save Image As... writes the picture's
+// size whatever the preview shows, View > Preview Size renders the preview again at its new size, and each file
+// equals the command-line renderer's picture of the same filter over the same picture.
+#include "Application/Browser/BrowserMenuIds.h"
+#include "Application/Browser/BrowserWindowFixture.h"
+#include "Application/DialogTestSupport.h"
+#include "Application/RendererReference.h"
+#include "Application/SaveAnswers.h"
+
+#include "Application/Documents/Model/Document.h"
+
+#include "PVNCommon/FileFormatOptions.h"
+
+#include "PVNLib/DataExchange/DataExchange.h"
+#include "PVNLib/Imaging/ResultBitmapCache.h"
+
+#include <filesystem>
+
+namespace
+{
+
+using namespace ParvaneApplicationTest;
+namespace fs = std::filesystem;
+namespace Ids = PVN::BrowserMenuIds;
+
+const fs::path FILTER = fs::path(PARVANE_EXAMPLES_DIR) / "filters" / "color" / "BrightnessContrast.pvxml";
+
+class BrowserFullSizeSaveTest : public BrowserWindowTest
+{
+protected:
+    void SetUp() override
+    {
+        BrowserWindowTest::SetUp();
+        if (HasFatalFailure())
+            return;
+        folder = home.root() / "pictures";
+        fs::create_directories(folder);
+        picture = folder / "photo.png";
+        write_gradient_png(picture, 1200, 800);
+        window->load_source_image(wide(picture), 0, false);
+        ASSERT_TRUE(run_until([&] { return !window->is_loading_image(); }, 60, false));
+        show_example(filter, L"color/BrightnessContrast.pvxml", L"BrightnessContrastSave");
+        if (HasFatalFailure())
+            return;
+        ASSERT_TRUE(exchange().is_proxy_mode());
+        reference_file = folder / "reference.png";
+        ASSERT_EQ(render_with_renderer(FILTER, picture, reference_file).get_width(), 1200);
+    }
+    PVNLib::DataExchange& exchange() { return *window->get_active_document()->get_data_exchange(); }
+    // The size of the result the preview shows.
+    std::pair<int, int> rendered_size()
+    {
+        PVN::Document& document = *window->get_active_document();
+        const PVNLib::BitmapCache::Size size = document.get_result_cache(document.get_current_channel())->get_wrap_size();
+        return {size.width, size.height};
+    }
+    bool idle() { return window->get_form().is_enabled(); }
+    void save(const fs::path& file)
+    {
+        SaveAnswers answers(file, {window_of(window->get_form()).get_native_window()});
+        window->get_form().get_main_menu().get_item(Ids::SAVE_IMAGE_AS)->click();
+        ASSERT_TRUE(run_until([&] { return idle() && window->is_preview_complete() && fs::exists(file); }, 120, true));
+    }
+
+    PVNLib::FilterInfo filter;
+    fs::path folder;
+    fs::path picture;
+    // The renderer's picture of the filter over the picture.
+    fs::path reference_file;
+};
+
+// From the reduced preview, PNG and JPEG files of the picture's size; the preview is reduced again afterwards.
+TEST_F(BrowserFullSizeSaveTest, SaveImageAsWritesThePictureSizeFromAReducedPreview)
+{
+    ASSERT_EQ(rendered_size(), std::make_pair(600, 400));
+    const Zelk::Graphics::BitmapRGBA_U8 reference = read_picture(reference_file);
+    ScriptedAlerts alerts;
+    struct Case
+    {
+        const wchar_t* format;
+        const char* name;
+        int largest;
+        double mean;
+    };
+    for (const Case& test : {Case{L"PNG", "result.png", 1, 1.0}, Case{L"JPG", "result.jpg", 40, 2.0}})
+    {
+        SCOPED_TRACE(test.name);
+        application->get_file_format_options().set_default_format(test.format);
+        save(folder / test.name);
+        const Zelk::Graphics::BitmapRGBA_U8 saved = read_picture(folder / test.name);
+        EXPECT_EQ(std::make_pair(saved.get_width(), saved.get_height()), std::make_pair(1200, 800));
+        EXPECT_LE(largest_difference(saved, reference), test.largest);
+        EXPECT_LE(mean_difference(saved, reference), test.mean);
+        EXPECT_TRUE(exchange().is_proxy_mode());
+        EXPECT_EQ(rendered_size(), std::make_pair(600, 400));
+    }
+    EXPECT_TRUE(alerts.messages().empty());
+}
+
+// Actual renders the preview at the picture's size, and the save after it writes the same; Reduced renders it
+// reduced again.
+TEST_F(BrowserFullSizeSaveTest, PreviewSizeRendersAtTheChosenSizeAndTheSaveFollows)
+{
+    window->get_form().get_main_menu().get_item(Ids::PREVIEW_ACTUAL)->click();
+    ASSERT_TRUE(run_until([&] { return window->is_preview_complete(); }, 120, false));
+    EXPECT_FALSE(exchange().is_proxy_mode());
+    EXPECT_EQ(rendered_size(), std::make_pair(1200, 800));
+    application->get_file_format_options().set_default_format(L"PNG");
+    save(folder / "actual.png");
+    const Zelk::Graphics::BitmapRGBA_U8 saved = read_picture(folder / "actual.png");
+    EXPECT_LE(largest_difference(saved, read_picture(reference_file)), 1);
+    EXPECT_FALSE(exchange().is_proxy_mode());
+
+    window->get_form().get_main_menu().get_item(Ids::PREVIEW_REDUCED)->click();
+    ASSERT_TRUE(run_until([&] { return window->is_preview_complete(); }, 120, false));
+    EXPECT_TRUE(exchange().is_proxy_mode());
+    EXPECT_EQ(rendered_size(), std::make_pair(600, 400));
+}
+
+} // namespace

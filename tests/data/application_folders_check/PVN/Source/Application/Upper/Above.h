@@ -1,0 +1,2 @@
+#pragma once
+#include "Application/Lower/Below.h"

@@ -1,0 +1,52 @@
+"""A start that cannot have everything it asks for goes on: a runtime folder too deep for the request channel's
+socket, a filter file too long to read and one whose extension is written in capitals, given as start arguments.
+The window comes up without the channel (the reason is logged once), the long file is told as a dropped one is, and
+the other file opens."""
+
+import glob
+import os
+import shutil
+
+import parvane_session as ps
+
+EXAMPLE_FILTER = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "examples", "filters",
+                              "FlatColor.pvxml")
+TITLE = "Parvane 10.0"
+CHANNEL_LOG = "The program runs without its request channel: Request channel: socket path too long"
+
+
+def drive(session):
+    home = session.home
+    # With "parvane/ParvaneRequests" the socket's path is well over the 107 bytes a local socket's name may hold.
+    runtime = os.path.join(home, "runtime-" + "d" * 40, "e" * 40)
+    os.makedirs(runtime, mode=0o700)
+    big = os.path.join(home, "big.pvxml")
+    with open(big, "wb") as file:
+        file.truncate(2 << 30)
+    shutil.copy(EXAMPLE_FILTER, os.path.join(home, "A.PVXML"))
+
+    program = session.launch([session.program, "big.pvxml", "A.PVXML"], env={"XDG_RUNTIME_DIR": runtime},
+                             name="parvane", responses=["button Ok"])
+    with session.step("the window comes up and the file with the capital extension opens", timeout=40):
+        window = session.wait_window(TITLE, timeout=30)
+        program.wait_output(r"^filter selected: Flat colour from .*My Filters", timeout=20)
+        program.wait_output(r"^preview rendered: Flat colour$", timeout=20)
+        session.screenshot("started-without-channel", window)
+    with session.step("the long file was told as a dropped one is", timeout=10):
+        # The dialog responder tells on the program's standard error.
+        with open(os.path.join(session.output, "parvane.log"), encoding="utf-8", errors="replace") as file:
+            told = file.read()
+        if "message 'Cannot open big.pvxml. File is too long.': button 0" not in told:
+            raise ps.SessionError("no message about the long file")
+    with session.step("Ctrl+Q ends the program as ever", timeout=30):
+        session.key("ctrl+q")
+        if program.wait_exit(timeout=20) != 0:
+            raise ps.SessionError("the program did not end with 0")
+    with session.step("the missing channel is logged once", timeout=10):
+        logs = glob.glob(os.path.join(home, "cache", "**", "*.log"), recursive=True)
+        text = "".join(open(path, encoding="utf-8", errors="replace").read() for path in logs)
+        if text.count(CHANNEL_LOG) != 1:
+            raise ps.SessionError("the log tells of the channel %d times (logs: %s)" % (text.count(CHANNEL_LOG), logs))
+
+
+ps.run_session(drive)
