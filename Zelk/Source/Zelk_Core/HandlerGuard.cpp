@@ -50,6 +50,52 @@ std::wstring call_stack_here()
     return describe_call_stack(addresses.data(), addresses.size());
 }
 
+void describe_exception_failure(const Exception& exception, HandlerFailure& failure, std::wstring& stack)
+{
+    failure.class_name = Strings::format(L"<%hs>", demangle_type_name(typeid(exception).name()).c_str());
+    failure.program_fault = dynamic_cast<const RuntimeError*>(&exception) == nullptr;
+    failure.message = exception.get_message();
+    stack = Kernel::describe_exception_location(exception);
+}
+
+// Logs the failure and hands it to the reporter; what fails meanwhile passes on.
+void log_and_report(GuardState& state, HandlerFailure& failure, const std::wstring& stack)
+{
+    try
+    {
+        if (failure.message.empty())
+            failure.message = L"An unexpected error occurred.";
+        Kernel::log_message(L"The window's action failed: " + failure.class_name + L" " + failure.message + L"\n" +
+                            (failure.program_fault ? L"Call stack:\n" + (stack.empty() ? call_stack_here() : stack)
+                                                   : std::wstring()));
+    }
+    catch (...)
+    {
+        pass_on(std::current_exception());
+    }
+#ifndef NDEBUG
+    assert(!(failure.program_fault && state.stops) && "a window's handler failed with a fault of the program");
+#endif
+    if (state.depth >= MAX_REPORT_DEPTH)
+        return;
+    struct Depth
+    {
+        int& depth;
+        explicit Depth(int& value) : depth(value) { ++depth; }
+        ~Depth() { --depth; }
+        Depth(const Depth&) = delete;
+        Depth& operator=(const Depth&) = delete;
+    } depth(state.depth);
+    try
+    {
+        state.reporter(failure);
+    }
+    catch (...)
+    {
+        pass_on(std::current_exception());
+    }
+}
+
 // Class, words and stack of the failure.
 HandlerFailure describe_failure(const std::exception_ptr& error, const HandlerContext& context, std::wstring& stack)
 {
@@ -70,10 +116,7 @@ HandlerFailure describe_failure(const std::exception_ptr& error, const HandlerCo
     }
     catch (const Exception& exception)
     {
-        failure.class_name = Strings::format(L"<%hs>", demangle_type_name(typeid(exception).name()).c_str());
-        failure.program_fault = dynamic_cast<const RuntimeError*>(&exception) == nullptr;
-        failure.message = exception.get_message();
-        stack = Kernel::describe_exception_location(exception);
+        describe_exception_failure(exception, failure, stack);
     }
     catch (const std::exception& exception)
     {
@@ -86,10 +129,6 @@ HandlerFailure describe_failure(const std::exception_ptr& error, const HandlerCo
         const std::unique_ptr<Exception> described(Kernel::make_exception(error));
         failure.message = L"An unexpected error occurred: " + described->get_message();
     }
-    if (failure.message.empty())
-        failure.message = L"An unexpected error occurred.";
-    if (stack.empty())
-        stack = call_stack_here();
     return failure;
 }
 
@@ -135,34 +174,32 @@ void handle_handler_failure(std::exception_ptr error, const HandlerContext& cont
     try
     {
         failure = describe_failure(error, context, stack);
-        Kernel::log_message(L"The window's action failed: " + failure.class_name + L" " + failure.message + L"\n" +
-                            (failure.program_fault ? L"Call stack:\n" + stack : std::wstring()));
     }
     catch (...)
     {
         pass_on(std::current_exception());
     }
-#ifndef NDEBUG
-    assert(!(failure.program_fault && state.stops) && "a window's handler failed with a fault of the program");
-#endif
-    if (state.depth >= MAX_REPORT_DEPTH)
-        return;
-    struct Depth
-    {
-        int& depth;
-        explicit Depth(int& value) : depth(value) { ++depth; }
-        ~Depth() { --depth; }
-        Depth(const Depth&) = delete;
-        Depth& operator=(const Depth&) = delete;
-    } depth(state.depth);
+    log_and_report(state, failure, stack);
+}
+
+bool report_handed_failure(const Exception& exception, const HandlerContext& context)
+{
+    GuardState& state = guard_state();
+    if (state.reporter == nullptr)
+        return false;
+    std::wstring stack;
+    HandlerFailure failure;
+    failure.window = context.window;
     try
     {
-        state.reporter(failure);
+        describe_exception_failure(exception, failure, stack);
     }
     catch (...)
     {
         pass_on(std::current_exception());
     }
+    log_and_report(state, failure, stack);
+    return true;
 }
 
 } // namespace Zelk::OS

@@ -10,6 +10,11 @@
 #include <string>
 #include <utility>
 
+namespace Zelk
+{
+class Exception;
+}
+
 namespace Zelk::OS
 {
 
@@ -48,6 +53,11 @@ struct HandlerContext
 // Judges the failure being handled (call inside a catch block only): reports it and returns, or rethrows what must
 // reach the last handler.
 void handle_handler_failure(std::exception_ptr error, const HandlerContext& context);
+
+// Reports a failure that a handler was handed rather than caught (a worker's exception carried by its completion
+// event) as the guard reports a handler's own failure. False when the thread has no reporter: the caller tells it
+// its own way.
+bool report_handed_failure(const Exception& exception, const HandlerContext& context = HandlerContext());
 
 // Runs the handler's body; true when it ended normally, false when it failed and the failure was reported.
 template <class Body>

@@ -21,6 +21,7 @@
 #include <vector>
 
 #include "Zelk_Core/Application.h"
+#include "Zelk_Core/HandlerGuard.h"
 #include "Zelk_Core/Exception.h"
 #include "Zelk_Core/Kernel.h"
 #include "Zelk_Core/Strings.h"
@@ -486,6 +487,8 @@ void raise_critical_error(const wchar_t* text)
 
 void handle_caught_exception(const Exception& exception)
 {
+    if (OS::report_handed_failure(exception))
+        return;
     const std::wstring title = describe_current_thread(L"Exception caught at thread %p '%hs'");
     const std::wstring description = describe_exception(exception);
     std::wstring text = title + L":\n" + description + L"\n";

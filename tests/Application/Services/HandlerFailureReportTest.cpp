@@ -274,6 +274,35 @@ TEST_F(HandlerGuardTest, ARefusalFromOutsideIsToldWithoutAStackAndAFailedCallAsW
     EXPECT_EQ(log.find("Call stack:"), std::string::npos);
 }
 
+// A worker's failure that its completion event hands to the window (a render, a fetch, a thumbnail) is told as a
+// handler's own failure, over the window, instead of in the program's last-resort alert; without a reporter (the
+// renderer, a worker thread) it is still logged and shown with its thread.
+TEST_F(HandlerGuardTest, AWorkersFailureHandedToTheWindowIsToldAsAHandlersFailure)
+{
+    ScriptedAlerts alerts;
+    start_log();
+    ASSERT_NO_THROW(Zelk::Kernel::handle_caught_exception(Zelk::StateError(L"The render target was released.")));
+    ASSERT_NO_THROW(Zelk::Kernel::handle_caught_exception(Zelk::RuntimeError(L"Cannot read the picture.")));
+    std::string log = end_log();
+    EXPECT_EQ(alerts.messages(),
+              (std::vector<std::wstring>{L"The render target was released.", L"Cannot read the picture."}));
+    const std::size_t fault = log.find("The window's action failed: <Zelk::StateError> The render target was released.");
+    ASSERT_NE(fault, std::string::npos) << log;
+    const std::size_t refusal = log.find("The window's action failed: <Zelk::RuntimeError> Cannot read the picture.");
+    ASSERT_NE(refusal, std::string::npos) << log;
+    EXPECT_NE(log.substr(fault, refusal - fault).find("Call stack:"), std::string::npos) << log;
+    EXPECT_EQ(log.find("Exception caught at thread"), std::string::npos) << log;
+
+    std::thread worker([&] {
+        start_log();
+        Zelk::Kernel::handle_caught_exception(Zelk::StateError(L"No reporter here."));
+        log = end_log();
+    });
+    worker.join();
+    EXPECT_NE(log.find("Exception caught at thread"), std::string::npos) << log;
+    EXPECT_EQ(alerts.messages().size(), 2u);
+}
+
 TEST_F(HandlerGuardTest, OutOfMemoryAndAFailingReportStillReachTheLastHandler)
 {
     ScriptedAlerts alerts;
