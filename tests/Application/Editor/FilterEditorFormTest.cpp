@@ -512,3 +512,31 @@ TEST_F(FilterEditorFormTest, TheFormatsGetTheirOwnHandlersBackAfterASessionThatF
 }
 
 } // namespace
+
+// Earlier saves wrote the editor's channels into the presets whatever the filter's type, and such a copy stopped
+// rendering once read again. A save aligns every preset with the channels of the filter's type.
+TEST_F(FilterEditorFormTest, ASaveLeavesEveryPresetWithTheChannelsOfTheFiltersType)
+{
+    guarded([&] {
+        PVNCommon::set_message_box_presenter(
+            std::make_unique<PVNCommon::ScriptedMessageBoxPresenter>(std::vector<std::wstring>{L"No"}));
+        PVNLib::FilterInfo* filter = save_user_filter(ParvaneApplicationTest::three_instance_filter(), L"Channels");
+        ASSERT_NE(filter, nullptr);
+        filter->add_preset() = filter->get_default_preset();
+        for (std::uint32_t number = 0; number < filter->get_presets_count(); ++number)
+            filter->get_preset(number).get_settings().m_channels = PVNLib::RenderingSettings::ChannelsSettings(2);
+        PVNLib::RenderingSettings::ChannelsSettings rendered;
+        run_session(filter, FilterEditorForm::MODE_EDIT_USER_FILTER, my_filters(), false, [&](FilterEditorForm& editor) {
+            rendered = editor.get_preview_manager()->get_settings(true).channels;
+            editor.save_filter(false);
+        });
+        EXPECT_EQ(rendered, PVNLib::RenderingSettings::ChannelsSettings(0)) << "the preview renders the filter's type";
+        PVNLib::FilterInfo reread;
+        PVNLib::Version version;
+        ASSERT_EQ(reread.load(filter->get_path(), version), PVNLib::FILTER_READ_OK);
+        ASSERT_EQ(reread.get_presets_count(), 2u);
+        for (std::uint32_t number = 0; number < reread.get_presets_count(); ++number)
+            EXPECT_EQ(reread.get_preset(number).get_settings().m_channels, PVNLib::RenderingSettings::ChannelsSettings(0))
+                << number;
+    });
+}

@@ -297,6 +297,33 @@ TEST_F(RenderingContextTest, ApplyingAndStoringPresets)
     EXPECT_THROW(context.apply_preset(nullptr), Zelk::ArgumentError);
 }
 
+// Earlier saves wrote the editor's channels into a preset whatever the filter's type: a preset holding another
+// type's channels leaves the filter rendering its own type's, at the load and when the preset is applied.
+TEST_F(RenderingContextTest, APresetHoldingAnotherTypesChannelsLeavesTheFiltersOwn)
+{
+    FilterInfo info;
+    Version version;
+    ASSERT_EQ(info.load(std::wstring(PARVANE_TEST_DATA_DIR L"/PVNLib/filters/presets_round_trip.pvxml"), version),
+              FILTER_READ_OK);
+    for (const int32_t stored : {0, 1, 2})
+    {
+        SCOPED_TRACE(stored);
+        info.get_default_preset().get_settings().m_channels = RenderingSettings::ChannelsSettings(stored);
+        info.get_preset(1).get_settings().m_channels = RenderingSettings::ChannelsSettings(stored);
+        context.unload_filter();
+        context.set_settings(sized(800, 600));
+        ASSERT_TRUE(context.reload_filter(&info));
+        const int32_t type = dynamic_cast<RootComponent&>(context.get_component_manager().get_root_map()).get_filter_type();
+        const RenderingSettings::ChannelsSettings own(type);
+        const RenderingSettings::ChannelsSettings expected = stored == type ? info.get_default_preset().get_settings().m_channels : own;
+        EXPECT_EQ(context.get_settings(false).channels, expected);
+        EXPECT_EQ(context.get_settings(true).channels, expected);
+        context.apply_preset(&info.get_preset(1));
+        EXPECT_EQ(context.get_settings(true).channels, expected);
+        EXPECT_EQ(context.get_settings(false).variation, 7) << "the rest of the preset applies";
+    }
+}
+
 TEST_F(RenderingContextTest, ReloadRules)
 {
     RenderingContext fixed(nullptr, nullptr, static_cast<DataExchange*>(nullptr), nullptr, &curve_presets, false);

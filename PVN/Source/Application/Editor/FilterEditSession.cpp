@@ -285,6 +285,8 @@ void FilterEditorForm::load_copies(PVNLib::FilterInfo* filter)
             manager->create_blank_filter();
         m_mirror.set_copy(copy, manager);
     }
+    // The export channels the presets are aligned with on a save: the filter's type's, as the preview renders them.
+    m_channels_settings = m_preview_manager->get_settings(true).channels;
 }
 
 void FilterEditorForm::restore_view_state(const PVNLib::FilterInfo* filter)

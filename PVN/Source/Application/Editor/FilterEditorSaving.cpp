@@ -72,9 +72,11 @@ void FilterEditorForm::write_filter_data(PVNLib::FilterInfo& filter)
                             {preview.get_zoom_factor(), static_cast<std::int32_t>(scroll.x), static_cast<std::int32_t>(scroll.y)},
                             locked);
 
-    // The presets follow the filter's controls as they now are.
+    // The presets follow the filter's controls as they now are, and its export channels: a preset of another
+    // channels type would have the filter render channels its type has not.
     for (std::uint32_t number = 0; number < filter.get_presets_count(); ++number)
         manager.update_preset(filter.get_preset(number));
+    m_preview_manager->validate_presets_export_channels_settings(filter, m_channels_settings);
     filter.set_new_data(std::move(root));
 }
 

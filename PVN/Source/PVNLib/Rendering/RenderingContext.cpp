@@ -258,7 +258,10 @@ bool RenderingContext::reload_filter(FilterInfo* info)
 
     const RenderingSettings::ChannelsSettings channels(get_root_channels_type(m_component_manager->get_root_map()));
     info->fill_unset_channels_settings(channels);
-    m_settings.channels = info->get_default_preset().get_settings().m_channels;
+    if (info->get_default_preset().get_settings().m_channels.type == channels.type)
+        m_settings.channels = info->get_default_preset().get_settings().m_channels;
+    else
+        m_settings.channels = channels;
 
     apply_preset(&info->get_default_preset());
     set_settings(m_settings);
@@ -287,6 +290,12 @@ void RenderingContext::apply_preset(Preset* preset)
     collect_preset_images();
     RenderingSettings settings = m_settings;
     preset->get_settings().apply_to(settings);
+    // Channels serve only a filter of their own type: a preset that holds another type's (earlier saves wrote
+    // the editor's channels whatever the filter's type) would make a simple filter render channels it has not.
+    const int32_t type = get_root_channels_type(manager.get_root_map());
+    if (settings.channels.type != type)
+        settings.channels =
+            m_settings.channels.type == type ? m_settings.channels : RenderingSettings::ChannelsSettings(type);
     set_settings(settings);
     set_preview_image(preset->get_preview_image());
 }
