@@ -517,7 +517,7 @@ TEST_F(ControlPreviewFormTest, AResultOfAStoppedRunIsDropped)
 }
 
 // Two failing blocks of one run give one message, and the dialog closes; a failure that is no workflow error
-// is logged and leaves the dialog open.
+// is told as the window's failure and leaves the dialog open.
 TEST_F(ControlPreviewFormTest, TwoRenderErrorsOfARunGiveOneMessage)
 {
     ScriptedAlerts alerts;
@@ -527,7 +527,7 @@ TEST_F(ControlPreviewFormTest, TwoRenderErrorsOfARunGiveOneMessage)
         const Zelk::RuntimeError other(L"Not a workflow failure.");
         PVNLib::RenderExceptionEventArgs logged(other, item);
         form->get_rendering_manager().m_render_exception_event.raise(logged);
-        EXPECT_TRUE(alerts.messages().empty());
+        EXPECT_EQ(alerts.messages(), std::vector<std::wstring>{L"Not a workflow failure."});
         EXPECT_EQ(form->get_form().get_modal_result(), 0);
         const PVNLib::RenderWorkflowException failure(L"Division by zero.", L"Map");
         for (int block = 0; block < 2; ++block)
@@ -537,8 +537,8 @@ TEST_F(ControlPreviewFormTest, TwoRenderErrorsOfARunGiveOneMessage)
         }
     }});
     EXPECT_FALSE(execute());
-    ASSERT_EQ(alerts.messages().size(), 1u);
-    EXPECT_EQ(alerts.messages()[0],
+    ASSERT_EQ(alerts.messages().size(), 2u);
+    EXPECT_EQ(alerts.messages()[1],
               L"The rendering has been terminated due to an error. The preview window will be closed.");
 }
 
