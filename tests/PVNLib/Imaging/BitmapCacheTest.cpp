@@ -248,6 +248,30 @@ TEST_F(BitmapCacheStoreTest, HeldCellsStayWhileAnotherThreadEvicts)
     cache.release();
 }
 
+// A worker of a stopped render may end without letting its cells go; the cache's last owner then releases it
+// on another thread, and every held cell leaves the storage with it.
+TEST_F(BitmapCacheStoreTest, ReleaseLetsGoTheCellsOtherThreadsStillHold)
+{
+    PatternSource source;
+    auto cache = std::make_unique<ImageBitmapCache>(&storage, &PatternSource::fill, &source, 0, BitmapCache::Size{64, 64},
+                                                    BitmapCache::Size{320, 192}, true);
+    const BitmapCache::Cell* cells[2] = {};
+    std::thread worker([&] {
+        expect_pattern(*cache, 10, 10);
+        expect_pattern(*cache, 70, 10);
+        cells[0] = &cache->get_cell(10, 10);
+        cells[1] = &cache->get_cell(70, 10);
+    });
+    worker.join();
+    ASSERT_EQ(storage.get_lock_count(cells[0]), 1);
+    ASSERT_EQ(storage.get_lock_count(cells[1]), 1);
+    expect_pattern(*cache, 130, 70);
+    EXPECT_NO_THROW(cache->release());
+    EXPECT_FALSE(storage.has_item(cells[0]));
+    EXPECT_FALSE(storage.has_item(cells[1]));
+    EXPECT_EQ(storage.get_used_size(), 0u);
+}
+
 TEST_F(BitmapCacheStoreTest, AnotherThreadsFillIsSkippedAndAbortsPassThrough)
 {
     struct Blocking

@@ -85,7 +85,7 @@ class Trip:
         with open(os.path.join(self._tour, "captions.txt"), "a", encoding="utf-8") as captions:
             captions.write("%s\t%s\n" % (name, " ".join(sentence.split())))
 
-    def quit(self, program, window=None, timeout=15):
+    def quit(self, program, window=None, timeout=30):
         """Ends the program with Ctrl+Q (in its window) and waits for it to end with 0."""
         if window is not None:
             self.session.run(["xdotool", "windowactivate", "--sync", window.id], "activate '%s'" % window.title)

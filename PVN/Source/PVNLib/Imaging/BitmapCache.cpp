@@ -133,6 +133,18 @@ BitmapCache::~BitmapCache()
 void BitmapCache::release()
 {
     Zelk::DeferredException deferred;
+    // The cache goes with its last reference, so no thread samples it any more: the cells another thread still
+    // holds (a worker of a stopped render lets its cells go when it next unbinds, by then from the cache that
+    // took this one's place) are let go here, before the cells leave the storage.
+    {
+        Zelk::Threading::Mutex::Guard guard(m_held_records_mutex);
+        for (const std::unique_ptr<HeldCells>& held : m_held_records)
+            while (held->count != 0)
+            {
+                Cell* cell = held->cells[--held->count];
+                deferred.run([&] { m_storage->unlock_item(cell); });
+            }
+    }
     deferred.run([this] { destroy_cells(); });
     if (m_storage != nullptr)
         deferred.run([this] { m_storage->set_cache_budget(this, 0); });
