@@ -50,6 +50,9 @@ struct Regression
 const std::vector<Regression> REGRESSIONS = {
     // The colour picker's hue row read its angle as a real value: every change of it failed.
     {"EditorLitSurface", 2924712, 60},
+    // A new filter's editor left unsaved took the chosen filter away but left Save Image As... offered: Return
+    // then ran it without a filter.
+    {"MainWindow", 5996976, 96},
 };
 
 std::string file_text(const std::wstring& path)
