@@ -812,6 +812,15 @@ TEST_F(FilterEditorGraphTest, GroupingAComponentWithOutsideInputsGivesTheGroupAR
         EXPECT_EQ(components_of_class(editor, L"MapGroup02").size(), 1u);
         editor.get_undo_list().undo();
         EXPECT_EQ(saved(editor), original);
+
+        // Saved with the group made in the session: the file holds its class and reads back.
+        editor.get_undo_list().redo();
+        ASSERT_NO_THROW(editor.save_filter(false));
+        PVNLib::FilterInfo reread;
+        PVNLib::Version version;
+        ASSERT_EQ(reread.load(editor.get_filter_info()->get_path(), version), PVNLib::FILTER_READ_OK);
+        ASSERT_TRUE(reread.get_data_item().has_item(L"CustomClasses"));
+        EXPECT_NE(saved(editor).find("MapGroup02"), std::string::npos);
     });
 }
 

@@ -23,6 +23,7 @@
 #include "PVNLib/Graph/ComponentDispatcher.h"
 #include "PVNLib/Graph/ComponentManager.h"
 #include "PVNLib/Graph/FilterComponent.h"
+#include "PVNLib/Graph/FilterFileSchema.h"
 #include "PVNLib/Library/FilterBinaryCache.h"
 #include "PVNLib/Rendering/RenderingManager.h"
 
@@ -51,8 +52,15 @@ void FilterEditorForm::write_filter_data(PVNLib::FilterInfo& filter)
     PVNLib::ComponentManager& manager = m_thumbnails_manager->get_component_manager();
     auto root = std::make_unique<PVNLib::Serialization::DataItem>(L"Filter");
     PVNLib::TheComponentDispatcher& dispatcher = manager.get_component_dispatcher();
+    // The filter is written against a schema of the classes it holds now: the one it was read with lacks the
+    // groups made since, and the file would be refused.
     if (dispatcher.has_custom_classes())
+    {
+        filter.adopt_schema(PVNLib::create_filter_schema(dispatcher, manager));
         dispatcher.save_custom_classes(*root, manager);
+    }
+    else
+        filter.set_schema(nullptr);
     manager.save(*root);
     // The rendering settings the preview shows now.
     PVNLib::Preset current;
