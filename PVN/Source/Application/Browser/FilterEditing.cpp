@@ -104,6 +104,8 @@ void FilterBrowserForm::edit_filter(std::int32_t mode, PVNLib::FilterInfo* filte
     }
     else if (starting != nullptr)
         select_filter(starting);
+    // Without a filter chosen again, what needs one (Save Image As... and its button) is no longer offered.
+    update_commands();
     refreshing.end();
     process_pending_requests();
 }

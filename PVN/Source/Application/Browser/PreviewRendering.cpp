@@ -286,8 +286,6 @@ void FilterBrowserForm::leave_filter(bool keep_renderer)
         if (m_documents.active->get_filter() != nullptr)
             m_documents.active->reset_filter();
     });
-    // What needs a filter (Save Image As... and its button among them) is no longer offered.
-    deferred.run([&] { update_commands(); });
     show_about(nullptr);
     deferred.raise_if_any();
 }
