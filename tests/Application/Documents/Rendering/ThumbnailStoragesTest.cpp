@@ -225,12 +225,16 @@ public:
         return rectangles.count(component) != 0 ? rectangles.at(component) : Zelk::Graphics::Rect{0, 0, 10, 10};
     }
     Zelk::Graphics::Rect get_visible_rect() override { return {0, 0, 100, 100}; }
-    PVNLib::RenderingBlock* get_preview_block(const PVNLib::RenderableComponent*) override { return &block; }
+    PVNLib::RenderingBlock* get_preview_block(const PVNLib::RenderableComponent* component) override
+    {
+        return without_block.count(component) != 0 ? nullptr : &block;
+    }
     PVNLib::ComponentManager& get_component_manager() override { return manager; }
 
     PVNLib::ComponentManager& manager;
     std::set<const PVNLib::RenderableComponent*> visible;
     std::set<const PVNLib::RenderableComponent*> selected;
+    std::set<const PVNLib::RenderableComponent*> without_block;
     std::map<const PVNLib::RenderableComponent*, Zelk::Graphics::Rect> rectangles;
     PVNLib::RenderingBlock block{PVNLib::RenderingBlock::Rectangle{0, 0, 16, 16}, false, false};
 };
@@ -279,6 +283,12 @@ TEST_F(ThumbnailStoragesTest, WorkspaceThumbnailsFollowSelectionDepthAndDistance
 
     storage.remove_component_items(L"curve");
     EXPECT_EQ(storage.get_queue().size(), 2u);
+
+    // A component the workspace no longer shows has no block: its request leaves the queue instead of failing
+    // when its turn comes.
+    workspace.without_block = {gradient};
+    storage.rebuild_queue();
+    EXPECT_EQ(order(), (std::vector<const PVNLib::RenderableComponent*>{root}));
     storage.release();
 }
 

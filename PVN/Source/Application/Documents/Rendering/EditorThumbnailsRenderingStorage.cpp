@@ -87,8 +87,14 @@ PVNLib::RenderTarget EditorThumbnailsRenderingStorage::make_target(const QueueIt
 std::vector<PVNLib::RenderingStorage::QueueItem> EditorThumbnailsRenderingStorage::reorder(
     const std::vector<QueueItem>& items)
 {
+    // A component whose item the workspace no longer shows (moved into a group, the view gone to another level)
+    // has no block to render into: its request leaves the queue, and showing the item again asks anew.
+    std::vector<QueueItem> shown;
+    for (const QueueItem& item : items)
+        if (m_workspace->get_preview_block(item.source) != nullptr)
+            shown.push_back(item);
     auto [visible, other] =
-        split(items, [this](const QueueItem& item) { return m_workspace->is_thumbnail_visible(item.source); });
+        split(shown, [this](const QueueItem& item) { return m_workspace->is_thumbnail_visible(item.source); });
     const PVNLib::RenderableComponent& root = m_workspace->get_component_manager().get_root_map();
     const std::less<const void*> identity;
     // Keys are taken once, so that the order is strict and stable from one reorder to the next.
