@@ -38,6 +38,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <map>
 #include <set>
 
 namespace
@@ -156,6 +157,33 @@ TEST_F(FilterEditorPaletteTest, ADoubleClickMakesTheClassNearTheViewsCentreFromT
         EXPECT_EQ(made->get_class_info().get_class_name(), entry.class_name);
         editor.get_undo_list().undo();
         EXPECT_EQ(saved(editor), original);
+    });
+}
+
+// Classes of different categories that share a caption are told apart by their category, so that no two rows of
+// "All" or of a search read alike; each still answers a search for its caption.
+TEST_F(FilterEditorPaletteTest, ClassesSharingACaptionAreToldApartByTheirCategory)
+{
+    in_session([&](FilterEditorForm& editor) {
+        std::map<std::wstring, std::wstring> names;
+        std::map<std::wstring, int> rows;
+        for (const PVN::ComponentPaletteCategory& category : editor.get_palette_categories())
+            for (const PVN::ComponentPaletteEntry& entry : category.entries)
+            {
+                names[entry.class_name] = entry.display_name;
+                ++rows[entry.display_name];
+            }
+        for (const auto& [name, count] : rows)
+            EXPECT_EQ(count, 1) << Zelk::Strings::to_utf8(name);
+        ASSERT_EQ(names.count(L"Blend6"), 1u);
+        ASSERT_EQ(names.count(L"BlendCurve"), 1u);
+        EXPECT_EQ(names[L"Blend6"], L"Blend (Processing)");
+        EXPECT_EQ(names[L"BlendCurve"], L"Blend (Curve Ops)");
+        editor.search_palette(L"blend");
+        std::set<std::wstring> found;
+        for (const PVN::ComponentPaletteEntry* entry : editor.get_palette_search_results())
+            found.insert(entry->class_name);
+        EXPECT_EQ(found.count(L"Blend6") + found.count(L"BlendCurve"), 2u);
     });
 }
 

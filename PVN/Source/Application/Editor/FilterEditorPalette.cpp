@@ -34,6 +34,7 @@
 #include <algorithm>
 #include <cwctype>
 #include <map>
+#include <set>
 #include <tuple>
 
 namespace PVN
@@ -199,6 +200,20 @@ void FilterEditorForm::add_palette_classes()
     for (const auto& [name, functions] : PVNLib::get_nonrenderable_class_registry().get_entries())
         if (functions.get_class_info_static != nullptr)
             add(functions.get_class_info_static());
+    // Two classes of different categories may share a caption (the maps' "Blend" and the curves' "Blend"): the
+    // lists that mix categories ("All", the search) would show two rows alike, so each such caption takes its
+    // category.
+    std::map<std::wstring, std::set<std::wstring>> categories_of;
+    for (const auto& [key, category] : categories)
+        for (const ComponentPaletteEntry& entry : category.entries)
+            categories_of[entry.display_name].insert(category.name);
+    for (auto& [key, category] : categories)
+        for (ComponentPaletteEntry& entry : category.entries)
+            if (categories_of[entry.display_name].size() > 1)
+            {
+                entry.display_name += L" (" + category.name + L")";
+                entry.search_key = ComponentPreviewLoader::fold(entry.display_name);
+            }
     std::uint32_t last_group = 0;
     for (auto& [key, category] : categories)
     {
