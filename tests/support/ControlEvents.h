@@ -79,6 +79,16 @@ inline bool send_key(Controls::Form& form, char16_t character, std::uint64_t mod
     return form.get_handle().get_window()->send_event(record);
 }
 
+// A modifier change record to the form: the modifiers (PMF_*) held after the change.
+inline bool send_modifiers(Controls::Form& form, std::uint64_t modifiers)
+{
+    Zelk::NativeEvent record(Zelk::EC_EVENT_CLASS_KEYBOARD, Zelk::EC_EVENT_KEYBOARD_FLAGS_CHANGED,
+                             std::make_shared<Zelk::PlatformEvent>());
+    record.set_unsigned_long(Zelk::EC_PARAM_MODIFIERS, modifiers);
+    record.set_unsigned(Zelk::EC_PARAM_KEY_CODE, 0);
+    return form.get_handle().get_window()->send_event(record);
+}
+
 // Red, green and blue of a pixel of a grabbed view (device pixels).
 inline std::array<int, 3> rgb_at(const QImage& image, int x, int y)
 {
