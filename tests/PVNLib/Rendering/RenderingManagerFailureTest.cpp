@@ -67,6 +67,20 @@ TEST(RenderingManagerTest, AcceptedWorkflowFailuresBecomeResultsWithoutDump)
     EXPECT_EQ(log.find("Failed rendering block dump"), std::string::npos);
 }
 
+// Taking an item's target may meet a cell another thread fills, before the render starts: the item comes back
+// and renders later, with no failure told.
+TEST(RenderingManagerTest, AnItemWhoseTargetIsBeingFilledElsewhereComesBackAndRenders)
+{
+    ManagerFixture fixture(1, 0x0, 64, 16, 16);
+    fixture.storage->skip_column = 32;
+    fixture.storage->skips = 2;
+    fixture.manager->start_rendering();
+    ASSERT_TRUE(fixture.pump_until_complete());
+    EXPECT_TRUE(fixture.exceptions.empty());
+    EXPECT_LE(fixture.storage->skips.load(), 0);
+    EXPECT_EQ(fixture.storage->get_completed().size(), 4u);
+}
+
 TEST(RenderingManagerTest, MissingImagesWithoutALoaderFailTheItem)
 {
     ManagerFixture fixture(1, 0x0);

@@ -3,6 +3,7 @@
 #include "PVNLib/Filters/Preset.h"
 #include "PVNLib/Graph/Renderer.h"
 #include "PVNLib/Imaging/RenderingBlock.h"
+#include "PVNLib/Imaging/RenderingSkipped.h"
 #include "PVNLib/Rendering/RenderingStorage.h"
 #include "RenderingManagerProbeMap.h"
 
@@ -54,6 +55,10 @@ public:
             while (probe != nullptr && probe->samples.load() == 0 && std::chrono::steady_clock::now() < deadline)
                 std::this_thread::sleep_for(std::chrono::microseconds(200));
         }
+        // The first takes of the blocks from a given column on meet a cell that another thread fills.
+        const int32_t skip_from = skip_column.load();
+        if (skip_from >= 0 && item.origin_x >= skip_from && skips.fetch_sub(1) > 0)
+            throw RenderingSkipped();
         const int32_t fail_from = fail_column.load();
         if (fail_from >= 0 && item.origin_x >= fail_from)
         {
@@ -129,6 +134,8 @@ public:
     std::atomic<int> cleanups{0};
     std::atomic<int32_t> fail_column{-1};
     std::atomic<bool> workflow_failure{false};
+    std::atomic<int32_t> skip_column{-1};
+    std::atomic<int> skips{0};
     std::atomic<bool> delay_preparing_item{false};
     bool accept_workflow = false;
     int payloads = 0;

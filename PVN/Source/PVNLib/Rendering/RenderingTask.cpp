@@ -7,6 +7,7 @@
 #include "PVNLib/Graph/Map.h"
 #include "PVNLib/Graph/Renderer.h"
 #include "PVNLib/Graph/RootComponent.h"
+#include "PVNLib/Imaging/RenderingSkipped.h"
 #include "PVNLib/Rendering/RenderingManager.h"
 
 #include "Zelk_Core/Kernel.h"
@@ -20,6 +21,43 @@ namespace PVNLib
 
 using QueueItem = RenderingStorage::QueueItem;
 using Zelk::OS::Environment;
+
+namespace
+{
+
+// Renders the item into its target: a map (the root into the storage's export channels, a preset into its one
+// channel) or a curve.
+int32_t render_target(const RenderingStartEvent& event, RenderableComponent* component, RenderingStorage& storage,
+                      Renderer& renderer)
+{
+    RenderingManager& manager = *event.m_manager;
+    const QueueItem& item = event.m_item;
+    int32_t result = Renderer::RESULT_DONE;
+    if (auto* map = dynamic_cast<Map*>(component))
+    {
+        uint64_t channels = dynamic_cast<RootComponent*>(map) != nullptr ? storage.get_export_channels() : 1;
+        // A preset renders the one channel it was stored with.
+        if (item.preset != nullptr)
+            channels = ExportRenderingInfo::ExportChannelInfo::get_channel_mask(
+                static_cast<int32_t>(item.preset->get_settings().m_map_type));
+        RenderTarget target = storage.get_mutable_render_target(item);
+        result = renderer.render(target, *map, 0, storage.get_start_pass(), storage.get_end_pass(), item.pass,
+                                 item.jump_ahead, item.ignore_invalid_pass, item.reset_progressive_info,
+                                 item.prepare_components, channels, manager.get_output_type());
+    }
+    else if (auto* curve = dynamic_cast<Curve*>(component))
+    {
+        RenderTarget target = storage.get_mutable_render_target(item);
+        result = renderer.render(target, *curve, 0, true, item.prepare_components);
+    }
+    else
+        throw Zelk::StateError(
+            Zelk::Strings::format(L"Unexpected sampling source component type %ls.",
+                                  Zelk::describe_object(component != nullptr ? component : item.source).c_str()));
+    return result;
+}
+
+} // namespace
 
 bool RenderingTask::equals(const Zelk::OS::Task& other) const
 {
@@ -38,27 +76,16 @@ int32_t RenderingTask::render_item(const RenderingStartEvent& event)
     int32_t result = Renderer::RESULT_DONE;
     try
     {
-        if (auto* map = dynamic_cast<Map*>(component))
+        // Taking the item's target may meet a cell that another thread fills: the item is left incomplete and
+        // comes back, as a render that meets one does.
+        try
         {
-            uint64_t channels = dynamic_cast<RootComponent*>(map) != nullptr ? storage.get_export_channels() : 1;
-            // A preset renders the one channel it was stored with.
-            if (item.preset != nullptr)
-                channels = ExportRenderingInfo::ExportChannelInfo::get_channel_mask(
-                    static_cast<int32_t>(item.preset->get_settings().m_map_type));
-            RenderTarget target = storage.get_mutable_render_target(item);
-            result = renderer.render(target, *map, 0, storage.get_start_pass(), storage.get_end_pass(), item.pass,
-                                     item.jump_ahead, item.ignore_invalid_pass, item.reset_progressive_info,
-                                     item.prepare_components, channels, manager.get_output_type());
+            result = render_target(event, component, storage, renderer);
         }
-        else if (auto* curve = dynamic_cast<Curve*>(component))
+        catch (const RenderingSkipped&)
         {
-            RenderTarget target = storage.get_mutable_render_target(item);
-            result = renderer.render(target, *curve, 0, true, item.prepare_components);
+            result = Renderer::RESULT_INCOMPLETE;
         }
-        else
-            throw Zelk::StateError(
-                Zelk::Strings::format(L"Unexpected sampling source component type %ls.",
-                                      Zelk::describe_object(component != nullptr ? component : item.source).c_str()));
         storage.item_rendered(item);
     }
     catch (...)
