@@ -259,6 +259,23 @@ TEST_F(FilterEditorPanelsTest, ThePresetsPanelFillsItsPageAndAnAddedPresetIsOneU
     }});
 }
 
+// A user filter with controls: its Presets tab renders the presets' thumbnails into the library's cache under the
+// filter's own id, and the page opens without a failure.
+TEST_F(FilterEditorPanelsTest, AUserFiltersPresetsTabRendersItsThumbnailsWithoutAFailure)
+{
+    std::ifstream file(Zelk::Strings::to_utf8(PARVANE_EXAMPLES_DIR) + "/filters/engine/classes/SliderControl.pvxml",
+                       std::ios::binary);
+    const std::string text((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+    in_session({[this](FilterEditorForm& editor) {
+        editor.get_window_parts().side_tabs->select_tab(editor.get_window_parts().presets_page);
+        PVN::FilterPresetsPanel& presets = editor.get_presets_panel();
+        presets.run_menu_item(PVN::FilterPresetsPanel::MENU_ADD);
+        EXPECT_TRUE(run_until([&] { return presets.get_rendering_manager().is_rendering_complete(); }, 60));
+        EXPECT_TRUE(take_messages().empty());
+    }}, save_user_filter(text, L"With presets"));
+    EXPECT_TRUE(take_messages().empty());
+}
+
 TEST_F(FilterEditorPanelsTest, TheThirdPresetEverAddedBringsTheNotesTipOnce)
 {
     in_session({[](FilterEditorForm& editor) {
@@ -629,7 +646,14 @@ TEST_F(FilterEditorPanelsTest, EveryFilterControlsRowHasAPlaceOfItsOwnAndTakesAV
         ASSERT_EQ(rows.size(), 2u);
         std::set<double> tops;
         for (const auto& row : rows)
+        {
             tops.insert(row->m_row_panel->get_bounds().top);
+            // Each row is labelled with its control's name, "Untitled" for a control without one.
+            ASSERT_NE(row->m_lock, nullptr);
+            const std::wstring name =
+                PVNLib::ControlComponent::get_name_property(*row->m_component).get_localized_string().get_value();
+            EXPECT_EQ(row->m_lock->get_text(), name.empty() ? std::wstring(L"Untitled") : name);
+        }
         EXPECT_EQ(tops.size(), rows.size());
         const std::string before = saved(editor);
         for (const auto& row : rows)
