@@ -4,8 +4,9 @@ type list; each file has the picture's size and the command-line renderer's pixe
 same picture (PNG within one level, JPEG within its loss, OpenEXR read back through the renderer). Copy Image
 (Ctrl+C) puts the reduced preview on the clipboard, and after View > Preview Size > Actual the full-size result,
 which another program reads with the renderer's pixels; Paste Image (Ctrl+V) in a new tab (Ctrl+T) shows it there.
-Then the lit surface, whose result has several channels, over a small picture in two tabs: File > Export... writes
-two channels of each into a folder, each file of that picture's size, the result the renderer's."""
+Then the lit surface, whose result has several channels, over a second picture larger than the preview in two tabs:
+File > Export... writes two channels of each into a folder, each file of that picture's size, the result the
+renderer's."""
 
 import os
 import re
@@ -19,6 +20,7 @@ IMAGE_MENU = (106, 9)
 VIEW_MENU = (156, 9)
 ROW_HEIGHT = 52
 WIDTH, HEIGHT = 1200, 800
+SECOND_WIDTH, SECOND_HEIGHT = 900, 640
 
 
 def drive(trip):
@@ -36,11 +38,12 @@ def drive(trip):
                 os.path.join(user_filters, "PassThrough.pvxml"))
     shutil.copy(os.path.join(pictures.EXAMPLES, "LitSurface.pvxml"), os.path.join(user_filters, "LitSurface.pvxml"))
     saved = {kind: os.path.join(folder, "result." + kind) for kind in ("png", "jpg", "exr")}
-    # The lit surface's channels are rendered at full size for the export: a small picture keeps that quick.
-    small = os.path.join(folder, "small.png")
-    pictures.photo(small, 200, 160)
+    # The lit surface's channels are rendered at full size for the export; the picture is larger than the reduced
+    # preview, so that the export's full-size render is what is checked.
+    second = os.path.join(folder, "second.png")
+    pictures.photo(second, SECOND_WIDTH, SECOND_HEIGHT)
     responses = ["file " + source] + ["file " + saved[kind] for kind in ("png", "jpg", "exr")] + \
-        ["file " + small, "file " + exported]
+        ["file " + second, "file " + exported]
     program, window, filter_list = ps.open_main_window(session, responses=responses)
     client_x, client_y, client_width, client_height = window.client_area()
     frame_x, frame_y, _, _ = window.frame_area()
@@ -145,14 +148,14 @@ def drive(trip):
         # A new tab has no filter yet: it shows the pasted picture as it is.
         shows_picture("2-pasted", rendered=False)
 
-    with session.step("the lit surface over a small picture in two tabs", timeout=90):
-        # The first tab has been kept in its files; the pasted tab opens a small picture, takes the lit surface and
+    with session.step("the lit surface over a second picture in two tabs", timeout=90):
+        # The first tab has been kept in its files; the pasted tab opens a second picture, takes the lit surface and
         # is duplicated.
         mark = len(program.lines)
         session.move(window, IMAGE_MENU[0] + 300, IMAGE_MENU[1] + 300)
         session.click(window, *IMAGE_MENU)
         session.key("Down", "Down", "Return")
-        program.wait_output(r"^image loaded: %s$" % re.escape(small), timeout=20, start=mark)
+        program.wait_output(r"^image loaded: %s$" % re.escape(second), timeout=20, start=mark)
         find("lit surface")
         mark = len(program.lines)
         session.key("ctrl+d")
@@ -195,10 +198,10 @@ def drive(trip):
         if names != ["Image1-albedo.png", "Image1.png", "Image2-height.png", "Image2-norm.png"]:
             raise ps.SessionError("the export wrote %s" % names)
         for name in names:
-            pictures.expect_file(os.path.join(exported, name), "png", (200, 160))
+            pictures.expect_file(os.path.join(exported, name), "png", (SECOND_WIDTH, SECOND_HEIGHT))
         # The lit surface's result is the renderer's; its normal and height differ.
         lit = os.path.join(folder, "lit-reference.png")
-        pictures.render(session, os.path.join(pictures.EXAMPLES, "LitSurface.pvxml"), small, lit)
+        pictures.render(session, os.path.join(pictures.EXAMPLES, "LitSurface.pvxml"), second, lit)
         pictures.compare(os.path.join(exported, "Image1.png"), lit, "--max", pictures.ONE_LEVEL, "--mean", "0.001")
         with open(os.path.join(exported, "Image2-norm.png"), "rb") as norm, \
                 open(os.path.join(exported, "Image2-height.png"), "rb") as height:

@@ -12,6 +12,7 @@ import time
 import zlib
 
 import journey
+import pictures as picture_files
 
 ps = journey.ps
 
@@ -123,7 +124,7 @@ def drive(trip):
 
     with session.step("Save Image As writes the picture", timeout=60):
         start = len(program.lines)
-        choose_row(0, start)
+        chosen = choose_row(0, start)
         program.wait_output(r"^preview rendered: ", timeout=60, start=start)
         session.key("alt+s")
         session.wait_window("PNG Options")
@@ -132,6 +133,12 @@ def drive(trip):
         session.wait_window("Parvane 10.0")
         with open(picture, "rb") as file:
             old = file.read()
+        # The file is the renderer's picture of the chosen filter over the default picture.
+        default = os.path.join(os.path.dirname(os.path.abspath(session.program)), "Previews",
+                               "StandardImageOpaque1Lifesaver.tga")
+        reference = os.path.join(session.output, "saved-reference.png")
+        picture_files.render(session, chosen.group(2), default, reference)
+        picture_files.compare(picture, reference, "--max", picture_files.ONE_LEVEL, "--mean", "0.001")
 
     with session.step("Ctrl+Q while a render and a save over the picture run never leaves half a file", timeout=60):
         start = len(program.lines)
