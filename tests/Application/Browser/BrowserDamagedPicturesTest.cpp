@@ -18,10 +18,16 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cstdio>
+// After <cstdio>: the codec's header needs FILE.
+#include <jpeglib.h>
+
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <vector>
 
 namespace
 {
@@ -82,6 +88,35 @@ void put_big_endian(std::string& bytes, std::size_t at, std::uint32_t value)
 }
 
 // The PNG with the first IDAT's compressed data spoilt and its checksum made right, so that only zlib refuses it.
+// An 8 x 8 JPEG of four components (CMYK), which the program does not read.
+std::string cmyk_jpeg()
+{
+    jpeg_compress_struct codec{};
+    jpeg_error_mgr errors{};
+    codec.err = jpeg_std_error(&errors);
+    jpeg_create_compress(&codec);
+    unsigned char* buffer = nullptr;
+    unsigned long size = 0;
+    jpeg_mem_dest(&codec, &buffer, &size);
+    codec.image_width = 8;
+    codec.image_height = 8;
+    codec.input_components = 4;
+    codec.in_color_space = JCS_CMYK;
+    jpeg_set_defaults(&codec);
+    jpeg_start_compress(&codec, TRUE);
+    std::vector<JSAMPLE> row(8 * 4, 128);
+    while (codec.next_scanline < codec.image_height)
+    {
+        JSAMPROW rows[1] = {row.data()};
+        jpeg_write_scanlines(&codec, rows, 1);
+    }
+    jpeg_finish_compress(&codec);
+    std::string bytes(reinterpret_cast<const char*>(buffer), size);
+    jpeg_destroy_compress(&codec);
+    std::free(buffer);
+    return bytes;
+}
+
 std::string with_bad_zlib(std::string png)
 {
     const std::size_t type = png.find("IDAT");
@@ -215,6 +250,7 @@ TEST_F(BrowserDamagedPicturesTest, EachUnreadablePictureIsToldOnceAndTheNextPict
         const char* name;
         std::string bytes;
         const char* mime;
+        bool pasted_reads = false;
     };
     const Case cases[] = {
         {"truncated.png", png.substr(0, png.size() / 2), "image/png"},
@@ -224,6 +260,8 @@ TEST_F(BrowserDamagedPicturesTest, EachUnreadablePictureIsToldOnceAndTheNextPict
         {"truncated.exr", exr.substr(0, exr.size() / 2), "image/x-exr"},
         {"bad chunk offset.exr", with_bad_chunk_offset(exr), "image/x-exr"},
         {"subsampled.exr", with_subsampled_channel(exr), "image/x-exr"},
+        // The clipboard's own reader takes a CMYK JPEG: pasted, it loads.
+        {"cmyk.jpg", cmyk_jpeg(), "image/jpeg", true},
     };
     const fs::path good = folder / "good.png";
     write_gradient_png(good, 300, 200);
@@ -248,7 +286,7 @@ TEST_F(BrowserDamagedPicturesTest, EachUnreadablePictureIsToldOnceAndTheNextPict
         {
             window->paste_image();
             ASSERT_TRUE(run_until([&] { return !window->is_loading_image(); }, 60, false));
-            EXPECT_EQ(take_messages().size(), 1u);
+            EXPECT_EQ(take_messages().size(), test.pasted_reads ? 0u : 1u);
             expect_usable();
         }
 
