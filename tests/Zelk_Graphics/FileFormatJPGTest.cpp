@@ -2,11 +2,11 @@
 #include "ImageFileTestSupport.h"
 
 #include "Zelk_Graphics/FileFormatJPG.h"
+#include "support/CmykJpeg.h"
 #include "support/ThreadWaits.h"
 
 #include <chrono>
 #include <cstdio>
-#include <jpeglib.h>
 
 using namespace Zelk::Graphics;
 using namespace ImageFileTest;
@@ -144,28 +144,8 @@ TEST(FileFormatJPGTest, QualityIsChecked)
 TEST(FileFormatJPGTest, DataThatCannotBeDecodedToRGBIsNotRead)
 {
     EXPECT_EQ(load_error({0xFF, 0xD8}, storage_jpeg), "Zelk::Graphics::UnknownBitmapStorageFormat");
-    // A CMYK picture made directly with libjpeg.
-    jpeg_compress_struct codec;
-    jpeg_error_mgr errors;
-    codec.err = jpeg_std_error(&errors);
-    jpeg_create_compress(&codec);
-    unsigned char* buffer = nullptr;
-    unsigned long size = 0;
-    jpeg_mem_dest(&codec, &buffer, &size);
-    codec.image_width = 2;
-    codec.image_height = 2;
-    codec.input_components = 4;
-    codec.in_color_space = JCS_CMYK;
-    jpeg_set_defaults(&codec);
-    jpeg_start_compress(&codec, TRUE);
-    unsigned char row[8] = {1, 2, 3, 4, 5, 6, 7, 8};
-    JSAMPROW rows[1] = {row};
-    for (int y = 0; y < 2; ++y)
-        jpeg_write_scanlines(&codec, rows, 1);
-    jpeg_finish_compress(&codec);
-    jpeg_destroy_compress(&codec);
-    const Bytes cmyk(buffer, buffer + size);
-    std::free(buffer);
+    const std::string picture = ParvaneTest::cmyk_jpeg(2, 2, 7);
+    const Bytes cmyk(picture.begin(), picture.end());
     EXPECT_EQ(load_error(cmyk, storage_jpeg), "Zelk::Graphics::UnknownBitmapStorageFormat");
 }
 

@@ -11,6 +11,8 @@
 #include "Zelk_Graphics/ImageFile.h"
 #include "Zelk_IO/File.h"
 
+#include "support/CmykJpeg.h"
+
 #include <QApplication>
 #include <QClipboard>
 #include <QMimeData>
@@ -18,11 +20,6 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <cstdio>
-// After <cstdio>: the codec's header needs FILE.
-#include <jpeglib.h>
-
-#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -88,35 +85,6 @@ void put_big_endian(std::string& bytes, std::size_t at, std::uint32_t value)
 }
 
 // The PNG with the first IDAT's compressed data spoilt and its checksum made right, so that only zlib refuses it.
-// An 8 x 8 JPEG of four components (CMYK), which the program does not read.
-std::string cmyk_jpeg()
-{
-    jpeg_compress_struct codec{};
-    jpeg_error_mgr errors{};
-    codec.err = jpeg_std_error(&errors);
-    jpeg_create_compress(&codec);
-    unsigned char* buffer = nullptr;
-    unsigned long size = 0;
-    jpeg_mem_dest(&codec, &buffer, &size);
-    codec.image_width = 8;
-    codec.image_height = 8;
-    codec.input_components = 4;
-    codec.in_color_space = JCS_CMYK;
-    jpeg_set_defaults(&codec);
-    jpeg_start_compress(&codec, TRUE);
-    std::vector<JSAMPLE> row(8 * 4, 128);
-    while (codec.next_scanline < codec.image_height)
-    {
-        JSAMPROW rows[1] = {row.data()};
-        jpeg_write_scanlines(&codec, rows, 1);
-    }
-    jpeg_finish_compress(&codec);
-    std::string bytes(reinterpret_cast<const char*>(buffer), size);
-    jpeg_destroy_compress(&codec);
-    std::free(buffer);
-    return bytes;
-}
-
 std::string with_bad_zlib(std::string png)
 {
     const std::size_t type = png.find("IDAT");
@@ -261,7 +229,7 @@ TEST_F(BrowserDamagedPicturesTest, EachUnreadablePictureIsToldOnceAndTheNextPict
         {"bad chunk offset.exr", with_bad_chunk_offset(exr), "image/x-exr"},
         {"subsampled.exr", with_subsampled_channel(exr), "image/x-exr"},
         // The clipboard's own reader takes a CMYK JPEG: pasted, it loads.
-        {"cmyk.jpg", cmyk_jpeg(), "image/jpeg", true},
+        {"cmyk.jpg", ParvaneTest::cmyk_jpeg(8, 8, 128), "image/jpeg", true},
     };
     const fs::path good = folder / "good.png";
     write_gradient_png(good, 300, 200);

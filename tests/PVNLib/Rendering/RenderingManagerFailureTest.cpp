@@ -79,6 +79,28 @@ TEST(RenderingManagerTest, AnItemWhoseTargetIsBeingFilledElsewhereComesBackAndRe
     EXPECT_TRUE(fixture.exceptions.empty());
     EXPECT_LE(fixture.storage->skips.load(), 0);
     EXPECT_EQ(fixture.storage->get_completed().size(), 4u);
+
+    // The render's own stop met while a cache it reads is filled (a blur's input) is a stop, not a failure; the
+    // stop of another context is still one.
+    ManagerFixture stopped(1, 0x0, 64, 16, 16);
+    stopped.storage->abort_column = 32;
+    stopped.storage->aborts = 2;
+    stopped.storage->abort_context = &stopped.manager->get_renderer().get_execution_context();
+    stopped.manager->start_rendering();
+    ASSERT_TRUE(stopped.pump_until_complete());
+    EXPECT_TRUE(stopped.exceptions.empty());
+    EXPECT_EQ(stopped.storage->get_completed().size(), 4u);
+
+    ManagerFixture other(1, 0x0, 64, 16, 16);
+    Zelk::Threading::ExecutionContext elsewhere;
+    other.storage->abort_column = 32;
+    other.storage->aborts = 1;
+    other.storage->abort_context = &elsewhere;
+    testing::internal::CaptureStderr();
+    other.manager->start_rendering();
+    other.pump([&] { return !other.exceptions.empty(); });
+    testing::internal::GetCapturedStderr();
+    EXPECT_EQ(other.exceptions.size(), 1u);
 }
 
 TEST(RenderingManagerTest, MissingImagesWithoutALoaderFailTheItem)

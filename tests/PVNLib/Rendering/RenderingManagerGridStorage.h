@@ -8,6 +8,7 @@
 #include "RenderingManagerProbeMap.h"
 
 #include "Zelk_Core/Exception.h"
+#include "Zelk_Core/Threading.h"
 
 #include <atomic>
 #include <chrono>
@@ -59,6 +60,10 @@ public:
         const int32_t skip_from = skip_column.load();
         if (skip_from >= 0 && item.origin_x >= skip_from && skips.fetch_sub(1) > 0)
             throw RenderingSkipped();
+        // The first takes of the blocks from a given column on are stopped by the render's own stop.
+        const int32_t abort_from = abort_column.load();
+        if (abort_from >= 0 && item.origin_x >= abort_from && aborts.fetch_sub(1) > 0)
+            throw Zelk::Threading::ExecutionContext::Aborted(abort_context);
         const int32_t fail_from = fail_column.load();
         if (fail_from >= 0 && item.origin_x >= fail_from)
         {
@@ -136,6 +141,9 @@ public:
     std::atomic<bool> workflow_failure{false};
     std::atomic<int32_t> skip_column{-1};
     std::atomic<int> skips{0};
+    std::atomic<int32_t> abort_column{-1};
+    std::atomic<int> aborts{0};
+    Zelk::Threading::ExecutionContext* abort_context = nullptr;
     std::atomic<bool> delay_preparing_item{false};
     bool accept_workflow = false;
     int payloads = 0;

@@ -13,6 +13,7 @@
 #include "Zelk_Core/Kernel.h"
 #include "Zelk_Core/Log.h"
 #include "Zelk_Core/Strings.h"
+#include "Zelk_Core/Threading.h"
 
 #include <memory>
 
@@ -85,6 +86,14 @@ int32_t RenderingTask::render_item(const RenderingStartEvent& event)
         catch (const RenderingSkipped&)
         {
             result = Renderer::RESULT_INCOMPLETE;
+        }
+        catch (const Zelk::Threading::ExecutionContext::Aborted& aborted)
+        {
+            // The render was stopped while a cache it reads was being filled by a render of its own (a blur's
+            // input): the stop of this render, as the render reports one, not a failure.
+            if (aborted.get_context() != &renderer.get_execution_context())
+                throw;
+            result = Renderer::RESULT_ABORTED;
         }
         storage.item_rendered(item);
     }
