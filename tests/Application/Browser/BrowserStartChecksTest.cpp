@@ -31,6 +31,10 @@
 #include <QTimer>
 #include <QWidget>
 
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+
 namespace
 {
 
@@ -84,6 +88,44 @@ protected:
                                   : 0;
     }
 };
+
+// The user's folder holds a filter file without presets beside a whole one.
+class BrowserStartLoadProblemTest : public BrowserStartChecksTest
+{
+protected:
+    void before_application() override
+    {
+        std::ifstream example(std::filesystem::path(PARVANE_EXAMPLES_DIR) / "filters/engine/classes/ColorMapControl.pvxml",
+                              std::ios::binary);
+        const std::string whole((std::istreambuf_iterator<char>(example)), std::istreambuf_iterator<char>());
+        const std::size_t start = whole.find("<Presets>");
+        const std::size_t end = whole.find("</Presets>");
+        ASSERT_NE(start, std::string::npos);
+        ASSERT_NE(end, std::string::npos);
+        std::string without = whole;
+        without.erase(start, end + std::string("</Presets>").size() - start);
+        const std::filesystem::path folder = home.data_folder() / "My Filters";
+        std::filesystem::create_directories(folder);
+        std::ofstream(folder / "Kept.pvxml", std::ios::binary) << whole;
+        std::ofstream(folder / "No Presets.pvxml", std::ios::binary) << without;
+    }
+};
+
+// The first show tells the file that could not be listed by its name, once; the folder's other filter is listed.
+TEST_F(BrowserStartLoadProblemTest, AUserFilterWithoutPresetsIsToldByItsNameAtTheFirstShow)
+{
+    PVNCommon::Options& options = application->get_options();
+    options.set_library_check_type(2);
+    options.set_usage_stats_sending_type(2);
+    take_messages();
+    window->get_form().show(Controls::SHOW_NORMAL);
+    ASSERT_TRUE(run_until([&] { return window->takes_outside_requests(); }, 30));
+    EXPECT_EQ(take_messages(),
+              std::vector<std::wstring>{L"Cannot load 'No Presets.pvxml' \u2013 the file format is invalid."});
+    ASSERT_TRUE(window->select_category(my_filters()));
+    EXPECT_EQ(list_texts(), std::vector<std::wstring>{L"ColorMapControl"});
+    window->get_form().show(Controls::SHOW_HIDE);
+}
 
 TEST_F(BrowserStartChecksTest, TheDefaultImageNoticeStopsOnceThreeImagesWereOpened)
 {
