@@ -18,10 +18,15 @@
 
 #include "PVNLib/DataExchange/DataExchange.h"
 #include "PVNLib/Filters/FilterInfo.h"
+#include "PVNLib/Rendering/RenderingManager.h"
 
 #include "Zelk_Graphics/ImageFile.h"
 #include "Zelk_Graphics/Pasteboard.h"
 #include "Zelk_IO/File.h"
+
+#include "Controls/Form.h"
+#include "Controls/Widgets/Label.h"
+#include "Controls/Widgets/PushButton.h"
 
 #include <QApplication>
 #include <QClipboard>
@@ -29,6 +34,7 @@
 #include <QImage>
 #include <QLineEdit>
 #include <QMimeData>
+#include <QTimer>
 
 #include <algorithm>
 #include <csignal>
@@ -151,6 +157,46 @@ TEST_F(BrowserSaveCopyTest, AnHdrSaveShowsTheGammaNoticeOnlyWhileTheOptionAsksFo
         EXPECT_EQ(notices.has_message(L"GammaCorrectionMessageID"), notify) << notify;
     }
     EXPECT_TRUE(alerts.messages().empty());
+}
+
+// With HDR clipping on, a save in an HDR format asks first, with the help link under the question: No saves
+// nothing, Yes saves.
+TEST_F(BrowserSaveCopyTest, AnHdrSaveWithHdrClippingOnAsksWithTheHelpLink)
+{
+    application->get_file_format_options().set_default_format(L"PFM");
+    window->get_form().get_main_menu().get_item(Ids::CLIP_HDR)->click();
+    ASSERT_TRUE(window->get_active_document()->get_rendering_manager()->get_settings(true).clip_hdr_for_result);
+    const fs::path folder = home.root() / "pictures";
+    fs::create_directories(folder);
+    Zelk::OS::Environment& environment = application->get_environment();
+    for (const std::wstring answer : {L"No", L"Yes"})
+    {
+        SCOPED_TRACE(Zelk::Strings::to_utf8(answer));
+        // Each question is noted by the link under it and answered with the button.
+        std::vector<std::wstring> links;
+        Controls::Form* answered = nullptr;
+        QTimer timer;
+        timer.setInterval(10);
+        QObject::connect(&timer, &QTimer::timeout, [&] {
+            Controls::Form* form = Controls::Form::get_running_form(environment);
+            if (form == nullptr || form == &window->get_form() || form == answered)
+                return;
+            auto* button = find_control<Controls::PushButton>(*form, answer);
+            if (button == nullptr)
+                return;
+            answered = form;
+            auto* link = find_control<Controls::LinkLabel>(*form);
+            links.push_back(link != nullptr ? link->get_text() : std::wstring());
+            button->perform_click();
+        });
+        timer.start();
+        later({[&] { choose_in_save_panel(folder / "clipped"); }});
+        window->get_form().get_main_menu().get_item(Ids::SAVE_IMAGE_AS)->click();
+        ASSERT_TRUE(run_until([&] { return idle(); }, 60, false));
+        timer.stop();
+        EXPECT_EQ(links, std::vector<std::wstring>{L"Help: Anti-Aliasing"});
+        EXPECT_EQ(fs::exists(folder / "clipped.pfm"), answer == L"Yes");
+    }
 }
 
 TEST_F(BrowserSaveCopyTest, CopyImageOffersExactlyOpenExrThenPng)
