@@ -13,10 +13,12 @@
 #include "Application/Documents/Views/DocumentsViewControl.h"
 #include "Application/Documents/Views/NotifyManagerNotices.h"
 #include "Application/Notify/NotifyManager.h"
+#include "Application/Notify/NotifyMessageControl.h"
 #include "Application/OnlineLibrary/OnlineLibraryWindows.h"
 
 #include "Controls/Widgets/ComboBox.h"
 #include "Controls/Widgets/DotLabel.h"
+#include "Controls/Widgets/ScriptBasedControl.h"
 
 #include "PVNCommon/Preferences/Options.h"
 #include "PVNCommon/Preferences/Preferences.h"
@@ -159,6 +161,20 @@ protected:
         auto* notices = view != nullptr ? dynamic_cast<PVN::NotifyManagerNotices*>(view->get_notify_manager()) : nullptr;
         return notices != nullptr ? notices->get_strip().get_shown().size() + notices->get_strip().get_queued().size()
                                   : 0;
+    }
+    // Whether a notice shown or waiting reads the text.
+    bool notice_reads(const std::wstring& text)
+    {
+        PVN::DocumentView* view = window->get_documents_view().find_view(window->get_active_document());
+        auto* notices = view != nullptr ? dynamic_cast<PVN::NotifyManagerNotices*>(view->get_notify_manager()) : nullptr;
+        if (notices == nullptr)
+            return false;
+        for (const auto* list : {&notices->get_strip().get_shown(), &notices->get_strip().get_queued()})
+            for (PVN::NotifyMessageControl* message : *list)
+                if (auto* control = find_control<Controls::ScriptBasedControl>(*message);
+                    control != nullptr && shown_text(*control) == text)
+                    return true;
+        return false;
     }
     bool notice_shown(const std::wstring& id)
     {
@@ -407,6 +423,8 @@ TEST_F(BrowserLibraryCheckTest, TheAskedUsageStatisticsAreSentUnderConnectionWin
         EXPECT_EQ(calls("SearchNotify") - searches, row.sent ? 1u : 0u);
         EXPECT_EQ(client().is_usage_stats_due(), !row.sent);
         EXPECT_EQ(notice_count(), notices + (row.sent ? 1 : 0));
+        EXPECT_EQ(notice_reads(L"The usage stats have been sent successfully.\nThank you for contributing your data!"),
+                  row.sent);
     }
     // Nothing else was asked of the service than the handshakes of the sendings.
     EXPECT_EQ(calls("GetServiceVersionEx"), 2u);
