@@ -107,6 +107,40 @@ TEST_F(BrowserRequestsTest, AFilterFileFromOutsideIsFoundBySearchAtOnce)
     EXPECT_EQ(list_texts(), std::vector<std::wstring>{L"Zephyrtint"});
 }
 
+// A file without presets among the files handed over is told by its name; the others are taken.
+TEST_F(BrowserRequestsTest, AFilterFileWithoutPresetsIsToldByItsNameAndTheOthersAreTaken)
+{
+    const std::vector<std::uint8_t> file = example_filter("ColorMapControl.pvxml");
+    std::string without(file.begin(), file.end());
+    const std::size_t start = without.find("<Presets>");
+    const std::size_t end = without.find("</Presets>");
+    ASSERT_NE(start, std::string::npos);
+    ASSERT_NE(end, std::string::npos);
+    without.erase(start, end + std::string("</Presets>").size() - start);
+    window->get_form().show(Controls::SHOW_NORMAL);
+    settle();
+    take_messages();
+    const std::filesystem::path outside = std::filesystem::path(home.data_folder()).parent_path();
+    window->get_form().set_enabled(false);
+    Zelk::OS::Environment& environment = application->get_environment();
+    environment.post_event(PVNCommon::ExternalFilterLoadEvent((outside / "No Presets.pvxml").wstring(),
+                                                              std::vector<std::uint8_t>(without.begin(), without.end())));
+    environment.post_event(PVNCommon::ExternalFilterLoadEvent((outside / "Outside.pvxml").wstring(), file));
+    settle();
+    ASSERT_EQ(requests().get_filter_loads().size(), 2u);
+
+    window->get_form().set_enabled(true);
+    window->process_pending_requests();
+    EXPECT_EQ(take_messages(),
+              std::vector<std::wstring>{L"Cannot load 'No Presets.pvxml' \u2013 the file format is invalid."});
+    EXPECT_TRUE(requests().get_filter_loads().empty());
+    PVNLib::FilterInfo* selected = current_filter();
+    ASSERT_NE(selected, nullptr);
+    EXPECT_EQ(selected->get_name(), L"ColorMapControl");
+    EXPECT_TRUE(selected->is_user_filter());
+    EXPECT_EQ(my_filters()->get_filters_count(false), 1u);
+}
+
 TEST_F(BrowserRequestsTest, AMissingLibraryFilterFailsTheBatchWithoutSelectingAnything)
 {
     window->get_form().show(Controls::SHOW_NORMAL);

@@ -24,6 +24,7 @@
 
 #include <algorithm>
 #include <ctime>
+#include <tuple>
 
 using Zelk::IO::combine_path;
 using Zelk::Strings::format;
@@ -290,7 +291,18 @@ std::wstring FilterStorage::import_filter(const std::wstring& path, const std::v
     std::vector<uint8_t> bytes = content;
     Zelk::IO::MemoryStream stream(bytes.data(), static_cast<std::int64_t>(bytes.size()));
     Zelk::IO::StreamCloser closer(stream);
-    auto [read, status] = FilterInfo::create_from_stream(stream, version);
+    std::unique_ptr<FilterInfo> read;
+    uint32_t status = FILTER_READ_UNREADABLE;
+    try
+    {
+        std::tie(read, status) = FilterInfo::create_from_stream(stream, version);
+    }
+    catch (const Zelk::ArgumentError&)
+    {
+        // A well-formed file that lacks a part every filter has (its information or its presets) is of an invalid
+        // format, as in a folder of the library: told by its name, and the other files handed over still enter.
+        status = FILTER_READ_UNREADABLE;
+    }
     closer.close();
     if (!read || status != 1)
     {
