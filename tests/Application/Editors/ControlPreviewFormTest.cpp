@@ -6,6 +6,7 @@
 #include "Application/Documents/DocumentTestServices.h"
 
 #include "Application/Editors/ControlPreviewForm.h"
+#include "Application/Editors/SegmentPictures.h"
 #include "Application/Editors/MapControlValueConversion.h"
 #include "Controls/Preview/FilterPreview.h"
 #include "Controls/Widgets/ColorMapControl.h"
@@ -542,8 +543,8 @@ TEST_F(ControlPreviewFormTest, TwoRenderErrorsOfARunGiveOneMessage)
               L"The rendering has been terminated due to an error. The preview window will be closed.");
 }
 
-// The preview's context menu from the keyboard (no position): its zoom items follow the zoom, Show Original
-// toggles the check box's state.
+// The tools show their pictures. The preview's context menu from the keyboard (no position): its zoom items follow
+// the zoom, Show Original toggles the check box's state.
 TEST_F(ControlPreviewFormTest, TheContextMenuZoomsAndShowsTheOriginal)
 {
     std::vector<std::pair<std::wstring, bool>> offered;
@@ -565,6 +566,9 @@ TEST_F(ControlPreviewFormTest, TheContextMenuZoomsAndShowsTheOriginal)
         form->get_preview().m_context_menu_event.raise(request);
     };
     when_done({[&] {
+                   // The pan and zoom tools beside the menu are shown by their pictures.
+                   EXPECT_EQ(form->get_tool_buttons().get_segment_count(), 2u);
+                   EXPECT_TRUE(segments_show_pictures(form->get_tool_buttons()));
                    form->get_preview().reset_zoom();
                    choose_from_menu("Zoom In");
                    EXPECT_EQ(offered, (std::vector<std::pair<std::wstring, bool>>{{L"Zoom In", true},

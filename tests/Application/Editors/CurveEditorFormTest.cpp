@@ -1,6 +1,7 @@
 // The curve editor window on a curve of an example filter, offscreen: linking, Periodic, a drag,
 // undo back to the original curve, closing rules and the point fields' sessions.
 #include "Application/DialogTestSupport.h"
+#include "Application/Editors/SegmentPictures.h"
 #include "Controls/Widgets/WidgetTestSupport.h"
 
 #include "Application/Editors/CurveDefinitionValue.h"
@@ -103,7 +104,11 @@ TEST_F(CurveEditorFormTest, LinkPeriodicAndADragUndoBackToTheOriginalCurve)
     Controls::CurveEditorControl& area = editor.get_curve_editor();
     const bool ok = [&] {
         later({[&] {
-                   // The link is shown by the lock pictures.
+                   // The tools and the link are shown by their pictures.
+                   Controls::SegmentedControl* tools = find_segmented_control(editor.get_form());
+                   ASSERT_NE(tools, nullptr);
+                   EXPECT_EQ(tools->get_segment_count(), 3u);
+                   EXPECT_TRUE(segments_show_pictures(*tools));
                    EXPECT_TRUE(editor.get_lock_button().is_image_button());
                    EXPECT_TRUE(editor.get_unlock_button().is_image_button());
                    // Different types open unlinked.
