@@ -1,8 +1,9 @@
 """The filter editor's "Save Image As..." (Alt+S): a library filter opened with Ctrl+E, its rendered preview saved
-under a name typed without extension, over a file of that name with ".png" that is there already. The picture is
-written as name.png, replacing the old file, and matches the command-line renderer's render of the filter. Copy
-Image in the Edit menu then puts the picture on the system clipboard, where another program finds it as PNG and as
-OpenEXR, and Paste Image takes it back as the source picture, rendered anew."""
+under a name typed without extension, over a file of that name with ".png" that is there already, and the PNG
+Options window that follows over the editor confirmed with Return. The picture is written as name.png, replacing
+the old file, and matches the command-line renderer's render of the filter. Copy Image in the Edit menu then puts
+the picture on the system clipboard, where another program finds it as PNG and as OpenEXR, and Paste Image takes it
+back as the source picture, rendered anew."""
 
 import os
 import re
@@ -32,6 +33,9 @@ def drive(session):
     with session.step("Alt+S saves the picture as picture.png", timeout=60):
         start = len(program.lines)
         session.key("alt+s")
+        options = session.wait_window("PNG Options", timeout=20)
+        session.screenshot("1-png-options", options)
+        session.key("Return")
         saved = program.wait_output(r"^editor image saved: (.*)$", timeout=40, start=start)
         if saved.group(1) != target:
             raise ps.SessionError("the picture went to %s, not %s" % (saved.group(1), target))
@@ -41,7 +45,7 @@ def drive(session):
         left = sorted(os.listdir(folder))
         if left != ["picture.png"]:
             raise ps.SessionError("the folder holds %s" % left)
-        session.screenshot("1-saved", editor)
+        session.screenshot("2-saved", editor)
 
     with session.step("the renderer's render of the filter matches the saved picture", timeout=120):
         image_path = os.path.join(program_folder, "Previews", STANDARD_IMAGE)
@@ -67,7 +71,7 @@ def drive(session):
     with session.step("Copy Image puts the picture on the system clipboard", timeout=60):
         start = len(program.lines)
         session.click(editor, *edit_menu)
-        session.screenshot("2-edit-menu")
+        session.screenshot("3-edit-menu")
         session.click(editor, *copy_image)
         program.wait_output(r"^editor image copied$", timeout=40, start=start)
         # Another program sees the picture offered as PNG and as OpenEXR.
@@ -88,7 +92,7 @@ def drive(session):
         # The rendering of the pasted picture, not one that ended before it came.
         loaded = next(i for i in range(start, len(program.lines)) if program.lines[i] == "editor image loaded")
         program.wait_output(r"^editor preview rendered$", timeout=60, start=loaded + 1)
-        session.screenshot("3-pasted", editor)
+        session.screenshot("4-pasted", editor)
 
     start = len(program.lines)
     session.key("ctrl+w")

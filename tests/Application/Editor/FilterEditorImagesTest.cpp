@@ -1,7 +1,8 @@
 // The editor's image commands on the real window: Copy Image puts the shown result on the clipboard as OpenEXR
 // and PNG of the picture's size, Paste Image takes that PNG back as the source picture, a built-in preview
 // becomes the document's standard picture, and a selection of
-// another size is refused with the main image's size; each ends with the window enabled.
+// another size is refused with the main image's size; Save Image As asks for the format's options; each ends with
+// the window enabled.
 #include "Application/Editor/FilterEditorForm.h"
 
 // Before the Qt headers: the loop errors' headers use a name that Qt defines as a macro.
@@ -18,7 +19,13 @@
 #include "Application/Editor/FilterEditorMenuIds.h"
 #include "Application/Panels/FilterPresetsPanel.h"
 
+#include "Controls/Form.h"
 #include "Controls/Menu.h"
+#include "Controls/Widgets/Edit.h"
+#include "Controls/Widgets/Label.h"
+#include "Controls/Widgets/PushButton.h"
+#include "Controls/Widgets/RadioButton.h"
+#include "Controls/Widgets/ValueControl.h"
 
 #include "PVNCommon/FileFormatOptions.h"
 #include "PVNCommon/StandardImages.h"
@@ -154,6 +161,53 @@ protected:
                 }
             ADD_FAILURE() << "no save panel";
         }});
+    }
+    // A window that runs modally over the editor and that the answer takes (it answers true) is noted, with
+    // whether the editor's window is its parent and the text of its help link. The answer ends the window's run.
+    class ModalAnswers
+    {
+    public:
+        struct Shown
+        {
+            std::wstring title;
+            bool over_editor = false;
+            std::wstring link;
+        };
+
+        ModalAnswers(Zelk::OS::Environment& environment, FilterEditorForm& editor,
+                     std::function<bool(Controls::Form&)> answer)
+        {
+            QObject::connect(&m_timer, &QTimer::timeout, [this, &environment, &editor, answer] {
+                Controls::Form* form = Controls::Form::get_running_form(environment);
+                if (form == nullptr || form == &editor.get_form())
+                    return;
+                const auto* link = ParvaneApplicationTest::find_control<Controls::LinkLabel>(*form);
+                const Shown shown{form->get_text(), form->get_parent() == &editor.get_form(),
+                                  link != nullptr ? link->get_text() : std::wstring()};
+                if (answer(*form))
+                    m_shown.push_back(shown);
+            });
+            m_timer.start(10);
+        }
+        const std::vector<Shown>& shown() const { return m_shown; }
+
+    private:
+        QTimer m_timer;
+        std::vector<Shown> m_shown;
+    };
+    // Clicks the push button of the form with the text; false without one.
+    static bool click_button(Controls::Form& form, const std::wstring& text)
+    {
+        auto* button = ParvaneApplicationTest::find_control<Controls::PushButton>(form, text);
+        if (button == nullptr)
+            return false;
+        ParvaneApplicationTest::click_native(*button);
+        return true;
+    }
+    static std::vector<std::uint8_t> bytes_of(const std::filesystem::path& file)
+    {
+        std::ifstream in(file, std::ios::binary);
+        return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
     }
     static Zelk::Graphics::BitmapMetadata metadata_of(const std::vector<std::uint8_t>& bytes)
     {
@@ -450,6 +504,120 @@ TEST_F(FilterEditorImagesTest, AnHdrSaveShowsTheGammaNoticeExceptForAProjectsArt
     EXPECT_TRUE(standalone_notice);
     EXPECT_FALSE(artboard_notice);
     EXPECT_TRUE(alerts.messages().empty());
+}
+
+// Save Image As shows the options window of the chosen format over the editor, on the application's options of
+// that format: OK saves with what it chose and the options keep it, Cancel writes nothing and changes nothing.
+TEST_F(FilterEditorImagesTest, SaveImageAsAsksForTheFormatsOptionsAndSavesWithTheChoice)
+{
+    PVNLib::FilterInfo* filter = library_filter();
+    ASSERT_NE(filter, nullptr);
+    PVNCommon::FileFormatOptions& formats = application->get_file_format_options();
+    const std::uint32_t png_depth = formats.get_png_options().bit_depth;
+    const std::uint32_t jpeg_quality = formats.get_jpeg_options().quality;
+    ASSERT_NE(png_depth, 2u);
+    ASSERT_NE(jpeg_quality, 20u);
+    const std::filesystem::path folder = home.root() / "pictures";
+    std::filesystem::create_directories(folder);
+    // The PNG's bit depth from its header; the first (luminance DC) entry of the JPEG's first quantization table,
+    // which libjpeg scales from 16 by the quality: 1 at 98, 40 at 20.
+    const auto png_bit_depth = [](const std::vector<std::uint8_t>& bytes) { return bytes.size() > 24 ? bytes[24] : 0; };
+    const auto jpeg_dc_quantizer = [](const std::vector<std::uint8_t>& bytes) -> int {
+        for (std::size_t at = 2; at + 6 < bytes.size(); ++at)
+            if (bytes[at] == 0xFF && bytes[at + 1] == 0xDB)
+                // Entries of 16 bits when the table's precision says so.
+                return (bytes[at + 4] >> 4) != 0 ? bytes[at + 5] << 8 | bytes[at + 6] : bytes[at + 5];
+        return -1;
+    };
+    struct Case
+    {
+        const wchar_t* format;
+        const char* name;
+        // The change made in the window, and the button that closes it.
+        std::function<void(Controls::Form&)> change;
+        const wchar_t* button;
+        const char* file;
+        std::function<int(const std::vector<std::uint8_t>&)> written;
+        int expected;
+    };
+    const auto sixteen_bits = [](Controls::Form& form) {
+        auto* radio = ParvaneApplicationTest::find_control<Controls::RadioButton>(form, L"16 bit");
+        ASSERT_NE(radio, nullptr);
+        ParvaneApplicationTest::click_native(*radio);
+    };
+    const auto quality_20 = [](Controls::Form& form) {
+        auto* quality = ParvaneApplicationTest::find_control<Controls::ValueControl>(form);
+        ASSERT_NE(quality, nullptr);
+        quality->get_edit()->set_text(L"20");
+    };
+    const std::vector<Case> cases = {
+        {L"PNG", "png-cancelled", sixteen_bits, L"Cancel", nullptr, nullptr, 0},
+        {L"PNG", "png-16", sixteen_bits, L"OK", "png-16.png", png_bit_depth, 16},
+        {L"JPG", "jpeg-cancelled", quality_20, L"Cancel", nullptr, nullptr, 0},
+        {L"JPG", "jpeg-20", quality_20, L"OK", "jpeg-20.jpg", jpeg_dc_quantizer, 40},
+    };
+    ParvaneApplicationTest::ScriptedAlerts alerts;
+    FilterEditorForm editor(&window->get_form());
+    const Case* current = nullptr;
+    ModalAnswers answers(application->get_environment(), editor, [&](Controls::Form& form) {
+        if (current == nullptr || form.get_text().find(L" Options") == std::wstring::npos)
+            return false;
+        current->change(form);
+        return click_button(form, current->button);
+    });
+    // The options of the two formats after each save.
+    std::vector<std::pair<std::uint32_t, std::uint32_t>> kept;
+    const auto enabled = [&] { return editor.get_form().is_enabled(); };
+    std::size_t next = 0;
+    std::function<void()> save_next = [&] {
+        if (current != nullptr)
+            kept.emplace_back(formats.get_png_options().bit_depth, formats.get_jpeg_options().quality);
+        if (next == cases.size())
+        {
+            editor.exit_editor();
+            return;
+        }
+        current = &cases[next++];
+        formats.set_default_format(current->format);
+        answer_save_panel(folder, current->name);
+        editor.save_image_as();
+        when(enabled, save_next, "the save's end");
+    };
+    when([&] {
+             return enabled() && editor.get_preview_manager() != nullptr &&
+                    editor.get_preview_manager()->is_rendering_complete();
+         },
+         save_next, "the preview's rendering");
+    PVNLib::FilterInfo* edited = filter;
+    editor.edit_filter(edited, FilterEditorForm::MODE_EDIT_LIBRARY_FILTER, nullptr);
+    editor.release();
+
+    EXPECT_EQ(answers.shown().size(), cases.size());
+    for (std::size_t index = 0; index < cases.size(); ++index)
+    {
+        const Case& test = cases[index];
+        SCOPED_TRACE(test.name);
+        if (index < answers.shown().size())
+        {
+            EXPECT_EQ(answers.shown()[index].title,
+                      std::wstring(test.format) == L"PNG" ? L"PNG Options" : L"JPEG Options");
+            EXPECT_TRUE(answers.shown()[index].over_editor);
+        }
+        if (test.file != nullptr)
+        {
+            ASSERT_TRUE(std::filesystem::exists(folder / test.file));
+            EXPECT_EQ(test.written(bytes_of(folder / test.file)), test.expected);
+        }
+    }
+    // Only the two confirmed saves wrote a file.
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(folder), std::filesystem::directory_iterator()), 2);
+    using Kept = std::pair<std::uint32_t, std::uint32_t>;
+    EXPECT_EQ(kept, (std::vector<Kept>{{png_depth, jpeg_quality}, {2, jpeg_quality}, {2, jpeg_quality}, {2, 20}}));
+    // The options stay chosen after the session.
+    EXPECT_EQ(formats.get_png_options().bit_depth, 2u);
+    EXPECT_EQ(formats.get_jpeg_options().quality, 20u);
+    EXPECT_TRUE(alerts.messages().empty());
+    EXPECT_TRUE(take_messages().empty());
 }
 
 // A copy taken while the preview still renders says so in a notice that stays until it is closed.

@@ -1,33 +1,24 @@
 #include "Application/Editor/EditorFormatHandlers.h"
 
+#include "Application/Dialogs/FormatOptionsRequest.h"
+
 #include "PVNCommon/FileFormatOptions.h"
 
 #include "Zelk_Core/Events.h"
-#include "Zelk_Core/Log.h"
 
 namespace PVN
 {
 
-// The editor's answer to a format's request for other options.
-struct EditorFormatHandlers::Requests
-{
-    void on_request(PVNCommon::BitmapFormatOptions::RequestChangesEventArgs& arguments)
-    {
-        arguments.accepted = true;
-        Zelk::Kernel::log_message(L"Filter editor: the image format keeps its current options.\n");
-    }
-};
-
-EditorFormatHandlers::EditorFormatHandlers(PVNCommon::FileFormatOptions& options)
+EditorFormatHandlers::EditorFormatHandlers(PVNCommon::FileFormatOptions& options, Controls::Control& window)
     : m_formats{&options.get_bmp_options(), &options.get_jpeg_options(), &options.get_tiff_options(),
-                &options.get_tga_options(),  &options.get_png_options(),  &options.get_exr_options()},
-      m_requests(std::make_unique<Requests>())
+                &options.get_tga_options(),  &options.get_png_options(),  &options.get_exr_options()}
 {
+    Controls::Control* owner = &window;
     for (std::size_t index = 0; index < FORMAT_COUNT; ++index)
     {
         m_kept[index] = m_formats[index]->take_request_changes_handler();
-        m_formats[index]->set_request_changes_handler(
-            Zelk::Events::make_invoke_adapter(m_requests.get(), &Requests::on_request));
+        // The window's own answer: the format's form on the event's options, accepted on OK.
+        m_formats[index]->set_request_changes_handler(new FormatOptionsRequest([owner] { return owner; }));
     }
 }
 

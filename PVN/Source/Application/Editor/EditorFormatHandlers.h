@@ -1,11 +1,16 @@
 // While the filter editor runs, the requests of the six image formats (BMP, JPEG, TIFF, TGA, PNG, OpenEXR) to
-// change their options are the editor's: they are answered with the current options and logged. The handlers
-// that were installed before come back when the object goes, also when the edit ends with a failure, and no
-// format stays muted.
+// change their options are the editor's: each shows that format's options form over the editor's window, which
+// edits the options in place, and answers whether OK closed it. The handlers that were installed before come
+// back when the object goes, also when the edit ends with a failure, and no format stays muted.
 #pragma once
 
 #include <array>
 #include <memory>
+
+namespace Controls
+{
+class Control;
+}
 
 namespace PVNCommon
 {
@@ -26,17 +31,15 @@ class EditorFormatHandlers
 public:
     static constexpr std::size_t FORMAT_COUNT = 6;
 
-    explicit EditorFormatHandlers(PVNCommon::FileFormatOptions& options);
+    // The forms show over the window, which outlives the object.
+    EditorFormatHandlers(PVNCommon::FileFormatOptions& options, Controls::Control& window);
     ~EditorFormatHandlers();
     EditorFormatHandlers(const EditorFormatHandlers&) = delete;
     EditorFormatHandlers& operator=(const EditorFormatHandlers&) = delete;
 
 private:
-    struct Requests;
-
     std::array<PVNCommon::BitmapFormatOptions*, FORMAT_COUNT> m_formats{};
     std::array<std::unique_ptr<Zelk::Events::EventInvokeAdapter>, FORMAT_COUNT> m_kept;
-    std::unique_ptr<Requests> m_requests;
 };
 
 } // namespace PVN

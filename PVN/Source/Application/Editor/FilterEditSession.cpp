@@ -118,7 +118,7 @@ bool FilterEditorForm::edit_filter(PVNLib::FilterInfo*& filter, EditMode mode, P
                              : &storage.get_library_thumbnails();
 
     // Whatever the session set up is taken down on every way out, the formats' own handlers last.
-    const EditorFormatHandlers format_handlers(application.get_file_format_options());
+    const EditorFormatHandlers format_handlers(application.get_file_format_options(), *m_form);
     struct TearDown
     {
         FilterEditorForm& form;
