@@ -1,8 +1,8 @@
 // The editor's image commands on the real window: Copy Image puts the shown result on the clipboard as OpenEXR
 // and PNG of the picture's size, Paste Image takes that PNG back as the source picture, a built-in preview
 // becomes the document's standard picture, and a selection of
-// another size is refused with the main image's size; Save Image As asks for the format's options; each ends with
-// the window enabled.
+// another size is refused with the main image's size; Save Image As asks for the format's options and, for an
+// HDR format while HDR clipping is on, whether to go on; each ends with the window enabled.
 #include "Application/Editor/FilterEditorForm.h"
 
 // Before the Qt headers: the loop errors' headers use a name that Qt defines as a macro.
@@ -617,6 +617,65 @@ TEST_F(FilterEditorImagesTest, SaveImageAsAsksForTheFormatsOptionsAndSavesWithTh
     EXPECT_EQ(formats.get_png_options().bit_depth, 2u);
     EXPECT_EQ(formats.get_jpeg_options().quality, 20u);
     EXPECT_TRUE(alerts.messages().empty());
+    EXPECT_TRUE(take_messages().empty());
+}
+
+// With HDR clipping on, a save in an HDR format asks first, over the editor and with the help link under the
+// question: No saves nothing, Yes saves.
+TEST_F(FilterEditorImagesTest, AnHdrSaveWithHdrClippingOnAsksWithTheHelpLink)
+{
+    PVNLib::FilterInfo* filter = library_filter();
+    ASSERT_NE(filter, nullptr);
+    application->get_file_format_options().set_default_format(L"PFM");
+    const std::filesystem::path folder = home.root() / "pictures";
+    std::filesystem::create_directories(folder);
+    FilterEditorForm editor(&window->get_form());
+    const wchar_t* answer = nullptr;
+    ModalAnswers answers(application->get_environment(), editor,
+                         [&](Controls::Form& form) { return answer != nullptr && click_button(form, answer); });
+    bool clipping = false;
+    std::vector<bool> saved;
+    const auto enabled = [&] { return editor.get_form().is_enabled(); };
+    const std::vector<const wchar_t*> replies = {L"No", L"Yes"};
+    std::size_t next = 0;
+    std::function<void()> save_next = [&] {
+        if (answer != nullptr)
+            saved.push_back(std::filesystem::exists(folder / "clipped.pfm"));
+        if (next == replies.size())
+        {
+            // The change of the rendering settings is dropped, so that the window closes without the question.
+            editor.get_undo_list().clear();
+            editor.exit_editor();
+            return;
+        }
+        answer = replies[next++];
+        answer_save_panel(folder, "clipped");
+        editor.save_image_as();
+        when(enabled, save_next, "the save's end");
+    };
+    when([&] {
+             return enabled() && editor.get_preview_manager() != nullptr &&
+                    editor.get_preview_manager()->is_rendering_complete();
+         },
+         [&] {
+             editor.get_form().get_main_menu().get_item(PVN::FilterEditorMenuIds::CLIP_HDR)->click();
+             clipping = editor.get_preview_manager()->get_settings(true).clip_hdr_for_result;
+             // The rendering that the change starts ends before the saves.
+             when([&] { return enabled() && editor.get_preview_manager()->is_rendering_complete(); }, save_next,
+                  "the clipped rendering");
+         },
+         "the preview's rendering");
+    PVNLib::FilterInfo* edited = filter;
+    editor.edit_filter(edited, FilterEditorForm::MODE_EDIT_LIBRARY_FILTER, nullptr);
+    editor.release();
+    ASSERT_TRUE(clipping);
+    ASSERT_EQ(answers.shown().size(), 2u);
+    for (const ModalAnswers::Shown& shown : answers.shown())
+    {
+        EXPECT_EQ(shown.link, L"Help: Anti-Aliasing");
+        EXPECT_TRUE(shown.over_editor);
+    }
+    EXPECT_EQ(saved, (std::vector<bool>{false, true}));
     EXPECT_TRUE(take_messages().empty());
 }
 
