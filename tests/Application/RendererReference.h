@@ -43,19 +43,38 @@ inline Zelk::Graphics::BitmapRGBA_U8 read_picture(const std::filesystem::path& p
     return bitmap;
 }
 
+// The renderer's PNG of the filter file's preset over the task's picture (its Image element's attributes),
+// written to output and read back.
+inline Zelk::Graphics::BitmapRGBA_U8 render_task_with_renderer(const std::string& image_attributes,
+                                                               const std::filesystem::path& filter,
+                                                               const std::filesystem::path& output, int preset)
+{
+    const std::filesystem::path tasks = output.parent_path() / (output.filename().string() + ".tasks.xml");
+    std::ofstream(tasks) << "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n<Tasks><Task><Image " << image_attributes
+                         << "/><Selection value=\"\"/><Result path=\"" << output.string()
+                         << "\" format=\"PNG\"/><Filter value=\"" << filter.string() << "\"/><Preset value=\""
+                         << preset << "\"/></Task></Tasks>\n";
+    const std::string command = std::string("\"") + PARVANE_CMDRENDERER + "\" \"" + tasks.string() + "\" >/dev/null";
+    EXPECT_EQ(std::system(command.c_str()), 0);
+    return read_picture(output);
+}
+
 // The renderer's PNG of the filter file's preset over the picture, written to output and read back.
 inline Zelk::Graphics::BitmapRGBA_U8 render_with_renderer(const std::filesystem::path& filter,
                                                           const std::filesystem::path& picture,
                                                           const std::filesystem::path& output, int preset = 0)
 {
-    const std::filesystem::path tasks = output.parent_path() / (output.filename().string() + ".tasks.xml");
-    std::ofstream(tasks) << "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n<Tasks><Task><Image value=\""
-                         << picture.string() << "\" width=\"0\" height=\"0\"/><Selection value=\"\"/>"
-                         << "<Result path=\"" << output.string() << "\" format=\"PNG\"/><Filter value=\""
-                         << filter.string() << "\"/><Preset value=\"" << preset << "\"/></Task></Tasks>\n";
-    const std::string command = std::string("\"") + PARVANE_CMDRENDERER + "\" \"" + tasks.string() + "\" >/dev/null";
-    EXPECT_EQ(std::system(command.c_str()), 0);
-    return read_picture(output);
+    return render_task_with_renderer("value=\"" + picture.string() + "\" width=\"0\" height=\"0\"", filter, output,
+                                     preset);
+}
+
+// The renderer's PNG of the filter file's preset over a white picture of width x height pixels.
+inline Zelk::Graphics::BitmapRGBA_U8 render_blank_with_renderer(const std::filesystem::path& filter, int width,
+                                                                int height, const std::filesystem::path& output)
+{
+    return render_task_with_renderer("value=\"\" width=\"" + std::to_string(width) + "\" height=\"" +
+                                         std::to_string(height) + "\"",
+                                     filter, output, 0);
 }
 
 // The largest difference of a colour channel between two pictures of one size (256 for pictures of two sizes).

@@ -5,6 +5,7 @@
 // with the command-line renderer's pixels of the same filter and settings.
 #include "Application/Browser/BrowserMenuIds.h"
 #include "Application/Browser/BrowserWindowFixture.h"
+#include "Application/Browser/ExportAnswers.h"
 #include "Application/DialogTestSupport.h"
 #include "Application/RendererReference.h"
 
@@ -15,8 +16,6 @@
 #include "Application/Panels/FilterControls.h"
 
 #include "Controls/Menu.h"
-#include "Controls/Widgets/ComboBox.h"
-#include "Controls/Widgets/PushButton.h"
 #include "Controls/Widgets/ValueControl.h"
 
 #include "PVNCommon/FileFormatOptions.h"
@@ -24,11 +23,6 @@
 #include "PVNLib/DataExchange/DataExchange.h"
 #include "PVNLib/Library/ProjectRoot.h"
 #include "PVNLib/Rendering/RenderingManager.h"
-
-#include <QApplication>
-#include <QFileDialog>
-#include <QLineEdit>
-#include <QTimer>
 
 #include <filesystem>
 #include <fstream>
@@ -41,46 +35,6 @@ using namespace ParvaneApplicationTest;
 namespace fs = std::filesystem;
 
 const fs::path BLUR = fs::path(PARVANE_EXAMPLES_DIR) / "filters" / "blurs" / "Blur.pvxml";
-
-// While the export dialog runs: all tabs (when it offers several), every row, Export...; then the folder in the folder panel.
-class ExportAnswers
-{
-public:
-    ExportAnswers(const fs::path& folder, Zelk::OS::Environment& environment)
-    {
-        QObject::connect(&m_timer, &QTimer::timeout, [this, folder, &environment] {
-            for (QWidget* top : QApplication::topLevelWidgets())
-                if (auto* panel = qobject_cast<QFileDialog*>(top); panel != nullptr && panel->isVisible())
-                {
-                    // A folder panel takes the folder it shows.
-                    panel->setDirectory(QString::fromStdString(folder.string()));
-                    panel->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"))->clear();
-                    static_cast<QDialog*>(panel)->accept();
-                    return;
-                }
-            Controls::Form* form = Controls::Form::get_running_form(environment);
-            if (m_exported || form == nullptr || form->get_text() != L"Export")
-                return;
-            m_exported = true;
-            auto* tabs = find_control<Controls::ComboBox>(*form);
-            ASSERT_NE(tabs, nullptr);
-            if (tabs->get_item_text(0) == L"All tabs")
-                tabs->set_selected_index(0);
-            auto* all = find_control<Controls::PushButton>(*form, L"All");
-            auto* start = find_control<Controls::PushButton>(*form, L"Export...");
-            ASSERT_NE(all, nullptr);
-            ASSERT_NE(start, nullptr);
-            click_native(*all);
-            // The click runs the folder panel inside it: from a pass of its own, so that this timer answers it.
-            QTimer::singleShot(0, [start] { click_native(*start); });
-        });
-        m_timer.start(50);
-    }
-
-private:
-    QTimer m_timer;
-    bool m_exported = false;
-};
 
 class BrowserArtboardSessionsTest : public BrowserMessagesTest
 {
