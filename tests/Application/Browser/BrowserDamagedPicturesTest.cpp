@@ -23,6 +23,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -280,6 +281,53 @@ TEST_F(BrowserDamagedPicturesTest, APictureTheUserMayNotReadIsToldAndTheWindowGo
     EXPECT_EQ(messages.front().rfind(L"'private.png' could not be opened: ", 0), 0u)
         << Zelk::Strings::to_utf8(messages.front());
     expect_usable();
+}
+
+// Names that lead to no picture file whoever the user is: each is told once, by its name, and the next picture
+// loads. A link that leads to itself fails where the window asks whether the file is there; a folder or a pipe
+// named like a picture is no picture file.
+TEST_F(BrowserDamagedPicturesTest, NamesThatLeadToNoPictureFileAreToldByNameAndTheNextPictureLoads)
+{
+    const fs::path folder = home.root() / "pictures";
+    fs::create_directories(folder);
+    struct Case
+    {
+        const char* name;
+        std::function<void(const fs::path&)> make;
+        // The message starts so; %s is the path.
+        const char* told;
+    };
+    const Case cases[] = {
+        {"loop.png", [](const fs::path& file) { fs::create_symlink(file.filename(), file); },
+         "'loop.png' could not be opened: "},
+        {"folder.png", [](const fs::path& file) { fs::create_directory(file); }, "file %s cannot be found."},
+        {"pipe.png", [](const fs::path& file) { ASSERT_EQ(::mkfifo(file.c_str(), 0600), 0); },
+         "file %s cannot be found."},
+    };
+    const fs::path good = folder / "good.png";
+    write_gradient_png(good, 300, 200);
+    for (const Case& test : cases)
+    {
+        SCOPED_TRACE(test.name);
+        const fs::path file = folder / test.name;
+        test.make(file);
+        window->load_source_image(wide(file), 0, false);
+        ASSERT_TRUE(run_until([&] { return !window->is_loading_image(); }, 60, false));
+        const std::vector<std::wstring> messages = take_messages();
+        ASSERT_EQ(messages.size(), 1u);
+        std::string told = test.told;
+        if (const std::size_t at = told.find("%s"); at != std::string::npos)
+            told.replace(at, 2, file.string());
+        EXPECT_EQ(messages.front().rfind(Zelk::Strings::from_utf8(told), 0), 0u)
+            << Zelk::Strings::to_utf8(messages.front());
+        expect_usable();
+
+        window->load_source_image(wide(good), 0, false);
+        ASSERT_TRUE(run_until([&] { return !window->is_loading_image(); }, 60, false));
+        EXPECT_TRUE(take_messages().empty());
+        EXPECT_EQ(image_size(), std::make_pair(300, 200));
+        expect_usable();
+    }
 }
 
 } // namespace

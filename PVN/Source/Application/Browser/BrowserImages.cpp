@@ -287,8 +287,9 @@ void FilterBrowserForm::load_source_image(const std::wstring& id, std::int32_t t
     }
     catch (const Zelk::Exception& error)
     {
+        // A file that cannot even be looked at (a link that leads to itself) is told as a failed open is.
         discard_pasted_file();
-        show_message_box_titled(m_form->get_handle(), error.get_message(), m_form->get_text(), 0, 1, 0, 1);
+        show_message_box_titled(m_form->get_handle(), describe_open_failure(id, error), m_form->get_text(), 0, 1, 0, 1);
         return;
     }
     if (path.empty())
