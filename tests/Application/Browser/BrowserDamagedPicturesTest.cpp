@@ -17,7 +17,9 @@
 #include <QClipboard>
 #include <QMimeData>
 
+#include <linux/capability.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <unistd.h>
 
 #include <cstring>
@@ -180,6 +182,40 @@ std::string tiff(std::uint16_t samples, std::uint16_t bits, std::uint16_t sample
     return out;
 }
 
+// While it lives, the superuser's rights to read and search any file are left out of this thread's effective
+// capabilities, and the threads it starts meanwhile inherit that: they read files as a user does. The rights
+// come back at its end. For another user it changes nothing.
+class ReadingAsAUser
+{
+public:
+    ReadingAsAUser()
+    {
+        if (::geteuid() != 0)
+            return;
+        if (::syscall(SYS_capget, &m_header, m_kept) != 0)
+            return;
+        __user_cap_data_struct reduced[2];
+        std::memcpy(reduced, m_kept, sizeof reduced);
+        reduced[0].effective &= ~((1u << CAP_DAC_OVERRIDE) | (1u << CAP_DAC_READ_SEARCH));
+        m_reduced = ::syscall(SYS_capset, &m_header, reduced) == 0;
+    }
+    ~ReadingAsAUser()
+    {
+        if (m_reduced)
+            ::syscall(SYS_capset, &m_header, m_kept);
+    }
+    ReadingAsAUser(const ReadingAsAUser&) = delete;
+    ReadingAsAUser& operator=(const ReadingAsAUser&) = delete;
+
+    // Whether this thread now reads as a user.
+    bool holds() const { return ::geteuid() != 0 || m_reduced; }
+
+private:
+    __user_cap_header_struct m_header{_LINUX_CAPABILITY_VERSION_3, 0};
+    __user_cap_data_struct m_kept[2]{};
+    bool m_reduced = false;
+};
+
 class BrowserDamagedPicturesTest : public BrowserMessagesTest
 {
 protected:
@@ -266,21 +302,31 @@ TEST_F(BrowserDamagedPicturesTest, EachUnreadablePictureIsToldOnceAndTheNextPict
     }
 }
 
-// A picture the user may not read.
+// A picture the user may not read, and a good one afterwards. The superuser is made a user for it: the window's
+// loader reads on a thread of its own, which the first load starts.
 TEST_F(BrowserDamagedPicturesTest, APictureTheUserMayNotReadIsToldAndTheWindowGoesOn)
 {
-    if (::geteuid() == 0)
-        GTEST_SKIP() << "the superuser reads any file";
     const fs::path file = home.root() / "private.png";
     write_gradient_png(file, 40, 30);
+    const fs::path good = home.root() / "good.png";
+    write_gradient_png(good, 300, 200);
     ASSERT_EQ(::chmod(file.c_str(), 0), 0);
-    window->load_source_image(wide(file), 0, false);
+    {
+        const ReadingAsAUser user;
+        if (!user.holds())
+            GTEST_SKIP() << "the superuser's right to read any file cannot be left out here";
+        window->load_source_image(wide(file), 0, false);
+    }
     ASSERT_TRUE(run_until([&] { return !window->is_loading_image(); }, 60, false));
     const std::vector<std::wstring> messages = take_messages();
     ASSERT_EQ(messages.size(), 1u);
-    EXPECT_EQ(messages.front().rfind(L"'private.png' could not be opened: ", 0), 0u)
-        << Zelk::Strings::to_utf8(messages.front());
+    EXPECT_EQ(messages.front(), L"'private.png' could not be opened: permission is denied.");
     expect_usable();
+
+    window->load_source_image(wide(good), 0, false);
+    ASSERT_TRUE(run_until([&] { return !window->is_loading_image(); }, 60, false));
+    EXPECT_TRUE(take_messages().empty());
+    EXPECT_EQ(image_size(), std::make_pair(300, 200));
 }
 
 // Names that lead to no picture file whoever the user is: each is told once, by its name, and the next picture
