@@ -31,6 +31,7 @@
 #include "Application/Editor/FilterEditorMenuIds.h"
 
 #include "Controls/Menu.h"
+#include "Controls/Preview/FilterPreview.h"
 #include "Controls/Widgets/PushButton.h"
 
 #include "Zelk_IO/MemoryStream.h"
@@ -537,6 +538,36 @@ TEST_F(FilterEditorGraphTest, ThePreviewLockShowsOnTheBoxTheMenuAndTheWorkspaceH
         FilterEditorForm::commands().dispatch(editor, item);
         shows(L"", "after the menu item");
     });
+}
+
+// A lock the filter keeps comes back when the filter is opened again: the box ticked and still enabled to take it
+// off, and the preview captioned with what it is locked to.
+TEST_F(FilterEditorGraphTest, ALockKeptInTheFileComesBackCaptionedWithTheBoxEnabled)
+{
+    std::string locked;
+    in_grouped_session([&locked](FilterEditorForm& editor) {
+        select_only(editor, {L"warm"});
+        editor.get_window_parts().lock_preview->set_checked(true);
+        editor.follow_preview_lock_box();
+        locked = saved(editor);
+    });
+    ASSERT_NE(locked.find("<LockedComponent name=\"warm\""), std::string::npos);
+    PVNCommon::set_message_box_presenter(
+        std::make_unique<PVNCommon::ScriptedMessageBoxPresenter>(std::vector<std::wstring>{L"No"}));
+    run_session(save_user_filter(locked, L"Locked"), FilterEditorForm::MODE_EDIT_USER_FILTER, my_filters(), false,
+                [](FilterEditorForm& editor) {
+                    Controls::CheckBox& box = *editor.get_window_parts().lock_preview;
+                    EXPECT_TRUE(box.is_checked());
+                    EXPECT_TRUE(box.is_enabled());
+                    const Controls::FilterPreview& preview = editor.get_preview();
+                    EXPECT_TRUE(preview.is_message_visible());
+                    EXPECT_EQ(preview.get_message_text(), L"Locked to Perlin Noise");
+                    // The box takes the lock off.
+                    box.set_checked(false);
+                    editor.follow_preview_lock_box();
+                    EXPECT_EQ(editor.get_workspace().get_locked_component(), L"");
+                    EXPECT_FALSE(preview.is_message_visible());
+                });
 }
 
 // A paste that can make none of its components (a slave whose master is gone) says so in a notice over the

@@ -231,6 +231,8 @@ void FilterEditorForm::lock_preview(const std::wstring& component, bool from_ses
         m_preview_manager->stop_rendering();
     m_preview_storage->lock_preview(found);
     show_preview_lock(component);
+    // The preview area is set up for what it shows now: captioned with the lock, the box enabled to take it off.
+    update_preview_panel(false, found, 0);
     resume_rendering();
 }
 
@@ -242,6 +244,12 @@ void FilterEditorForm::unlock_preview()
         m_preview_manager->stop_rendering();
     m_preview_storage->unlock_preview();
     show_preview_lock(std::wstring());
+    // The preview follows the selection again, and its area is set up for it.
+    const std::vector<SelectedItem> selected = get_selected_items();
+    if (selected.size() == 1)
+        update_preview_panel(false, selected.front().item, selected.front().area);
+    else
+        update_preview_panel(selected.size() > 1, nullptr, 0);
     resume_rendering();
 }
 

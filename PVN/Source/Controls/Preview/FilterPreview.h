@@ -186,7 +186,9 @@ public:
     void set_channel_label_visible(bool visible);
     bool is_channel_label_visible() const { return m_channel_label_visible; }
     void set_message_visible(bool visible);
+    bool is_message_visible() const { return m_message_visible; }
     void set_message_text(const std::wstring& text);
+    const std::wstring& get_message_text() const { return m_message_text; }
     void set_selection_required(bool required);
     bool is_selection_required() const { return m_selection_required; }
     void set_invert_wheel_zoom(bool invert) { m_invert_wheel_zoom = invert; }
