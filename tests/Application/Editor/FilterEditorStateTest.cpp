@@ -9,6 +9,9 @@
 
 #include "Application/Startup/LocalApplication.h"
 
+#include "Controls/Workspace/ComponentInfo.h"
+#include "Controls/Workspace/ConnectionPointInfo.h"
+
 #include "PVNLib/DataExchange/DataExchange.h"
 #include "PVNLib/Filters/FilterInfo.h"
 #include "PVNLib/Filters/Preset.h"
@@ -19,7 +22,12 @@
 #include "PVNLib/Library/FilterStorage.h"
 #include "PVNLib/Rendering/RenderingManager.h"
 
+#include "support/ControlEvents.h"
+
 #include <cmath>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <set>
 
 #include <gtest/gtest.h>
@@ -114,6 +122,40 @@ TEST(EditorStateRules, ASnapshotWalksNestedGroupsOnceAndRefusesLoops)
 class FilterEditorStateTest : public EditorSessionTest
 {
 protected:
+    static std::string example_text(const char* file)
+    {
+        std::ifstream stream(std::filesystem::path(PARVANE_EXAMPLES_DIR) / "filters" / file);
+        std::string text((std::istreambuf_iterator<char>(stream)), std::istreambuf_iterator<char>());
+        EXPECT_FALSE(text.empty()) << file;
+        return text;
+    }
+    static void answer_close_no()
+    {
+        PVNCommon::set_message_box_presenter(
+            std::make_unique<PVNCommon::ScriptedMessageBoxPresenter>(std::vector<std::wstring>{L"No"}));
+    }
+    // The messages told since the last look; the close question stays answered No.
+    std::vector<std::wstring> told()
+    {
+        std::vector<std::wstring> messages = take_messages();
+        answer_close_no();
+        return messages;
+    }
+    static Controls::ComponentInfo& box(Workspace& workspace, const wchar_t* component)
+    {
+        return dynamic_cast<Controls::ComponentInfo&>(workspace.find_item_info(component));
+    }
+    static Controls::ConnectionPointInfo& input_row(Workspace& workspace, const wchar_t* component, const wchar_t* input)
+    {
+        for (const auto& info : box(workspace, component).get_connection_point_infos())
+            if (info->get_connection_point().get_name() == input)
+                return *info;
+        throw Zelk::StateError(L"no such input row");
+    }
+    static std::pair<double, double> middle(const Workspace::Rect& rect)
+    {
+        return {(double(rect.left) + double(rect.right)) / 2, (double(rect.top) + double(rect.bottom)) / 2};
+    }
     // How many of the three group results are fed by their noise, over every copy (a colour input without a
     // source holds a placeholder).
     static int fed_group_results(FilterEditorForm& editor)
@@ -160,6 +202,65 @@ TEST_F(FilterEditorStateTest, AConnectionInsideAGroupReachesEveryInstanceAsOneUn
         EXPECT_EQ(fed_group_results(editor), 18);
         EXPECT_EQ(editor.get_undo_list().get_position(), 2);
     });
+}
+
+// A wire let go on an input that does not take what it carries connects nothing and records nothing, and nothing
+// is told: while the wire is held over that input the input is not highlighted, where one that takes the wire is.
+// A wire taken off its input and let go on such an input stays where it was.
+TEST_F(FilterEditorStateTest, AWireLetGoOnAnInputThatDoesNotTakeItConnectsNothing)
+{
+    using ParvaneTest::LEFT;
+    using ParvaneTest::send_mouse;
+    const auto body = [this](FilterEditorForm& editor) {
+        Workspace& workspace = editor.get_workspace();
+        // The whole graph in sight, where the pointer reaches it.
+        workspace.fit_view();
+        const std::string original = saved(editor);
+        const std::int64_t position = editor.get_undo_list().get_position();
+        const Workspace::ViewTransform view = workspace.make_view_transform();
+        // The warm noise's Profile takes a curve, its colour a picture: the tinted noise's.
+        Controls::ConnectionPointInfo& profile = input_row(workspace, L"warm", L"OctaveCurve");
+        Controls::ConnectionPointInfo& colour = input_row(workspace, L"warm", L"Noise");
+        auto* tinted = workspace.get_component_manager()->get_renderable_component(L"tinted noise");
+        ASSERT_EQ(profile.get_connection_point().check_connection(tinted), 1);
+        ASSERT_EQ(colour.get_connection_point().check_connection(tinted), 0);
+
+        const auto [nx, ny] = middle(box(workspace, L"tinted noise").get_connector_rect(view));
+        send_mouse(workspace, Zelk::EC_EVENT_MOUSE_DOWN, nx, ny, LEFT);
+        send_mouse(workspace, Zelk::EC_EVENT_MOUSE_DRAGGED, nx + 10, ny, LEFT);
+        ASSERT_EQ(workspace.get_state().m_mode, Workspace::MODE_CONNECTING);
+        const auto [cx, cy] = middle(colour.get_target_rect(view));
+        send_mouse(workspace, Zelk::EC_EVENT_MOUSE_DRAGGED, cx, cy, LEFT);
+        EXPECT_TRUE(colour.is_highlight_on() && colour.is_highlight_accepting());
+        const auto [px, py] = middle(profile.get_target_rect(view));
+        send_mouse(workspace, Zelk::EC_EVENT_MOUSE_DRAGGED, px, py, LEFT);
+        EXPECT_FALSE(profile.is_highlight_on());
+        EXPECT_FALSE(colour.is_highlight_on());
+        send_mouse(workspace, Zelk::EC_EVENT_MOUSE_UP, px, py, LEFT);
+        EXPECT_TRUE(workspace.is_idle());
+        EXPECT_FALSE(profile.get_connection_point().is_connected());
+        EXPECT_EQ(editor.get_undo_list().get_position(), position);
+        EXPECT_TRUE(saved(editor) == original);
+        EXPECT_EQ(told(), std::vector<std::wstring>{});
+
+        // The result's wire (from the blend, which the warm noise feeds) taken off and let go on the Profile.
+        Controls::ConnectionPointInfo& result = input_row(workspace, L"result", L"Source");
+        const auto [ax, ay] = middle(result.get_connector_rect(view));
+        send_mouse(workspace, Zelk::EC_EVENT_MOUSE_DOWN, ax, ay, LEFT);
+        send_mouse(workspace, Zelk::EC_EVENT_MOUSE_DRAGGED, ax + 10, ay + 10, LEFT);
+        send_mouse(workspace, Zelk::EC_EVENT_MOUSE_DRAGGED, px, py, LEFT);
+        EXPECT_FALSE(profile.is_highlight_on());
+        send_mouse(workspace, Zelk::EC_EVENT_MOUSE_UP, px, py, LEFT);
+        EXPECT_FALSE(result.is_highlight_on());
+        EXPECT_EQ(result.get_connection_point().get_connected_component()->get_name(), L"blend");
+        EXPECT_FALSE(profile.get_connection_point().is_connected());
+        EXPECT_EQ(editor.get_undo_list().get_position(), position);
+        EXPECT_TRUE(saved(editor) == original);
+        EXPECT_EQ(told(), std::vector<std::wstring>{});
+    };
+    answer_close_no();
+    run_session(save_user_filter(example_text("groups/GroupedBlend.pvxml"), L"Grouped blend"),
+                FilterEditorForm::MODE_EDIT_USER_FILTER, my_filters(), false, body);
 }
 
 // A control without a name that is wired into an input takes the input's name, in the wire's own undo step; with
