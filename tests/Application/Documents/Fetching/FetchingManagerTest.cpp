@@ -1,4 +1,5 @@
 #include "Application/Documents/Fetching/FetchingManager.h"
+#include "Application/Documents/Fetching/FetchingTask.h"
 #include "Application/Documents/Fetching/FilterPreviewImageSink.h"
 #include "Application/Documents/Fetching/IPreviewImageSink.h"
 #include "Application/Documents/Rendering/ProgressiveQueue.h"
@@ -8,9 +9,11 @@
 
 #include "PVNLib/Imaging/ImageBitmapCache.h"
 #include "PVNLib/Imaging/ImageBlock.h"
+#include "PVNLib/Imaging/RenderingSkipped.h"
 
 #include "Zelk_Graphics/Bitmap.h"
 #include "Zelk_Graphics/FileFormatPNG.h"
+#include "Zelk_Core/Strings.h"
 #include "Zelk_IO/MemoryStream.h"
 
 #include "Controls/Form.h"
@@ -81,6 +84,8 @@ public:
 
     Zelk::Graphics::IntRect visible{0, 0, 0, 0};
     std::atomic<int> failures_left{0};
+    // Copies that meet a cell another thread is filling.
+    std::atomic<int> skips_left{0};
     int shown = 0;
 
 private:
@@ -97,6 +102,11 @@ private:
         {
             --failures_left;
             throw Zelk::RuntimeError(L"The cell could not be copied.");
+        }
+        if (skips_left.load() > 0)
+        {
+            --skips_left;
+            throw PVNLib::RenderingSkipped();
         }
         m_copies.push_back(origin);
         if (fill)
@@ -305,6 +315,20 @@ TEST_F(FetchingManagerTest, FailedCopiesAreRetriedFiveTimesThenReported)
     EXPECT_FALSE(manager->is_idle());
     manager->abort();
     EXPECT_TRUE(manager->is_idle());
+}
+
+// A cell another thread is filling is no failed copy, however long the fill lasts: it comes back until the fill
+// is over, and every cell is copied with nothing reported.
+TEST_F(FetchingManagerTest, ACellAnotherThreadFillsComesBackUntilItCanBeCopied)
+{
+    make(true, 100, 100);
+    sink.skips_left = 4 * PVN::FetchingTask::MAX_RETRIES;
+    manager->start();
+    run();
+    EXPECT_EQ(exceptions, 0) << Zelk::Strings::to_utf8(last_exception);
+    EXPECT_EQ(sink.skips_left.load(), 0);
+    EXPECT_TRUE(manager->is_idle());
+    EXPECT_EQ(sink.copies().size(), expected_order({}).size());
 }
 
 // Starts, aborts and refreshes from the user-interface thread while the fetching thread copies.

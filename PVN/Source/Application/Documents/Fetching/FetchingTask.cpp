@@ -4,11 +4,13 @@
 
 #include "PVNLib/DataExchange/DataExchange.h"
 #include "PVNLib/Imaging/ImageBitmapCache.h"
+#include "PVNLib/Imaging/RenderingSkipped.h"
 
 #include "Zelk_Core/Kernel.h"
 #include "Zelk_Core/Strings.h"
 
 #include <memory>
+#include <thread>
 
 namespace PVN
 {
@@ -56,10 +58,21 @@ bool FetchingTask::process(Zelk::OS::Environment& environment)
     struct Call
     {
         const FetchingStartEvent* start;
-    } call{&start};
+        bool skipped;
+    } call{&start, false};
     const bool copied = Zelk::Kernel::guarded_call(
-        [](void* argument) { copy_cell(*static_cast<Call*>(argument)->start); }, &call, &failure,
-        [](Zelk::Exception*&) { return false; });
+        [](void* argument) {
+            auto& call = *static_cast<Call*>(argument);
+            try
+            {
+                copy_cell(*call.start);
+            }
+            catch (const PVNLib::RenderingSkipped&)
+            {
+                call.skipped = true;
+            }
+        },
+        &call, &failure, [](Zelk::Exception*&) { return false; });
     std::unique_ptr<Zelk::Exception> owned(failure);
     try
     {
@@ -67,6 +80,14 @@ bool FetchingTask::process(Zelk::OS::Environment& environment)
     }
     catch (const Zelk::Exception&)
     {
+    }
+    if (copied && call.skipped)
+    {
+        // Another thread is filling the cell: no failure, the cell comes back after the others. The pause keeps
+        // a lone cell from circling between the threads while a slow fill lasts.
+        std::this_thread::sleep_for(SKIP_PAUSE);
+        start.m_reply_environment->post_event(FetchingCompleteEvent(&environment, start, 2));
+        return true;
     }
     if (copied)
     {

@@ -6,6 +6,8 @@
 
 #include "Zelk_Core/Environment.h"
 
+#include <chrono>
+
 namespace PVN
 {
 
@@ -14,6 +16,8 @@ class FetchingTask : public Zelk::OS::Task, public Zelk::Features::NonAssignable
 public:
     // A cell that failed this many times is reported instead of retried.
     static constexpr std::int32_t MAX_RETRIES = 5;
+    // How long a copy that met a cell another thread fills waits before the cell goes back to the queue.
+    static constexpr std::chrono::milliseconds SKIP_PAUSE{2};
     static constexpr const wchar_t* NAME = L"fetching";
 
     explicit FetchingTask(const FetchingStartEvent& event) : m_start(event) {}
