@@ -1640,6 +1640,112 @@ void picture_load_files()
     }
 }
 
+// A GIF of a four-colour palette whose codes never grow past three bits (a clear code before every second pixel);
+// without `pixels` its image has no data.
+Bytes make_gif(int width, int height, bool pixels, bool transparency = false)
+{
+    Bytes b;
+    append(b, "GIF89a");
+    put16le(b, width);
+    put16le(b, height);
+    for (std::uint8_t byte : {0x91, 0x00, 0x00})
+        b.push_back(byte);
+    for (int colour = 0; colour < 4; ++colour)
+        for (int c = 0; c < 3; ++c)
+            b.push_back(pattern(colour, colour, c));
+    if (transparency)
+        for (std::uint8_t byte : {0x21, 0xF9, 0x04, 0x01, 0x00, 0x00, 0x02, 0x00})
+            b.push_back(byte);
+    b.push_back(0x2C);
+    put16le(b, 0);
+    put16le(b, 0);
+    put16le(b, width);
+    put16le(b, height);
+    b.push_back(0x00);
+    if (pixels) {
+        b.push_back(2);
+        Bytes codes;
+        std::uint32_t bits = 0;
+        int count = 0;
+        const auto put = [&](unsigned code) {
+            bits |= code << count;
+            for (count += 3; count >= 8; count -= 8, bits >>= 8)
+                codes.push_back(static_cast<std::uint8_t>(bits & 0xFF));
+        };
+        for (int i = 0; i < width * height; ++i) {
+            if (i % 2 == 0)
+                put(4);
+            put(static_cast<unsigned>((i % width + i / width) % 4));
+        }
+        put(5);
+        if (count > 0)
+            codes.push_back(static_cast<std::uint8_t>(bits & 0xFF));
+        for (std::size_t at = 0; at < codes.size(); at += 255) {
+            const std::size_t piece = std::min<std::size_t>(255, codes.size() - at);
+            b.push_back(static_cast<std::uint8_t>(piece));
+            b.insert(b.end(), codes.begin() + static_cast<std::ptrdiff_t>(at),
+                     codes.begin() + static_cast<std::ptrdiff_t>(at + piece));
+        }
+        b.push_back(0x00);
+    }
+    b.push_back(0x3B);
+    return b;
+}
+
+// An icon file of one 32-bit 4 x 4 picture, its colour rows followed by an empty mask.
+Bytes make_ico()
+{
+    BmpOptions o;
+    o.width = 4;
+    o.height = 4;
+    o.bits = 32;
+    o.file_header = false;
+    Bytes picture = make_bmp(o);
+    picture[8] = 8;  // the colour rows and the mask rows
+    picture.resize(picture.size() + 4 * 4, 0x00);
+    Bytes b;
+    put16le(b, 0);
+    put16le(b, 1);
+    put16le(b, 1);
+    for (std::uint8_t byte : {4, 4, 0, 0})
+        b.push_back(byte);
+    put16le(b, 1);
+    put16le(b, 32);
+    put32le(b, static_cast<std::uint32_t>(picture.size()));
+    put32le(b, 22);
+    b.insert(b.end(), picture.begin(), picture.end());
+    return b;
+}
+
+// What the clipboard's conversion of foreign images reads: every format Qt's readers know here, pictures that
+// claim more pixels than the target's cap (2^20), cut short, and no picture.
+void clipboard_image_files()
+{
+    const fs::path folder = g_corpus / "clipboard_image";
+    save(folder / "picture.bmp", make_bmp(BmpOptions{}));
+    save(folder / "picture.jpg", make_jpeg(JpegOptions{}));
+    save(folder / "picture.png", make_png(PngOptions{}));
+    save(folder / "picture.gif", make_gif(5, 3, true));
+    save(folder / "transparent.gif", make_gif(4, 4, true, true));
+    save(folder / "cut_short.gif", truncated(make_gif(5, 3, true), 40));
+    save(folder / "over_the_cap.gif", make_gif(2048, 1024, false));
+    save(folder / "picture.ico", make_ico());
+    Bytes ppm = text("P6\n3 2\n255\n");
+    for (int i = 0; i < 3 * 2 * 3; ++i)
+        ppm.push_back(pattern(i % 3, i / 9, i % 3));
+    save(folder / "picture.ppm", ppm);
+    save(folder / "over_the_cap.ppm", text("P6\n4096 4096\n255\n"));
+    save(folder / "picture.pgm", text("P2\n3 2\n15\n0 5 10\n15 7 3\n"));
+    save(folder / "picture.pbm", text("P4\n8 2\n\x55\xaa"));
+    save(folder / "picture.xbm", text("#define pic_width 8\n#define pic_height 2\n"
+                                      "static unsigned char pic_bits[] = { 0x55, 0xaa };\n"));
+    save(folder / "picture.xpm", text("/* XPM */\nstatic char *pic[] = {\n\"4 2 2 1\",\n\"a c #FF0000\",\n"
+                                      "\"b c None\",\n\"abab\",\n\"baba\"};\n"));
+    save(folder / "over_the_cap.xpm", text("/* XPM */\nstatic char *pic[] = {\n\"2000 2000 1 1\",\n\"a c #00FF00\",\n"
+                                           "\"aaaa\"};\n"));
+    save(folder / "no_picture.txt", text("not a picture at all"));
+}
+
 int main(int argc, char** argv)
 {
     if (argc != 4) {
@@ -1677,5 +1783,6 @@ int main(int argc, char** argv)
     script_markup_files();
     url_list_files();
     picture_load_files();
+    clipboard_image_files();
     return 0;
 }

@@ -91,15 +91,24 @@ std::optional<QByteArray> converted_to_png(const QMimeData& data)
     const QString format = readable_image_format(data);
     if (format.isEmpty())
         return std::nullopt;
-    std::optional<QByteArray> bytes = capped_data(data, format);
+    const std::optional<QByteArray> bytes = capped_data(data, format);
     if (!bytes)
         return std::nullopt;
-    QBuffer source(&*bytes);
+    return image_as_png(*bytes);
+}
+
+}  // namespace
+
+std::optional<QByteArray> image_as_png(const QByteArray& bytes, std::int64_t max_pixels)
+{
+    QBuffer source;
+    source.setData(bytes);
     source.open(QIODevice::ReadOnly);
     QImageReader reader(&source);
-    reader.setAllocationLimit(static_cast<int>((max_pasteboard_image_pixels * 4) >> 20));
+    // Qt's limit is in whole MiB, where 0 means none: four bytes a pixel, rounded up.
+    reader.setAllocationLimit(static_cast<int>((max_pixels * 4 + (std::int64_t(1) << 20) - 1) >> 20));
     const QSize size = reader.size();
-    if (!size.isValid() || std::int64_t(size.width()) * size.height() > max_pasteboard_image_pixels)
+    if (!size.isValid() || std::int64_t(size.width()) * size.height() > max_pixels)
         return std::nullopt;
     const QImage image = reader.read();
     if (image.isNull())
@@ -111,8 +120,6 @@ std::optional<QByteArray> converted_to_png(const QMimeData& data)
         return std::nullopt;
     return png;
 }
-
-}  // namespace
 
 QString mime_type_of(const std::string& type)
 {

@@ -6,11 +6,13 @@
 
 #include "Zelk_IO/Pasteboard.h"
 
+#include <QByteArray>
 #include <QMimeData>
 #include <QPointer>
 #include <QString>
 
 #include <cstdint>
+#include <optional>
 #include <string>
 
 namespace Zelk::QtPlatform {
@@ -19,6 +21,11 @@ namespace Zelk::QtPlatform {
 inline constexpr std::int64_t max_pasteboard_bytes = std::int64_t(256) << 20;
 // Foreign images with more pixels than this are not converted.
 inline constexpr std::int64_t max_pasteboard_image_pixels = std::int64_t(1) << 28;
+
+// A foreign image (in any format Qt's image readers know by its content) decoded within max_pixels and encoded as
+// PNG, as the clipboard's image in another format is read; nothing when it does not decode or is larger. Needs no
+// window: only the application object of Qt's core.
+std::optional<QByteArray> image_as_png(const QByteArray& bytes, std::int64_t max_pixels = max_pasteboard_image_pixels);
 
 // The MIME format of a pasteboard type identifier (identifiers without one are their own format).
 QString mime_type_of(const std::string& type);
