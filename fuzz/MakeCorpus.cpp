@@ -1543,6 +1543,113 @@ Bytes with_first(std::uint8_t first, const Bytes& rest)
     return bytes;
 }
 
+// ---------------------------------------------------------------- lighting environments
+
+// The environment store's scrambling of a block: a 12-byte header (the plain data's CRC-32 XORed with the seed's
+// upper word, then the 64-bit seed), then the data XORed with the store's generator seeded from the header.
+Bytes scrambled_block(const Bytes& plain, std::uint64_t seed)
+{
+    Bytes header(12);
+    std::memcpy(header.data() + 4, &seed, 8);
+    std::uint32_t third;
+    std::memcpy(&third, header.data() + 8, 4);
+    const auto crc = static_cast<std::uint32_t>(crc32(0L, plain.data(), static_cast<uInt>(plain.size())));
+    const std::uint32_t first = crc ^ third;
+    std::memcpy(header.data(), &first, 4);
+    const std::uint64_t folded = seed ^ (seed >> 13) ^ (seed >> 29) ^ (seed >> 47);
+    std::uint32_t state = static_cast<std::uint32_t>(folded);
+    const auto step = [&state] {
+        state = state * 1103515245u + 12345u;
+        return state >> 16;
+    };
+    const auto next = [&] {
+        const std::uint32_t a = step(), b = step(), c = step();
+        return ((a & 0x7FF) << 21) | ((b & 0x3FF) << 11) | (c & 0x7FF);
+    };
+    Bytes block = header;
+    block.insert(block.end(), plain.begin(), plain.end());
+    std::uint8_t* data = block.data() + 12;
+    const std::size_t words = plain.size() / 4;
+    for (std::size_t i = 0; i < words; ++i) {
+        std::uint32_t word;
+        std::memcpy(&word, data + 4 * i, 4);
+        word ^= next();
+        std::memcpy(data + 4 * i, &word, 4);
+    }
+    for (std::size_t i = words * 4; i < plain.size(); ++i)
+        data[i] = static_cast<std::uint8_t>(data[i] ^ (next() & 0xFF));
+    return block;
+}
+
+struct EnvironmentOptions
+{
+    std::vector<std::uint32_t> exponents{1, 8};
+    // An area light's map and preview are one pixel wide.
+    bool light = false;
+    Imf::PixelType type = Imf::HALF;
+    std::string descriptor = "<?xml version=\"1.0\" encoding=\"utf-8\"?>\r\n<Environment id=\"Sky\" name-en=\"Sky\"/>\r\n";
+};
+
+// An OpenEXR picture of red, green and blue channels of one type.
+Bytes make_rgb_exr(int width, int height, Imf::PixelType type, Imf::Compression compression)
+{
+    ExrOptions options;
+    options.width = width;
+    options.height = height;
+    for (auto& channel : options.channels)
+        channel.second = type;
+    options.compression = compression;
+    return make_exr(options);
+}
+
+// An environment file as the store writes one: the map's block (its size, the exponents, the scrambled OpenEXR
+// of the bands stacked, PIZ), the preview's block (its size, the scrambled OpenEXR, uncompressed), then the
+// descriptor's XML. The map is 8 wide (a light's 1) with bands 4 high, the preview 4 by 2 (a light's 1 by 2).
+Bytes make_environment(const EnvironmentOptions& o)
+{
+    const int band_count = static_cast<int>(o.exponents.size());
+    const Bytes map = make_rgb_exr(o.light ? 1 : 8, 4 * band_count, o.type, Imf::PIZ_COMPRESSION);
+    const Bytes preview = make_rgb_exr(o.light ? 1 : 4, 2, Imf::HALF, Imf::NO_COMPRESSION);
+    const Bytes map_block = scrambled_block(map, 0x7F4A7C159E3779B9ull);
+    const Bytes preview_block = scrambled_block(preview, 0x2545F4914F6CDD1Dull);
+    Bytes b;
+    put32le(b, static_cast<std::uint32_t>(4 + 4 * o.exponents.size() + map_block.size()));
+    put32le(b, static_cast<std::uint32_t>(o.exponents.size()));
+    for (std::uint32_t exponent : o.exponents)
+        put32le(b, exponent);
+    b.insert(b.end(), map_block.begin(), map_block.end());
+    put32le(b, static_cast<std::uint32_t>(preview_block.size()));
+    b.insert(b.end(), preview_block.begin(), preview_block.end());
+    append(b, o.descriptor);
+    return b;
+}
+
+// Environment files (first byte even) and area-light files (odd) of the factory folder.
+void environment_files()
+{
+    const fs::path folder = g_corpus / "environment_files";
+    const Bytes sky = make_environment(EnvironmentOptions{});
+    save(folder / "sky.pvenv", with_first(0, sky));
+    EnvironmentOptions o;
+    o.light = true;
+    o.descriptor = "<?xml version=\"1.0\" encoding=\"utf-8\"?>\r\n<Environment id=\"Lamp\" name-en=\"Lamp\"/>\r\n";
+    save(folder / "lamp.pvlight", with_first(1, make_environment(o)));
+    o.exponents = {1};
+    save(folder / "one_level.pvlight", with_first(1, make_environment(o)));
+    save(folder / "wide.pvlight", with_first(1, sky));
+    o = EnvironmentOptions{};
+    o.type = Imf::FLOAT;
+    o.exponents = {2, 4, 16};
+    save(folder / "float_three_levels.pvenv", with_first(0, make_environment(o)));
+    Bytes damaged = sky;
+    damaged[4 + 4 * 2 + 12 + 40] ^= 0x10;
+    save(folder / "checksum_wrong.pvenv", with_first(0, damaged));
+    save(folder / "cut_in_map.pvenv", with_first(0, truncated(sky, 300)));
+    o = EnvironmentOptions{};
+    o.descriptor.clear();
+    save(folder / "no_descriptor.pvenv", with_first(0, make_environment(o)));
+}
+
 void update_body_files()
 {
     const fs::path folder = g_corpus / "update_body";
@@ -1784,5 +1891,6 @@ int main(int argc, char** argv)
     url_list_files();
     picture_load_files();
     clipboard_image_files();
+    environment_files();
     return 0;
 }
