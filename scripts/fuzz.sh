@@ -6,6 +6,7 @@
 #   PARVANE_FUZZ_JOBS=n runs n processes in parallel (default 1).
 #   PARVANE_FUZZ_BUILD=0 runs the program already built (for several targets
 #   at once after one build of build-fuzz).
+#   CMAKE_BUILD_PARALLEL_LEVEL=n builds with n jobs (default: one per processor).
 # New inputs go to build-fuzz/corpus/<target>; crashes, leaks, timeouts and
 # out-of-memory inputs to build-fuzz/artifacts/<target>/. Keep every input
 # that failed under fuzz/regressions/<target>/ (CI replays them).
@@ -30,7 +31,7 @@ if [[ ${PARVANE_FUZZ_BUILD:-1} != 0 ]]; then
     -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O1 -g" -DCMAKE_C_FLAGS_RELWITHDEBINFO="-O1 -g" \
     -DPARVANE_SANITIZE=address -DPARVANE_LIBFUZZER=ON \
     -DPARVANE_BUILD_TESTS=OFF -DPARVANE_BUILD_BENCH=OFF >/dev/null
-  cmake --build "$build" --parallel "$(nproc)" --target "fuzz_$target"
+  cmake --build "$build" --parallel "${CMAKE_BUILD_PARALLEL_LEVEL:-$(nproc)}" --target "fuzz_$target"
 fi
 
 work=$build/corpus/$target artifacts=$build/artifacts/$target
