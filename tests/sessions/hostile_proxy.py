@@ -4,9 +4,14 @@ It has its own certificate authority (for SSL_CERT_FILE) and answers in one of t
   "wrong-name"  the handshake shows a certificate, of the same authority, for another name;
   "garbage"     every request is answered "200 OK" with bytes that are no SOAP answer;
   "too-deep"    every request is answered "200 OK" with an XML answer nested 100,000 elements deep;
-  "short"       every request is answered "200 OK" announcing 4,000 bytes, sending 100 and closing."""
+  "short"       every request is answered "200 OK" announcing 4,000 bytes, sending 100 and closing;
+  "filter"      every request goes to the service, but in an answer to "GetFilterXml" for a family of the mode's
+                filter files the file is replaced by that family's (the families asked for are kept)."""
 
+import base64
+import gzip
 import os
+import re
 import socket
 import ssl
 import subprocess
@@ -67,11 +72,58 @@ def _answer(kind):
     return (b"HTTP/1.1 200 OK\r\nContent-Type: text/xml; charset=utf-8\r\nContent-Length: %d\r\n\r\n" % length) + body
 
 
+def _read_response(connection):
+    """One HTTP response (head and body, its chunks joined and unpacked) as (head lines, body); None once the peer
+    closed before it ended."""
+    data = b""
+    while b"\r\n\r\n" not in data:
+        piece = connection.recv(65536)
+        if not piece:
+            return None
+        data += piece
+    head, _, body = data.partition(b"\r\n\r\n")
+    lines = head.split(b"\r\n")
+    fields = {line.partition(b":")[0].strip().lower(): line.partition(b":")[2].strip() for line in lines[1:]}
+
+    def more(count):
+        nonlocal body
+        while len(body) < count:
+            piece = connection.recv(65536)
+            if not piece:
+                return False
+            body += piece
+        return True
+
+    if fields.get(b"transfer-encoding", b"").lower() == b"chunked":
+        joined = b""
+        while True:
+            while b"\r\n" not in body:
+                if not more(len(body) + 1):
+                    return None
+            size_line, _, body = body.partition(b"\r\n")
+            size = int(size_line.split(b";")[0], 16)
+            if not more(size + 2):
+                return None
+            joined, body = joined + body[:size], body[size + 2:]
+            if size == 0:
+                break
+        body = joined
+    elif not more(int(fields.get(b"content-length", b"0") or 0)):
+        return None
+    if fields.get(b"content-encoding", b"").lower() in (b"gzip", b"x-gzip"):
+        body = gzip.decompress(body)
+    kept = [line for line in lines[1:] if line.partition(b":")[0].strip().lower()
+            not in (b"transfer-encoding", b"content-length", b"content-encoding")]
+    return [lines[0]] + kept, body
+
+
 class HostileProxy:
     def __init__(self, folder, service_url, service_ca):
         self.ca = _make_certificates(folder)
         self.mode = "pass"
         self.requests = 0
+        self.filter_files = {}
+        self.filter_families = []
         self._lock = threading.Lock()
         host_port = service_url.split("//", 1)[1].rstrip("/")
         self._service = (host_port.rsplit(":", 1)[0], int(host_port.rsplit(":", 1)[1]))
@@ -85,10 +137,18 @@ class HostileProxy:
         self.url = "https://localhost:%d" % self._listener.getsockname()[1]
         threading.Thread(target=self._accept, daemon=True).start()
 
-    def set_mode(self, mode):
+    def set_mode(self, mode, filter_files=None):
+        """The mode from now on; for "filter", the file served for each family (a dictionary)."""
         with self._lock:
             self.mode = mode
             self.requests = 0
+            self.filter_files = dict(filter_files or {})
+            self.filter_families = []
+
+    def families_asked(self):
+        """The families whose filter file was asked for since the mode was set, in order."""
+        with self._lock:
+            return list(self.filter_families)
 
     def requests_seen(self):
         with self._lock:
@@ -119,6 +179,10 @@ class HostileProxy:
                     if mode in ("pass", "wrong-name"):
                         self._relay(connection, request)
                         return
+                    if mode == "filter":
+                        if not self._exchange(connection, request):
+                            return
+                        continue
                     connection.sendall(_answer(mode))
                     if mode == "short":
                         return
@@ -126,6 +190,31 @@ class HostileProxy:
             pass
         finally:
             raw.close()
+
+    def _exchange(self, connection, request):
+        """Serves one request through the service, an answer to "GetFilterXml" with the family's file of the mode in
+        place of the service's; false once the service closed before it answered."""
+        upstream = self._upstream.wrap_socket(socket.create_connection(self._service), server_hostname=self._service[0])
+        try:
+            upstream.sendall(request)
+            answer = _read_response(upstream)
+        finally:
+            upstream.close()
+        if answer is None:
+            return False
+        lines, body = answer
+        if b"GetFilterXml" in request:
+            found = re.search(rb"family>\s*(\d+)\s*<", request)
+            family = int(found.group(1)) if found else None
+            with self._lock:
+                self.filter_families.append(family)
+                replacement = self.filter_files.get(family)
+            if replacement is not None:
+                body = re.sub(rb"(<(?:[\w-]+:)?filterXml[^>]*>)[^<]*(</)",
+                              lambda match: match.group(1) + base64.b64encode(replacement) + match.group(2), body)
+        lines.append(b"Content-Length: %d" % len(body))
+        connection.sendall(b"\r\n".join(lines) + b"\r\n\r\n" + body)
+        return True
 
     def _relay(self, connection, request):
         upstream = self._upstream.wrap_socket(socket.create_connection(self._service), server_hostname=self._service[0])

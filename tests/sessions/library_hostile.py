@@ -2,9 +2,15 @@
 of the loopback test service. "Download More Filters" with the proxy showing a certificate for another name, then
 answering garbage, an answer nested too deep (both on a connection the proxy keeps open) and one cut short: each
 ends with its message in words (answered by the responder), no library window stays, and the main window goes on
-answering. With the proxy passing the service through, the library window connects."""
+answering. Then the service's answers with filter files that cannot be loaded (an entity bomb, garbage, a graph
+that loops into itself): the library window connects, the preview of each such filter says it cannot be loaded,
+each file is asked for once however often its filter is selected, and the window goes on. With the proxy passing
+the service through, the library window connects and previews the filter whose file was hostile before. A server
+that stalls is left to the client's tests: the program's call deadline (90 s) has no setting a session could
+shorten."""
 
 import os
+import time
 
 import hostile_proxy
 import parvane_session as ps
@@ -12,6 +18,8 @@ import parvane_session as ps
 TITLE = "Parvane 10.0"
 LIBRARY = "Filter Library"
 UNREADABLE = "The server's answer could not be read. Please try again later."
+CANNOT_LOAD = r"^library preview message: (?:%s): This filter cannot be loaded\. (.*)$"
+SOURCES = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..")
 CASES = [
     ("wrong-name", "The server's certificate does not match its name. Please try again later."),
     ("garbage", UNREADABLE),
@@ -23,6 +31,17 @@ CASES = [
 def responder_lines(session):
     with open(os.path.join(session.output, "parvane.log"), encoding="utf-8", errors="replace") as log:
         return [line for line in log.read().splitlines() if line.startswith("session responder: message '")]
+
+
+def hostile_filters():
+    """An entity bomb, bytes that are no filter, and an example filter whose blend takes its own output."""
+    with open(os.path.join(SOURCES, "tests", "data", "PVNLib", "hostile", "xml_billion_laughs.xml"), "rb") as file:
+        bomb = file.read()
+    with open(os.path.join(SOURCES, "examples", "filters", "blends", "BlendDifference.pvxml"), "rb") as file:
+        looping = file.read().replace(b'<Foreground source="cool"', b'<Foreground source="blend"', 1)
+    if looping.count(b'<Foreground source="blend"') != 1:
+        raise ps.SessionError("the example filter has no foreground input to loop")
+    return bomb, bytes((i * 53 + 7) % 256 for i in range(2000)), looping
 
 
 def drive(session):
@@ -62,13 +81,74 @@ def drive(session):
             program.wait_output(r"^filter selected: ", timeout=10, start=mark)
             session.screenshot("%d-%s" % (number + 1, mode), window)
 
+    bomb, garbage, looping = hostile_filters()
+    # The library window's menu bar is as high as the main window's; its filter tiles, 153 by 181, start 200 from
+    # its left edge and 46 below the menu bar, beside the categories.
+    top = window.client_area()[3] - 734
+
+    def tile(number):
+        return 200 + 153 * number + 76, top + 46 + 90
+
+    def cannot_load(names, mark):
+        """The reason the preview gives once one of the filters named is selected; no file is asked for twice."""
+        reason = program.wait_output(CANNOT_LOAD % names, timeout=20, start=mark).group(1)
+        families = proxy.families_asked()
+        if len(set(families)) != len(families):
+            raise ps.SessionError("%s: filter files asked for %s, one more than once" % (names, families))
+        return reason
+
+    with session.step("filter files that cannot be loaded: each preview says so, each file asked for once",
+                      timeout=90):
+        # Colour: "Hue Shift" (7102, the newest) and "Inverted Colours" (7101); Patterns: 7201 and 7202.
+        proxy.set_mode("filter", {7102: bomb, 7101: garbage, 7201: looping, 7202: looping})
+        mark = len(program.lines)
+        open_library()
+        program.wait_output(r"^library window connected: 5 categories$", timeout=40, start=mark)
+        library = session.wait_window(LIBRARY, timeout=10)
+        # The first category's newest filter is selected and its file asked for: the entity bomb.
+        program.wait_output(r"^library filters listed: Colour: 2$", timeout=10, start=mark)
+        cannot_load("Hue Shift", mark)
+        # The window paints what it has told a moment later.
+        time.sleep(0.5)
+        session.screenshot("%d-bomb" % (len(CASES) + 1), library)
+        # The other filter of the category, then the first again: garbage, then the bomb's reason once more.
+        for number, name in ((1, "Inverted Colours"), (0, "Hue Shift")):
+            mark = len(program.lines)
+            session.click(library, *tile(number))
+            cannot_load(name, mark)
+        # The second category's newest filter: a graph that loops, told with the looping component's name.
+        mark = len(program.lines)
+        session.click(library, 12 + 60, top + 46 + 8)
+        session.key("Down")
+        program.wait_output(r"^library filters listed: Patterns: 2$", timeout=10, start=mark)
+        reason = cannot_load("Red Bricks|Checkers", mark)
+        if "'blend'" not in reason or "@0x" in reason or "<PVNLib::" in reason:
+            raise ps.SessionError("the looping graph's reason is %r" % reason)
+        time.sleep(0.5)
+        session.screenshot("%d-looping" % (len(CASES) + 2), library)
+        if not {7102, 7101} <= set(proxy.families_asked()):
+            raise ps.SessionError("filter files asked for %s" % proxy.families_asked())
+        # The window goes on: the window manager's close closes it, and the main window answers. The service's
+        # structure has none of the installation's categories: their filters are in My Filters now, the tree's
+        # second row.
+        session.key("alt+F4")
+        session.wait_until(lambda: not session.has_window(LIBRARY), "the library window to close", timeout=10)
+        mark = len(program.lines)
+        session.click(window, ps.library_left(program) + 92, top + 2 + 39 + 20 + 10)
+        program.wait_output(r"^category selected: My Filters$", timeout=10, start=mark)
+        session.click(window, filter_list[0] + 80, filter_list[1] + 26)
+        program.wait_output(r"^filter selected: .* from .*/My Filters/[^/]*\.pvxml$", timeout=10, start=mark)
+        session.screenshot("%d-main-window" % (len(CASES) + 3), window)
+
     with session.step("the server passed through: the library window connects", timeout=60):
         proxy.set_mode("pass")
         mark = len(program.lines)
         open_library()
         program.wait_output(r"^library window connected: 5 categories$", timeout=40, start=mark)
         library = session.wait_window(LIBRARY, timeout=10)
-        session.screenshot("%d-connected" % (len(CASES) + 1), library)
+        # The filter whose file was the entity bomb is previewed from the service's own file.
+        program.wait_output(r"^library preview rendered: Hue Shift, preset 1 of 2$", timeout=30, start=mark)
+        session.screenshot("%d-connected" % (len(CASES) + 4), library)
         # The window manager's close (Alt+F4) closes the library window.
         session.key("alt+F4")
         session.wait_until(lambda: not session.has_window(LIBRARY), "the library window to close", timeout=10)

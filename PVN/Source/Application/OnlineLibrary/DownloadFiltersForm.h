@@ -260,8 +260,8 @@ private:
     void release_preview();
     void open_filter_preview(PVNLib::LibraryFilterInfo& filter);
     void close_filter_preview();
-    // The preview area says that the selected filter cannot be loaded, and why.
-    void show_load_failure(const std::wstring& reason);
+    // The preview area says that the selected filter cannot be loaded, and why in the user's words.
+    void show_load_failure(const PVNLib::FilterUpdateInfo& entry, const std::wstring& reason);
     void set_preview_image(const std::wstring& image_id);
     void report_missing_environments(PVNLib::LibraryFilterInfo& filter);
     void set_preset_count(std::uint32_t count);

@@ -18,6 +18,7 @@
 #include "Application/Dialogs/AboutPanel.h"
 #include "Application/Services/MessageBoxes.h"
 #include "Application/Services/UserInterfaceHelpers.h"
+#include "Application/Services/UserWords.h"
 #include "Application/Startup/LocalApplication.h"
 
 #include "Controls/CursorWrapper.h"
@@ -227,7 +228,7 @@ void DownloadFiltersForm::show_selected_entry(PVNLib::FilterUpdateInfo& entry,
         }
         catch (const Zelk::Exception& error)
         {
-            show_load_failure(error.get_message());
+            show_load_failure(entry, error.get_message());
         }
         const bool updates = get_shown_kind() == LibraryListKind::updates;
         bool own_presets = false;
@@ -243,7 +244,7 @@ void DownloadFiltersForm::show_selected_entry(PVNLib::FilterUpdateInfo& entry,
     if (has_open_filter())
         m_preview.manager->stop_rendering();
     if (!entry.get_load_failure().empty())
-        show_load_failure(entry.get_load_failure());
+        show_load_failure(entry, entry.get_load_failure());
     else if (entry.get_state() == PVNLib::FilterUpdateInfo::STATE_REQUIRES_NEWER_CLIENT)
     {
         preview.set_preview_mode(Controls::FilterPreview::PREVIEW_VERSION);
@@ -258,13 +259,16 @@ void DownloadFiltersForm::show_selected_entry(PVNLib::FilterUpdateInfo& entry,
     m_controls.information->set_filter_info(nullptr);
 }
 
-void DownloadFiltersForm::show_load_failure(const std::wstring& reason)
+void DownloadFiltersForm::show_load_failure(const PVNLib::FilterUpdateInfo& entry, const std::wstring& reason)
 {
     close_filter_preview();
     Controls::FilterPreview& preview = *m_preview.preview;
-    preview.set_title_and_body(L"This filter cannot be loaded.", reason);
+    const std::wstring title = L"This filter cannot be loaded.";
+    const std::wstring body = in_users_words(reason);
+    preview.set_title_and_body(title, body);
     preview.set_preview_mode(Controls::FilterPreview::PREVIEW_MESSAGE);
     set_preset_count(0);
+    say(L"library preview message: " + LibraryListModel::get_title(entry) + L": " + title + L" " + body);
 }
 
 void DownloadFiltersForm::open_filter_preview(PVNLib::LibraryFilterInfo& filter)
