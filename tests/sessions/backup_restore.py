@@ -1,6 +1,8 @@
 """The user's filters and settings kept in a backup as a user keeps them: Tools > "Backup Filters and Settings..."
 writes the archive, a filter of the user's is deleted, Tools > "Restore Filters and Settings..." brings the archive
-back; the program ends, starts again by itself, and its library holds the deleted filter again."""
+back; the program ends, starts again by itself, and its library holds the deleted filter again. Then, with no
+responder, the restore's panel and its question as a person meets them: the question is walked with Tab, every
+stop shows where the focus is, and Escape leaves the data as it was."""
 
 import os
 import struct
@@ -97,6 +99,26 @@ def drive(session):
         session.key("ctrl+q")
         # The restarted program holds the output open until it has ended.
         session.wait_until(lambda: not program._reader.is_alive(), "the restarted program to end", timeout=25)
+
+    # The program again, its dialogs shown to the session's real keys.
+    program, window, _ = ps.open_main_window(session)
+    with session.step("the restore question is walked with Tab and the focus is seen at every stop", timeout=40):
+        start = len(program.lines)
+        tools_menu(4, 3)
+        session.wait_window("Restore Filters and Settings")
+        # The panel's name field has the focus.
+        session.type(backup)
+        session.key("Return")
+        question = session.wait_window("Parvane")
+        ps.tab_walk(session, "restore-question", question, 4)
+        session.key("Escape")
+        session.wait_until(lambda: not session.has_window("Parvane"), "the question to close", timeout=10)
+        if any(line.startswith("restore unpacked: ") for line in program.lines[start:]):
+            raise ps.SessionError("Escape at the restore question restored the backup")
+        if not os.path.isfile(filter_file):
+            raise ps.SessionError("My Filters holds %s after the question was declined" % os.listdir(user_filters))
+    session.key("ctrl+q")
+    program.wait_exit(timeout=20)
 
 
 ps.run_session(drive)

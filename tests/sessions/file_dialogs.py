@@ -6,7 +6,6 @@ at every Tab); the quit leaves the new project unsaved."""
 
 import os
 import re
-import time
 
 import parvane_session as ps
 
@@ -37,25 +36,6 @@ def wait_panel(session, title, start):
     match = found[-1]
     types = re.findall(r"\[([^\]]*)\]", match.group(2))
     return match.group(1), types, match.group(3)
-
-
-def tab_walk(session, name, dialog, tabs):
-    """Tab through a dialog: with the focus on a control, the dialog differs from its picture one Tab before
-    (focus on the control before) and one Tab after (focus on the next one) where the control draws its focus:
-    pixels of the stop's own. A control that draws none leaves no pixel apart from both."""
-    time.sleep(0.3)
-    shots = [session.screenshot("%s-start" % name, dialog)]
-    for stop in range(tabs):
-        session.key("Tab")
-        time.sleep(0.25)
-        shots.append(session.screenshot("%s-tab-%d" % (name, stop), dialog))
-    for stop in range(1, len(shots) - 1):
-        own = sum(1 for y in range(shots[stop].height) for x in range(shots[stop].width)
-                  if shots[stop].pixel(x, y) != shots[stop - 1].pixel(x, y)
-                  and shots[stop].pixel(x, y) != shots[stop + 1].pixel(x, y))
-        if own == 0:
-            raise ps.SessionError("after Tab %d no pixel shows where the focus is (%s-tab-%d.png)"
-                                  % (stop, name, stop - 1))
 
 
 def drive(session):
@@ -91,7 +71,7 @@ def drive(session):
 
     options = session.wait_window("PNG Options")
     with session.step("Tab walks PNG Options and the focus is seen at every stop"):
-        tab_walk(session, "png-options", options, 16)
+        ps.tab_walk(session, "png-options", options, 16)
         session.key("Return")
         program.wait_output(r"^image saved: ", timeout=60)
 
@@ -104,14 +84,14 @@ def drive(session):
     with session.step("Tab walks Options and the focus is seen at every stop"):
         # Options is the Tools menu's last item.
         menu(TOOLS_MENU, "Up", "Return")
-        tab_walk(session, "options", session.wait_window("Options"), 10)
+        ps.tab_walk(session, "options", session.wait_window("Options"), 10)
         session.key("Escape")
         session.wait_until(lambda: not session.has_window("Options"), "Options closes")
 
     with session.step("Tab walks Export and the focus is seen at every stop"):
         # Up from the opened File menu: Quit, Save Image As..., Export...
         menu(FILE_MENU, "Up", "Up", "Up", "Return")
-        tab_walk(session, "export", session.wait_window("Export"), 10)
+        ps.tab_walk(session, "export", session.wait_window("Export"), 10)
         session.key("Escape")
         session.wait_until(lambda: not session.has_window("Export"), "Export closes")
 
@@ -145,7 +125,7 @@ def drive(session):
         column = ps.library_left(program, start)
         # The artboards menu button, 26 points left of the artboards column's right edge, in its title row.
         menu((column - 9 - 26, 41), "Down", "Return")
-        tab_walk(session, "new-artboard", session.wait_window("New Artboard"), 10)
+        ps.tab_walk(session, "new-artboard", session.wait_window("New Artboard"), 10)
         session.key("Escape")
         session.wait_until(lambda: not session.has_window("New Artboard"), "New Artboard closes")
 

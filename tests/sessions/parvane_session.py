@@ -675,6 +675,25 @@ def choose_first_filter(session, program, window, filter_list):
     return selected.group(1), selected.group(2)
 
 
+def tab_walk(session, name, dialog, tabs):
+    """Tabs through a dialog: with the focus on a control, the dialog differs from its picture one Tab before
+    (focus on the control before) and one Tab after (focus on the next one) where the control draws its focus:
+    pixels of the stop's own. A control that draws none leaves no pixel apart from both."""
+    time.sleep(0.3)
+    shots = [session.screenshot("%s-start" % name, dialog)]
+    for stop in range(tabs):
+        session.key("Tab")
+        time.sleep(0.25)
+        shots.append(session.screenshot("%s-tab-%d" % (name, stop), dialog))
+    for stop in range(1, len(shots) - 1):
+        own = sum(1 for y in range(shots[stop].height) for x in range(shots[stop].width)
+                  if shots[stop].pixel(x, y) != shots[stop - 1].pixel(x, y)
+                  and shots[stop].pixel(x, y) != shots[stop + 1].pixel(x, y))
+        if own == 0:
+            raise SessionError("after Tab %d no pixel shows where the focus is (%s-tab-%d.png)"
+                               % (stop, name, stop - 1))
+
+
 def start_library_service(session):
     """The loopback TLS test service of the online library with the examples' small library: its URL and the
     file of its certificate authority (for SSL_CERT_FILE)."""
