@@ -548,7 +548,9 @@ TEST_F(FilterEditorImagesTest, SaveImageAsAsksForTheFormatsOptionsAndSavesWithTh
     const auto quality_20 = [](Controls::Form& form) {
         auto* quality = ParvaneApplicationTest::find_control<Controls::ValueControl>(form);
         ASSERT_NE(quality, nullptr);
-        quality->get_edit()->set_text(L"20");
+        // Set through the control, as its track sets it: on a loaded machine, text put straight into the edit was
+        // once seen to give way to the old value before OK read it.
+        quality->set_value(20);
     };
     const std::vector<Case> cases = {
         {L"PNG", "png-cancelled", sixteen_bits, L"Cancel", nullptr, nullptr, 0},

@@ -414,14 +414,7 @@ def drive(trip):
         program.wait_output(r"^editor closed: not saved$", timeout=20, start=mark)
 
     with session.step("the copy's result saved with Save Image As... is the renderer's", timeout=120):
-        mark = len(program.lines)
-        session.key("alt+s")
-        session.wait_window("PNG Options", timeout=20)
-        session.key("Return")
-        told = program.wait_output(r"^image saved: (.*)$", timeout=60, start=mark).group(1)
-        if told != result:
-            raise ps.SessionError("the picture went to %s, not %s" % (told, result))
-        session.wait_window("Parvane 10.0")
+        journey.save_image_as(session, program, result)
         pictures.expect_file(result, "png", (WIDTH, HEIGHT))
         pictures.expect_rendered(session, {"png": result}, saved_path, source, folder)
     trip.quit(program, window)

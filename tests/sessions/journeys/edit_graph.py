@@ -202,14 +202,7 @@ def drive(trip):
 
     with session.step("the saved filter renders in the program as the renderer renders its file", timeout=120):
         program.wait_output(r"^preview rendered: %s$" % re.escape(NAME), timeout=60, start=start)
-        mark = len(program.lines)
-        session.key("alt+s")
-        session.wait_window("PNG Options", timeout=20)
-        session.key("Return")
-        told = program.wait_output(r"^image saved: (.*)$", timeout=60, start=mark).group(1)
-        if told != result:
-            raise ps.SessionError("the picture went to %s, not %s" % (told, result))
-        session.wait_window("Parvane 10.0")
+        journey.save_image_as(session, program, result)
         standard = os.path.join(os.path.dirname(os.path.abspath(session.program)), "Previews", STANDARD_IMAGE)
         reference = pictures.expect_rendered(session, {"png": result}, path, standard, folder)
         pictures.expect_file(result, "png", pictures.size_and_type(reference)[1])

@@ -203,6 +203,22 @@ class Trip:
             return str(pid)
 
 
+def save_image_as(session, program, expected, options="PNG Options", timeout=60, on_options=None):
+    """Save Image As... with Alt+S (the session's responder names the file) and Return on the format's options
+    window, after on_options(window) when given; the program must say the picture went to `expected`, and the main
+    window comes back."""
+    mark = len(program.lines)
+    session.key("alt+s")
+    window = session.wait_window(options, timeout=20)
+    if on_options is not None:
+        on_options(window)
+    session.key("Return")
+    told = program.wait_output(r"^image saved: (.*)$", timeout=timeout, start=mark).group(1)
+    if told != expected:
+        raise ps.SessionError("the picture went to %s, not %s" % (told, expected))
+    session.wait_window("Parvane 10.0")
+
+
 def run_journey(drive, screen="1280x800x24"):
     """Runs drive(trip) as a session (see parvane_session.run_session) and then the shared checks; the drive
     ends its programs itself (trip.quit) before it returns."""

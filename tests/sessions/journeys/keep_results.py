@@ -96,17 +96,12 @@ def drive(trip):
 
     for kind, title in (("png", "PNG Options"), ("jpg", "JPEG Options"), ("exr", "OpenEXR Options")):
         with session.step("Save Image As... writes the result as %s" % kind.upper(), timeout=60):
-            mark = len(program.lines)
-            session.key("alt+s")
-            options = session.wait_window(title)
+            tour = None
             if kind == "png":
-                trip.tour("save-image", "Save Image As... takes a name and a file type, then the type's options: "
-                          "for PNG its channel depth, transparency and compression.", options)
-            session.key("Return")
-            told = program.wait_output(r"^image saved: (.*)$", timeout=30, start=mark).group(1)
-            if told != saved[kind]:
-                raise ps.SessionError("the picture went to %s, not %s" % (told, saved[kind]))
-            session.wait_window("Parvane 10.0")
+                def tour(options):
+                    trip.tour("save-image", "Save Image As... takes a name and a file type, then the type's options: "
+                              "for PNG its channel depth, transparency and compression.", options)
+            journey.save_image_as(session, program, saved[kind], title, timeout=30, on_options=tour)
     pass_through = os.path.join(pictures.EXAMPLES, "ImagePassThrough.pvxml")
     with session.step("each saved file has the picture's size and the renderer's pixels", timeout=90):
         for kind, path in saved.items():

@@ -50,14 +50,7 @@ def drive(trip):
 
     for kind, title in OPTIONS.items():
         with session.step("Save Image As... writes the result as %s" % kind.upper(), timeout=120):
-            mark = len(program.lines)
-            session.key("alt+s")
-            session.wait_window(title, timeout=20)
-            session.key("Return")
-            told = program.wait_output(r"^image saved: (.*)$", timeout=90, start=mark).group(1)
-            if told != saved[kind]:
-                raise ps.SessionError("the picture went to %s, not %s" % (told, saved[kind]))
-            session.wait_window("Parvane 10.0")
+            journey.save_image_as(session, program, saved[kind], title, timeout=90)
 
     with session.step("each file has the photo's size and the renderer's pixels", timeout=240):
         for kind, path in saved.items():

@@ -128,14 +128,7 @@ def drive(trip):
         shows_rendered(opened_path, "3-opened", mark, opened_preview)
 
     with session.step("Save Image As... writes the large picture's result at its full size", timeout=90):
-        mark = len(program.lines)
-        session.key("alt+s")
-        session.wait_window("PNG Options", timeout=20)
-        session.key("Return")
-        told = program.wait_output(r"^image saved: (.*)$", timeout=60, start=mark).group(1)
-        if told != saved:
-            raise ps.SessionError("the picture went to %s, not %s" % (told, saved))
-        session.wait_window("Parvane 10.0")
+        journey.save_image_as(session, program, saved)
         pictures.expect_file(saved, "png", (opened.width, opened.height))
         pictures.expect_rendered(session, {"png": saved}, filter_path, opened_path, trip.temporary)
 
