@@ -1,7 +1,7 @@
 // The main window's first-show library check and usage statistics against the TLS test service on this machine:
 // each LibraryCheckType and each UsageStatsSendingType, with the windows the start opens, the questions it asks
-// and the service's calls counted; the silent handshake's answers; and the library window that cannot show its
-// preview pictures.
+// and the service's calls counted; the silent handshake's answers; the structure update a handed-over filter file
+// asks for while the library needs a newer program; and the library window that cannot show its preview pictures.
 #include "BrowserWindowFixture.h"
 
 #include "Application/DialogTestSupport.h"
@@ -20,6 +20,7 @@
 #include "Controls/Widgets/DotLabel.h"
 #include "Controls/Widgets/ScriptBasedControl.h"
 
+#include "PVNCommon/ExternalRequests.h"
 #include "PVNCommon/Preferences/Options.h"
 #include "PVNCommon/Preferences/Preferences.h"
 
@@ -33,6 +34,7 @@
 #include <QTimer>
 #include <QWidget>
 
+#include <filesystem>
 #include <fstream>
 #include <functional>
 #include <memory>
@@ -381,6 +383,34 @@ TEST_F(BrowserLibraryCheckTest, ANewerServiceOffersTheProgramUpdateInPlaceOfTheC
     EXPECT_EQ(calls("SearchNotify"), 0u);
 }
 
+// A library filter file handed over from outside that the outdated library does not know, with the structure
+// update agreed to while the library needs a newer program: the program update is offered and nothing more is
+// told.
+TEST_F(BrowserLibraryCheckTest, TheStructureUpdateForAHandedOverFileOffersTheNewerProgram)
+{
+    PVNCommon::Options& options = application->get_options();
+    options.set_library_check_type(0);
+    options.set_usage_stats_sending_type(0);
+    answer_version(1);
+    window->get_form().show(Controls::SHOW_NORMAL);
+    ParvaneTest::run_environment(application->get_environment(), 0.1, true);
+    const std::filesystem::path handed =
+        std::filesystem::path(storage().get_folder()) / "System" / "Library" / "Library_424242-1.pvxml";
+    std::filesystem::copy_file(storage().get_library_filters().back()->get_path(), handed);
+    ScriptedAlerts alerts({L"Yes", L"No"});
+    application->get_environment().post_event(PVNCommon::ExternalFilterLoadEvent(handed.wstring(), {}));
+    ASSERT_TRUE(run_until([&] { return alerts.requests().size() >= 2; }, 30));
+    ParvaneTest::run_environment(application->get_environment(), 0.1, true);
+    ASSERT_EQ(alerts.requests().size(), 2u);
+    EXPECT_EQ(alerts.requests()[0].message, L"Cannot load 'Library_424242-1.pvxml' \u2013 you need to update the "
+                                            L"Filter Library structure.\nConnect and update now?");
+    EXPECT_EQ(alerts.requests()[1].message,
+              L"To access the Filter Library, you must have a newer version\nof Parvane. Update now?");
+    EXPECT_EQ(alerts.requests()[1].headline, L"Filter Library");
+    EXPECT_TRUE(application->get_external_requests_manager().get_filter_loads().empty());
+    window->get_form().show(Controls::SHOW_HIDE);
+}
+
 // "Always ask me before sending": the question, then the connection and the sending under their windows, and the
 // notice that they were sent; "Never send my usage stats" sends nothing; "Send the usage stats automatically" and
 // "Never send" ask nothing at the start.
@@ -442,7 +472,7 @@ public:
         ++runs;
         throw PVN::InvalidPreviewException(L"Library preview Lifesaver.png has invalid dimensions.");
     }
-    bool update_library_structure(Controls::Control*, const std::wstring&) override { return false; }
+    std::int32_t update_library_structure(Controls::Control*, const std::wstring&) override { return 0; }
     void check_library_updates(Controls::Control*) override {}
     bool send_usage_statistics(Controls::Control*) override { return false; }
     void submit_filter(Controls::Control*, PVNLib::FilterInfo&, std::int32_t, const std::vector<std::int32_t>&) override

@@ -47,10 +47,10 @@ public:
         calls.push_back(L"library window");
         return 0;
     }
-    bool update_library_structure(Controls::Control*, const std::wstring& text) override
+    std::int32_t update_library_structure(Controls::Control*, const std::wstring& text) override
     {
         calls.push_back(text);
-        return true;
+        return CONNECTED;
     }
     void check_library_updates(Controls::Control*) override { calls.push_back(L"library updates"); }
     bool send_usage_statistics(Controls::Control*) override

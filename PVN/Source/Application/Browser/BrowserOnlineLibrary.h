@@ -44,8 +44,14 @@ public:
     // "Download More Filters..." and the library links: the download window (false) or the filter updates
     // window (true); the number of filters it downloaded or updated.
     virtual std::uint32_t run_library_window(Controls::Control* parent, bool filter_updates) = 0;
-    // The structure update under a connection window with the progress text; false when it did not run.
-    virtual bool update_library_structure(Controls::Control* parent, const std::wstring& progress_text) = 0;
+    // The connection result codes the structure update returns.
+    static constexpr std::int32_t CONNECTED = 1;
+    static constexpr std::int32_t NEEDS_NEWER_PROGRAM = 4;
+
+    // The structure update under a connection window with the progress text. Returns the connection's result
+    // code: CONNECTED when the update ran (whatever its outcome), NEEDS_NEWER_PROGRAM when the library asks for a
+    // newer program (the program update was offered), another code when the connection failed or was cancelled.
+    virtual std::int32_t update_library_structure(Controls::Control* parent, const std::wstring& progress_text) = 0;
     // Filter > "Submit To Library...": the submit wizard for a user filter that passed the picture check, with
     // the filter's type and the problems found in its presets and graph.
     virtual void submit_filter(Controls::Control* parent, PVNLib::FilterInfo& filter, std::int32_t filter_type,

@@ -229,13 +229,30 @@ void FilterBrowserForm::add_requested_filter_files()
     for (const auto& load : manager.get_filter_loads())
         loads.push_back(std::make_unique<PVNCommon::ExternalRequestsManager::PendingFilterLoad>(*load));
     manager.clear_filter_loads();
-    for (const auto& load : loads)
+    const auto add_all = [&] {
+        for (const auto& load : loads)
+        {
+            const std::wstring id = storage.import_filter(load->path, load->data);
+            if (!id.empty())
+                added.push_back(id);
+        }
+    };
+    add_all();
+    if (report_load_problem_and_update() == BrowserOnlineLibrary::CONNECTED)
     {
-        const std::wstring id = storage.import_filter(load->path, load->data);
-        if (!id.empty())
-            added.push_back(id);
+        // The updated library may know the files now: they are added again, and one it still does not list is
+        // told as a filter outside the library.
+        storage.clear_problem();
+        added.clear();
+        add_all();
+        PVNLib::Version version;
+        if (storage.get_problem(version) == PVNLib::LOAD_PROBLEM_STRUCTURE_OUT_OF_DATE)
+        {
+            storage.clear_problem();
+            storage.report_problem(PVNLib::LOAD_PROBLEM_NOT_LIBRARY_FILTER, PVNLib::Version(), storage.get_folder());
+            report_load_problem_and_update();
+        }
     }
-    report_load_problem();
     storage.clear_problem();
     PVNLib::FilterSearch::KeySet keys;
     for (const std::wstring& id : added)

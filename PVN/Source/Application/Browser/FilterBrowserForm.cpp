@@ -552,9 +552,20 @@ void FilterBrowserForm::on_form_shown(Controls::ShowEventArgs& arguments)
 
 void FilterBrowserForm::report_load_problem()
 {
+    // The update read the library again: what is still wrong is told, without a second update.
+    if (report_load_problem_and_update() == BrowserOnlineLibrary::CONNECTED)
+    {
+        LoadProblemHost host(*this);
+        m_visual->report_load_problem(host);
+    }
+}
+
+std::int32_t FilterBrowserForm::report_load_problem_and_update()
+{
     LoadProblemHost host(*this);
-    if (m_visual->report_load_problem(host) && m_notices.online_library != nullptr)
-        m_notices.online_library->update_library_structure(m_form.get(), L"Updating the Filter Library structure");
+    if (!m_visual->report_load_problem(host) || m_notices.online_library == nullptr)
+        return 0;
+    return m_notices.online_library->update_library_structure(m_form.get(), L"Updating the Filter Library structure");
 }
 
 bool FilterBrowserForm::on_preferences_changed(Zelk::OS::Environment&, PreferencesChangedEvent&)

@@ -626,7 +626,12 @@ private:
     void start_settings_operation(bool restore);
     void finish_settings_operation(bool restore, const std::wstring& path, const std::vector<std::wstring>& skipped,
                                    FileProcessingOperation::Outcome outcome, const Zelk::Exception* error);
+    // The load problem report at start: after a structure update the user agreed to, the problem is reported
+    // again.
     void report_load_problem();
+    // Reports the recorded load problem and runs the structure update the user agreed to; the update's
+    // connection result code, 0 when no update was asked for.
+    std::int32_t report_load_problem_and_update();
 
     // ---- Source images, clipboard and saving (BrowserImages.cpp, BrowserClipboard.cpp, BrowserSaving.cpp) ----
     void bind_image_menus();

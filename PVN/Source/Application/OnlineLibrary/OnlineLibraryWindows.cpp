@@ -96,21 +96,25 @@ std::uint32_t OnlineLibraryWindows::run_library_window(Controls::Control* parent
     return window.run() ? storage().get_downloads_count() : 0;
 }
 
-bool OnlineLibraryWindows::update_library_structure(Controls::Control* parent, const std::wstring& progress_text)
+std::int32_t OnlineLibraryWindows::update_library_structure(Controls::Control* parent,
+                                                           const std::wstring& progress_text)
 {
+    static_assert(CONNECTED == ConnectServerResults::CONNECTED &&
+                  NEEDS_NEWER_PROGRAM == ConnectServerResults::NEEDS_NEWER_PROGRAM);
     std::int32_t code = 0;
     {
         ConnectServerForm connection(parent);
         Zelk::ReleaseGuard guard(connection);
         code = connection.connect();
+        // A failed update has told its failure in its own window; the caller goes on as after any update.
         if (code == ConnectServerResults::CONNECTED)
-            return connection.initiate_update(progress_text);
+            connection.initiate_update(progress_text);
     }
     if (code == ConnectServerResults::NEEDS_NEWER_PROGRAM)
         ConnectServerForm::offer_update(
             parent, L"Filter Library",
             L"To access the Filter Library, you must have a newer version\nof Parvane. Update now?");
-    return false;
+    return code;
 }
 
 void OnlineLibraryWindows::check_library_updates(Controls::Control* parent)

@@ -20,7 +20,7 @@ class OnlineLibraryWindows : public BrowserOnlineLibrary
 public:
     void check_program_updates(Controls::Control* parent) override;
     std::uint32_t run_library_window(Controls::Control* parent, bool filter_updates) override;
-    bool update_library_structure(Controls::Control* parent, const std::wstring& progress_text) override;
+    std::int32_t update_library_structure(Controls::Control* parent, const std::wstring& progress_text) override;
     void check_library_updates(Controls::Control* parent) override;
     bool send_usage_statistics(Controls::Control* parent) override;
     void submit_filter(Controls::Control* parent, PVNLib::FilterInfo& filter, std::int32_t filter_type,
