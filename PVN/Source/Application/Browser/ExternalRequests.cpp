@@ -229,22 +229,28 @@ void FilterBrowserForm::add_requested_filter_files()
     for (const auto& load : manager.get_filter_loads())
         loads.push_back(std::make_unique<PVNCommon::ExternalRequestsManager::PendingFilterLoad>(*load));
     manager.clear_filter_loads();
-    const auto add_all = [&] {
-        for (const auto& load : loads)
+    // Each file enters once: a file added on the first pass is not imported again after the update.
+    std::vector<bool> entered(loads.size(), false);
+    const auto add_pending = [&] {
+        for (std::size_t index = 0; index < loads.size(); ++index)
         {
-            const std::wstring id = storage.import_filter(load->path, load->data);
+            if (entered[index])
+                continue;
+            const std::wstring id = storage.import_filter(loads[index]->path, loads[index]->data);
             if (!id.empty())
+            {
+                entered[index] = true;
                 added.push_back(id);
+            }
         }
     };
-    add_all();
+    add_pending();
     if (report_load_problem_and_update() == BrowserOnlineLibrary::CONNECTED)
     {
-        // The updated library may know the files now: they are added again, and one it still does not list is
-        // told as a filter outside the library.
+        // The updated library may know the files now: those not added are added again, and one it still does
+        // not list is told as a filter outside the library.
         storage.clear_problem();
-        added.clear();
-        add_all();
+        add_pending();
         PVNLib::Version version;
         if (storage.get_problem(version) == PVNLib::LOAD_PROBLEM_STRUCTURE_OUT_OF_DATE)
         {
