@@ -36,6 +36,7 @@
 
 #include "PVNLib/Core/Property.h"
 #include "PVNLib/Filters/FilterInfo.h"
+#include "PVNLib/Graph/ClassInfo.h"
 #include "PVNLib/Graph/ComponentManager.h"
 #include "PVNLib/Graph/FilterComponent.h"
 #include "PVNLib/Library/FilterCategory.h"
@@ -863,6 +864,85 @@ TEST_F(FilterEditorPanelsTest, TheComponentSettingsFollowUndoRedoAndRewiring)
         editor.get_undo_list().undo();
         EXPECT_TRUE(equal(shown(L"Source"), *wired_before));
     });
+}
+
+// A wire let go on the shown component's required input changes its row's kind: the rows are built anew once the
+// connect event has ended (not under it), the row names the source, and the undo brings the warning back; a
+// rebuild still waiting when another item is shown leaves that item's rows alone.
+TEST_F(FilterEditorPanelsTest, AWiredRequiredInputsRowNamesItsSourceAfterTheEventAndItsUndoWarnsAgain)
+{
+    std::string text = ParvaneApplicationTest::three_instance_filter();
+    const std::string wired = "<Source source=\"blend\"/>";
+    ASSERT_NE(text.find(wired), std::string::npos);
+    text.replace(text.find(wired), wired.size(), "<Source/>");
+    const auto row = [](FilterEditorForm& editor) -> PVN::PropertyEditorRow* {
+        for (const auto& entry : editor.get_component_settings().get_rows())
+            if (entry->m_property.get_name() == L"Source")
+                return entry.get();
+        return nullptr;
+    };
+    const auto row_text = [&row](FilterEditorForm& editor) {
+        PVN::PropertyEditorRow* source = row(editor);
+        return source != nullptr && source->m_editor != nullptr ? Zelk::Strings::to_utf8(source->m_editor->get_text())
+                                                                : std::string("<no row>");
+    };
+    const auto connect = [](FilterEditorForm& editor) {
+        PVNLib::ComponentManager& master = *editor.get_workspace().get_component_manager();
+        Controls::FilterEditor& workspace = editor.get_workspace();
+        PVNLib::ConnectionPoint* input = master.get_connection_point(L"result", L"Source");
+        Controls::FilterEditor::ComponentConnectDisconnectEventArgs wire(
+            &workspace, master.get_renderable_component(L"warm"), nullptr, input);
+        workspace.m_on_component_connect_disconnect.raise(wire);
+    };
+    const auto expect_named = [&](FilterEditorForm& editor) {
+        PVNLib::ComponentManager& master = *editor.get_workspace().get_component_manager();
+        PVN::PropertyEditorRow* source = row(editor);
+        ASSERT_NE(source, nullptr);
+        EXPECT_EQ(source->m_property.get_type(), PVNLib::PROPERTY_ITEM_REFERENCE);
+        EXPECT_EQ(source->m_property.get_item_reference(), master.get_renderable_component(L"warm"));
+        const std::string caption =
+            Zelk::Strings::to_utf8(master.get_renderable_component(L"warm")->get_class_info().get_display_name());
+        ASSERT_FALSE(caption.empty());
+        EXPECT_NE(row_text(editor).find(caption), std::string::npos) << row_text(editor);
+    };
+    PVN::PropertyEditorRow* unwired = nullptr;
+    std::uint64_t before = 0;
+    in_session({[&](FilterEditorForm& editor) {
+                    editor.get_workspace().deselect_all();
+                    editor.get_workspace().select_components({L"result"});
+                    editor.update_properties_panel();
+                    ASSERT_EQ(editor.get_component_settings().get_filter_item(),
+                              editor.get_workspace().get_component_manager()->get_component(L"result"));
+                    ASSERT_EQ(row_text(editor), "Must Be Connected!");
+                    unwired = row(editor);
+                    before = steps(editor);
+                    connect(editor);
+                    EXPECT_EQ(steps(editor), before + 1);
+                    // Under the connect event the rows stand as they were.
+                    EXPECT_EQ(row(editor), unwired);
+                },
+                [&](FilterEditorForm& editor) {
+                    expect_named(editor);
+                    editor.get_undo_list().undo();
+                },
+                [&](FilterEditorForm& editor) {
+                    EXPECT_EQ(row_text(editor), "Must Be Connected!");
+                    EXPECT_EQ(row(editor)->m_property.get_type(), PVNLib::PROPERTY_MARKER_15);
+                    // Rewired, then another item shown before the rebuild's turn.
+                    editor.get_undo_list().redo();
+                    editor.get_component_settings().show_filter_item(
+                        editor.get_workspace().get_component_manager()->get_component(L"blend"), false, 0);
+                },
+                [&](FilterEditorForm& editor) {
+                    EXPECT_EQ(editor.get_component_settings().get_filter_item(),
+                              editor.get_workspace().get_component_manager()->get_component(L"blend"));
+                    EXPECT_EQ(row(editor), nullptr);
+                    // Shown again, the rewired result names its source.
+                    editor.get_component_settings().show_filter_item(
+                        editor.get_workspace().get_component_manager()->get_component(L"result"), false, 0);
+                    expect_named(editor);
+                }},
+               save_user_filter(text, L"Unwired"));
 }
 
 } // namespace

@@ -1,8 +1,10 @@
 // The filter editor's window and the application around it: requests to open a filter or a project that arrive
 // while the modal window runs (the main window keeps them and opens them after the window closes; a notice says
-// so), the preferences' workspace toggles changed elsewhere, and the links of the window's notices.
+// so), the preferences' workspace toggles changed elsewhere, the links of the window's notices, and the component
+// settings rebuilds the window posts itself.
 #include "Application/Editor/EditorWindowEvents.h"
 
+#include "Application/Editor/ComponentSettingsRebuildEvent.h"
 #include "Application/Editor/EditorImageRules.h"
 #include "Application/Editor/FilterEditorForm.h"
 #include "Application/Editor/FilterEditorMenuIds.h"
@@ -61,6 +63,7 @@ void EditorWindowEvents::unbind_environment()
     remove(Handler<PVNCommon::ExternalCommandEvent>(&EditorWindowEvents::on_external_command, this));
     remove(Handler<PVNCommon::ExternalFilterLoadEvent>(&EditorWindowEvents::on_external_filter_load, this));
     remove(Handler<PVNCommon::ExternalProjectLoadEvent>(&EditorWindowEvents::on_external_project_load, this));
+    remove(Handler<ComponentSettingsRebuildEvent>(&EditorWindowEvents::on_settings_rebuild, this));
 }
 
 void EditorWindowEvents::bind_environment()
@@ -75,6 +78,7 @@ void EditorWindowEvents::bind_environment()
         Handler<PVNCommon::ExternalFilterLoadEvent>(&EditorWindowEvents::on_external_filter_load, this));
     environment.add_handler(
         Handler<PVNCommon::ExternalProjectLoadEvent>(&EditorWindowEvents::on_external_project_load, this));
+    environment.add_handler(Handler<ComponentSettingsRebuildEvent>(&EditorWindowEvents::on_settings_rebuild, this));
     m_editor.m_images.on_link = [this](const std::wstring& link) { on_notice_link(link); };
 }
 
@@ -125,6 +129,13 @@ bool EditorWindowEvents::on_external_filter_load(Zelk::OS::Environment&, PVNComm
 bool EditorWindowEvents::on_external_project_load(Zelk::OS::Environment&, PVNCommon::ExternalProjectLoadEvent&)
 {
     show_request_notice(L"You have requested to open a project.", L"OpenProject");
+    return true;
+}
+
+bool EditorWindowEvents::on_settings_rebuild(Zelk::OS::Environment&, ComponentSettingsRebuildEvent& event)
+{
+    if (event.editor == &m_editor)
+        m_editor.reporting([&] { m_editor.rebuild_component_settings(event.item); });
     return true;
 }
 

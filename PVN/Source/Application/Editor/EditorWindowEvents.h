@@ -3,8 +3,8 @@
 // and menu. The form owns one and binds it once its controls are built; it reaches the form's controls through
 // the form. Its bodies sit beside the parts they serve: EditorWindowEvents.cpp (binding, tool strips, window
 // events), FilterEditorMessageLog.cpp (the log's list) and FilterEditorKeys.cpp (keyboard, preview inspection
-// and menu), EditorOutsideEvents.cpp (outside requests, preferences and notice links while the window runs). UI
-// thread only.
+// and menu), EditorOutsideEvents.cpp (outside requests, preferences, notice links and posted settings rebuilds
+// while the window runs). UI thread only.
 #pragma once
 
 #include "Controls/Workspace/FilterEditor.h"
@@ -46,6 +46,7 @@ class ExternalProjectLoadEvent;
 namespace PVN
 {
 
+class ComponentSettingsRebuildEvent;
 class FilterEditorForm;
 class PreferencesChangedEvent;
 
@@ -116,6 +117,8 @@ private:
     bool on_external_command(Zelk::OS::Environment& environment, PVNCommon::ExternalCommandEvent& event);
     bool on_external_filter_load(Zelk::OS::Environment& environment, PVNCommon::ExternalFilterLoadEvent& event);
     bool on_external_project_load(Zelk::OS::Environment& environment, PVNCommon::ExternalProjectLoadEvent& event);
+    // The component settings rebuild this window posted; another window's is left to its own handler.
+    bool on_settings_rebuild(Zelk::OS::Environment& environment, ComponentSettingsRebuildEvent& event);
     void show_request_notice(const wchar_t* request, const wchar_t* id);
     void bind_environment();
 

@@ -6,6 +6,7 @@
 #include "Application/Actions/Workspace/EditorSelection.h"
 #include "Application/Documents/Rendering/EditorPreviewRenderingStorage.h"
 #include "Application/Documents/Rendering/EditorThumbnailsRenderingStorage.h"
+#include "Application/Editor/ComponentSettingsRebuildEvent.h"
 #include "Application/Editor/EditorStateRules.h"
 #include "Application/Editor/FilterEditorMenuIds.h"
 #include "Application/Panels/ComponentSettings.h"
@@ -14,6 +15,7 @@
 #include "Application/Panels/RandomizePanel.h"
 #include "Application/Workspace/ComponentSnapshotsList.h"
 
+#include "Controls/Form.h"
 #include "Controls/Menu.h"
 
 #include "PVNLib/Filters/FilterInfo.h"
@@ -352,9 +354,23 @@ void FilterEditorForm::refresh_component_settings(bool full)
     if (m_undo.is_locked())
         return;
     // Values in place only: the change may come from one of the panel's own controls, which a new build would
-    // delete under its own event. Rows that no longer fit the item are built anew when it is shown again.
+    // delete under its own event. Rows that no longer fit the item (an input connected or disconnected changes
+    // its row's kind) are built anew on a later pass of the window's environment.
     static_cast<void>(full);
-    m_component_settings->reload_values();
+    if (m_component_settings->reload_values())
+        return;
+    if (Zelk::OS::Environment* environment = get_form().get_environment())
+        environment->post_event(ComponentSettingsRebuildEvent(this, m_component_settings->get_filter_item()));
+}
+
+void FilterEditorForm::rebuild_component_settings(const PVNLib::FilterItem* item)
+{
+    // Dropped when the panel has gone on to another item meanwhile, or when its rows fit again.
+    if (!m_component_settings || m_component_settings->get_filter_item() == nullptr ||
+        m_component_settings->get_filter_item() != item)
+        return;
+    if (!m_component_settings->reload_values())
+        m_component_settings->refresh(true);
 }
 
 void FilterEditorForm::refresh_settings_controls()
