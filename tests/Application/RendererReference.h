@@ -18,8 +18,17 @@
 namespace ParvaneApplicationTest
 {
 
-// A picture whose points differ in every row and column, written as a PNG file.
-inline void write_gradient_png(const std::filesystem::path& path, int width, int height)
+// The picture written as an 8-bit RGBA PNG file.
+inline void write_png_picture(Zelk::Graphics::BitmapRGBA_U8& bitmap, const std::filesystem::path& path)
+{
+    Zelk::IO::File file(path.wstring(), Zelk::IO::File::mode_create);
+    Zelk::Graphics::write_png(bitmap, file, Zelk::Graphics::png_rgba, Zelk::Graphics::png_channel_8_bits,
+                              Zelk::Graphics::png_compression_fast);
+    file.release();
+}
+
+// A picture whose points differ in every row and column.
+inline Zelk::Graphics::BitmapRGBA_U8 gradient_picture(int width, int height)
 {
     Zelk::Graphics::BitmapRGBA_U8 bitmap(width, height);
     for (int y = 0; y < height; ++y)
@@ -27,10 +36,25 @@ inline void write_gradient_png(const std::filesystem::path& path, int width, int
             bitmap.get_row(y)[x] = {{static_cast<std::uint8_t>(40 + x * 170 / width),
                                      static_cast<std::uint8_t>(40 + y * 170 / height),
                                      static_cast<std::uint8_t>((x + y) % 200 + 30), 255}};
-    Zelk::IO::File file(path.wstring(), Zelk::IO::File::mode_create);
-    Zelk::Graphics::write_png(bitmap, file, Zelk::Graphics::png_rgba, Zelk::Graphics::png_channel_8_bits,
-                              Zelk::Graphics::png_compression_fast);
-    file.release();
+    return bitmap;
+}
+
+// The same picture written as a PNG file.
+inline void write_gradient_png(const std::filesystem::path& path, int width, int height)
+{
+    Zelk::Graphics::BitmapRGBA_U8 bitmap = gradient_picture(width, height);
+    write_png_picture(bitmap, path);
+}
+
+// The picture made factor times larger, each point a square of factor x factor points: a picture that a preview
+// reduced by the factor shows as the smaller one, every mean of a square exact.
+inline Zelk::Graphics::BitmapRGBA_U8 enlarged_picture(const Zelk::Graphics::BitmapRGBA_U8& picture, int factor)
+{
+    Zelk::Graphics::BitmapRGBA_U8 enlarged(picture.get_width() * factor, picture.get_height() * factor);
+    for (int y = 0; y < enlarged.get_height(); ++y)
+        for (int x = 0; x < enlarged.get_width(); ++x)
+            enlarged.get_row(y)[x] = picture.get_row(y / factor)[x / factor];
+    return enlarged;
 }
 
 // The picture file in any format the program reads, as 8-bit RGBA.

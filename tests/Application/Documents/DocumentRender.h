@@ -1,6 +1,7 @@
 // A document rendering an example filter through the real rendering manager of the engine: a white source image
-// of the given size, the filter's first preset, the preview rendering storage with a fixed visible rectangle,
-// and the user-interface environment run until the render completes.
+// of the given size (or the document's own image), the filter's first preset, the preview rendering storage with a
+// fixed visible rectangle over the working image, and the user-interface environment run until the render
+// completes.
 #pragma once
 
 #include "Application/Documents/Model/Document.h"
@@ -19,7 +20,9 @@
 
 #include "Zelk_Graphics/Bitmap.h"
 #include "Zelk_Graphics/FileFormatPNG.h"
+#include "Zelk_IO/File.h"
 #include "Zelk_IO/MemoryStream.h"
+#include "Zelk_IO/Utils.h"
 
 #include <functional>
 #include <memory>
@@ -50,24 +53,58 @@ inline std::unique_ptr<PVNLib::DataExchange> make_white_exchange(PVNLib::CacheSt
     return exchange;
 }
 
+// A local data exchange holding the picture file, reduced by the factor when it is 2 or more (its proxy mode, as
+// the browser previews a large picture reduced).
+inline std::unique_ptr<PVNLib::DataExchange> make_picture_exchange(PVNLib::CacheStorage* storage,
+                                                                   const std::wstring& path, std::uint32_t reduction = 1)
+{
+    auto exchange = std::make_unique<PVNLib::DataExchange>(storage, true, 2.2);
+    Zelk::IO::File file(path, Zelk::IO::File::mode_read);
+    Zelk::IO::StreamCloser closer(file);
+    exchange->set_image(file);
+    closer.close();
+    if (reduction >= 2)
+    {
+        exchange->set_proxy_sampling_rate(reduction);
+        exchange->set_proxy_mode(true);
+    }
+    return exchange;
+}
+
 class DocumentRender
 {
 public:
     DocumentRender(DocumentTestServices& services, const std::wstring& filter_path, std::int32_t width,
                    std::int32_t height, std::int32_t passes)
-        : m_services(services)
+        : DocumentRender(services, filter_path, white_document(services, width, height), passes)
+    {
+    }
+
+    // The document's own image, as its data exchange holds it: with the exchange in proxy mode the filter renders
+    // at the working size, its size in the picture's pixels kept (the sampling rate is the proxy's scale).
+    DocumentRender(DocumentTestServices& services, const std::wstring& filter_path,
+                   std::unique_ptr<PVN::Document> rendered, std::int32_t passes)
+        : document(std::move(rendered)), m_services(services)
     {
         PVNLib::Version version;
         if (filter.load(filter_path, version) != PVNLib::FILTER_READ_OK)
             throw Zelk::StateError(L"The example filter did not load.");
-        document = std::make_unique<PVN::Document>(L"Image");
-        document->set_data_exchange(make_white_exchange(services.get_cache_storage(), width, height));
+        // An artboard shows filters of the library, each known by its id.
+        if (document->get_artboard() != nullptr)
+            filter.set_offline_id(L"lib:" + Zelk::IO::get_file_name(filter_path));
+        PVNLib::DataExchange& exchange = *document->get_data_exchange();
+        std::int32_t width = 0;
+        std::int32_t height = 0;
+        exchange.get_image_size(width, height);
+        const std::int32_t size = std::max(width, height);
+        exchange.get_working_image_size(width, height);
         document->create_rendering_manager();
         PVNLib::RenderingManager& manager = *document->get_rendering_manager();
         PVNLib::RenderingSettings settings = manager.get_settings(false);
         settings.output_width = width;
         settings.output_height = height;
-        settings.size = std::max(width, height);
+        settings.size = size;
+        settings.sampling_rate = exchange.get_proxy_scale();
         manager.set_settings(settings);
         document->set_filter(&filter);
         PVNLib::Preset& preset = filter.get_preset(0);
@@ -85,6 +122,14 @@ public:
     ~DocumentRender()
     {
         document->release();
+    }
+
+    static std::unique_ptr<PVN::Document> white_document(DocumentTestServices& services, std::int32_t width,
+                                                         std::int32_t height)
+    {
+        auto document = std::make_unique<PVN::Document>(L"Image");
+        document->set_data_exchange(make_white_exchange(services.get_cache_storage(), width, height));
+        return document;
     }
 
     // Starts the render and runs the environment until it completes (or `stop_when` asks to stop).

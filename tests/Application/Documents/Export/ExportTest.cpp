@@ -6,6 +6,8 @@
 #include "../DocumentRender.h"
 #include "../DocumentTestServices.h"
 
+#include "Application/RendererReference.h"
+
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -257,6 +259,79 @@ TEST_F(ExportTest, AStoppedWriteKeepsTheFileItWouldHaveReplaced)
     EXPECT_EQ(last, std::make_pair(64, 64));
     EXPECT_EQ(read_file(folder / "Image.png").substr(1, 3), "PNG");
     manager.end_run();
+    manager.clear_items();
+    services.documents.pop_back();
+}
+
+} // namespace
+
+namespace
+{
+
+// A photo's size; the sanitizers' builds render and compare many times slower and take a smaller one, still many
+// times the reduced preview.
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+constexpr int PHOTO_WIDTH = 2000;
+constexpr int PHOTO_HEIGHT = 1500;
+#else
+constexpr int PHOTO_WIDTH = 4000;
+constexpr int PHOTO_HEIGHT = 3000;
+#endif
+
+// The result of a photo many times larger than the reduced preview, exported in every format of the run: each file
+// has the photo's size and the renderer's pixels of the same filter over the same photo (PNG and TIFF within one
+// level, JPEG within its loss, OpenEXR read back through the renderer, since it keeps linear light).
+TEST_F(ExportTest, APhotoLargerThanThePreviewIsWrittenAtItsSizeWithTheRenderersPixelsInEachFormat)
+{
+    using namespace ParvaneApplicationTest;
+    const fs::path folder = fs::path(services.temp_folder()) / "photo";
+    fs::create_directories(folder);
+    const fs::path picture = folder / "photo.png";
+    write_gradient_png(picture, PHOTO_WIDTH, PHOTO_HEIGHT);
+    const std::wstring filter = ParvaneTest::example_filter(L"color/BrightnessContrast.pvxml");
+    auto photo = std::make_unique<Document>(L"Photo");
+    photo->set_data_exchange(ParvaneTest::make_picture_exchange(services.get_cache_storage(), picture.wstring()));
+    ParvaneTest::DocumentRender render(services, filter, std::move(photo), 0);
+    ASSERT_TRUE(render.run());
+    services.documents.push_back(render.document.get());
+    const fs::path exported = folder / "exported";
+    manager.set_folder(exported.wstring());
+    struct Case
+    {
+        const wchar_t* format;
+        const char* file;
+        int largest;
+        double mean;
+    };
+    const Case cases[] = {{L"PNG", "Photo.png", 1, 1.0}, {L"TIF", "Photo.tif", 1, 1.0}, {L"JPG", "Photo.jpg", 40, 2.0},
+                          {L"EXR", "Photo.exr", 1, 1.0}};
+    for (const Case& test : cases)
+        add_item(render.document.get(), render.channels)->get_file_format_options().set_default_format(
+            std::wstring(test.format));
+    manager.build_queue();
+    ASSERT_FALSE(manager.has_duplicate_file_names());
+    ASSERT_FALSE(manager.has_existing_files());
+    // Every file with corrected output gamma, as the default options have it.
+    manager.write_run({}, std::vector<bool>(std::size(cases), true));
+    manager.end_run();
+
+    const Zelk::Graphics::BitmapRGBA_U8 reference =
+        render_with_renderer(fs::path(filter), picture, folder / "reference.png");
+    ASSERT_EQ(reference.get_width(), PHOTO_WIDTH);
+    for (const Case& test : cases)
+    {
+        SCOPED_TRACE(test.file);
+        const fs::path file = exported / test.file;
+        const Zelk::Graphics::BitmapRGBA_U8 written =
+            test.format == std::wstring(L"EXR")
+                ? render_with_renderer(fs::path(PARVANE_EXAMPLES_DIR) / "filters" / "ImagePassThrough.pvxml", file,
+                                       folder / "exr read back.png")
+                : read_picture(file);
+        EXPECT_EQ(std::make_pair(written.get_width(), written.get_height()),
+                  std::make_pair(PHOTO_WIDTH, PHOTO_HEIGHT));
+        EXPECT_LE(largest_difference(written, reference), test.largest);
+        EXPECT_LE(mean_difference(written, reference), test.mean);
+    }
     manager.clear_items();
     services.documents.pop_back();
 }

@@ -4,6 +4,8 @@
 #include "../DocumentRender.h"
 #include "../DocumentTestServices.h"
 
+#include "Application/RendererReference.h"
+
 #include "PVNLib/Imaging/ResultBitmapCache.h"
 
 #include "Zelk_IO/File.h"
@@ -11,6 +13,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <filesystem>
 #include <string>
 #include <tuple>
 #include <vector>
@@ -195,6 +198,47 @@ TEST_F(PreviewRenderTest, ThePreviewShowsWhatTheCommandLineRendererWrites)
             for (int x = 0; x < 4 * picture.get_width(); ++x)
                 worst = std::max(worst, std::abs(picture.get_row_data(y)[x] - reference.get_row_data(y)[x]));
         EXPECT_LE(worst, 2) << passes << " passes";
+    }
+}
+
+// A picture larger than the reduced preview, shown at its size or reduced by two (progressively too): the result
+// has the size shown and the renderer's pixels of the same filter over the picture the preview takes (the picture
+// itself, or the picture of half its size that it enlarges, point for square).
+TEST_F(PreviewRenderTest, APictureLargerThanThePreviewRendersAtTheSizeShownAsTheRendererRendersIt)
+{
+    namespace fs = std::filesystem;
+    using namespace ParvaneApplicationTest;
+    const fs::path folder = fs::path(services.temp_folder()) / "large";
+    fs::create_directories(folder);
+    const fs::path reduced = folder / "reduced.png";
+    Zelk::Graphics::BitmapRGBA_U8 half = gradient_picture(600, 400);
+    write_png_picture(half, reduced);
+    const fs::path picture = folder / "photo.png";
+    Zelk::Graphics::BitmapRGBA_U8 whole = enlarged_picture(half, 2);
+    write_png_picture(whole, picture);
+    const std::wstring filter = ParvaneTest::example_filter(L"color/BrightnessContrast.pvxml");
+    struct Case
+    {
+        const char* what;
+        std::uint32_t reduction;
+        int passes;
+        int width, height;
+    };
+    for (const Case& test : {Case{"actual size", 1, 0, 1200, 800}, Case{"reduced", 2, 0, 600, 400},
+                             Case{"reduced, progressive", 2, 3, 600, 400}})
+    {
+        SCOPED_TRACE(test.what);
+        auto document = std::make_unique<PVN::Document>(L"Photo");
+        document->set_data_exchange(
+            ParvaneTest::make_picture_exchange(services.get_cache_storage(), picture.wstring(), test.reduction));
+        ParvaneTest::DocumentRender render(services, filter, std::move(document), test.passes);
+        ASSERT_TRUE(render.run());
+        ASSERT_TRUE(render.document->get_rendering_manager()->is_rendering_complete());
+        const Zelk::Graphics::BitmapRGBA_U8 shown = render.picture();
+        EXPECT_EQ(std::make_pair(shown.get_width(), shown.get_height()), std::make_pair(test.width, test.height));
+        const Zelk::Graphics::BitmapRGBA_U8 reference =
+            render_with_renderer(fs::path(filter), test.reduction == 1 ? picture : reduced, folder / "reference.png");
+        EXPECT_LE(largest_difference(shown, reference), 1);
     }
 }
 
