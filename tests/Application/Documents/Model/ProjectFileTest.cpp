@@ -3,8 +3,11 @@
 #include "Application/Documents/Model/WorkFolder.h"
 #include "Application/Documents/Model/XProject.h"
 
+#include "../DocumentRender.h"
 #include "../DocumentTestServices.h"
 #include "TestArchive.h"
+
+#include "Application/RendererReference.h"
 
 #include "Zelk_Core/Strings.h"
 #include "Zelk_IO/File.h"
@@ -22,6 +25,7 @@
 #include <sys/stat.h>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <memory>
 #include <set>
 #include <sstream>
@@ -183,6 +187,55 @@ TEST_F(ProjectFileTest, ASavedProjectReopensAsTheSameProject)
     EXPECT_EQ(image.get_file_size(), 20u);
     EXPECT_EQ(read_text(image.get_file_path()), "not really a picture");
     EXPECT_EQ(fs::path(image.get_file_path()), root / "Reopened" / "Images" / "4242.png");
+}
+
+// Artboards larger than the reduced preview, one over a picture of the project and one a blank canvas: saved and
+// opened again, each renders at its size with the renderer's pixels of its filter over its picture.
+TEST_F(ProjectFileTest, AReopenedProjectsArtboardsRenderTheirPicturesAsTheRendererDoes)
+{
+    using namespace ParvaneApplicationTest;
+    const fs::path picture = root / "photo.png";
+    write_gradient_png(picture, 1200, 800);
+    XProject& project = make_project();
+    fs::copy_file(picture, fs::path(project.get_images_folder()) / "4243.png");
+    project.add_image(4243, L"photo.png", 1200, 800, fs::file_size(picture));
+    auto* photo = project.add_artboard(std::make_unique<Artboard>(&project, L"Photo"));
+    photo->set_image(4243);
+    photo->set_size(1200, 800);
+    auto* canvas = project.add_artboard(std::make_unique<Artboard>(&project, L"Canvas"));
+    canvas->set_size(1600, 1000);
+    const fs::path file = root / "large.pvproj";
+    ASSERT_TRUE(project.save_as(file.wstring()));
+
+    XProject& reopened = make_project("Reopened");
+    ASSERT_TRUE(reopened.load(file.wstring())) << Zelk::Strings::narrow(last_message());
+    ASSERT_EQ(reopened.get_artboards().size(), 2u);
+    struct Case
+    {
+        const wchar_t* filter;
+        int width, height;
+    };
+    const std::map<std::wstring, Case> cases = {{L"Photo", {L"color/BrightnessContrast.pvxml", 1200, 800}},
+                                                {L"Canvas", {L"patterns/CheckerDefault.pvxml", 1600, 1000}}};
+    for (const auto& artboard : reopened.get_artboards())
+    {
+        SCOPED_TRACE(Zelk::Strings::narrow(artboard->get_name()));
+        const Case& test = cases.at(artboard->get_name());
+        auto document = std::make_unique<PVN::Document>(artboard.get());
+        if (artboard->get_source() == Artboard::SOURCE_IMAGE)
+            document->set_data_exchange(ParvaneTest::make_picture_exchange(
+                services.get_cache_storage(), reopened.get_image_by_hash(artboard->get_image_id()).get_file_path()));
+        ParvaneTest::DocumentRender render(services, ParvaneTest::example_filter(test.filter), std::move(document), 0);
+        ASSERT_TRUE(render.run());
+        const Zelk::Graphics::BitmapRGBA_U8 shown = render.picture();
+        EXPECT_EQ(std::make_pair(shown.get_width(), shown.get_height()), std::make_pair(test.width, test.height));
+        const fs::path filter = ParvaneTest::example_filter(test.filter);
+        const fs::path reference = root / (Zelk::Strings::narrow(artboard->get_name()) + " reference.png");
+        EXPECT_LE(largest_difference(shown, artboard->get_source() == Artboard::SOURCE_IMAGE
+                                                ? render_with_renderer(filter, picture, reference)
+                                                : render_blank_with_renderer(filter, test.width, test.height, reference)),
+                  1);
+    }
 }
 
 TEST_F(ProjectFileTest, AStoredLightingSelectionIsAcceptedAndIgnored)

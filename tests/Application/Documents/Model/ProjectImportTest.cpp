@@ -8,6 +8,7 @@
 #include "Application/Documents/Model/XProject.h"
 
 #include "Application/ApplicationTestSupport.h"
+#include "Application/RendererReference.h"
 
 #include "support/ControlEvents.h"
 
@@ -231,6 +232,23 @@ TEST_F(ProjectImportTest, ABatchGetsItsStatusesAndLeavesOneCopyAndThumbnailPerNe
     EXPECT_EQ(results.results[0].m_status, Record::ALREADY_IN_PROJECT);
     EXPECT_EQ(project->get_image_count(), 2u);
     EXPECT_EQ(project_files().size(), 4u);
+}
+
+// A picture larger than the reduced preview (its file of several checksum blocks) is kept whole: the project's copy
+// has its size and every one of its pixels.
+TEST_F(ProjectImportTest, APictureLargerThanThePreviewIsKeptAtItsSizeWithItsPixels)
+{
+    const fs::path photo = write_picture("photo.png", 1200, 800, 6);
+    manager->import_image(wide(photo), nullptr);
+    ASSERT_TRUE(run_until_done());
+    ASSERT_EQ(results.results.size(), 1u);
+    EXPECT_EQ(results.results[0].m_status, Record::IMPORTED);
+    ASSERT_EQ(project->get_image_count(), 1u);
+    const PVN::ProjectImage& image = project->get_image_at(0);
+    EXPECT_EQ(std::make_pair(image.get_width(), image.get_height()), std::make_pair(1200u, 800u));
+    const Zelk::Graphics::BitmapRGBA_U8 copy = read_picture(fs::path(image.get_file_path()));
+    EXPECT_EQ(std::make_pair(copy.get_width(), copy.get_height()), std::make_pair(1200, 800));
+    EXPECT_EQ(largest_difference(copy, read_picture(photo)), 0);
 }
 
 TEST_F(ProjectImportTest, AChecksumCollisionImportsBothUnderTheirOwnIds)
