@@ -48,15 +48,16 @@ def reduced(picture, factor):
     return ps.Image(width, height, rows)
 
 
-def render(session, filter_path, picture, output, preset=0):
-    """The renderer's picture of the filter's preset over the picture, a TIFF where the output's name ends in .tif
-    (lossless and quick to write at large sizes), else a PNG; its pixels are left to compare()."""
+def render(session, filter_path, picture, output, preset=0, size=(0, 0)):
+    """The renderer's picture of the filter's preset over the picture (None: a white canvas of size, width and
+    height), a TIFF where the output's name ends in .tif (lossless and quick to write at large sizes), else a PNG;
+    its pixels are left to compare()."""
     kind = "TIF" if output.endswith(".tif") else "PNG"
     tasks = os.path.join(session.output, "renderer-tasks.xml")
     with open(tasks, "w", encoding="utf-8") as file:
-        file.write('<?xml version="1.0" encoding="utf-8"?>\n<Tasks><Task><Image value="%s" width="0" height="0"/>'
+        file.write('<?xml version="1.0" encoding="utf-8"?>\n<Tasks><Task><Image value="%s" width="%d" height="%d"/>'
                    '<Selection value=""/><Result path="%s" format="%s"/><Filter value="%s"/><Preset value="%d"/>'
-                   '</Task></Tasks>\n' % (picture, output, kind, filter_path, preset))
+                   '</Task></Tasks>\n' % (picture or "", size[0], size[1], output, kind, filter_path, preset))
     result = subprocess.run([os.environ["PVN_CMDRENDERER"], tasks], env=session.environment(), capture_output=True,
                             text=True, timeout=120)
     if result.returncode != 0 or not os.path.exists(output):

@@ -1,9 +1,11 @@
 """Journey: projects. File > New Project takes two library filters with Filter > Import into Project..., two
-artboards each get one of them from the artboard's filter box, View > Rename Tabs... names both artboards, and
-the Imported Images window imports two pictures of 1200 x 800 (larger than the reduced preview). Ctrl+S saves the
-project where the user chose, Close Project closes it, and Ctrl+O opens it again: both artboards come back under
-their new names with their filters, and the Imported Images window lists both pictures. The project file on disk
-holds the same, each picture at its size with its pixels."""
+artboards of 1200 x 800 (larger than the reduced preview) and 900 x 640, sizes typed into the New Artboard window,
+each get one of them from the artboard's filter box, View > Rename Tabs... names both artboards, and the Imported
+Images window imports two pictures of 1200 x 800. Ctrl+S saves the project where the user chose, Close Project closes
+it, the program ends and starts again, and Ctrl+O opens the project: both artboards come back under their new names
+with their filters, and the Imported Images window lists both pictures. The project file on disk holds the same, each
+picture at its size with its pixels; File > Export... of the reopened project writes each artboard at its size with
+the command-line renderer's pixels of its filter over its blank canvas, within one level."""
 
 import os
 import re
@@ -22,6 +24,8 @@ FILTER_MENU = (202, 9)
 # The artboards menu button, 26 points left of the artboards column's right edge, in the column's title row.
 ARTBOARDS_MENU = (-9 - 26, 41)
 NAMES = ("Sunset", "Night Sky")
+# The artboards' sizes, typed into the New Artboard window (which offers the last size it made).
+ARTBOARD_SIZES = ((1200, 800), (900, 640))
 PICTURES = ("Brick.png", "Grass.png")
 WIDTH, HEIGHT = 1200, 800
 # The tour's pictures wait for finished renders; the journey's checks do not all need them.
@@ -43,10 +47,12 @@ def drive(trip):
         chosen.append(os.path.join(pictures_folder, name))
         pictures.photo(chosen[-1], WIDTH, HEIGHT, variant=index)
     originals = [open(path, "rb").read() for path in chosen]
-    # The import panel and its note of what was imported, the save panel of the first Ctrl+S and the open panel of
-    # Ctrl+O, in turn.
+    exported = os.path.join(session.home, "exported")
+    os.makedirs(exported)
+    trip.allow(exported)
+    # The import panel and its note of what was imported, and the save panel of the first Ctrl+S, in turn.
     program, window, _ = ps.open_main_window(
-        session, responses=["files " + " ".join(chosen), "button Ok", "file " + project_file, "file " + project_file])
+        session, responses=["files " + " ".join(chosen), "button Ok", "file " + project_file])
     # The clicks below count from the window's bottom: it has its whole height first.
     session.wait_until(lambda: window.client_area()[3] >= 734, "the main window's full height")
 
@@ -57,11 +63,11 @@ def drive(trip):
         session.key(*keys)
 
     def choose_row(index, start):
-        """Clicks a row of the filter list (the library column moves with the artboards column); the filter's name.
-        Neither the import nor the artboard's choice waits for the render."""
+        """Clicks a row of the filter list (the library column moves with the artboards column); the filter's name
+        and file. Neither the import nor the artboard's choice waits for the render."""
         filter_list = ps.filter_list_at(program, window)
         session.click(window, filter_list[0] + 80, filter_list[1] + 26 + 52 * index)
-        return program.wait_output(r"^filter selected: (.*) from ", timeout=10, start=start).group(1)
+        return program.wait_output(r"^filter selected: (.*) from (.*)$", timeout=10, start=start).groups()
 
     def imported_rows(count, shot):
         """Opens the Imported Images window, optionally imports, waits for count rows of names and closes it."""
@@ -90,7 +96,8 @@ def drive(trip):
 
     with session.step("File > New Project takes two library filters with Import into Project", timeout=60):
         start = len(program.lines)
-        choose_row(0, start)
+        # The library's files of the imported filters, by name, for the renderer.
+        library = dict([choose_row(0, start)])
         menu(FILE_MENU, "Down", "Return")
         session.wait_window(PROJECT_TITLE)
         column = ps.library_left(program, start)
@@ -100,7 +107,7 @@ def drive(trip):
         for row in (0, 1):
             start = len(program.lines)
             if row == 1:
-                choose_row(1, start)
+                library.update([choose_row(1, start)])
             # Up from the opened menu starts at its last item: Render Channels, Anti-Aliasing, Import into Project...
             menu(FILTER_MENU, "Up", "Up", "Up", "Return")
             imported.append(program.wait_output(r"^imported into the project: (.*)$", timeout=30,
@@ -116,7 +123,12 @@ def drive(trip):
             session.click(window, column + ARTBOARDS_MENU[0], ARTBOARDS_MENU[1])
             session.key("Down", "Return")
             session.wait_window("New Artboard")
-            # Create is the dialog's default button; the name and size are the dialog's own.
+            # From the name field, past the Blank Image choice, to the width and the height fields.
+            session.key("Tab", "Tab", "ctrl+a")
+            session.type(str(ARTBOARD_SIZES[index - 1][0]))
+            session.key("Tab", "ctrl+a")
+            session.type(str(ARTBOARD_SIZES[index - 1][1]))
+            # Create is the dialog's default button; the name is the dialog's own.
             session.key("Return")
             program.wait_output(r"^tab activated: Artboard 0%d$" % index, timeout=10, start=start)
             session.wait_window(PROJECT_TITLE)
@@ -125,7 +137,7 @@ def drive(trip):
             filter_list = ps.filter_list_at(program, window)
             session.click(window, filter_list[0] - 9 - 150 - 9 + 100, filter_list[1] - 39 + 30)
             program.wait_output(r"^choosing a filter for Artboard 0%d$" % index, timeout=10, start=start)
-            name = choose_row(index - 1, start)
+            name = choose_row(index - 1, start)[0]
             # "Select this Filter" is the bottom row under the list.
             session.click(window, filter_list[0] + 90, filter_list[1] + 224)
             program.wait_output(r"^artboard filter: %s$" % re.escape(name), timeout=10, start=start)
@@ -162,12 +174,17 @@ def drive(trip):
         with zipfile.ZipFile(project_file) as archive:
             description = ElementTree.fromstring(archive.read("project.xml"))
             entries = archive.namelist()
-        stored = {}
+        stored, sizes = {}, {}
         for artboard in description.iter("Artboard"):
-            stored[artboard.find("Name").get("value")] = artboard.find("FilterID").get("value")
+            name = artboard.find("Name").get("value")
+            stored[name] = artboard.find("FilterID").get("value")
+            source = artboard.find("Source")
+            sizes[name] = (int(source.find("Width").get("value")), int(source.find("Height").get("value")))
         if sorted(stored) != sorted(NAMES) or any(not value for value in stored.values()) or \
                 len(set(stored.values())) != 2:
             raise ps.SessionError("the project file holds the artboards %s" % stored)
+        if sizes != dict(zip(NAMES, ARTBOARD_SIZES)):
+            raise ps.SessionError("the project file's artboards are of %s" % sizes)
         images = [image.find("DisplayName").get("value") for image in description.iter("Image")]
         if sorted(images) != list(PICTURES):
             raise ps.SessionError("the project file holds the images %s" % images)
@@ -202,7 +219,11 @@ def drive(trip):
         if ps.library_left(program, start) != 0:
             raise ps.SessionError("the artboards column stayed after Close Project")
 
-    with session.step("a second start hands over to the running program", timeout=30):
+    with session.step("Ctrl+Q ends the program, which starts again; a second start hands over to it", timeout=60):
+        trip.quit(program, window)
+        # The open panel of Ctrl+O and the export's folder panel, in turn.
+        program, window, _ = ps.open_main_window(session, responses=["file " + project_file, "file " + exported])
+        session.wait_until(lambda: window.client_area()[3] >= 734, "the main window's full height")
         trip.second_start()
 
     with session.step("Ctrl+O opens the project again with its artboards, names and filters", timeout=90):
@@ -251,6 +272,27 @@ def drive(trip):
 
     with session.step("the reopened project lists both imported pictures", timeout=30):
         imported_rows(2, "4-reopened-images")
+
+    with session.step("File > Export... writes each reopened artboard with the renderer's pixels", timeout=120):
+        start = len(program.lines)
+        # Up from the opened menu starts at its last item: Quit, Save Image As..., Export...
+        menu(FILE_MENU, "Up", "Up", "Up", "Return")
+        dialog = session.wait_window("Export")
+        # "All tabs" is the tab list's first entry; Export... is the default button, the folder the panel's answer.
+        session.click(dialog, 110, 20)
+        session.key("Home", "Return")
+        session.wait_screenshot("5-export", lambda image: None if image.dark_pixels(20, 60, 400, 150) > 200
+                                else "no rows in the export list", dialog)
+        session.key("Return")
+        program.wait_output(r"^exported \d+ files$", timeout=90, start=start)
+        for name, size in zip(NAMES, ARTBOARD_SIZES):
+            written = os.path.join(exported, name + ".png")
+            if not os.path.isfile(written):
+                raise ps.SessionError("the export wrote %s" % sorted(os.listdir(exported)))
+            pictures.expect_file(written, "png", size)
+            reference = os.path.join(trip.temporary, name + " reference.tif")
+            pictures.render(session, library[filters[name]], None, reference, size=size)
+            pictures.compare(written, reference, "--max", pictures.ONE_LEVEL, "--mean", "0.001")
 
     with session.step("Ctrl+Q ends the program; the imported pictures are untouched", timeout=30):
         trip.quit(program, window)
