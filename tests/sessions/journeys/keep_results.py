@@ -5,8 +5,8 @@ same picture (PNG within one level, JPEG within its loss, OpenEXR read back thro
 (Ctrl+C) puts the reduced preview on the clipboard, and after View > Preview Size > Actual the full-size result,
 which another program reads with the renderer's pixels; Paste Image (Ctrl+V) in a new tab (Ctrl+T) shows it there.
 Then the lit surface, whose result has several channels, over a second picture larger than the preview in two tabs:
-File > Export... writes two channels of each into a folder, each file of that picture's size, the result the
-renderer's."""
+File > Export... writes two channels of each into a folder, each file of that picture's size with the renderer's
+pixels of that channel within one level."""
 
 import os
 import re
@@ -194,14 +194,18 @@ def drive(trip):
             raise ps.SessionError("the export wrote %s" % names)
         for name in names:
             pictures.expect_file(os.path.join(exported, name), "png", (SECOND_WIDTH, SECOND_HEIGHT))
-        # The lit surface's result is the renderer's; its normal and height differ.
-        lit = os.path.join(folder, "lit-reference.png")
-        pictures.render(session, os.path.join(pictures.EXAMPLES, "LitSurface.pvxml"), second, lit)
-        pictures.compare(os.path.join(exported, "Image1.png"), lit, "--max", pictures.ONE_LEVEL, "--mean", "0.001")
-        with open(os.path.join(exported, "Image2-norm.png"), "rb") as norm, \
-                open(os.path.join(exported, "Image2-height.png"), "rb") as height:
-            if norm.read() == height.read():
-                raise ps.SessionError("the normal and height channels are the same picture")
+        # Each file is the renderer's picture of its channel: the lit surface with that channel's map type (the
+        # result 0, albedo 10, normal 4, height 15).
+        with open(os.path.join(pictures.EXAMPLES, "LitSurface.pvxml"), encoding="utf-8") as file:
+            lit_surface = file.read()
+        for name, map_type in (("Image1.png", 0), ("Image1-albedo.png", 10), ("Image2-norm.png", 4),
+                               ("Image2-height.png", 15)):
+            channel = os.path.join(trip.temporary, "channel %d.pvxml" % map_type)
+            with open(channel, "w", encoding="utf-8") as file:
+                file.write(lit_surface.replace('map_type="0"', 'map_type="%d"' % map_type, 1))
+            reference = os.path.join(trip.temporary, "channel %d.tif" % map_type)
+            pictures.render(session, channel, second, reference)
+            pictures.compare(os.path.join(exported, name), reference, "--max", pictures.ONE_LEVEL, "--mean", "0.001")
     trip.quit(program, window)
 
 
