@@ -142,7 +142,7 @@ def drive(trip):
 
     with session.step("Ctrl+Q while a render and a save over the picture run never leaves half a file", timeout=60):
         start = len(program.lines)
-        choose_row(1, start)
+        second = choose_row(1, start)
         # The save starts while the new filter renders: it waits for the render, then writes.
         session.key("alt+s")
         session.wait_window("PNG Options")
@@ -170,6 +170,11 @@ def drive(trip):
             now = file.read()
         if now != old and not whole_png(picture):
             raise ps.SessionError("the picture is neither the old one nor a whole new one (%d bytes)" % len(now))
+        if now != old:
+            # A new picture is the renderer's picture of the second filter over the default picture.
+            reference = os.path.join(session.output, "resaved-reference.png")
+            picture_files.render(session, second.group(2), default, reference)
+            picture_files.compare(picture, reference, "--max", picture_files.ONE_LEVEL, "--mean", "0.001")
 
     # The delete question and the restore's panel and question; the save panel of the backup first. The program
     # that the restore starts reads the answers again from the start but shows no dialog.
