@@ -4,7 +4,8 @@ again over itself with Ctrl+Q pressed while the render and the save run: the pro
 holds the whole old or the whole new picture and no temporary file. Then a copy of a library filter is saved from
 the filter editor into My Filters, Tools > Backup Filters and Settings... keeps it, the copy is deleted, Tools >
 Restore Filters and Settings... brings the backup back, and after the program's own restart the copy is in My
-Filters again."""
+Filters again, byte for byte as the editor saved it, and renders. Each saved picture has its type and size and the
+command-line renderer's pixels within one level."""
 
 import os
 import re
@@ -138,6 +139,7 @@ def drive(trip):
                                "StandardImageOpaque1Lifesaver.tga")
         reference = os.path.join(session.output, "saved-reference.png")
         picture_files.render(session, chosen.group(2), default, reference)
+        picture_files.expect_file(picture, "png", picture_files.size_and_type(reference)[1])
         picture_files.compare(picture, reference, "--max", picture_files.ONE_LEVEL, "--mean", "0.001")
 
     with session.step("Ctrl+Q while a render and a save over the picture run never leaves half a file", timeout=60):
@@ -174,6 +176,7 @@ def drive(trip):
             # A new picture is the renderer's picture of the second filter over the default picture.
             reference = os.path.join(session.output, "resaved-reference.png")
             picture_files.render(session, second.group(2), default, reference)
+            picture_files.expect_file(picture, "png", picture_files.size_and_type(reference)[1])
             picture_files.compare(picture, reference, "--max", picture_files.ONE_LEVEL, "--mean", "0.001")
 
     # The delete question and the restore's panel and question; the save panel of the backup first. The program
@@ -217,6 +220,8 @@ def drive(trip):
         program.wait_output(r"^filter selected: %s from " % COPY, timeout=20, start=start)
         if os.path.basename(os.path.dirname(copy)) != "My Filters":
             raise ps.SessionError("the copy went to %s" % copy)
+        with open(copy, "rb") as file:
+            copy_bytes = file.read()
         session.wait_window("Parvane 10.0")
         if TOUR:
             # The tour's picture shows the copy rendered.
@@ -265,11 +270,14 @@ def drive(trip):
         if not os.path.isfile(copy):
             raise ps.SessionError("My Filters holds %s" % os.listdir(os.path.dirname(copy)))
         mark = len(program.lines)
+        with open(copy, "rb") as file:
+            if file.read() != copy_bytes:
+                raise ps.SessionError("the restored copy is not byte for byte the one the editor saved")
         found, path = show_copy(start)
         if found != COPY or path != copy:
             raise ps.SessionError("My Filters shows %s from %s" % (found, path))
-        if TOUR:
-            program.wait_output(r"^preview rendered: %s$" % COPY, timeout=60, start=mark)
+        # The restarted program renders the restored filter.
+        program.wait_output(r"^preview rendered: %s$" % COPY, timeout=60, start=mark)
         # The pointer leaves the row it clicked, for the picture.
         session.move(window, 200, window.client_area()[3] - 120)
         session.screenshot("3-restored", window)
