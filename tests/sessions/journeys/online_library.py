@@ -1,8 +1,9 @@
 """Online library, against the loopback test service: the user makes a new filter from one of their own in the
-filter editor (Save Filter As...); a filter is downloaded from the Filter Library window and used on the picture
-(the preview shows what the command-line renderer renders of the downloaded file); the new filter goes to the
-library through the Submit Wizard, and the service tells what it received. A second start hands over to the
-running window; Ctrl+Q ends the program."""
+filter editor (Save Filter As...), whose file the command-line renderer renders as the one it was made from; a
+filter is downloaded from the Filter Library window and used on the picture (the preview shows what the
+command-line renderer renders of the downloaded file); the new filter goes to the library through the Submit
+Wizard, and the service tells what it received. A second start hands over to the running window; Ctrl+Q ends the
+program."""
 
 import os
 import re
@@ -10,6 +11,7 @@ import sys
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import journey  # noqa: E402
+import pictures  # noqa: E402
 
 ps = journey.ps
 
@@ -87,7 +89,7 @@ def drive(trip):
     column = ps.library_left(program)
 
     with session.step("the filter editor makes a new filter from the user's own: Save Filter As...", timeout=60):
-        search(session, program, window, column, menu, filter_list, "Sketch", OWN)
+        own = search(session, program, window, column, menu, filter_list, "Sketch", OWN).group(2)
         mark = len(program.lines)
         session.key("ctrl+e")
         editor = session.wait_window("Filter Editor - " + OWN, timeout=20)
@@ -97,12 +99,18 @@ def drive(trip):
         session.key("ctrl+a")
         session.type(COPY)
         session.key("Return")
-        program.wait_output(r"^editor saved: .*/%s\.pvxml$" % COPY, timeout=20, start=mark)
+        copy = program.wait_output(r"^editor saved: (.*/%s\.pvxml)$" % COPY, timeout=20, start=mark).group(1)
         # "Save Filter" at the editor's lower right saves it and closes the editor.
         _, _, editor_width, editor_height = editor.client_area()
         session.click(editor, editor_width - 134, editor_height - 23)
         program.wait_output(r"^editor closed: saved$", timeout=20, start=mark)
         program.wait_output(r"^filter selected: %s from " % COPY, timeout=20, start=mark)
+        # The new file renders as the filter it was made from.
+        standard = os.path.join(program_folder, "Previews", "StandardImageOpaque1Lifesaver.tga")
+        rendered = [os.path.join(trip.temporary, name + ".png") for name in ("own", "copy")]
+        pictures.render(session, own, standard, rendered[0])
+        pictures.render(session, copy, standard, rendered[1])
+        pictures.compare(rendered[1], rendered[0], "--max", pictures.ONE_LEVEL, "--mean", "0.001")
 
     with session.step("the Filter Library link opens the library window with the newest filters", timeout=40):
         session.move(window, 1050 - border_x, 92 - border_y)
