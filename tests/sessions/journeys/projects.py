@@ -1,11 +1,13 @@
-"""Journey: projects. File > New Project takes two library filters with Filter > Import into Project..., two
-artboards of 1200 x 800 (larger than the reduced preview) and 900 x 640, sizes typed into the New Artboard window,
-each get one of them from the artboard's filter box, View > Rename Tabs... names both artboards, and the Imported
-Images window imports two pictures of 1200 x 800. Ctrl+S saves the project where the user chose, Close Project closes
-it, the program ends and starts again, and Ctrl+O opens the project: both artboards come back under their new names
-with their filters, and the Imported Images window lists both pictures. The project file on disk holds the same, each
-picture at its size with its pixels; File > Export... of the reopened project writes each artboard at its size with
-the command-line renderer's pixels of its filter over its blank canvas, within one level."""
+"""Journey: projects. File > New Project takes two library filters with Filter > Import into Project... (the
+second, which works on its picture, found by a search), two artboards of 1200 x 800 (larger than the reduced
+preview) and 900 x 640, sizes typed into the New Artboard window, each get one of them from the artboard's filter
+box, View > Rename Tabs... names both artboards, the Imported Images window imports two pictures of 1200 x 800, and
+the second artboard's Artboard Properties... put the first picture on it. Ctrl+S saves the project where the user
+chose, Close Project closes it, the program ends and starts again, and Ctrl+O opens the project: both artboards come
+back under their new names with their filters, and the Imported Images window lists both pictures. The project file
+on disk holds the same, each picture at its size with its pixels; File > Export... of the reopened project writes
+each artboard at its size with the command-line renderer's pixels of its filter over its picture (the blank canvas,
+or the imported picture), within one level."""
 
 import os
 import re
@@ -26,6 +28,9 @@ ARTBOARDS_MENU = (-9 - 26, 41)
 NAMES = ("Sunset", "Night Sky")
 # The artboards' sizes, typed into the New Artboard window (which offers the last size it made).
 ARTBOARD_SIZES = ((1200, 800), (900, 640))
+# Where the Artboard Properties window's "Imported Image:" choice is: under "Blank Image:" on the Background Source
+# page, which starts 66 points down the window.
+IMPORTED_IMAGE = (16 + 30, 66 + 56 + 10)
 PICTURES = ("Brick.png", "Grass.png")
 WIDTH, HEIGHT = 1200, 800
 # The tour's pictures wait for finished renders; the journey's checks do not all need them.
@@ -107,7 +112,11 @@ def drive(trip):
         for row in (0, 1):
             start = len(program.lines)
             if row == 1:
-                library.update([choose_row(1, start)])
+                # A filter that works on the picture it is given, found by a search.
+                session.click(window, ps.library_left(program) + 68 + 100, window.client_area()[3] - 734 + 2 + 9 + 10)
+                session.type("punch")
+                program.wait_output(r"^search results: punch: [1-9]", timeout=15, start=start)
+                library.update([choose_row(0, start)])
             # Up from the opened menu starts at its last item: Render Channels, Anti-Aliasing, Import into Project...
             menu(FILTER_MENU, "Up", "Up", "Up", "Return")
             imported.append(program.wait_output(r"^imported into the project: (.*)$", timeout=30,
@@ -137,7 +146,10 @@ def drive(trip):
             filter_list = ps.filter_list_at(program, window)
             session.click(window, filter_list[0] - 9 - 150 - 9 + 100, filter_list[1] - 39 + 30)
             program.wait_output(r"^choosing a filter for Artboard 0%d$" % index, timeout=10, start=start)
-            name = choose_row(index - 1, start)[0]
+            # The first artboard takes the first imported filter, the second the one that works on its picture.
+            name = choose_row(0, start)[0]
+            if name != imported[index - 1]:
+                name = choose_row(1, len(program.lines))[0]
             # "Select this Filter" is the bottom row under the list.
             session.click(window, filter_list[0] + 90, filter_list[1] + 224)
             program.wait_output(r"^artboard filter: %s$" % re.escape(name), timeout=10, start=start)
@@ -145,7 +157,7 @@ def drive(trip):
         if TOUR:
             # The tour's picture shows the second artboard rendered.
             program.wait_output(r"^preview rendered: %s$" % re.escape(name), timeout=60, start=start)
-        if sorted(filters.values()) != sorted(imported):
+        if list(filters.values()) != imported:
             raise ps.SessionError("the artboards took %s of the imported %s" % (filters, imported))
         session.screenshot("1-two-artboards", window)
         trip.tour("project-two-artboards", "A project holds artboards side by side, each with its own filter: "
@@ -168,6 +180,22 @@ def drive(trip):
     with session.step("the Imported Images window imports two pictures into the project", timeout=40):
         imported_rows(2, "imported")
 
+    with session.step("Properties... puts the first imported picture on the second artboard", timeout=40):
+        start = len(program.lines)
+        session.move(window, column + ARTBOARDS_MENU[0], ARTBOARDS_MENU[1] + 203)
+        session.click(window, column + ARTBOARDS_MENU[0], ARTBOARDS_MENU[1])
+        # Up from the opened menu starts at its last item, Properties... for the one selected artboard.
+        session.key("Up", "Return")
+        dialog = session.wait_window("Artboard Properties")
+        session.click(dialog, *IMPORTED_IMAGE)
+        session.screenshot("4-imported-image", dialog)
+        # Its list offers the first imported picture; Ok is the default button.
+        session.key("Return")
+        session.wait_until(lambda: not session.has_window("Artboard Properties"), "the window to close")
+        program.wait_output(r"^image loaded: ", timeout=30, start=start)
+    # What each artboard shows: its blank canvas of the size typed, or its picture at the picture's size.
+    canvases = {NAMES[0]: (None, ARTBOARD_SIZES[0]), NAMES[1]: (chosen[0], (WIDTH, HEIGHT))}
+
     with session.step("Ctrl+S saves the project where the user chose", timeout=30):
         session.key("ctrl+s")
         session.wait_window("trip.pvproj - Parvane 10.0")
@@ -183,7 +211,7 @@ def drive(trip):
         if sorted(stored) != sorted(NAMES) or any(not value for value in stored.values()) or \
                 len(set(stored.values())) != 2:
             raise ps.SessionError("the project file holds the artboards %s" % stored)
-        if sizes != dict(zip(NAMES, ARTBOARD_SIZES)):
+        if sizes != {name: size for name, (_, size) in canvases.items()}:
             raise ps.SessionError("the project file's artboards are of %s" % sizes)
         images = [image.find("DisplayName").get("value") for image in description.iter("Image")]
         if sorted(images) != list(PICTURES):
@@ -285,13 +313,13 @@ def drive(trip):
                                 else "no rows in the export list", dialog)
         session.key("Return")
         program.wait_output(r"^exported \d+ files$", timeout=90, start=start)
-        for name, size in zip(NAMES, ARTBOARD_SIZES):
+        for name, (picture, size) in canvases.items():
             written = os.path.join(exported, name + ".png")
             if not os.path.isfile(written):
                 raise ps.SessionError("the export wrote %s" % sorted(os.listdir(exported)))
             pictures.expect_file(written, "png", size)
             reference = os.path.join(trip.temporary, name + " reference.tif")
-            pictures.render(session, library[filters[name]], None, reference, size=size)
+            pictures.render(session, library[filters[name]], picture, reference, size=(0, 0) if picture else size)
             pictures.compare(written, reference, "--max", pictures.ONE_LEVEL, "--mean", "0.001")
 
     with session.step("Ctrl+Q ends the program; the imported pictures are untouched", timeout=30):
