@@ -18,6 +18,7 @@
 #include "PVNLib/Core/Serialization.h"
 #include "PVNLib/Graph/CustomClassDefinition.h"
 
+#include <QCoreApplication>
 #include <QLineEdit>
 #include <QTest>
 
@@ -260,6 +261,56 @@ TEST_F(InputEditorFormTest, TheErrorSignPicturesAreCheckedForTheirSize)
     {
         EXPECT_EQ(error.get_message(), L"Invalid dimensions for small warning bitmap.");
     }
+}
+
+// Whether the point lies in one of the rectangles of the sign's shape.
+bool in_shape(const Controls::Region& shape, double x, double y)
+{
+    if (shape.get_native_region() == nullptr)
+        return false;
+    for (const Zelk::NativeRect& rect : shape.get_native_region()->get_rects())
+        if (x >= rect.min_x() && x < rect.max_x() && y >= rect.min_y() && y < rect.max_y())
+            return true;
+    return false;
+}
+
+// A change of the window's backing scale reads the signs' pictures again for the new scale and gives each sign
+// its cut-corner shape. On two displays (the two-scales run) the window is moved to the one of scale 2.
+TEST_F(InputEditorFormTest, AScaleChangeReadsTheSignPicturesAgainAndCutsTheSignsCorners)
+{
+    InputEditorForm form(nullptr);
+    Zelk::ReleaseGuard guard(form);
+    const auto signs = {InputEditorForm::FIELD_DISPLAY_NAME, InputEditorForm::FIELD_SCRIPT_IDENTIFIER,
+                        InputEditorForm::FIELD_MINIMUM, InputEditorForm::FIELD_MAXIMUM};
+    const Controls::BitmapWrapper* before = &form.get_sign(InputEditorForm::FIELD_DISPLAY_NAME).get_picture();
+    Controls::ControlNotificationEventArgs changed(&form.get_form());
+    form.get_form().m_scale_changed_event.raise(changed);
+    // Rows of one unit: 4, 3, 2 and 1 units cut at both ends of the top and bottom four rows.
+    const struct
+    {
+        double x, y;
+        bool inside;
+    } points[] = {{0, 0, false},      {3.5, 0, false},     {4, 0, true},    {11.5, 0, true}, {12, 0, false},
+                  {0, 3, false},      {0.5, 3.5, false},   {1, 3.5, true},  {2, 1, false},   {2, 2, true},
+                  {0, 4, true},       {15.5, 8, true},     {0, 11.5, true}, {0, 12.5, false}, {1, 12.5, true},
+                  {0, 13, false},     {15.5, 15.5, false}, {4, 15.5, true}, {8, 8, true},    {16, 8, false}};
+    for (InputEditorForm::Field field : signs)
+    {
+        const PVN::InputErrorSign& sign = form.get_sign(field);
+        EXPECT_NE(&sign.get_picture(), before) << field;
+        EXPECT_EQ(sign.get_picture().get_bitmap().get_width(), 16) << field;
+        const Controls::Region shape = sign.get_clip_region();
+        for (const auto& point : points)
+            EXPECT_EQ(in_shape(shape, point.x, point.y), point.inside) << field << " at " << point.x << ", " << point.y;
+    }
+
+    form.get_form().show(Controls::SHOW_NORMAL);
+    form.get_form().set_bounds({1100, 20, 1100 + InputEditorForm::WIDTH, 20 + InputEditorForm::HEIGHT});
+    QCoreApplication::processEvents();
+    if (form.get_form().get_scale_factor() < 2)
+        GTEST_SKIP() << "one display scale only";
+    for (InputEditorForm::Field field : signs)
+        EXPECT_EQ(form.get_sign(field).get_picture().get_bitmap().get_width(), 32) << field;
 }
 
 } // namespace

@@ -75,13 +75,7 @@ Controls::PushButton* make_picture_button(Controls::Control* parent, const wchar
 InputEditorForm::InputEditorForm(Controls::Control* parent) : ModalForm(parent, WIDTH, HEIGHT, L"Input Editor")
 {
     build([this](Controls::Panel& panel) {
-        const std::wstring resources = LocalApplication::get_instance().get_resource_path(L"");
-        const double backing_scale = get_form().get_scale_factor();
-        m_error_icon = InputErrorSign::read_picture(resources, L"ErrorIconBig.bmp", backing_scale, InputErrorSign::SIZE,
-                                                    L"Invalid dimensions for warning bitmap.", true);
-        m_small_error_icon =
-            InputErrorSign::read_picture(resources, L"ErrorSmall.tga", backing_scale, InputErrorSign::SMALL_SIZE,
-                                         L"Invalid dimensions for small warning bitmap.", false);
+        load_error_icons();
         const auto on_button = [this] { return Zelk::Events::make_invoke_adapter(this, &InputEditorForm::on_button); };
         m_up = make_picture_button(&panel, L"InputsUp", {10, 8, 34, 32}, 3);
         m_down = make_picture_button(&panel, L"InputsDown", {38, 8, 62, 32}, 4);
@@ -194,6 +188,8 @@ InputEditorForm::InputEditorForm(Controls::Control* parent) : ModalForm(parent, 
             Zelk::Events::make_invoke_adapter(this, &InputEditorForm::on_close_query));
         get_form().m_bounds_changed_event.set_handler(
             Zelk::Events::make_invoke_adapter(this, &InputEditorForm::on_bounds));
+        get_form().m_scale_changed_event.set_handler(
+            Zelk::Events::make_invoke_adapter(this, &InputEditorForm::on_scale));
         m_balloon = std::make_unique<InputsValidatorBalloon>(&get_form());
     });
 }
@@ -765,6 +761,46 @@ void InputEditorForm::on_close_query(Controls::CloseQueryEventArgs& arguments)
     const std::uint32_t answer = show_message_box(get_form().get_handle(), L"Are you sure you want to cancel changes?",
                                                   BUTTONS_YES_NO, CAUTION, 0, 0);
     arguments.can_close = answer == PVNCommon::MESSAGE_RESULT_YES;
+}
+
+void InputEditorForm::load_error_icons()
+{
+    const std::wstring resources = LocalApplication::get_instance().get_resource_path(L"");
+    const double backing_scale = get_form().get_scale_factor();
+    std::unique_ptr<Controls::BitmapWrapper> big =
+        InputErrorSign::read_picture(resources, L"ErrorIconBig.bmp", backing_scale, InputErrorSign::SIZE,
+                                     L"Invalid dimensions for warning bitmap.", true);
+    std::unique_ptr<Controls::BitmapWrapper> small;
+    try
+    {
+        small = InputErrorSign::read_picture(resources, L"ErrorSmall.tga", backing_scale, InputErrorSign::SMALL_SIZE,
+                                             L"Invalid dimensions for small warning bitmap.", false);
+    }
+    catch (...)
+    {
+        big->release();
+        throw;
+    }
+    // The signs and the list let go of the pictures of the old scale before they are released.
+    for (InputErrorSign* sign : m_signs)
+        if (sign != nullptr)
+            sign->set_picture(*big);
+    if (m_list != nullptr)
+        m_list->invalidate();
+    Zelk::DeferredException deferred;
+    for (std::unique_ptr<Controls::BitmapWrapper>* old : {&m_error_icon, &m_small_error_icon})
+        if (*old)
+            deferred.run([&] { (*old)->release(); });
+    m_error_icon = std::move(big);
+    m_small_error_icon = std::move(small);
+    deferred.raise_if_any();
+}
+
+void InputEditorForm::on_scale(Controls::ControlNotificationEventArgs&)
+{
+    load_error_icons();
+    for (InputErrorSign* sign : m_signs)
+        sign->cut_corners();
 }
 
 void InputEditorForm::on_bounds(Controls::ControlNotificationEventArgs&)

@@ -125,6 +125,10 @@ private:
     void on_button(Controls::ControlNotificationEventArgs& arguments);
     void on_close_query(Controls::CloseQueryEventArgs& arguments);
     void on_bounds(Controls::ControlNotificationEventArgs& arguments);
+    // The window's backing scale changed: the signs' pictures are read again for it and the signs are shaped.
+    void on_scale(Controls::ControlNotificationEventArgs& arguments);
+    // Reads the signs' two pictures for the window's backing scale; RuntimeError for a picture of the wrong size.
+    void load_error_icons();
     void on_ok();
 
     InputsStorage m_items;
@@ -133,7 +137,7 @@ private:
     bool m_is_committed = false;
     Controls::Edit* m_balloon_anchor = nullptr;
     std::unique_ptr<InputsValidatorBalloon> m_balloon;
-    // The error signs' pictures, read from the resources folder at construction.
+    // The error signs' pictures, read from the resources folder for the window's backing scale.
     std::unique_ptr<Controls::BitmapWrapper> m_error_icon;
     std::unique_ptr<Controls::BitmapWrapper> m_small_error_icon;
     InputRowPainter m_painter;

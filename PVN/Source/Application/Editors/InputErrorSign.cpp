@@ -7,13 +7,14 @@
 #include "Zelk_IO/File.h"
 #include "Zelk_IO/Utils.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace PVN
 {
 
 InputErrorSign::InputErrorSign(Controls::Control* parent, const Controls::BitmapWrapper& picture)
-    : Controls::CustomDrawControl(parent, 0), m_picture(picture)
+    : Controls::CustomDrawControl(parent, 0), m_picture(&picture)
 {
     construct_or_release([&] {
         create_view(false, false);
@@ -24,6 +25,35 @@ InputErrorSign::InputErrorSign(Controls::Control* parent, const Controls::Bitmap
 InputErrorSign::~InputErrorSign()
 {
     prepare_destruction();
+}
+
+void InputErrorSign::set_picture(const Controls::BitmapWrapper& picture)
+{
+    m_picture = &picture;
+    invalidate();
+}
+
+namespace
+{
+
+// How far the shape's row leaves the square's edges: 4, 3, 2 and 1 units in the four rows at the top and at the
+// bottom, nothing between.
+double corner_inset(int row)
+{
+    const int side = static_cast<int>(InputErrorSign::SIZE);
+    const int from_edge = std::min(row, side - 1 - row);
+    return from_edge < 4 ? 4 - from_edge : 0;
+}
+
+} // namespace
+
+void InputErrorSign::cut_corners()
+{
+    Controls::Region shape;
+    for (int row = 0; row < static_cast<int>(SIZE); ++row)
+        shape.unite(Controls::Region(corner_inset(row), row, SIZE - corner_inset(row), row + 1));
+    set_clip_region(shape);
+    invalidate();
 }
 
 std::unique_ptr<Controls::BitmapWrapper> InputErrorSign::read_picture(const std::wstring& folder,
@@ -57,7 +87,7 @@ void InputErrorSign::on_mouse_up(Controls::MouseEvent& event)
 
 bool InputErrorSign::on_render(Zelk::GraphicsContext& context, const Controls::Region&)
 {
-    m_picture.draw(context, {0, 0, SIZE, SIZE}, {0, 0});
+    m_picture->draw(context, {0, 0, SIZE, SIZE}, {0, 0});
     return true;
 }
 

@@ -1,7 +1,7 @@
 // The red sign beside a field of the input editor whose value breaks a rule; a click on it asks for the
 // field's messages. The same sign, small, marks invalid inputs in the list (draw_small). Both are pictures of the
 // resources folder ("ErrorIconBig.bmp", whose first pixel's colour is transparent, and "ErrorSmall.tga"), which
-// the editor reads once and the signs show.
+// the editor reads for its window's backing scale and the signs show.
 #pragma once
 
 #include "Controls/CustomControl.h"
@@ -27,6 +27,13 @@ public:
     InputErrorSign(Controls::Control* parent, const Controls::BitmapWrapper& picture);
     ~InputErrorSign() override;
 
+    // Shows another picture (the editor's, read again at a new backing scale) and repaints.
+    void set_picture(const Controls::BitmapWrapper& picture);
+    const Controls::BitmapWrapper& get_picture() const { return *m_picture; }
+    // Gives the sign its shape: its square with the four corners cut away in steps of 4, 3, 2 and 1 rows of
+    // one unit.
+    void cut_corners();
+
     // Reads the sign's picture of the folder at the backing scale (its "@2x" twin at 2 when there is one); its
     // size in points must be side × side, else RuntimeError with the message. The keyed picture draws the
     // colour of its first pixel transparent.
@@ -45,7 +52,7 @@ public:
     Controls::ControlEvent click_event;
 
 private:
-    const Controls::BitmapWrapper& m_picture;
+    const Controls::BitmapWrapper* m_picture;
 };
 
 } // namespace PVN
