@@ -200,4 +200,64 @@ TEST_F(SettingsFormsTest, GroupCreationOptionsAnswerFromTheRadioButtons)
     }
 }
 
+// The push button of the caption among the control's descendants, or none.
+Controls::PushButton* find_button(const Controls::Control& parent, const std::wstring& caption)
+{
+    for (Controls::ChildControl* child : parent.get_children())
+    {
+        auto* button = dynamic_cast<Controls::PushButton*>(child);
+        if (button != nullptr && button->get_text() == caption)
+            return button;
+        if (Controls::PushButton* found = find_button(*child, caption))
+            return found;
+    }
+    return nullptr;
+}
+
+// Escape closes these dialogs as Cancel does, but only while the Cancel button is enabled.
+TEST_F(SettingsFormsTest, EscapeClosesOnlyWhileCancelIsEnabled)
+{
+    const auto escape_steps = [](Controls::Form& form, const char* dialog) {
+        later({[&form, dialog] {
+            Controls::PushButton* cancel = find_button(form, L"Cancel");
+            EXPECT_NE(cancel, nullptr) << dialog;
+            if (cancel != nullptr)
+            {
+                cancel->set_enabled(false);
+                press_key(form, Qt::Key_Escape);
+                EXPECT_TRUE(form.is_visible()) << dialog;
+                cancel->set_enabled(true);
+            }
+            press_key(form, Qt::Key_Escape);
+        }});
+    };
+    {
+        PVN::GroupSettingsForm form(nullptr, 1);
+        Zelk::ReleaseGuard guard(form);
+        escape_steps(form.get_form(), "group");
+        EXPECT_FALSE(form.execute());
+    }
+    {
+        PVN::OverridesForm form(nullptr);
+        Zelk::ReleaseGuard guard(form);
+        PVNLib::SettingsOverrides record{0, 0, 0, 0};
+        escape_steps(form.get_form(), "overrides");
+        EXPECT_FALSE(form.execute(record));
+    }
+    {
+        PVNLib::ScriptSettings script(PVNLib::ScriptSettings::KIND_MAP);
+        PVN::ScriptSettingsForm form(nullptr, script);
+        Zelk::ReleaseGuard guard(form);
+        escape_steps(form.get_form(), "script");
+        EXPECT_FALSE(form.execute());
+    }
+    {
+        PVNLib::InputCacheSettingsProrperty cache(L"Source", {false, 8, 0.5, 0.3});
+        PVN::InputCacheSettingsForm form(nullptr, cache);
+        Zelk::ReleaseGuard guard(form);
+        escape_steps(form.get_form(), "input cache");
+        EXPECT_FALSE(form.execute());
+    }
+}
+
 } // namespace

@@ -99,6 +99,20 @@ Controls::PushButton* ModalForm::add_button(const std::wstring& caption, const C
     return button;
 }
 
+bool ModalForm::is_cancel_enabled() const
+{
+    bool has_cancel = false;
+    for (const Button& button : m_buttons)
+    {
+        if (button.result != RESULT_CANCEL)
+            continue;
+        if (button.control->is_enabled())
+            return true;
+        has_cancel = true;
+    }
+    return !has_cancel;
+}
+
 void ModalForm::on_button(Controls::ControlNotificationEventArgs& arguments)
 {
     for (const Button& button : m_buttons)
@@ -121,7 +135,7 @@ void ModalForm::on_link(Controls::MessageEventArgs& arguments)
 
 void ModalForm::on_key(Controls::KeyboardEventArgs& arguments)
 {
-    if (!DialogLayout::is_plain_escape(arguments))
+    if (!DialogLayout::is_plain_escape(arguments) || !is_cancel_enabled())
         return;
     if (m_on_escape)
         m_on_escape();

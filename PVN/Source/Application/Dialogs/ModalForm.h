@@ -1,7 +1,8 @@
 // The frame of the application's small modal dialogs: a titled, fixed-size form over the parent with the
 // dialog font and a plain panel over its client area, buttons that close it with their result, a mark-up
-// text whose links go to the dialog, Escape without modifiers closing it with RESULT_CANCEL unless the
-// dialog gives Escape its own meaning, and the release that keeps the form's first failure. A dialog
+// text whose links go to the dialog, Escape without modifiers closing it with RESULT_CANCEL (while its Cancel
+// button is enabled) unless the dialog gives Escape its own meaning, and the release that keeps the form's first
+// failure. A dialog
 // derives from it and builds its controls in its constructor through build.
 #pragma once
 
@@ -85,6 +86,8 @@ private:
     void on_button(Controls::ControlNotificationEventArgs& arguments);
     void on_link(Controls::MessageEventArgs& arguments);
     void on_key(Controls::KeyboardEventArgs& arguments);
+    // Whether a button that closes with RESULT_CANCEL is enabled; true for a dialog without one.
+    bool is_cancel_enabled() const;
     void on_after_show(Controls::ShowEventArgs& arguments);
     // Runs the step; on a failure releases the form, then lets the failure go on.
     void releasing_on_failure(const std::function<void()>& step);
