@@ -195,6 +195,37 @@ TEST_F(DataExchangeTest, ReadsImagesAndMasks)
     exchange.release();
 }
 
+// A flat picture's histogram is that of its colour counted once, also in a copy made before it was asked for; a
+// picture read or removed afterwards leaves no trace of it.
+TEST_F(DataExchangeTest, AFlatPictureHasTheHistogramOfItsColour)
+{
+    const double color[4] = {0.25, 0.5, 0.75, 1.0};
+    Histogram expected(5);
+    expected.add_rgba_pixels(color, 1);
+    DataExchange exchange(&storage, true, 2.2);
+    exchange.create_image(16, 16, color);
+    DataExchange copy(exchange);
+    for (DataExchange* each : {&exchange, &copy})
+    {
+        const Histogram& flat = each->get_histogram(nullptr);
+        EXPECT_EQ(flat.get_format(), 5);
+        EXPECT_EQ(flat.get_red_count(), expected.get_red_count());
+        EXPECT_EQ(flat.get_red_mean(), expected.get_red_mean());
+        EXPECT_EQ(flat.get_blue_mean(), expected.get_blue_mean());
+        EXPECT_EQ(flat.get_red(), expected.get_red());
+        EXPECT_EQ(flat.get_gray(), expected.get_gray());
+    }
+    copy.release();
+
+    PictureFile::png(make_picture(4, 3)).read([&](Zelk::IO::Stream& stream) { exchange.set_image(stream); });
+    EXPECT_EQ(exchange.get_histogram(nullptr).get_format(), 0);
+    EXPECT_EQ(exchange.get_histogram(nullptr).get_red_count(), 12.0);
+    exchange.create_image(2, 2, color);
+    exchange.remove_image_and_mask();
+    EXPECT_THROW(exchange.get_histogram(nullptr), Zelk::StateError);
+    exchange.release();
+}
+
 // The histogram built while a picture loads (on a thread of its own) holds the sums of its rows added one after
 // the other: running means and bins equal those of a histogram fed the same rows in order on one thread.
 TEST_F(DataExchangeTest, TheHistogramThreadAddsTheRowsInOrder)

@@ -12,8 +12,10 @@
 #include "Zelk_Graphics/UserInt.h"
 #include "Zelk_IO/Pipe.h"
 
+#include <array>
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -184,6 +186,8 @@ private:
     bool m_is_hdr_image = false; // added by the map control sources (GROUPS-2)
     Zelk::Threading::RecursiveMutex m_lock;
     std::shared_ptr<Histogram> m_histogram;
+    // The colour of a picture made by create_image: its histogram (a table of 2 MB) is made when first asked for.
+    std::optional<std::array<double, 4>> m_flat_color;
     // The picture still being read, until finish_image_read took what its read gives at the end.
     std::shared_ptr<StreamedImage> m_streamed_image;
     std::shared_ptr<Zelk::Graphics::IImageMetaData> m_image_metadata;
