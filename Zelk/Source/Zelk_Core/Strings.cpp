@@ -368,8 +368,12 @@ std::wstring decode_utf8(const std::string& text, bool escapes)
     while (i < size) {
         const std::uint32_t b = byte(i);
         if (b < 0x80) {
-            result += static_cast<wchar_t>(b);
-            ++i;
+            // A run of ASCII characters goes over at once.
+            std::size_t end = i + 1;
+            while (end < size && byte(end) < 0x80)
+                ++end;
+            result.append(text.data() + i, text.data() + end);
+            i = end;
             continue;
         }
         std::size_t length = 0;

@@ -14,6 +14,8 @@
 #include <cwchar>
 #include <exception>
 #include <limits>
+#include <string>
+#include <unordered_map>
 
 namespace PVNLib::Serialization
 {
@@ -541,8 +543,8 @@ DataItem& DataItem::insert_unique_item(DataItem&& item)
     check_unique_insertion(item.m_name);
     if (!m_unique_items)
         m_unique_items = std::make_unique<UniqueItemMap>();
-    const std::wstring name = item.m_name;
-    return m_unique_items->emplace(name, std::move(item)).first->second;
+    // The key is made from the name before the item moves into the entry.
+    return m_unique_items->try_emplace(item.m_name, std::move(item)).first->second;
 }
 
 DataItem& DataItem::add_item(const std::wstring& name, std::int32_t flags)
@@ -668,12 +670,18 @@ DataParameter& DataItem::add_parameter(std::uint32_t type, const std::wstring& n
 
 DataParameter& DataItem::add_parameter(const DataParameter& parameter)
 {
+    return add_parameter(DataParameter(parameter));
+}
+
+DataParameter& DataItem::add_parameter(DataParameter&& parameter)
+{
     if (has_parameter(parameter.get_name()))
         throw DataParameterAlreadyPresent(format(L"Parameter '%ls' already present in item '%ls'.",
                                                  parameter.get_name().c_str(), m_name.c_str()));
     if (!m_parameters)
         m_parameters = std::make_unique<ParameterMap>();
-    return m_parameters->emplace(parameter.get_name(), parameter).first->second;
+    // The key is made from the name before the parameter moves into the entry.
+    return m_parameters->try_emplace(parameter.get_name(), std::move(parameter)).first->second;
 }
 
 void DataItem::remove_parameter(const std::wstring& name)
@@ -1003,6 +1011,8 @@ struct XMLSerializer::ParserState
     std::unique_ptr<DataItem> root;
     std::vector<Entry> stack;
     std::exception_ptr error;
+    // Element and attribute names repeat through a document: each is decoded once per read.
+    std::unordered_map<std::string, std::wstring> names;
 
     ~ParserState()
     {
@@ -1022,6 +1032,16 @@ struct XMLSerializer::ParserState
         stack.clear();
         root.reset();
         error = nullptr;
+        names.clear();
+    }
+
+    // The wide form of a name; it stays valid until the state is cleared.
+    const std::wstring& decode_name(const XML_Char* raw)
+    {
+        auto [entry, added] = names.try_emplace(raw);
+        if (added)
+            entry->second = Zelk::Strings::from_utf8(entry->first);
+        return entry->second;
     }
 
     // Handlers must not let exceptions pass through the parser: the first one is
@@ -1084,7 +1104,7 @@ struct XMLSerializer::ParserState
 
 void XMLSerializer::ParserState::start_element(const XML_Char* raw_name, const XML_Char** attributes)
 {
-    const std::wstring name = Zelk::Strings::from_utf8(raw_name);
+    const std::wstring& name = decode_name(raw_name);
     const Schema* schema = nullptr;
     DataItem* item = nullptr;
 
@@ -1118,7 +1138,7 @@ void XMLSerializer::ParserState::start_element(const XML_Char* raw_name, const X
     if ((schema->get_item_flags() & ITEM_FLAG_IGNORE_ATTRIBUTES) == 0)
     {
         for (const XML_Char** attribute = attributes; attribute[0]; attribute += 2)
-            read_attribute(*schema, *item, name, Zelk::Strings::from_utf8(attribute[0]), attribute[1]);
+            read_attribute(*schema, *item, name, decode_name(attribute[0]), attribute[1]);
         for (const std::wstring& parameter : schema->get_parameter_order())
         {
             if (schema->get_parameter(parameter).get_mode() == PARAMETER_REQUIRED)
@@ -1131,8 +1151,8 @@ void XMLSerializer::ParserState::start_element(const XML_Char* raw_name, const X
 void XMLSerializer::ParserState::read_attribute(const Schema& schema, DataItem& item, const std::wstring& element,
                                                 const std::wstring& attribute, const std::string& raw_value)
 {
-    std::wstring name = attribute;
     std::string language;
+    std::wstring unlocalized;
     const std::size_t hyphen = attribute.find(L'-');
     if (hyphen != std::wstring::npos)
     {
@@ -1140,8 +1160,9 @@ void XMLSerializer::ParserState::read_attribute(const Schema& schema, DataItem& 
             throw XMLContentError(format(L"Invalid attribute name '%ls', item '%ls' (%ls).", attribute.c_str(),
                                          element.c_str(), get_location().c_str()));
         language = Zelk::Strings::narrow(attribute.substr(hyphen + 1));
-        name = attribute.substr(0, hyphen);
+        unlocalized = attribute.substr(0, hyphen);
     }
+    const std::wstring& name = hyphen == std::wstring::npos ? attribute : unlocalized;
 
     if (ignore_unknown && !schema.has_parameter(name))
         return;
@@ -1177,13 +1198,13 @@ void XMLSerializer::ParserState::read_attribute(const Schema& schema, DataItem& 
         parameter.set_string(text);
         if (item.has_parameter(name))
             item.remove_parameter(name);
-        item.add_parameter(parameter);
+        item.add_parameter(std::move(parameter));
         return;
     }
 
     DataParameter parameter(declaration.get_type(), name);
     parse_value(parameter, value);
-    item.add_parameter(parameter);
+    item.add_parameter(std::move(parameter));
 }
 
 void XMLSerializer::ParserState::parse_value(DataParameter& parameter, const std::wstring& value)
@@ -1227,16 +1248,19 @@ void XMLSerializer::ParserState::parse_value(DataParameter& parameter, const std
         break;
     case TYPE_REAL:
     {
-        // The first "." stands for the C library's decimal point.
-        std::wstring text = value;
-        const std::size_t point = text.find(L'.');
+        // The first "." stands for the C library's decimal point; the text is copied only where that differs.
+        std::wstring text;
+        const std::size_t point = value.find(L'.');
         if (point != std::wstring::npos)
         {
             const char* decimal_point = std::localeconv()->decimal_point;
-            if (decimal_point && decimal_point[0])
+            if (decimal_point && decimal_point[0] && decimal_point[0] != '.')
+            {
+                text = value;
                 text[point] = Zelk::Strings::widen(std::string(1, decimal_point[0]))[0];
+            }
         }
-        const double real = std::wcstod(text.c_str(), nullptr);
+        const double real = std::wcstod(text.empty() ? value.c_str() : text.c_str(), nullptr);
         // Infinities and NaN never come from a file the system wrote and would
         // poison every computation that reads them.
         if (!std::isfinite(real))

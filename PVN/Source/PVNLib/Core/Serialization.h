@@ -297,6 +297,7 @@ public:
     DataParameter& get_parameter(const std::wstring& name);
     DataParameter& add_parameter(std::uint32_t type, const std::wstring& name);
     DataParameter& add_parameter(const DataParameter& parameter);
+    DataParameter& add_parameter(DataParameter&& parameter);
     void remove_parameter(const std::wstring& name);
 
     // Search of the children (normal ones first) by an equal parameter.
