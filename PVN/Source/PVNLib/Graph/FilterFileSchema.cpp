@@ -163,6 +163,14 @@ void declare_components(Schema& components, const wchar_t* excluded, Schema::Ite
     components.set_item_builder(build);
 }
 
+// The item of one registered class below the controls of a preset (none for a name no registry knows).
+void build_control_item(const std::wstring& name, Schema& controls)
+{
+    if (const auto functions = get_component_class_registry().find(name))
+        if (functions->create_preset_schema)
+            functions->create_preset_schema(controls);
+}
+
 // The rendering settings of a preset, and those the editor saves with the filter.
 void declare_settings(Schema& settings)
 {
@@ -191,12 +199,16 @@ void declare_preset(Schema& preset)
     add_parameter(preset, L"preview_image", TYPE_ID, PARAMETER_OPTIONAL);
     add_parameter(preset, L"notes", TYPE_STRING, PARAMETER_OPTIONAL);
 
+    // As for the components: a control class stored in normal items is declared on its first lookup.
     Schema& controls = add_required(preset, L"Controls");
     for (const auto& [name, functions] : get_component_class_registry().get_entries())
     {
-        if (functions.create_preset_schema)
+        if (functions.create_preset_schema &&
+            (functions.get_class_info_static == nullptr ||
+             functions.get_class_info_static().get_preset_kind() != normal_item_kind))
             functions.create_preset_schema(controls);
     }
+    controls.set_item_builder(&build_control_item);
 }
 
 void declare_editor_item(Schema& parent)
