@@ -16,7 +16,8 @@
 # "idle" machine too.
 # Then the start-up: BENCH_STARTS (default 20) renders of a 16 x 16 flat colour to an uncompressed TIFF on one
 # thread, with the median CPU, wall time and minor page faults of a run (the program's loading, relocation, its
-# resources and the task's set-up are almost all of it).
+# resources and the task's set-up are almost all of it), and as many runs of --help between them (the program's
+# start and end without a task).
 # The two runs of each filter must give the same bytes. On a shared machine compare ratios within one run.
 # PARVANE_BUILD_DIR chooses the build folder (default: build).
 set -euo pipefail
@@ -176,19 +177,24 @@ def start_up(count):
 </Tasks>
 """)
     env = dict(os.environ, HOME=os.path.join(work, "home"), TMPDIR=os.path.join(work, "tmp"))
-    cpu, wall, faults = [], [], []
+    # The program's start and end alone (--help), alternating with the task's runs.
+    runs = {"help": ([], [], []), "task": ([], [], [])}
     for _ in range(count):
-        start = time.monotonic()
-        child = subprocess.Popen([renderer, "tiny.xml"], cwd=work, env=env, stdout=subprocess.DEVNULL)
-        _, status, usage = os.wait4(child.pid, 0)
-        wall.append(time.monotonic() - start)
-        if status != 0 or not os.path.exists(os.path.join(work, "tiny.tif")):
-            sys.exit("cmdrenderer.sh: the start-up render failed")
-        cpu.append(usage.ru_utime + usage.ru_stime)
-        faults.append(usage.ru_minflt)
+        for key, argument in (("help", "--help"), ("task", "tiny.xml")):
+            cpu, wall, faults = runs[key]
+            start = time.monotonic()
+            child = subprocess.Popen([renderer, argument], cwd=work, env=env, stdout=subprocess.DEVNULL)
+            _, status, usage = os.wait4(child.pid, 0)
+            wall.append(time.monotonic() - start)
+            if status != 0 or (key == "task" and not os.path.exists(os.path.join(work, "tiny.tif"))):
+                sys.exit(f"cmdrenderer.sh: the start-up run '{argument}' failed")
+            cpu.append(usage.ru_utime + usage.ru_stime)
+            faults.append(usage.ru_minflt)
     median = lambda values: sorted(values)[len(values) // 2]
-    print(f"| start-up, 16x16 flat colour to TIFF ({count} runs, median) | 1 | CPU {median(cpu):.4f} s | "
-          f"wall {median(wall):.4f} s | {median(faults)} minor page faults |")
+    for key, label in (("help", "start-up, --help"), ("task", "start-up, 16x16 flat colour to TIFF")):
+        cpu, wall, faults = runs[key]
+        print(f"| {label} ({count} runs, median) | 1 | CPU {median(cpu):.4f} s | "
+              f"wall {median(wall):.4f} s | {median(faults)} minor page faults |")
 
 print()
 print("| run | threads | CPU | wall | page faults |")
