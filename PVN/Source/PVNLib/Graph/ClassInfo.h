@@ -32,6 +32,15 @@ enum ClassDomain : uint32_t
     CLASS_DOMAIN_GROUP = 2,
 };
 
+// How a class's item is stored in a file (its serialization kind) or in a preset (its preset kind).
+enum ClassItemKind : uint32_t
+{
+    CLASS_ITEM_NONE = 0,
+    CLASS_ITEM_NORMAL = 1,
+    CLASS_ITEM_UNIQUE = 2,
+    CLASS_ITEM_REQUIRED_UNIQUE = 3,
+};
+
 class ClassInfo
 {
 public:

@@ -27,20 +27,20 @@ namespace PVNLib
 
 class TheComponentDispatcher;
 
-// Adds the item of a class to a schema item by a serialization or preset kind: 0 adds nothing, 1, 2, 3
-// add a normal, unique or required-unique item. Returns the added item or null.
+// Adds the item of a class to a schema item by a serialization or preset kind (ClassItemKind). Returns the
+// added item or null.
 inline Serialization::Schema* add_class_schema_item(Serialization::Schema& parent, const std::wstring& class_name,
                                                     uint32_t kind)
 {
     switch (kind)
     {
-    case 0:
+    case CLASS_ITEM_NONE:
         return nullptr;
-    case 1:
+    case CLASS_ITEM_NORMAL:
         return &parent.add_item(class_name, Serialization::ITEM_NORMAL);
-    case 2:
+    case CLASS_ITEM_UNIQUE:
         return &parent.add_item(class_name, Serialization::ITEM_UNIQUE);
-    case 3:
+    case CLASS_ITEM_REQUIRED_UNIQUE:
         return &parent.add_item(class_name, Serialization::ITEM_REQUIRED_UNIQUE);
     default:
         throw Zelk::StateError(Zelk::Strings::format(L"Unexpected kind %i.", static_cast<int>(kind)));

@@ -15,9 +15,6 @@ namespace PVNLib
 namespace
 {
 
-// The serialization kind of a class stored as a normal item.
-constexpr uint32_t normal_item_kind = 1;
-
 bool is_preset_curve(const ComponentClassFunctions& functions)
 {
     return functions.create_component_schema != nullptr && functions.get_class_info_static != nullptr &&
@@ -47,7 +44,7 @@ std::unique_ptr<Serialization::Schema> create_curve_presets_schema()
     for (const auto& [class_name, functions] : get_component_class_registry().get_entries())
     {
         if (is_preset_curve(functions) &&
-            functions.get_class_info_static().get_serialization_kind() != normal_item_kind)
+            functions.get_class_info_static().get_serialization_kind() != CLASS_ITEM_NORMAL)
             functions.create_component_schema(*root);
     }
     root->set_item_builder(&build_curve_item);

@@ -136,16 +136,13 @@ void build_group_component_item(const std::wstring& name, Schema& components)
 
 // Whether a class's item is declared with the schema: the unique ones are (their order and whether one is
 // required count for every file), the others on their first lookup.
-// The serialization kind of a class stored as a normal item (add_class_schema_item).
-constexpr uint32_t normal_item_kind = 1;
-
 template <class Functions>
 bool declared_at_once(const Functions& functions)
 {
     if (!functions.create_component_schema)
         return false;
     return functions.get_class_info_static == nullptr ||
-           functions.get_class_info_static().get_serialization_kind() != normal_item_kind;
+           functions.get_class_info_static().get_serialization_kind() != CLASS_ITEM_NORMAL;
 }
 
 void declare_components(Schema& components, const wchar_t* excluded, Schema::ItemBuilder build)
@@ -205,7 +202,7 @@ void declare_preset(Schema& preset)
     {
         if (functions.create_preset_schema &&
             (functions.get_class_info_static == nullptr ||
-             functions.get_class_info_static().get_preset_kind() != normal_item_kind))
+             functions.get_class_info_static().get_preset_kind() != CLASS_ITEM_NORMAL))
             functions.create_preset_schema(controls);
     }
     controls.set_item_builder(&build_control_item);
