@@ -20,6 +20,7 @@
 #include "PVNLib/Filters/FilterInfo.h"
 #include "PVNLib/Rendering/RenderingManager.h"
 
+#include "Zelk_Core/Events.h"
 #include "Zelk_Graphics/ImageFile.h"
 #include "Zelk_Graphics/Pasteboard.h"
 #include "Zelk_IO/File.h"
@@ -27,6 +28,8 @@
 #include "Controls/Form.h"
 #include "Controls/Widgets/Label.h"
 #include "Controls/Widgets/PushButton.h"
+#include "Controls/Widgets/RadioButton.h"
+#include "Controls/Widgets/ValueControl.h"
 
 #include <QApplication>
 #include <QClipboard>
@@ -41,6 +44,8 @@
 #include <sys/resource.h>
 #include <filesystem>
 #include <fstream>
+#include <functional>
+#include <iterator>
 
 namespace
 {
@@ -197,6 +202,142 @@ TEST_F(BrowserSaveCopyTest, AnHdrSaveWithHdrClippingOnAsksWithTheHelpLink)
         EXPECT_EQ(links, std::vector<std::wstring>{L"Help: Anti-Aliasing"});
         EXPECT_EQ(fs::exists(folder / "clipped.pfm"), answer == L"Yes");
     }
+}
+
+// Counts the format requests that reach it and refuses them.
+struct CountedRequests
+{
+    void on_request(PVNCommon::BitmapFormatOptions::RequestChangesEventArgs& arguments)
+    {
+        ++count;
+        arguments.accepted = false;
+    }
+    int count = 0;
+};
+
+// Save Image As shows the chosen format's options window over the main window: OK writes the choice into
+// FileFormatOptions.xml at once (long before the shut-down writes it), Cancel leaves the file as it was and saves
+// no picture. Afterwards every format answers its requests through the handler it had before the save.
+TEST_F(BrowserSaveCopyTest, TheOptionsChosenForASaveAreWrittenToTheSettingsFileOnOk)
+{
+    PVNCommon::FileFormatOptions& formats = application->get_file_format_options();
+    const std::vector<PVNCommon::BitmapFormatOptions*> with_forms = {
+        &formats.get_bmp_options(), &formats.get_jpeg_options(), &formats.get_tiff_options(),
+        &formats.get_tga_options(), &formats.get_png_options(),  &formats.get_exr_options()};
+    ASSERT_NE(formats.get_png_options().bit_depth, 2u);
+    ASSERT_NE(formats.get_jpeg_options().quality, 20u);
+    const fs::path settings = home.data_folder() / "FileFormatOptions.xml";
+    const fs::path folder = home.root() / "pictures";
+    fs::create_directories(folder);
+    const auto bytes_of = [](const fs::path& file) {
+        std::ifstream in(file, std::ios::binary);
+        return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    };
+    // What the settings file holds, read by options of its own from a copy.
+    struct Stored
+    {
+        std::wstring default_format;
+        std::uint32_t png_depth = 0;
+        std::uint32_t jpeg_quality = 0;
+    };
+    const auto stored = [&] {
+        const fs::path copy = home.root() / "FileFormatOptions copy.xml";
+        fs::copy_file(settings, copy, fs::copy_options::overwrite_existing);
+        PVNCommon::FileFormatOptions read;
+        read.set_file_name(copy.wstring());
+        const Stored held{read.get_default_format(), read.get_png_options().bit_depth, read.get_jpeg_options().quality};
+        read.release();
+        return held;
+    };
+    const auto sixteen_bits = [](Controls::Form& form) {
+        auto* radio = find_control<Controls::RadioButton>(form, L"16 bit");
+        ASSERT_NE(radio, nullptr);
+        click_native(*radio);
+    };
+    const auto quality_20 = [](Controls::Form& form) {
+        auto* quality = find_control<Controls::ValueControl>(form);
+        ASSERT_NE(quality, nullptr);
+        quality->set_value(20);
+    };
+    struct Case
+    {
+        const wchar_t* format;
+        const char* name;
+        std::function<void(Controls::Form&)> change;
+        const wchar_t* button;
+        const wchar_t* title;
+        const char* picture;
+    };
+    const std::vector<Case> cases = {
+        {L"PNG", "png-cancelled", sixteen_bits, L"Cancel", L"PNG Options", nullptr},
+        {L"PNG", "png-16", sixteen_bits, L"OK", L"PNG Options", "png-16.png"},
+        {L"JPG", "jpeg-cancelled", quality_20, L"Cancel", L"JPEG Options", nullptr},
+        {L"JPG", "jpeg-20", quality_20, L"OK", L"JPEG Options", "jpeg-20.jpg"},
+    };
+    // The handlers bound before the save, counted.
+    CountedRequests before;
+    std::vector<std::unique_ptr<Zelk::Events::EventInvokeAdapter>> startup;
+    for (PVNCommon::BitmapFormatOptions* format : with_forms)
+    {
+        startup.push_back(format->take_request_changes_handler());
+        format->set_request_changes_handler(Zelk::Events::make_invoke_adapter(&before, &CountedRequests::on_request));
+    }
+    ScriptedAlerts alerts;
+    Zelk::OS::Environment& environment = application->get_environment();
+    for (const Case& test : cases)
+    {
+        SCOPED_TRACE(test.name);
+        const bool existed = fs::exists(settings);
+        const std::string earlier = existed ? bytes_of(settings) : std::string();
+        formats.set_default_format(test.format);
+        // The options window is changed and closed with the case's button; its title and parent are noted.
+        std::vector<std::pair<std::wstring, bool>> shown;
+        Controls::Form* answered = nullptr;
+        QTimer timer;
+        timer.setInterval(10);
+        QObject::connect(&timer, &QTimer::timeout, [&] {
+            Controls::Form* form = Controls::Form::get_running_form(environment);
+            if (form == nullptr || form == &window->get_form() || form == answered ||
+                form->get_text().find(L" Options") == std::wstring::npos)
+                return;
+            auto* button = find_control<Controls::PushButton>(*form, test.button);
+            if (button == nullptr)
+                return;
+            answered = form;
+            shown.emplace_back(form->get_text(), form->get_parent() == &window->get_form());
+            test.change(*form);
+            button->perform_click();
+        });
+        timer.start();
+        later({[&] { choose_in_save_panel(folder / test.name); }});
+        window->get_form().get_main_menu().get_item(Ids::SAVE_IMAGE_AS)->click();
+        ASSERT_TRUE(run_until([&] { return idle(); }, 60, false));
+        timer.stop();
+        EXPECT_EQ(shown, (std::vector<std::pair<std::wstring, bool>>{{test.title, true}}));
+        if (test.picture == nullptr)
+        {
+            EXPECT_EQ(fs::exists(settings), existed);
+            EXPECT_EQ(existed ? bytes_of(settings) : std::string(), earlier);
+        }
+        else
+        {
+            EXPECT_TRUE(fs::exists(folder / test.picture));
+            ASSERT_TRUE(fs::exists(settings));
+            const Stored held = stored();
+            EXPECT_EQ(held.default_format, test.format);
+            EXPECT_EQ(held.png_depth, 2u);
+            EXPECT_EQ(held.jpeg_quality, std::wstring(test.format) == L"JPG" ? 20u : formats.get_jpeg_options().quality);
+        }
+    }
+    // Only the confirmed saves wrote a picture.
+    EXPECT_EQ(std::distance(fs::directory_iterator(folder), fs::directory_iterator()), 2);
+    EXPECT_TRUE(alerts.messages().empty());
+    // Each format's earlier handler answers again; then the application's own come back.
+    for (PVNCommon::BitmapFormatOptions* format : with_forms)
+        EXPECT_FALSE(format->request_changes());
+    EXPECT_EQ(before.count, 6);
+    for (std::size_t index = 0; index < with_forms.size(); ++index)
+        with_forms[index]->set_request_changes_handler(startup[index].release());
 }
 
 TEST_F(BrowserSaveCopyTest, CopyImageOffersExactlyOpenExrThenPng)

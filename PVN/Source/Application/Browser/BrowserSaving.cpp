@@ -5,6 +5,7 @@
 #include "Application/Browser/FilterBrowserForm.h"
 #include "Application/Browser/BrowserFormParts.h"
 
+#include "Application/Browser/BrowserFormatHandlers.h"
 #include "Application/Browser/BrowserOperationHost.h"
 #include "Application/Services/FilterStorageVisual.h"
 #include "Application/Browser/SaveImageJob.h"
@@ -13,7 +14,6 @@
 #include "Application/Dialogs/FileProcessingForm.h"
 #include "Application/Dialogs/LinkedQuestions.h"
 #include "Application/Dialogs/MessageBoxKinds.h"
-#include "Application/Dialogs/FormatOptionsRequest.h"
 #include "Application/Documents/Model/Document.h"
 #include "Application/Documents/Views/DocumentView.h"
 #include "Application/Documents/Views/DocumentsViewControl.h"
@@ -88,19 +88,13 @@ void FilterBrowserForm::save_image()
     if (!chosen || chosen_path.empty())
         return;
     options.set_default_format(format_index);
-    // The format's options dialog over the window; a cancelled dialog ends the save.
-    bind_format_options_forms(options, [this] { return static_cast<Controls::Control*>(m_form.get()); }, nullptr);
+    // The format's options dialog over the window; a cancelled dialog ends the save. OK writes the options
+    // at once, as the application's own binding does, which comes back afterwards.
     bool accepted = false;
-    try
     {
+        BrowserFormatHandlers handlers(options, *m_form, [&application] { application.save_file_format_options(); });
         accepted = options.request_changes(format_index);
     }
-    catch (...)
-    {
-        unbind_format_options_forms(options);
-        throw;
-    }
-    unbind_format_options_forms(options);
     if (!accepted)
         return;
     const auto format_number = static_cast<std::uint32_t>(format_index);

@@ -168,7 +168,7 @@ void LocalApplication::construct(Interface interface)
     FormatOptionsForms::bind(
         m_file_format_options,
         [this]() -> Controls::Control* { return m_main_window ? &m_main_window->get_form() : nullptr; },
-        [this] { m_file_format_options.save(); });
+        [this] { save_file_format_options(); });
 
     const std::wstring& library_location = m_preferences.get_library_location();
     const std::wstring host = library_location.empty() ? std::wstring(UrlManager::DEFAULT_HOST) : library_location;
@@ -303,6 +303,11 @@ void LocalApplication::show_pending_notice()
     const std::wstring shown = std::move(*m_pending_notice);
     m_pending_notice->clear();
     show_message_box(Controls::NativeHandle(), shown, 0, 1, 0, 1);
+}
+
+void LocalApplication::save_file_format_options()
+{
+    run_saving([&] { m_file_format_options.save(); });
 }
 
 void LocalApplication::run_saving(const std::function<void()>& work)

@@ -125,6 +125,8 @@ public:
     PVNCommon::Preferences& get_preferences() { return m_preferences; }
     PVNCommon::Options& get_options() { return m_options; }
     PVNCommon::FileFormatOptions& get_file_format_options() { return m_file_format_options; }
+    // Writes "FileFormatOptions.xml" now (after an options form closed with OK); a write the disk refuses is told.
+    void save_file_format_options();
     PVNLib::CacheStorage& get_cache_storage() { return *m_cache_storage; }
     PVNImageIDConverter& get_image_id_converter() { return m_image_id_converter; }
     std::wstring image_id_to_path(const std::wstring& id) { return m_image_id_converter.convert(id); }
