@@ -7,12 +7,17 @@
 #include "Application/RendererReference.h"
 #include "Application/SaveAnswers.h"
 
+#include "Application/Browser/BrowserRenderStrip.h"
 #include "Application/Documents/Model/Document.h"
+
+#include "Controls/Menu.h"
+#include "Controls/Widgets/PushButton.h"
 
 #include "PVNCommon/FileFormatOptions.h"
 
 #include "PVNLib/DataExchange/DataExchange.h"
 #include "PVNLib/Imaging/ResultBitmapCache.h"
+#include "PVNLib/Rendering/RenderingManager.h"
 
 #include <filesystem>
 
@@ -63,6 +68,8 @@ protected:
     }
 
     PVNLib::FilterInfo filter;
+    // A second filter a test shows; the window holds it until the end.
+    PVNLib::FilterInfo second;
     fs::path folder;
     fs::path picture;
     // The renderer's picture of the filter over the picture.
@@ -115,6 +122,36 @@ TEST_F(BrowserFullSizeSaveTest, PreviewSizeRendersAtTheChosenSizeAndTheSaveFollo
     ASSERT_TRUE(run_until([&] { return window->is_preview_complete(); }, 120, false));
     EXPECT_TRUE(exchange().is_proxy_mode());
     EXPECT_EQ(rendered_size(), std::make_pair(600, 400));
+}
+
+// In draft mode (no anti-aliasing in the preview) a save renders at full quality first: with the finest
+// anti-aliasing chosen, an inclined checker saved in draft mode equals the one saved without it, and the preview
+// goes back to the draft mode and the reduced size.
+TEST_F(BrowserFullSizeSaveTest, ASaveInDraftModeWritesTheFullQualityPictureAndKeepsTheDraftMode)
+{
+    show_example(second, L"patterns/CheckerInclinedSolid.pvxml", L"CheckerDraftSave");
+    Controls::MainMenu& menu = window->get_form().get_main_menu();
+    for (const std::uint32_t id : {Ids::SAMPLES_65, Ids::ALL_PIXELS})
+        menu.get_item(id)->click();
+    ASSERT_TRUE(run_until([&] { return window->is_preview_complete(); }, 120, false));
+    ScriptedAlerts alerts;
+    application->get_file_format_options().set_default_format(L"PNG");
+    save(folder / "full.png");
+    PVN::Document& document = *window->get_active_document();
+    Controls::PushButton& draft = window->get_render_strip().get_draft_mode_button();
+    Controls::ControlNotificationEventArgs click(&draft);
+    draft.click_event.raise(click);
+    ASSERT_TRUE(document.is_draft_mode());
+    ASSERT_TRUE(run_until([&] { return window->is_preview_complete(); }, 120, false));
+    save(folder / "draft.png");
+    const Zelk::Graphics::BitmapRGBA_U8 saved = read_picture(folder / "draft.png");
+    EXPECT_EQ(std::make_pair(saved.get_width(), saved.get_height()), std::make_pair(1200, 800));
+    EXPECT_EQ(largest_difference(saved, read_picture(folder / "full.png")), 0);
+    EXPECT_TRUE(document.is_draft_mode());
+    EXPECT_TRUE(document.get_rendering_manager()->get_settings(false).antialiasing_off);
+    EXPECT_TRUE(draft.is_down());
+    EXPECT_TRUE(exchange().is_proxy_mode());
+    EXPECT_TRUE(alerts.messages().empty());
 }
 
 } // namespace

@@ -109,15 +109,18 @@ void FilterBrowserForm::save_image()
     m_images.hdr_colour_output = SaveImageRules::hdr_colour_output(channel, format_number, tiff_type);
     const std::wstring path = SaveImageRules::complete_file_name(chosen_path, format_number);
 
-    // The file is written from the full-size render.
+    // The file is written from the full-size render at full quality (no draft mode).
     PVNLib::DataExchange& exchange = *document.get_data_exchange();
     const bool was_reduced = exchange.is_proxy_mode();
-    const auto restore_preview = [this, was_reduced] {
+    const bool was_draft = document.is_draft_mode();
+    const auto restore_preview = [this, was_reduced, was_draft] {
         if (was_reduced && m_documents.active != nullptr && !m_documents.active->get_data_exchange()->is_proxy_mode())
         {
             set_preview_reduced(*m_documents.active, true);
             restart_preview();
         }
+        if (was_draft)
+            set_draft_mode(true);
     };
     try
     {
@@ -128,6 +131,8 @@ void FilterBrowserForm::save_image()
             if (Controls::FilterPreview* preview = active_preview())
                 preview->zoom_to_fit();
         }
+        if (was_draft)
+            set_draft_mode(false);
         if (!manager.is_rendering_complete())
         {
             m_images.waiting_for_render = true;
