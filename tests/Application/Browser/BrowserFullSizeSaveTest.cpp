@@ -9,6 +9,9 @@
 
 #include "Application/Browser/BrowserRenderStrip.h"
 #include "Application/Documents/Model/Document.h"
+#include "Application/Documents/Views/DocumentView.h"
+#include "Application/Documents/Views/DocumentsViewControl.h"
+#include "Application/Documents/Views/NotifyInterfaces.h"
 
 #include "Controls/Menu.h"
 #include "Controls/Widgets/PushButton.h"
@@ -152,6 +155,62 @@ TEST_F(BrowserFullSizeSaveTest, ASaveInDraftModeWritesTheFullQualityPictureAndKe
     EXPECT_TRUE(draft.is_down());
     EXPECT_TRUE(exchange().is_proxy_mode());
     EXPECT_TRUE(alerts.messages().empty());
+}
+
+// The draft mode reduces the preview of a picture larger than the reduced preview whatever size was chosen, and
+// leaving it gives the chosen size back. A size chosen in the draft mode waits, told by the draft notice, until the
+// draft mode ends; a save in the draft mode writes the picture's size.
+TEST_F(BrowserFullSizeSaveTest, TheDraftModeReducesThePreviewAndASizeChosenMeanwhileWaitsForItsEnd)
+{
+    Controls::MainMenu& menu = window->get_form().get_main_menu();
+    PVN::Document& document = *window->get_active_document();
+    PVN::INotifyManager& notices = *window->get_documents_view().find_view(&document)->get_notify_manager();
+    Controls::PushButton& draft = window->get_render_strip().get_draft_mode_button();
+    Controls::ControlNotificationEventArgs click(&draft);
+    const auto toggle_draft = [&] {
+        draft.click_event.raise(click);
+        return run_until([&] { return window->is_preview_complete(); }, 120, false);
+    };
+    const auto choose = [&](std::uint32_t id) {
+        menu.get_item(id)->click();
+        return run_until([&] { return window->is_preview_complete(); }, 120, false);
+    };
+    ASSERT_TRUE(choose(Ids::PREVIEW_ACTUAL));
+    ASSERT_FALSE(exchange().is_proxy_mode());
+    ASSERT_TRUE(toggle_draft());
+    EXPECT_TRUE(exchange().is_proxy_mode());
+    EXPECT_EQ(rendered_size(), std::make_pair(600, 400));
+    ASSERT_TRUE(toggle_draft());
+    EXPECT_FALSE(exchange().is_proxy_mode());
+    EXPECT_EQ(rendered_size(), std::make_pair(1200, 800));
+
+    // Reduced in the draft mode is what the preview shows already; Actual waits and says so.
+    ASSERT_TRUE(toggle_draft());
+    ASSERT_TRUE(choose(Ids::PREVIEW_REDUCED));
+    EXPECT_FALSE(notices.has_message(L"DraftModeSuppressMessageID"));
+    ASSERT_TRUE(choose(Ids::PREVIEW_ACTUAL));
+    EXPECT_TRUE(exchange().is_proxy_mode());
+    EXPECT_TRUE(menu.get_item(Ids::PREVIEW_ACTUAL)->is_checked());
+    EXPECT_TRUE(notices.has_message(L"DraftModeSuppressMessageID"));
+
+    ScriptedAlerts alerts;
+    application->get_file_format_options().set_default_format(L"PNG");
+    save(folder / "draft.png");
+    const Zelk::Graphics::BitmapRGBA_U8 saved = read_picture(folder / "draft.png");
+    EXPECT_EQ(std::make_pair(saved.get_width(), saved.get_height()), std::make_pair(1200, 800));
+    EXPECT_TRUE(document.is_draft_mode());
+    EXPECT_TRUE(exchange().is_proxy_mode());
+    EXPECT_TRUE(alerts.messages().empty());
+
+    ASSERT_TRUE(toggle_draft());
+    EXPECT_FALSE(exchange().is_proxy_mode());
+    EXPECT_EQ(rendered_size(), std::make_pair(1200, 800));
+    // Reduced chosen in the draft mode stays after it.
+    ASSERT_TRUE(toggle_draft());
+    ASSERT_TRUE(choose(Ids::PREVIEW_REDUCED));
+    ASSERT_TRUE(toggle_draft());
+    EXPECT_TRUE(exchange().is_proxy_mode());
+    EXPECT_EQ(rendered_size(), std::make_pair(600, 400));
 }
 
 } // namespace

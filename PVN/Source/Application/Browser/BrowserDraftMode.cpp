@@ -55,8 +55,16 @@ void FilterBrowserForm::set_draft_mode(bool draft)
 {
     if (m_documents.active == nullptr || m_documents.active->is_draft_mode() == draft)
         return;
-    set_document_draft_mode(*m_documents.active, draft);
+    Document& document = *m_documents.active;
+    set_document_draft_mode(document, draft);
     m_documents.render_strip->get_draft_mode_button().set_down(draft);
+    // The draft preview is reduced as well; without the draft mode the preview takes the size the user chose.
+    if (PVNLib::DataExchange* exchange = document.get_data_exchange())
+    {
+        const bool reduced = draft || document.is_reduced_preview();
+        if (reduced != exchange->is_proxy_mode() && (!reduced || exchange->get_proxy_sampling_rate() > 1))
+            set_preview_reduced(document, reduced);
+    }
     restart_preview();
 }
 

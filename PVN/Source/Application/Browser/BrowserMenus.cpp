@@ -220,11 +220,20 @@ void FilterBrowserForm::on_preview_size_item(std::uint32_t id)
     check_menu_item(id, true);
     if (m_documents.active == nullptr)
         return;
-    PVNLib::DataExchange& exchange = *m_documents.active->get_data_exchange();
+    Document& document = *m_documents.active;
+    PVNLib::DataExchange& exchange = *document.get_data_exchange();
     const bool reduced = id == Ids::PREVIEW_REDUCED;
+    // The size the user chose; the draft mode keeps its reduced preview until it is turned off.
+    document.set_reduced_preview(reduced);
     if (exchange.is_proxy_mode() == reduced)
         return;
-    set_preview_reduced(*m_documents.active, reduced);
+    if (document.is_draft_mode())
+    {
+        if (DocumentView* view = m_documents.view->find_view(&document))
+            view->show_draft_mode_notice();
+        return;
+    }
+    set_preview_reduced(document, reduced);
     if (is_render_ready())
         restart_preview();
 }

@@ -124,15 +124,16 @@ void FilterBrowserForm::save_image()
     };
     try
     {
-        if (was_reduced)
+        // The draft mode goes first: leaving it gives the preview the size the user chose, which may be reduced.
+        if (was_draft)
+            set_draft_mode(false);
+        if (exchange.is_proxy_mode())
         {
             set_preview_reduced(document, false);
             restart_preview();
             if (Controls::FilterPreview* preview = active_preview())
                 preview->zoom_to_fit();
         }
-        if (was_draft)
-            set_draft_mode(false);
         if (!manager.is_rendering_complete())
         {
             m_images.waiting_for_render = true;

@@ -585,7 +585,6 @@ void FilterBrowserForm::set_preview_reduced(Document& document, bool reduced)
     if (manager != nullptr)
         manager->stop_rendering();
     exchange->set_proxy_mode(reduced);
-    document.set_reduced_preview(reduced);
     if (manager != nullptr && document.get_filter() != nullptr)
     {
         // The filter renders at the working size. Its size in the picture's pixels stays: the output's shorter
