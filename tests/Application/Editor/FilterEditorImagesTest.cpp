@@ -615,9 +615,18 @@ TEST_F(FilterEditorImagesTest, SaveImageAsAsksForTheFormatsOptionsAndSavesWithTh
     EXPECT_EQ(std::distance(std::filesystem::directory_iterator(folder), std::filesystem::directory_iterator()), 2);
     using Kept = std::pair<std::uint32_t, std::uint32_t>;
     EXPECT_EQ(kept, (std::vector<Kept>{{png_depth, jpeg_quality}, {2, jpeg_quality}, {2, jpeg_quality}, {2, 20}}));
-    // The options stay chosen after the session.
+    // The options stay chosen after the session, and each OK wrote them to the settings file at once.
     EXPECT_EQ(formats.get_png_options().bit_depth, 2u);
     EXPECT_EQ(formats.get_jpeg_options().quality, 20u);
+    const std::filesystem::path settings = home.data_folder() / "FileFormatOptions.xml";
+    ASSERT_TRUE(std::filesystem::exists(settings));
+    const std::filesystem::path copy = home.root() / "FileFormatOptions copy.xml";
+    std::filesystem::copy_file(settings, copy);
+    PVNCommon::FileFormatOptions stored;
+    stored.set_file_name(copy.wstring());
+    EXPECT_EQ(stored.get_png_options().bit_depth, 2u);
+    EXPECT_EQ(stored.get_jpeg_options().quality, 20u);
+    stored.release();
     EXPECT_TRUE(alerts.messages().empty());
     EXPECT_TRUE(take_messages().empty());
 }

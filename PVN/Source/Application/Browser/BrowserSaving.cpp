@@ -5,13 +5,13 @@
 #include "Application/Browser/FilterBrowserForm.h"
 #include "Application/Browser/BrowserFormParts.h"
 
-#include "Application/Browser/BrowserFormatHandlers.h"
 #include "Application/Browser/BrowserOperationHost.h"
 #include "Application/Services/FilterStorageVisual.h"
 #include "Application/Browser/SaveImageJob.h"
 #include "Application/Browser/Logic/OutputGamma.h"
 #include "Application/Browser/Logic/SaveImageRules.h"
 #include "Application/Dialogs/FileProcessingForm.h"
+#include "Application/Dialogs/WindowFormatHandlers.h"
 #include "Application/Dialogs/LinkedQuestions.h"
 #include "Application/Dialogs/MessageBoxKinds.h"
 #include "Application/Documents/Model/Document.h"
@@ -92,7 +92,7 @@ void FilterBrowserForm::save_image()
     // at once, as the application's own binding does, which comes back afterwards.
     bool accepted = false;
     {
-        BrowserFormatHandlers handlers(options, *m_form, [&application] { application.save_file_format_options(); });
+        WindowFormatHandlers handlers(options, *m_form, [&application] { application.save_file_format_options(); });
         accepted = options.request_changes(format_index);
     }
     if (!accepted)

@@ -11,11 +11,11 @@
 #include "Application/Documents/Rendering/EditorPreviewRenderingStorage.h"
 #include "Application/Documents/Rendering/EditorThumbnailsRenderingStorage.h"
 #include "Application/Editor/EditorAutoPlacement.h"
-#include "Application/Editor/EditorFormatHandlers.h"
 #include "Application/Editor/EditorViewState.h"
 #include "Application/Editor/FilterEditorMenuIds.h"
 #include "Application/Editors/ControlPreviewForm.h"
 #include "Application/Dialogs/AboutPanel.h"
+#include "Application/Dialogs/WindowFormatHandlers.h"
 #include "Application/Panels/ComponentSettings.h"
 #include "Application/Panels/FilterControls.h"
 #include "Application/Panels/FilterPresetsPanel.h"
@@ -118,7 +118,8 @@ bool FilterEditorForm::edit_filter(PVNLib::FilterInfo*& filter, EditMode mode, P
                              : &storage.get_library_thumbnails();
 
     // Whatever the session set up is taken down on every way out, the formats' own handlers last.
-    const EditorFormatHandlers format_handlers(application.get_file_format_options(), *m_form);
+    const WindowFormatHandlers format_handlers(application.get_file_format_options(), *m_form,
+                                               [&application] { application.save_file_format_options(); });
     struct TearDown
     {
         FilterEditorForm& form;

@@ -1,4 +1,4 @@
-#include "Application/Browser/BrowserFormatHandlers.h"
+#include "Application/Dialogs/WindowFormatHandlers.h"
 
 #include "Application/Dialogs/FormatOptionsRequest.h"
 
@@ -9,8 +9,8 @@
 namespace PVN
 {
 
-BrowserFormatHandlers::BrowserFormatHandlers(PVNCommon::FileFormatOptions& options, Controls::Control& window,
-                                             std::function<void()> accepted)
+WindowFormatHandlers::WindowFormatHandlers(PVNCommon::FileFormatOptions& options, Controls::Control& window,
+                                           std::function<void()> accepted)
     : m_formats{&options.get_bmp_options(), &options.get_jpeg_options(), &options.get_tiff_options(),
                 &options.get_tga_options(),  &options.get_png_options(),  &options.get_exr_options()}
 {
@@ -18,15 +18,17 @@ BrowserFormatHandlers::BrowserFormatHandlers(PVNCommon::FileFormatOptions& optio
     for (std::size_t index = 0; index < FORMAT_COUNT; ++index)
     {
         m_kept[index] = m_formats[index]->take_request_changes_handler();
-        m_formats[index]->set_request_changes_handler(
-            new FormatOptionsRequest([owner] { return owner; }, accepted));
+        m_formats[index]->set_request_changes_handler(new FormatOptionsRequest([owner] { return owner; }, accepted));
     }
 }
 
-BrowserFormatHandlers::~BrowserFormatHandlers()
+WindowFormatHandlers::~WindowFormatHandlers()
 {
     for (std::size_t index = 0; index < FORMAT_COUNT; ++index)
+    {
         m_formats[index]->set_request_changes_handler(m_kept[index].release());
+        m_formats[index]->set_handler_disabled(false);
+    }
 }
 
 } // namespace PVN
