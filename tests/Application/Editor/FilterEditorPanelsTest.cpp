@@ -24,6 +24,7 @@
 #include "Controls/Widgets/ColorControl.h"
 #include "Controls/Widgets/ColorMapControl.h"
 #include "Controls/Widgets/ComboBox.h"
+#include "Controls/Widgets/Label.h"
 #include "Controls/Widgets/LockedControl.h"
 #include "Controls/Widgets/MappableControl.h"
 #include "Controls/Widgets/Panel.h"
@@ -943,6 +944,89 @@ TEST_F(FilterEditorPanelsTest, AWiredRequiredInputsRowNamesItsSourceAfterTheEven
                     expect_named(editor);
                 }},
                save_user_filter(text, L"Unwired"));
+}
+
+// A change of a property that alters its component's interface (Smudge's Orthogonal) rebuilds the settings rows,
+// whichever item they show, once the change's event has ended (a change made with one of the rows' own controls
+// finds them standing under its event); any other change reloads the values into the rows that stand.
+TEST_F(FilterEditorPanelsTest, AnInterfaceChangingPropertyRebuildsTheSettingsRowsAfterItsEventOthersReloadThem)
+{
+    const std::wstring mark = L"(marked)";
+    struct Case
+    {
+        const wchar_t* shown;
+        const wchar_t* property;
+        bool by_row;
+        bool rebuilt;
+    };
+    // Each property is one of the smudge's, toggled.
+    const Case cases[] = {
+        {L"noise", L"Orthogonal", false, true},
+        {L"noise", L"Reverse", false, false},
+        {L"smudge", L"Orthogonal", true, true},
+        {L"smudge", L"Reverse", true, false},
+    };
+    const auto marked = [mark](FilterEditorForm& editor) {
+        std::size_t count = 0;
+        for (const auto& row : editor.get_component_settings().get_rows())
+            count += row->m_label != nullptr && row->m_label->get_text() == mark ? 1 : 0;
+        return count;
+    };
+    const auto value = [](FilterEditorForm& editor, const wchar_t* property) {
+        return editor.get_workspace().get_component_manager()->get_component(L"smudge")->get_property(
+            property, PVNLib::PROPERTY_INTERFACE_ORDINARY);
+    };
+    std::vector<std::function<void(FilterEditorForm&)>> turns;
+    std::size_t labels = 0;
+    for (const Case& c : cases)
+    {
+        turns.push_back([&, c](FilterEditorForm& editor) {
+            PVNLib::ComponentManager& master = *editor.get_workspace().get_component_manager();
+            PVN::ComponentSettings& panel = editor.get_component_settings();
+            panel.show_filter_item(master.get_component(c.shown), false, 0);
+            labels = 0;
+            for (const auto& row : panel.get_rows())
+                if (row->m_label != nullptr)
+                {
+                    row->m_label->set_text(mark);
+                    ++labels;
+                }
+            ASSERT_GT(labels, 0u);
+            const std::uint64_t before = steps(editor);
+            const PVNLib::Property old_value = value(editor, c.property);
+            if (c.by_row)
+            {
+                Controls::CheckBox* box = nullptr;
+                for (const auto& row : panel.get_rows())
+                    if (row->m_property.get_name() == c.property)
+                        box = dynamic_cast<Controls::CheckBox*>(row->m_editor);
+                ASSERT_NE(box, nullptr);
+                box->set_checked(!box->is_checked());
+                Controls::ControlNotificationEventArgs click(box);
+                box->click_event.raise(click);
+            }
+            else
+            {
+                PVNLib::Property new_value = old_value;
+                new_value.set_bool(!old_value.get_bool());
+                editor.set_filter_item_property(*master.get_component(L"smudge"), old_value, new_value, false);
+            }
+            ASSERT_EQ(steps(editor), before + 1) << Zelk::Strings::to_utf8(c.property);
+            EXPECT_NE(value(editor, c.property).get_bool(), old_value.get_bool());
+            // Under the change's event every row stands.
+            EXPECT_EQ(marked(editor), labels);
+        });
+        turns.push_back([&, c](FilterEditorForm& editor) {
+            EXPECT_EQ(marked(editor), c.rebuilt ? 0u : labels)
+                << Zelk::Strings::to_utf8(c.shown) << " " << Zelk::Strings::to_utf8(c.property);
+            for (const auto& row : editor.get_component_settings().get_rows())
+                if (row->m_property.get_name() == c.property)
+                {
+                    EXPECT_TRUE(row->m_property.equals(value(editor, c.property)));
+                }
+        });
+    }
+    in_session(turns, example_filter("filters/smudge/SmudgeDefaults.pvxml"));
 }
 
 } // namespace

@@ -135,7 +135,7 @@ bool EditorWindowEvents::on_external_project_load(Zelk::OS::Environment&, PVNCom
 bool EditorWindowEvents::on_settings_rebuild(Zelk::OS::Environment&, ComponentSettingsRebuildEvent& event)
 {
     if (event.editor == &m_editor)
-        m_editor.reporting([&] { m_editor.rebuild_component_settings(event.item); });
+        m_editor.reporting([&] { m_editor.rebuild_component_settings(event.item, event.full); });
     return true;
 }
 

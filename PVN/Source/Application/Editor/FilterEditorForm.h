@@ -592,12 +592,12 @@ private:
     void apply_controls_order(std::uint32_t mode);
     void refresh_presets_panel();
     void refresh_settings_controls();
-    // The component settings panel shows the values of its item as they are now; rows that no longer fit the item
-    // are built anew on a later pass (rebuild_component_settings).
+    // The component settings panel shows the values of its item as they are now; rows that no longer fit the item,
+    // and with full every row, are built anew on a later pass (rebuild_component_settings).
     void refresh_component_settings(bool full);
-    // The rows built anew for the item, when the panel still shows it and its rows no longer fit (the posted
-    // rebuild of refresh_component_settings).
-    void rebuild_component_settings(const PVNLib::FilterItem* item);
+    // The rows built anew for the item, when the panel still shows it and its rows no longer fit or full asks for
+    // them (the posted rebuild of refresh_component_settings).
+    void rebuild_component_settings(const PVNLib::FilterItem* item, bool full);
     // A rendering setting's change in the preview (restarted, or stopped and started again); true when it changed.
     bool preview_settings_step(const std::function<bool(PVNLib::RenderingSettings&)>& change, bool restart,
                                const std::function<void()>& after_store = {});

@@ -353,23 +353,24 @@ void FilterEditorForm::refresh_component_settings(bool full)
     // A gesture of one of the panel's own controls shows its value already; its rows stay as they are.
     if (m_undo.is_locked())
         return;
-    // Values in place only: the change may come from one of the panel's own controls, which a new build would
+    // Values in place first: the change may come from one of the panel's own controls, which a new build would
     // delete under its own event. Rows that no longer fit the item (an input connected or disconnected changes
-    // its row's kind) are built anew on a later pass of the window's environment.
-    static_cast<void>(full);
-    if (m_component_settings->reload_values())
+    // its row's kind), and every row of a full refresh (a change of the component's interface), are built anew on
+    // a later pass of the window's environment.
+    if (m_component_settings->reload_values() && !full)
         return;
     if (Zelk::OS::Environment* environment = get_form().get_environment())
-        environment->post_event(ComponentSettingsRebuildEvent(this, m_component_settings->get_filter_item()));
+        environment->post_event(ComponentSettingsRebuildEvent(this, m_component_settings->get_filter_item(), full));
 }
 
-void FilterEditorForm::rebuild_component_settings(const PVNLib::FilterItem* item)
+void FilterEditorForm::rebuild_component_settings(const PVNLib::FilterItem* item, bool full)
 {
-    // Dropped when the panel has gone on to another item meanwhile, or when its rows fit again.
+    // Dropped when the panel has gone on to another item meanwhile, or, short of a full refresh, when its rows fit
+    // again.
     if (!m_component_settings || m_component_settings->get_filter_item() == nullptr ||
         m_component_settings->get_filter_item() != item)
         return;
-    if (!m_component_settings->reload_values())
+    if (full || !m_component_settings->reload_values())
         m_component_settings->refresh(true);
 }
 
