@@ -82,12 +82,14 @@ TEST(EditorImageRulesTest, VerifyImageFileNameAddsTheChosenExtensionOnlyToANameW
 TEST(EditorImageRulesTest, ANewPictureKeepsTheSizesRatioToItsShorterSide)
 {
     using PVN::EditorImageRules;
-    EXPECT_DOUBLE_EQ(EditorImageRules::size_ratio(800, 600, 300), 2.0);
-    EXPECT_DOUBLE_EQ(EditorImageRules::size_ratio(600, 800, 150), 4.0);
+    EXPECT_DOUBLE_EQ(EditorImageRules::size_ratio(800, 600, 300, 1), 2.0);
+    EXPECT_DOUBLE_EQ(EditorImageRules::size_ratio(600, 800, 150, 1), 4.0);
+    // The size counts in output pixels: a sampling rate of 2 halves it.
+    EXPECT_DOUBLE_EQ(EditorImageRules::size_ratio(800, 600, 300, 2), 4.0);
     // No ratio from a size or an output that gives none.
     for (const auto& [width, height, size] : {std::tuple{800, 600, 0.0}, std::tuple{0, 600, 100.0},
                                               std::tuple{800, 600, std::nan("")}, std::tuple{800, 600, -5.0}})
-        EXPECT_EQ(EditorImageRules::size_ratio(width, height, size), 0.0) << width << " " << size;
+        EXPECT_EQ(EditorImageRules::size_ratio(width, height, size, 1), 0.0) << width << " " << size;
     struct Case
     {
         std::int32_t width, height;

@@ -16,6 +16,7 @@
 #include "Application/Documents/Model/Document.h"
 #include "Application/Documents/Model/DocumentServices.h"
 #include "Application/Documents/Model/XProject.h"
+#include "Application/Documents/Rendering/EditorPreviewRenderingStorage.h"
 #include "Application/Editor/FilterEditorMenuIds.h"
 #include "Application/Panels/FilterPresetsPanel.h"
 
@@ -871,6 +872,89 @@ TEST_F(FilterEditorImagesTest, ABlankPictureMadeWhileThePreviewRendersReplacesIt
     editor.release();
     if (early == 0)
         GTEST_SKIP() << "the preview had rendered before each blank picture";
+    EXPECT_TRUE(take_messages().empty());
+}
+
+// Image > Blank... replaces the picture: the preview renders it through a storage of its own that keeps the lock and
+// the channels, the rendering size keeps its ratio to the picture's shorter side, and each new picture is counted
+// for the start tip, up to 3; a cancelled dialog changes none of it.
+TEST_F(FilterEditorImagesTest, ABlankPictureKeepsTheSizesRatioRendersThroughANewStorageAndIsCounted)
+{
+    PVNLib::FilterInfo* filter = save_user_filter(ParvaneApplicationTest::three_instance_filter(), L"Grouped");
+    ASSERT_NE(filter, nullptr);
+    PVNCommon::Preferences& preferences = PVN::LocalApplication::get_instance().get_preferences();
+    preferences.begin_update();
+    preferences.set_new_image_width(640);
+    preferences.set_new_image_height(320);
+    preferences.end_update();
+    FilterEditorForm editor(&window->get_form());
+    const auto storage = [&editor] {
+        return dynamic_cast<PVN::EditorPreviewRenderingStorage*>(&editor.get_preview_manager()->get_rendering_storage());
+    };
+    // The New Image window answers the key at once.
+    const auto blank = [&](int key) {
+        ParvaneApplicationTest::later({[&, key] {
+            if (Controls::Form* running = Controls::Form::get_running_form(application->get_environment()))
+                ParvaneApplicationTest::press_key(*running, key);
+        }});
+        editor.create_blank_image();
+    };
+    bool checked = false;
+    when([&] { return editor.get_preview_manager() != nullptr && editor.get_preview_manager()->is_rendering_complete(); },
+         [&] {
+             editor.lock_preview(L"blend", false);
+             const PVNLib::RenderingSettings settings = editor.get_preview_manager()->get_settings(true);
+             const double ratio = std::min(settings.output_width, settings.output_height) / settings.size;
+             const double size = editor.get_preview_manager()->get_settings(false).size;
+             const std::uint32_t count = preferences.get_new_open_images_count();
+             PVN::EditorPreviewRenderingStorage* before = storage();
+             ASSERT_NE(before, nullptr);
+             const std::uint64_t channels = before->get_export_channels();
+             std::int32_t width = 0;
+             std::int32_t height = 0;
+             exchange().get_image_size(width, height);
+             ASSERT_FALSE(width == 640 && height == 320);
+
+             blank(Qt::Key_Escape);
+             std::int32_t unchanged_width = 0;
+             std::int32_t unchanged_height = 0;
+             exchange().get_image_size(unchanged_width, unchanged_height);
+             EXPECT_EQ(unchanged_width, width);
+             EXPECT_EQ(unchanged_height, height);
+             EXPECT_EQ(storage(), before);
+             EXPECT_EQ(editor.get_preview_manager()->get_settings(false).size, size);
+             EXPECT_EQ(preferences.get_new_open_images_count(), count);
+
+             for (std::uint32_t round = 1; round <= 4; ++round)
+             {
+                 blank(Qt::Key_Return);
+                 exchange().get_image_size(width, height);
+                 EXPECT_EQ(width, 640);
+                 EXPECT_EQ(height, 320);
+                 PVN::EditorPreviewRenderingStorage* after = storage();
+                 ASSERT_NE(after, nullptr);
+                 EXPECT_NE(after, before) << round;
+                 EXPECT_TRUE(after->is_locked()) << round;
+                 ASSERT_NE(after->get_active_root(), nullptr);
+                 EXPECT_EQ(after->get_active_root()->get_name(), L"blend");
+                 EXPECT_EQ(after->get_export_channels(), channels);
+                 const double expected = 320 * exchange().get_proxy_scale() / ratio;
+                 EXPECT_NEAR(editor.get_preview_manager()->get_settings(false).size, expected, expected * 0.01) << round;
+                 EXPECT_EQ(preferences.get_new_open_images_count(), std::min(count + round, 3u));
+                 before = after;
+             }
+             when([&] { return editor.get_preview_manager()->is_rendering_complete(); },
+                  [&] {
+                      checked = true;
+                      editor.exit_editor();
+                  },
+                  "the blank picture's render");
+         },
+         "the editor");
+    PVNLib::FilterInfo* edited = filter;
+    editor.edit_filter(edited, FilterEditorForm::MODE_EDIT_USER_FILTER, my_filters());
+    editor.release();
+    EXPECT_TRUE(checked);
     EXPECT_TRUE(take_messages().empty());
 }
 

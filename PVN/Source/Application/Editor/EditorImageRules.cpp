@@ -90,12 +90,14 @@ bool EditorImageRules::accepts_paste(bool local_exchange, std::int32_t image_wid
     return local_exchange || (image_width == pasted_width && image_height == pasted_height);
 }
 
-double EditorImageRules::size_ratio(std::int32_t output_width, std::int32_t output_height, double size)
+double EditorImageRules::size_ratio(std::int32_t output_width, std::int32_t output_height, double size,
+                                    double sampling_rate)
 {
     const double side = std::min(output_width, output_height);
-    if (!std::isfinite(size) || size <= 0 || side <= 0)
+    const double pixels = size / sampling_rate;
+    if (!std::isfinite(pixels) || pixels <= 0 || side <= 0)
         return 0;
-    return side / size;
+    return side / pixels;
 }
 
 double EditorImageRules::size_for_picture(std::int32_t width, std::int32_t height, double proxy_scale, double ratio,

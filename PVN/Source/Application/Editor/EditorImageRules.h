@@ -44,9 +44,10 @@ public:
     static const std::vector<ClipboardFormat>& clipboard_formats();
 
     // A new picture keeps the filter's features in proportion to the picture: the ratio of the output's shorter
-    // side to the rendering size before the change (0 when it gives none), and the size for a working picture of
-    // width by height at the proxy scale under that ratio (the size unchanged without a ratio).
-    static double size_ratio(std::int32_t output_width, std::int32_t output_height, double size);
+    // side to the rendering size in output pixels (the size over the sampling rate) before the change (0 when it
+    // gives none), and the size for a working picture of width by height at the proxy scale under that ratio (the
+    // size unchanged without a ratio).
+    static double size_ratio(std::int32_t output_width, std::int32_t output_height, double size, double sampling_rate);
     static double size_for_picture(std::int32_t width, std::int32_t height, double proxy_scale, double ratio,
                                    double size);
 

@@ -54,6 +54,9 @@ public:
     double remembered_size_ratio = 0;
     std::int32_t remembered_width = 0;
     std::int32_t remembered_height = 0;
+    // The source picture is being reloaded in place (its selection dropped): the preview keeps its storage and
+    // its size.
+    bool reloading = false;
     // The last save or copy wrote linear values (the gamma notice tells about them).
     bool hdr_output = false;
     // A link of a notice was chosen (its id).

@@ -65,6 +65,7 @@ class PushButton;
 namespace PVNLib
 {
 class ControlComponent;
+class DataExchange;
 class FilterBinaryCache;
 class FilterCategory;
 class FileProcessingCompleteEvent;
@@ -652,7 +653,11 @@ private:
     void finish_image_loading(FileProcessingOperation::Outcome outcome, const Zelk::Exception* error, bool selection,
                               const std::wstring& remembered_path, const std::wstring& standard_id);
     void refill_recent_images();
+    // The preview follows a new source picture: its size, a preview storage of its own, the rendering size in
+    // proportion; the picture is counted.
     void on_source_image_changed();
+    // A new source picture of the window's own exchange counts for the start tip, up to 3.
+    void count_new_open_image(PVNLib::DataExchange& data);
     // Takes the rendering size's ratio to the picture before a new or pasted picture replaces it.
     void remember_image_proportions();
     void resume_after_image_change();

@@ -12,6 +12,7 @@
 #include "Application/Documents/Rendering/EditorPreviewRenderingStorage.h"
 #include "Application/Editor/EditorImageRules.h"
 #include "Application/Editor/EditorImageWork.h"
+#include "Application/Editor/EditorStateRules.h"
 #include "Application/Panels/EditorMapImageMenu.h"
 #include "Application/Editor/FilterEditorMenuIds.h"
 #include "Application/Services/UserWords.h"
@@ -26,6 +27,7 @@
 #include "PVNCommon/Preferences/Preferences.h"
 #include "PVNCommon/StandardImages.h"
 #include "PVNLib/DataExchange/DataExchange.h"
+#include "PVNLib/Graph/FilterComponent.h"
 #include "PVNLib/Imaging/ResultBitmapCache.h"
 #include "PVNLib/Rendering/RenderingManager.h"
 
@@ -354,21 +356,55 @@ void FilterEditorForm::on_source_image_changed()
     // picture (a render restarted since the picture was made may be running).
     if (m_preview_manager && m_preview_manager->has_rendering_storage())
         m_preview_manager->stop_rendering();
+    if (m_images.reloading || !m_preview_manager)
+    {
+        if (Document* document = DocumentServices::get().get_active_document())
+            document->update_result_caches();
+        resume_after_image_change();
+        count_new_open_image(data);
+        return;
+    }
+    m_preview_manager->stop_rendering();
+    // The preview renders the new picture through a storage of its own, which keeps the lock and the channels.
+    if (!m_preview_storage || m_preview_storage->get_root_component() == nullptr)
+        throw Zelk::StateError(L"Missing root component for preview rendering storage.");
+    PVNLib::FilterComponent* locked =
+        m_preview_storage->is_locked() ? dynamic_cast<PVNLib::FilterComponent*>(m_preview_storage->get_active_root())
+                                       : nullptr;
+    const std::uint64_t channels = m_preview_storage->get_export_channels();
+    m_preview_manager->reset_rendering_storage();
+    std::unique_ptr<EditorPreviewRenderingStorage> old_storage = std::move(m_preview_storage);
+    Zelk::ReleaseGuard old_guard(*old_storage);
     if (Document* document = DocumentServices::get().get_active_document())
         document->update_result_caches();
-    if (m_preview_manager)
-    {
-        m_preview_manager->stop_rendering();
-        PVNLib::RenderingSettings settings = m_preview_manager->get_settings(false);
-        settings.output_width = width;
-        settings.output_height = height;
-        // A new or pasted picture keeps the filter's features in proportion to the picture.
-        settings.size = EditorImageRules::size_for_picture(width, height, data.get_proxy_scale(),
-                                                           m_images.remembered_size_ratio, settings.size);
-        m_images.remembered_size_ratio = 0;
-        m_preview_manager->set_settings(settings);
-    }
+    PVNLib::RenderingSettings settings = m_preview_manager->get_settings(false);
+    m_preview_storage = std::make_unique<EditorPreviewRenderingStorage>(
+        &m_visible_rect,
+        editor_progressive_passes(LocalApplication::get_instance().get_options().get_progressive_passes(),
+                                  static_cast<std::int32_t>(settings.supersampling_kernel),
+                                  m_preview_manager->get_output_type()));
+    m_preview_storage->set_root_component(old_storage->get_root_component());
+    if (locked != nullptr)
+        m_preview_storage->lock_preview(locked);
+    m_preview_storage->set_export_channels(channels);
+    m_preview_manager->set_rendering_storage(m_preview_storage.get());
+    old_guard.release();
+    old_storage.reset();
+
+    settings.output_width = width;
+    settings.output_height = height;
+    // A new or pasted picture keeps the filter's features in proportion to the picture.
+    settings.size = EditorImageRules::size_for_picture(width, height, data.get_proxy_scale(),
+                                                       m_images.remembered_size_ratio, settings.size);
+    m_images.remembered_size_ratio = 0;
+    m_preview_manager->set_settings(settings);
+    refresh_randomize(false);
     resume_after_image_change();
+    count_new_open_image(data);
+}
+
+void FilterEditorForm::count_new_open_image(PVNLib::DataExchange& data)
+{
     if (data.is_local())
     {
         PVNCommon::Preferences& preferences = LocalApplication::get_instance().get_preferences();
@@ -382,12 +418,14 @@ void FilterEditorForm::remember_image_proportions()
 {
     PVNLib::DataExchange& data = exchange();
     data.get_image_size(m_images.remembered_width, m_images.remembered_height);
+    if (m_images.reloading)
+        return;
     m_images.remembered_size_ratio = 0;
     if (m_preview_manager)
     {
         const PVNLib::RenderingSettings settings = m_preview_manager->get_settings(true);
-        m_images.remembered_size_ratio =
-            EditorImageRules::size_ratio(settings.output_width, settings.output_height, settings.size);
+        m_images.remembered_size_ratio = EditorImageRules::size_ratio(settings.output_width, settings.output_height,
+                                                                      settings.size, settings.sampling_rate);
     }
 }
 
@@ -479,17 +517,20 @@ void FilterEditorForm::clear_selection_image()
     if (!data.is_local() || m_images.is_running())
         return;
     allow_rendering(false);
+    m_images.reloading = true;
     try
     {
         data.remove_mask();
     }
     catch (...)
     {
+        m_images.reloading = false;
         allow_rendering(true);
         throw;
     }
     allow_rendering(true);
     resume_after_image_change();
+    m_images.reloading = false;
 }
 
 void FilterEditorForm::on_copy_image_progress(PVNLib::FileProcessingProcessEvent&)
