@@ -1093,3 +1093,96 @@ TEST_F(FilterEditorHostImagesTest, APasteOnePixelWiderThanTheHostsPictureIsRefus
 }
 
 } // namespace
+
+namespace
+{
+
+// A photo opened in the editor shows in the thumbnails of the boxes it feeds: each box's thumbnail is the
+// component's render of the whole picture scaled down to the box (not one flat colour of a 1 x 1 render, nor the
+// picture shown before).
+TEST_F(FilterEditorImagesTest, TheThumbnailOfABoxFedByAPhotoIsTheComponentsRenderScaledDown)
+{
+    namespace fs = std::filesystem;
+    const fs::path example = fs::path(PARVANE_EXAMPLES_DIR) / "filters" / "color" / "BrightnessContrast.pvxml";
+    std::ifstream file(example);
+    PVNLib::FilterInfo* filter = save_user_filter(std::string(std::istreambuf_iterator<char>(file), {}), L"Punch");
+    ASSERT_NE(filter, nullptr);
+    const fs::path folder = home.root() / "pictures";
+    fs::create_directories(folder);
+    const fs::path picture = folder / "photo.png";
+    // Smooth ramps in every channel, so that a sample between pixels is the value there.
+    constexpr int WIDTH = 1200;
+    constexpr int HEIGHT = 800;
+    {
+        Zelk::Graphics::BitmapRGBA_U8 bitmap(WIDTH, HEIGHT);
+        for (int y = 0; y < HEIGHT; ++y)
+            for (int x = 0; x < WIDTH; ++x)
+                bitmap.get_row(y)[x] = {{static_cast<std::uint8_t>(40 + x * 170 / WIDTH),
+                                         static_cast<std::uint8_t>(40 + y * 170 / HEIGHT),
+                                         static_cast<std::uint8_t>(200 - (x + y) * 150 / (WIDTH + HEIGHT)), 255}};
+        Zelk::IO::File out(picture.wstring(), Zelk::IO::File::mode_create);
+        Zelk::Graphics::write_png(bitmap, out, Zelk::Graphics::png_rgba, Zelk::Graphics::png_channel_8_bits,
+                                  Zelk::Graphics::png_compression_fast);
+        out.release();
+    }
+    const Zelk::Graphics::BitmapRGBA_U8 reference =
+        ParvaneApplicationTest::render_with_renderer(example, picture, folder / "reference.png");
+    ASSERT_EQ(reference.get_width(), WIDTH);
+    ASSERT_EQ(reference.get_height(), HEIGHT);
+
+    FilterEditorForm editor(&window->get_form());
+    const auto rendered = [&] {
+        return editor.get_form().is_enabled() && editor.get_preview_manager() != nullptr &&
+               editor.get_preview_manager()->is_rendering_complete() &&
+               editor.get_thumbnails_manager()->is_rendering_complete();
+    };
+    const auto photo = [&] {
+        std::int32_t width = 0;
+        std::int32_t height = 0;
+        exchange().get_image_size(width, height);
+        return width == WIDTH && height == HEIGHT && rendered();
+    };
+    bool checked = false;
+    when(rendered,
+         [&] {
+             editor.load_image(picture.wstring(), FilterEditorForm::IMAGE_FROM_FILE, FilterEditorForm::IMAGE_MAIN);
+             when(photo,
+                  [&] {
+                      checked = true;
+                      PVNLib::RenderingBlock& block = editor.get_workspace().get_preview_block(
+                          *editor.get_workspace().get_component_manager()->get_component(L"adjust"));
+                      ASSERT_FALSE(block.is_high_precision());
+                      const int size = block.get_width();
+                      ASSERT_EQ(block.get_height(), size);
+                      int largest = 0;
+                      int lowest = 255;
+                      int highest = 0;
+                      for (int y = 0; y < size; ++y)
+                          for (int x = 0; x < size; ++x)
+                          {
+                              const auto& shown = block.get_low_precision_bitmap().get_row(y)[x].channels;
+                              const auto& rendered_there =
+                                  reference.get_row((2 * y + 1) * HEIGHT / (2 * size))[(2 * x + 1) * WIDTH / (2 * size)]
+                                      .channels;
+                              for (int c = 0; c < 3; ++c)
+                              {
+                                  const int level = static_cast<int>(std::lround(shown[c] * 255));
+                                  largest = std::max(largest, std::abs(level - int(rendered_there[c])));
+                                  lowest = std::min(lowest, level);
+                                  highest = std::max(highest, level);
+                              }
+                          }
+                      EXPECT_LE(largest, 3);
+                      EXPECT_GT(highest - lowest, 100);
+                      editor.exit_editor();
+                  },
+                  "the photo's thumbnails");
+         },
+         "the editor's start");
+    PVNLib::FilterInfo* edited = filter;
+    editor.edit_filter(edited, FilterEditorForm::MODE_EDIT_USER_FILTER, nullptr);
+    editor.release();
+    EXPECT_TRUE(checked);
+}
+
+} // namespace

@@ -50,6 +50,8 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
+
 #include <fstream>
 #include <iterator>
 
@@ -403,20 +405,49 @@ TEST_F(FilterEditorWindowPartsTest, AFilterWithoutAStoredLayoutOpensWithNoTwoBox
     editor.release();
 }
 
-// The pure red of a free required input's label, counted over the painted workspace.
-std::size_t red_label_pixels(Controls::FilterEditor& workspace)
+// Where the painted workspace shows the pure red of a free required input's label (a thumbnail may show it too).
+struct RedPixels
 {
-    const auto& pixels = workspace.paint_offscreen().get_bitmap();
-    std::size_t count = 0;
-    for (std::int32_t y = 0; y < pixels.get_height(); ++y)
+    std::int32_t width = 0;
+    std::vector<bool> red;
+
+    explicit RedPixels(Controls::FilterEditor& workspace)
     {
-        const std::uint8_t* row = pixels.get_row_data(y);
-        for (std::int32_t x = 0; x < pixels.get_width(); ++x)
-            if (row[4 * x] >= 200 && row[4 * x + 1] <= 80 && row[4 * x + 2] <= 80)
-                ++count;
+        const auto& pixels = workspace.paint_offscreen().get_bitmap();
+        width = pixels.get_width();
+        for (std::int32_t y = 0; y < pixels.get_height(); ++y)
+        {
+            const std::uint8_t* row = pixels.get_row_data(y);
+            for (std::int32_t x = 0; x < pixels.get_width(); ++x)
+                red.push_back(row[4 * x] >= 200 && row[4 * x + 1] <= 80 && row[4 * x + 2] <= 80);
+        }
     }
-    return count;
-}
+    // The red pixels within the rectangle (left, top, right, bottom; inclusive).
+    std::size_t count(const std::array<std::int32_t, 4>& area) const
+    {
+        std::size_t found = 0;
+        for (std::size_t i = 0; i < red.size(); ++i)
+        {
+            const auto x = static_cast<std::int32_t>(i) % width;
+            const auto y = static_cast<std::int32_t>(i) / width;
+            found += red[i] && x >= area[0] && x <= area[2] && y >= area[1] && y <= area[3] ? 1 : 0;
+        }
+        return found;
+    }
+    // The bounds of the pixels red here but not in the other painting.
+    std::array<std::int32_t, 4> new_since(const RedPixels& other) const
+    {
+        std::array<std::int32_t, 4> area{INT32_MAX, INT32_MAX, -1, -1};
+        for (std::size_t i = 0; i < red.size() && i < other.red.size(); ++i)
+            if (red[i] && !other.red[i])
+            {
+                const auto x = static_cast<std::int32_t>(i) % width;
+                const auto y = static_cast<std::int32_t>(i) / width;
+                area = {std::min(area[0], x), std::min(area[1], y), std::max(area[2], x), std::max(area[3], y)};
+            }
+        return area;
+    }
+};
 
 TEST_F(FilterEditorWindowPartsTest, AnInputFreedAndConnectedAgainRepaintsItsLabelAndThumbnailsThroughUndoAndRedo)
 {
@@ -436,21 +467,24 @@ TEST_F(FilterEditorWindowPartsTest, AnInputFreedAndConnectedAgainRepaintsItsLabe
         ASSERT_NE(input, nullptr);
         // At actual size: zoomed out, the rows' names are not drawn.
         workspace.zoom_to_actual_size();
-        const std::size_t connected = red_label_pixels(workspace);
+        const RedPixels connected(workspace);
         Controls::FilterEditor::ComponentConnectDisconnectEventArgs drag_off(&workspace, nullptr, nullptr, input);
         workspace.m_on_component_connect_disconnect.raise(drag_off);
         // The gesture's end repaints the row it started on; the undo and the redo repaint on their own.
         workspace.update_connection_point_info(*input, true);
         ASSERT_FALSE(input->is_connected());
-        const std::size_t freed = red_label_pixels(workspace);
-        EXPECT_GT(freed, connected + 20);
+        const RedPixels freed(workspace);
+        // Counted where the freed label turned red: a thumbnail that a render finishing meanwhile draws (its
+        // pictures may be red) is no part of it.
+        const std::array<std::int32_t, 4> label = freed.new_since(connected);
+        EXPECT_GT(freed.count(label), connected.count(label) + 20);
         editor.get_undo_list().undo();
         ASSERT_TRUE(input->is_connected());
-        EXPECT_EQ(red_label_pixels(workspace), connected);
+        EXPECT_EQ(RedPixels(workspace).count(label), connected.count(label));
         // The thumbnails stopped by the undo render again.
         EXPECT_TRUE(run_until([&] { return editor.get_thumbnails_manager()->is_rendering_complete(); }, 10));
         editor.get_undo_list().redo();
-        EXPECT_EQ(red_label_pixels(workspace), freed);
+        EXPECT_EQ(RedPixels(workspace).count(label), freed.count(label));
     });
     editor.release();
 }

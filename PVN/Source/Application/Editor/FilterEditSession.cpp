@@ -11,6 +11,7 @@
 #include "Application/Documents/Rendering/EditorPreviewRenderingStorage.h"
 #include "Application/Documents/Rendering/EditorThumbnailsRenderingStorage.h"
 #include "Application/Editor/EditorAutoPlacement.h"
+#include "Application/Editor/EditorStateRules.h"
 #include "Application/Editor/EditorViewState.h"
 #include "Application/Editor/FilterEditorMenuIds.h"
 #include "Application/Editors/ControlPreviewForm.h"
@@ -301,6 +302,14 @@ void FilterEditorForm::restore_view_state(const PVNLib::FilterInfo* filter)
     if (item != nullptr && item->has_item(L"FilterEditor"))
         workspace.load_layout(item->get_item(L"FilterEditor"));
     workspace.set_thumbnail_size(static_cast<std::uint32_t>(state.thumbnail_size));
+    // The thumbnails render at the boxes' size, in the proportion the filter's preset gives the output.
+    if (m_thumbnails_manager && m_thumbnails_manager->has_filter())
+    {
+        const Controls::FilterEditor::Point extent = workspace.get_thumbnail_extent();
+        PVNLib::RenderingSettings settings = m_thumbnails_manager->get_settings(false);
+        fit_thumbnail_settings(settings, extent.x.get_value(), extent.y.get_value());
+        m_thumbnails_manager->set_settings(settings);
+    }
     // A file without the editor's layout (the factory filters among them) has every box at the origin.
     if (item != nullptr && !item->has_item(L"FilterEditor"))
         EditorAutoPlacement::place_workspace(workspace);

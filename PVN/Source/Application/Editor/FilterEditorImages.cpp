@@ -399,6 +399,8 @@ void FilterEditorForm::on_source_image_changed()
     m_images.remembered_size_ratio = 0;
     m_preview_manager->set_settings(settings);
     refresh_randomize(false);
+    // Every box's thumbnail may show the picture; none of their sources changed, so each is asked for anew.
+    refresh_thumbnails(1);
     resume_after_image_change();
     count_new_open_image(data);
 }
