@@ -19,7 +19,11 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
 #include <cmath>
+#include <condition_variable>
+#include <memory>
+#include <mutex>
 #include <filesystem>
 #include <thread>
 #include <fstream>
@@ -406,6 +410,123 @@ TEST_F(DataExchangeTest, StreamedPicturesCutShortReleaseTheThreadsWaitingForThei
         EXPECT_THROW(exchange.get_histogram(nullptr), Zelk::Exception) << kept;
         exchange.release();
     }
+}
+
+// A gate in a file being read: reads that would pass its byte wait there until it opens.
+struct ReadGate
+{
+    std::mutex mutex;
+    std::condition_variable changed;
+    std::int64_t at = 0;
+    bool reached = false;
+    bool open = false;
+
+    // True once a read waits at the gate (false after the guard against a hang).
+    bool await_reached()
+    {
+        std::unique_lock<std::mutex> lock(mutex);
+        return changed.wait_for(lock, std::chrono::seconds(60), [&] { return reached; });
+    }
+    void let_through()
+    {
+        {
+            std::lock_guard<std::mutex> lock(mutex);
+            open = true;
+        }
+        changed.notify_all();
+    }
+};
+
+// A file in memory read through a gate.
+class GatedStream : public Zelk::IO::MemoryStream
+{
+public:
+    GatedStream(std::vector<std::uint8_t>& bytes, std::shared_ptr<ReadGate> gate)
+        : MemoryStream(bytes.data(), static_cast<std::int64_t>(bytes.size())), m_gate(std::move(gate))
+    {
+    }
+
+    void read(std::uint64_t size, void* buffer) override
+    {
+        if (get_position() + static_cast<std::int64_t>(size) > m_gate->at)
+        {
+            std::unique_lock<std::mutex> lock(m_gate->mutex);
+            m_gate->reached = true;
+            m_gate->changed.notify_all();
+            m_gate->changed.wait(lock, [&] { return m_gate->open; });
+        }
+        MemoryStream::read(size, buffer);
+    }
+
+private:
+    std::shared_ptr<ReadGate> m_gate;
+};
+
+// While its file is still being read, a streamed picture gives the rows already in, and its reader goes on
+// ahead of the rows asked for instead of waiting for the render to ask for the next strip: with the render on
+// the first strip only, the read reaches a gate three quarters into the file. Once through, every pixel is the
+// one a whole read gives.
+TEST_F(DataExchangeTest, AStreamedPictureGivesItsFirstRowsWhileItsReaderGoesOnAhead)
+{
+    G::BitmapRGBA_U8 picture(256, 2048);
+    for (int y = 0; y < 2048; ++y)
+        for (int x = 0; x < 256; ++x)
+        {
+            // Noise that zlib cannot shrink, so that the file's bytes follow its rows.
+            const std::uint32_t h = (static_cast<std::uint32_t>(x) * 2654435761u) ^ (static_cast<std::uint32_t>(y) * 40503u + 977u);
+            const std::uint32_t v = h * 2246822519u ^ (h >> 13);
+            picture.get_row(y)[x] = {{static_cast<std::uint8_t>(v), static_cast<std::uint8_t>(v >> 8),
+                                      static_cast<std::uint8_t>(v >> 16), 255}};
+        }
+    PictureFile file = PictureFile::png(picture);
+    DataExchange whole(&storage, true, 2.2);
+    PictureFile(file).read([&](Zelk::IO::Stream& stream) { whole.set_image(stream); });
+
+    auto gate = std::make_shared<ReadGate>();
+    gate->at = static_cast<std::int64_t>(file.bytes.size() * 3 / 4);
+    DataExchange exchange(&storage, true, 2.2);
+    exchange.set_image_streamed(Zelk::SharedObjectRef<Zelk::IO::Stream>(new GatedStream(file.bytes, gate)));
+    auto cache = exchange.get_image_cache();
+    auto expected = whole.get_image_cache();
+    const std::int32_t strip = cache->get_cell_size().height;
+    ASSERT_LT(strip * 4, 2048);
+    int mismatches = 0;
+    const auto compare_rows = [&](std::int32_t top, std::int32_t bottom) {
+        for (std::int32_t y = top; y < bottom; ++y)
+            for (std::int32_t x = 0; x < 256; ++x)
+            {
+                double got[4], want[4];
+                cache->get_color(got, x, y, false);
+                expected->get_color(want, x, y, false);
+                for (int k = 0; k < 4; ++k)
+                    mismatches += got[k] != want[k];
+            }
+    };
+    compare_rows(0, strip);
+    cache->release_current_cell();
+    const bool reached = gate->await_reached();
+    EXPECT_TRUE(reached) << "the reader stopped before the gate, waiting for the render to ask for more rows";
+    EXPECT_EQ(mismatches, 0) << "rows given while the file was read";
+    gate->let_through();
+    compare_rows(0, 2048);
+    cache->release_current_cell();
+    expected->release_current_cell();
+    EXPECT_EQ(mismatches, 0);
+    EXPECT_NO_THROW(exchange.finish_image_read());
+    cache.reset();
+    expected.reset();
+    exchange.release();
+    whole.release();
+}
+
+// The reader keeps half the strips of the picture's budget read ahead of the render, one strip at least.
+TEST(StreamedImageBudget, TheReadAheadIsHalfTheBudgetsStripsAndOneAtLeast)
+{
+    constexpr std::uint64_t MiB = std::uint64_t(1) << 20;
+    EXPECT_EQ(StreamedImage::read_ahead_strips(16 * MiB, 4 * MiB), 2) << "4096 x 4096, 8 bits";
+    EXPECT_EQ(StreamedImage::read_ahead_strips(256 * MiB, 29 * MiB), 4) << "eight strips and some";
+    EXPECT_EQ(StreamedImage::read_ahead_strips(32 * MiB, 16 * MiB), 1) << "two wide strips";
+    EXPECT_EQ(StreamedImage::read_ahead_strips(10 * MiB, 16 * MiB), 1) << "a budget below a strip";
 }
 
 // A streamed picture keeps a quarter of its cells resident, within the floor and the ceiling, under a quarter

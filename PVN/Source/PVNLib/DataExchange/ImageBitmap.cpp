@@ -281,7 +281,7 @@ void ImageBitmap::fetch_scanline(const void* buffer, int pixel_format, int row, 
         m_progress_callback(m_user_data, m_scanline_count, get_height());
     ++m_scanline_count;
     if (m_observer != nullptr)
-        m_observer->row_stored(row);
+        m_observer->rows_stored(row, 1);
 }
 
 void ImageBitmap::gather_row(const void* buffer, int pixel_format, int row, double exponent)
@@ -335,8 +335,7 @@ void ImageBitmap::store_gathered()
             block.fetch_scanline(source, m_gathered_format, first + k - rect.top, m_gathered_exponent);
         x = rect.right;
     }
-    for (std::int32_t k = 0; k < count; ++k)
-        m_observer->row_stored(first + k);
+    m_observer->rows_stored(first, count);
 }
 
 void ImageBitmap::store_scanline(void*, int, int, bool)

@@ -22,14 +22,14 @@ class ImageBitmap : public Zelk::Graphics::BitmapBase, public virtual Zelk::Feat
 {
 public:
     // A reader of the cache on other threads while the rows come in: told of the cache once it exists (shared
-    // from then on, so that a second reset is refused) and of every row once it is in the cache, on the
-    // reading thread; row_stored may wait, and raise to end the reading. With an observer the bitmap builds no
-    // histogram (take_histogram gives null).
+    // from then on, so that a second reset is refused) and of the rows once they are in the cache (rows that
+    // follow one another at once), on the reading thread; rows_stored may wait, and raise to end the reading.
+    // With an observer the bitmap builds no histogram (take_histogram gives null).
     class Observer
     {
     public:
         virtual void cache_created(const Zelk::SharedObjectRef<ImageBitmapCache>& cache) = 0;
-        virtual void row_stored(std::int32_t row) = 0;
+        virtual void rows_stored(std::int32_t first, std::int32_t count) = 0;
 
     protected:
         ~Observer() = default;

@@ -43,7 +43,7 @@ StreamedImage::StreamedImage(DataExchange* exchange, Zelk::SharedObjectRef<Zelk:
         read();
     }
     std::unique_lock<std::mutex> lock(m_mutex);
-    m_changed.wait(lock, [&] { return m_cache || m_done; });
+    m_changed.wait(lock, [&] { return m_cache || m_done.load(std::memory_order_relaxed); });
     if (!m_cache)
     {
         lock.unlock();
@@ -95,12 +95,12 @@ void StreamedImage::read()
     t_reading = nullptr;
     {
         std::lock_guard<std::mutex> lock(m_mutex);
-        m_done = true;
         m_error = error;
         m_metadata = std::move(metadata);
         m_gamma_applied = applied;
         if (m_cache)
             m_cache->set_row_arrival(nullptr);
+        m_done.store(true, std::memory_order_release);
     }
     m_changed.notify_all();
 }
@@ -111,25 +111,40 @@ std::uint64_t StreamedImage::resident_bytes(std::uint64_t picture, std::uint64_t
     return std::max(std::min(share, limit / 4), 2 * strip);
 }
 
+std::int32_t StreamedImage::read_ahead_strips(std::uint64_t resident, std::uint64_t strip)
+{
+    const std::uint64_t strips = strip == 0 ? 2 : resident / strip;
+    return static_cast<std::int32_t>(std::clamp<std::uint64_t>(strips / 2, 1, 1u << 16));
+}
+
 void StreamedImage::cache_created(const Zelk::SharedObjectRef<ImageBitmapCache>& cache)
 {
     const BitmapCache::Size size = cache->get_wrap_size();
     const BitmapCache::Size cell = cache->get_cell_size();
+    const std::uint64_t strip = ImageBitmapCache::get_block_data_size(cache->get_channel_format(), size.width,
+                                                                       cell.height);
+    std::int32_t read_ahead = 1;
     // The picture's cells keep to a budget of their own (resident_bytes).
     if (CacheStorage* storage = cache->get_storage())
     {
-        const std::uint64_t strip = ImageBitmapCache::get_block_data_size(cache->get_channel_format(), size.width,
-                                                                           cell.height);
         const std::uint64_t picture = ImageBitmapCache::get_block_data_size(cache->get_channel_format(), size.width,
                                                                              size.height);
-        storage->set_cache_budget(cache.get(), resident_bytes(picture, strip, storage->get_limit()));
+        const std::uint64_t resident = resident_bytes(picture, strip, storage->get_limit());
+        storage->set_cache_budget(cache.get(), resident);
+        read_ahead = read_ahead_strips(resident, strip);
     }
     {
         std::lock_guard<std::mutex> lock(m_mutex);
         m_height = size.height;
         m_strip_height = cell.height;
-        m_strip_rows.assign(static_cast<std::size_t>((size.height + cell.height - 1) / cell.height), 0);
-        m_demand = 2 * cell.height;
+        const auto strips = static_cast<std::size_t>((size.height + cell.height - 1) / cell.height);
+        m_strip_rows.assign(strips, 0);
+        m_strip_in = std::make_unique<std::atomic<bool>[]>(strips);
+        for (std::size_t k = 0; k < strips; ++k)
+            m_strip_in[k].store(false, std::memory_order_relaxed);
+        m_read_ahead = static_cast<std::int32_t>(
+            std::min<std::int64_t>(std::int64_t(read_ahead) * cell.height, size.height));
+        m_demand.store(std::min(cell.height + m_read_ahead, m_height), std::memory_order_relaxed);
         m_cache = cache;
         cache->set_row_arrival(this);
     }
@@ -142,37 +157,58 @@ bool StreamedImage::is_strip_in(std::size_t strip) const
     return m_strip_rows[strip] >= std::min(m_strip_height, m_height - top);
 }
 
-void StreamedImage::row_stored(std::int32_t row)
+void StreamedImage::rows_stored(std::int32_t first, std::int32_t count)
 {
     std::unique_lock<std::mutex> lock(m_mutex);
-    const auto strip = static_cast<std::size_t>(row / m_strip_height);
-    if (strip < m_strip_rows.size())
+    bool strip_completed = false;
+    for (std::int32_t row = first; row < first + count; ++row)
     {
+        const auto strip = static_cast<std::size_t>(row / m_strip_height);
+        if (row < 0 || strip >= m_strip_rows.size())
+            continue;
         ++m_strip_rows[strip];
         ++m_rows;
         if (is_strip_in(strip))
-            m_changed.notify_all();
+        {
+            m_strip_in[strip].store(true, std::memory_order_release);
+            strip_completed = true;
+        }
     }
-    m_changed.wait(lock, [&] { return m_cancelled || m_finishing || m_waiting != 0 || m_rows < m_demand; });
+    if (strip_completed)
+        m_changed.notify_all();
+    m_changed.wait(lock, [&] {
+        return m_cancelled || m_finishing || m_waiting != 0 || m_rows < m_demand.load(std::memory_order_relaxed);
+    });
     if (m_cancelled)
         throw Zelk::FileProcessingCanceled(L"Loading has been cancelled");
 }
 
 void StreamedImage::await_rows(std::int32_t top, std::int32_t bottom)
 {
-    if (t_reading == this)
+    if (t_reading == this || m_done.load(std::memory_order_acquire))
+        return;
+    // Set before the cache is shared: no thread reaches here before cache_created.
+    const auto strips = static_cast<std::int32_t>(m_strip_rows.size());
+    if (strips == 0)
+        return;
+    const auto strip = static_cast<std::size_t>(std::clamp(top / m_strip_height, 0, strips - 1));
+    const std::int32_t wanted = std::min(bottom + m_read_ahead, m_height);
+    // The strip is in and the reader already reads ahead of these rows: no lock.
+    if (m_strip_in[strip].load(std::memory_order_acquire) && wanted <= m_demand.load(std::memory_order_relaxed))
         return;
     std::unique_lock<std::mutex> lock(m_mutex);
-    if (m_done || m_strip_rows.empty())
+    if (m_done.load(std::memory_order_relaxed))
         return;
-    const auto strip = static_cast<std::size_t>(std::clamp(top / m_strip_height, 0,
-                                                            static_cast<std::int32_t>(m_strip_rows.size()) - 1));
-    m_demand = std::max(m_demand, std::min(bottom + m_strip_height, m_height));
+    if (wanted > m_demand.load(std::memory_order_relaxed))
+    {
+        m_demand.store(wanted, std::memory_order_relaxed);
+        m_changed.notify_all();
+    }
     if (is_strip_in(strip))
         return;
     ++m_waiting;
     m_changed.notify_all();
-    m_changed.wait(lock, [&] { return m_done || is_strip_in(strip); });
+    m_changed.wait(lock, [&] { return m_done.load(std::memory_order_relaxed) || is_strip_in(strip); });
     --m_waiting;
 }
 
@@ -213,7 +249,7 @@ void StreamedImage::finish()
     std::unique_lock<std::mutex> lock(m_mutex);
     m_finishing = true;
     m_changed.notify_all();
-    m_changed.wait(lock, [&] { return m_done; });
+    m_changed.wait(lock, [&] { return m_done.load(std::memory_order_relaxed); });
     if (m_error)
         std::rethrow_exception(m_error);
 }

@@ -1,10 +1,13 @@
 // A source picture read from its file on a thread of its own while the render reads it: the rows are decoded
-// as far as the render has asked for them and one strip of cells beyond, so that a picture of any size enters
-// memory as the render goes. A thread taking a cell of the image cache whose rows are not in yet waits for
-// them (the reading thread goes on while anyone waits). The cells of the picture keep within a budget of
-// their own in the cache storage; those that leave it go to the scratch file and come back from it. The
-// metadata and the outcome of the read are known once every row is in (finish); the histogram is built from
-// the cache when it is first asked for, with the sums of the rows one after the other as a reading builds it.
+// as far as the render has asked for them and a read-ahead of half the picture's resident budget beyond (a
+// strip of cells at least), so that a picture of any size enters memory as the render goes and the reading
+// thread, which one zlib stream or one file keeps alone, goes on while the render works on the rows it has.
+// A thread taking a cell of the image cache whose rows are not in yet waits for them (the reading thread goes
+// on while anyone waits); one whose strip is in and whose rows the read-ahead already covers takes no lock.
+// The cells of the picture keep within a budget of their own in the cache storage; those that leave it go to
+// the scratch file and come back from it. The metadata and the outcome of the read are known once every row is
+// in (finish); the histogram is built from the cache when it is first asked for, with the sums of the rows one
+// after the other as a reading builds it.
 #pragma once
 
 #include "PVNLib/DataExchange/ImageBitmap.h"
@@ -14,6 +17,7 @@
 #include "Zelk_Core/Threading.h"
 #include "Zelk_Graphics/ImageFile.h"
 
+#include <atomic>
 #include <condition_variable>
 #include <cstdint>
 #include <exception>
@@ -44,6 +48,10 @@ public:
     // that is less, and two strips at least. A render reading its rows in order keeps the strips in flight;
     // one reading out of order widens the budget as it comes back to cells that left.
     static std::uint64_t resident_bytes(std::uint64_t picture, std::uint64_t strip, std::uint64_t limit);
+    // The strips the reader keeps read beyond the furthest row asked for, under a budget of `resident` bytes
+    // in strips of `strip` bytes: half the strips of the budget, one at least. The render's own strips in
+    // flight take the other half.
+    static std::int32_t read_ahead_strips(std::uint64_t resident, std::uint64_t strip);
 
     // Reads the stream from its current position (owned from here on, released at the end of the read).
     // Returns once the picture's size is read and its cache exists; a stream that no reader accepts raises
@@ -67,7 +75,7 @@ private:
     static void thread_procedure(void* parameter);
     void read();
     void cache_created(const Zelk::SharedObjectRef<ImageBitmapCache>& cache) override;
-    void row_stored(std::int32_t row) override;
+    void rows_stored(std::int32_t first, std::int32_t count) override;
     void await_rows(std::int32_t top, std::int32_t bottom) override;
     bool is_strip_in(std::size_t strip) const;
 
@@ -83,15 +91,20 @@ private:
     std::condition_variable m_changed;
     std::int32_t m_height = 0;
     std::int32_t m_strip_height = 1;
+    // Rows the reader keeps read beyond the furthest row asked for.
+    std::int32_t m_read_ahead = 1;
     // Rows in per strip of cells, and in all.
     std::vector<std::int32_t> m_strip_rows;
     std::int32_t m_rows = 0;
-    // The reader goes on while fewer rows than this are in, while someone waits for rows, or once finishing.
-    std::int32_t m_demand = 0;
+    // Per strip, whether all its rows are in: set under m_mutex, read without it by await_rows.
+    std::unique_ptr<std::atomic<bool>[]> m_strip_in;
+    // The reader goes on while fewer rows than this are in, while someone waits for rows, or once finishing
+    // (changed under m_mutex, read without it by await_rows).
+    std::atomic<std::int32_t> m_demand{0};
     std::int32_t m_waiting = 0;
     bool m_finishing = false;
     bool m_cancelled = false;
-    bool m_done = false;
+    std::atomic<bool> m_done{false};
     std::exception_ptr m_error;
 
     std::mutex m_histogram_mutex;
