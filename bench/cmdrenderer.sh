@@ -14,6 +14,11 @@
 # each run adds the processors the hypervisor took from this machine meanwhile (the steal time of /proc/stat, in
 # processors' worth over the run): on a virtual machine a host busy with other guests takes processors from an
 # "idle" machine too.
+# Then the Gaussian blur (sigma 10.5, blurs/GaussianPeer.pvxml) of a BENCH_SIZE 8-bit RGB plasma PNG at zlib level 1
+# (bench/tools/plasma_png.c) into an 8-bit PNG at zlib level 1, on one thread, on every processor held to four of
+# them (taskset: the renderer still starts a thread per processor of the machine) and on every processor: the
+# source is one zlib stream that one thread inflates while the render reads the rows already in, so this row
+# shows how far the render scales past the reading. The three runs must give the same bytes.
 # Then the start-up: BENCH_STARTS (default 20) renders of a 16 x 16 flat colour to an uncompressed TIFF on one
 # thread, with the median CPU, wall time and minor page faults of a run (the program's loading, relocation, its
 # resources and the task's set-up are almost all of it), and as many runs of --help between them (the program's
@@ -41,6 +46,9 @@ work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 mkdir -p "$work/home" "$work/tmp"
 cp "$root/examples/filters/FlatColor.pvxml" "$work/FlatColor.pvxml"
+cp "$root/examples/filters/blurs/GaussianPeer.pvxml" "$work/GaussianPeer.pvxml"
+cc -O2 -o "$work/plasma_png" "$root/bench/tools/plasma_png.c" -lpng
+"$work/plasma_png" "$size" "$work/plasma.png"
 
 # Not exec: the shell stays to run the clean-up trap when the timing ends.
 python3 - "$renderer" "$conversion" "$work" "$size" "$heavy_size" "$iterations" <<'PYTHON'
@@ -73,25 +81,35 @@ loop = f"""\t\t<Loop id="loop">
 heavy = heavy.replace("\t</Components>", loop + "\t</Components>", 1).replace('map_type="10"', 'map_type="1"', 1)
 open(os.path.join(work, "Heavy.pvxml"), "w").write(heavy)
 
-def run(filter_name, side, multithreading, output):
+def run(filter_name, side, multithreading, output, source=None, processors_held=None):
     tasks = os.path.join(work, "tasks.xml")
+    image = f'<Image value="{source}"/>' if source else f'<Image value="" width="{side}" height="{side}"/>'
+    result = (f'<Result path="{output}" format="PNG"><Options><BitDepth value="8"/><ImageCompression value="FAST"/>'
+              f'<IncludeTransparency value="false"/></Options></Result>' if output.endswith(".png")
+              else f'<Result path="{output}" format="BMP"/>')
+    # A source picture is taken as it is and its result saved without dithering, as the peers do.
+    plain = '<Dither value="false"/>' if source else ""
+    gamma = '\n\t\t<Gamma><GammaValue value="1"/><GammaCorrection value="false"/></Gamma>' if source else ""
     with open(tasks, "w") as f:
         f.write(f"""<?xml version="1.0" encoding="utf-8"?>
 <Tasks>
 \t<Task>
-\t\t<Image value="" width="{side}" height="{side}"/>
+\t\t{image}
 \t\t<Selection value=""/>
-\t\t<Result path="{output}" format="BMP"/>
-\t\t<RenderingOptions><UseMultithreading value="{'true' if multithreading else 'false'}"/></RenderingOptions>
+\t\t{result}
+\t\t<RenderingOptions><UseMultithreading value="{'true' if multithreading else 'false'}"/>{plain}</RenderingOptions>
 \t\t<Filter value="{filter_name}"/>
-\t\t<Preset value="0"/>
+\t\t<Preset value="0"/>{gamma}
 \t</Task>
 </Tasks>
 """)
     env = dict(os.environ, HOME=os.path.join(work, "home"), TMPDIR=os.path.join(work, "tmp"))
     stolen_before = steal_ticks()
     start = time.monotonic()
-    child = subprocess.Popen([renderer, "tasks.xml"], cwd=work, env=env, stdout=subprocess.PIPE)
+    command = [renderer, "tasks.xml"]
+    if processors_held:
+        command = ["taskset", "-c", f"0-{processors_held - 1}"] + command
+    child = subprocess.Popen(command, cwd=work, env=env, stdout=subprocess.PIPE)
     moments, text, pending = {}, [], b""
     while True:
         chunk = os.read(child.stdout.fileno(), 65536)
@@ -161,6 +179,24 @@ for label, filter_name, side in (("flat colour", "FlatColor.pvxml", size), ("hea
           f"{one['wall'] / many['wall']:.2f}x | CPU x{many['cpu'] / one['cpu']:.2f} | | | {same} |")
     if one["data"] != many["data"]:
         sys.exit(f"cmdrenderer.sh: {label}: one thread and {processors} threads gave different pictures")
+print()
+print(f"Gaussian blur, sigma 10.5, of a {size}x{size} 8-bit plasma PNG (zlib 1) to an 8-bit PNG (zlib 1)")
+print()
+print("| run | processors | rendering | whole run | CPU | stolen | peak MiB | render speed-up |")
+print("|---|---|---|---|---|---|---|---|")
+gaussian = []
+for label, multithreading, held in (("1 thread", False, None), (f"{processors} threads", True, min(4, processors)),
+                                    (f"{processors} threads", True, None)):
+    r = run("GaussianPeer.pvxml", size, multithreading, f"gaussian_{len(gaussian)}.png",
+            source=os.path.join(work, "plasma.png"), processors_held=held)
+    gaussian.append(r)
+    print(f"| {label} | {held or (1 if not multithreading else processors)} | {r['rendering']:.3f} | {r['wall']:.3f} | "
+          f"{r['cpu']:.3f} | {r['stolen']:.1f} | {r['peak'] / 1024:.0f} | "
+          f"{gaussian[0]['rendering'] / r['rendering']:.2f}x |")
+if any(r["data"] != gaussian[0]["data"] for r in gaussian):
+    sys.exit("cmdrenderer.sh: the Gaussian blur gave different pictures on one thread and on many")
+print(f"| CPU 1 to {processors} | | | | x{gaussian[2]['cpu'] / gaussian[0]['cpu']:.2f} | | | same bytes |")
+
 def start_up(count):
     tasks = os.path.join(work, "tiny.xml")
     with open(tasks, "w") as f:
