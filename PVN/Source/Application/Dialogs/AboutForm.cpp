@@ -2,10 +2,10 @@
 
 #include "Application/Dialogs/LegalNotices.h"
 #include "Application/Dialogs/AboutText.h"
+#include "Application/Services/ServicesHost.h"
 #include "Application/Services/UrlManager.h"
 #include "Application/Services/UserInterfaceHelpers.h"
 #include "Application/Services/BuildInfo.h"
-#include "Application/Startup/LocalApplication.h"
 
 #include "Controls/Widgets/Panel.h"
 #include "Controls/Widgets/PushButton.h"
@@ -47,7 +47,7 @@ AboutForm::AboutForm(Controls::Control* parent) : ModalForm(parent, WIDTH, HEIGH
         m_tabs->select_tab(m_about_page);
         m_about_text->set_script(make_about_script());
         m_legal_text->set_script(make_legal_notices_script(
-            read_legal_notices(LocalApplication::get_instance().get_resource_path(L"LegalNotices.txt"))));
+            read_legal_notices(ServicesHost::get().get_resource_path(L"LegalNotices.txt"))));
         get_form().set_default_button(add_button(L"OK", {425, 268, 500, 292}, 1, RESULT_OK));
         get_form().m_show_event.set_handler(Zelk::Events::make_invoke_adapter(this, &AboutForm::on_show));
     });
@@ -77,7 +77,7 @@ Controls::ScriptBasedControl* AboutForm::add_page(const wchar_t* caption, Contro
 std::wstring AboutForm::make_about_script()
 {
     const BuildInfo::VersionInfo& version = BuildInfo::get_version_info();
-    UrlManager& urls = LocalApplication::get_instance().get_url_manager();
+    UrlManager& urls = ServicesHost::get().get_url_manager();
     std::wstring script = Zelk::Strings::format(L"[\rsize=Medium]\r%ls %hs", get_product_name().c_str(),
                                                 version.version_text.c_str());
     script += L"[\rbr]\r[\rsize=Small]\r";

@@ -1,9 +1,9 @@
 #include "Application/Dialogs/AboutPanel.h"
 
 #include "Application/Dialogs/AboutText.h"
+#include "Application/Services/ServicesHost.h"
 #include "Application/Services/UrlManager.h"
 #include "Application/Services/UserInterfaceHelpers.h"
-#include "Application/Startup/LocalApplication.h"
 
 #include "Controls/Widgets/ScriptBasedControl.h"
 
@@ -29,7 +29,7 @@ constexpr std::int32_t REWARDS_PAGE = 9;
 AboutLibraryRecord library_record(const PVNLib::FilterInfo& info)
 {
     const auto* library_info = Zelk::checked_cast<PVNLib::LibraryFilterInfo>(&info);
-    PVNLib::FilterStorage* storage = LocalApplication::get_instance().get_filter_storage();
+    PVNLib::FilterStorage* storage = ServicesHost::get().get_filter_storage();
     const std::int32_t id = library_info->get_library_id();
     if (storage == nullptr || !storage->get_library_structure().has_family(id))
         throw Zelk::RuntimeError(Zelk::Strings::format(L"Filter family (%i) could not be found.", id));
@@ -102,7 +102,7 @@ void AboutPanel::set_filter_info(const PVNLib::FilterInfo* info, bool update_mod
             set_script(std::wstring());
             return;
         }
-        const UrlManager& urls = LocalApplication::get_instance().get_url_manager();
+        const UrlManager& urls = ServicesHost::get().get_url_manager();
         set_script(make_newer_program_text(update->name, update->author,
                                            urls.get_tracked_url(UrlManager::PROGRAM_DOWNLOAD)));
         return;
@@ -120,7 +120,7 @@ void AboutPanel::set_filter_info(const PVNLib::FilterInfo* info, bool update_mod
     if (!info->is_user_filter())
     {
         input.library = library_record(*info);
-        const UrlManager& urls = LocalApplication::get_instance().get_url_manager();
+        const UrlManager& urls = ServicesHost::get().get_url_manager();
         input.rewards_link = urls.get_tracked_url(REWARDS_PAGE);
         input.permalink_address = library_page(urls.get_url(UrlManager::LIBRARY_FILTER, true), input.library->library_id);
         input.permalink_link = urls.get_redirect_url(input.permalink_address);

@@ -5,11 +5,12 @@
 #include "Application/Dialogs/DialogLayout.h"
 #include "Application/Dialogs/FileProcessingForm.h"
 #include "Application/Documents/Model/Artboard.h"
+#include "Application/Documents/Model/DocumentServices.h"
 #include "Application/Documents/Model/ProjectImage.h"
 #include "Application/Documents/Model/XProject.h"
 #include "Application/Services/HelpManager.h"
 #include "Application/Services/MessageBoxes.h"
-#include "Application/Startup/LocalApplication.h"
+#include "Application/Services/ServicesHost.h"
 
 #include "PVNCommon/Preferences/Preferences.h"
 #include "PVNLib/Imaging/CacheStorage.h"
@@ -67,7 +68,7 @@ bool choose_files(Controls::Control* owner, std::vector<std::wstring>& paths)
 // What the caches can hold in memory and, beyond it, in scratch files.
 std::uint64_t application_room()
 {
-    PVNLib::CacheStorage& storage = LocalApplication::get_instance().get_cache_storage();
+    PVNLib::CacheStorage& storage = *DocumentServices::get().get_cache_storage();
     const std::uint64_t limit = storage.get_limit();
     const std::uint64_t scratch = Zelk::IO::get_free_space(storage.get_temporary_path());
     return scratch > UINT64_MAX - limit ? UINT64_MAX : limit + scratch;
@@ -238,7 +239,7 @@ bool ArtboardPropertiesForm::execute(Artboard* artboard, bool create)
     get_form().center(false);
     m_create = create;
     m_artboard = artboard;
-    PVNCommon::Preferences& preferences = LocalApplication::get_instance().get_preferences();
+    PVNCommon::Preferences& preferences = ServicesHost::get().get_preferences();
     const PVNCommon::Preferences::Color& defaults = preferences.get_new_image_color();
     const double default_color[4] = {defaults.red, defaults.green, defaults.blue, defaults.alpha};
     const auto default_width = static_cast<std::int32_t>(std::min<std::uint32_t>(preferences.get_new_image_width(), INT32_MAX));
@@ -345,7 +346,7 @@ void ArtboardPropertiesForm::write_result()
         const double color[4] = {picked.red, picked.green, picked.blue, picked.alpha};
         artboard.set_color(color);
         artboard.set_size(width, height);
-        PVNCommon::Preferences& preferences = LocalApplication::get_instance().get_preferences();
+        PVNCommon::Preferences& preferences = ServicesHost::get().get_preferences();
         preferences.begin_update();
         try
         {
@@ -460,7 +461,7 @@ void ArtboardPropertiesForm::on_swatch_click(Controls::ControlNotificationEventA
 
 void ArtboardPropertiesForm::on_help(Controls::ControlNotificationEventArgs&)
 {
-    LocalApplication::get_instance().get_help_manager().show_help(&get_form(), HELP_TOPIC, L"", L"");
+    ServicesHost::get().get_help_manager().show_help(&get_form(), HELP_TOPIC, L"", L"");
 }
 
 void ArtboardPropertiesForm::on_after_show(Controls::ShowEventArgs&)

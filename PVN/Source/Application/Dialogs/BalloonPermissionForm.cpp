@@ -1,7 +1,9 @@
 #include "Application/Dialogs/BalloonPermissionForm.h"
 
 #include "Application/Services/BuildInfo.h"
-#include "Application/Startup/LocalApplication.h"
+#include "Application/Services/ServicesHost.h"
+
+#include "PVNCommon/Preferences/Options.h"
 
 #include "Controls/Widgets/ComboBox.h"
 #include "Controls/Widgets/Label.h"
@@ -24,7 +26,7 @@ BalloonPermissionForm::BalloonPermissionForm(Controls::Control* parent)
         add_button(L"Cancel", {274, 70, 349, 94}, 2, RESULT_CANCEL);
         get_form().set_default_button(add_button(L"OK", {192, 70, 267, 94}, 1, 0, [this] {
             // A value the options refuse leaves the form open with the options' error.
-            LocalApplication::get_instance().get_options().set_library_check_type(
+            ServicesHost::get().get_options().set_library_check_type(
                 static_cast<std::uint32_t>(m_choice->get_selected_index()));
             close(RESULT_OK);
         }));

@@ -1,7 +1,7 @@
 #include "Application/Dialogs/ColorInspectorForm.h"
 
 #include "Application/Services/BuildInfo.h"
-#include "Application/Startup/LocalApplication.h"
+#include "Application/Services/ServicesHost.h"
 
 #include "Controls/Widgets/ColorControl.h"
 #include "Controls/Widgets/Label.h"
@@ -58,7 +58,7 @@ std::wstring scientific(double value, const wchar_t* replacement)
 
 ColorInspectorForm::ColorInspectorForm(Controls::Control* parent)
 {
-    m_form = std::make_unique<Controls::Form>(&LocalApplication::get_instance().get_environment(), INSPECTOR_STYLE,
+    m_form = std::make_unique<Controls::Form>(&ServicesHost::get().get_environment(), INSPECTOR_STYLE,
                                               parent);
     try
     {
@@ -75,7 +75,7 @@ ColorInspectorForm::ColorInspectorForm(Controls::Control* parent)
         m_panel->set_visible(true);
 
         m_swatch = new Controls::ColorControl(m_panel, true, true);
-        const ControlImages::ControlBitmaps bitmaps = LocalApplication::get_instance().get_control_bitmaps();
+        const auto bitmaps = ServicesHost::get().get_control_bitmaps();
         Controls::Utils::SwatchMarkers markers;
         std::copy(bitmaps.begin(), bitmaps.end(), markers.markers);
         m_swatch->set_swatch_parameters(markers);

@@ -3,8 +3,8 @@
 #include "Application/Dialogs/DialogLayout.h"
 #include "Application/Services/HelpManager.h"
 #include "Application/Services/MessageBoxes.h"
+#include "Application/Services/ServicesHost.h"
 #include "Application/Services/UserInterfaceHelpers.h"
-#include "Application/Startup/LocalApplication.h"
 
 #include "Controls/DrawingOperations.h"
 #include "Controls/OwnerDrawControl.h"
@@ -219,10 +219,10 @@ void ColorPickerForm::build(Controls::Control*)
 
     m_swatch = new Controls::ColorControl(m_background, m_supports_alpha, m_supports_hdr);
     m_swatch->set_bounds({326, 11, 388, 49});
-    if (m_supports_hdr && LocalApplication::has_instance())
+    if (m_supports_hdr && ServicesHost::is_installed())
     {
         Controls::Utils::SwatchMarkers markers;
-        const ControlImages::ControlBitmaps bitmaps = LocalApplication::get_instance().get_control_bitmaps();
+        const auto bitmaps = ServicesHost::get().get_control_bitmaps();
         std::copy(bitmaps.begin(), bitmaps.end(), markers.markers);
         m_swatch->set_swatch_parameters(markers);
     }
@@ -546,8 +546,8 @@ void ColorPickerForm::on_cancel(Controls::ControlNotificationEventArgs&)
 
 void ColorPickerForm::on_help(Controls::ControlNotificationEventArgs&)
 {
-    if (LocalApplication::has_instance())
-        LocalApplication::get_instance().get_help_manager().show_help(m_form.get(), HELP_TOPIC, L"", L"");
+    if (ServicesHost::is_installed())
+        ServicesHost::get().get_help_manager().show_help(m_form.get(), HELP_TOPIC, L"", L"");
 }
 
 void ColorPickerForm::on_key(Controls::KeyboardEventArgs& arguments)

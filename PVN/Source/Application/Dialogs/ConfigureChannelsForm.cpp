@@ -3,7 +3,7 @@
 #include "Application/Dialogs/ConfigureChannelControl.h"
 #include "Application/Dialogs/DialogLayout.h"
 #include "Application/Services/HelpManager.h"
-#include "Application/Startup/LocalApplication.h"
+#include "Application/Services/ServicesHost.h"
 
 #include "Controls/Lists/ScrollBox.h"
 #include "Controls/Widgets/ComboBox.h"
@@ -100,7 +100,7 @@ ConfigureChannelsForm::ConfigureChannelsForm(Controls::Control* parent)
 
         m_form->set_client_rect({0, 0, WIDTH, HEIGHT});
         apply_size_limits();
-        const PVNCommon::Preferences& preferences = LocalApplication::get_instance().get_preferences();
+        const PVNCommon::Preferences& preferences = ServicesHost::get().get_preferences();
         if (preferences.has_configure_channels_window_rectangle())
         {
             // The frame's corner with the client size, moved onto a display that is there now.
@@ -331,7 +331,7 @@ void ConfigureChannelsForm::on_cancel(Controls::ControlNotificationEventArgs&)
 
 void ConfigureChannelsForm::on_help(Controls::ControlNotificationEventArgs&)
 {
-    LocalApplication::get_instance().get_help_manager().show_help(m_form.get(), HELP_TOPIC, L"", L"");
+    ServicesHost::get().get_help_manager().show_help(m_form.get(), HELP_TOPIC, L"", L"");
 }
 
 void ConfigureChannelsForm::on_key(Controls::KeyboardEventArgs& arguments)
@@ -360,7 +360,7 @@ void ConfigureChannelsForm::on_bounds_changed(Controls::ControlNotificationEvent
 
 void ConfigureChannelsForm::store_rectangle()
 {
-    PVNCommon::Preferences& preferences = LocalApplication::get_instance().get_preferences();
+    PVNCommon::Preferences& preferences = ServicesHost::get().get_preferences();
     preferences.begin_update();
     try
     {

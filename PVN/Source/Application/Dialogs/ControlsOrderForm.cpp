@@ -2,7 +2,7 @@
 
 #include "Application/Dialogs/DialogLayout.h"
 #include "Application/Services/HelpManager.h"
-#include "Application/Startup/LocalApplication.h"
+#include "Application/Services/ServicesHost.h"
 
 #include "Controls/Lists/ListBox.h"
 #include "Controls/Lists/ListKeys.h"
@@ -256,7 +256,7 @@ void ControlsOrderForm::on_move_down_click(Controls::ControlNotificationEventArg
 
 void ControlsOrderForm::on_help(Controls::ControlNotificationEventArgs&)
 {
-    LocalApplication::get_instance().get_help_manager().show_help(&get_form(), CONTROLS_ORDER_TOPIC, L"", L"");
+    ServicesHost::get().get_help_manager().show_help(&get_form(), CONTROLS_ORDER_TOPIC, L"", L"");
 }
 
 void ControlsOrderForm::on_key_down(Controls::KeyboardEventArgs& arguments)

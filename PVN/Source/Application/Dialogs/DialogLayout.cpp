@@ -1,6 +1,6 @@
 #include "Application/Dialogs/DialogLayout.h"
 
-#include "Application/Startup/LocalApplication.h"
+#include "Application/Services/ServicesHost.h"
 
 #include "Controls/Widgets/Bevel.h"
 #include "Controls/Widgets/Panel.h"
@@ -22,7 +22,7 @@ constexpr std::int32_t RETURN_KEY = 13;
 std::unique_ptr<Controls::Form> DialogLayout::create_form(Controls::Control* parent, double width, double height,
                                                           std::uint32_t style)
 {
-    auto form = std::make_unique<Controls::Form>(&LocalApplication::get_instance().get_environment(), style, parent);
+    auto form = std::make_unique<Controls::Form>(&ServicesHost::get().get_environment(), style, parent);
     try
     {
         Controls::FontInfo font;

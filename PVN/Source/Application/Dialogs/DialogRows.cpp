@@ -2,7 +2,7 @@
 
 #include "Application/Dialogs/DialogLayout.h"
 #include "Application/Services/HelpManager.h"
-#include "Application/Startup/LocalApplication.h"
+#include "Application/Services/ServicesHost.h"
 
 #include "Controls/Form.h"
 #include "Controls/Widgets/Edit.h"
@@ -34,7 +34,7 @@ public:
     HelpLinkAdapter(Controls::Form& form, std::int32_t topic) : m_form(&form), m_topic(topic) {}
     void invoke(Zelk::Events::BaseEventArgs&) const override
     {
-        LocalApplication::get_instance().get_help_manager().show_help(m_form, m_topic, L"", L"");
+        ServicesHost::get().get_help_manager().show_help(m_form, m_topic, L"", L"");
     }
     HelpLinkAdapter* clone() const override { return new HelpLinkAdapter(*this); }
 

@@ -7,14 +7,16 @@
 #include "Application/Dialogs/RenameTabsForm.h"
 #include "Application/Documents/Export/ExportManager.h"
 #include "Application/Documents/Model/Document.h"
+#include "Application/Documents/Model/DocumentServices.h"
 #include "Application/Documents/Rendering/PreviewRenderingStorage.h"
 #include "Application/Documents/Views/DocumentView.h"
 #include "Application/Documents/Views/DocumentsHeaderItem.h"
 #include "Application/Documents/Views/DocumentsViewControl.h"
 #include "Application/Services/HelpManager.h"
 #include "Application/Services/MessageBoxes.h"
-#include "Application/Startup/LocalApplication.h"
+#include "Application/Services/ServicesHost.h"
 
+#include "PVNCommon/Preferences/Preferences.h"
 #include "PVNLib/DataExchange/DataExchange.h"
 #include "PVNLib/Graph/ComponentManager.h"
 #include "PVNLib/Graph/Map.h"
@@ -218,7 +220,7 @@ bool ExportForm::run()
     if (m_several_tabs)
         m_tab_combo->add_item(L"All tabs");
     std::int32_t selected = 0;
-    const Document* active = LocalApplication::get_instance().get_active_document();
+    const Document* active = DocumentServices::get().get_active_document();
     for (Document* document : ready)
     {
         m_tabs.push_back(document);
@@ -240,7 +242,7 @@ bool ExportForm::run()
     m_export_manager.apply_separator();
     update_buttons();
 
-    const PVNCommon::Preferences& preferences = LocalApplication::get_instance().get_preferences();
+    const PVNCommon::Preferences& preferences = ServicesHost::get().get_preferences();
     const auto& stored = preferences.get_export_window_rectangle();
     if (stored.right - stored.left != 0 || stored.bottom - stored.top != 0)
     {
@@ -386,7 +388,7 @@ void ExportForm::on_show(Controls::ShowEventArgs& arguments)
 {
     if (arguments.shown)
         return;
-    PVNCommon::Preferences& preferences = LocalApplication::get_instance().get_preferences();
+    PVNCommon::Preferences& preferences = ServicesHost::get().get_preferences();
     preferences.begin_update();
     try
     {
@@ -481,7 +483,7 @@ void ExportForm::on_tab_name(Controls::ControlNotificationEventArgs&)
 
 std::wstring ExportForm::tab_entry_text(const Document& document) const
 {
-    const bool current = &document == LocalApplication::get_instance().get_active_document();
+    const bool current = &document == DocumentServices::get().get_active_document();
     return document.get_display_name() + (current && m_several_tabs ? L" (current)" : L"");
 }
 
@@ -518,7 +520,7 @@ bool ExportForm::confirm_export()
         return false;
     try
     {
-        PVNCommon::Preferences& preferences = LocalApplication::get_instance().get_preferences();
+        PVNCommon::Preferences& preferences = ServicesHost::get().get_preferences();
         preferences.begin_update();
         preferences.set_export_directory(folder);
         preferences.end_update();
@@ -549,7 +551,7 @@ void ExportForm::on_export(Controls::ControlNotificationEventArgs&)
 
 void ExportForm::on_help(Controls::ControlNotificationEventArgs&)
 {
-    LocalApplication::get_instance().get_help_manager().show_help(m_form.get(), EXPORT_HELP_TOPIC, L"", L"");
+    ServicesHost::get().get_help_manager().show_help(m_form.get(), EXPORT_HELP_TOPIC, L"", L"");
 }
 
 void ExportForm::on_row_checked(Controls::ControlNotificationEventArgs& arguments)

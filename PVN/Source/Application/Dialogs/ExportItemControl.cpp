@@ -3,7 +3,7 @@
 #include "Application/Dialogs/ExportRowRules.h"
 #include "Application/Dialogs/FormatOptionsRequest.h"
 #include "Application/Documents/Export/ExportItem.h"
-#include "Application/Startup/LocalApplication.h"
+#include "Application/Services/ServicesHost.h"
 
 #include "PVNCommon/FileFormatOptions.h"
 
@@ -65,7 +65,7 @@ void load_icon(Controls::BitmapWrapper& icon, const wchar_t* name, unsigned scal
 {
     int used_scale = static_cast<int>(scale);
     const std::wstring path =
-        Zelk::Graphics::get_scaled_image_path(LocalApplication::get_instance().get_resource_path(name), used_scale);
+        Zelk::Graphics::get_scaled_image_path(ServicesHost::get().get_resource_path(name), used_scale);
     Zelk::IO::File file(path, Zelk::IO::File::mode_read);
     Zelk::IO::StreamCloser closer(file);
     icon.read(file, static_cast<unsigned>(used_scale));

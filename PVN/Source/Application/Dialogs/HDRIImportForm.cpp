@@ -3,7 +3,7 @@
 #include "Application/Dialogs/FileProcessingForm.h"
 #include "Application/Services/HelpManager.h"
 #include "Application/Services/MessageBoxes.h"
-#include "Application/Startup/LocalApplication.h"
+#include "Application/Services/ServicesHost.h"
 
 #include "Controls/FileDialogs.h"
 #include "Controls/Widgets/Edit.h"
@@ -45,7 +45,7 @@ Controls::Label* add_label(Controls::Panel& panel, const wchar_t* text, double t
 
 HDRIImportForm::HDRIImportForm(Controls::Control* parent) : ModalForm(parent, 406, 156, TITLE), m_parent(parent)
 {
-    m_manager = std::make_unique<ImportManager>(&LocalApplication::get_instance().get_environment());
+    m_manager = std::make_unique<ImportManager>(&ServicesHost::get().get_environment());
     try
     {
         build([this](Controls::Panel& panel) {
@@ -201,7 +201,7 @@ void HDRIImportForm::on_import()
 
 void HDRIImportForm::on_help(Controls::ControlNotificationEventArgs&)
 {
-    LocalApplication::get_instance().get_help_manager().show_help(&get_form(), HDRI_IMPORT_TOPIC, L"", L"");
+    ServicesHost::get().get_help_manager().show_help(&get_form(), HDRI_IMPORT_TOPIC, L"", L"");
 }
 
 void HDRIImportForm::on_import_complete(ImportCompleteEventArgs&)

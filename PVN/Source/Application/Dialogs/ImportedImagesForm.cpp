@@ -7,8 +7,9 @@
 #include "Application/Documents/Model/ProjectImage.h"
 #include "Application/Services/HelpManager.h"
 #include "Application/Services/MessageBoxes.h"
-#include "Application/Startup/LocalApplication.h"
+#include "Application/Services/ServicesHost.h"
 
+#include "PVNCommon/Preferences/Preferences.h"
 #include "PVNLib/Library/FilterStorage.h"
 
 #include "Controls/BitmapDrawing.h"
@@ -111,7 +112,7 @@ ImportedImagesForm::ImportedImagesForm(Controls::Control* parent, XProject* proj
         try
         {
             // A row dragged to its new place shows these cursors; over a place that takes no drop, the declined one.
-            LocalApplication& application = LocalApplication::get_instance();
+            ServicesHost& application = ServicesHost::get();
             m_form->set_move_cursor(application.get_drag_cursor());
             m_form->set_copy_cursor(application.get_drag_copy_cursor());
             m_form->set_declined_cursor(application.get_declined_drag_cursor());
@@ -221,7 +222,7 @@ void ImportedImagesForm::build()
 
 bool ImportedImagesForm::execute()
 {
-    const PVNCommon::Preferences& preferences = LocalApplication::get_instance().get_preferences();
+    const PVNCommon::Preferences& preferences = ServicesHost::get().get_preferences();
     const auto& stored = preferences.get_imported_images_window_rectangle();
     if (stored.right - stored.left != 0 || stored.bottom - stored.top != 0)
     {
@@ -255,7 +256,7 @@ void ImportedImagesForm::fill_list()
         m_control_users[image_key(*image)];
     }
     // The filters whose presets and the artboards whose filter settings use an image (under the keys present).
-    if (const PVNLib::FilterStorage* storage = LocalApplication::get_instance().get_filter_storage())
+    if (const PVNLib::FilterStorage* storage = ServicesHost::get().get_filter_storage())
         storage->collect_preset_image_users(m_preset_users);
     m_project->collect_image_users(m_control_users);
 }
@@ -430,7 +431,7 @@ void ImportedImagesForm::on_show(Controls::ShowEventArgs& arguments)
 {
     if (arguments.shown)
         return;
-    PVNCommon::Preferences& preferences = LocalApplication::get_instance().get_preferences();
+    PVNCommon::Preferences& preferences = ServicesHost::get().get_preferences();
     preferences.begin_update();
     try
     {
@@ -465,7 +466,7 @@ void ImportedImagesForm::on_button(Controls::ControlNotificationEventArgs& argum
     else if (arguments.sender == m_close_button)
         m_form->set_modal_result(1);
     else if (arguments.sender == m_help_link)
-        LocalApplication::get_instance().get_help_manager().show_help(m_form.get(), HELP_TOPIC, L"", L"");
+        ServicesHost::get().get_help_manager().show_help(m_form.get(), HELP_TOPIC, L"", L"");
 }
 
 void ImportedImagesForm::on_selection(Controls::ControlNotificationEventArgs&)

@@ -2,7 +2,7 @@
 
 #include "Application/Services/FilterStorageVisual.h"
 #include "Application/Dialogs/UpdateFiltersForm.h"
-#include "Application/Startup/LocalApplication.h"
+#include "Application/Services/ServicesHost.h"
 
 #include "PVNLib/Filters/LibraryFilterInfo.h"
 #include "PVNLib/Library/FilterStorage.h"
@@ -273,12 +273,12 @@ void LibraryUpdatesSource::on_filter_data(PVNLib::FilterDataReadyEventArgs& argu
 
 std::uint32_t run_filter_updates(Controls::Control* parent, NotifyManager* notify)
 {
-    LocalApplication& application = LocalApplication::get_instance();
+    ServicesHost& application = ServicesHost::get();
     FilterStorageVisual& visual = application.open_filter_library();
     LibraryUpdatesSource source(application.get_environment(), visual.get_download_storage(),
                                 visual.get_filter_storage(), visual.get_placeholder_color(),
                                 [](Controls::Control* window, const PVNLib::Version& version) {
-                                    LocalApplication::get_instance().download_update_installer(window, version);
+                                    ServicesHost::get().download_update_installer(window, version);
                                 });
     return run_filter_updates(parent, source, notify);
 }

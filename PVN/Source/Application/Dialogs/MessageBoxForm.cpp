@@ -5,7 +5,7 @@
 #include "Application/Dialogs/MessageTextArea.h"
 #include "Application/Services/HelpManager.h"
 #include "Application/Services/BuildInfo.h"
-#include "Application/Startup/LocalApplication.h"
+#include "Application/Services/ServicesHost.h"
 
 #include "Controls/Widgets/Label.h"
 #include "Controls/Widgets/Panel.h"
@@ -173,7 +173,7 @@ void MessageBoxForm::on_key_down(Controls::KeyboardEventArgs& arguments)
 
 void MessageBoxForm::on_help(Controls::ControlNotificationEventArgs&)
 {
-    LocalApplication::get_instance().get_help_manager().show_help(m_form.get(), m_help_topic, L"", L"");
+    ServicesHost::get().get_help_manager().show_help(m_form.get(), m_help_topic, L"", L"");
 }
 
 std::int32_t run_message_box_form(Controls::Control* parent, const std::wstring& message, std::int32_t kind)

@@ -3,7 +3,7 @@
 #include "Application/Dialogs/ColorPickerForm.h"
 #include "Application/Services/HelpManager.h"
 #include "Application/Services/MessageBoxes.h"
-#include "Application/Startup/LocalApplication.h"
+#include "Application/Services/ServicesHost.h"
 
 #include "Controls/SystemColors.h"
 #include "Controls/Widgets/ColorControl.h"
@@ -189,7 +189,7 @@ void NewImageForm::on_swatch_click(Controls::ControlNotificationEventArgs& argum
 
 void NewImageForm::on_help(Controls::ControlNotificationEventArgs&)
 {
-    LocalApplication::get_instance().get_help_manager().show_help(&get_form(), NEW_IMAGE_TOPIC, L"", L"");
+    ServicesHost::get().get_help_manager().show_help(&get_form(), NEW_IMAGE_TOPIC, L"", L"");
 }
 
 } // namespace PVN

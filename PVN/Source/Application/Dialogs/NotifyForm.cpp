@@ -2,7 +2,7 @@
 
 #include "Application/Services/HelpManager.h"
 #include "Application/Services/BuildInfo.h"
-#include "Application/Startup/LocalApplication.h"
+#include "Application/Services/ServicesHost.h"
 
 #include "Controls/Widgets/Panel.h"
 #include "Controls/Widgets/PushButton.h"
@@ -22,7 +22,7 @@ NotifyForm::NotifyForm(Controls::Control* parent) : ModalForm(parent, 371, 134, 
 {
     build([this](Controls::Panel& panel) {
         add_text({16, 16, 16 + 342, 16 + 64}, [this](const std::wstring&) {
-            LocalApplication::get_instance().get_help_manager().show_help(&get_form(), DISCRETE_FILTERS_TOPIC, L"",
+            ServicesHost::get().get_help_manager().show_help(&get_form(), DISCRETE_FILTERS_TOPIC, L"",
                                                                           L"");
         });
         add_separator(88);

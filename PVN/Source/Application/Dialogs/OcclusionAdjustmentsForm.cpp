@@ -1,7 +1,7 @@
 #include "Application/Dialogs/OcclusionAdjustmentsForm.h"
 
 #include "Application/Services/HelpManager.h"
-#include "Application/Startup/LocalApplication.h"
+#include "Application/Services/ServicesHost.h"
 
 #include "Controls/Widgets/ComboBox.h"
 #include "Controls/Widgets/Label.h"
@@ -160,7 +160,7 @@ void OcclusionAdjustmentsForm::on_value_change(Controls::ControlNotificationEven
 
 void OcclusionAdjustmentsForm::on_help(Controls::ControlNotificationEventArgs&)
 {
-    LocalApplication::get_instance().get_help_manager().show_help(&get_form(), OCCLUSION_TOPIC, L"", L"");
+    ServicesHost::get().get_help_manager().show_help(&get_form(), OCCLUSION_TOPIC, L"", L"");
 }
 
 } // namespace PVN

@@ -1,9 +1,9 @@
 #include "Application/Dialogs/ProgramUpdateForm.h"
 
+#include "Application/Services/ServicesHost.h"
 #include "Application/Services/UrlManager.h"
 #include "Application/Services/UserInterfaceHelpers.h"
 #include "Application/Services/BuildInfo.h"
-#include "Application/Startup/LocalApplication.h"
 
 #include "Controls/Widgets/PushButton.h"
 #include "Controls/Widgets/ScriptBasedControl.h"
@@ -27,7 +27,7 @@ ProgramUpdateForm::ProgramUpdateForm(Controls::Control* parent) : ModalForm(pare
 
 std::wstring ProgramUpdateForm::make_text(const PVNLib::Version& version)
 {
-    UrlManager& urls = LocalApplication::get_instance().get_url_manager();
+    UrlManager& urls = ServicesHost::get().get_url_manager();
     const std::wstring page = Zelk::Strings::format(urls.get_url(UrlManager::UPDATE_NOTES, true).c_str(),
                                                     version.to_dashed_string().c_str());
     const std::wstring link = Zelk::Strings::format(Controls::ScriptBasedControl::get_format(5),

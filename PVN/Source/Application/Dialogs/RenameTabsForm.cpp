@@ -2,11 +2,14 @@
 
 #include "Application/Documents/Model/Artboard.h"
 #include "Application/Documents/Model/Document.h"
+#include "Application/Documents/Model/DocumentServices.h"
 #include "Application/Documents/Model/XProject.h"
 #include "Application/Documents/Views/DocumentsViewControl.h"
 #include "Application/Services/MessageBoxes.h"
 #include "Application/Services/BuildInfo.h"
-#include "Application/Startup/LocalApplication.h"
+#include "Application/Services/ServicesHost.h"
+
+#include "PVNCommon/Preferences/Preferences.h"
 
 #include "Controls/Lists/ScrollBox.h"
 #include "Controls/Widgets/Edit.h"
@@ -139,7 +142,7 @@ bool RenameTabsForm::run(DocumentsViewControl& documents_view)
         const double inner_width = m_scroll_box->get_bounds().width();
         m_inner->set_bounds({0, 0, inner_width, m_scroll_box->get_bounds().height()});
         std::size_t row = 0;
-        for (const std::unique_ptr<Document>& document : LocalApplication::get_instance().get_documents())
+        for (const std::unique_ptr<Document>& document : ServicesHost::get().get_documents())
         {
             const double top = 5 + ROW_STEP * static_cast<double>(row);
             Controls::EditOptions options;
@@ -166,7 +169,7 @@ bool RenameTabsForm::run(DocumentsViewControl& documents_view)
         m_inner->set_bounds({0, 0, inner_width, std::max(bottom + 5, m_scroll_box->get_bounds().height())});
         m_scroll_box->end_update();
 
-        PVNCommon::Preferences& preferences = LocalApplication::get_instance().get_preferences();
+        PVNCommon::Preferences& preferences = ServicesHost::get().get_preferences();
         if (preferences.has_rename_tabs_window_rectangle())
         {
             const PVNCommon::Preferences::Rectangle stored = preferences.get_rename_tabs_window_rectangle();
@@ -190,11 +193,10 @@ bool RenameTabsForm::run(DocumentsViewControl& documents_view)
 
 void RenameTabsForm::on_rename()
 {
-    LocalApplication& application = LocalApplication::get_instance();
-    const LocalApplication::Documents& documents = application.get_documents();
+    const std::vector<std::unique_ptr<Document>>& documents = ServicesHost::get().get_documents();
     std::vector<std::wstring> reserved;
-    if (application.has_project())
-        for (const std::unique_ptr<Artboard>& artboard : application.get_project()->get_artboards())
+    if (XProject* project = DocumentServices::get().get_project())
+        for (const std::unique_ptr<Artboard>& artboard : project->get_artboards())
         {
             const bool shown = std::any_of(documents.begin(), documents.end(), [&](const std::unique_ptr<Document>& d) {
                 return d->get_artboard() == artboard.get();
@@ -237,7 +239,7 @@ void RenameTabsForm::on_show(Controls::ShowEventArgs& arguments)
 {
     if (arguments.shown)
         return;
-    PVNCommon::Preferences& preferences = LocalApplication::get_instance().get_preferences();
+    PVNCommon::Preferences& preferences = ServicesHost::get().get_preferences();
     preferences.begin_update();
     try
     {

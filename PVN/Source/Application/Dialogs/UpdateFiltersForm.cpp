@@ -6,7 +6,7 @@
 #include "Application/Dialogs/ThumbnailBitmaps.h"
 #include "Application/Services/HelpManager.h"
 #include "Application/Services/MessageBoxes.h"
-#include "Application/Startup/LocalApplication.h"
+#include "Application/Services/ServicesHost.h"
 
 #include "Controls/BitmapWrapper.h"
 #include "Controls/DrawingOperations.h"
@@ -163,7 +163,7 @@ UpdateFiltersForm::UpdateFiltersForm(Controls::Control* parent, UpdatesSource& s
 
         m_form->set_client_rect({0, 0, WIDTH, HEIGHT});
         const PVNCommon::Preferences::Point origin =
-            LocalApplication::get_instance().get_preferences().get_updates_window_origin();
+            ServicesHost::get().get_preferences().get_updates_window_origin();
         if (origin.is_set())
         {
             const Controls::ControlRect frame = m_form->get_bounds();
@@ -249,7 +249,7 @@ void UpdateFiltersForm::on_show(Controls::ShowEventArgs& arguments)
     if (!arguments.shown)
     {
         // Hidden: remember where, for the next opening.
-        PVNCommon::Preferences& preferences = LocalApplication::get_instance().get_preferences();
+        PVNCommon::Preferences& preferences = ServicesHost::get().get_preferences();
         const Controls::ControlRect frame = m_form->get_bounds();
         preferences.begin_update();
         try
@@ -482,7 +482,7 @@ void UpdateFiltersForm::on_cancel(Controls::ControlNotificationEventArgs&)
 
 void UpdateFiltersForm::on_help(Controls::ControlNotificationEventArgs&)
 {
-    LocalApplication::get_instance().get_help_manager().show_help(m_form.get(), HELP_TOPIC, L"", L"");
+    ServicesHost::get().get_help_manager().show_help(m_form.get(), HELP_TOPIC, L"", L"");
 }
 
 void UpdateFiltersForm::on_download_event(const UpdatesSource::Event& event)

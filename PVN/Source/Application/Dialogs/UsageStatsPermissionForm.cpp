@@ -1,9 +1,11 @@
 #include "Application/Dialogs/UsageStatsPermissionForm.h"
 
+#include "Application/Services/ServicesHost.h"
 #include "Application/Services/UrlManager.h"
 #include "Application/Services/UserInterfaceHelpers.h"
 #include "Application/Services/BuildInfo.h"
-#include "Application/Startup/LocalApplication.h"
+
+#include "PVNCommon/Preferences/Options.h"
 
 #include "Controls/Widgets/ComboBox.h"
 #include "Controls/Widgets/Panel.h"
@@ -25,7 +27,7 @@ std::wstring link(const std::wstring& address, const wchar_t* text)
 
 std::wstring question_text()
 {
-    UrlManager& urls = LocalApplication::get_instance().get_url_manager();
+    UrlManager& urls = ServicesHost::get().get_url_manager();
     return Zelk::Strings::format(Controls::ScriptBasedControl::get_format(2),
                                  L"May we send your usage stats to our server?") +
            Controls::ScriptBasedControl::get_format(1) + L"The " +
@@ -49,7 +51,7 @@ UsageStatsPermissionForm::UsageStatsPermissionForm(Controls::Control* parent)
         add_separator(114);
         add_button(L"Cancel", {339, 126, 339 + 75, 126 + 24}, 2, RESULT_CANCEL);
         get_form().set_default_button(add_button(L"OK", {257, 126, 257 + 75, 126 + 24}, 1, RESULT_OK, [this] {
-            LocalApplication::get_instance().get_options().set_usage_stats_sending_type(
+            ServicesHost::get().get_options().set_usage_stats_sending_type(
                 static_cast<std::uint32_t>(m_mode->get_selected_index()));
         }));
         m_mode = new Controls::ComboBox(&panel, 1, 0);

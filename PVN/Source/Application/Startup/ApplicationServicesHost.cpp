@@ -63,4 +63,64 @@ void ApplicationServicesHost::reload_cross_bitmaps()
     m_application.reload_cross_bitmaps();
 }
 
+PVNCommon::Options& ApplicationServicesHost::get_options()
+{
+    return m_application.get_options();
+}
+
+std::wstring ApplicationServicesHost::get_resource_path(const std::wstring& relative)
+{
+    return m_application.get_resource_path(relative);
+}
+
+UrlManager& ApplicationServicesHost::get_url_manager()
+{
+    return m_application.get_url_manager();
+}
+
+HelpManager& ApplicationServicesHost::get_help_manager()
+{
+    return m_application.get_help_manager();
+}
+
+PVNLib::FilterStorage* ApplicationServicesHost::get_filter_storage()
+{
+    return m_application.get_filter_storage();
+}
+
+FilterStorageVisual& ApplicationServicesHost::open_filter_library()
+{
+    return m_application.open_filter_library();
+}
+
+void ApplicationServicesHost::download_update_installer(Controls::Control* parent, const PVNLib::Version& version)
+{
+    m_application.download_update_installer(parent, version);
+}
+
+const std::vector<std::unique_ptr<Document>>& ApplicationServicesHost::get_documents()
+{
+    return m_application.get_documents();
+}
+
+std::array<const Controls::MaskedBitmap*, 12> ApplicationServicesHost::get_control_bitmaps()
+{
+    return m_application.get_control_bitmaps();
+}
+
+const Zelk::NSCursor_Wrapper* ApplicationServicesHost::get_drag_cursor()
+{
+    return m_application.get_drag_cursor();
+}
+
+const Zelk::NSCursor_Wrapper* ApplicationServicesHost::get_drag_copy_cursor()
+{
+    return m_application.get_drag_copy_cursor();
+}
+
+const Zelk::NSCursor_Wrapper* ApplicationServicesHost::get_declined_drag_cursor()
+{
+    return m_application.get_declined_drag_cursor();
+}
+
 } // namespace PVN
