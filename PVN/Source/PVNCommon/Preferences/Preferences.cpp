@@ -97,12 +97,6 @@ const Schema& get_preferences_schema()
     return schema;
 }
 
-void read_id(const DataItem& item, const wchar_t* name, std::wstring& member)
-{
-    if (const auto* value = find_value(item, name))
-        member = value->get_id();
-}
-
 void read_separator(const DataItem& item, const wchar_t* name, double& member)
 {
     if (const auto* value = find_value(item, name))

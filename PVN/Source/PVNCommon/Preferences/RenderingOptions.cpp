@@ -1,5 +1,7 @@
 #include "PVNCommon/Preferences/RenderingOptions.h"
 
+#include "PVNCommon/Preferences/SettingsFile.h"
+
 #include "PVNLib/Core/Serialization.h"
 #include "PVNLib/Core/Utils.h"
 
@@ -13,25 +15,12 @@ namespace PVNCommon
 
 using PVNLib::Serialization::DataItem;
 using PVNLib::Serialization::Schema;
+using namespace SettingsItems;
 
 namespace
 {
 
 const int32_t s_pass_values[] = {0, 1, 3, 2, 3, 4};
-
-void add_value(Schema& item, const wchar_t* name, void (*declare)(Schema&))
-{
-    Schema child(name, PVNLib::Serialization::ITEM_UNIQUE);
-    declare(child);
-    item.add_item(std::move(child));
-}
-
-const PVNLib::Serialization::DataParameter* find_value(const DataItem& item, const wchar_t* name)
-{
-    if (!item.has_item(name))
-        return nullptr;
-    return &item.get_item(name).get_parameter(L"value");
-}
 
 } // namespace
 
@@ -59,29 +48,21 @@ void RenderingOptions::add_to_schema(Schema& item)
 
 void RenderingOptions::read(RenderingOptions& options, const DataItem& item)
 {
-    if (const auto* value = find_value(item, L"UseMultithreading"))
-        options.use_multithreading = value->get_boolean();
-    if (const auto* value = find_value(item, L"Dither"))
-        options.dither = value->get_boolean();
+    read_flag(item, L"UseMultithreading", options.use_multithreading);
+    read_flag(item, L"Dither", options.dither);
     options.progressive_passes = 1;
     if (const auto* value = find_value(item, L"Progressive"))
         options.progressive_passes = value->get_boolean() ? 1 : 0;
     else if (const auto* count = find_value(item, L"ProgressivePasses"))
         options.progressive_passes = s_pass_values[std::min<uint32_t>(count->get_unsigned(), 5)];
-    if (const auto* value = find_value(item, L"TemporaryFilesLocation"))
-        options.temporary_files_location = value->get_id();
-    if (const auto* value = find_value(item, L"RAMUsageLimit"))
-        options.ram_usage_limit = value->get_unsigned();
-    if (const auto* value = find_value(item, L"ReducePreviewSize"))
-        options.reduce_preview_size = value->get_boolean();
-    if (const auto* value = find_value(item, L"ShowRenderingCompleteNotice"))
-        options.show_rendering_complete_notice = value->get_boolean();
-    if (const auto* value = find_value(item, L"UseCachePreservation"))
-        options.use_cache_preservation = value->get_boolean();
+    read_id(item, L"TemporaryFilesLocation", options.temporary_files_location);
+    read_unsigned(item, L"RAMUsageLimit", options.ram_usage_limit);
+    read_flag(item, L"ReducePreviewSize", options.reduce_preview_size);
+    read_flag(item, L"ShowRenderingCompleteNotice", options.show_rendering_complete_notice);
+    read_flag(item, L"UseCachePreservation", options.use_cache_preservation);
     if (const auto* value = find_value(item, L"CachePreservationMegapixels"))
         options.cache_preservation_megapixels = value->get_real();
-    if (const auto* value = find_value(item, L"UseDebugScripts"))
-        options.use_debug_scripts = value->get_boolean();
+    read_flag(item, L"UseDebugScripts", options.use_debug_scripts);
 }
 
 int32_t pass_value_from_count(uint32_t count)

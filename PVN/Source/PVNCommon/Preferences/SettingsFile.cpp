@@ -193,6 +193,12 @@ void read_unsigned(const DataItem& item, const wchar_t* name, uint32_t& member)
         member = value->get_unsigned();
 }
 
+void read_id(const DataItem& item, const wchar_t* name, std::wstring& member)
+{
+    if (const auto* value = find_value(item, name))
+        member = value->get_id();
+}
+
 std::optional<Color> read_color(const DataItem& item, const wchar_t* name)
 {
     if (!item.has_item(name))

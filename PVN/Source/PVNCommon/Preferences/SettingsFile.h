@@ -110,6 +110,7 @@ const PVNLib::Serialization::DataParameter* find_value(const PVNLib::Serializati
                                                        const wchar_t* name);
 void read_flag(const PVNLib::Serialization::DataItem& item, const wchar_t* name, bool& member);
 void read_unsigned(const PVNLib::Serialization::DataItem& item, const wchar_t* name, uint32_t& member);
+void read_id(const PVNLib::Serialization::DataItem& item, const wchar_t* name, std::wstring& member);
 // The child colour, checked as it is read, or nothing without the child.
 std::optional<Color> read_color(const PVNLib::Serialization::DataItem& item, const wchar_t* name);
 void put_color(PVNLib::Serialization::DataItem& parent, const wchar_t* name, const Color& value);
