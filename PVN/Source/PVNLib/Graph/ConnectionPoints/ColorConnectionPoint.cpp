@@ -96,7 +96,7 @@ void write_color(DataItem& item, const RGBAColor& color)
 ColorConnectionPoint::ColorConnectionPoint(ComponentManager* manager, const std::wstring& name,
                                            const std::wstring& caption, uint32_t type, uint32_t flags,
                                            uint32_t group_interface, RenderableComponent* owner)
-    : ConnectionPoint(manager, name, caption, type, flags, group_interface, owner)
+    : PlaceholderFedPoint(manager, name, caption, type, flags, group_interface, owner)
 {
     construct_connection_point(*this, [&] {
         check_construction_type(type, CONNECTION_POINT_COLOR);
@@ -113,56 +113,20 @@ ColorConnectionPoint::~ColorConnectionPoint()
     prepare_destruction();
 }
 
-void ColorConnectionPoint::release()
+const wchar_t* ColorConnectionPoint::get_placeholder_class() const
 {
-    PointHelpers::release_with_placeholder(*this, m_warning_component);
-}
-
-void ColorConnectionPoint::dispose()
-{
-    PointHelpers::remove_placeholder(*this, m_warning_component);
-    ConnectionPoint::dispose();
-}
-
-void ColorConnectionPoint::create_placeholder()
-{
-    if (is_self_supplied())
-        return;
-    PointHelpers::create_placeholder(
-        *this, (get_flags() & CONNECTION_POINT_TRANSPARENT_WARNING) != 0 ? L"TransparentWarning" : L"Warning",
-        m_warning_component);
-}
-
-void ColorConnectionPoint::on_connection_changed()
-{
-    if (m_warning_component != nullptr)
-        PointHelpers::update_placeholder_feeding(*this, *m_warning_component);
-}
-
-void ColorConnectionPoint::on_visibility_changed()
-{
-    if (m_warning_component != nullptr)
-        PointHelpers::update_placeholder_visibility(*this, *m_warning_component);
+    return (get_flags() & CONNECTION_POINT_TRANSPARENT_WARNING) != 0 ? L"TransparentWarning" : L"Warning";
 }
 
 void ColorConnectionPoint::set_required(bool required)
 {
-    if (required == m_is_required)
-        return;
-    m_is_required = required;
-    toggle_flags(CONNECTION_POINT_REQUIRED);
-    if (required)
-        create_placeholder();
-    else
-        PointHelpers::remove_placeholder(*this, m_warning_component);
+    switch_required(required);
 }
 
 void ColorConnectionPoint::set_hdr(bool hdr)
 {
-    if (hdr == m_is_hdr)
+    if (!switch_hdr(hdr))
         return;
-    m_is_hdr = hdr;
-    toggle_flags(CONNECTION_POINT_HDR);
     if (!hdr)
     {
         m_color = {Remapper::clamp_unit(m_color.r), Remapper::clamp_unit(m_color.g), Remapper::clamp_unit(m_color.b),
@@ -193,11 +157,6 @@ RGBAColor ColorConnectionPoint::get_color_value() const
 Map* ColorConnectionPoint::get_map() const
 {
     return PointHelpers::get_fed_map(*this, m_is_required, m_warning_component);
-}
-
-SamplableComponent* ColorConnectionPoint::get_samplable_component() const
-{
-    return get_map();
 }
 
 void ColorConnectionPoint::set_color_value(const RGBAColor& value)
@@ -363,23 +322,6 @@ int32_t ColorConnectionPoint::check_class_connection(const ClassInfo& info) cons
                                                  m_is_required ? CONNECTION_NEEDS_SAMPLABLE : CONNECTION_ALLOWED);
 }
 
-bool ColorConnectionPoint::has_samplable_source() const
-{
-    if (m_is_required && m_warning_component != nullptr)
-        return true;
-    return ConnectionPoint::has_samplable_source();
-}
-
-RenderableComponent* ColorConnectionPoint::get_connected_component() const
-{
-    return PointHelpers::get_source_or_placeholder(*this, m_warning_component);
-}
-
-bool ColorConnectionPoint::has_connected_component() const
-{
-    return PointHelpers::has_fed_component(*this, m_is_required, m_warning_component);
-}
-
 void ColorConnectionPoint::connected_control_value_changed(const ControlComponent& control, bool force)
 {
     if (m_is_required && control.get_class_info().get_class_type() != CLASS_TYPE_MAP)
@@ -393,8 +335,7 @@ void ColorConnectionPoint::connected_control_value_changed(const ControlComponen
 
 const ColorRemapperSettings& ColorConnectionPoint::get_remapper() const
 {
-    if (m_is_required)
-        throw Zelk::RuntimeError(L"Remapper settings are available for non-required connection points only.");
+    check_remapper_available();
     return is_remapping_used() ? m_remapper : m_default_remapper;
 }
 
@@ -560,9 +501,7 @@ Property ColorConnectionPoint::get_property(const std::wstring& name, uint32_t i
             return PointHelpers::make_reference_property(*this, name, 2, interface_id,
                                                          ConnectionPoint::get_connected_component());
         if (m_is_required)
-            return make_property(name, get_display_name(),
-                                 m_warning_component != nullptr ? PROPERTY_MARKER_15 : PROPERTY_MARKER_16, 2,
-                                 interface_id, true);
+            return make_placeholder_marker(name, interface_id);
         Property property = make_color_property(name, get_display_name(), 2, interface_id, false, m_color);
         property.set_editor_hint(get_editor_style());
         return property;
@@ -583,8 +522,7 @@ Property ColorConnectionPoint::get_property(const std::wstring& name, uint32_t i
 
 void ColorConnectionPoint::set_remapper_color(RGBAColor ColorRemapperSettings::*field, const RGBAColor& color)
 {
-    if (m_is_required)
-        throw Zelk::RuntimeError(L"Remapper settings are available for non-required connection points only.");
+    check_remapper_available();
     const RGBAColor before = get_color_value();
     m_remapper.*field = color;
     if (PointHelpers::colors_differ(before, get_color_value()))
@@ -593,8 +531,7 @@ void ColorConnectionPoint::set_remapper_color(RGBAColor ColorRemapperSettings::*
 
 void ColorConnectionPoint::set_remapper_real(double ColorRemapperSettings::*field, double value)
 {
-    if (m_is_required)
-        throw Zelk::RuntimeError(L"Remapper settings are available for non-required connection points only.");
+    check_remapper_available();
     const RGBAColor before = get_color_value();
     m_remapper.*field = value;
     if (PointHelpers::colors_differ(before, get_color_value()))

@@ -4,28 +4,24 @@
 #pragma once
 
 #include "PVNLib/Core/Remapper.h"
-#include "PVNLib/Graph/ConnectionPoint.h"
+#include "PVNLib/Graph/ConnectionPoints/PlaceholderFedPoint.h"
 
 namespace PVNLib
 {
 
-class ColorConnectionPoint : public ConnectionPoint, public virtual Zelk::Features::NonCopyable
+class ColorConnectionPoint : public PlaceholderFedPoint, public virtual Zelk::Features::NonCopyable
 {
 public:
     ColorConnectionPoint(ComponentManager* manager, const std::wstring& name, const std::wstring& caption,
                          uint32_t type, uint32_t flags, uint32_t group_interface, RenderableComponent* owner);
     ~ColorConnectionPoint() override;
 
-    void release() override;
-    void dispose() override;
     void get_properties(PropertiesList& properties, uint32_t interface_mask) const override;
     Property get_property(const std::wstring& name, uint32_t interface_id) const override;
     void set_property(const Property& property) override;
-    bool has_extended_values() const override { return m_is_hdr; }
 
     RGBAColor get_color_value() const override;
     Map* get_map() const override;
-    SamplableComponent* get_samplable_component() const override;
     void set_color_value(const RGBAColor& value) override;
     void apply_default_color_value(const Serialization::DataItem* defaults, const RGBAColor& fallback) override;
     bool can_take_control_value() const override { return !m_is_required; }
@@ -37,9 +33,6 @@ public:
     void fetch_remapper(const Serialization::DataItem& item) override;
     void store_remapper(Serialization::DataItem& item) const override;
     int32_t check_class_connection(const ClassInfo& info) const override;
-    bool has_samplable_source() const override;
-    RenderableComponent* get_connected_component() const override;
-    bool has_connected_component() const override;
     void connected_control_value_changed(const ControlComponent& control, bool force) override;
 
     RGBAColor convert_bool_to_color(bool value) const override;
@@ -53,22 +46,18 @@ public:
     std::wstring get_remapper_target_name() const override;
     SensibleConnections get_sensible_connections() const override;
 
-    bool is_hdr() const { return m_is_hdr; }
     void set_required(bool required);
     void set_hdr(bool hdr);
-    bool has_placeholder() const { return m_warning_component != nullptr; }
-    RenderableComponent* get_placeholder() const { return m_warning_component; }
     // The record in use: the user's while the driving control uses remapping, else the defaults.
     const ColorRemapperSettings& get_remapper() const;
     const ColorRemapperSettings& get_user_remapper() const { return m_remapper; }
     const ColorRemapperSettings& get_default_remapper() const { return m_default_remapper; }
 
 protected:
-    void on_connection_changed() override;
-    void on_visibility_changed() override;
+    // "TransparentWarning" with flag 0x1, else "Warning".
+    const wchar_t* get_placeholder_class() const override;
 
 private:
-    void create_placeholder();
     void check_conversion() const;
     void read_color_item(const Serialization::DataItem& item, RGBAColor& color, bool checked) const;
     void set_remapper_color(RGBAColor ColorRemapperSettings::*field, const RGBAColor& color);
@@ -79,9 +68,6 @@ private:
     bool set_remapper_property(const Property& property);
 
     RGBAColor m_color{1.0, 0.0, 1.0, 1.0};
-    RenderableComponent* m_warning_component = nullptr;
-    bool m_is_hdr = false;
-    bool m_is_required = false;
     ColorRemapperSettings m_default_remapper;
     ColorRemapperSettings m_remapper;
 };

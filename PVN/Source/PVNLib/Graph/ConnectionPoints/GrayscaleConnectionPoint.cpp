@@ -66,7 +66,7 @@ const GrayscaleRemapperProperty* find_remapper_property(const std::wstring& name
 GrayscaleConnectionPoint::GrayscaleConnectionPoint(ComponentManager* manager, const std::wstring& name,
                                                    const std::wstring& caption, uint32_t type, uint32_t flags,
                                                    uint32_t group_interface, RenderableComponent* owner)
-    : ConnectionPoint(manager, name, caption, type, flags, group_interface, owner)
+    : PlaceholderFedPoint(manager, name, caption, type, flags, group_interface, owner)
 {
     construct_connection_point(*this, [&] {
         check_construction_type(type, CONNECTION_POINT_GRAYSCALE);
@@ -99,33 +99,9 @@ GrayscaleConnectionPoint::~GrayscaleConnectionPoint()
     prepare_destruction();
 }
 
-void GrayscaleConnectionPoint::release()
+const wchar_t* GrayscaleConnectionPoint::get_placeholder_class() const
 {
-    PointHelpers::release_with_placeholder(*this, m_warning_component);
-}
-
-void GrayscaleConnectionPoint::dispose()
-{
-    PointHelpers::remove_placeholder(*this, m_warning_component);
-    ConnectionPoint::dispose();
-}
-
-void GrayscaleConnectionPoint::create_placeholder()
-{
-    if (!is_self_supplied())
-        PointHelpers::create_placeholder(*this, L"Warning", m_warning_component);
-}
-
-void GrayscaleConnectionPoint::on_connection_changed()
-{
-    if (m_warning_component != nullptr)
-        PointHelpers::update_placeholder_feeding(*this, *m_warning_component);
-}
-
-void GrayscaleConnectionPoint::on_visibility_changed()
-{
-    if (m_warning_component != nullptr)
-        PointHelpers::update_placeholder_visibility(*this, *m_warning_component);
+    return L"Warning";
 }
 
 void GrayscaleConnectionPoint::set_required(bool required)
@@ -133,22 +109,13 @@ void GrayscaleConnectionPoint::set_required(bool required)
     if (!m_is_samplable)
         throw Zelk::RuntimeError(format(L"Connection point %ls (%ls) is non-samplable", get_name().c_str(),
                                         Zelk::describe_object(this).c_str()));
-    if (required == m_is_required)
-        return;
-    m_is_required = required;
-    toggle_flags(CONNECTION_POINT_REQUIRED);
-    if (required)
-        create_placeholder();
-    else
-        PointHelpers::remove_placeholder(*this, m_warning_component);
+    switch_required(required);
 }
 
 void GrayscaleConnectionPoint::set_hdr(bool hdr)
 {
-    if (hdr == m_is_hdr)
+    if (!switch_hdr(hdr))
         return;
-    m_is_hdr = hdr;
-    toggle_flags(CONNECTION_POINT_HDR);
     if (!hdr)
     {
         m_value = Remapper::clamp_unit(m_value);
@@ -287,11 +254,6 @@ Map* GrayscaleConnectionPoint::get_map() const
 {
     PointHelpers::check_samplable_map(*this, m_is_samplable);
     return PointHelpers::get_fed_map(*this, m_is_required, m_warning_component);
-}
-
-SamplableComponent* GrayscaleConnectionPoint::get_samplable_component() const
-{
-    return get_map();
 }
 
 void GrayscaleConnectionPoint::set_real_value(double value)
@@ -480,21 +442,7 @@ int32_t GrayscaleConnectionPoint::check_class_connection(const ClassInfo& info) 
 
 bool GrayscaleConnectionPoint::has_samplable_source() const
 {
-    if (!m_is_samplable)
-        return false;
-    if (m_is_required && m_warning_component != nullptr)
-        return true;
-    return ConnectionPoint::has_samplable_source();
-}
-
-RenderableComponent* GrayscaleConnectionPoint::get_connected_component() const
-{
-    return PointHelpers::get_source_or_placeholder(*this, m_warning_component);
-}
-
-bool GrayscaleConnectionPoint::has_connected_component() const
-{
-    return PointHelpers::has_fed_component(*this, m_is_required, m_warning_component);
+    return m_is_samplable && PlaceholderFedPoint::has_samplable_source();
 }
 
 void GrayscaleConnectionPoint::connected_control_value_changed(const ControlComponent& control, bool force)
@@ -515,8 +463,7 @@ void GrayscaleConnectionPoint::connected_control_value_changed(const ControlComp
 
 const GrayscaleRemapperSettings& GrayscaleConnectionPoint::get_remapper() const
 {
-    if (m_is_required)
-        throw Zelk::RuntimeError(L"Remapper settings are available for non-required connection points only.");
+    check_remapper_available();
     return is_remapping_used() ? m_remapper : m_default_remapper;
 }
 
@@ -720,9 +667,7 @@ Property GrayscaleConnectionPoint::get_property(const std::wstring& name, uint32
                                                          ConnectionPoint::get_connected_component());
         }
         if (m_is_required || m_is_externally_fed)
-            return make_property(name, get_display_name(),
-                                 m_warning_component != nullptr ? PROPERTY_MARKER_15 : PROPERTY_MARKER_16, 2,
-                                 interface_id, true);
+            return make_placeholder_marker(name, interface_id);
         Property property = make_number_property(name, get_display_name(), value_kind, interface_id, false, m_value);
         property.set_editor_hint(get_editor_style());
         return property;
@@ -756,8 +701,7 @@ double GrayscaleConnectionPoint::current_number() const
 
 void GrayscaleConnectionPoint::set_remapper_real(double GrayscaleRemapperSettings::*field, double value)
 {
-    if (m_is_required)
-        throw Zelk::RuntimeError(L"Remapper settings are available for non-required connection points only.");
+    check_remapper_available();
     const double before = current_number();
     m_remapper.*field = value;
     if (Remapper::reals_differ(before, current_number()))

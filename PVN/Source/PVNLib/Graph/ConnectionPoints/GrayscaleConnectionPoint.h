@@ -5,29 +5,25 @@
 #pragma once
 
 #include "PVNLib/Core/Remapper.h"
-#include "PVNLib/Graph/ConnectionPoint.h"
+#include "PVNLib/Graph/ConnectionPoints/PlaceholderFedPoint.h"
 
 namespace PVNLib
 {
 
-class GrayscaleConnectionPoint : public ConnectionPoint, public virtual Zelk::Features::NonCopyable
+class GrayscaleConnectionPoint : public PlaceholderFedPoint, public virtual Zelk::Features::NonCopyable
 {
 public:
     GrayscaleConnectionPoint(ComponentManager* manager, const std::wstring& name, const std::wstring& caption,
                              uint32_t type, uint32_t flags, uint32_t group_interface, RenderableComponent* owner);
     ~GrayscaleConnectionPoint() override;
 
-    void release() override;
-    void dispose() override;
     void get_properties(PropertiesList& properties, uint32_t interface_mask) const override;
     Property get_property(const std::wstring& name, uint32_t interface_id) const override;
     void set_property(const Property& property) override;
-    bool has_extended_values() const override { return m_is_hdr; }
 
     double get_real_value() const override;
     double get_big_value() const override;
     Map* get_map() const override;
-    SamplableComponent* get_samplable_component() const override;
     void set_real_value(double value) override;
     void apply_default_real_value(const Serialization::DataItem* defaults, double fallback) override;
     void set_big_value(double value) override;
@@ -44,9 +40,8 @@ public:
     void fetch_remapper(const Serialization::DataItem& item) override;
     void store_remapper(Serialization::DataItem& item) const override;
     int32_t check_class_connection(const ClassInfo& info) const override;
+    // Never for a point that is not samplable.
     bool has_samplable_source() const override;
-    RenderableComponent* get_connected_component() const override;
-    bool has_connected_component() const override;
     void connected_control_value_changed(const ControlComponent& control, bool force) override;
 
     double convert_bool_to_real(bool value) const override;
@@ -67,12 +62,10 @@ public:
     std::wstring get_remapper_target_name() const override;
     SensibleConnections get_sensible_connections() const override;
 
-    bool is_hdr() const { return m_is_hdr; }
     bool is_samplable() const { return m_is_samplable; }
     bool is_externally_fed() const { return m_is_externally_fed; }
     void set_required(bool required);
     void set_hdr(bool hdr);
-    bool has_placeholder() const { return m_warning_component != nullptr; }
     // The stored constant: user-interface units for an LDR point, the big value for an HDR point.
     double get_stored_value() const { return m_value; }
     // Stores a constant in user-interface units (LDR points).
@@ -86,11 +79,10 @@ public:
     const GrayscaleRemapperSettings& get_default_remapper() const { return m_default_remapper; }
 
 protected:
-    void on_connection_changed() override;
-    void on_visibility_changed() override;
+    // "Warning".
+    const wchar_t* get_placeholder_class() const override;
 
 private:
-    void create_placeholder();
     void check_real_conversion() const;
     void check_big_value_conversion() const;
     // The remap shared by the conversions to real and to big value; R is the record in use.
@@ -103,7 +95,6 @@ private:
     bool set_remapper_property(const Property& property);
 
     double m_value = 0.0;
-    RenderableComponent* m_warning_component = nullptr;
     bool m_has_range = false;
     double m_range_min = 0.0;
     double m_range_max = 1.0;
@@ -111,8 +102,6 @@ private:
     double m_ui_min = 0.0;
     double m_ui_max = 1.0;
     bool m_is_samplable = false;
-    bool m_is_hdr = false;
-    bool m_is_required = false;
     bool m_is_externally_fed = false;
     GrayscaleRemapperSettings m_default_remapper;
     GrayscaleRemapperSettings m_remapper;
