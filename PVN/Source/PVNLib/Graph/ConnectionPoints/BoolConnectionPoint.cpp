@@ -18,7 +18,7 @@ namespace PVNLib
 BoolConnectionPoint::BoolConnectionPoint(ComponentManager* manager, const std::wstring& name,
                                          const std::wstring& caption, uint32_t type, uint32_t flags,
                                          uint32_t group_interface, RenderableComponent* owner)
-    : ConnectionPoint(manager, name, caption, type, flags, group_interface, owner)
+    : OptionallySamplablePoint(manager, name, caption, type, flags, group_interface, owner)
 {
     construct_connection_point(*this, [&] {
         check_construction_type(type, CONNECTION_POINT_BOOL);
@@ -44,16 +44,6 @@ bool BoolConnectionPoint::get_bool_value() const
     if (!is_connected())
         return m_value;
     PointHelpers::raise_mapped_value(*this, L"bool");
-}
-
-Map* BoolConnectionPoint::get_map() const
-{
-    return PointHelpers::get_flagged_map(*this, m_is_samplable);
-}
-
-SamplableComponent* BoolConnectionPoint::get_samplable_component() const
-{
-    return get_map();
 }
 
 void BoolConnectionPoint::set_bool_value(bool value)
@@ -118,23 +108,6 @@ void BoolConnectionPoint::store_remapper(DataItem& item) const
     if (type != CONTROL_CHECKBOX)
         PointHelpers::add_value_item(item, L"Threshold", TYPE_REAL)
             .set_real(type == CONTROL_VALUE ? m_remapper.m_hdr_threshold : m_remapper.m_threshold);
-}
-
-int32_t BoolConnectionPoint::check_class_connection(const ClassInfo& info) const
-{
-    return PointHelpers::class_connection_result(
-        info, m_is_samplable ? CONNECTION_ALLOWED : CONNECTION_INCOMPATIBLE, CONNECTION_INCOMPATIBLE,
-        CONNECTION_ALLOWED);
-}
-
-bool BoolConnectionPoint::has_samplable_source() const
-{
-    return m_is_samplable && ConnectionPoint::has_samplable_source();
-}
-
-bool BoolConnectionPoint::has_connected_component() const
-{
-    return m_is_samplable && is_visible() && is_connected();
 }
 
 void BoolConnectionPoint::connected_control_value_changed(const ControlComponent& control, bool force)

@@ -2,26 +2,23 @@
 #pragma once
 
 #include "PVNLib/Core/Remapper.h"
-#include "PVNLib/Graph/ConnectionPoint.h"
+#include "PVNLib/Graph/ConnectionPoints/OptionallySamplablePoint.h"
 
 namespace PVNLib
 {
 
-class BoolConnectionPoint : public ConnectionPoint, public virtual Zelk::Features::NonCopyable
+class BoolConnectionPoint : public OptionallySamplablePoint, public virtual Zelk::Features::NonCopyable
 {
 public:
     BoolConnectionPoint(ComponentManager* manager, const std::wstring& name, const std::wstring& caption,
                         uint32_t type, uint32_t flags, uint32_t group_interface, RenderableComponent* owner);
     ~BoolConnectionPoint() override;
 
-    void dispose() override {}
     void get_properties(PropertiesList& properties, uint32_t interface_mask) const override;
     Property get_property(const std::wstring& name, uint32_t interface_id) const override;
     void set_property(const Property& property) override;
 
     bool get_bool_value() const override;
-    Map* get_map() const override;
-    SamplableComponent* get_samplable_component() const override;
     void set_bool_value(bool value) override;
     void apply_default_bool_value(const Serialization::DataItem* defaults, bool fallback) override;
     bool can_take_control_value() const override { return true; }
@@ -32,9 +29,6 @@ public:
     void store_value(Serialization::DataItem& item) const override;
     void fetch_remapper(const Serialization::DataItem& item) override;
     void store_remapper(Serialization::DataItem& item) const override;
-    int32_t check_class_connection(const ClassInfo& info) const override;
-    bool has_samplable_source() const override;
-    bool has_connected_component() const override;
     void connected_control_value_changed(const ControlComponent& control, bool force) override;
 
     bool convert_bool_to_bool(bool value) const override;
@@ -48,7 +42,6 @@ public:
     std::wstring get_remapper_target_name() const override;
     SensibleConnections get_sensible_connections() const override;
 
-    bool is_samplable() const { return m_is_samplable; }
     const BoolRemapperSettings& get_remapper() const;
     const BoolRemapperSettings& get_user_remapper() const { return m_remapper; }
 
@@ -56,7 +49,6 @@ private:
     bool above_threshold(double t) const;
 
     bool m_value = false;
-    bool m_is_samplable = false;
     BoolRemapperSettings m_default_remapper;
     BoolRemapperSettings m_remapper;
 };

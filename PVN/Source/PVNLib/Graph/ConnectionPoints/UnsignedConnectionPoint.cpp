@@ -28,7 +28,7 @@ const std::vector<uint32_t> MINIMUM_MAXIMUM_TYPES{3, 4, 2, 6};
 UnsignedConnectionPoint::UnsignedConnectionPoint(ComponentManager* manager, const std::wstring& name,
                                                  const std::wstring& caption, uint32_t type, uint32_t flags,
                                                  uint32_t group_interface, RenderableComponent* owner)
-    : ConnectionPoint(manager, name, caption, type, flags, group_interface, owner)
+    : OptionallySamplablePoint(manager, name, caption, type, flags, group_interface, owner)
 {
     construct_connection_point(*this, [&] {
         check_construction_type(type, CONNECTION_POINT_UNSIGNED);
@@ -142,16 +142,6 @@ uint32_t UnsignedConnectionPoint::get_unsigned_value() const
     if (!is_connected())
         return m_value;
     PointHelpers::raise_mapped_value(*this, L"unsigned");
-}
-
-Map* UnsignedConnectionPoint::get_map() const
-{
-    return PointHelpers::get_flagged_map(*this, m_is_samplable);
-}
-
-SamplableComponent* UnsignedConnectionPoint::get_samplable_component() const
-{
-    return get_map();
 }
 
 void UnsignedConnectionPoint::set_unsigned_value(uint32_t value)
@@ -282,23 +272,6 @@ void UnsignedConnectionPoint::store_remapper(DataItem& item) const
 }
 
 // ---- Connection ----
-
-int32_t UnsignedConnectionPoint::check_class_connection(const ClassInfo& info) const
-{
-    return PointHelpers::class_connection_result(
-        info, m_is_samplable ? CONNECTION_ALLOWED : CONNECTION_INCOMPATIBLE, CONNECTION_INCOMPATIBLE,
-        CONNECTION_ALLOWED);
-}
-
-bool UnsignedConnectionPoint::has_samplable_source() const
-{
-    return m_is_samplable && ConnectionPoint::has_samplable_source();
-}
-
-bool UnsignedConnectionPoint::has_connected_component() const
-{
-    return m_is_samplable && is_visible() && is_connected();
-}
 
 void UnsignedConnectionPoint::connected_control_value_changed(const ControlComponent& control, bool force)
 {

@@ -2,27 +2,24 @@
 #pragma once
 
 #include "PVNLib/Core/Remapper.h"
-#include "PVNLib/Graph/ConnectionPoint.h"
+#include "PVNLib/Graph/ConnectionPoints/OptionallySamplablePoint.h"
 
 namespace PVNLib
 {
 
-class UnsignedConnectionPoint : public ConnectionPoint, public virtual Zelk::Features::NonCopyable
+class UnsignedConnectionPoint : public OptionallySamplablePoint, public virtual Zelk::Features::NonCopyable
 {
 public:
     UnsignedConnectionPoint(ComponentManager* manager, const std::wstring& name, const std::wstring& caption,
                             uint32_t type, uint32_t flags, uint32_t group_interface, RenderableComponent* owner);
     ~UnsignedConnectionPoint() override;
 
-    void dispose() override {}
     void get_properties(PropertiesList& properties, uint32_t interface_mask) const override;
     Property get_property(const std::wstring& name, uint32_t interface_id) const override;
     void set_property(const Property& property) override;
     bool has_extended_values() const override { return m_is_samplable; }
 
     uint32_t get_unsigned_value() const override;
-    Map* get_map() const override;
-    SamplableComponent* get_samplable_component() const override;
     void set_unsigned_value(uint32_t value) override;
     void apply_default_unsigned_value(const Serialization::DataItem* defaults, uint32_t fallback) override;
     void get_input_range(uint32_t& minimum, uint32_t& maximum) const override;
@@ -36,9 +33,6 @@ public:
     void store_value(Serialization::DataItem& item) const override;
     void fetch_remapper(const Serialization::DataItem& item) override;
     void store_remapper(Serialization::DataItem& item) const override;
-    int32_t check_class_connection(const ClassInfo& info) const override;
-    bool has_samplable_source() const override;
-    bool has_connected_component() const override;
     void connected_control_value_changed(const ControlComponent& control, bool force) override;
 
     uint32_t convert_bool_to_unsigned(bool value) const override;
@@ -70,7 +64,6 @@ private:
     bool m_has_range = false;
     uint32_t m_range_min = 0;
     uint32_t m_range_max = 0;
-    bool m_is_samplable = false;
     UnsignedRemapperSettings m_default_remapper;
     UnsignedRemapperSettings m_remapper;
 };
