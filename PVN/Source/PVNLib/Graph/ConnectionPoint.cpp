@@ -411,6 +411,12 @@ void ConnectionPoint::check_remapper_property_set(const std::wstring& name, cons
     check_remapper_property(name, allowed_types, interface_id, true);
 }
 
+void ConnectionPoint::store(DataItem& item) const
+{
+    store_value(item);
+    store_source(item);
+}
+
 void ConnectionPoint::store_source(DataItem& item) const
 {
     if (m_source == nullptr)

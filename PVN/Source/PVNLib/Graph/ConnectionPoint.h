@@ -149,7 +149,7 @@ public:
     // Reads the value from the point's own item (the child named after it).
     virtual void fetch(const Serialization::DataItem& item) = 0;
     // Writes the value, the source name and the remapper settings into the point's own item.
-    virtual void store(Serialization::DataItem& item) const = 0;
+    virtual void store(Serialization::DataItem& item) const;
     // Writes the value only (component defaults).
     virtual void store_value(Serialization::DataItem& item) const = 0;
     virtual void fetch_remapper(const Serialization::DataItem& item) = 0;

@@ -75,12 +75,6 @@ void AngleConnectionPoint::fetch(const DataItem& item)
     set_real_value(value);
 }
 
-void AngleConnectionPoint::store(DataItem& item) const
-{
-    store_value(item);
-    store_source(item);
-}
-
 void AngleConnectionPoint::store_value(DataItem& item) const
 {
     item.add_parameter(TYPE_REAL, L"value").set_real(m_value);

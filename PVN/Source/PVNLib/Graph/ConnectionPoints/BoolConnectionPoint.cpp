@@ -71,12 +71,6 @@ void BoolConnectionPoint::fetch(const DataItem& item)
     set_bool_value(item.get_parameter(L"value").get_boolean());
 }
 
-void BoolConnectionPoint::store(DataItem& item) const
-{
-    store_value(item);
-    store_source(item);
-}
-
 void BoolConnectionPoint::store_value(DataItem& item) const
 {
     item.add_parameter(TYPE_BOOLEAN, L"value").set_boolean(m_value);

@@ -207,12 +207,6 @@ void ColorConnectionPoint::fetch(const DataItem& item)
     set_color_value(color);
 }
 
-void ColorConnectionPoint::store(DataItem& item) const
-{
-    store_value(item);
-    store_source(item);
-}
-
 void ColorConnectionPoint::store_value(DataItem& item) const
 {
     if (!m_is_required)

@@ -28,7 +28,6 @@ public:
     void set_value_from_control(const ControlComponent& control) override;
 
     void fetch(const Serialization::DataItem& item) override;
-    void store(Serialization::DataItem& item) const override;
     void store_value(Serialization::DataItem& item) const override;
     void fetch_remapper(const Serialization::DataItem& item) override;
     void store_remapper(Serialization::DataItem& item) const override;

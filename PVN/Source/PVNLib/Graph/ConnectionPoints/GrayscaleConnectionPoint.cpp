@@ -333,12 +333,6 @@ void GrayscaleConnectionPoint::fetch(const DataItem& item)
     set_ui_value(value);
 }
 
-void GrayscaleConnectionPoint::store(DataItem& item) const
-{
-    store_value(item);
-    store_source(item);
-}
-
 void GrayscaleConnectionPoint::store_value(DataItem& item) const
 {
     if (!m_is_required && !m_is_externally_fed)

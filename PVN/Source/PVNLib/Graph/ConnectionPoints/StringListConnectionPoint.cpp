@@ -125,12 +125,6 @@ void StringListConnectionPoint::fetch(const DataItem& item)
         set_unsigned_value(item.get_parameter(L"value").get_unsigned());
 }
 
-void StringListConnectionPoint::store(DataItem& item) const
-{
-    store_value(item);
-    store_source(item);
-}
-
 void StringListConnectionPoint::store_value(DataItem& item) const
 {
     if (offers_strings())

@@ -24,7 +24,6 @@ public:
     void get_unsigned_range(uint32_t& minimum, uint32_t& maximum) const override;
 
     void fetch(const Serialization::DataItem& item) override;
-    void store(Serialization::DataItem& item) const override;
     void store_value(Serialization::DataItem& item) const override;
     void fetch_remapper(const Serialization::DataItem& item) override;
     void store_remapper(Serialization::DataItem& item) const override;

@@ -176,12 +176,6 @@ void UnsignedConnectionPoint::fetch(const DataItem& item)
     set_unsigned_value(value);
 }
 
-void UnsignedConnectionPoint::store(DataItem& item) const
-{
-    store_value(item);
-    store_source(item);
-}
-
 void UnsignedConnectionPoint::store_value(DataItem& item) const
 {
     item.add_parameter(TYPE_UNSIGNED, L"value").set_unsigned(m_value);
