@@ -1,15 +1,18 @@
 // The application's tests run their windows as the program does: every handler under the guard that tells its
 // failure over the window (the program installs the same reporter when it starts), and the services' windows
-// that the program installs (the web help's prompt, the filter updates' connection window, the filter editor, the file format options forms).
+// that the program installs (the web help's prompt, the filter updates' connection window, the filter editor, the file format options forms,
+// the update installer's download window).
 #include "Application/Browser/FilterEditorLauncher.h"
 #include "Application/Dialogs/FormatOptionsRequest.h"
 #include "Application/Dialogs/HelpForm.h"
 #include "Application/Dialogs/LibraryUpdatesSource.h"
 #include "Application/Editor/FilterEditorWindowLauncher.h"
 #include "Application/OnlineLibrary/ConnectServerForm.h"
+#include "Application/OnlineLibrary/InstallerDownloadWindow.h"
 #include "Application/Services/HandlerFailureReport.h"
 #include "Application/Services/HelpManager.h"
 #include "Application/Startup/FormatOptionsForms.h"
+#include "Application/Startup/InstallerDownload.h"
 
 #include <gtest/gtest.h>
 
@@ -26,9 +29,11 @@ public:
         PVN::ConnectServerForm::install_updates_connection_window();
         PVN::install_filter_editor_window();
         PVN::FormatOptionsForms::install(&PVN::bind_format_options_forms);
+        PVN::install_installer_download_window();
     }
     void TearDown() override
     {
+        PVN::InstallerDownload::install({});
         PVN::FormatOptionsForms::install({});
         PVN::FilterEditorLauncher::install({});
         PVN::LibraryUpdatesSource::install_connection_window({});

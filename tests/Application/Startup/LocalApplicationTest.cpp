@@ -1,9 +1,12 @@
 // The application object built without interface over a temporary home: its folders and settings files, one
-// instance at a time, the options applied to the image source and the cache, and the shut-down.
+// instance at a time, the options applied to the image source and the cache, the update installer's download,
+// and the shut-down.
+#include "Application/OnlineLibrary/InstallerDownloadWindow.h"
 #include "Application/Services/HelpManager.h"
 #include "Application/Services/UrlManager.h"
 #include "Application/Services/ApplicationEvents.h"
 #include "Application/Startup/CacheLimit.h"
+#include "Application/Startup/InstallerDownload.h"
 
 #include "Application/ApplicationTestSupport.h"
 
@@ -18,6 +21,7 @@
 #include <functional>
 #include <fstream>
 #include <sys/stat.h>
+#include <vector>
 
 namespace
 {
@@ -108,6 +112,44 @@ TEST_F(ApplicationFixture, OptionsChangesReachTheImageSourceAndTheCacheAndAreAnn
     EXPECT_EQ(application->get_data_exchange().get_shade().m_dither, options.get_dither());
     EXPECT_EQ(application->get_cache_storage().get_limit(), PVN::CacheLimit::for_options(30, false));
     environment.remove_handler(handler);
+}
+
+TEST_F(ApplicationFixture, AnUpdateInstallerIsKeptOnlyWhenItsDownloadGaveAFile)
+{
+    // The download window stands in: it gives the file it is told to, or nothing (cancelled or failed).
+    const std::wstring folder = application->get_user_data_path(L"Updates");
+    std::vector<std::wstring> urls;
+    std::wstring given;
+    PVN::InstallerDownload::install(
+        [&](PVN::LocalApplication& owner, Controls::Control*, const std::wstring& url, const std::wstring& into)
+        {
+            EXPECT_EQ(&owner, application.get());
+            EXPECT_EQ(into, folder);
+            EXPECT_TRUE(fs::is_directory(Zelk::Strings::to_utf8(into)));
+            urls.push_back(url);
+            return given;
+        });
+    PVNLib::Version version(9, 9);
+    application->download_update_installer(nullptr, PVNLib::Version(2, 1));
+    EXPECT_TRUE(application->get_update_installer(version).empty());
+    EXPECT_EQ(version, PVNLib::Version());
+
+    given = folder + L"/Parvane 2.001 Setup.tar.gz";
+    application->download_update_installer(nullptr, PVNLib::Version(2, 1));
+    EXPECT_EQ(application->get_update_installer(version), given);
+    EXPECT_EQ(version, PVNLib::Version(2, 1));
+
+    // A later download that gives nothing leaves the earlier installer waiting.
+    const std::wstring kept = given;
+    given.clear();
+    application->download_update_installer(nullptr, PVNLib::Version(3, 0));
+    EXPECT_EQ(application->get_update_installer(version), kept);
+    EXPECT_EQ(version, PVNLib::Version(2, 1));
+    PVN::install_installer_download_window();
+
+    ASSERT_EQ(urls.size(), 3u);
+    EXPECT_NE(urls[0].find(L"download/software/Parvane 2.001 Setup.tar.gz"), std::wstring::npos) << urls[0];
+    EXPECT_NE(urls[2].find(L"Parvane 3.000 Setup.tar.gz"), std::wstring::npos) << urls[2];
 }
 
 TEST_F(ApplicationFixture, ShutDownReleasesEveryMemberAndRethrowsTheFirstFailure)

@@ -4,6 +4,8 @@
 #include "Application/Dialogs/HelpForm.h"
 #include "Application/Editor/FilterEditorWindowLauncher.h"
 #include "Application/OnlineLibrary/ConnectServerForm.h"
+#include "Application/OnlineLibrary/InstallerDownloadWindow.h"
+#include "Application/Program/ProgramMainWindow.h"
 #include "Application/Services/BuildInfo.h"
 #include "Application/Services/HelpManager.h"
 #include "Application/Startup/FormatOptionsForms.h"
@@ -30,6 +32,8 @@ Application::Application()
     PVN::ConnectServerForm::install_updates_connection_window();
     PVN::install_filter_editor_window();
     PVN::FormatOptionsForms::install(&PVN::bind_format_options_forms);
+    PVN::install_installer_download_window();
+    PVN::ProgramMainWindow::install();
     m_data = new Data;
 }
 

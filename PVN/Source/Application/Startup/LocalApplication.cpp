@@ -1,5 +1,7 @@
 #include "Application/Startup/LocalApplication.h"
 #include "Application/Startup/FormatOptionsForms.h"
+#include "Application/Startup/InstallerDownload.h"
+#include "Application/Startup/MainWindow.h"
 #include "Application/Startup/ReleaseMember.h"
 
 #include "Application/Documents/Rendering/CurvePresetsRenderer.h"
@@ -18,10 +20,7 @@
 #include "Application/Services/BuildInfo.h"
 #include "Application/Startup/CacheLimit.h"
 #include "Application/Services/FailedConstruction.h"
-#include "Application/Browser/FilterBrowserForm.h"
-#include "Application/OnlineLibrary/OnlineLibraryWindows.h"
 #include "Application/Services/FilterStorageVisual.h"
-#include "Application/OnlineLibrary/DownloadManager.h"
 #include "Application/Services/FolderTree.h"
 #include "Application/Startup/HostApply.h"
 #include "Application/Startup/HostSettingsBlock.h"
@@ -33,7 +32,6 @@
 #include "Controls/SystemServices.h"
 #include "Controls/Widgets/LockedControl.h"
 
-#include "PVNCommon/Downloads/UpdateArchiveCheck.h"
 #include "PVNCommon/ExternalRequests.h"
 #include "PVNCommon/MessageBox.h"
 #include "PVNCommon/RequestChannel.h"
@@ -497,71 +495,16 @@ const std::wstring& LocalApplication::get_update_installer(PVNLib::Version& vers
     return m_update_installer_path;
 }
 
-namespace
-{
-
-// The owner's side of the installer's download: keeps the file of a completed download and tells the user why
-// a download failed. A cancelled download needs no word.
-class InstallerDownloadOwner
-{
-public:
-    explicit InstallerDownloadOwner(const std::wstring& url) : m_url(url) {}
-
-    void on_complete(DownloadCompleteEventArgs& arguments)
-    {
-        if (arguments.m_status == DownloadCompleteEvent::COMPLETED)
-            m_path = arguments.m_path;
-    }
-    void on_exception(DownloadExceptionEventArgs& arguments)
-    {
-        const Controls::NativeHandle parent = get_window_handle(arguments.m_manager->get_parent());
-        if (const auto* status = dynamic_cast<const PVNCommon::RemoteFile::HTTPStatusError*>(arguments.m_exception))
-            show_message_box(parent,
-                             Zelk::Strings::format(L"Unable to download the update installer.\nURL: %ls\nHTTP status code: %u",
-                                                   m_url.c_str(), status->get_status()),
-                             0, 1, 0, 1);
-        else if (arguments.m_exception != nullptr)
-        {
-            Zelk::Kernel::report_exception(*arguments.m_exception);
-            show_message_box(parent,
-                             Zelk::Strings::format(L"Unable to download the update installer.\nURL: %ls\n%ls",
-                                                   m_url.c_str(), arguments.m_exception->get_message().c_str()),
-                             0, 1, 0, 1);
-        }
-    }
-    const std::wstring& get_path() const { return m_path; }
-
-private:
-    std::wstring m_url;
-    std::wstring m_path;
-};
-
-} // namespace
-
 void LocalApplication::download_update_installer(Controls::Control* parent, const PVNLib::Version& version)
 {
     const std::wstring url = Zelk::Strings::format(get_url_manager().get_url(UrlManager::INSTALLER_DOWNLOAD, false).c_str(),
                                                    version.to_string().c_str());
     const std::wstring folder = get_user_data_path(L"Updates");
     Zelk::IO::create_directories(folder);
-    DownloadManager::Connection connection;
-    // Only a whole installer archive is kept.
-    connection.content_check = &PVNCommon::UpdateArchiveCheck::check_file;
-    if (get_options().get_internet_connection_type() == 2)
-    {
-        connection.proxy_host = get_options().get_proxy_host();
-        connection.proxy_port = static_cast<std::int32_t>(get_options().get_proxy_port());
-    }
-    InstallerDownloadOwner owner(url);
-    DownloadManager manager(get_environment(), parent, connection);
-    Zelk::ReleaseGuard guard(manager);
-    manager.on_complete.subscribe(Zelk::Events::make_invoke_adapter(&owner, &InstallerDownloadOwner::on_complete));
-    manager.on_exception.subscribe(Zelk::Events::make_invoke_adapter(&owner, &InstallerDownloadOwner::on_exception));
-    manager.download(url, Zelk::IO::combine_path(folder, get_download_file_name(url)));
-    guard.release();
-    if (owner.get_path().empty())
+    const std::wstring path = InstallerDownload::download(*this, parent, url, folder);
+    if (path.empty())
         return;
-    m_update_installer_path = owner.get_path();
+    m_update_installer_path = path;
     m_update_version = version;
 }
 
@@ -727,9 +670,7 @@ void LocalApplication::open_main_window()
         return;
     open_filter_library();
     load_drag_cursors();
-    m_main_window = std::make_unique<FilterBrowserForm>(nullptr);
-    m_online_library = std::make_unique<OnlineLibraryWindows>();
-    m_main_window->set_online_library(m_online_library.get());
+    m_main_window = MainWindow::create();
     // Requests of later starts, and those of this start's own arguments, reach the window from here on.
     m_external_requests_manager->start_request_channel();
     // A file that cannot be read is told as a dropped one is, and the others open.

@@ -75,10 +75,9 @@ class ApplicationDocumentServices;
 class ApplicationServicesHost;
 class CurvePresetsRenderer;
 class Document;
-class FilterBrowserForm;
-class OnlineLibraryWindows;
 class FilterStorageVisual;
 class HelpManager;
+class MainWindow;
 class XProject;
 class ProjectImageFiles;
 class ShowMessageEvent;
@@ -141,7 +140,7 @@ public:
     CurvePresetsRenderer& get_curve_presets_renderer();
     UrlManager& get_url_manager();
     HelpManager& get_help_manager();
-    FilterBrowserForm* get_main_window() { return m_main_window.get(); }
+    MainWindow* get_main_window() { return m_main_window.get(); }
 
     // The filter library with its online client and the pictures the windows draw it with: one per
     // application, made when the interface starts (or by the first window that asks for it) and kept until
@@ -335,9 +334,8 @@ private:
     bool m_rendering_error_shown = false;
     std::unique_ptr<HelpManager> m_help_manager;
     std::unique_ptr<FilterStorageVisual> m_filter_storage_visual;
-    // The online library's windows as the main window reaches them; outlives the window.
-    std::unique_ptr<OnlineLibraryWindows> m_online_library;
-    std::unique_ptr<FilterBrowserForm> m_main_window;
+    // Made by what the program installs, with the online library's windows it reaches.
+    std::unique_ptr<MainWindow> m_main_window;
     bool m_show_interface = false;
     std::wstring m_result_filter_offline_id;
     std::unique_ptr<PVNLib::FilterInfo> m_result_filter;

@@ -15,7 +15,6 @@
 #include "Application/Services/BuildInfo.h"
 #include "Application/Startup/CacheLimit.h"
 #include "Application/Services/FailedConstruction.h"
-#include "Application/Browser/FilterBrowserForm.h"
 #include "Application/Services/FilterStorageVisual.h"
 #include "Application/Services/FolderTree.h"
 #include "Application/Startup/HostApply.h"

@@ -1,0 +1,87 @@
+#include "Application/OnlineLibrary/InstallerDownloadWindow.h"
+
+#include "Application/OnlineLibrary/DownloadManager.h"
+#include "Application/Services/MessageBoxes.h"
+#include "Application/Services/UserInterfaceHelpers.h"
+#include "Application/Startup/InstallerDownload.h"
+#include "Application/Startup/LocalApplication.h"
+
+#include "PVNCommon/Downloads/UpdateArchiveCheck.h"
+
+#include "Zelk_Core/Exception.h"
+#include "Zelk_Core/Log.h"
+#include "Zelk_Core/Strings.h"
+#include "Zelk_IO/Utils.h"
+
+namespace PVN
+{
+
+namespace
+{
+
+// The owner's side of the installer's download: keeps the file of a completed download and tells the user why
+// a download failed. A cancelled download needs no word.
+class InstallerDownloadOwner
+{
+public:
+    explicit InstallerDownloadOwner(const std::wstring& url) : m_url(url) {}
+
+    void on_complete(DownloadCompleteEventArgs& arguments)
+    {
+        if (arguments.m_status == DownloadCompleteEvent::COMPLETED)
+            m_path = arguments.m_path;
+    }
+    void on_exception(DownloadExceptionEventArgs& arguments)
+    {
+        const Controls::NativeHandle parent = get_window_handle(arguments.m_manager->get_parent());
+        if (const auto* status = dynamic_cast<const PVNCommon::RemoteFile::HTTPStatusError*>(arguments.m_exception))
+            show_message_box(parent,
+                             Zelk::Strings::format(L"Unable to download the update installer.\nURL: %ls\nHTTP status code: %u",
+                                                   m_url.c_str(), status->get_status()),
+                             0, 1, 0, 1);
+        else if (arguments.m_exception != nullptr)
+        {
+            Zelk::Kernel::report_exception(*arguments.m_exception);
+            show_message_box(parent,
+                             Zelk::Strings::format(L"Unable to download the update installer.\nURL: %ls\n%ls",
+                                                   m_url.c_str(), arguments.m_exception->get_message().c_str()),
+                             0, 1, 0, 1);
+        }
+    }
+    const std::wstring& get_path() const { return m_path; }
+
+private:
+    std::wstring m_url;
+    std::wstring m_path;
+};
+
+} // namespace
+
+void install_installer_download_window()
+{
+    InstallerDownload::install(
+        [](LocalApplication& application, Controls::Control* parent, const std::wstring& url,
+           const std::wstring& folder)
+        {
+            DownloadManager::Connection connection;
+            // Only a whole installer archive is kept.
+            connection.content_check = &PVNCommon::UpdateArchiveCheck::check_file;
+            if (application.get_options().get_internet_connection_type() == 2)
+            {
+                connection.proxy_host = application.get_options().get_proxy_host();
+                connection.proxy_port = static_cast<std::int32_t>(application.get_options().get_proxy_port());
+            }
+            InstallerDownloadOwner owner(url);
+            DownloadManager manager(application.get_environment(), parent, connection);
+            Zelk::ReleaseGuard guard(manager);
+            manager.on_complete.subscribe(
+                Zelk::Events::make_invoke_adapter(&owner, &InstallerDownloadOwner::on_complete));
+            manager.on_exception.subscribe(
+                Zelk::Events::make_invoke_adapter(&owner, &InstallerDownloadOwner::on_exception));
+            manager.download(url, Zelk::IO::combine_path(folder, get_download_file_name(url)));
+            guard.release();
+            return owner.get_path();
+        });
+}
+
+} // namespace PVN

@@ -1,0 +1,52 @@
+#include "Application/Program/ProgramMainWindow.h"
+
+#include "Application/Browser/FilterBrowserForm.h"
+
+#include "Zelk_Core/Exception.h"
+
+namespace PVN
+{
+
+ProgramMainWindow::ProgramMainWindow() : m_window(std::make_unique<FilterBrowserForm>(nullptr))
+{
+    try
+    {
+        m_window->set_online_library(&m_online_library);
+    }
+    catch (...)
+    {
+        // The failure passes on; a failing release behind it is dropped.
+        Zelk::DeferredException cleanup;
+        cleanup.run([&] { m_window->release(); });
+        throw;
+    }
+}
+
+ProgramMainWindow::~ProgramMainWindow() = default;
+
+Controls::Form& ProgramMainWindow::get_form()
+{
+    return m_window->get_form();
+}
+
+void ProgramMainWindow::bring_to_front()
+{
+    m_window->bring_to_front();
+}
+
+std::int32_t ProgramMainWindow::run_modal()
+{
+    return m_window->run_modal();
+}
+
+void ProgramMainWindow::release()
+{
+    m_window->release();
+}
+
+void ProgramMainWindow::install()
+{
+    MainWindow::install([] { return std::make_unique<ProgramMainWindow>(); });
+}
+
+} // namespace PVN
