@@ -88,39 +88,39 @@ void close_artboard_tab(DocumentsViewControl& view, Artboard& artboard)
 
 } // namespace
 
-void FilterBrowserForm::build_artboards_controls()
+void BrowserArtboardsArea::build_artboards_controls()
 {
-    m_artboards.menu_button = make_button(m_frame.artboards_panel, L"\u2630", {208, 8, 240, 32}, R | T, 4100001);
-    m_artboards.menu_button->set_tooltip_provider([](const Zelk::NativePoint&) { return std::wstring(L"Artboards"); });
-    m_artboards.menu_button->click_event.set_handler(
-        Zelk::Events::make_invoke_adapter(this, &FilterBrowserForm::on_artboard_menu_button));
+    menu_button = make_button(m_browser.m_frame.artboards_panel, L"\u2630", {208, 8, 240, 32}, R | T, 4100001);
+    menu_button->set_tooltip_provider([](const Zelk::NativePoint&) { return std::wstring(L"Artboards"); });
+    menu_button->click_event.set_handler(
+        Zelk::Events::make_invoke_adapter(this, &BrowserArtboardsArea::on_artboard_menu_button));
     // The text and the link below it stand in the middle of the empty list; tall enough for the text wrapped at
     // the column's least width.
-    const Controls::ControlRect area = m_frame.artboards_list->get_client_rect();
-    m_artboards.empty_label = make_label(m_frame.artboards_list, L"This project has no artboards yet.",
+    const Controls::ControlRect area = m_browser.m_frame.artboards_list->get_client_rect();
+    empty_label = make_label(m_browser.m_frame.artboards_list, L"This project has no artboards yet.",
                                          {8, area.height() / 2 - 30, area.width() - 8, area.height() / 2 - 3}, L | T | R, true);
-    m_artboards.empty_label->set_alignment(1);
-    m_artboards.empty_label->show(Controls::SHOW_HIDE);
+    empty_label->set_alignment(1);
+    empty_label->show(Controls::SHOW_HIDE);
     // As wide as the text above it, its text centred the same way (a link sized to its text would stand left).
-    m_artboards.create_link = new Controls::LinkLabel(m_frame.artboards_list, 0);
-    m_artboards.create_link->set_text(L"Create an artboard.");
-    m_artboards.create_link->set_alignment(1);
-    place(m_artboards.create_link, {8, area.height() / 2, area.width() - 8, area.height() / 2 + 14}, L | T | R);
-    m_artboards.create_link->show(Controls::SHOW_HIDE);
-    m_artboards.create_link->click_event.set_handler(
-        Zelk::Events::make_invoke_adapter(this, &FilterBrowserForm::on_create_artboard_link));
-    m_frame.imported_images_button->click_event.set_handler(
-        Zelk::Events::make_invoke_adapter(this, &FilterBrowserForm::on_imported_images_button));
-    Controls::ListBox& list = *m_frame.artboards_list;
-    m_artboards.rows = std::make_unique<ArtboardRowPainter>(list, *m_form, *m_visual);
+    create_link = new Controls::LinkLabel(m_browser.m_frame.artboards_list, 0);
+    create_link->set_text(L"Create an artboard.");
+    create_link->set_alignment(1);
+    place(create_link, {8, area.height() / 2, area.width() - 8, area.height() / 2 + 14}, L | T | R);
+    create_link->show(Controls::SHOW_HIDE);
+    create_link->click_event.set_handler(
+        Zelk::Events::make_invoke_adapter(this, &BrowserArtboardsArea::on_create_artboard_link));
+    m_browser.m_frame.imported_images_button->click_event.set_handler(
+        Zelk::Events::make_invoke_adapter(this, &BrowserArtboardsArea::on_imported_images_button));
+    Controls::ListBox& list = *m_browser.m_frame.artboards_list;
+    rows = std::make_unique<ArtboardRowPainter>(list, *m_browser.m_form, *m_browser.m_visual);
     list.m_selection_changed_event.set_handler(
-        Zelk::Events::make_invoke_adapter(this, &FilterBrowserForm::on_artboards_selection_changed));
+        Zelk::Events::make_invoke_adapter(this, &BrowserArtboardsArea::on_artboards_selection_changed));
     list.m_item_double_click_event.set_handler(
-        Zelk::Events::make_invoke_adapter(this, &FilterBrowserForm::on_artboards_double_click));
-    list.m_key_press_event.set_handler(Zelk::Events::make_invoke_adapter(this, &FilterBrowserForm::on_artboards_key));
-    m_documents.view->on_documents_changed.subscribe(
-        Zelk::Events::make_invoke_adapter(this, &FilterBrowserForm::on_artboard_tabs_changed));
-    refresh_artboards_list();
+        Zelk::Events::make_invoke_adapter(this, &BrowserArtboardsArea::on_artboards_double_click));
+    list.m_key_press_event.set_handler(Zelk::Events::make_invoke_adapter(this, &BrowserArtboardsArea::on_artboards_key));
+    m_browser.m_documents.view->on_documents_changed.subscribe(
+        Zelk::Events::make_invoke_adapter(this, &BrowserArtboardsArea::on_artboard_tabs_changed));
+    m_browser.refresh_artboards_list();
 }
 
 void FilterBrowserForm::set_artboard_properties_runner(std::function<bool(Artboard&, bool)> runner)
@@ -162,24 +162,24 @@ std::vector<Artboard*> FilterBrowserForm::get_selected_artboards() const
     return selected;
 }
 
-void FilterBrowserForm::on_artboard_menu_button(Controls::ControlNotificationEventArgs&)
+void BrowserArtboardsArea::on_artboard_menu_button(Controls::ControlNotificationEventArgs&)
 {
-    ++m_handled_events;
-    run_reporting_failure(*m_form, [&] {
-        const Controls::ControlRect bounds = m_artboards.menu_button->get_bounds();
+    ++m_browser.m_handled_events;
+    run_reporting_failure(*m_browser.m_form, [&] {
+        const Controls::ControlRect bounds = menu_button->get_bounds();
         const Zelk::NativePoint at =
-            m_artboards.menu_button->get_parent()->client_to_screen({bounds.left, bounds.bottom});
+            menu_button->get_parent()->client_to_screen({bounds.left, bounds.bottom});
         run_artboards_menu(true, at);
     });
 }
 
-void FilterBrowserForm::run_artboards_menu(bool from_button, const Zelk::NativePoint& at)
+void BrowserArtboardsArea::run_artboards_menu(bool from_button, const Zelk::NativePoint& at)
 {
     if (current_project() == nullptr)
         return;
     Controls::PopupMenu menu;
     Zelk::ReleaseGuard guard(menu);
-    for (const Menu::Item& item : Menu::items(get_selected_artboards().size(), from_button))
+    for (const Menu::Item& item : Menu::items(m_browser.get_selected_artboards().size(), from_button))
         if (item.id == 0)
             menu.add_separator();
         else
@@ -188,7 +188,7 @@ void FilterBrowserForm::run_artboards_menu(bool from_button, const Zelk::NativeP
     const std::int32_t id = chosen != nullptr ? static_cast<std::int32_t>(chosen->get_identifier()) : 0;
     guard.release();
     if (id != 0)
-        run_artboards_command(id);
+        m_browser.run_artboards_command(id);
 }
 
 void FilterBrowserForm::run_artboards_command(std::int32_t id)
@@ -229,8 +229,8 @@ void FilterBrowserForm::duplicate_artboard()
         return;
     // The settings of its open tab go with the copy.
     if (selected.front()->get_document() == m_documents.active && m_documents.active != nullptr &&
-        is_render_ready())
-        store_filter_session();
+        m_documents.is_render_ready())
+        m_documents.store_filter_session();
     Artboard* copy = project->duplicate_artboard(selected.front()->get_name());
     project->mark_modified();
     refresh_artboards_list();
@@ -282,13 +282,13 @@ void FilterBrowserForm::edit_artboard_properties()
                                 source != artboard.get_source() || image != artboard.get_image_id() ||
                                 !std::equal(colour_before, colour_before + 4, artboard.get_color());
         if (changes.dithering || changes.gamma || background)
-            reopen_artboard_tab(artboard, *document);
+            m_artboards.reopen_artboard_tab(artboard, *document);
     }
     m_documents.view->invalidate();
     update_caption();
 }
 
-void FilterBrowserForm::reopen_artboard_tab(Artboard& artboard, Document& document)
+void BrowserArtboardsArea::reopen_artboard_tab(Artboard& artboard, Document& document)
 {
     // The tab takes the artboard's new image and settings: the render restarts over a new image source.
     if (document.get_rendering_manager() != nullptr)
@@ -301,10 +301,10 @@ void FilterBrowserForm::reopen_artboard_tab(Artboard& artboard, Document& docume
     shade.m_dither = settings.UseOutputDithering;
     exchange->set_shade(shade);
     document.set_data_exchange(std::move(exchange));
-    if (artboard.get_source() == Artboard::SOURCE_IMAGE && &document == m_documents.active)
-        load_source_image(format(L"%u", artboard.get_image_id()), 0, false);
-    else if (&document == m_documents.active)
-        restart_preview();
+    if (artboard.get_source() == Artboard::SOURCE_IMAGE && &document == m_browser.m_documents.active)
+        m_browser.load_source_image(format(L"%u", artboard.get_image_id()), 0, false);
+    else if (&document == m_browser.m_documents.active)
+        m_browser.restart_preview();
 }
 
 void FilterBrowserForm::move_selected_artboards(int before_row)
@@ -338,46 +338,46 @@ void FilterBrowserForm::open_selected_artboards()
     std::vector<std::uint32_t> ids;
     for (const Artboard* artboard : get_selected_artboards())
         ids.push_back(artboard->get_id());
-    open_artboards(ids, false, XProject::NO_ARTBOARD);
+    m_artboards.open_artboards(ids, false, XProject::NO_ARTBOARD);
 }
 
-void FilterBrowserForm::open_artboards(const std::vector<std::uint32_t>& ids, bool restoring, std::uint32_t active)
+void BrowserArtboardsArea::open_artboards(const std::vector<std::uint32_t>& ids, bool restoring, std::uint32_t active)
 {
     XProject* project = current_project();
-    if (project == nullptr || (ids.empty() && !m_artboards.opening))
+    if (project == nullptr || (ids.empty() && !opening))
         return;
     // The window's loader fills one document at a time: an artboard whose picture loads is left to load, and the
     // end of the load opens the rest (with the settings of the first call).
-    if (!m_artboards.opening)
+    if (!opening)
     {
-        m_artboards.opening = true;
-        m_artboards.restoring = restoring;
-        m_artboards.activate = active;
-        m_artboards.activated = nullptr;
-        m_artboards.last_opened = nullptr;
+        opening = true;
+        this->restoring = restoring;
+        activate = active;
+        activated = nullptr;
+        last_opened = nullptr;
         // Tabs restored from the project file leave it unmodified.
         if (restoring)
             project->begin_update();
     }
-    m_artboards.to_open = ids;
+    to_open = ids;
     const auto finish = [&] {
-        m_artboards.to_open.clear();
-        m_artboards.opening = false;
-        if (m_artboards.restoring)
+        to_open.clear();
+        opening = false;
+        if (this->restoring)
             project->end_update();
     };
     try
     {
-        while (!m_artboards.to_open.empty())
+        while (!to_open.empty())
         {
-            const std::uint32_t id = m_artboards.to_open.front();
-            m_artboards.to_open.erase(m_artboards.to_open.begin());
+            const std::uint32_t id = to_open.front();
+            to_open.erase(to_open.begin());
             if (!project->has_artboard(id))
                 continue;
-            m_artboards.last_opened = open_artboard(project->get_artboard(id));
-            if (id == m_artboards.activate)
-                m_artboards.activated = m_artboards.last_opened;
-            if (is_loading_image())
+            last_opened = open_artboard(project->get_artboard(id));
+            if (id == activate)
+                activated = last_opened;
+            if (m_browser.is_loading_image())
                 return;
         }
     }
@@ -387,74 +387,74 @@ void FilterBrowserForm::open_artboards(const std::vector<std::uint32_t>& ids, bo
         throw;
     }
     finish();
-    if (Document* shown = m_artboards.activated != nullptr ? m_artboards.activated : m_artboards.last_opened)
-        m_documents.view->select_document(shown);
+    if (Document* shown = activated != nullptr ? activated : last_opened)
+        m_browser.m_documents.view->select_document(shown);
 }
 
-void FilterBrowserForm::note_active_artboard(const Document& document)
+void BrowserArtboardsArea::note_active_artboard(const Document& document)
 {
     XProject* project = current_project();
     if (project == nullptr || document.get_artboard() == nullptr)
         return;
     project->set_selected_artboard_id(document.get_artboard()->get_id());
-    if (get_selected_artboards() != std::vector<Artboard*>{document.get_artboard()})
-        select_artboard_row(m_artboards, *m_frame.artboards_list, document.get_artboard());
+    if (m_browser.get_selected_artboards() != std::vector<Artboard*>{document.get_artboard()})
+        select_artboard_row(*this, *m_browser.m_frame.artboards_list, document.get_artboard());
 }
 
-Document* FilterBrowserForm::open_artboard(Artboard& artboard)
+Document* BrowserArtboardsArea::open_artboard(Artboard& artboard)
 {
     if (Document* document = artboard.get_document())
     {
-        m_documents.view->select_document(document);
+        m_browser.m_documents.view->select_document(document);
         return document;
     }
     LocalApplication& application = LocalApplication::get_instance();
     Document* document = application.add_document(std::make_unique<Document>(&artboard));
     artboard.set_document(document);
-    open_tab(document);
+    m_browser.open_tab(document);
     if (artboard.get_source() == Artboard::SOURCE_IMAGE)
-        load_source_image(format(L"%u", artboard.get_image_id()), 0, false);
+        m_browser.load_source_image(format(L"%u", artboard.get_image_id()), 0, false);
     return document;
 }
 
-void FilterBrowserForm::close_artboard_tabs()
+void BrowserArtboardsArea::close_artboard_tabs()
 {
     XProject* project = current_project();
-    if (project == nullptr || m_documents.view == nullptr)
+    if (project == nullptr || m_browser.m_documents.view == nullptr)
         return;
     // Artboards waiting to be opened are left unopened.
-    if (m_artboards.opening)
+    if (opening)
     {
-        m_artboards.to_open.clear();
-        m_artboards.opening = false;
-        if (m_artboards.restoring)
+        to_open.clear();
+        opening = false;
+        if (restoring)
             project->end_update();
     }
     for (const auto& artboard : project->get_artboards())
-        close_artboard_tab(*m_documents.view, *artboard);
-    m_frame.artboards_list->model().clear();
+        close_artboard_tab(*m_browser.m_documents.view, *artboard);
+    m_browser.m_frame.artboards_list->model().clear();
 }
 
-void FilterBrowserForm::forget_artboard_tab(Document& document)
+void BrowserArtboardsArea::forget_artboard_tab(Document& document)
 {
     if (Artboard* artboard = document.get_artboard(); artboard != nullptr && artboard->get_document() == &document)
         artboard->clear_document();
 }
 
-void FilterBrowserForm::on_artboard_tabs_changed(Controls::ControlNotificationEventArgs&)
+void BrowserArtboardsArea::on_artboard_tabs_changed(Controls::ControlNotificationEventArgs&)
 {
     XProject* project = current_project();
-    if (project == nullptr || m_released)
+    if (project == nullptr || m_browser.m_released)
         return;
     std::vector<std::int32_t> ids;
-    m_documents.view->get_artboard_ids(ids);
+    m_browser.m_documents.view->get_artboard_ids(ids);
     std::vector<std::uint32_t> order(ids.begin(), ids.end());
     if (order != project->get_artboards_ui_order())
     {
         project->set_artboards_ui_order(order);
         project->mark_modified();
     }
-    update_caption();
+    m_browser.update_caption();
 }
 
 void FilterBrowserForm::show_imported_images()
@@ -464,8 +464,8 @@ void FilterBrowserForm::show_imported_images()
         return;
     // The active artboard tab's settings are kept before the dialog may remove the images they use.
     if (!m_documents.no_documents && m_documents.active != nullptr && m_documents.active->get_artboard() != nullptr &&
-        is_render_ready())
-        store_filter_session();
+        m_documents.is_render_ready())
+        m_documents.store_filter_session();
     ImportedImagesForm form(m_form.get(), project);
     Zelk::ReleaseGuard guard(form);
     form.execute();
@@ -489,44 +489,44 @@ void FilterBrowserForm::select_filter_into_artboard(PVNLib::FilterInfo* filter)
     update_caption();
 }
 
-void FilterBrowserForm::on_imported_images_button(Controls::ControlNotificationEventArgs&)
+void BrowserArtboardsArea::on_imported_images_button(Controls::ControlNotificationEventArgs&)
 {
-    ++m_handled_events;
-    run_reporting_failure(*m_form, [&] { show_imported_images(); });
+    ++m_browser.m_handled_events;
+    run_reporting_failure(*m_browser.m_form, [&] { m_browser.show_imported_images(); });
 }
 
-void FilterBrowserForm::on_create_artboard_link(Controls::ControlNotificationEventArgs&)
+void BrowserArtboardsArea::on_create_artboard_link(Controls::ControlNotificationEventArgs&)
 {
-    ++m_handled_events;
-    run_reporting_failure(*m_form, [&] { new_artboard(); });
+    ++m_browser.m_handled_events;
+    run_reporting_failure(*m_browser.m_form, [&] { m_browser.new_artboard(); });
 }
 
-void FilterBrowserForm::on_artboards_selection_changed(Controls::ControlNotificationEventArgs&)
+void BrowserArtboardsArea::on_artboards_selection_changed(Controls::ControlNotificationEventArgs&)
 {
-    ++m_handled_events;
-    if (m_artboards.filling || m_released)
+    ++m_browser.m_handled_events;
+    if (filling || m_browser.m_released)
         return;
-    run_reporting_failure(*m_form, [&] {
-        if (get_selected_artboards().size() == 1)
-            open_selected_artboards();
+    run_reporting_failure(*m_browser.m_form, [&] {
+        if (m_browser.get_selected_artboards().size() == 1)
+            m_browser.open_selected_artboards();
     });
 }
 
-void FilterBrowserForm::on_artboards_double_click(Controls::MouseEventArgs&)
+void BrowserArtboardsArea::on_artboards_double_click(Controls::MouseEventArgs&)
 {
-    ++m_handled_events;
-    run_reporting_failure(*m_form, [&] { open_selected_artboards(); });
+    ++m_browser.m_handled_events;
+    run_reporting_failure(*m_browser.m_form, [&] { m_browser.open_selected_artboards(); });
 }
 
-void FilterBrowserForm::on_artboards_key(Controls::KeyboardEventArgs& arguments)
+void BrowserArtboardsArea::on_artboards_key(Controls::KeyboardEventArgs& arguments)
 {
-    ++m_handled_events;
+    ++m_browser.m_handled_events;
     const std::int32_t key = arguments.event.key;
-    run_reporting_failure(*m_form, [&] {
+    run_reporting_failure(*m_browser.m_form, [&] {
         if (key == RETURN_KEY)
-            open_selected_artboards();
+            m_browser.open_selected_artboards();
         else if (key == DELETE_KEY || key == FORWARD_DELETE_KEY)
-            delete_selected_artboards();
+            m_browser.delete_selected_artboards();
     });
 }
 

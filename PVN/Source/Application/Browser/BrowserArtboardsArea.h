@@ -1,8 +1,12 @@
 // The main window's artboards: the project column's menu button and "Create an artboard." link, the painter of
 // the list's rows, the artboards still to be opened in tabs, and the stand-in tests give for the artboard dialog.
+// The form owns one and binds it as it builds the project column; it reaches the form's project, tabs and list
+// through the form; the bodies are BrowserArtboards.cpp. UI thread only.
 #pragma once
 
 #include "Application/Browser/ArtboardRowPainter.h"
+
+#include "Zelk_Core/Object.h"
 
 #include <cstdint>
 #include <functional>
@@ -11,19 +15,51 @@
 
 namespace Controls
 {
+class ControlNotificationEventArgs;
+class KeyboardEventArgs;
 class Label;
 class LinkLabel;
+class MouseEventArgs;
 class PushButton;
 } // namespace Controls
+
+namespace Zelk
+{
+struct NativePoint;
+}
 
 namespace PVN
 {
 
 class Artboard;
 class Document;
+class FilterBrowserForm;
 
-struct BrowserArtboardsArea
+class BrowserArtboardsArea : public virtual Zelk::Features::NonCopyable
 {
+public:
+    explicit BrowserArtboardsArea(FilterBrowserForm& browser) : m_browser(browser) {}
+
+    void build_artboards_controls();
+    void run_artboards_menu(bool from_button, const Zelk::NativePoint& at);
+    void reopen_artboard_tab(Artboard& artboard, Document& document);
+    Document* open_artboard(Artboard& artboard);
+    void close_artboard_tabs();
+    // The artboards of the ids in tabs (restoring: the project's own tabs, which leave it unmodified); the
+    // active one, else the last, becomes the current tab.
+    void open_artboards(const std::vector<std::uint32_t>& ids, bool restoring, std::uint32_t active);
+    // The activated tab's artboard is the project's selected one and the list's selected row.
+    void note_active_artboard(const Document& document);
+    void on_artboard_menu_button(Controls::ControlNotificationEventArgs& arguments);
+    void on_create_artboard_link(Controls::ControlNotificationEventArgs& arguments);
+    void on_imported_images_button(Controls::ControlNotificationEventArgs& arguments);
+    void on_artboards_selection_changed(Controls::ControlNotificationEventArgs& arguments);
+    void on_artboards_double_click(Controls::MouseEventArgs& arguments);
+    void on_artboards_key(Controls::KeyboardEventArgs& arguments);
+    // The closed tab's artboard has no tab any more.
+    void forget_artboard_tab(Document& document);
+    void on_artboard_tabs_changed(Controls::ControlNotificationEventArgs& arguments);
+
     Controls::PushButton* menu_button = nullptr;
     Controls::LinkLabel* create_link = nullptr;
     // "This project has no artboards yet.", over the link, while the open project has none.
@@ -44,6 +80,9 @@ struct BrowserArtboardsArea
     std::function<bool(Artboard& artboard, bool create)> properties_runner;
     // The list is being filled: its selection changes open nothing.
     bool filling = false;
+
+private:
+    FilterBrowserForm& m_browser;
 };
 
 } // namespace PVN

@@ -38,7 +38,7 @@ void FilterBrowserForm::create_blank_image()
     }
     if (!chosen)
         return;
-    if (is_render_ready())
+    if (m_documents.is_render_ready())
         m_documents.active->get_rendering_manager()->stop_rendering();
     // The copy of the old picture into the view stops before its caches go.
     DocumentView* view = active_view();
@@ -53,7 +53,7 @@ void FilterBrowserForm::create_blank_image()
     {
         if (view != nullptr)
             view->get_fetching_manager()->start();
-        if (is_render_ready())
+        if (m_documents.is_render_ready())
             restart_preview();
         return;
     }
@@ -65,15 +65,15 @@ void FilterBrowserForm::create_blank_image()
     preferences.end_update();
     m_documents.active->set_standard_image_id(L"");
     update_preview_size();
-    apply_source_size();
-    update_built_in_preview_marks();
+    m_images.apply_source_size();
+    m_images.update_built_in_preview_marks();
     // The view shows the new picture as it shows a loaded one; a filter renders over it.
     if (view != nullptr)
         view->get_fetching_manager()->start();
-    if (is_render_ready())
+    if (m_documents.is_render_ready())
         restart_preview();
     update_commands();
-    if (NotifyManager* notices = active_notices())
+    if (NotifyManager* notices = m_notices.active_notices())
         notices->remove_message(L"NewOpenCountMessageID");
 }
 

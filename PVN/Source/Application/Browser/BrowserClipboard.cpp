@@ -141,10 +141,10 @@ void encode_copies(CopyJob& job, const FileProcessingOperation::Progress& progre
 
 void FilterBrowserForm::copy_image()
 {
-    if (!is_render_ready() || is_operation_running() || is_loading_image())
+    if (!m_documents.is_render_ready() || is_operation_running() || is_loading_image())
         return;
     Document& document = *m_documents.active;
-    const std::uint64_t channel = selected_channel();
+    const std::uint64_t channel = m_images.selected_channel();
     PVNLib::ResultBitmapCache* cache = document.get_result_cache(channel);
     if (cache == nullptr)
         return;
@@ -166,15 +166,15 @@ void FilterBrowserForm::copy_image()
         [job](const FileProcessingOperation::Progress& progress) { encode_copies(*job, progress); },
         [this, job](FileProcessingOperation::Outcome outcome, const Zelk::Exception* error) {
             if (outcome == FileProcessingOperation::Outcome::completed)
-                finish_copy(job->encoded);
+                m_images.finish_copy(job->encoded);
             else if (outcome == FileProcessingOperation::Outcome::failed && error != nullptr)
-                show_copy_notice(L"CopyingNotFullyRenderedImage",
+                m_images.show_copy_notice(L"CopyingNotFullyRenderedImage",
                                  L"Could not copy the image to the clipboard. The following error occurred:",
                                  ClipboardImageRules::cut_notice_text(error->get_message()));
         });
 }
 
-void FilterBrowserForm::finish_copy(const std::vector<std::pair<int, std::vector<std::uint8_t>>>& encoded)
+void BrowserImagesArea::finish_copy(const std::vector<std::pair<int, std::vector<std::uint8_t>>>& encoded)
 {
     Zelk::IO::NativeClipboardWrapper clipboard;
     Zelk::ReleaseGuard guard(clipboard);
@@ -187,19 +187,19 @@ void FilterBrowserForm::finish_copy(const std::vector<std::pair<int, std::vector
         clipboard.put_data(type, stream);
     }
     say(L"image copied");
-    if (!is_render_ready())
+    if (!m_browser.m_documents.is_render_ready())
         return;
-    if (!m_documents.active->get_rendering_manager()->is_rendering_complete())
+    if (!m_browser.m_documents.active->get_rendering_manager()->is_rendering_complete())
         show_copy_notice(L"CopyingNotFullyRenderedImage", L"Copied a partially rendered image.",
                          L"To copy a fully-rendered image, wait until the rendering is completed.");
-    if (m_documents.active->get_data_exchange()->is_proxy_mode())
+    if (m_browser.m_documents.active->get_data_exchange()->is_proxy_mode())
         show_copy_notice(L"CopyingReducedImage", L"Copied a reduced preview image.",
                          L"To copy the full - size image, click View > Preview Size > Actual before copying.");
 }
 
-void FilterBrowserForm::show_copy_notice(const std::wstring& id, const std::wstring& heading, const std::wstring& text)
+void BrowserImagesArea::show_copy_notice(const std::wstring& id, const std::wstring& heading, const std::wstring& text)
 {
-    DocumentView* view = active_view();
+    DocumentView* view = m_browser.active_view();
     INotifyManager* notices = view != nullptr ? view->get_notify_manager() : nullptr;
     if (notices == nullptr)
         return;

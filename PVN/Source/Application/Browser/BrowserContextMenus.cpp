@@ -214,10 +214,10 @@ void FilterBrowserForm::run_context_item(const std::wstring& text, bool from_lis
         run_command(Ids::IMPORT_INTO_PROJECT);
 }
 
-void FilterBrowserForm::show_tree_context_menu(const Zelk::NativePoint& point)
+void BrowserTreeArea::show_tree_context_menu(const Zelk::NativePoint& point)
 {
-    Controls::TreeModel& model = m_library.tree->model();
-    const double scroll = m_library.tree->get_scroll_position(Controls::SCROLL_VERTICAL);
+    Controls::TreeModel& model = m_browser.m_library.tree->model();
+    const double scroll = m_browser.m_library.tree->get_scroll_position(Controls::SCROLL_VERTICAL);
     Zelk::NativePoint at;
     if (point.x == -1 && point.y == -1)
     {
@@ -225,35 +225,35 @@ void FilterBrowserForm::show_tree_context_menu(const Zelk::NativePoint& point)
         if (selected == nullptr)
             return;
         at = keyboard_menu_point(model.get_item_top(selected), scroll,
-                                 m_library.tree->get_client_rect().height());
+                                 m_browser.m_library.tree->get_client_rect().height());
     }
     else
     {
-        at = m_library.tree->screen_to_client(point);
+        at = m_browser.m_library.tree->screen_to_client(point);
         // A click on an entry makes it the current one; with none under the pointer the selected entry counts.
         if (Controls::TreeView::Item* entry = model.get_item_at(at.y + scroll))
-            select_category(static_cast<PVNLib::FilterCategory*>(entry->data));
+            m_browser.select_category(static_cast<PVNLib::FilterCategory*>(entry->data));
         else if (model.get_selected_item() == nullptr)
             return;
     }
-    show_context_menu(*this, tree_menu_items(), *m_library.tree, at, false);
+    show_context_menu(m_browser, m_browser.tree_menu_items(), *m_browser.m_library.tree, at, false);
 }
 
-void FilterBrowserForm::show_list_context_menu(const Zelk::NativePoint& point)
+void BrowserTreeArea::show_list_context_menu(const Zelk::NativePoint& point)
 {
     Zelk::NativePoint at;
     if (point.x == -1 && point.y == -1)
     {
-        const std::vector<int> marked = m_library.list->model().get_marked_indices();
+        const std::vector<int> marked = m_browser.m_library.list->model().get_marked_indices();
         if (marked.empty())
             return;
-        at = keyboard_menu_point(m_library.list->model().get_item_top(marked.front()),
-                                 m_library.list->get_scroll_position(Controls::SCROLL_VERTICAL),
-                                 m_library.list->get_client_rect().height());
+        at = keyboard_menu_point(m_browser.m_library.list->model().get_item_top(marked.front()),
+                                 m_browser.m_library.list->get_scroll_position(Controls::SCROLL_VERTICAL),
+                                 m_browser.m_library.list->get_client_rect().height());
     }
     else
-        at = m_library.list->screen_to_client(point);
-    show_context_menu(*this, list_menu_items(), *m_library.list, at, true);
+        at = m_browser.m_library.list->screen_to_client(point);
+    show_context_menu(m_browser, m_browser.list_menu_items(), *m_browser.m_library.list, at, true);
 }
 
 } // namespace PVN

@@ -74,23 +74,23 @@ Controls::Control* sender_of(Zelk::Events::BaseEventArgs& arguments)
 
 } // namespace
 
-void FilterBrowserForm::bind_control_dialogs()
+void BrowserControlsArea::bind_control_dialogs()
 {
     using Zelk::Events::make_invoke_adapter;
-    FilterControls& controls = *m_side.filter_controls;
-    controls.on_input_image_changed.set_handler(make_invoke_adapter(this, &FilterBrowserForm::on_map_image_changed));
+    FilterControls& controls = *m_browser.m_side.filter_controls;
+    controls.on_input_image_changed.set_handler(make_invoke_adapter(this, &BrowserControlsArea::on_map_image_changed));
     controls.on_image_settings_changed.set_handler(
-        make_invoke_adapter(this, &FilterBrowserForm::on_map_placement_changed));
-    controls.on_image_pasted.set_handler(make_invoke_adapter(this, &FilterBrowserForm::on_map_image_pasted));
-    controls.on_map_color_clicked.set_handler(make_invoke_adapter(this, &FilterBrowserForm::on_color_map_swatch_click));
-    controls.on_map_color_changed.set_handler(make_invoke_adapter(this, &FilterBrowserForm::on_color_map_color_changed));
-    controls.on_map_value_changed.set_handler(make_invoke_adapter(this, &FilterBrowserForm::on_grayscale_map_changed));
-    controls.on_color_clicked.set_handler(make_invoke_adapter(this, &FilterBrowserForm::on_color_swatch_click));
-    controls.on_curve_edit_requested.set_handler(make_invoke_adapter(this, &FilterBrowserForm::on_curve_edit));
-    controls.on_curve_changed.set_handler(make_invoke_adapter(this, &FilterBrowserForm::on_curve_changed));
-    controls.on_curve_pasted.set_handler(make_invoke_adapter(this, &FilterBrowserForm::on_curve_pasted));
-    controls.on_preview_clicked.set_handler(make_invoke_adapter(this, &FilterBrowserForm::on_map_preview_click));
-    controls.on_image_menu_requested.set_handler(make_invoke_adapter(this, &FilterBrowserForm::on_map_image_menu));
+        make_invoke_adapter(this, &BrowserControlsArea::on_map_placement_changed));
+    controls.on_image_pasted.set_handler(make_invoke_adapter(this, &BrowserControlsArea::on_map_image_pasted));
+    controls.on_map_color_clicked.set_handler(make_invoke_adapter(this, &BrowserControlsArea::on_color_map_swatch_click));
+    controls.on_map_color_changed.set_handler(make_invoke_adapter(this, &BrowserControlsArea::on_color_map_color_changed));
+    controls.on_map_value_changed.set_handler(make_invoke_adapter(this, &BrowserControlsArea::on_grayscale_map_changed));
+    controls.on_color_clicked.set_handler(make_invoke_adapter(this, &BrowserControlsArea::on_color_swatch_click));
+    controls.on_curve_edit_requested.set_handler(make_invoke_adapter(this, &BrowserControlsArea::on_curve_edit));
+    controls.on_curve_changed.set_handler(make_invoke_adapter(this, &BrowserControlsArea::on_curve_changed));
+    controls.on_curve_pasted.set_handler(make_invoke_adapter(this, &BrowserControlsArea::on_curve_pasted));
+    controls.on_preview_clicked.set_handler(make_invoke_adapter(this, &BrowserControlsArea::on_map_preview_click));
+    controls.on_image_menu_requested.set_handler(make_invoke_adapter(this, &BrowserControlsArea::on_map_image_menu));
 }
 
 void FilterBrowserForm::set_dialog_runner(std::function<bool(Controls::Form&, const std::function<bool()>&)> runner)
@@ -98,24 +98,24 @@ void FilterBrowserForm::set_dialog_runner(std::function<bool(Controls::Form&, co
     m_control_dialogs.dialog_runner = std::move(runner);
 }
 
-bool FilterBrowserForm::run_control_dialog(Controls::Form& dialog, std::int32_t kind, const DialogRect& anchor,
+bool BrowserControlsArea::run_control_dialog(Controls::Form& dialog, std::int32_t kind, const DialogRect& anchor,
                                            const std::function<bool()>& run)
 {
     const auto which = static_cast<EditorDialogPlacement::Kind>(kind);
     // The first time the dialog's bottom is 30 units above the active view's bottom.
-    DocumentView* view = active_view();
-    const DialogRect area = view != nullptr ? screen_rect(*view, view->get_bounds().width()) : to_rect(m_form->get_bounds());
-    const DialogRect place = m_control_dialogs.dialogs.place(which, to_rect(dialog.get_bounds()), to_rect(m_form->get_bounds()),
+    DocumentView* view = m_browser.active_view();
+    const DialogRect area = view != nullptr ? screen_rect(*view, view->get_bounds().width()) : to_rect(m_browser.m_form->get_bounds());
+    const DialogRect place = dialogs.place(which, to_rect(dialog.get_bounds()), to_rect(m_browser.m_form->get_bounds()),
                                                              anchor, area, displays());
     dialog.set_bounds({place.left, place.top, place.right, place.bottom});
-    const bool accepted = m_control_dialogs.dialog_runner ? m_control_dialogs.dialog_runner(dialog, run) : run();
-    m_control_dialogs.dialogs.remember(which, to_rect(dialog.get_bounds()), to_rect(m_form->get_bounds()));
+    const bool accepted = dialog_runner ? dialog_runner(dialog, run) : run();
+    dialogs.remember(which, to_rect(dialog.get_bounds()), to_rect(m_browser.m_form->get_bounds()));
     return accepted;
 }
 
-void FilterBrowserForm::run_color_picker(Controls::ColorControl& swatch, const DialogRect& anchor)
+void BrowserControlsArea::run_color_picker(Controls::ColorControl& swatch, const DialogRect& anchor)
 {
-    ColorPickerForm picker(m_form.get(), swatch.is_alpha_allowed(), swatch.is_hdr_allowed());
+    ColorPickerForm picker(m_browser.m_form.get(), swatch.is_alpha_allowed(), swatch.is_hdr_allowed());
     Zelk::ReleaseGuard guard(picker);
     const Controls::RealColor kept = swatch.get_color();
     if (!run_control_dialog(picker.get_form(), EditorDialogPlacement::COLOR_PICKER, anchor,
@@ -123,31 +123,31 @@ void FilterBrowserForm::run_color_picker(Controls::ColorControl& swatch, const D
         swatch.set_color(kept);
 }
 
-void FilterBrowserForm::on_color_swatch_click(Controls::ControlNotificationEventArgs& arguments)
+void BrowserControlsArea::on_color_swatch_click(Controls::ControlNotificationEventArgs& arguments)
 {
-    ++m_handled_events;
-    BrowserFormParts::run_reporting_failure(*m_form, [&] {
+    ++m_browser.m_handled_events;
+    BrowserFormParts::run_reporting_failure(*m_browser.m_form, [&] {
         auto& swatch = *Zelk::checked_cast<Controls::ColorControl>(arguments.sender);
         run_color_picker(swatch, screen_rect(swatch, swatch.get_bounds().width()));
     });
 }
 
-void FilterBrowserForm::on_color_map_swatch_click(Controls::ControlNotificationEventArgs& arguments)
+void BrowserControlsArea::on_color_map_swatch_click(Controls::ControlNotificationEventArgs& arguments)
 {
-    ++m_handled_events;
-    BrowserFormParts::run_reporting_failure(*m_form, [&] {
+    ++m_browser.m_handled_events;
+    BrowserFormParts::run_reporting_failure(*m_browser.m_form, [&] {
         auto& map = *Zelk::checked_cast<Controls::ColorMapControl>(arguments.sender);
         // Beside the map control's image preview, measured from the map control's left edge.
         run_color_picker(map.get_color_control(), screen_rect(map, map.get_preview().get_bounds().width()));
     });
 }
 
-void FilterBrowserForm::on_curve_edit(Controls::ControlNotificationEventArgs& arguments)
+void BrowserControlsArea::on_curve_edit(Controls::ControlNotificationEventArgs& arguments)
 {
-    ++m_handled_events;
-    BrowserFormParts::run_reporting_failure(*m_form, [&] {
+    ++m_browser.m_handled_events;
+    BrowserFormParts::run_reporting_failure(*m_browser.m_form, [&] {
         auto& curve = *Zelk::checked_cast<Controls::CurveControl>(arguments.sender);
-        CurveEditorForm editor(m_form.get());
+        CurveEditorForm editor(m_browser.m_form.get());
         Zelk::ReleaseGuard guard(editor);
         editor.set_invert_mouse_wheel_zoom(LocalApplication::get_instance().get_options().get_invert_mouse_wheel_zoom());
         const std::unique_ptr<Controls::CurveValue> kept = curve.get_curve() != nullptr ? curve.get_curve()->clone() : nullptr;
@@ -158,10 +158,10 @@ void FilterBrowserForm::on_curve_edit(Controls::ControlNotificationEventArgs& ar
     });
 }
 
-void FilterBrowserForm::apply_curve_control(Controls::CurveControl& control)
+void BrowserControlsArea::apply_curve_control(Controls::CurveControl& control)
 {
     check_filter_loaded();
-    FilterControls::Row& row = m_side.filter_controls->find_row(&control);
+    FilterControls::Row& row = m_browser.m_side.filter_controls->find_row(&control);
     const auto* curve = dynamic_cast<const CurveDefinitionValue*>(control.get_curve());
     if (curve == nullptr)
         throw Zelk::TypeCastError(L"The curve control holds no filter curve.");
@@ -170,10 +170,10 @@ void FilterBrowserForm::apply_curve_control(Controls::CurveControl& control)
     apply_control_property(row.m_component->get_name(), value);
 }
 
-void FilterBrowserForm::apply_map_control(Controls::MappableControl& control)
+void BrowserControlsArea::apply_map_control(Controls::MappableControl& control)
 {
     check_filter_loaded();
-    FilterControls::Row& row = m_side.filter_controls->find_row(&control);
+    FilterControls::Row& row = m_browser.m_side.filter_controls->find_row(&control);
     PVNLib::Property value = row.m_value;
     // The control's image and placement; the external images mode and the HDR flag stay the value's own.
     const auto settings_of = [&](const PVNLib::MapControlImageSettings& old) {
@@ -202,52 +202,52 @@ void FilterBrowserForm::apply_map_control(Controls::MappableControl& control)
     apply_control_property(row.m_component->get_name(), value);
 }
 
-void FilterBrowserForm::on_map_changed(Zelk::Events::BaseEventArgs& arguments)
+void BrowserControlsArea::on_map_changed(Zelk::Events::BaseEventArgs& arguments)
 {
-    ++m_handled_events;
-    BrowserFormParts::run_reporting_failure(*m_form, [&] {
+    ++m_browser.m_handled_events;
+    BrowserFormParts::run_reporting_failure(*m_browser.m_form, [&] {
         apply_map_control(*Zelk::checked_cast<Controls::MappableControl>(sender_of(arguments)));
     });
 }
 
-void FilterBrowserForm::on_map_image_changed(Zelk::Events::BaseEventArgs& arguments) { on_map_changed(arguments); }
-void FilterBrowserForm::on_map_placement_changed(Zelk::Events::BaseEventArgs& arguments) { on_map_changed(arguments); }
-void FilterBrowserForm::on_map_image_pasted(Zelk::Events::BaseEventArgs& arguments) { on_map_changed(arguments); }
+void BrowserControlsArea::on_map_image_changed(Zelk::Events::BaseEventArgs& arguments) { on_map_changed(arguments); }
+void BrowserControlsArea::on_map_placement_changed(Zelk::Events::BaseEventArgs& arguments) { on_map_changed(arguments); }
+void BrowserControlsArea::on_map_image_pasted(Zelk::Events::BaseEventArgs& arguments) { on_map_changed(arguments); }
 
-void FilterBrowserForm::on_curve_changed(Zelk::Events::BaseEventArgs& arguments)
+void BrowserControlsArea::on_curve_changed(Zelk::Events::BaseEventArgs& arguments)
 {
-    ++m_handled_events;
-    BrowserFormParts::run_reporting_failure(*m_form, [&] {
+    ++m_browser.m_handled_events;
+    BrowserFormParts::run_reporting_failure(*m_browser.m_form, [&] {
         apply_curve_control(*Zelk::checked_cast<Controls::CurveControl>(sender_of(arguments)));
     });
 }
 
-void FilterBrowserForm::on_curve_pasted(Zelk::Events::BaseEventArgs& arguments) { on_curve_changed(arguments); }
+void BrowserControlsArea::on_curve_pasted(Zelk::Events::BaseEventArgs& arguments) { on_curve_changed(arguments); }
 
-void FilterBrowserForm::on_map_preview_click(Zelk::Events::BaseEventArgs& arguments)
+void BrowserControlsArea::on_map_preview_click(Zelk::Events::BaseEventArgs& arguments)
 {
-    ++m_handled_events;
-    BrowserFormParts::run_reporting_failure(*m_form, [&] {
+    ++m_browser.m_handled_events;
+    BrowserFormParts::run_reporting_failure(*m_browser.m_form, [&] {
         run_placement_window(*Zelk::checked_cast<Controls::MappableControl>(sender_of(arguments)));
-        process_pending_requests();
+        m_browser.process_pending_requests();
     });
 }
 
-void FilterBrowserForm::run_placement_window(Controls::MappableControl& map)
+void BrowserControlsArea::run_placement_window(Controls::MappableControl& map)
 {
     check_filter_loaded();
-    const FilterControls::Row& row = m_side.filter_controls->find_row(&map);
+    const FilterControls::Row& row = m_browser.m_side.filter_controls->find_row(&map);
     const std::wstring name = row.m_component->get_name();
-    PVNLib::RenderingManager& manager = *m_documents.active->get_rendering_manager();
+    PVNLib::RenderingManager& manager = *m_browser.m_documents.active->get_rendering_manager();
     PVNLib::FilterComponent* component = manager.get_component_manager().get_component(name);
     if (component == nullptr)
         throw Zelk::StateError(L"The filter has no component '" + name + L"'.");
     const PVNLib::Property kept = component->read_property(row.m_value);
-    ControlPreviewForm window(m_form.get());
+    ControlPreviewForm window(m_browser.m_form.get());
     Zelk::ReleaseGuard guard(window);
     // The window renders the document's filter as it stands, with the document's settings.
     PVNLib::RenderingManager& own = window.get_rendering_manager();
-    own.reload_filter(m_documents.active->get_filter());
+    own.reload_filter(m_browser.m_documents.active->get_filter());
     PVNLib::Preset state = current_preset();
     own.apply_preset(&state);
     const PVNLib::RenderingSettings settings = manager.get_settings(true);
@@ -260,7 +260,7 @@ void FilterBrowserForm::run_placement_window(Controls::MappableControl& map)
     if (!accepted)
     {
         apply_control_property(name, kept);
-        m_side.filter_controls->refresh_values(false);
+        m_browser.m_side.filter_controls->refresh_values(false);
     }
 }
 

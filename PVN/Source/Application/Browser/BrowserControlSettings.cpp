@@ -53,28 +53,28 @@ bool allow_render_preview()
 
 } // namespace
 
-void FilterBrowserForm::bind_control_settings()
+void BrowserControlsArea::bind_control_settings()
 {
     using Zelk::Events::make_invoke_adapter;
-    FilterControls& controls = *m_side.filter_controls;
-    controls.on_size_changed.set_handler(make_invoke_adapter(this, &FilterBrowserForm::on_size_changed));
-    controls.on_seamless_changed.set_handler(make_invoke_adapter(this, &FilterBrowserForm::on_seamless_changed));
-    controls.on_size_lock_changed.set_handler(make_invoke_adapter(this, &FilterBrowserForm::on_size_lock_changed));
+    FilterControls& controls = *m_browser.m_side.filter_controls;
+    controls.on_size_changed.set_handler(make_invoke_adapter(this, &BrowserControlsArea::on_size_changed));
+    controls.on_seamless_changed.set_handler(make_invoke_adapter(this, &BrowserControlsArea::on_seamless_changed));
+    controls.on_size_lock_changed.set_handler(make_invoke_adapter(this, &BrowserControlsArea::on_size_lock_changed));
     controls.on_variation_lock_changed.set_handler(
-        make_invoke_adapter(this, &FilterBrowserForm::on_variation_lock_changed));
-    controls.on_control_lock_changed.set_handler(make_invoke_adapter(this, &FilterBrowserForm::on_control_lock_changed));
-    controls.on_apply_randomize_preset.set_handler(make_invoke_adapter(this, &FilterBrowserForm::on_randomize_preset));
-    controls.on_unlock_all.set_handler(make_invoke_adapter(this, &FilterBrowserForm::on_unlock_all));
-    controls.on_reset_locks.set_handler(make_invoke_adapter(this, &FilterBrowserForm::on_reset_locks));
+        make_invoke_adapter(this, &BrowserControlsArea::on_variation_lock_changed));
+    controls.on_control_lock_changed.set_handler(make_invoke_adapter(this, &BrowserControlsArea::on_control_lock_changed));
+    controls.on_apply_randomize_preset.set_handler(make_invoke_adapter(this, &BrowserControlsArea::on_randomize_preset));
+    controls.on_unlock_all.set_handler(make_invoke_adapter(this, &BrowserControlsArea::on_unlock_all));
+    controls.on_reset_locks.set_handler(make_invoke_adapter(this, &BrowserControlsArea::on_reset_locks));
 }
 
-void FilterBrowserForm::update_settings_controls()
+void BrowserControlsArea::update_settings_controls()
 {
-    if (!is_render_ready() || !m_side.filter_controls)
+    if (!m_browser.m_documents.is_render_ready() || !m_browser.m_side.filter_controls)
         return;
-    PVNLib::RenderingManager& manager = *m_documents.active->get_rendering_manager();
+    PVNLib::RenderingManager& manager = *m_browser.m_documents.active->get_rendering_manager();
     const PVNLib::RenderingSettings settings = manager.get_settings(true);
-    FilterControls& controls = *m_side.filter_controls;
+    FilterControls& controls = *m_browser.m_side.filter_controls;
     Controls::ValueControl& size = controls.get_size_control();
     Controls::ValueControl& variation = controls.get_variation_control();
     Controls::CheckBox& seamless = controls.get_seamless_control();
@@ -108,28 +108,28 @@ void FilterBrowserForm::update_settings_controls()
     update_seamless_region();
 }
 
-void FilterBrowserForm::on_size_changed(Controls::ControlNotificationEventArgs&)
+void BrowserControlsArea::on_size_changed(Controls::ControlNotificationEventArgs&)
 {
-    ++m_handled_events;
-    BrowserFormParts::run_reporting_failure(*m_form, [&] {
+    ++m_browser.m_handled_events;
+    BrowserFormParts::run_reporting_failure(*m_browser.m_form, [&] {
         check_filter_loaded();
-        FilterControls& controls = *m_side.filter_controls;
+        FilterControls& controls = *m_browser.m_side.filter_controls;
         const Controls::ValueControl& control = controls.get_size_control();
         const double value = control.get_type() == Controls::VALUE_LIST        ? control.get_list_value()
                              : control.get_type() == Controls::VALUE_QUADRATIC ? control.get_real_value()
                                                                                : 0.0;
-        PVNLib::RenderingManager& manager = *m_documents.active->get_rendering_manager();
+        PVNLib::RenderingManager& manager = *m_browser.m_documents.active->get_rendering_manager();
         PVNLib::RenderingSettings settings = manager.get_settings(false);
         if (settings.size == value)
             return;
         settings.size = value;
         manager.set_settings(settings);
         const PVNLib::RenderingSettings effective = manager.get_settings(true);
-        if (Controls::FilterPreview* preview = active_preview())
+        if (Controls::FilterPreview* preview = m_browser.active_preview())
             preview->set_tile_geometry(effective.seamless && manager.get_component_manager().has_discrete_components(),
                                        effective.size / effective.sampling_rate);
         update_seamless_region();
-        restart_preview();
+        m_browser.restart_preview();
         controls.get_randomize_control().validate_randomize_preset(false);
         // The thumbnails keep the document's relative size: min(width, height) * sampling rate / size.
         if (PVNLib::RenderingManager* thumbnails = controls.get_rendering_manager(); thumbnails != nullptr && effective.size > 0)
@@ -143,17 +143,17 @@ void FilterBrowserForm::on_size_changed(Controls::ControlNotificationEventArgs&)
             thumbnails->set_settings(own);
             controls.request_thumbnails(true);
         }
-        note_filter_use();
+        m_browser.m_documents.note_filter_use();
     });
 }
 
 // A seamless render of a filter with discrete components keeps only whole seamless regions: the shade covers
 // the part of the image beyond the last one. Any other render keeps the whole image.
-void FilterBrowserForm::update_seamless_region()
+void BrowserControlsArea::update_seamless_region()
 {
-    PVNLib::RenderingManager& manager = *m_documents.active->get_rendering_manager();
+    PVNLib::RenderingManager& manager = *m_browser.m_documents.active->get_rendering_manager();
     const PVNLib::RenderingSettings effective = manager.get_settings(true);
-    PVNLib::DataExchange& exchange = *m_documents.active->get_data_exchange();
+    PVNLib::DataExchange& exchange = *m_browser.m_documents.active->get_data_exchange();
     PVNLib::DataExchange::Shade shade = exchange.get_shade();
     shade.m_offset_x = 0;
     shade.m_offset_y = 0;
@@ -168,22 +168,22 @@ void FilterBrowserForm::update_seamless_region()
     exchange.set_shade(shade);
 }
 
-void FilterBrowserForm::on_seamless_changed(Controls::ControlNotificationEventArgs&)
+void BrowserControlsArea::on_seamless_changed(Controls::ControlNotificationEventArgs&)
 {
-    ++m_handled_events;
-    BrowserFormParts::run_reporting_failure(*m_form, [&] {
+    ++m_browser.m_handled_events;
+    BrowserFormParts::run_reporting_failure(*m_browser.m_form, [&] {
         check_filter_loaded();
-        FilterControls& controls = *m_side.filter_controls;
-        PVNLib::RenderingManager& manager = *m_documents.active->get_rendering_manager();
+        FilterControls& controls = *m_browser.m_side.filter_controls;
+        PVNLib::RenderingManager& manager = *m_browser.m_documents.active->get_rendering_manager();
         const double size_before = manager.get_settings(true).size;
         const bool seamless = controls.get_seamless_control().is_checked();
         PVNLib::RenderingSettings settings = manager.get_settings(false);
         settings.seamless = seamless;
         manager.set_settings(settings);
-        if (Controls::FilterPreview* preview = active_preview())
+        if (Controls::FilterPreview* preview = m_browser.active_preview())
             preview->set_content_state(Controls::FilterPreview::CONTENT_IMAGE);
         update_settings_controls();
-        restart_preview();
+        m_browser.restart_preview();
         if (PVNLib::RenderingManager* thumbnails = controls.get_rendering_manager())
         {
             controls.stop_thumbnails();
@@ -192,30 +192,30 @@ void FilterBrowserForm::on_seamless_changed(Controls::ControlNotificationEventAr
             thumbnails->set_settings(own);
             controls.request_thumbnails(true);
         }
-        note_filter_use();
+        m_browser.m_documents.note_filter_use();
         if (manager.get_settings(true).size != size_before)
             controls.get_randomize_control().validate_randomize_preset(false);
     });
 }
 
 template <class Change>
-void FilterBrowserForm::change_fixed_lock(Change change)
+void BrowserControlsArea::change_fixed_lock(Change change)
 {
-    ++m_handled_events;
-    BrowserFormParts::run_reporting_failure(*m_form, [&] {
+    ++m_browser.m_handled_events;
+    BrowserFormParts::run_reporting_failure(*m_browser.m_form, [&] {
         check_filter_loaded();
-        PVNLib::LocksInfo& locks = m_documents.active->get_filter()->get_locks();
+        PVNLib::LocksInfo& locks = m_browser.m_documents.active->get_filter()->get_locks();
         if (!change(locks))
             return;
         locks.set_changed(true);
-        m_side.filter_controls->get_randomize_control().validate_randomize_preset(false);
+        m_browser.m_side.filter_controls->get_randomize_control().validate_randomize_preset(false);
     });
 }
 
-void FilterBrowserForm::on_size_lock_changed(Controls::ControlNotificationEventArgs&)
+void BrowserControlsArea::on_size_lock_changed(Controls::ControlNotificationEventArgs&)
 {
     change_fixed_lock([&](PVNLib::LocksInfo& locks) {
-        const bool locked = m_side.filter_controls->get_size_lock_control().is_locked();
+        const bool locked = m_browser.m_side.filter_controls->get_size_lock_control().is_locked();
         if (locks.is_size_locked() == locked)
             return false;
         locks.set_size_locked(locked);
@@ -223,10 +223,10 @@ void FilterBrowserForm::on_size_lock_changed(Controls::ControlNotificationEventA
     });
 }
 
-void FilterBrowserForm::on_variation_lock_changed(Controls::ControlNotificationEventArgs&)
+void BrowserControlsArea::on_variation_lock_changed(Controls::ControlNotificationEventArgs&)
 {
     change_fixed_lock([&](PVNLib::LocksInfo& locks) {
-        const bool locked = m_side.filter_controls->get_variation_lock_control().is_locked();
+        const bool locked = m_browser.m_side.filter_controls->get_variation_lock_control().is_locked();
         if (locks.is_variation_locked() == locked)
             return false;
         locks.set_variation_locked(locked);
@@ -234,12 +234,12 @@ void FilterBrowserForm::on_variation_lock_changed(Controls::ControlNotificationE
     });
 }
 
-void FilterBrowserForm::on_control_lock_changed(Controls::ControlNotificationEventArgs& arguments)
+void BrowserControlsArea::on_control_lock_changed(Controls::ControlNotificationEventArgs& arguments)
 {
     change_fixed_lock([&](PVNLib::LocksInfo& locks) {
         auto& toggle = *Zelk::checked_cast<Controls::LockedControl>(arguments.sender);
-        FilterControls::Row& row = m_side.filter_controls->find_row(&toggle);
-        PVNLib::RenderingManager& manager = *m_documents.active->get_rendering_manager();
+        FilterControls::Row& row = m_browser.m_side.filter_controls->find_row(&toggle);
+        PVNLib::RenderingManager& manager = *m_browser.m_documents.active->get_rendering_manager();
         PVNLib::FilterComponent* document = manager.get_component_manager().get_component(row.m_component->get_name());
         if (dynamic_cast<PVNLib::NonRenderableComponent*>(document) != nullptr)
             throw Zelk::LogicError(L"Non-renderable component cannot be a locked control component.");
@@ -254,37 +254,37 @@ void FilterBrowserForm::on_control_lock_changed(Controls::ControlNotificationEve
     });
 }
 
-void FilterBrowserForm::show_filter_locks()
+void BrowserControlsArea::show_filter_locks()
 {
-    PVNLib::FilterInfo& filter = *m_documents.active->get_filter();
+    PVNLib::FilterInfo& filter = *m_browser.m_documents.active->get_filter();
     const PVNLib::LocksInfo& locks = filter.get_locks();
-    locks.apply_locks(m_documents.active->get_rendering_manager()->get_component_manager());
-    FilterControls& controls = *m_side.filter_controls;
+    locks.apply_locks(m_browser.m_documents.active->get_rendering_manager()->get_component_manager());
+    FilterControls& controls = *m_browser.m_side.filter_controls;
     if (PVNLib::RenderingManager* thumbnails = controls.get_rendering_manager())
         locks.apply_locks(thumbnails->get_component_manager());
-    FilterControlsParts::muted(m_side.lighting->m_on_locks_change,
-                               [&] { m_side.lighting->set_locks(locks.get_lighting_locks()); });
+    FilterControlsParts::muted(m_browser.m_side.lighting->m_on_locks_change,
+                               [&] { m_browser.m_side.lighting->set_locks(locks.get_lighting_locks()); });
     controls.apply_locks(locks);
 }
 
-void FilterBrowserForm::on_unlock_all(Zelk::Events::BaseEventArgs&)
+void BrowserControlsArea::on_unlock_all(Zelk::Events::BaseEventArgs&)
 {
-    ++m_handled_events;
-    BrowserFormParts::run_reporting_failure(*m_form, [&] {
-        if (!is_render_ready() || m_documents.active->get_filter() == nullptr)
+    ++m_browser.m_handled_events;
+    BrowserFormParts::run_reporting_failure(*m_browser.m_form, [&] {
+        if (!m_browser.m_documents.is_render_ready() || m_browser.m_documents.active->get_filter() == nullptr)
             return;
-        m_documents.active->get_filter()->get_locks().clear_all();
+        m_browser.m_documents.active->get_filter()->get_locks().clear_all();
         show_filter_locks();
     });
 }
 
-void FilterBrowserForm::on_reset_locks(Zelk::Events::BaseEventArgs&)
+void BrowserControlsArea::on_reset_locks(Zelk::Events::BaseEventArgs&)
 {
-    ++m_handled_events;
-    BrowserFormParts::run_reporting_failure(*m_form, [&] {
-        if (!is_render_ready())
+    ++m_browser.m_handled_events;
+    BrowserFormParts::run_reporting_failure(*m_browser.m_form, [&] {
+        if (!m_browser.m_documents.is_render_ready())
             return;
-        auto* library = dynamic_cast<PVNLib::LibraryFilterInfo*>(m_documents.active->get_filter());
+        auto* library = dynamic_cast<PVNLib::LibraryFilterInfo*>(m_browser.m_documents.active->get_filter());
         if (library == nullptr)
             return;
         library->reset_my_settings();
@@ -292,21 +292,21 @@ void FilterBrowserForm::on_reset_locks(Zelk::Events::BaseEventArgs&)
     });
 }
 
-void FilterBrowserForm::on_randomize_preset(Zelk::Events::BaseEventArgs& arguments)
+void BrowserControlsArea::on_randomize_preset(Zelk::Events::BaseEventArgs& arguments)
 {
-    ++m_handled_events;
-    BrowserFormParts::run_reporting_failure(*m_form, [&] {
+    ++m_browser.m_handled_events;
+    BrowserFormParts::run_reporting_failure(*m_browser.m_form, [&] {
         const auto& event = *Zelk::checked_cast<ApplyRandomizePresetEventArgs>(&arguments);
         if (event.m_preset != nullptr)
             apply_randomize_preset(*event.m_preset);
     });
 }
 
-void FilterBrowserForm::apply_randomize_preset(const PVNLib::PresetState& preset)
+void BrowserControlsArea::apply_randomize_preset(const PVNLib::PresetState& preset)
 {
     check_filter_loaded();
-    PVNLib::RenderingManager& manager = *m_documents.active->get_rendering_manager();
-    FilterControls& controls = *m_side.filter_controls;
+    PVNLib::RenderingManager& manager = *m_browser.m_documents.active->get_rendering_manager();
+    FilterControls& controls = *m_browser.m_side.filter_controls;
     try
     {
         manager.stop_rendering();
@@ -325,16 +325,16 @@ void FilterBrowserForm::apply_randomize_preset(const PVNLib::PresetState& preset
     update_settings_controls();
     controls.refresh_values(true);
     if (const auto* root = dynamic_cast<const PVNLib::RootComponent*>(&manager.get_component_manager().get_root_map()))
-        FilterControlsParts::muted(m_side.lighting->m_on_change,
-                                   [&] { m_side.lighting->set_lighting_settings(root->get_lighting_settings(), false); });
+        FilterControlsParts::muted(m_browser.m_side.lighting->m_on_change,
+                                   [&] { m_browser.m_side.lighting->set_lighting_settings(root->get_lighting_settings(), false); });
     manager.set_enabled(allow_render_preview());
-    restart_preview();
-    note_filter_use();
+    m_browser.restart_preview();
+    m_browser.m_documents.note_filter_use();
 }
 
-void FilterBrowserForm::apply_randomize_preset_to(PVNLib::RenderingContext& context, const PVNLib::PresetState& preset)
+void BrowserControlsArea::apply_randomize_preset_to(PVNLib::RenderingContext& context, const PVNLib::PresetState& preset)
 {
-    const PVNLib::LocksInfo& locks = m_documents.active->get_filter()->get_locks();
+    const PVNLib::LocksInfo& locks = m_browser.m_documents.active->get_filter()->get_locks();
     PVNLib::RootComponent& root = root_of(context);
     root.set_lighting_settings(
         RandomizeLocks::lighting(root.get_lighting_settings(), preset.lighting, locks.get_lighting_locks()));

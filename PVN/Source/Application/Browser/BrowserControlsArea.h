@@ -1,13 +1,20 @@
-// The side pages' state: where the Settings page's colour picker and curve editor were closed last, relative
-// to the main window (the editor's placement rules, one memory per kind), a map control's picture loading and its
-// menu's "Use Transparency" choice, a chosen preset's images loading,
-// the Lighting page shown, the no-documents state the window shows, and the documents of an export run.
+// The side pages' area of the main window: the Settings page's filter controls with their locks, randomize presets,
+// maps, curves and their dialogs, the Presets and Lighting pages, the page change and the state without documents,
+// and the draft mode with the documents of an export run. Its state: where the Settings page's colour picker and
+// curve editor were closed last, relative to the main window (the editor's placement rules, one memory per kind),
+// a map control's picture loading and its menu's "Use Transparency" choice, a chosen preset's images loading, the
+// no-documents state the window shows, and the documents of an export run. The form owns one and binds it as it
+// builds the side pages; it reaches the form's controls and documents through the form. UI thread only.
 #pragma once
 
 #include "Application/Panels/EditorDialogPlacement.h"
 #include "Application/Panels/EditorMapImageLoad.h"
 #include "Application/Panels/EditorMapImageMenu.h"
 
+#include "Zelk_Core/Events.h"
+#include "Zelk_Core/Object.h"
+
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <string>
@@ -15,16 +22,117 @@
 
 namespace Controls
 {
+class ColorControl;
+class ControlNotificationEventArgs;
+class CurveControl;
 class Form;
+class MappableControl;
 } // namespace Controls
+
+namespace PVNLib
+{
+class Preset;
+class PresetState;
+class Property;
+class RenderingContext;
+} // namespace PVNLib
 
 namespace PVN
 {
 
 class Document;
+class FilterBrowserForm;
 
-struct BrowserControlsArea
+class BrowserControlsArea : public virtual Zelk::Features::NonCopyable
 {
+public:
+    explicit BrowserControlsArea(FilterBrowserForm& browser) : m_browser(browser) {}
+
+    // The Settings page's filter controls (BrowserFilterControls.cpp).
+    void bind_filter_controls();
+    // StateError "Filter was not opened in Filter Browser form." without a render-ready document and filter.
+    void check_filter_loaded() const;
+    // Sets the property on the same-named component of the document's context and of the controls' own context;
+    // nothing happens when the document's component already has the value.
+    void apply_control_property(const std::wstring& name, const PVNLib::Property& property);
+    template <class Write>
+    void apply_control_value(Controls::ControlNotificationEventArgs& arguments, Write write);
+    void on_control_check_changed(Controls::ControlNotificationEventArgs& arguments);
+    void on_control_value_changed(Controls::ControlNotificationEventArgs& arguments);
+    void on_control_number_changed(Controls::ControlNotificationEventArgs& arguments);
+    void on_color_changed(Controls::ControlNotificationEventArgs& arguments);
+    void on_variation_changed(Controls::ControlNotificationEventArgs& arguments);
+    // The fixed controls, locks and randomize presets (BrowserControlSettings.cpp); the maps, curves and their
+    // dialogs (BrowserControlDialogs.cpp).
+    void bind_control_settings();
+    void bind_control_dialogs();
+    void update_settings_controls();
+    void update_seamless_region();
+    void on_size_changed(Controls::ControlNotificationEventArgs& arguments);
+    void on_seamless_changed(Controls::ControlNotificationEventArgs& arguments);
+    template <class Change>
+    void change_fixed_lock(Change change);
+    void on_size_lock_changed(Controls::ControlNotificationEventArgs& arguments);
+    void on_variation_lock_changed(Controls::ControlNotificationEventArgs& arguments);
+    void on_control_lock_changed(Controls::ControlNotificationEventArgs& arguments);
+    // The filter's locks on the document's and the thumbnails' components and on the pages' toggles.
+    void show_filter_locks();
+    void on_unlock_all(Zelk::Events::BaseEventArgs& arguments);
+    void on_reset_locks(Zelk::Events::BaseEventArgs& arguments);
+    void on_randomize_preset(Zelk::Events::BaseEventArgs& arguments);
+    void apply_randomize_preset(const PVNLib::PresetState& preset);
+    void apply_randomize_preset_to(PVNLib::RenderingContext& context, const PVNLib::PresetState& preset);
+    bool run_control_dialog(Controls::Form& dialog, std::int32_t kind, const DialogRect& anchor,
+                            const std::function<bool()>& run);
+    void run_color_picker(Controls::ColorControl& swatch, const DialogRect& anchor);
+    void on_color_swatch_click(Controls::ControlNotificationEventArgs& arguments);
+    void on_color_map_swatch_click(Controls::ControlNotificationEventArgs& arguments);
+    void on_color_map_color_changed(Controls::ControlNotificationEventArgs& arguments);
+    void on_grayscale_map_changed(Controls::ControlNotificationEventArgs& arguments);
+    void on_curve_edit(Controls::ControlNotificationEventArgs& arguments);
+    void apply_curve_control(Controls::CurveControl& control);
+    void apply_map_control(Controls::MappableControl& control);
+    void on_map_changed(Zelk::Events::BaseEventArgs& arguments);
+    void on_map_image_changed(Zelk::Events::BaseEventArgs& arguments);
+    void on_map_placement_changed(Zelk::Events::BaseEventArgs& arguments);
+    void on_map_image_pasted(Zelk::Events::BaseEventArgs& arguments);
+    // A click on a map control's picture: the placement window over the document's filter.
+    void on_map_preview_click(Zelk::Events::BaseEventArgs& arguments);
+    void run_placement_window(Controls::MappableControl& map);
+    // The image menu of a map control (BrowserMapImageMenu.cpp).
+    void on_map_image_menu(Zelk::Events::BaseEventArgs& arguments);
+    void show_map_image_menu(Controls::MappableControl& map);
+    EditorMapImageMenu::State map_image_menu_state(const Controls::MappableControl& map) const;
+    void load_map_image(Controls::MappableControl& map, const std::wstring& image_id, bool reload, bool add_to_recent);
+    void on_curve_changed(Zelk::Events::BaseEventArgs& arguments);
+    void on_curve_pasted(Zelk::Events::BaseEventArgs& arguments);
+    // The Presets and Lighting pages, the page change, the state without documents (BrowserSidePanels.cpp).
+    void bind_side_panels();
+    PVNLib::Preset current_preset() const;
+    void on_preset_chosen(Zelk::Events::BaseEventArgs& arguments);
+    void on_preset_images_loaded();
+    void on_preset_added(Zelk::Events::BaseEventArgs& arguments);
+    void on_preset_updated(Zelk::Events::BaseEventArgs& arguments);
+    void on_presets_deleted(Zelk::Events::BaseEventArgs& arguments);
+    void on_presets_reordered(Zelk::Events::BaseEventArgs& arguments);
+    void on_presets_dialog_closed(Zelk::Events::BaseEventArgs& arguments);
+    void on_preset_thumbnail_exception(Zelk::Events::BaseEventArgs& arguments);
+    void on_lighting_lock_changed(Controls::ControlNotificationEventArgs& arguments);
+    void on_side_tab_changed(Controls::ControlNotificationEventArgs& arguments);
+    void set_no_documents(bool on);
+    // Keeps the side pages at least 436 units high, taking the space from the filters area.
+    void on_layout_changed();
+    // Draft mode and an export run's documents (BrowserDraftMode.cpp): prepare answers false when the wait for
+    // their full-size render was cancelled (they are restored then).
+    void on_draft_mode_clicked(Controls::ControlNotificationEventArgs& arguments);
+    void set_document_draft_mode(Document& document, bool draft);
+    void set_draft_mode(bool draft);
+    bool prepare_export_documents();
+    void restore_export_documents();
+    // Leaves or takes back the reduced preview (when switch_preview) and the draft mode of an export's document.
+    void switch_export_document(Document& document, bool switch_preview, bool reduced, bool draft);
+    void on_export_render_progress();
+
     EditorDialogPlacement dialogs;
     // Stands in for a dialog's modal run (tests): answers whether it was confirmed.
     std::function<bool(Controls::Form& dialog, const std::function<bool()>& run)> dialog_runner;
@@ -45,6 +153,9 @@ struct BrowserControlsArea
     };
     std::vector<ExportDocument> export_documents;
     bool waiting_for_export_render = false;
+
+private:
+    FilterBrowserForm& m_browser;
 };
 
 } // namespace PVN

@@ -23,16 +23,16 @@
 namespace PVN
 {
 
-void FilterBrowserForm::on_draft_mode_clicked(Controls::ControlNotificationEventArgs&)
+void BrowserControlsArea::on_draft_mode_clicked(Controls::ControlNotificationEventArgs&)
 {
-    ++m_handled_events;
-    BrowserFormParts::run_reporting_failure(*m_form, [&] {
-        if (m_documents.active != nullptr)
-            set_draft_mode(!m_documents.active->is_draft_mode());
+    ++m_browser.m_handled_events;
+    BrowserFormParts::run_reporting_failure(*m_browser.m_form, [&] {
+        if (m_browser.m_documents.active != nullptr)
+            set_draft_mode(!m_browser.m_documents.active->is_draft_mode());
     });
 }
 
-void FilterBrowserForm::set_document_draft_mode(Document& document, bool draft)
+void BrowserControlsArea::set_document_draft_mode(Document& document, bool draft)
 {
     if (document.is_draft_mode() == draft)
         return;
@@ -47,31 +47,31 @@ void FilterBrowserForm::set_document_draft_mode(Document& document, bool draft)
         settings.antialiasing_off = draft;
         settings_of->set_settings(settings);
     }
-    if (DocumentView* view = m_documents.view != nullptr ? m_documents.view->find_view(&document) : nullptr)
+    if (DocumentView* view = m_browser.m_documents.view != nullptr ? m_browser.m_documents.view->find_view(&document) : nullptr)
         view->get_preview()->set_draft(draft);
 }
 
-void FilterBrowserForm::set_draft_mode(bool draft)
+void BrowserControlsArea::set_draft_mode(bool draft)
 {
-    if (m_documents.active == nullptr || m_documents.active->is_draft_mode() == draft)
+    if (m_browser.m_documents.active == nullptr || m_browser.m_documents.active->is_draft_mode() == draft)
         return;
-    Document& document = *m_documents.active;
+    Document& document = *m_browser.m_documents.active;
     set_document_draft_mode(document, draft);
-    m_documents.render_strip->get_draft_mode_button().set_down(draft);
+    m_browser.m_documents.render_strip->get_draft_mode_button().set_down(draft);
     // The draft preview is reduced as well; without the draft mode the preview takes the size the user chose.
     if (PVNLib::DataExchange* exchange = document.get_data_exchange())
     {
         const bool reduced = draft || document.is_reduced_preview();
         if (reduced != exchange->is_proxy_mode() && (!reduced || exchange->get_proxy_sampling_rate() > 1))
-            set_preview_reduced(document, reduced);
+            m_browser.m_images.set_preview_reduced(document, reduced);
     }
-    restart_preview();
+    m_browser.restart_preview();
 }
 
-bool FilterBrowserForm::prepare_export_documents()
+bool BrowserControlsArea::prepare_export_documents()
 {
     LocalApplication& application = LocalApplication::get_instance();
-    m_control_dialogs.export_documents.clear();
+    export_documents.clear();
     for (const std::unique_ptr<Document>& document : application.get_documents())
     {
         if (!document->is_in_export_run() || !document->is_render_ready())
@@ -79,7 +79,7 @@ bool FilterBrowserForm::prepare_export_documents()
         PVNLib::DataExchange* exchange = document->get_data_exchange();
         const bool reduced = exchange != nullptr && exchange->is_proxy_mode();
         const bool draft = document->is_draft_mode();
-        m_control_dialogs.export_documents.push_back({document.get(), reduced, draft});
+        export_documents.push_back({document.get(), reduced, draft});
         if (reduced || draft)
             switch_export_document(*document, reduced, false, false);
     }
@@ -88,11 +88,11 @@ bool FilterBrowserForm::prepare_export_documents()
     if (application.is_batch_complete())
         return true;
     const double count = std::max(application.get_batch_document_count(), 1.0);
-    m_control_dialogs.waiting_for_export_render = true;
-    m_operations.progress_form->execute_rendering(
+    waiting_for_export_render = true;
+    m_browser.m_operations.progress_form->execute_rendering(
         static_cast<std::uint32_t>(std::floor(application.get_batch_progress() / count * 100)));
-    m_control_dialogs.waiting_for_export_render = false;
-    if (m_operations.progress_form->is_cancelled() || !application.is_batch_complete())
+    waiting_for_export_render = false;
+    if (m_browser.m_operations.progress_form->is_cancelled() || !application.is_batch_complete())
     {
         restore_export_documents();
         return false;
@@ -100,11 +100,11 @@ bool FilterBrowserForm::prepare_export_documents()
     return true;
 }
 
-void FilterBrowserForm::restore_export_documents()
+void BrowserControlsArea::restore_export_documents()
 {
     LocalApplication::get_instance().end_batch_rendering();
-    const auto documents = std::move(m_control_dialogs.export_documents);
-    m_control_dialogs.export_documents.clear();
+    const auto documents = std::move(export_documents);
+    export_documents.clear();
     for (const BrowserControlsArea::ExportDocument& entry : documents)
     {
         const auto& listed = LocalApplication::get_instance().get_documents();
@@ -116,33 +116,33 @@ void FilterBrowserForm::restore_export_documents()
     }
 }
 
-void FilterBrowserForm::switch_export_document(Document& document, bool switch_preview, bool reduced, bool draft)
+void BrowserControlsArea::switch_export_document(Document& document, bool switch_preview, bool reduced, bool draft)
 {
     PVNLib::RenderingManager& manager = *document.get_rendering_manager();
     manager.stop_rendering();
     if (switch_preview)
-        set_preview_reduced(document, reduced);
+        m_browser.m_images.set_preview_reduced(document, reduced);
     set_document_draft_mode(document, draft);
-    if (&document == m_documents.active)
+    if (&document == m_browser.m_documents.active)
     {
-        m_documents.render_strip->get_draft_mode_button().set_down(draft);
-        m_documents.view->refresh_current_preview();
-        restart_preview();
+        m_browser.m_documents.render_strip->get_draft_mode_button().set_down(draft);
+        m_browser.m_documents.view->refresh_current_preview();
+        m_browser.restart_preview();
     }
     else
         manager.start_rendering();
 }
 
-void FilterBrowserForm::on_export_render_progress()
+void BrowserControlsArea::on_export_render_progress()
 {
-    if (!m_control_dialogs.waiting_for_export_render || !m_operations.progress_form)
+    if (!waiting_for_export_render || !m_browser.m_operations.progress_form)
         return;
     const LocalApplication& application = LocalApplication::get_instance();
     const double count = std::max(application.get_batch_document_count(), 1.0);
-    m_operations.progress_form->set_progress(static_cast<std::uint32_t>(std::floor(application.get_batch_progress() * 100)),
+    m_browser.m_operations.progress_form->set_progress(static_cast<std::uint32_t>(std::floor(application.get_batch_progress() * 100)),
                                              static_cast<std::uint32_t>(count * 100));
     if (application.is_batch_complete())
-        m_operations.progress_form->complete();
+        m_browser.m_operations.progress_form->complete();
 }
 
 } // namespace PVN

@@ -232,15 +232,15 @@ void FilterBrowserForm::drop_on_tree(PVNLib::FilterCategory* target, bool option
     }
     if (m_tree.drag_control != m_library.list || tree_drop_effect(target, option) == 0)
         return;
-    drop_list_items(*target, option);
+    m_tree.drop_list_items(*target, option);
 }
 
-void FilterBrowserForm::drop_list_items(PVNLib::FilterCategory& target, bool option)
+void BrowserTreeArea::drop_list_items(PVNLib::FilterCategory& target, bool option)
 {
-    PVNLib::FilterStorage& storage = m_visual->get_filter_storage();
-    PVNLib::FilterCategory* source = m_tree.drag_source;
-    const std::vector<PVNLib::FilterCategoryItem*> items = m_tree.drag_items;
-    const DragRules::ListDrag drag = list_drag_of(*this, m_tree, target);
+    PVNLib::FilterStorage& storage = m_browser.m_visual->get_filter_storage();
+    PVNLib::FilterCategory* source = drag_source;
+    const std::vector<PVNLib::FilterCategoryItem*> items = drag_items;
+    const DragRules::ListDrag drag = list_drag_of(m_browser, *this, target);
     const int target_kind = drag.target_kind;
     const int source_kind = drag.source_kind;
     const bool user_target = target_kind == PVNLib::CATEGORY_USER || target_kind == PVNLib::CATEGORY_USER_STORAGE;
@@ -256,12 +256,12 @@ void FilterBrowserForm::drop_list_items(PVNLib::FilterCategory& target, bool opt
             drag.filters == 1 && drag.items == 1
                 ? std::wstring(L"An editable copy of this library filter will be created. Continue?")
                 : format(L"Editable copies of these %d library filters will be created. Continue?", drag.items);
-        if (!ask_drop(*m_form, question))
+        if (!ask_drop(*m_browser.m_form, question))
             return;
-        run_reporting_failure(*m_form, [&] { target.copy_items(items, storage); });
+        run_reporting_failure(*m_browser.m_form, [&] { target.copy_items(items, storage); });
         if (drag.folders > 0)
-            rebuild_category_tree();
-        select_category(source);
+            m_browser.rebuild_category_tree();
+        m_browser.select_category(source);
         return;
     }
     // Favourite shortcuts added from anywhere else.
@@ -274,13 +274,13 @@ void FilterBrowserForm::drop_list_items(PVNLib::FilterCategory& target, bool opt
                 added += folder->add_shortcut(filter) ? 1 : 0;
         if (added > 0)
             top_of(&target)->save();
-        rebuild_category_tree();
-        select_category(&target);
+        m_browser.rebuild_category_tree();
+        m_browser.select_category(&target);
         if (added > 0)
         {
-            if (NotifyManager* notices = active_notices())
+            if (NotifyManager* notices = m_browser.m_notices.active_notices())
                 notices->remove_message(L"FavoritesMessageID");
-            add_notice({added == 1 ? L"The filter has been added to Favorites." : L"The filters have been added to Favorites.",
+            m_browser.m_notices.add_notice({added == 1 ? L"The filter has been added to Favorites." : L"The filters have been added to Favorites.",
                         L"FavoritesMessageID", 30000});
         }
         return;
@@ -295,10 +295,10 @@ void FilterBrowserForm::drop_list_items(PVNLib::FilterCategory& target, bool opt
         if (filter == nullptr || (!user_source && source_kind != PVNLib::CATEGORY_LIBRARY && !found_source))
             return;
         if (!user_source && (filter->is_user_filter() ||
-                             !ask_drop(*m_form, L"An editable copy of this library filter will be created. Continue?")))
+                             !ask_drop(*m_browser.m_form, L"An editable copy of this library filter will be created. Continue?")))
             return;
-        m_import.apply_to_artboard = true;
-        run_reporting_failure(*m_form, [&] { import_filter_into_project(&target, filter, false); });
+        m_browser.m_import.apply_to_artboard = true;
+        run_reporting_failure(*m_browser.m_form, [&] { m_browser.import_filter_into_project(&target, filter, false); });
         return;
     }
     // A filter of the project dropped on a user folder is copied there without the project's pictures.
@@ -311,19 +311,19 @@ void FilterBrowserForm::drop_list_items(PVNLib::FilterCategory& target, bool opt
         if (const XProject* project = LocalApplication::get_instance().get_project())
             project->get_image_file_names(images);
         PVNLib::FilterInfo* copy = nullptr;
-        run_reporting_failure(*m_form, [&] {
+        run_reporting_failure(*m_browser.m_form, [&] {
             copy = Zelk::checked_cast<PVNLib::FilterCategoryUser>(&target)->export_filter(*filter, storage, images);
         });
         if (copy == nullptr)
             return;
-        select_category(&target);
+        m_browser.select_category(&target);
         // The copy is chosen as a click on its row chooses it.
-        fill_filter_list(copy);
-        update_selection_state();
-        select_filter(copy);
+        m_browser.fill_filter_list(copy);
+        m_browser.update_selection_state();
+        m_browser.select_filter(copy);
         storage.set_position(&target, copy);
-        if (m_side.lighting != nullptr)
-            m_side.lighting->fill_environments(false);
+        if (m_browser.m_side.lighting != nullptr)
+            m_browser.m_side.lighting->fill_environments(false);
         return;
     }
     const bool same_family = (user_target && (source_kind == PVNLib::CATEGORY_USER || source_kind == PVNLib::CATEGORY_USER_STORAGE)) ||
@@ -335,23 +335,23 @@ void FilterBrowserForm::drop_list_items(PVNLib::FilterCategory& target, bool opt
     for (PVNLib::FilterCategoryItem* item : items)
         if (auto* folder = dynamic_cast<PVNLib::FilterCategory*>(item))
         {
-            if (favorites_target && !option && is_default_folder(folder))
-                return refuse_drop(*m_form, DEFAULT_FAVORITE);
+            if (favorites_target && !option && m_browser.is_default_folder(folder))
+                return refuse_drop(*m_browser.m_form, DEFAULT_FAVORITE);
             if (folder == &target)
-                return refuse_drop(*m_form, IDENTICAL);
+                return refuse_drop(*m_browser.m_form, IDENTICAL);
             if (lies_inside(target, *folder))
-                return refuse_drop(*m_form, INTO_ITSELF);
+                return refuse_drop(*m_browser.m_form, INTO_ITSELF);
         }
     if (favorites_target && target_kind == PVNLib::CATEGORY_FAVORITES_ROOT && drag.filters > 0)
         return;
     if (!option && &target == source)
         return;
-    run_reporting_failure(*m_form, [&] {
+    run_reporting_failure(*m_browser.m_form, [&] {
         if (option)
             target.copy_items(items, storage);
         else
         {
-            leave_filter();
+            m_browser.leave_filter();
             target.move_items(items, source, storage);
         }
         if (favorites_target)
@@ -359,11 +359,11 @@ void FilterBrowserForm::drop_list_items(PVNLib::FilterCategory& target, bool opt
     });
     if (drag.folders > 0)
     {
-        rebuild_category_tree();
-        select_category(source);
+        m_browser.rebuild_category_tree();
+        m_browser.select_category(source);
     }
     else
-        fill_filter_list(storage.get_position(source));
+        m_browser.fill_filter_list(storage.get_position(source));
 }
 
 void FilterBrowserForm::drop_on_list(PVNLib::FilterCategoryItem* row, bool copy)
@@ -452,84 +452,84 @@ void FilterBrowserForm::open_dropped_files(const std::vector<std::wstring>& path
 
 // ---- The controls' drag and drop events ----
 
-void FilterBrowserForm::bind_drags()
+void BrowserTreeArea::bind_drags()
 {
-    Controls::TreeView& tree = *m_library.tree;
-    Controls::ListBox& list = *m_library.list;
-    const auto ours = [this](const Zelk::Object* source) { return source == m_library.tree || source == m_library.list; };
+    Controls::TreeView& tree = *m_browser.m_library.tree;
+    Controls::ListBox& list = *m_browser.m_library.list;
+    const auto ours = [this](const Zelk::Object* source) { return source == m_browser.m_library.tree || source == m_browser.m_library.list; };
     tree.set_allow_drag(true);
     list.set_allow_drag(true);
     tree.m_context_menu_event.set_handler(call<Controls::ContextMenuEventArgs>([this](auto& arguments) {
-        ++m_handled_events;
+        ++m_browser.m_handled_events;
         show_tree_context_menu(arguments.point);
     }));
     list.m_context_menu_event.set_handler(call<Controls::ContextMenuEventArgs>([this](auto& arguments) {
-        ++m_handled_events;
+        ++m_browser.m_handled_events;
         show_list_context_menu(arguments.point);
     }));
     tree.m_drag_start_query_event.set_handler(
         call<Controls::DragStartQueryEventArgs>([](auto& arguments) { arguments.allowed = true; }));
     tree.m_drag_data_event.set_handler(call<Controls::DragGetDataArgs>([this](auto& arguments) {
-        begin_tree_drag();
-        arguments.data = &m_tree;
+        m_browser.begin_tree_drag();
+        arguments.data = this;
     }));
     tree.m_drag_over_query_event.set_handler(call<Controls::DragOverQueryEventArgs>([this, ours](auto& arguments) {
-        arguments.effect = ours(arguments.source) ? tree_drop_effect(tree_entry_at(*m_library.tree, arguments.point),
+        arguments.effect = ours(arguments.source) ? m_browser.tree_drop_effect(tree_entry_at(*m_browser.m_library.tree, arguments.point),
                                                                      option_of(arguments.modifiers))
                                                   : 0;
     }));
     tree.m_drop_event.set_handler(call<Controls::DropEventArgs>([this, ours](auto& arguments) {
-        ++m_handled_events;
+        ++m_browser.m_handled_events;
         if (ours(arguments.source))
         {
-            PVNLib::FilterCategory* target = tree_entry_at(*m_library.tree, arguments.point);
-            run_reporting_failure(*m_form, [&] { drop_on_tree(target, option_of(arguments.modifiers)); });
+            PVNLib::FilterCategory* target = tree_entry_at(*m_browser.m_library.tree, arguments.point);
+            run_reporting_failure(*m_browser.m_form, [&] { m_browser.drop_on_tree(target, option_of(arguments.modifiers)); });
         }
-        m_tree.drag_control = nullptr;
+        drag_control = nullptr;
     }));
     list.m_drag_start_query_event.set_handler(call<Controls::DragStartQueryEventArgs>([this](auto& arguments) {
-        arguments.allowed = !m_library.list->model().get_marked_indices().empty();
+        arguments.allowed = !m_browser.m_library.list->model().get_marked_indices().empty();
     }));
     list.m_drag_data_event.set_handler(call<Controls::DragGetDataArgs>([this](auto& arguments) {
-        begin_list_drag();
-        arguments.data = &m_tree;
+        m_browser.begin_list_drag();
+        arguments.data = this;
     }));
     list.m_drag_over_query_event.set_handler(call<Controls::DragOverQueryEventArgs>([this, ours](auto& arguments) {
-        arguments.effect = DragRules::filter_list_drag_effect(ours(arguments.source) && m_tree.drag_control != nullptr,
+        arguments.effect = DragRules::filter_list_drag_effect(ours(arguments.source) && drag_control != nullptr,
                                                               option_of(arguments.modifiers));
     }));
     list.m_drop_event.set_handler(call<Controls::DropEventArgs>([this, ours](auto& arguments) {
-        ++m_handled_events;
+        ++m_browser.m_handled_events;
         if (ours(arguments.source))
         {
-            const int index = m_library.list->model().get_item_at(arguments.point.y);
-            auto* row = index >= 0 ? static_cast<PVNLib::FilterCategoryItem*>(m_library.list->model().get_item_data(index))
+            const int index = m_browser.m_library.list->model().get_item_at(arguments.point.y);
+            auto* row = index >= 0 ? static_cast<PVNLib::FilterCategoryItem*>(m_browser.m_library.list->model().get_item_data(index))
                                    : nullptr;
-            run_reporting_failure(*m_form, [&] { drop_on_list(row, option_of(arguments.modifiers)); });
+            run_reporting_failure(*m_browser.m_form, [&] { m_browser.drop_on_list(row, option_of(arguments.modifiers)); });
         }
-        m_tree.drag_control = nullptr;
+        drag_control = nullptr;
     }));
     // The artboards list reorders its own rows.
-    Controls::ListBox& artboards = *m_frame.artboards_list;
+    Controls::ListBox& artboards = *m_browser.m_frame.artboards_list;
     artboards.set_allow_drag(true);
     artboards.m_drag_start_query_event.set_handler(call<Controls::DragStartQueryEventArgs>(
-        [this](auto& arguments) { arguments.allowed = !get_selected_artboards().empty(); }));
+        [this](auto& arguments) { arguments.allowed = !m_browser.get_selected_artboards().empty(); }));
     artboards.m_drag_data_event.set_handler(
-        call<Controls::DragGetDataArgs>([this](auto& arguments) { arguments.data = m_frame.artboards_list; }));
+        call<Controls::DragGetDataArgs>([this](auto& arguments) { arguments.data = m_browser.m_frame.artboards_list; }));
     artboards.m_drag_over_query_event.set_handler(call<Controls::DragOverQueryEventArgs>(
-        [this](auto& arguments) { arguments.effect = arguments.source == m_frame.artboards_list ? 1 : 0; }));
+        [this](auto& arguments) { arguments.effect = arguments.source == m_browser.m_frame.artboards_list ? 1 : 0; }));
     artboards.m_drop_event.set_handler(call<Controls::DropEventArgs>([this](auto& arguments) {
-        ++m_handled_events;
-        if (arguments.source == m_frame.artboards_list)
-            run_reporting_failure(*m_form, [&] {
-                move_selected_artboards(m_frame.artboards_list->model().get_item_at(arguments.point.y));
+        ++m_browser.m_handled_events;
+        if (arguments.source == m_browser.m_frame.artboards_list)
+            run_reporting_failure(*m_browser.m_form, [&] {
+                m_browser.move_selected_artboards(m_browser.m_frame.artboards_list->model().get_item_at(arguments.point.y));
             });
     }));
     // The window layer compares endings exactly; the program's own rule compares them in lower case.
-    m_form->register_for_file_drop({L""});
-    m_form->m_system_drop_event.set_handler(call<Controls::SystemDropEventArgs>([this](auto& arguments) {
-        ++m_handled_events;
-        open_dropped_files(arguments.paths);
+    m_browser.m_form->register_for_file_drop({L""});
+    m_browser.m_form->m_system_drop_event.set_handler(call<Controls::SystemDropEventArgs>([this](auto& arguments) {
+        ++m_browser.m_handled_events;
+        m_browser.open_dropped_files(arguments.paths);
     }));
 }
 

@@ -50,7 +50,7 @@ void FilterBrowserForm::export_images()
         }
     }
     // The run's documents render at full size and without the draft mode; the export waits for them.
-    if (!prepare_export_documents())
+    if (!m_control_dialogs.prepare_export_documents())
     {
         manager.end_run();
         return;
@@ -63,7 +63,7 @@ void FilterBrowserForm::export_images()
         if (cache == nullptr || !cache->is_complete())
         {
             manager.end_run();
-            restore_export_documents();
+            m_control_dialogs.restore_export_documents();
             show_message_box(m_form->get_handle(),
                              L"The image could not be saved because the rendering was not completed successfully.",
                              0, 4, 0, 1);
@@ -77,7 +77,7 @@ void FilterBrowserForm::export_images()
     if (manager.get_queue().empty())
     {
         manager.end_run();
-        restore_export_documents();
+        m_control_dialogs.restore_export_documents();
         return;
     }
     m_images.hdr_colour_output = hdr;
@@ -110,10 +110,10 @@ void FilterBrowserForm::export_images()
                                                  ? exported->get_file_path(*exported->get_queue()[exported->get_current()])
                                                  : std::wstring();
             exported->end_run();
-            restore_export_documents();
+            m_control_dialogs.restore_export_documents();
             if (outcome == FileProcessingOperation::Outcome::completed)
             {
-                note_filter_use();
+                m_documents.note_filter_use();
                 update_gamma_notice(1);
                 say(Zelk::Strings::format(L"exported %u files", static_cast<unsigned>(count)));
             }

@@ -59,29 +59,29 @@ std::wstring number_text(const PVNLib::Property& property)
 
 } // namespace
 
-void FilterBrowserForm::bind_filter_controls()
+void BrowserControlsArea::bind_filter_controls()
 {
     using Zelk::Events::make_invoke_adapter;
-    FilterControls& controls = *m_side.filter_controls;
-    controls.on_check_box_changed.set_handler(make_invoke_adapter(this, &FilterBrowserForm::on_control_check_changed));
-    controls.on_value_changed.set_handler(make_invoke_adapter(this, &FilterBrowserForm::on_control_value_changed));
+    FilterControls& controls = *m_browser.m_side.filter_controls;
+    controls.on_check_box_changed.set_handler(make_invoke_adapter(this, &BrowserControlsArea::on_control_check_changed));
+    controls.on_value_changed.set_handler(make_invoke_adapter(this, &BrowserControlsArea::on_control_value_changed));
     controls.on_numeric_edit_changed.set_handler(
-        make_invoke_adapter(this, &FilterBrowserForm::on_control_number_changed));
-    controls.on_color_changed.set_handler(make_invoke_adapter(this, &FilterBrowserForm::on_color_changed));
-    controls.on_variation_changed.set_handler(make_invoke_adapter(this, &FilterBrowserForm::on_variation_changed));
+        make_invoke_adapter(this, &BrowserControlsArea::on_control_number_changed));
+    controls.on_color_changed.set_handler(make_invoke_adapter(this, &BrowserControlsArea::on_color_changed));
+    controls.on_variation_changed.set_handler(make_invoke_adapter(this, &BrowserControlsArea::on_variation_changed));
     bind_control_settings();
     bind_control_dialogs();
 }
 
-void FilterBrowserForm::check_filter_loaded() const
+void BrowserControlsArea::check_filter_loaded() const
 {
-    if (!is_render_ready() || m_documents.active->get_filter() == nullptr)
+    if (!m_browser.m_documents.is_render_ready() || m_browser.m_documents.active->get_filter() == nullptr)
         throw Zelk::StateError(L"Filter was not opened in Filter Browser form.");
 }
 
-void FilterBrowserForm::apply_control_property(const std::wstring& name, const PVNLib::Property& property)
+void BrowserControlsArea::apply_control_property(const std::wstring& name, const PVNLib::Property& property)
 {
-    PVNLib::RenderingManager& manager = *m_documents.active->get_rendering_manager();
+    PVNLib::RenderingManager& manager = *m_browser.m_documents.active->get_rendering_manager();
     PVNLib::FilterComponent* component = manager.get_component_manager().get_component(name);
     if (component == nullptr)
         throw Zelk::StateError(L"The filter has no component '" + name + L"'.");
@@ -91,11 +91,11 @@ void FilterBrowserForm::apply_control_property(const std::wstring& name, const P
     component->set_property(property);
     manager.restart_rendering();
     // The preview is incomplete again until this render ends.
-    m_documents.preview_complete = false;
-    m_documents.render_strip->set_progress(0);
+    m_browser.m_documents.preview_complete = false;
+    m_browser.m_documents.render_strip->set_progress(0);
     BrowserFormParts::say(L"control changed: " + name + number_text(property));
 
-    FilterControls& controls = *m_side.filter_controls;
+    FilterControls& controls = *m_browser.m_side.filter_controls;
     if (PVNLib::RenderingManager* thumbnails = controls.get_rendering_manager())
     {
         controls.stop_thumbnails();
@@ -104,30 +104,30 @@ void FilterBrowserForm::apply_control_property(const std::wstring& name, const P
         controls.request_thumbnails(false);
     }
     controls.get_randomize_control().validate_randomize_preset(false);
-    note_filter_use();
+    m_browser.m_documents.note_filter_use();
 }
 
 template <class Write>
-void FilterBrowserForm::apply_control_value(Controls::ControlNotificationEventArgs& arguments, Write write)
+void BrowserControlsArea::apply_control_value(Controls::ControlNotificationEventArgs& arguments, Write write)
 {
-    ++m_handled_events;
-    BrowserFormParts::run_reporting_failure(*m_form, [&] {
+    ++m_browser.m_handled_events;
+    BrowserFormParts::run_reporting_failure(*m_browser.m_form, [&] {
         check_filter_loaded();
-        FilterControls::Row& row = m_side.filter_controls->find_row(arguments.sender);
+        FilterControls::Row& row = m_browser.m_side.filter_controls->find_row(arguments.sender);
         PVNLib::Property value = row.m_value;
         write(value);
         apply_control_property(row.m_component->get_name(), value);
     });
 }
 
-void FilterBrowserForm::on_control_check_changed(Controls::ControlNotificationEventArgs& arguments)
+void BrowserControlsArea::on_control_check_changed(Controls::ControlNotificationEventArgs& arguments)
 {
     apply_control_value(arguments, [&](PVNLib::Property& value) {
         value.set_bool(sender_as<Controls::CheckBox>(arguments).is_checked());
     });
 }
 
-void FilterBrowserForm::on_control_value_changed(Controls::ControlNotificationEventArgs& arguments)
+void BrowserControlsArea::on_control_value_changed(Controls::ControlNotificationEventArgs& arguments)
 {
     apply_control_value(arguments, [&](PVNLib::Property& value) {
         const auto& control = sender_as<Controls::ValueControl>(arguments);
@@ -141,14 +141,14 @@ void FilterBrowserForm::on_control_value_changed(Controls::ControlNotificationEv
     });
 }
 
-void FilterBrowserForm::on_control_number_changed(Controls::ControlNotificationEventArgs& arguments)
+void BrowserControlsArea::on_control_number_changed(Controls::ControlNotificationEventArgs& arguments)
 {
     apply_control_value(arguments, [&](PVNLib::Property& value) {
         value.set_value(sender_as<Controls::SpinNumericEdit>(arguments).get_real_value());
     });
 }
 
-void FilterBrowserForm::on_color_changed(Controls::ControlNotificationEventArgs& arguments)
+void BrowserControlsArea::on_color_changed(Controls::ControlNotificationEventArgs& arguments)
 {
     apply_control_value(arguments, [&](PVNLib::Property& value) {
         const Controls::RealColor& color = sender_as<Controls::ColorControl>(arguments).get_color();
@@ -156,7 +156,7 @@ void FilterBrowserForm::on_color_changed(Controls::ControlNotificationEventArgs&
     });
 }
 
-void FilterBrowserForm::on_color_map_color_changed(Controls::ControlNotificationEventArgs& arguments)
+void BrowserControlsArea::on_color_map_color_changed(Controls::ControlNotificationEventArgs& arguments)
 {
     apply_control_value(arguments, [&](PVNLib::Property& value) {
         const Controls::RealColor& color = Zelk::checked_cast<Controls::ColorMapControl>(arguments.sender)->get_color();
@@ -166,7 +166,7 @@ void FilterBrowserForm::on_color_map_color_changed(Controls::ControlNotification
     });
 }
 
-void FilterBrowserForm::on_grayscale_map_changed(Controls::ControlNotificationEventArgs& arguments)
+void BrowserControlsArea::on_grayscale_map_changed(Controls::ControlNotificationEventArgs& arguments)
 {
     apply_control_value(arguments, [&](PVNLib::Property& value) {
         PVNLib::GrayscaleMapControlValue map = value.get_grayscale_map_value();
@@ -175,12 +175,12 @@ void FilterBrowserForm::on_grayscale_map_changed(Controls::ControlNotificationEv
     });
 }
 
-void FilterBrowserForm::on_variation_changed(Controls::ControlNotificationEventArgs&)
+void BrowserControlsArea::on_variation_changed(Controls::ControlNotificationEventArgs&)
 {
-    ++m_handled_events;
-    BrowserFormParts::run_reporting_failure(*m_form, [&] {
+    ++m_browser.m_handled_events;
+    BrowserFormParts::run_reporting_failure(*m_browser.m_form, [&] {
         check_filter_loaded();
-        FilterControls& controls = *m_side.filter_controls;
+        FilterControls& controls = *m_browser.m_side.filter_controls;
         Controls::ValueControl& control = controls.get_variation_control();
         // The control's own changes while this runs are not new requests.
         const bool suppressed = control.change_event.is_suppressed();
@@ -192,12 +192,12 @@ void FilterBrowserForm::on_variation_changed(Controls::ControlNotificationEventA
             ~Restore() { control.change_event.set_suppressed(suppressed); }
         } restore{control, suppressed};
         const auto variation = static_cast<std::int32_t>(control.get_value());
-        PVNLib::RenderingSettings settings = m_documents.active->get_rendering_manager()->get_settings(false);
+        PVNLib::RenderingSettings settings = m_browser.m_documents.active->get_rendering_manager()->get_settings(false);
         if (settings.variation == variation)
             return;
         settings.variation = variation;
-        write_settings(settings);
-        restart_preview();
+        m_browser.m_documents.write_settings(settings);
+        m_browser.restart_preview();
         controls.get_randomize_control().validate_randomize_preset(false);
         if (PVNLib::RenderingManager* thumbnails = controls.get_rendering_manager())
         {
@@ -207,7 +207,7 @@ void FilterBrowserForm::on_variation_changed(Controls::ControlNotificationEventA
             thumbnails->set_settings(own);
             controls.request_thumbnails(true);
         }
-        note_filter_use();
+        m_browser.m_documents.note_filter_use();
     });
 }
 

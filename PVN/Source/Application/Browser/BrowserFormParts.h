@@ -33,6 +33,9 @@ using BrowserSearchStart = PVNLib::FilterSearch::SearchingStartEvent<PVNLib::Fil
 
 template <class Event>
 using Handler = Zelk::OS::MethodEventHandler<Event, FilterBrowserForm>;
+// The handlers of the requests from outside, which the requests' area answers.
+template <class Event>
+using RequestHandler = Zelk::OS::MethodEventHandler<Event, BrowserExternalRequests>;
 
 constexpr double CLIENT_WIDTH = 1199;
 constexpr double CLIENT_HEIGHT = 734;

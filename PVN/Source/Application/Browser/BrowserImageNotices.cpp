@@ -71,7 +71,7 @@ void FilterBrowserForm::update_gamma_notice(std::int32_t kind)
     if (m_documents.no_documents || m_documents.active == nullptr)
         return;
     const PVNCommon::Options& options = LocalApplication::get_instance().get_options();
-    if (options.get_gamma_correction_notification() && m_images.hdr_colour_output && !shows_artboard())
+    if (options.get_gamma_correction_notification() && m_images.hdr_colour_output && !m_external.shows_artboard())
         m_documents.view->show_gamma_notice(options.get_gamma_correction(), kind, options.get_gamma());
     else
         m_documents.view->hide_gamma_notice();

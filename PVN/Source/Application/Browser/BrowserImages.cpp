@@ -76,92 +76,92 @@ void change_recent_images(const std::function<void(PVNCommon::Preferences&)>& ch
 
 } // namespace
 
-void FilterBrowserForm::bind_image_menus()
+void BrowserImagesArea::bind_image_menus()
 {
-    Controls::MainMenu& menu = m_form->get_main_menu();
+    Controls::MainMenu& menu = m_browser.m_form->get_main_menu();
     for (const std::uint32_t id : {std::uint32_t(Ids::RECENT_IMAGES), std::uint32_t(Ids::RECENT_SELECTIONS)})
         if (Controls::MenuItem* submenu = Controls::CommandTable<FilterBrowserForm>::find_item(menu, id))
             submenu->popup_event.set_handler(
-                Zelk::Events::make_invoke_adapter(this, &FilterBrowserForm::on_recent_images_popup));
+                Zelk::Events::make_invoke_adapter(this, &BrowserImagesArea::on_recent_images_popup));
 }
 
-void FilterBrowserForm::on_recent_images_popup(Controls::MenuPopupEventArgs& arguments)
+void BrowserImagesArea::on_recent_images_popup(Controls::MenuPopupEventArgs& arguments)
 {
-    ++m_handled_events;
+    ++m_browser.m_handled_events;
     auto* submenu = dynamic_cast<Controls::MenuItem*>(arguments.sender);
     if (submenu != nullptr)
         fill_recent_files_menu(*submenu);
 }
 
-void FilterBrowserForm::fill_recent_files_menu(Controls::MenuItem& submenu)
+void BrowserImagesArea::fill_recent_files_menu(Controls::MenuItem& submenu)
 {
     const std::uint32_t base =
         submenu.get_identifier() == Ids::RECENT_IMAGES ? Ids::RECENT_IMAGES_FIRST : Ids::RECENT_SELECTIONS_FIRST;
     submenu.clear();
     // In plug-in mode the recent lists are not offered.
-    if (!m_standalone)
+    if (!m_browser.m_standalone)
         return;
     for (const RecentFilesMenu::Item& entry : RecentFilesMenu::items(base, recent_images(), shorten_path))
     {
         Controls::MenuItem* item = submenu.add_item(entry.caption, entry.id);
         item->set_enabled(entry.enabled);
         if (entry.enabled)
-            bind_command(*item);
+            m_browser.bind_command(*item);
     }
 }
 
-void FilterBrowserForm::on_recent_image(std::uint32_t id)
+void BrowserImagesArea::on_recent_image(std::uint32_t id)
 {
     const bool selection = id > Ids::RECENT_SELECTIONS_FIRST;
     const std::uint32_t base = selection ? Ids::RECENT_SELECTIONS_FIRST : Ids::RECENT_IMAGES_FIRST;
     const std::vector<std::wstring> list = recent_images();
     if (const std::optional<std::size_t> entry = RecentFilesMenu::entry_of(base, id, list.size()))
-        load_source_image(list[*entry], selection ? BrowserImagesArea::selection : BrowserImagesArea::main_image,
+        m_browser.load_source_image(list[*entry], selection ? BrowserImagesArea::selection : BrowserImagesArea::main_image,
                           false);
 }
 
-void FilterBrowserForm::on_built_in_preview(std::uint32_t id)
+void BrowserImagesArea::on_built_in_preview(std::uint32_t id)
 {
-    Controls::MenuItem* item = Controls::CommandTable<FilterBrowserForm>::find_item(m_form->get_main_menu(), id);
-    if (item != nullptr && item->is_checked() && m_documents.active != nullptr &&
-        !m_documents.active->get_standard_image_id().empty())
+    Controls::MenuItem* item = Controls::CommandTable<FilterBrowserForm>::find_item(m_browser.m_form->get_main_menu(), id);
+    if (item != nullptr && item->is_checked() && m_browser.m_documents.active != nullptr &&
+        !m_browser.m_documents.active->get_standard_image_id().empty())
         return;
     Controls::MenuItem* transparency =
-        Controls::CommandTable<FilterBrowserForm>::find_item(m_form->get_main_menu(), Ids::USE_TRANSPARENCY);
+        Controls::CommandTable<FilterBrowserForm>::find_item(m_browser.m_form->get_main_menu(), Ids::USE_TRANSPARENCY);
     const std::vector<StandardImageListEntry>& list = transparency != nullptr && transparency->is_checked()
                                                           ? get_transparent_standard_image_list()
                                                           : get_opaque_standard_image_list();
     const std::uint32_t index = id - Ids::BUILT_IN_PREVIEWS_FIRST;
     if (id < Ids::BUILT_IN_PREVIEWS_FIRST || index >= list.size())
         throw Zelk::LogicError(format(L"Invalid standard image menu item index = %d", static_cast<int>(index)));
-    load_source_image(list[index].id, BrowserImagesArea::main_image, false);
+    m_browser.load_source_image(list[index].id, BrowserImagesArea::main_image, false);
 }
 
-void FilterBrowserForm::on_use_transparency()
+void BrowserImagesArea::on_use_transparency()
 {
     Controls::MenuItem* transparency =
-        Controls::CommandTable<FilterBrowserForm>::find_item(m_form->get_main_menu(), Ids::USE_TRANSPARENCY);
+        Controls::CommandTable<FilterBrowserForm>::find_item(m_browser.m_form->get_main_menu(), Ids::USE_TRANSPARENCY);
     if (transparency == nullptr)
         return;
     transparency->set_checked(!transparency->is_checked());
-    if (m_documents.active == nullptr)
+    if (m_browser.m_documents.active == nullptr)
         return;
-    const std::wstring& current = m_documents.active->get_standard_image_id();
+    const std::wstring& current = m_browser.m_documents.active->get_standard_image_id();
     const std::map<std::wstring, std::wstring>& counterparts = get_standard_image_counterparts();
     const auto found = counterparts.find(current);
     // Only a built-in image has a counterpart of the other transparency.
     if (found != counterparts.end())
-        load_source_image(found->second, BrowserImagesArea::main_image, false);
+        m_browser.load_source_image(found->second, BrowserImagesArea::main_image, false);
 }
 
-void FilterBrowserForm::update_built_in_preview_marks()
+void BrowserImagesArea::update_built_in_preview_marks()
 {
-    const std::wstring id = m_documents.active != nullptr ? m_documents.active->get_standard_image_id() : L"";
+    const std::wstring id = m_browser.m_documents.active != nullptr ? m_browser.m_documents.active->get_standard_image_id() : L"";
     for (const std::vector<StandardImageListEntry>* list :
          {&get_opaque_standard_image_list(), &get_transparent_standard_image_list()})
         for (std::size_t index = 0; index < list->size(); ++index)
             if (Controls::MenuItem* item = Controls::CommandTable<FilterBrowserForm>::find_item(
-                    m_form->get_main_menu(), Ids::BUILT_IN_PREVIEWS_FIRST + static_cast<std::uint32_t>(index)))
+                    m_browser.m_form->get_main_menu(), Ids::BUILT_IN_PREVIEWS_FIRST + static_cast<std::uint32_t>(index)))
             {
                 if ((*list)[index].id == id)
                     item->set_checked(true);
@@ -175,13 +175,13 @@ void FilterBrowserForm::open_source_image(std::int32_t target)
 {
     if (!m_standalone)
         return;
-    if (const std::wstring path = choose_source_image_file(); !path.empty())
+    if (const std::wstring path = m_images.choose_source_image_file(); !path.empty())
         load_source_image(path, target, true);
 }
 
-std::wstring FilterBrowserForm::choose_source_image_file()
+std::wstring BrowserImagesArea::choose_source_image_file()
 {
-    Controls::OpenDialog dialog(m_form.get());
+    Controls::OpenDialog dialog(m_browser.m_form.get());
     Zelk::ReleaseGuard guard(dialog);
     dialog.set_title(L"Open Image");
     dialog.set_folder_kind(L"image");
@@ -261,10 +261,10 @@ void FilterBrowserForm::paste_image()
     load_source_image(CLIPBOARD_IMAGE_ID, BrowserImagesArea::main_image, false);
 }
 
-std::wstring FilterBrowserForm::source_image_path(const std::wstring& id) const
+std::wstring BrowserImagesArea::source_image_path(const std::wstring& id) const
 {
-    if (id == CLIPBOARD_IMAGE_ID && !m_images.pasted_file.empty())
-        return m_images.pasted_file;
+    if (id == CLIPBOARD_IMAGE_ID && !pasted_file.empty())
+        return pasted_file;
     // Built-in and project images by their ids; any other id is a path the user chose, and must name an image file.
     LocalApplication& application = LocalApplication::get_instance();
     const std::wstring path = application.get_image_id_converter().convert(id);
@@ -277,18 +277,18 @@ void FilterBrowserForm::load_source_image(const std::wstring& id, std::int32_t t
 {
     if (m_documents.no_documents || m_documents.active == nullptr || is_loading_image())
     {
-        discard_pasted_file();
+        m_images.discard_pasted_file();
         return;
     }
     std::wstring path;
     try
     {
-        path = source_image_path(id);
+        path = m_images.source_image_path(id);
     }
     catch (const Zelk::Exception& error)
     {
         // A file that cannot even be looked at (a link that leads to itself) is told as a failed open is.
-        discard_pasted_file();
+        m_images.discard_pasted_file();
         show_message_box_titled(m_form->get_handle(), describe_open_failure(id, error), m_form->get_text(), 0, 1, 0, 1);
         return;
     }
@@ -301,21 +301,21 @@ void FilterBrowserForm::load_source_image(const std::wstring& id, std::int32_t t
     }
     if (!m_standalone && id == CLIPBOARD_IMAGE_ID && !pasted_image_fits(path))
     {
-        discard_pasted_file();
+        m_images.discard_pasted_file();
         return;
     }
     if (!m_images.loader)
     {
         m_images.loader = std::make_unique<PVNLib::DataExchangeLoader>(&LocalApplication::get_instance().get_environment());
-        m_images.loader->on_complete = [this](const PVNLib::DataExchangeLoader::EventArgs&) { on_image_loaded(true, nullptr); };
+        m_images.loader->on_complete = [this](const PVNLib::DataExchangeLoader::EventArgs&) { m_images.on_image_loaded(true, nullptr); };
         // A failure of any kind ends the load with its message: the loader tells the reader's own refusals as
         // errors and any other failure as an exception.
         const auto failed = [this](const PVNLib::DataExchangeLoader::ExceptionEventArgs& arguments) {
-            on_image_loaded(false, arguments.exception);
+            m_images.on_image_loaded(false, arguments.exception);
         };
         m_images.loader->on_error = failed;
         m_images.loader->on_exception = failed;
-        m_images.loader->on_cancelled = [this](const PVNLib::DataExchangeLoader::EventArgs&) { on_image_loaded(false, nullptr); };
+        m_images.loader->on_cancelled = [this](const PVNLib::DataExchangeLoader::EventArgs&) { m_images.on_image_loaded(false, nullptr); };
     }
 
     Document& document = *m_documents.active;
@@ -340,63 +340,63 @@ void FilterBrowserForm::load_source_image(const std::wstring& id, std::int32_t t
     }
     catch (...)
     {
-        end_image_load();
+        m_images.end_image_load();
         throw;
     }
 }
 
-void FilterBrowserForm::on_image_loaded(bool completed, const Zelk::Exception* error)
+void BrowserImagesArea::on_image_loaded(bool completed, const Zelk::Exception* error)
 {
-    ++m_handled_events;
-    if (!m_images.pending_image_id)
+    ++m_browser.m_handled_events;
+    if (!pending_image_id)
         return;
-    const std::wstring id = *m_images.pending_image_id;
-    const std::wstring pasted_file = m_images.pasted_file;
-    const bool selection = m_images.loading_selection;
-    if (completed && m_documents.active != nullptr)
+    const std::wstring id = *pending_image_id;
+    const std::wstring pasted_file = this->pasted_file;
+    const bool selection = loading_selection;
+    if (completed && m_browser.m_documents.active != nullptr)
     {
         if (!selection)
         {
-            m_documents.active->set_standard_image_id(id == CLIPBOARD_IMAGE_ID ? L"" : id);
-            update_preview_size();
+            m_browser.m_documents.active->set_standard_image_id(id == CLIPBOARD_IMAGE_ID ? L"" : id);
+            m_browser.update_preview_size();
             apply_source_size();
-            if (m_standalone)
+            if (m_browser.m_standalone)
             {
                 change_recent_images([](PVNCommon::Preferences& preferences) { preferences.count_new_open_image(); });
                 // The note about the default source image no longer holds.
-                if (NotifyManager* notices = active_notices())
+                if (NotifyManager* notices = m_browser.m_notices.active_notices())
                     notices->remove_message(L"NewOpenCountMessageID");
             }
         }
-        if (m_images.add_to_recent)
+        if (add_to_recent)
             change_recent_images([&](PVNCommon::Preferences& preferences) { preferences.add_recent_image(id); });
         say(format(L"image loaded: %ls", id.c_str()));
     }
     end_image_load();
     update_built_in_preview_marks();
     if (completed)
-        update_gamma_notice(0);
+        m_browser.update_gamma_notice(0);
     if (!completed && error != nullptr)
     {
         const bool size_mismatch = dynamic_cast<const Zelk::MaskBitmapSizeMismatch*>(error) != nullptr;
-        const std::wstring message = size_mismatch && m_documents.active != nullptr ? selection_size_message()
+        const std::wstring message = size_mismatch && m_browser.m_documents.active != nullptr ? selection_size_message()
                                      : id == CLIPBOARD_IMAGE_ID
                                          ? in_users_words_logged(error->get_message(),
                                                                  {.pasted_file = pasted_file, .pasted = true})
                                                                                       : describe_open_failure(id, *error);
-        show_message_box_titled(m_form->get_handle(), message, m_form->get_text(), 0, 1, 0, 1);
+        show_message_box_titled(m_browser.m_form->get_handle(), message, m_browser.m_form->get_text(), 0, 1, 0, 1);
     }
     // Artboards that waited for this picture open now.
-    if (m_artboards.opening)
-        BrowserFormParts::run_reporting_failure(*m_form, [&] {
-            open_artboards(std::vector<std::uint32_t>(m_artboards.to_open), m_artboards.restoring, m_artboards.activate);
+    if (m_browser.m_artboards.opening)
+        BrowserFormParts::run_reporting_failure(*m_browser.m_form, [&] {
+            m_browser.m_artboards.open_artboards(std::vector<std::uint32_t>(m_browser.m_artboards.to_open), m_browser.m_artboards.restoring, m_browser.m_artboards.activate);
         });
 }
 
-void FilterBrowserForm::apply_source_size()
+void BrowserImagesArea::apply_source_size()
 {
-    Document& document = *m_documents.active;
-    DocumentView* view = active_view();
+    Document& document = *m_browser.m_documents.active;
+    DocumentView* view = m_browser.active_view();
     if (document.get_rendering_manager() != nullptr && document.get_filter() != nullptr)
     {
         // The filter renders at the new image's size.
@@ -416,46 +416,46 @@ void FilterBrowserForm::apply_source_size()
         if (view != nullptr)
             view->prepare_rendering(LocalApplication::get_instance().get_options().get_progressive_passes());
     }
-    m_documents.view->refresh_current_preview();
+    m_browser.m_documents.view->refresh_current_preview();
     if (view != nullptr)
         view->get_preview()->zoom_to_fit();
 }
 
-std::wstring FilterBrowserForm::selection_size_message() const
+std::wstring BrowserImagesArea::selection_size_message() const
 {
     std::int32_t width = 0;
     std::int32_t height = 0;
-    m_documents.active->get_data_exchange()->get_image_size(width, height);
+    m_browser.m_documents.active->get_data_exchange()->get_image_size(width, height);
     return format(L"The selection must have the same dimensions as the main image, %ux%u pixels.",
                   static_cast<unsigned>(width), static_cast<unsigned>(height));
 }
 
-void FilterBrowserForm::end_image_load()
+void BrowserImagesArea::end_image_load()
 {
-    m_images.pending_image_id.reset();
-    m_images.loading_selection = false;
-    m_images.loading_path.clear();
+    pending_image_id.reset();
+    loading_selection = false;
+    loading_path.clear();
     discard_pasted_file();
     Zelk::DeferredException deferred;
-    deferred.run([&] { m_form->set_enabled(true); });
+    deferred.run([&] { m_browser.m_form->set_enabled(true); });
     deferred.run([&] {
-        if (DocumentView* view = active_view())
+        if (DocumentView* view = m_browser.active_view())
             view->get_fetching_manager()->start();
     });
     deferred.run([&] {
-        if (is_render_ready())
-            restart_preview();
+        if (m_browser.m_documents.is_render_ready())
+            m_browser.restart_preview();
     });
-    deferred.run([&] { update_commands(); });
+    deferred.run([&] { m_browser.update_commands(); });
     deferred.raise_if_any();
 }
 
-void FilterBrowserForm::discard_pasted_file()
+void BrowserImagesArea::discard_pasted_file()
 {
-    if (m_images.pasted_file.empty())
+    if (pasted_file.empty())
         return;
-    const std::wstring file = std::move(m_images.pasted_file);
-    m_images.pasted_file.clear();
+    const std::wstring file = std::move(pasted_file);
+    pasted_file.clear();
     try
     {
         Zelk::IO::delete_file(file);
@@ -466,26 +466,26 @@ void FilterBrowserForm::discard_pasted_file()
     }
 }
 
-void FilterBrowserForm::release_images()
+void BrowserImagesArea::release_images()
 {
     // A save, copy or export still running is stopped and its worker ended before what it writes from goes.
-    m_operations.operation.reset();
+    m_browser.m_operations.operation.reset();
     // A map control's picture still being read is given up before the storage goes.
-    m_control_dialogs.map_load.reset();
-    if (m_images.loader)
+    m_browser.m_control_dialogs.map_load.reset();
+    if (loader)
     {
-        if (m_images.loader->is_loading())
+        if (loader->is_loading())
         {
-            m_images.loader->cancel_loading();
-            m_images.loader->wait_loading();
+            loader->cancel_loading();
+            loader->wait_loading();
         }
-        m_images.loader->release();
-        m_images.loader.reset();
+        loader->release();
+        loader.reset();
     }
-    if (m_images.export_manager)
+    if (export_manager)
     {
-        m_images.export_manager->release();
-        m_images.export_manager.reset();
+        export_manager->release();
+        export_manager.reset();
     }
     discard_pasted_file();
 }

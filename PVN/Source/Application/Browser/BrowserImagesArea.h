@@ -1,20 +1,70 @@
 // The main window's source images, clipboard and saving: the loader that reads the active document's image or
-// selection, the load in progress, and the long operations of saving and copying.
+// selection, the load in progress, and the long operations of saving and copying. The form owns one and binds it as
+// it builds its menus; it reaches the form's documents, notices and long operations through the form; the bodies
+// are BrowserImages.cpp, BrowserClipboard.cpp and BrowserSaving.cpp. UI thread only.
 #pragma once
 
 #include "Application/Documents/Export/ExportManager.h"
 
 #include "PVNLib/DataExchange/DataExchangeLoader.h"
 
+#include "Zelk_Core/Object.h"
+
+#include <cstdint>
 #include <memory>
 #include <optional>
 #include <string>
+#include <utility>
+#include <vector>
+
+namespace Controls
+{
+class MenuItem;
+class MenuPopupEventArgs;
+} // namespace Controls
+
+namespace Zelk
+{
+class Exception;
+}
 
 namespace PVN
 {
 
-struct BrowserImagesArea
+class Document;
+class FilterBrowserForm;
+
+class BrowserImagesArea : public virtual Zelk::Features::NonCopyable
 {
+public:
+    explicit BrowserImagesArea(FilterBrowserForm& browser) : m_browser(browser) {}
+
+    void bind_image_menus();
+    void on_recent_images_popup(Controls::MenuPopupEventArgs& arguments);
+    void fill_recent_files_menu(Controls::MenuItem& submenu);
+    void on_recent_image(std::uint32_t id);
+    void on_built_in_preview(std::uint32_t id);
+    void on_use_transparency();
+    void update_built_in_preview_marks();
+    // The file the identifier names; empty when it names a file that does not exist.
+    std::wstring source_image_path(const std::wstring& id) const;
+    void on_image_loaded(bool completed, const Zelk::Exception* error);
+    std::wstring selection_size_message() const;
+    // The active document's filter and preview follow the size of its new image.
+    void apply_source_size();
+    // Renders the document's preview reduced or at the picture's size: its filter, result caches and view follow.
+    void set_preview_reduced(Document& document, bool reduced);
+    // The end of a load, whatever its outcome: the window enabled, the preview rendering again.
+    void end_image_load();
+    void discard_pasted_file();
+    void release_images();
+    std::uint64_t selected_channel() const;
+    void on_save_render_progress(bool finished);
+    void finish_copy(const std::vector<std::pair<int, std::vector<std::uint8_t>>>& encoded);
+    void show_copy_notice(const std::wstring& id, const std::wstring& heading, const std::wstring& text);
+    // The open dialog's image file, or nothing when it was cancelled.
+    std::wstring choose_source_image_file();
+
     // What a load reads into.
     enum Target
     {
@@ -36,6 +86,9 @@ struct BrowserImagesArea
     bool waiting_for_render = false;
     // The items of File > Export..., kept between runs of its dialog.
     std::unique_ptr<ExportManager> export_manager;
+
+private:
+    FilterBrowserForm& m_browser;
 };
 
 } // namespace PVN

@@ -1,12 +1,17 @@
 // The main window's import into the open project and the library column's project panes: the import manager of
 // the project's pictures, the filters waiting to be imported one at a time, the state of the filter being
 // imported, and the mode of the library column (library, an artboard's filter, choosing a filter for an artboard)
-// with its panes.
+// with its panes. The form owns one and binds it as it builds the library column; it reaches the form's documents,
+// library and controls through the form; the bodies are BrowserProjectImport.cpp and BrowserModes.cpp. UI thread
+// only.
 #pragma once
 
 #include "Application/Browser/ArtboardFilterSource.h"
 #include "Application/Documents/Model/ArtboardFilterState.h"
 #include "Application/Documents/Model/ProjectImportManager.h"
+
+#include "Zelk_Core/Events.h"
+#include "Zelk_Core/Object.h"
 
 #include <cstdint>
 #include <memory>
@@ -15,19 +20,45 @@
 
 namespace Controls
 {
+class ControlNotificationEventArgs;
 class Label;
 class Panel;
 class ProjectFilterPreviewControl;
 class PushButton;
 } // namespace Controls
 
+namespace PVNLib
+{
+class FilterCategoryProject;
+}
+
 namespace PVN
 {
 
 class Artboard;
+class Document;
+class FilterBrowserForm;
 
-struct BrowserImportArea
+class BrowserImportArea : public virtual Zelk::Features::NonCopyable
 {
+public:
+    explicit BrowserImportArea(FilterBrowserForm& browser) : m_browser(browser) {}
+
+    PVNLib::FilterCategoryProject* default_project_folder() const;
+    void create_import_manager();
+    void drop_import_manager();
+    void on_import_images_complete(Zelk::Events::BaseEventArgs& arguments);
+    // Answers true when the next waiting filter's import started.
+    bool finish_project_import(const std::vector<ProjectImportManager::ImportRecord>& results);
+    void build_project_panes();
+    // The tab's mode: its artboard's filter, or the library.
+    void enter_tab_mode(const Document& document);
+    void on_project_filter_click(Controls::ControlNotificationEventArgs& arguments);
+    // The box has no thumbnail of the artboard's filter: the library's thumbnail renderer makes it.
+    void on_project_filter_thumbnail_missing(Controls::ControlNotificationEventArgs& arguments);
+    void on_import_close_click(Controls::ControlNotificationEventArgs& arguments);
+    void on_import_click(Controls::ControlNotificationEventArgs& arguments);
+
     // Present while a project is open.
     std::unique_ptr<ProjectImportManager> manager;
     // Offline ids of the filters still to be imported into the project's default folder, first one next.
@@ -54,6 +85,9 @@ struct BrowserImportArea
     bool not_imported_shown = false;
     // The side pages' height under the filters area, kept while they stand under the artboard's filter box.
     double side_height = 0;
+
+private:
+    FilterBrowserForm& m_browser;
 };
 
 } // namespace PVN

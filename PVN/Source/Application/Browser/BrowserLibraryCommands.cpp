@@ -145,9 +145,9 @@ void FilterBrowserForm::add_to_favorites()
     }
     if (added > 0)
     {
-        if (NotifyManager* notices = active_notices())
+        if (NotifyManager* notices = m_notices.active_notices())
             notices->remove_message(L"FavoritesMessageID");
-        add_notice(NoticeTexts::favorites_added(added));
+        m_notices.add_notice(NoticeTexts::favorites_added(added));
     }
 }
 

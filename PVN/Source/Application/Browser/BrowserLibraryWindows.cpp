@@ -34,32 +34,32 @@ namespace PVN
 
 using namespace BrowserFormParts;
 
-void FilterBrowserForm::offer_library_windows()
+void BrowserNoticesArea::offer_library_windows()
 {
-    const bool offered = m_notices.online_library != nullptr;
-    for (Controls::LinkLabel* link : {m_documents.download_filters_link, m_documents.filter_library_link})
+    const bool offered = online_library != nullptr;
+    for (Controls::LinkLabel* link : {m_browser.m_documents.download_filters_link, m_browser.m_documents.filter_library_link})
         if (link != nullptr)
             link->set_enabled(offered);
-    if (m_visual == nullptr)
+    if (m_browser.m_visual == nullptr)
         return;
     if (offered)
     {
-        m_visual->on_library_changing().subscribe(
-            Zelk::Events::make_invoke_adapter(this, &FilterBrowserForm::on_library_changing));
-        m_visual->on_library_updated().subscribe(
-            Zelk::Events::make_invoke_adapter(this, &FilterBrowserForm::on_library_updated));
+        m_browser.m_visual->on_library_changing().subscribe(
+            Zelk::Events::make_invoke_adapter(&m_browser, &FilterBrowserForm::on_library_changing));
+        m_browser.m_visual->on_library_updated().subscribe(
+            Zelk::Events::make_invoke_adapter(&m_browser, &FilterBrowserForm::on_library_updated));
     }
     else
     {
-        m_visual->on_library_changing().subscribe(nullptr);
-        m_visual->on_library_updated().subscribe(nullptr);
+        m_browser.m_visual->on_library_changing().subscribe(nullptr);
+        m_browser.m_visual->on_library_updated().subscribe(nullptr);
     }
 }
 
-void FilterBrowserForm::on_library_link(Controls::ControlNotificationEventArgs&)
+void BrowserNoticesArea::on_library_link(Controls::ControlNotificationEventArgs&)
 {
-    ++m_handled_events;
-    run_reporting_failure(*m_form, [&] { run_download_window(); });
+    ++m_browser.m_handled_events;
+    run_reporting_failure(*m_browser.m_form, [&] { m_browser.run_download_window(); });
 }
 
 void FilterBrowserForm::run_download_window()
@@ -160,7 +160,7 @@ void FilterBrowserForm::on_submit_to_library()
     // The filter's type and its problems come from the filter as the active document renders it.
     std::int32_t filter_type = static_cast<std::int32_t>(PVNLib::FilterType::EFFECT);
     std::vector<std::int32_t> problems;
-    if (is_render_ready())
+    if (m_documents.is_render_ready())
     {
         const PVNLib::ComponentManager& manager = m_documents.active->get_rendering_manager()->get_component_manager();
         filter_type = static_cast<std::int32_t>(manager.get_filter_type().get_id());

@@ -53,22 +53,22 @@ void mark_project_changed()
 
 } // namespace
 
-EditorMapImageMenu::State FilterBrowserForm::map_image_menu_state(const Controls::MappableControl& map) const
+EditorMapImageMenu::State BrowserControlsArea::map_image_menu_state(const Controls::MappableControl& map) const
 {
     // A project's filter takes the project's images only.
-    const bool project = dynamic_cast<const PVNLib::FilterCategoryProject*>(get_current_category()) != nullptr;
-    return Menu::state_of(map, project, m_control_dialogs.map_image_transparent);
+    const bool project = dynamic_cast<const PVNLib::FilterCategoryProject*>(m_browser.get_current_category()) != nullptr;
+    return Menu::state_of(map, project, map_image_transparent);
 }
 
 std::vector<EditorMapImageMenu::Row> FilterBrowserForm::map_image_menu_rows(const Controls::MappableControl& map) const
 {
-    return Menu::rows(map_image_menu_state(map));
+    return Menu::rows(m_control_dialogs.map_image_menu_state(map));
 }
 
-void FilterBrowserForm::on_map_image_menu(Zelk::Events::BaseEventArgs& arguments)
+void BrowserControlsArea::on_map_image_menu(Zelk::Events::BaseEventArgs& arguments)
 {
-    ++m_handled_events;
-    BrowserFormParts::run_reporting_failure(*m_form, [&] {
+    ++m_browser.m_handled_events;
+    BrowserFormParts::run_reporting_failure(*m_browser.m_form, [&] {
         auto* notification = dynamic_cast<Controls::ControlNotificationEventArgs*>(&arguments);
         if (notification == nullptr)
             throw Zelk::TypeCastError(L"Unexpected record of a map control's image menu request.");
@@ -76,13 +76,13 @@ void FilterBrowserForm::on_map_image_menu(Zelk::Events::BaseEventArgs& arguments
     });
 }
 
-void FilterBrowserForm::show_map_image_menu(Controls::MappableControl& map)
+void BrowserControlsArea::show_map_image_menu(Controls::MappableControl& map)
 {
     std::uint32_t chosen = 0;
     {
         Controls::PopupMenu menu;
         Zelk::ReleaseGuard guard(menu);
-        Menu::fill_menu(menu, map_image_menu_rows(map));
+        Menu::fill_menu(menu, m_browser.map_image_menu_rows(map));
         // Just below the control's menu button.
         Controls::PushButton& button = map.get_button();
         const Zelk::NativePoint at = button.client_to_screen({0, button.get_bounds().height()});
@@ -91,26 +91,26 @@ void FilterBrowserForm::show_map_image_menu(Controls::MappableControl& map)
         guard.release();
     }
     if (chosen != 0)
-        choose_map_image_menu_item(map, chosen);
+        m_browser.choose_map_image_menu_item(map, chosen);
 }
 
 void FilterBrowserForm::choose_map_image_menu_item(Controls::MappableControl& map, std::uint32_t id)
 {
-    const Menu::State state = map_image_menu_state(map);
+    const Menu::State state = m_control_dialogs.map_image_menu_state(map);
     Menu::Steps steps;
     steps.open_file = [&] {
-        if (const std::wstring path = choose_source_image_file(); !path.empty())
-            load_map_image(map, path, false, true);
+        if (const std::wstring path = m_images.choose_source_image_file(); !path.empty())
+            m_control_dialogs.load_map_image(map, path, false, true);
         else
             process_pending_requests();
     };
-    steps.load = [&](const std::wstring& image, bool reload, bool) { load_map_image(map, image, reload, false); };
+    steps.load = [&](const std::wstring& image, bool reload, bool) { m_control_dialogs.load_map_image(map, image, reload, false); };
     steps.unloaded = [&] {
         if (state.project)
             mark_project_changed();
     };
     steps.placement = [&] {
-        run_placement_window(map);
+        m_control_dialogs.run_placement_window(map);
         process_pending_requests();
     };
     steps.project_changed = mark_project_changed;
@@ -122,67 +122,67 @@ bool FilterBrowserForm::is_loading_map_image() const
     return m_control_dialogs.map_load != nullptr && m_control_dialogs.map_load->is_running();
 }
 
-void FilterBrowserForm::load_map_image(Controls::MappableControl& map, const std::wstring& image_id, bool reload,
+void BrowserControlsArea::load_map_image(Controls::MappableControl& map, const std::wstring& image_id, bool reload,
                                        bool add_to_recent)
 {
     check_filter_loaded();
-    if (is_loading_map_image() || is_loading_image())
+    if (m_browser.is_loading_map_image() || m_browser.is_loading_image())
         return;
     // A file that is gone is told and leaves the recent list; the control keeps its image.
-    const std::wstring path = source_image_path(image_id);
+    const std::wstring path = m_browser.m_images.source_image_path(image_id);
     if (path.empty())
     {
         show_message_box_titled(
-            m_form->get_handle(), Zelk::Strings::format(L"file %ls cannot be found.", image_id.c_str()),
-            m_form->get_text(), 0, 1, 0, 1);
+            m_browser.m_form->get_handle(), Zelk::Strings::format(L"file %ls cannot be found.", image_id.c_str()),
+            m_browser.m_form->get_text(), 0, 1, 0, 1);
         change_preferences([&](PVNCommon::Preferences& preferences) { preferences.remove_recent_image(image_id); });
-        process_pending_requests();
+        m_browser.process_pending_requests();
         return;
     }
     LocalApplication& application = LocalApplication::get_instance();
     // The storage the document renders from: its artboard's own, else the window's.
-    PVNLib::DataExchangeStorage* storage = m_documents.images.get();
-    if (m_documents.active != nullptr && m_documents.active->get_artboard() != nullptr)
-        storage = m_documents.active->get_artboard()->get_data_exchange_storage();
+    PVNLib::DataExchangeStorage* storage = m_browser.m_documents.images.get();
+    if (m_browser.m_documents.active != nullptr && m_browser.m_documents.active->get_artboard() != nullptr)
+        storage = m_browser.m_documents.active->get_artboard()->get_data_exchange_storage();
     if (storage == nullptr)
         throw Zelk::StateError(L"No image storage to load a map control's image.");
-    if (!m_control_dialogs.map_load)
-        m_control_dialogs.map_load = std::make_unique<EditorMapImageLoad>(application.get_environment());
+    if (!map_load)
+        map_load = std::make_unique<EditorMapImageLoad>(application.get_environment());
 
     // The old picture's work stops while the new one is read; the window takes no input meanwhile.
-    if (is_render_ready())
-        m_documents.active->get_rendering_manager()->stop_rendering();
-    m_side.filter_controls->stop_thumbnails();
-    m_form->set_enabled(false);
+    if (m_browser.m_documents.is_render_ready())
+        m_browser.m_documents.active->get_rendering_manager()->stop_rendering();
+    m_browser.m_side.filter_controls->stop_thumbnails();
+    m_browser.m_form->set_enabled(false);
     const auto resume = [this](bool reread) {
         Zelk::DeferredException deferred;
-        deferred.run([&] { m_form->set_enabled(true); });
+        deferred.run([&] { m_browser.m_form->set_enabled(true); });
         deferred.run([&] {
-            if (is_render_ready())
-                restart_preview();
+            if (m_browser.m_documents.is_render_ready())
+                m_browser.restart_preview();
         });
-        deferred.run([&] { m_side.filter_controls->request_thumbnails(reread); });
+        deferred.run([&] { m_browser.m_side.filter_controls->request_thumbnails(reread); });
         deferred.raise_if_any();
     };
     try
     {
-        m_control_dialogs.map_load->start(*storage, image_id, reload, [this, &map, image_id, reload, add_to_recent,
+        map_load->start(*storage, image_id, reload, [this, &map, image_id, reload, add_to_recent,
                                                                        resume](bool loaded) {
-            BrowserFormParts::run_reporting_failure(*m_form, [&] {
+            BrowserFormParts::run_reporting_failure(*m_browser.m_form, [&] {
                 // The control takes the name first: its change renders the filter with the new picture.
                 if (loaded && map.get_image_name() != image_id)
                     map.set_image_name(image_id);
                 resume(loaded && reload);
                 if (!loaded)
                     show_message_box_titled(
-                        m_form->get_handle(), Zelk::Strings::format(L"Error loading %ls.", image_id.c_str()),
-                        m_form->get_text(), 0, 1, 0, 1);
+                        m_browser.m_form->get_handle(), Zelk::Strings::format(L"Error loading %ls.", image_id.c_str()),
+                        m_browser.m_form->get_text(), 0, 1, 0, 1);
                 else if (add_to_recent)
                     change_preferences([&](PVNCommon::Preferences& preferences) {
                         preferences.add_recent_image(image_id);
                     });
-                update_gamma_notice(0);
-                process_pending_requests();
+                m_browser.update_gamma_notice(0);
+                m_browser.process_pending_requests();
             });
         });
     }

@@ -31,7 +31,7 @@ void FilterBrowserForm::build_menu()
 {
     Controls::MainMenu& menu = m_form->get_main_menu();
     commands().build(*this, menu, [this](Controls::MenuItem& item) { bind_command(item); });
-    bind_image_menus();
+    m_images.bind_image_menus();
     menu.get_item(Ids::RECENT_PROJECTS)
         ->popup_event.set_handler(Zelk::Events::make_invoke_adapter(this, &FilterBrowserForm::on_recent_projects_popup));
     menu.get_item(Ids::FILTER_MENU)
@@ -109,7 +109,7 @@ void FilterBrowserForm::fill_render_channels_menu()
     if (submenu == nullptr)
         return;
     submenu->clear();
-    if (!is_render_ready() || m_documents.active->get_filter() == nullptr)
+    if (!m_documents.is_render_ready() || m_documents.active->get_filter() == nullptr)
         return;
     PVNLib::ExportRenderingInfo::ChannelList channels;
     m_documents.active->get_rendering_manager()->get_export_channels(channels);
@@ -147,7 +147,7 @@ void FilterBrowserForm::on_render_channel_item(std::uint32_t id)
 void FilterBrowserForm::on_jitter_menu_popup(Controls::MenuPopupEventArgs&)
 {
     ++m_handled_events;
-    if (is_render_ready())
+    if (m_documents.is_render_ready())
         check_menu_item(AntialiasingMenu::jitter_item(m_documents.active->get_rendering_manager()->get_settings(false)), true);
 }
 
@@ -161,7 +161,7 @@ void FilterBrowserForm::on_antialiasing_item(std::uint32_t id)
         return;
     PVNLib::RenderingSettings settings = m_documents.active->get_rendering_manager()->get_settings(false);
     AntialiasingMenu::apply_item(id, settings);
-    if (write_settings(settings) && is_render_ready())
+    if (m_documents.write_settings(settings) && m_documents.is_render_ready())
         restart_preview();
 }
 
@@ -172,7 +172,7 @@ void FilterBrowserForm::on_jitter_item(std::uint32_t id)
         return;
     PVNLib::RenderingSettings settings = m_documents.active->get_rendering_manager()->get_settings(false);
     AntialiasingMenu::apply_jitter_item(id, settings);
-    if (write_settings(settings) && is_render_ready())
+    if (m_documents.write_settings(settings) && m_documents.is_render_ready())
         restart_preview();
 }
 
@@ -185,7 +185,7 @@ void FilterBrowserForm::on_clip_hdr_item()
     settings.clip_hdr_for_result = !settings.clip_hdr_for_result;
     check_menu_item(Ids::CLIP_HDR, settings.clip_hdr_for_result);
     manager.set_settings(settings);
-    if (is_render_ready())
+    if (m_documents.is_render_ready())
         restart_preview();
 }
 
@@ -193,7 +193,7 @@ void FilterBrowserForm::on_diagnostics_item(std::uint32_t id)
 {
     const std::int32_t output = AntialiasingMenu::diagnostics_output_type(id);
     check_menu_item(id, true);
-    if (!is_render_ready() || output == m_documents.output_type)
+    if (!m_documents.is_render_ready() || output == m_documents.output_type)
         return;
     PVNLib::RenderingManager& manager = *m_documents.active->get_rendering_manager();
     manager.stop_rendering();
@@ -233,8 +233,8 @@ void FilterBrowserForm::on_preview_size_item(std::uint32_t id)
             view->show_draft_mode_notice();
         return;
     }
-    set_preview_reduced(document, reduced);
-    if (is_render_ready())
+    m_images.set_preview_reduced(document, reduced);
+    if (m_documents.is_render_ready())
         restart_preview();
 }
 

@@ -59,37 +59,37 @@ void set_top(Controls::Control& control, double top)
 
 } // namespace
 
-void FilterBrowserForm::build_project_panes()
+void BrowserImportArea::build_project_panes()
 {
-    m_import.filter_panel = place(new Controls::Panel(m_library.panel, Controls::PANEL_SOFT_FRAME),
+    filter_panel = place(new Controls::Panel(m_browser.m_library.panel, Controls::PANEL_SOFT_FRAME),
                                   {10, 10, COLUMN_WIDTH - 11, 10 + LIST_ROW_HEIGHT}, L | T | R, false);
-    const Controls::ControlRect box = m_import.filter_panel->get_client_rect();
-    m_import.filter_source = std::make_unique<ArtboardFilterSource>(*m_visual);
-    m_import.filter_preview = place(new Controls::ProjectFilterPreviewControl(m_import.filter_panel),
+    const Controls::ControlRect box = filter_panel->get_client_rect();
+    filter_source = std::make_unique<ArtboardFilterSource>(*m_browser.m_visual);
+    filter_preview = place(new Controls::ProjectFilterPreviewControl(filter_panel),
                                     {0, 0, box.width(), box.height()}, L | T | R | B);
-    m_import.filter_preview->set_source(m_import.filter_source.get());
-    m_import.filter_preview->set_focus_order(5);
-    m_import.filter_preview->m_clicked.set_handler(
-        Zelk::Events::make_invoke_adapter(this, &FilterBrowserForm::on_project_filter_click));
-    m_import.filter_preview->m_thumbnail_missing.set_handler(
-        Zelk::Events::make_invoke_adapter(this, &FilterBrowserForm::on_project_filter_thumbnail_missing));
+    filter_preview->set_source(filter_source.get());
+    filter_preview->set_focus_order(5);
+    filter_preview->m_clicked.set_handler(
+        Zelk::Events::make_invoke_adapter(this, &BrowserImportArea::on_project_filter_click));
+    filter_preview->m_thumbnail_missing.set_handler(
+        Zelk::Events::make_invoke_adapter(this, &BrowserImportArea::on_project_filter_thumbnail_missing));
 
-    const double bottom = m_library.filters_area->get_bounds().height() - BUTTON_MARGIN;
-    m_import.close_button = make_button(m_library.tree_panel, L"Close",
-                                        {0, bottom - BUTTON_HEIGHT, m_library.tree_panel->get_bounds().width(), bottom},
+    const double bottom = m_browser.m_library.filters_area->get_bounds().height() - BUTTON_MARGIN;
+    close_button = make_button(m_browser.m_library.tree_panel, L"Close",
+                                        {0, bottom - BUTTON_HEIGHT, m_browser.m_library.tree_panel->get_bounds().width(), bottom},
                                         L | R | B, 6);
-    m_import.close_button->set_visible(false);
-    m_import.close_button->click_event.set_handler(
-        Zelk::Events::make_invoke_adapter(this, &FilterBrowserForm::on_import_close_click));
-    m_import.import_button = make_button(m_library.list_panel, L"Import",
-                                         {0, bottom - BUTTON_HEIGHT, m_library.list_panel->get_bounds().width(), bottom},
+    close_button->set_visible(false);
+    close_button->click_event.set_handler(
+        Zelk::Events::make_invoke_adapter(this, &BrowserImportArea::on_import_close_click));
+    import_button = make_button(m_browser.m_library.list_panel, L"Import",
+                                         {0, bottom - BUTTON_HEIGHT, m_browser.m_library.list_panel->get_bounds().width(), bottom},
                                          L | R | B, 7);
-    m_import.import_button->set_visible(false);
-    m_import.import_button->click_event.set_handler(
-        Zelk::Events::make_invoke_adapter(this, &FilterBrowserForm::on_import_click));
-    m_import.not_imported_label = make_label(m_side.panel, L"This filter is not yet imported into the project.",
+    import_button->set_visible(false);
+    import_button->click_event.set_handler(
+        Zelk::Events::make_invoke_adapter(this, &BrowserImportArea::on_import_click));
+    not_imported_label = make_label(m_browser.m_side.panel, L"This filter is not yet imported into the project.",
                                              {10, 0, COLUMN_WIDTH - 10, NOTICE_HEIGHT}, L | T | R, true);
-    m_import.not_imported_label->set_visible(false);
+    not_imported_label->set_visible(false);
 }
 
 void FilterBrowserForm::set_browser_mode(std::int32_t mode)
@@ -137,17 +137,17 @@ void FilterBrowserForm::show_not_imported_notice(bool on)
     set_top(*m_side.tabs, tabs.top + (on ? NOTICE_HEIGHT : -NOTICE_HEIGHT));
 }
 
-void FilterBrowserForm::enter_tab_mode(const Document& document)
+void BrowserImportArea::enter_tab_mode(const Document& document)
 {
-    m_import.choosing = nullptr;
-    Artboard* artboard = has_project() ? document.get_artboard() : nullptr;
-    m_import.filter_preview->set_artboard(artboard);
-    set_browser_mode(artboard != nullptr ? 2 : 1);
+    choosing = nullptr;
+    Artboard* artboard = m_browser.has_project() ? document.get_artboard() : nullptr;
+    filter_preview->set_artboard(artboard);
+    m_browser.set_browser_mode(artboard != nullptr ? 2 : 1);
     if (artboard == nullptr)
         return;
     // An artboard read from its project names its filter before the project's filters are listed: it takes
     // the filter now, without a change to the project, and its tab shows it.
-    PVNLib::FilterStorage& storage = m_visual->get_filter_storage();
+    PVNLib::FilterStorage& storage = m_browser.m_visual->get_filter_storage();
     if (artboard->get_filter() == nullptr && !artboard->get_filter_id().empty())
         if (PVNLib::FilterInfo* named = storage.find_filter(artboard->get_filter_id()))
         {
@@ -158,12 +158,12 @@ void FilterBrowserForm::enter_tab_mode(const Document& document)
         }
     if (PVNLib::FilterInfo* filter = artboard->get_filter())
     {
-        if (select_category(storage.find_filter_category(filter)))
-            fill_filter_list(filter);
-        if (document.get_filter() != filter && &document == m_documents.active)
-            select_filter(filter);
+        if (m_browser.select_category(storage.find_filter_category(filter)))
+            m_browser.fill_filter_list(filter);
+        if (document.get_filter() != filter && &document == m_browser.m_documents.active)
+            m_browser.select_filter(filter);
     }
-    update_selection_state();
+    m_browser.update_selection_state();
 }
 
 void FilterBrowserForm::choose_artboard_filter()
@@ -178,7 +178,7 @@ void FilterBrowserForm::choose_artboard_filter()
     PVNLib::FilterInfo* filter = artboard->get_filter_id().empty() ? nullptr : storage.find_filter(artboard->get_filter_id());
     if (artboard->get_filter_id().empty())
     {
-        select_category(default_project_folder());
+        select_category(m_import.default_project_folder());
         fill_filter_list(nullptr);
     }
     else if (PVNLib::FilterCategory* category = filter != nullptr ? storage.find_filter_category(filter) : nullptr;
@@ -213,7 +213,7 @@ void FilterBrowserForm::close_filter_choice()
     }
     else
     {
-        select_category(default_project_folder());
+        select_category(m_import.default_project_folder());
         fill_filter_list(nullptr);
     }
     m_import.filter_preview->set_artboard(artboard);
@@ -234,7 +234,7 @@ void FilterBrowserForm::import_chosen_filter()
     if (!in_project)
     {
         m_import.apply_to_artboard = true;
-        import_filter_into_project(default_project_folder(), document->get_filter(), false);
+        import_filter_into_project(m_import.default_project_folder(), document->get_filter(), false);
         return;
     }
     select_filter_into_artboard(document->get_filter());
@@ -250,25 +250,25 @@ void FilterBrowserForm::import_chosen_filter()
     }
 }
 
-void FilterBrowserForm::on_project_filter_click(Controls::ControlNotificationEventArgs&)
+void BrowserImportArea::on_project_filter_click(Controls::ControlNotificationEventArgs&)
 {
-    ++m_handled_events;
-    run_reporting_failure(*m_form, [&] { choose_artboard_filter(); });
+    ++m_browser.m_handled_events;
+    run_reporting_failure(*m_browser.m_form, [&] { m_browser.choose_artboard_filter(); });
 }
 
-void FilterBrowserForm::on_project_filter_thumbnail_missing(Controls::ControlNotificationEventArgs&)
+void BrowserImportArea::on_project_filter_thumbnail_missing(Controls::ControlNotificationEventArgs&)
 {
-    ++m_handled_events;
-    const auto* artboard = static_cast<const Artboard*>(m_import.filter_preview->get_artboard());
+    ++m_browser.m_handled_events;
+    const auto* artboard = static_cast<const Artboard*>(filter_preview->get_artboard());
     PVNLib::FilterInfo* filter = artboard != nullptr ? artboard->get_filter() : nullptr;
-    if (filter == nullptr || !m_library.thumbnails_storage || !m_library.thumbnails_renderer)
+    if (filter == nullptr || !m_browser.m_library.thumbnails_storage || !m_browser.m_library.thumbnails_renderer)
         return;
     // Asked while the box paints: a filter that cannot be read keeps the empty frame, told only in the log.
     try
     {
         PVNLib::ensure_filter_loaded(*filter);
-        if (m_library.thumbnails_storage->add_filter(filter) && !m_library.thumbnails_storage->is_queue_empty())
-            m_library.thumbnails_renderer->update_rendering();
+        if (m_browser.m_library.thumbnails_storage->add_filter(filter) && !m_browser.m_library.thumbnails_storage->is_queue_empty())
+            m_browser.m_library.thumbnails_renderer->update_rendering();
     }
     catch (const Zelk::RuntimeError& error)
     {
@@ -276,16 +276,16 @@ void FilterBrowserForm::on_project_filter_thumbnail_missing(Controls::ControlNot
     }
 }
 
-void FilterBrowserForm::on_import_close_click(Controls::ControlNotificationEventArgs&)
+void BrowserImportArea::on_import_close_click(Controls::ControlNotificationEventArgs&)
 {
-    ++m_handled_events;
-    run_reporting_failure(*m_form, [&] { close_filter_choice(); });
+    ++m_browser.m_handled_events;
+    run_reporting_failure(*m_browser.m_form, [&] { m_browser.close_filter_choice(); });
 }
 
-void FilterBrowserForm::on_import_click(Controls::ControlNotificationEventArgs&)
+void BrowserImportArea::on_import_click(Controls::ControlNotificationEventArgs&)
 {
-    ++m_handled_events;
-    run_reporting_failure(*m_form, [&] { import_chosen_filter(); });
+    ++m_browser.m_handled_events;
+    run_reporting_failure(*m_browser.m_form, [&] { m_browser.import_chosen_filter(); });
 }
 
 } // namespace PVN

@@ -36,7 +36,7 @@ using namespace BrowserFormParts;
 void FilterBrowserForm::set_online_library(BrowserOnlineLibrary* library)
 {
     m_notices.online_library = library;
-    offer_library_windows();
+    m_notices.offer_library_windows();
     // The menu items that lead to the library follow at once, not at the next change of the selection.
     update_commands();
 }
@@ -65,14 +65,14 @@ bool FilterBrowserForm::open_web_page(std::int32_t page_type)
     return open_web_address(LocalApplication::get_instance().get_url_manager().get_tracked_url(page_type));
 }
 
-NotifyManager* FilterBrowserForm::active_notices() const
+NotifyManager* BrowserNoticesArea::active_notices() const
 {
-    DocumentView* view = active_view();
+    DocumentView* view = m_browser.active_view();
     auto* notices = view != nullptr ? dynamic_cast<NotifyManagerNotices*>(view->get_notify_manager()) : nullptr;
     return notices != nullptr ? &notices->get_strip() : nullptr;
 }
 
-void FilterBrowserForm::add_notice(const NoticeTexts::Notice& notice)
+void BrowserNoticesArea::add_notice(const NoticeTexts::Notice& notice)
 {
     if (notice.text.empty())
         return;
@@ -80,10 +80,10 @@ void FilterBrowserForm::add_notice(const NoticeTexts::Notice& notice)
         notices->add_message(notice.text, notice.id, notice.timeout);
 }
 
-void FilterBrowserForm::on_notice_link(Controls::MessageEventArgs& arguments)
+void BrowserNoticesArea::on_notice_link(Controls::MessageEventArgs& arguments)
 {
-    ++m_handled_events;
-    run_reporting_failure(*m_form, [&] { on_link_clicked(arguments.message); });
+    ++m_browser.m_handled_events;
+    run_reporting_failure(*m_browser.m_form, [&] { m_browser.on_link_clicked(arguments.message); });
 }
 
 void FilterBrowserForm::on_link_clicked(const std::wstring& id)
@@ -103,11 +103,11 @@ void FilterBrowserForm::on_link_clicked(const std::wstring& id)
         open_web_page(UrlManager::PROGRAM_DOWNLOAD);
         break;
     case Action::FilterUpdates:
-        run_filter_updates(m_form.get(), active_notices());
+        run_filter_updates(m_form.get(), m_notices.active_notices());
         reindex_library();
         break;
     case Action::EditReadyFilter:
-        if (!is_render_ready())
+        if (!m_documents.is_render_ready())
             break;
         [[fallthrough]];
     case Action::EditFilter:
@@ -125,7 +125,7 @@ void FilterBrowserForm::on_link_clicked(const std::wstring& id)
         break;
     case Action::ProgramUpdates:
     case Action::UpdateProgram:
-        if (NotifyManager* notices = active_notices(); notices != nullptr && !m_documents.no_documents)
+        if (NotifyManager* notices = m_notices.active_notices(); notices != nullptr && !m_documents.no_documents)
             notices->remove_message(L"ToolsUpdates");
         if (m_notices.online_library != nullptr)
             m_notices.online_library->check_program_updates(m_form.get());
@@ -155,7 +155,7 @@ void FilterBrowserForm::on_link_clicked(const std::wstring& id)
 
 void FilterBrowserForm::on_hdri_import_menu()
 {
-    if (is_render_ready())
+    if (m_documents.is_render_ready())
         m_documents.active->get_rendering_manager()->stop_rendering();
     bool imported = false;
     {
@@ -172,13 +172,13 @@ void FilterBrowserForm::on_hdri_import_menu()
         // environment it had to replace has nobody to reach.
         if (m_side.lighting != nullptr)
         {
-            if (is_render_ready() && m_documents.active->get_filter() != nullptr)
+            if (m_documents.is_render_ready() && m_documents.active->get_filter() != nullptr)
                 m_side.lighting->fill_environments(false);
             else
                 FilterControlsParts::muted(m_side.lighting->m_on_change, [&] { m_side.lighting->fill_environments(false); });
         }
     }
-    if (is_render_ready())
+    if (m_documents.is_render_ready())
         restart_preview();
     process_pending_requests();
 }

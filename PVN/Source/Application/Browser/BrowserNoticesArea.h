@@ -1,17 +1,42 @@
 // The main window's notices and online hand-over: the online library's windows when they are given, and how web
-// pages are opened (the desktop's browser, or a test's stand-in).
+// pages are opened (the desktop's browser, or a test's stand-in), and the notices of the documents' strip. The form
+// owns one; it reaches the form's documents and library through the form; the bodies are BrowserNotices.cpp and
+// BrowserLibraryWindows.cpp. UI thread only.
 #pragma once
+
+#include "Zelk_Core/Object.h"
 
 #include <functional>
 #include <string>
+
+namespace Controls
+{
+class ControlNotificationEventArgs;
+class MessageEventArgs;
+} // namespace Controls
 
 namespace PVN
 {
 
 class BrowserOnlineLibrary;
-
-struct BrowserNoticesArea
+class FilterBrowserForm;
+class NotifyManager;
+namespace NoticeTexts
 {
+struct Notice;
+}
+
+class BrowserNoticesArea : public virtual Zelk::Features::NonCopyable
+{
+public:
+    explicit BrowserNoticesArea(FilterBrowserForm& browser) : m_browser(browser) {}
+
+    NotifyManager* active_notices() const;
+    void add_notice(const NoticeTexts::Notice& notice);
+    void offer_library_windows();
+    void on_library_link(Controls::ControlNotificationEventArgs& arguments);
+    void on_notice_link(Controls::MessageEventArgs& arguments);
+
     // Not owned; null until the online library is given to the window.
     BrowserOnlineLibrary* online_library = nullptr;
     // Opens a checked web address; the desktop's browser when empty.
@@ -22,6 +47,9 @@ struct BrowserNoticesArea
     bool update_check_handled = false;
     // The filter shown before the online library changed the library, selected again after.
     std::wstring library_reselect_id;
+
+private:
+    FilterBrowserForm& m_browser;
 };
 
 } // namespace PVN

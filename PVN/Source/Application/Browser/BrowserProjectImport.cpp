@@ -41,33 +41,33 @@ bool is_project_kind(const PVNLib::FilterCategory* category)
 
 } // namespace
 
-PVNLib::FilterCategoryProject* FilterBrowserForm::default_project_folder() const
+PVNLib::FilterCategoryProject* BrowserImportArea::default_project_folder() const
 {
-    auto* root = dynamic_cast<PVNLib::FilterCategoryProjectRoot*>(m_visual->get_filter_storage().get_project_root());
-    return root != nullptr && has_project() ? root->get_default_category() : nullptr;
+    auto* root = dynamic_cast<PVNLib::FilterCategoryProjectRoot*>(m_browser.m_visual->get_filter_storage().get_project_root());
+    return root != nullptr && m_browser.has_project() ? root->get_default_category() : nullptr;
 }
 
-void FilterBrowserForm::create_import_manager()
+void BrowserImportArea::create_import_manager()
 {
     drop_import_manager();
     if (XProject* project = LocalApplication::get_instance().get_project())
     {
-        m_import.manager = std::make_unique<ProjectImportManager>(project, &FileProcessingForm::make_window);
-        m_import.manager->set_subscriber(
-            Zelk::Events::make_invoke_adapter(this, &FilterBrowserForm::on_import_images_complete));
+        manager = std::make_unique<ProjectImportManager>(project, &FileProcessingForm::make_window);
+        manager->set_subscriber(
+            Zelk::Events::make_invoke_adapter(this, &BrowserImportArea::on_import_images_complete));
     }
 }
 
-void FilterBrowserForm::drop_import_manager()
+void BrowserImportArea::drop_import_manager()
 {
     // A running import is undone before the project it writes to goes.
-    if (std::unique_ptr<ProjectImportManager> manager = std::move(m_import.manager))
+    if (std::unique_ptr<ProjectImportManager> manager = std::move(this->manager))
         manager->release();
-    m_import.queue.clear();
-    m_import.settings.reset();
-    m_import.last_imported.clear();
-    m_import.apply_to_artboard = false;
-    m_import.close_choice = false;
+    queue.clear();
+    settings.reset();
+    last_imported.clear();
+    apply_to_artboard = false;
+    close_choice = false;
 }
 
 void FilterBrowserForm::on_import_into_project()
@@ -78,7 +78,7 @@ void FilterBrowserForm::on_import_into_project()
         is_project_kind(category))
         return;
     m_import.apply_to_artboard = true;
-    import_filter_into_project(default_project_folder(), document->get_filter(), false);
+    import_filter_into_project(m_import.default_project_folder(), document->get_filter(), false);
 }
 
 void FilterBrowserForm::import_filter_into_project(PVNLib::FilterCategory* category, PVNLib::FilterInfo* filter,
@@ -110,7 +110,7 @@ void FilterBrowserForm::import_filter_into_project(PVNLib::FilterCategory* categ
     // A control without a picture names none.
     images.erase(std::remove(images.begin(), images.end(), std::wstring()), images.end());
     m_import.last_imported = copy->get_offline_id();
-    add_notice(ImportNotices::filter_imported(copy->get_name(), copy->get_offline_id(), select_link));
+    m_notices.add_notice(ImportNotices::filter_imported(copy->get_name(), copy->get_offline_id(), select_link));
     project->mark_modified();
     update_caption();
     // The window waits for the pictures; the end of their import gives it back.
@@ -126,40 +126,40 @@ void FilterBrowserForm::import_filter_into_project(PVNLib::FilterCategory* categ
     }
 }
 
-void FilterBrowserForm::on_import_images_complete(Zelk::Events::BaseEventArgs& arguments)
+void BrowserImportArea::on_import_images_complete(Zelk::Events::BaseEventArgs& arguments)
 {
-    ++m_handled_events;
-    if (m_released)
+    ++m_browser.m_handled_events;
+    if (m_browser.m_released)
         return;
     const auto& results = dynamic_cast<ProjectImportManager::ImportImagesCompleteEventArgs&>(arguments).results;
     bool next_started = false;
     try
     {
-        run_reporting_failure(*m_form, [&] { next_started = finish_project_import(results); });
+        run_reporting_failure(*m_browser.m_form, [&] { next_started = finish_project_import(results); });
     }
     catch (...)
     {
         // The window never stays disabled behind a failure.
-        m_form->set_enabled(true);
+        m_browser.m_form->set_enabled(true);
         throw;
     }
     if (next_started)
         return;
-    m_form->set_enabled(true);
-    m_documents.view->restart_background_rendering();
-    process_pending_requests();
+    m_browser.m_form->set_enabled(true);
+    m_browser.m_documents.view->restart_background_rendering();
+    m_browser.process_pending_requests();
 }
 
-bool FilterBrowserForm::finish_project_import(const std::vector<ProjectImportManager::ImportRecord>& results)
+bool BrowserImportArea::finish_project_import(const std::vector<ProjectImportManager::ImportRecord>& results)
 {
     XProject* project = LocalApplication::get_instance().get_project();
-    PVNLib::FilterStorage& storage = m_visual->get_filter_storage();
+    PVNLib::FilterStorage& storage = m_browser.m_visual->get_filter_storage();
     if (project == nullptr)
         return false;
     const ImportNotices::Summary summary = ImportNotices::summarize(results);
     for (const NoticeTexts::Notice& notice : summary.notices)
-        add_notice(notice);
-    PVNLib::FilterInfo* copy = storage.find_filter(m_import.last_imported);
+        m_browser.m_notices.add_notice(notice);
+    PVNLib::FilterInfo* copy = storage.find_filter(last_imported);
     if (copy != nullptr)
     {
         say(L"imported into the project: " + copy->get_name());
@@ -167,49 +167,49 @@ bool FilterBrowserForm::finish_project_import(const std::vector<ProjectImportMan
         if (!summary.renames.empty())
         {
             copy->rename_input_images(summary.renames);
-            if (m_import.settings)
-                m_import.settings->rename_input_images(summary.renames);
+            if (settings)
+                settings->rename_input_images(summary.renames);
         }
         if (auto* folder = dynamic_cast<PVNLib::FilterCategoryProject*>(storage.find_filter_category(copy));
-            folder != nullptr && folder->replace_user_environments(*copy, m_import.settings.get(), storage,
+            folder != nullptr && folder->replace_user_environments(*copy, settings.get(), storage,
                                                                    LocalApplication::get_instance().get_environment_storage()))
-            add_notice(ImportNotices::custom_environment_replaced());
-        if (m_import.settings)
-            project->add_filter_session(*copy, *m_import.settings);
+            m_browser.m_notices.add_notice(ImportNotices::custom_environment_replaced());
+        if (settings)
+            project->add_filter_session(*copy, *settings);
         // The artboard takes the copy it was imported for, before any waiting filter is imported.
-        if (m_import.apply_to_artboard)
+        if (apply_to_artboard)
         {
-            select_filter_into_artboard(copy);
-            m_import.close_choice = true;
+            m_browser.select_filter_into_artboard(copy);
+            close_choice = true;
         }
     }
-    m_import.apply_to_artboard = false;
+    apply_to_artboard = false;
     // The next filter that waits; one that has gone meanwhile is passed over.
-    while (!m_import.queue.empty())
+    while (!queue.empty())
     {
-        PVNLib::FilterInfo* next = storage.find_filter(m_import.queue.front());
-        m_import.queue.erase(m_import.queue.begin());
+        PVNLib::FilterInfo* next = storage.find_filter(queue.front());
+        queue.erase(queue.begin());
         if (next == nullptr)
             continue;
-        import_filter_into_project(default_project_folder(), next, !m_documents.no_documents);
-        if (m_import.manager && m_import.manager->is_running())
+        m_browser.import_filter_into_project(default_project_folder(), next, !m_browser.m_documents.no_documents);
+        if (manager && manager->is_running())
             return true;
     }
-    m_documents.view->refresh_filters(&storage);
+    m_browser.m_documents.view->refresh_filters(&storage);
     PVNLib::FilterCategory* category = copy != nullptr ? storage.find_filter_category(copy) : nullptr;
-    if (m_import.close_choice)
+    if (close_choice)
     {
         // The artboard's filter box shows its new filter.
-        m_import.close_choice = false;
-        close_filter_choice();
+        close_choice = false;
+        m_browser.close_filter_choice();
     }
-    else if (category != nullptr && select_category(category))
+    else if (category != nullptr && m_browser.select_category(category))
     {
-        Artboard* artboard = m_documents.active != nullptr ? m_documents.active->get_artboard() : nullptr;
-        fill_filter_list(m_documents.no_documents || artboard == nullptr ? nullptr : artboard->get_filter());
+        Artboard* artboard = m_browser.m_documents.active != nullptr ? m_browser.m_documents.active->get_artboard() : nullptr;
+        m_browser.fill_filter_list(m_browser.m_documents.no_documents || artboard == nullptr ? nullptr : artboard->get_filter());
     }
     project->mark_modified();
-    update_caption();
+    m_browser.update_caption();
     return false;
 }
 

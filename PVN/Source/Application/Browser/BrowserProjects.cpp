@@ -166,8 +166,8 @@ void FilterBrowserForm::release_project(bool hide_panel)
     {
         project->begin_update();
         // No tab may outlive the artboard it shows; no import may outlive the project.
-        close_artboard_tabs();
-        drop_import_manager();
+        m_artboards.close_artboard_tabs();
+        m_import.drop_import_manager();
         application.close_project();
     }
     m_import.choosing = nullptr;
@@ -218,7 +218,7 @@ void FilterBrowserForm::new_project()
     PVNLib::FilterCategory* category = get_current_category();
     PVNLib::FilterCategoryItem* item = get_current_item();
     LocalApplication::get_instance().create_project();
-    create_import_manager();
+    m_import.create_import_manager();
     rebuild_category_tree();
     // The library column keeps the category and the row it showed.
     if (category != nullptr && select_category(category))
@@ -256,9 +256,9 @@ bool FilterBrowserForm::open_project_file(const std::wstring& path)
     update_commands();
     if (project == nullptr)
         return false;
-    create_import_manager();
+    m_import.create_import_manager();
     remember_recent_project(path);
-    open_artboards(project->get_artboards_ui_order(), true, project->get_selected_artboard_id());
+    m_artboards.open_artboards(project->get_artboards_ui_order(), true, project->get_selected_artboard_id());
     return true;
 }
 

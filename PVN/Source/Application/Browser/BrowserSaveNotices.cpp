@@ -36,7 +36,7 @@ void FilterBrowserForm::on_render_failed(DocumentViewEventArgs&)
 
 void FilterBrowserForm::warn_discrete_filter()
 {
-    check_filter_loaded();
+    m_control_dialogs.check_filter_loaded();
     PVNLib::RenderingManager& manager = *m_documents.active->get_rendering_manager();
     PVNLib::ComponentManager& components = manager.get_component_manager();
     const Zelk::Graphics::IntRect image = m_documents.active->get_data_exchange()->get_full_image_rect();

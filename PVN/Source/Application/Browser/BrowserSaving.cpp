@@ -43,9 +43,9 @@ namespace PVN
 using Zelk::Strings::format;
 using namespace BrowserFormParts;
 
-std::uint64_t FilterBrowserForm::selected_channel() const
+std::uint64_t BrowserImagesArea::selected_channel() const
 {
-    Document& document = *m_documents.active;
+    Document& document = *m_browser.m_documents.active;
     return document.get_channel_sets().at(static_cast<std::size_t>(document.get_channels_settings().set)).current;
 }
 
@@ -68,7 +68,7 @@ void FilterBrowserForm::save_image()
 {
     if (m_visual->get_filter_storage().is_empty() || is_operation_running() || is_loading_image())
         return;
-    if (!is_render_ready() || m_documents.active->get_filter() == nullptr)
+    if (!m_documents.is_render_ready() || m_documents.active->get_filter() == nullptr)
         throw Zelk::StateError(L"Filter was not opened in Filter Browser form.");
     warn_discrete_filter();
     LocalApplication& application = LocalApplication::get_instance();
@@ -104,7 +104,7 @@ void FilterBrowserForm::save_image()
     if (SaveImageRules::asks_hdr_question(format_number, tiff_type, manager.get_settings(true).clip_hdr_for_result) &&
         LinkedQuestions::ask(m_form.get(), LinkedQuestions::HDR_CLIPPING) != MessageBoxKinds::RESULT_YES)
         return;
-    const std::uint64_t channel = selected_channel();
+    const std::uint64_t channel = m_images.selected_channel();
     // Decided here, on the user-interface thread: the worker only reads the job.
     m_images.hdr_colour_output = SaveImageRules::hdr_colour_output(channel, format_number, tiff_type);
     const std::wstring path = SaveImageRules::complete_file_name(chosen_path, format_number);
@@ -116,20 +116,20 @@ void FilterBrowserForm::save_image()
     const auto restore_preview = [this, was_reduced, was_draft] {
         if (was_reduced && m_documents.active != nullptr && !m_documents.active->get_data_exchange()->is_proxy_mode())
         {
-            set_preview_reduced(*m_documents.active, true);
+            m_images.set_preview_reduced(*m_documents.active, true);
             restart_preview();
         }
         if (was_draft)
-            set_draft_mode(true);
+            m_control_dialogs.set_draft_mode(true);
     };
     try
     {
         // The draft mode goes first: leaving it gives the preview the size the user chose, which may be reduced.
         if (was_draft)
-            set_draft_mode(false);
+            m_control_dialogs.set_draft_mode(false);
         if (exchange.is_proxy_mode())
         {
-            set_preview_reduced(document, false);
+            m_images.set_preview_reduced(document, false);
             restart_preview();
             if (Controls::FilterPreview* preview = active_preview())
                 preview->zoom_to_fit();
@@ -174,7 +174,7 @@ void FilterBrowserForm::save_image()
                 restore_preview();
                 if (outcome == FileProcessingOperation::Outcome::completed)
                 {
-                    note_filter_use();
+                    m_documents.note_filter_use();
                     update_gamma_notice(1);
                     say(L"image saved: " + path);
                 }
@@ -190,13 +190,13 @@ void FilterBrowserForm::save_image()
     }
 }
 
-void FilterBrowserForm::on_save_render_progress(bool finished)
+void BrowserImagesArea::on_save_render_progress(bool finished)
 {
-    if (!m_images.waiting_for_render)
+    if (!waiting_for_render)
         return;
-    m_operations.progress_form->set_progress(static_cast<std::uint32_t>(get_render_progress()), 100);
-    if (finished && is_render_ready() && m_documents.active->get_rendering_manager()->is_rendering_complete())
-        m_operations.progress_form->complete();
+    m_browser.m_operations.progress_form->set_progress(static_cast<std::uint32_t>(m_browser.get_render_progress()), 100);
+    if (finished && m_browser.m_documents.is_render_ready() && m_browser.m_documents.active->get_rendering_manager()->is_rendering_complete())
+        m_browser.m_operations.progress_form->complete();
 }
 
 } // namespace PVN

@@ -56,171 +56,171 @@ bool allow_render_preview()
 
 } // namespace
 
-void FilterBrowserForm::bind_side_panels()
+void BrowserControlsArea::bind_side_panels()
 {
     using Zelk::Events::make_invoke_adapter;
-    FilterPresetsPanel& presets = *m_side.presets;
-    presets.on_apply_preset.set_handler(make_invoke_adapter(this, &FilterBrowserForm::on_preset_chosen));
-    presets.on_add_preset.set_handler(make_invoke_adapter(this, &FilterBrowserForm::on_preset_added));
-    presets.on_update_preset.set_handler(make_invoke_adapter(this, &FilterBrowserForm::on_preset_updated));
-    presets.on_delete_presets.set_handler(make_invoke_adapter(this, &FilterBrowserForm::on_presets_deleted));
-    presets.on_change_presets_order.set_handler(make_invoke_adapter(this, &FilterBrowserForm::on_presets_reordered));
-    presets.on_notes_changed.set_handler(make_invoke_adapter(this, &FilterBrowserForm::on_presets_dialog_closed));
+    FilterPresetsPanel& presets = *m_browser.m_side.presets;
+    presets.on_apply_preset.set_handler(make_invoke_adapter(this, &BrowserControlsArea::on_preset_chosen));
+    presets.on_add_preset.set_handler(make_invoke_adapter(this, &BrowserControlsArea::on_preset_added));
+    presets.on_update_preset.set_handler(make_invoke_adapter(this, &BrowserControlsArea::on_preset_updated));
+    presets.on_delete_presets.set_handler(make_invoke_adapter(this, &BrowserControlsArea::on_presets_deleted));
+    presets.on_change_presets_order.set_handler(make_invoke_adapter(this, &BrowserControlsArea::on_presets_reordered));
+    presets.on_notes_changed.set_handler(make_invoke_adapter(this, &BrowserControlsArea::on_presets_dialog_closed));
     presets.on_render_exception.set_handler(
-        make_invoke_adapter(this, &FilterBrowserForm::on_preset_thumbnail_exception));
-    m_side.lighting->m_on_locks_change.set_handler(make_invoke_adapter(this, &FilterBrowserForm::on_lighting_lock_changed));
-    m_side.tabs->change_event.set_handler(make_invoke_adapter(this, &FilterBrowserForm::on_side_tab_changed));
+        make_invoke_adapter(this, &BrowserControlsArea::on_preset_thumbnail_exception));
+    m_browser.m_side.lighting->m_on_locks_change.set_handler(make_invoke_adapter(this, &BrowserControlsArea::on_lighting_lock_changed));
+    m_browser.m_side.tabs->change_event.set_handler(make_invoke_adapter(this, &BrowserControlsArea::on_side_tab_changed));
 }
 
-PVNLib::Preset FilterBrowserForm::current_preset() const
+PVNLib::Preset BrowserControlsArea::current_preset() const
 {
     PVNLib::Preset preset;
-    m_documents.active->get_rendering_manager()->store_to_preset(preset);
+    m_browser.m_documents.active->get_rendering_manager()->store_to_preset(preset);
     return preset;
 }
 
-void FilterBrowserForm::on_preset_chosen(Zelk::Events::BaseEventArgs&)
+void BrowserControlsArea::on_preset_chosen(Zelk::Events::BaseEventArgs&)
 {
-    ++m_handled_events;
-    BrowserFormParts::run_reporting_failure(*m_form, [&] {
+    ++m_browser.m_handled_events;
+    BrowserFormParts::run_reporting_failure(*m_browser.m_form, [&] {
         check_filter_loaded();
-        PVNLib::RenderingManager& manager = *m_documents.active->get_rendering_manager();
-        FilterControls& controls = *m_side.filter_controls;
+        PVNLib::RenderingManager& manager = *m_browser.m_documents.active->get_rendering_manager();
+        FilterControls& controls = *m_browser.m_side.filter_controls;
         try
         {
             // The pages wait while the preset's images load.
             controls.stop_thumbnails();
             controls.set_controls_visible(false);
-            m_side.lighting->set_enabled(false);
-            m_side.lighting->set_elements_visible(false);
+            m_browser.m_side.lighting->set_enabled(false);
+            m_browser.m_side.lighting->set_elements_visible(false);
             manager.stop_rendering();
             manager.get_rendering_storage().clear_queue();
             manager.set_enabled(false);
-            PVNLib::Preset chosen = m_side.presets->get_selected_preset();
-            m_documents.active->apply_preset(&chosen);
-            apply_preset_channel(chosen);
-            m_control_dialogs.chosen_preset_image = chosen.get_preview_image();
-            rebuild_channel_controls();
-            note_filter_use();
-            m_control_dialogs.preset_loading = true;
-            if (DocumentView* view = active_view())
+            PVNLib::Preset chosen = m_browser.m_side.presets->get_selected_preset();
+            m_browser.m_documents.active->apply_preset(&chosen);
+            m_browser.m_documents.apply_preset_channel(chosen);
+            chosen_preset_image = chosen.get_preview_image();
+            m_browser.m_documents.rebuild_channel_controls();
+            m_browser.m_documents.note_filter_use();
+            preset_loading = true;
+            if (DocumentView* view = m_browser.active_view())
                 view->start_preset_images_loading();
             else
                 on_preset_images_loaded();
         }
         catch (...)
         {
-            m_control_dialogs.preset_loading = false;
+            preset_loading = false;
             controls.set_controls_visible(true);
-            m_side.lighting->set_enabled(true);
-            m_side.lighting->set_elements_visible(true);
+            m_browser.m_side.lighting->set_enabled(true);
+            m_browser.m_side.lighting->set_elements_visible(true);
             manager.set_enabled(allow_render_preview());
             throw;
         }
     });
 }
 
-void FilterBrowserForm::on_preset_images_loaded()
+void BrowserControlsArea::on_preset_images_loaded()
 {
-    m_control_dialogs.preset_loading = false;
-    if (!is_render_ready() || m_documents.active->get_filter() == nullptr)
+    preset_loading = false;
+    if (!m_browser.m_documents.is_render_ready() || m_browser.m_documents.active->get_filter() == nullptr)
         return;
-    PVNLib::RenderingManager& manager = *m_documents.active->get_rendering_manager();
-    FilterControls& controls = *m_side.filter_controls;
+    PVNLib::RenderingManager& manager = *m_browser.m_documents.active->get_rendering_manager();
+    FilterControls& controls = *m_browser.m_side.filter_controls;
     controls.set_controls_visible(true);
-    m_side.lighting->set_enabled(true);
-    m_side.lighting->set_elements_visible(true);
+    m_browser.m_side.lighting->set_enabled(true);
+    m_browser.m_side.lighting->set_elements_visible(true);
     // The controls' own context takes the preset as the document renders it.
     if (PVNLib::RenderingManager* thumbnails = controls.get_rendering_manager())
     {
         PVNLib::Preset current = current_preset();
         thumbnails->apply_preset(&current);
-        reset_sampling_settings(*thumbnails);
+        m_browser.reset_sampling_settings(*thumbnails);
     }
     controls.refresh_values(false);
     update_settings_controls();
     if (const auto* root = dynamic_cast<const PVNLib::RootComponent*>(&manager.get_component_manager().get_root_map()))
-        FilterControlsParts::muted(m_side.lighting->m_on_change,
-                                   [&] { m_side.lighting->set_lighting_settings(root->get_lighting_settings(), false); });
+        FilterControlsParts::muted(m_browser.m_side.lighting->m_on_change,
+                                   [&] { m_browser.m_side.lighting->set_lighting_settings(root->get_lighting_settings(), false); });
     controls.get_randomize_control().validate_randomize_preset(false);
-    if (m_library.thumbnails_storage && !m_library.thumbnails_storage->is_queue_empty())
-        m_library.thumbnails_renderer->update_rendering();
+    if (m_browser.m_library.thumbnails_storage && !m_browser.m_library.thumbnails_storage->is_queue_empty())
+        m_browser.m_library.thumbnails_renderer->update_rendering();
     manager.set_enabled(allow_render_preview());
     controls.request_thumbnails(false);
     // A preset made on another built-in picture shows on it.
-    if (preset_needs_other_preview_image(m_control_dialogs.chosen_preset_image))
-        load_source_image(m_control_dialogs.chosen_preset_image, BrowserImagesArea::main_image, false);
+    if (m_browser.m_documents.preset_needs_other_preview_image(chosen_preset_image))
+        m_browser.load_source_image(chosen_preset_image, BrowserImagesArea::main_image, false);
     else
-        restart_preview();
-    process_pending_requests();
+        m_browser.restart_preview();
+    m_browser.process_pending_requests();
 }
 
-void FilterBrowserForm::on_preset_added(Zelk::Events::BaseEventArgs& arguments)
+void BrowserControlsArea::on_preset_added(Zelk::Events::BaseEventArgs& arguments)
 {
-    ++m_handled_events;
-    BrowserFormParts::run_reporting_failure(*m_form, [&] {
+    ++m_browser.m_handled_events;
+    BrowserFormParts::run_reporting_failure(*m_browser.m_form, [&] {
         check_filter_loaded();
         const auto& request = *Zelk::checked_cast<FilterPresetsPanel::AddPresetEventArgs>(&arguments);
-        AddPresetAction action(m_side.presets, static_cast<std::int32_t>(request.m_index), current_preset());
+        AddPresetAction action(m_browser.m_side.presets, static_cast<std::int32_t>(request.m_index), current_preset());
         action.redo();
         PVNCommon::Preferences& preferences = LocalApplication::get_instance().get_preferences();
         preferences.count_added_preset();
         preferences.save();
         if (preferences.is_preset_notes_tip_due())
-            add_notice(NoticeTexts::preset_notes());
+            m_browser.m_notices.add_notice(NoticeTexts::preset_notes());
     });
 }
 
-void FilterBrowserForm::on_preset_updated(Zelk::Events::BaseEventArgs& arguments)
+void BrowserControlsArea::on_preset_updated(Zelk::Events::BaseEventArgs& arguments)
 {
-    ++m_handled_events;
-    BrowserFormParts::run_reporting_failure(*m_form, [&] {
+    ++m_browser.m_handled_events;
+    BrowserFormParts::run_reporting_failure(*m_browser.m_form, [&] {
         check_filter_loaded();
         const auto& request = *Zelk::checked_cast<FilterPresetsPanel::UpdatePresetEventArgs>(&arguments);
-        const PVNLib::Preset old_preset = m_documents.active->get_filter()->get_preset(request.m_index);
+        const PVNLib::Preset old_preset = m_browser.m_documents.active->get_filter()->get_preset(request.m_index);
         PVNLib::Preset new_preset = current_preset();
         new_preset.set_notes(old_preset.get_notes());
-        UpdatePresetAction action(m_side.presets, static_cast<std::int32_t>(request.m_index), old_preset, new_preset,
-                                  m_documents.active->get_rendering_manager()->has_images_to_load());
+        UpdatePresetAction action(m_browser.m_side.presets, static_cast<std::int32_t>(request.m_index), old_preset, new_preset,
+                                  m_browser.m_documents.active->get_rendering_manager()->has_images_to_load());
         action.redo();
         // The list's thumbnails show preset 0.
         if (request.m_index == 0)
-            m_library.list->invalidate();
+            m_browser.m_library.list->invalidate();
     });
 }
 
-void FilterBrowserForm::on_presets_deleted(Zelk::Events::BaseEventArgs& arguments)
+void BrowserControlsArea::on_presets_deleted(Zelk::Events::BaseEventArgs& arguments)
 {
-    ++m_handled_events;
-    BrowserFormParts::run_reporting_failure(*m_form, [&] {
+    ++m_browser.m_handled_events;
+    BrowserFormParts::run_reporting_failure(*m_browser.m_form, [&] {
         check_filter_loaded();
         const auto& request = *Zelk::checked_cast<FilterPresetsPanel::DeletePresetsEventArgs>(&arguments);
-        DeletePresetAction action(m_side.presets);
+        DeletePresetAction action(m_browser.m_side.presets);
         for (const std::uint32_t index : request.m_indexes)
-            action.add_preset(static_cast<std::int32_t>(index), m_documents.active->get_filter()->get_preset(index));
+            action.add_preset(static_cast<std::int32_t>(index), m_browser.m_documents.active->get_filter()->get_preset(index));
         action.redo();
     });
 }
 
-void FilterBrowserForm::on_presets_reordered(Zelk::Events::BaseEventArgs& arguments)
+void BrowserControlsArea::on_presets_reordered(Zelk::Events::BaseEventArgs& arguments)
 {
-    ++m_handled_events;
-    BrowserFormParts::run_reporting_failure(*m_form, [&] {
+    ++m_browser.m_handled_events;
+    BrowserFormParts::run_reporting_failure(*m_browser.m_form, [&] {
         check_filter_loaded();
         const auto& request = *Zelk::checked_cast<FilterPresetsPanel::ChangePresetsOrderEventArgs>(&arguments);
-        ChangePresetsOrderAction action(m_side.presets, request.m_restore_order, request.m_new_order);
+        ChangePresetsOrderAction action(m_browser.m_side.presets, request.m_restore_order, request.m_new_order);
         action.redo();
     });
 }
 
-void FilterBrowserForm::on_presets_dialog_closed(Zelk::Events::BaseEventArgs&)
+void BrowserControlsArea::on_presets_dialog_closed(Zelk::Events::BaseEventArgs&)
 {
-    ++m_handled_events;
+    ++m_browser.m_handled_events;
 }
 
-void FilterBrowserForm::on_preset_thumbnail_exception(Zelk::Events::BaseEventArgs& arguments)
+void BrowserControlsArea::on_preset_thumbnail_exception(Zelk::Events::BaseEventArgs& arguments)
 {
-    ++m_handled_events;
+    ++m_browser.m_handled_events;
     // A failure of the filter's own content shows in the thumbnail; any other is the kernel's to report.
     const auto* failure = dynamic_cast<const PVNLib::RenderExceptionEventArgs*>(&arguments);
     if (failure == nullptr || dynamic_cast<const PVNLib::RenderWorkflowException*>(&failure->exception) != nullptr)
@@ -228,74 +228,74 @@ void FilterBrowserForm::on_preset_thumbnail_exception(Zelk::Events::BaseEventArg
     Zelk::Kernel::handle_caught_exception(failure->exception);
 }
 
-void FilterBrowserForm::on_lighting_lock_changed(Controls::ControlNotificationEventArgs&)
+void BrowserControlsArea::on_lighting_lock_changed(Controls::ControlNotificationEventArgs&)
 {
-    ++m_handled_events;
-    BrowserFormParts::run_reporting_failure(*m_form, [&] {
+    ++m_browser.m_handled_events;
+    BrowserFormParts::run_reporting_failure(*m_browser.m_form, [&] {
         check_filter_loaded();
-        PVNLib::LocksInfo& locks = m_documents.active->get_filter()->get_locks();
-        const PVNLib::LightingLocks shown = m_side.lighting->get_locks();
+        PVNLib::LocksInfo& locks = m_browser.m_documents.active->get_filter()->get_locks();
+        const PVNLib::LightingLocks shown = m_browser.m_side.lighting->get_locks();
         if (shown != locks.get_lighting_locks())
         {
             locks.set_lighting_locks(shown);
             locks.set_changed(true);
         }
-        m_side.filter_controls->get_randomize_control().validate_randomize_preset(false);
+        m_browser.m_side.filter_controls->get_randomize_control().validate_randomize_preset(false);
     });
 }
 
-void FilterBrowserForm::on_side_tab_changed(Controls::ControlNotificationEventArgs&)
+void BrowserControlsArea::on_side_tab_changed(Controls::ControlNotificationEventArgs&)
 {
-    ++m_handled_events;
-    const Controls::Panel* page = m_side.tabs->get_selected_panel();
-    const Controls::Panel* pages[] = {m_side.presets_panel, m_side.settings_panel, m_side.lighting_panel,
-                                      m_side.about_panel};
+    ++m_browser.m_handled_events;
+    const Controls::Panel* page = m_browser.m_side.tabs->get_selected_panel();
+    const Controls::Panel* pages[] = {m_browser.m_side.presets_panel, m_browser.m_side.settings_panel, m_browser.m_side.lighting_panel,
+                                      m_browser.m_side.about_panel};
     if (XProject* project = LocalApplication::get_instance().get_project())
         for (std::uint32_t index = 0; index < 4; ++index)
             if (pages[index] == page)
                 project->set_filter_settings_tab_index(index + 1);
 }
 
-void FilterBrowserForm::set_no_documents(bool on)
+void BrowserControlsArea::set_no_documents(bool on)
 {
-    m_documents.no_documents = on;
-    if (m_control_dialogs.no_documents_shown == on)
+    m_browser.m_documents.no_documents = on;
+    if (no_documents_shown == on)
         return;
-    m_control_dialogs.no_documents_shown = on;
-    m_library.panel->set_visible(!on);
+    no_documents_shown = on;
+    m_browser.m_library.panel->set_visible(!on);
     for (Controls::Control* control : std::initializer_list<Controls::Control*>{
-             m_documents.filter_editor_button, m_documents.tool_buttons, m_documents.download_filters_link,
-             m_documents.filter_library_link})
+             m_browser.m_documents.filter_editor_button, m_browser.m_documents.tool_buttons, m_browser.m_documents.download_filters_link,
+             m_browser.m_documents.filter_library_link})
         control->set_enabled(!on);
     if (on)
     {
-        m_documents.render_strip->hide();
-        if (m_frame.artboards_list != nullptr)
-            m_frame.artboards_list->model().clear_selection();
-        m_documents.show_original_check->set_enabled(false);
-        m_documents.actual_pixels_button->set_enabled(false);
+        m_browser.m_documents.render_strip->hide();
+        if (m_browser.m_frame.artboards_list != nullptr)
+            m_browser.m_frame.artboards_list->model().clear_selection();
+        m_browser.m_documents.show_original_check->set_enabled(false);
+        m_browser.m_documents.actual_pixels_button->set_enabled(false);
     }
-    m_documents.apply_button->set_enabled(!on && get_current_item() != nullptr &&
-                                          !m_visual->get_filter_storage().is_empty());
-    update_commands();
-    m_form->invalidate();
+    m_browser.m_documents.apply_button->set_enabled(!on && m_browser.get_current_item() != nullptr &&
+                                          !m_browser.m_visual->get_filter_storage().is_empty());
+    m_browser.update_commands();
+    m_browser.m_form->invalidate();
 }
 
-void FilterBrowserForm::on_layout_changed()
+void BrowserControlsArea::on_layout_changed()
 {
     // The side pages keep their least height; the filters area above them gives up the space.
     constexpr double least = 436;
-    if (m_side.panel == nullptr || m_side.splitter == nullptr || m_library.filters_area == nullptr)
+    if (m_browser.m_side.panel == nullptr || m_browser.m_side.splitter == nullptr || m_browser.m_library.filters_area == nullptr)
         return;
-    const Controls::ControlRect side = m_side.panel->get_bounds();
+    const Controls::ControlRect side = m_browser.m_side.panel->get_bounds();
     const double missing = least - side.height();
     if (missing <= 0)
         return;
-    m_side.panel->set_bounds({side.left, side.top - missing, side.right, side.bottom});
-    const Controls::ControlRect splitter = m_side.splitter->get_bounds();
-    m_side.splitter->set_bounds({splitter.left, splitter.top - missing, splitter.right, splitter.bottom - missing});
-    const Controls::ControlRect area = m_library.filters_area->get_bounds();
-    m_library.filters_area->set_bounds({area.left, area.top, area.right, area.bottom - missing});
+    m_browser.m_side.panel->set_bounds({side.left, side.top - missing, side.right, side.bottom});
+    const Controls::ControlRect splitter = m_browser.m_side.splitter->get_bounds();
+    m_browser.m_side.splitter->set_bounds({splitter.left, splitter.top - missing, splitter.right, splitter.bottom - missing});
+    const Controls::ControlRect area = m_browser.m_library.filters_area->get_bounds();
+    m_browser.m_library.filters_area->set_bounds({area.left, area.top, area.right, area.bottom - missing});
 }
 
 } // namespace PVN

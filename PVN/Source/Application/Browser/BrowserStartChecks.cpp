@@ -51,7 +51,7 @@ void FilterBrowserForm::run_start_checks(std::uint32_t today)
 {
     LocalApplication& application = LocalApplication::get_instance();
     PVNCommon::Preferences& preferences = application.get_preferences();
-    NotifyManager* notices = active_notices();
+    NotifyManager* notices = m_notices.active_notices();
     const bool starter_notice = notices != nullptr && notices->has_message(STARTER_NOTICE);
 
     // The note about the program's own source image, until the user has opened three images, seven times at most.
@@ -62,7 +62,7 @@ void FilterBrowserForm::run_start_checks(std::uint32_t today)
         std::int32_t width = 0;
         std::int32_t height = 0;
         m_documents.active->get_data_exchange()->get_working_image_size(width, height);
-        add_notice(NoticeTexts::default_image(width, height));
+        m_notices.add_notice(NoticeTexts::default_image(width, height));
         preferences.count_new_open_images_tip();
     }
 
@@ -111,9 +111,9 @@ void FilterBrowserForm::run_start_checks(std::uint32_t today)
         {
             if (m_notices.online_library != nullptr && m_notices.online_library->send_usage_statistics(m_form.get()))
             {
-                NotifyManager* shown = active_notices();
+                NotifyManager* shown = m_notices.active_notices();
                 if (shown == nullptr || !shown->has_message(STARTER_NOTICE))
-                    add_notice(NoticeTexts::usage_statistics_sent());
+                    m_notices.add_notice(NoticeTexts::usage_statistics_sent());
             }
             if (mode == 0)
                 structure.set_last_usage_permission_form_displayed_day(0);
@@ -134,19 +134,19 @@ bool FilterBrowserForm::on_handshake(Zelk::OS::Environment&, PVNLib::HandshakeEv
                  PVNLib::get_application_version() < event.m_service_version)
         {
             // Only a newer service announces a newer program; an older one is merely out of reach.
-            NotifyManager* notices = active_notices();
+            NotifyManager* notices = m_notices.active_notices();
             if (notices == nullptr || !notices->has_message(STARTER_NOTICE))
-                add_notice(NoticeTexts::program_update_available());
+                m_notices.add_notice(NoticeTexts::program_update_available());
         }
     });
     return true;
 }
 
-void FilterBrowserForm::report_refresh_problem()
+void BrowserTreeArea::report_refresh_problem()
 {
     PVNLib::Version required;
-    const std::int32_t problem = m_visual->get_filter_storage().get_problem(required);
-    add_notice(NoticeTexts::load_problem(problem));
+    const std::int32_t problem = m_browser.m_visual->get_filter_storage().get_problem(required);
+    m_browser.m_notices.add_notice(NoticeTexts::load_problem(problem));
 }
 
 bool FilterBrowserForm::on_check_updates_ready(Zelk::OS::Environment&, PVNLib::CheckUpdatesReadyEvent& event)
@@ -157,7 +157,7 @@ bool FilterBrowserForm::on_check_updates_ready(Zelk::OS::Environment&, PVNLib::C
     m_notices.update_check_handled = true;
     if (event.m_silent != 0)
         return true;
-    NotifyManager* notices = active_notices();
+    NotifyManager* notices = m_notices.active_notices();
     if ((notices != nullptr && notices->has_message(STARTER_NOTICE)) ||
         event.m_result.m_status != PVNLib::DownloadResult::STATUS_OK)
         return true;
@@ -166,17 +166,17 @@ bool FilterBrowserForm::on_check_updates_ready(Zelk::OS::Environment&, PVNLib::C
         {
         case PVNLib::CheckUpdatesReadyEvent::CODE_REVISION_CHANGED:
         case PVNLib::CheckUpdatesReadyEvent::CODE_FILTER_WITHDRAWN:
-            add_notice(NoticeTexts::library_changed(event.m_code));
+            m_notices.add_notice(NoticeTexts::library_changed(event.m_code));
             break;
         case PVNLib::CheckUpdatesReadyEvent::CODE_OFFERS_READY:
         {
             std::uint32_t in_library = 0, updates = 0;
             m_visual->get_download_storage().count_unseen(in_library, updates);
             if (updates > 0)
-                add_notice(NoticeTexts::filter_updates_available(updates));
+                m_notices.add_notice(NoticeTexts::filter_updates_available(updates));
             else if (m_notices.report_no_updates)
             {
-                add_notice(NoticeTexts::no_updates_found());
+                m_notices.add_notice(NoticeTexts::no_updates_found());
                 m_notices.report_no_updates = false;
             }
             break;

@@ -219,7 +219,7 @@ void FilterBrowserForm::refresh_storage_folders()
     run_reporting_failure(*m_form, [&] { Zelk::checked_cast<PVNLib::FilterCategoryRoot>(root)->reload(); });
     rebuild_category_tree();
     select_category(root);
-    report_refresh_problem();
+    m_tree.report_refresh_problem();
 }
 
 } // namespace PVN

@@ -1,5 +1,6 @@
-// The state of the main window's areas, by area: the frame, the library column, the side tabs, the documents,
-// the long operations and the outside requests. Controls are owned by their parents; each area's code is in its
+// The state of the main window's areas, by area: the frame, the side tabs and the long operations (the library
+// column, the documents and the outside requests have headers of their own, BrowserLibraryColumn.h,
+// BrowserDocumentsArea.h and BrowserExternalRequests.h). Controls are owned by their parents; each area's code is in its
 // own file (LibraryColumn.cpp, SideTabs.cpp, DocumentsArea.cpp, LongOperations.cpp, ExternalRequests.cpp).
 #pragma once
 
@@ -8,7 +9,6 @@
 
 #include <cstdint>
 #include <memory>
-#include <mutex>
 #include <set>
 #include <string>
 #include <vector>
@@ -87,48 +87,6 @@ struct BrowserFrame
     bool shown_once = false;
 };
 
-// The library column: the category tree, the filter list with its thumbnails, the search, renaming in place
-// and the history buttons.
-struct BrowserLibraryColumn
-{
-    Controls::Panel* column = nullptr;
-    Controls::Panel* panel = nullptr;
-    Controls::PushButton* back_button = nullptr;
-    Controls::PushButton* forward_button = nullptr;
-    Controls::Panel* search_panel = nullptr;
-    Controls::Edit* search_edit = nullptr;
-    Controls::Panel* filters_area = nullptr;
-    Controls::Panel* tree_panel = nullptr;
-    Controls::Panel* tree_frame = nullptr;
-    Controls::TreeView* tree = nullptr;
-    Controls::Splitter* tree_splitter = nullptr;
-    Controls::Panel* list_panel = nullptr;
-    Controls::Panel* list_frame = nullptr;
-    Controls::ListBox* list = nullptr;
-    Controls::Label* empty_list_label = nullptr;
-    bool filling_list = false;
-    // The tree's entries whose names were drawn cut short.
-    std::set<const void*> cut_tree_entries;
-    // Renaming in place: the edits over the tree and the list, and the item whose name is edited, or none.
-    Controls::Edit* tree_rename_edit = nullptr;
-    Controls::Edit* list_rename_edit = nullptr;
-    PVNLib::FilterCategoryItem* rename_target = nullptr;
-    // The search index and the timers of the pause in typing and of the search's commit.
-    std::unique_ptr<PVNLib::FilterSearch::FilterSearchIndexer> search;
-    std::unique_ptr<Controls::TimerWrapper> search_timer;
-    std::unique_ptr<Controls::TimerWrapper> search_commit_timer;
-    // The category selected when the last search was answered (not a search result), or none.
-    PVNLib::FilterCategory* category_before_search = nullptr;
-    bool clearing_placeholder = false;
-    // The thumbnails of the visible rows: the library filters load only built-in and project images.
-    std::unique_ptr<FilterImageIds> thumbnail_image_ids;
-    std::unique_ptr<PVNLib::DataExchangeStorage> thumbnail_images_storage;
-    std::unique_ptr<PVNLib::DataExchangeMap> thumbnail_images;
-    std::unique_ptr<PVNLib::RenderingManager> thumbnails_renderer;
-    std::unique_ptr<ListBoxVisibleItems> visible_filters;
-    std::unique_ptr<FilterThumbnailsRenderingStorage> thumbnails_storage;
-};
-
 // The side tabs under the library column.
 struct BrowserSideTabs
 {
@@ -148,39 +106,6 @@ struct BrowserSideTabs
     PVNLib::RenderingManager* controls_slot = nullptr;
 };
 
-// The documents: the tabs, the active document and its preview, the tool row, the render strip with the
-// offered channels, and the filters' sessions.
-struct BrowserDocumentsArea
-{
-    DocumentsViewControl* view = nullptr;
-    Controls::Splitter* splitter = nullptr;
-    Controls::SegmentedControl* tool_buttons = nullptr;
-    Controls::PushButton* actual_pixels_button = nullptr;
-    Controls::CheckBox* show_border_check = nullptr;
-    Controls::CheckBox* show_original_check = nullptr;
-    Controls::LinkLabel* download_filters_link = nullptr;
-    Controls::LinkLabel* filter_library_link = nullptr;
-    Controls::PushButton* filter_editor_button = nullptr;
-    Controls::PushButton* close_button = nullptr;
-    Controls::PushButton* apply_button = nullptr;
-    std::unique_ptr<BrowserRenderStrip> render_strip;
-    // The channels the render strip lists, in its order.
-    std::vector<std::uint64_t> offered_channels;
-    // The application's document of the active tab (the documents are the application's).
-    Document* active = nullptr;
-    bool no_documents = false;
-    bool preview_complete = false;
-    std::int32_t output_type = 0;
-    FilterSessionStore sessions;
-    ViewingTime viewing;
-    // The images that the documents' filters load: the user's image files too when the filter is the user's own.
-    std::unique_ptr<BrowserDocumentServices> services;
-    std::unique_ptr<FilterImageIds> image_ids;
-    std::unique_ptr<PVNLib::DataExchangeStorage> images;
-    // The window that follows the pointer while a rendered pixel is inspected; every view shows into it.
-    std::unique_ptr<ColorInspectorForm> color_inspector;
-};
-
 // Long operations: the progress form, the host that runs the operations over the window, the last operation
 // (kept until the next starts) and the file of the last backup or restore.
 struct BrowserLongOperations
@@ -191,17 +116,6 @@ struct BrowserLongOperations
     std::wstring backup_path;
     // A restore is unpacked and waits for the restart: the window closes without asking.
     bool restore_unpacked = false;
-};
-
-// The open requests of other starts and of the desktop (the application keeps them until they are opened).
-struct BrowserExternalRequests
-{
-    // Serialises the opening of the requests (taken with a try-lock).
-    std::recursive_mutex lock;
-    // Raised while the window refreshes after an edit session: requests wait meanwhile.
-    std::int32_t edit_refresh_depth = 0;
-    bool handlers_registered = false;
-    bool ready = false;
 };
 
 } // namespace PVN

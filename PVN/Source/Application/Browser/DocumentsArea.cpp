@@ -6,8 +6,10 @@
 #include "Application/Browser/ToolRowLayout.h"
 
 #include "Application/Browser/BrowserBitmaps.h"
+#include "Application/Browser/BrowserDocumentServices.h"
 #include "Application/Browser/BrowserMenuIds.h"
 #include "Application/Browser/BrowserRenderStrip.h"
+#include "Application/Browser/FilterImageIds.h"
 #include "Application/Services/FilterStorageVisual.h"
 #include "Application/Documents/Model/Document.h"
 #include "Application/Documents/Views/DocumentView.h"
@@ -31,6 +33,7 @@
 #include "PVNCommon/StandardImages.h"
 
 #include "PVNLib/DataExchange/DataExchange.h"
+#include "PVNLib/DataExchange/DataExchangeStorage.h"
 #include "PVNLib/Filters/FilterInfo.h"
 #include "PVNLib/Filters/LibraryFilterInfo.h"
 #include "PVNLib/Library/FilterCategory.h"
@@ -48,6 +51,12 @@ namespace PVN
 namespace Ids = BrowserMenuIds;
 using namespace BrowserFormParts;
 
+BrowserDocumentsArea::BrowserDocumentsArea(FilterBrowserForm& browser) : m_browser(browser)
+{
+}
+
+BrowserDocumentsArea::~BrowserDocumentsArea() = default;
+
 void FilterBrowserForm::build_documents_view()
 {
     const double left = COLUMN_WIDTH + SPACING;
@@ -58,22 +67,22 @@ void FilterBrowserForm::build_documents_view()
                              {left, 0, left + VIEW_WIDTH, PANEL_HEIGHT}, L | T | R | B);
     m_documents.view->set_size_limits(VIEW_WIDTH, 0, 0, 0);
     m_documents.view->on_preset_images_complete.subscribe(
-        Zelk::Events::make_invoke_adapter(this, &FilterBrowserForm::on_filter_images_loaded));
+        Zelk::Events::make_invoke_adapter(&m_documents, &BrowserDocumentsArea::on_filter_images_loaded));
     m_documents.view->on_render_progress.subscribe(
-        Zelk::Events::make_invoke_adapter(this, &FilterBrowserForm::on_render_progress));
+        Zelk::Events::make_invoke_adapter(&m_documents, &BrowserDocumentsArea::on_render_progress));
     m_documents.view->on_current_zoom_changed.subscribe(
-        Zelk::Events::make_invoke_adapter(this, &FilterBrowserForm::on_zoom_changed));
+        Zelk::Events::make_invoke_adapter(&m_documents, &BrowserDocumentsArea::on_zoom_changed));
     m_documents.view->on_current_changed.subscribe(
-        Zelk::Events::make_invoke_adapter(this, &FilterBrowserForm::on_document_activated));
+        Zelk::Events::make_invoke_adapter(&m_documents, &BrowserDocumentsArea::on_document_activated));
     m_documents.view->on_new_tab_request.subscribe(
-        Zelk::Events::make_invoke_adapter(this, &FilterBrowserForm::on_new_tab_request));
+        Zelk::Events::make_invoke_adapter(&m_documents, &BrowserDocumentsArea::on_new_tab_request));
     m_documents.view->on_empty_link.subscribe(
-        Zelk::Events::make_invoke_adapter(this, &FilterBrowserForm::on_open_new_tab_link));
+        Zelk::Events::make_invoke_adapter(&m_documents, &BrowserDocumentsArea::on_open_new_tab_link));
     m_documents.view->on_duplicate_request.subscribe(
-        Zelk::Events::make_invoke_adapter(this, &FilterBrowserForm::on_document_duplicated));
+        Zelk::Events::make_invoke_adapter(&m_documents, &BrowserDocumentsArea::on_document_duplicated));
     m_documents.view->on_document_closed.subscribe(
-        Zelk::Events::make_invoke_adapter(this, &FilterBrowserForm::on_document_closed));
-    m_documents.view->on_notice_link.subscribe(Zelk::Events::make_invoke_adapter(this, &FilterBrowserForm::on_notice_link));
+        Zelk::Events::make_invoke_adapter(&m_documents, &BrowserDocumentsArea::on_document_closed));
+    m_documents.view->on_notice_link.subscribe(Zelk::Events::make_invoke_adapter(&m_notices, &BrowserNoticesArea::on_notice_link));
     m_documents.view->on_current_render_failed.subscribe(
         Zelk::Events::make_invoke_adapter(this, &FilterBrowserForm::on_render_failed));
 
@@ -89,23 +98,23 @@ void FilterBrowserForm::build_documents_view()
     }
     m_documents.tool_buttons->set_selected_segment(0);
     m_documents.tool_buttons->set_focus_order(7000001);
-    m_documents.tool_buttons->change_event.set_handler(Zelk::Events::make_invoke_adapter(this, &FilterBrowserForm::on_tool_selected));
+    m_documents.tool_buttons->change_event.set_handler(Zelk::Events::make_invoke_adapter(&m_documents, &BrowserDocumentsArea::on_tool_selected));
     m_documents.actual_pixels_button = make_button(m_documents.view, L"Actual Pixels", {97, 38, 187, 63}, L | T, 7000004);
     m_documents.actual_pixels_button->set_enabled(false);
     m_documents.actual_pixels_button->click_event.set_handler(
-        Zelk::Events::make_invoke_adapter(this, &FilterBrowserForm::on_actual_pixels_click));
+        Zelk::Events::make_invoke_adapter(&m_documents, &BrowserDocumentsArea::on_actual_pixels_click));
     m_documents.show_border_check = place(new Controls::CheckBox(m_documents.view), {196, 42, 281, 59}, L | T);
     m_documents.show_border_check->set_text(L"Show Border");
     m_documents.show_border_check->set_checked(true);
     m_documents.show_border_check->set_enabled(false);
     m_documents.show_border_check->set_focus_order(7000005);
     m_documents.show_border_check->click_event.set_handler(
-        Zelk::Events::make_invoke_adapter(this, &FilterBrowserForm::on_show_border_click));
+        Zelk::Events::make_invoke_adapter(&m_documents, &BrowserDocumentsArea::on_show_border_click));
     m_documents.show_original_check = place(new Controls::CheckBox(m_documents.view), {287, 42, 379, 59}, L | T);
     m_documents.show_original_check->set_text(L"Show Original");
     m_documents.show_original_check->set_focus_order(7000006);
     m_documents.show_original_check->click_event.set_handler(
-        Zelk::Events::make_invoke_adapter(this, &FilterBrowserForm::on_show_original_click));
+        Zelk::Events::make_invoke_adapter(&m_documents, &BrowserDocumentsArea::on_show_original_click));
     m_documents.download_filters_link = make_link(m_documents.view, L"Filter Library: Download more filters", {446, 43, 447, 57}, T | R);
     m_documents.filter_library_link = make_link(m_documents.view, L"Filter Library", {446, 43, 447, 57}, T | R);
     // Auto-sized links grow to the right: each ends where the room before Filter Editor ends.
@@ -115,7 +124,7 @@ void FilterBrowserForm::build_documents_view()
         link->set_bounds({453 - bounds.width(), bounds.top, 453, bounds.bottom});
         // Offered once the online library is given to the window.
         link->set_enabled(m_notices.online_library != nullptr);
-        link->click_event.set_handler(Zelk::Events::make_invoke_adapter(this, &FilterBrowserForm::on_library_link));
+        link->click_event.set_handler(Zelk::Events::make_invoke_adapter(&m_notices, &BrowserNoticesArea::on_library_link));
     }
     // Enabled while the window has documents (the no-documents state turns it off).
     m_documents.filter_editor_button = make_button(m_documents.view, L"Filter Editor...", {461, 38, 551, 63}, T | R, 7000009);
@@ -123,12 +132,12 @@ void FilterBrowserForm::build_documents_view()
         Zelk::Events::make_invoke_adapter(this, &FilterBrowserForm::on_filter_editor_button));
 
     m_documents.close_button = make_button(m_documents.view, m_standalone ? L"Close" : L"Cancel", {478, 697, 551, 722}, R | B, 2);
-    m_documents.close_button->click_event.set_handler(Zelk::Events::make_invoke_adapter(this, &FilterBrowserForm::on_close_clicked));
+    m_documents.close_button->click_event.set_handler(Zelk::Events::make_invoke_adapter(&m_documents, &BrowserDocumentsArea::on_close_clicked));
     m_documents.apply_button = make_button(m_documents.view, m_standalone ? L"Save Image As..." : L"Apply",
                                  m_standalone ? Controls::ControlRect{356, 697, 471, 722}
                                               : Controls::ControlRect{398, 697, 471, 722},
                                  R | B, 1);
-    m_documents.apply_button->click_event.set_handler(Zelk::Events::make_invoke_adapter(this, &FilterBrowserForm::on_apply_clicked));
+    m_documents.apply_button->click_event.set_handler(Zelk::Events::make_invoke_adapter(&m_documents, &BrowserDocumentsArea::on_apply_clicked));
     // Save Image As... saves the rendered picture; Apply hands it to the host editor.
     m_form->set_default_button(m_documents.apply_button);
     m_documents.render_strip = std::make_unique<BrowserRenderStrip>(m_documents.view,
@@ -136,7 +145,7 @@ void FilterBrowserForm::build_documents_view()
     m_documents.render_strip->get_channels_button().click_event.set_handler(
         Zelk::Events::make_invoke_adapter(this, &FilterBrowserForm::on_channels_button));
     m_documents.render_strip->get_channels_button().set_enabled(true);
-    m_documents.render_strip->set_channel_handler([this](std::size_t position) { on_channel_chosen(position); });
+    m_documents.render_strip->set_channel_handler([this](std::size_t position) { m_documents.on_channel_chosen(position); });
     m_bitmaps->load(LocalApplication::get_instance().get_resource_path(L""), m_form->get_scale_factor());
     layout_library_links();
 }
@@ -194,114 +203,114 @@ void FilterBrowserForm::close_tab()
         m_documents.view->close_current();
 }
 
-void FilterBrowserForm::on_new_tab_request(DocumentViewEventArgs&)
+void BrowserDocumentsArea::on_new_tab_request(DocumentViewEventArgs&)
 {
-    ++m_handled_events;
-    run_reporting_failure(*m_form, [&] {
-        probe_work(L"new tab");
-        if (!m_released)
-            new_tab();
+    ++m_browser.m_handled_events;
+    run_reporting_failure(*m_browser.m_form, [&] {
+        m_browser.probe_work(L"new tab");
+        if (!m_browser.m_released)
+            m_browser.new_tab();
     });
 }
 
-void FilterBrowserForm::on_open_new_tab_link(Controls::ControlNotificationEventArgs&)
+void BrowserDocumentsArea::on_open_new_tab_link(Controls::ControlNotificationEventArgs&)
 {
-    ++m_handled_events;
-    run_reporting_failure(*m_form, [&] {
-        probe_work(L"new tab link");
+    ++m_browser.m_handled_events;
+    run_reporting_failure(*m_browser.m_form, [&] {
+        m_browser.probe_work(L"new tab link");
         // Without a project the link of the empty documents view is "Open a new tab.".
-        if (!m_released)
-            new_tab();
+        if (!m_browser.m_released)
+            m_browser.new_tab();
     });
 }
 
-void FilterBrowserForm::on_document_activated(DocumentViewEventArgs& arguments)
+void BrowserDocumentsArea::on_document_activated(DocumentViewEventArgs& arguments)
 {
-    ++m_handled_events;
-    run_reporting_failure(*m_form, [&] {
-        probe_work(L"tab activated");
+    ++m_browser.m_handled_events;
+    run_reporting_failure(*m_browser.m_form, [&] {
+        m_browser.probe_work(L"tab activated");
         Document* document = arguments.document;
         DocumentView* view = arguments.view;
-        if (document == nullptr || view == nullptr || m_released)
+        if (document == nullptr || view == nullptr || m_browser.m_released)
             return;
         LocalApplication& application = LocalApplication::get_instance();
         // The tab left behind keeps its filter and its rendering; its viewing time ends here.
-        if (m_documents.active != nullptr && m_documents.active != document)
-            m_documents.viewing.set_viewed_filter(0);
+        if (active != nullptr && active != document)
+            viewing.set_viewed_filter(0);
         application.set_active_document(document);
-        m_documents.active = document;
-        note_active_artboard(*document);
-        enter_tab_mode(*document);
-        if (m_documents.no_documents)
+        active = document;
+        m_browser.m_artboards.note_active_artboard(*document);
+        m_browser.m_import.enter_tab_mode(*document);
+        if (no_documents)
         {
-            set_no_documents(false);
-            m_documents.tool_buttons->set_enabled(true);
-            m_documents.show_original_check->set_enabled(true);
+            m_browser.m_control_dialogs.set_no_documents(false);
+            tool_buttons->set_enabled(true);
+            show_original_check->set_enabled(true);
         }
 
         // The tab's category and filter come back in the library column.
         PVNLib::FilterCategory* category = view->filter_category;
-        if (category == nullptr || find_category_entry(*m_library.tree, category) == nullptr)
-            category = m_visual->get_filter_storage().get_active_category();
-        if (category == nullptr || !select_category(category))
-            select_category(get_first_start_category());
+        if (category == nullptr || find_category_entry(*m_browser.m_library.tree, category) == nullptr)
+            category = m_browser.m_visual->get_filter_storage().get_active_category();
+        if (category == nullptr || !m_browser.select_category(category))
+            m_browser.select_category(m_browser.get_first_start_category());
         PVNLib::FilterInfo* filter = document->get_filter();
 
         Controls::FilterPreview& preview = *view->get_preview();
-        m_documents.show_border_check->set_checked(preview.is_border_visible());
-        check_menu_item(Ids::SHOW_BORDER, preview.is_border_visible());
-        update_zoom_commands();
-        check_menu_item(document->is_reduced_preview() ? Ids::PREVIEW_REDUCED : Ids::PREVIEW_ACTUAL, true);
-        m_documents.tool_buttons->set_selected_segment(preview.get_mouse_mode() == Controls::FilterPreview::MOUSE_ZOOM      ? 1
+        show_border_check->set_checked(preview.is_border_visible());
+        m_browser.check_menu_item(Ids::SHOW_BORDER, preview.is_border_visible());
+        m_browser.update_zoom_commands();
+        m_browser.check_menu_item(document->is_reduced_preview() ? Ids::PREVIEW_REDUCED : Ids::PREVIEW_ACTUAL, true);
+        tool_buttons->set_selected_segment(preview.get_mouse_mode() == Controls::FilterPreview::MOUSE_ZOOM      ? 1
                                              : preview.get_mouse_mode() == Controls::FilterPreview::MOUSE_INSPECT ? 2
                                                                                                                   : 0);
         const bool ready = document->is_render_ready() && filter != nullptr;
-        m_documents.preview_complete = ready && document->get_rendering_manager()->is_rendering_complete();
-        m_documents.render_strip->set_progress(
+        preview_complete = ready && document->get_rendering_manager()->is_rendering_complete();
+        render_strip->set_progress(
             !ready ? 0
-            : m_documents.preview_complete
+            : preview_complete
                 ? 100
                 : static_cast<std::int32_t>(document->get_preview_storage()->get_progress().first * 100));
         rebuild_channel_controls();
-        show_about(filter);
-        m_documents.show_border_check->set_enabled(filter != nullptr);
+        m_browser.show_about(filter);
+        show_border_check->set_enabled(filter != nullptr);
         if (auto* library = dynamic_cast<PVNLib::LibraryFilterInfo*>(filter))
-            m_documents.viewing.set_viewed_filter(library->get_library_id());
+            viewing.set_viewed_filter(library->get_library_id());
         if (filter != nullptr)
-            set_show_original(preview.get_view_mode() == Controls::FilterPreview::VIEW_SOURCE);
+            m_browser.set_show_original(preview.get_view_mode() == Controls::FilterPreview::VIEW_SOURCE);
         else
         {
             // Until a filter is chosen the preview shows the source image.
-            check_menu_item(Ids::SHOW_ORIGINAL, false);
-            m_documents.show_original_check->set_checked(false);
+            m_browser.check_menu_item(Ids::SHOW_ORIGINAL, false);
+            show_original_check->set_checked(false);
             preview.set_view_mode(Controls::FilterPreview::VIEW_SOURCE);
         }
-        update_caption();
-        update_commands();
+        m_browser.update_caption();
+        m_browser.update_commands();
         say(L"tab activated: " + document->get_display_name());
     });
 }
 
-void FilterBrowserForm::on_document_duplicated(DocumentViewEventArgs& arguments)
+void BrowserDocumentsArea::on_document_duplicated(DocumentViewEventArgs& arguments)
 {
-    ++m_handled_events;
-    run_reporting_failure(*m_form, [&] {
-        probe_work(L"tab duplicated");
+    ++m_browser.m_handled_events;
+    run_reporting_failure(*m_browser.m_form, [&] {
+        m_browser.probe_work(L"tab duplicated");
         Document* original = arguments.document;
-        if (original == nullptr || m_released)
+        if (original == nullptr || m_browser.m_released)
             return;
-        if (original == m_documents.active && is_render_ready())
+        if (original == active && is_render_ready())
             store_filter_session();
         LocalApplication& application = LocalApplication::get_instance();
-        std::unique_ptr<Document> copy = original->clone(m_documents.view->make_unique_name());
+        std::unique_ptr<Document> copy = original->clone(view->make_unique_name());
         PVNLib::FilterInfo* filter = original->get_filter();
         // The copy loads its filter anew.
         copy->replace_filter(nullptr);
         Document* added = application.add_document(std::move(copy));
         added->create_rendering_manager();
-        m_documents.view->add_document(added, arguments.view, true, true);
-        m_documents.view->select_document(added);
-        if (DocumentView* view = m_documents.view->find_view(added))
+        view->add_document(added, arguments.view, true, true);
+        view->select_document(added);
+        if (DocumentView* view = this->view->find_view(added))
         {
             view->filter_category = arguments.view != nullptr ? arguments.view->filter_category : nullptr;
             view->get_preview()->zoom_to_fit();
@@ -309,29 +318,29 @@ void FilterBrowserForm::on_document_duplicated(DocumentViewEventArgs& arguments)
         if (filter == nullptr)
             return;
         PVNLib::FilterCategory* category = arguments.view != nullptr ? arguments.view->filter_category : nullptr;
-        if (category != nullptr && select_category(category) && category->contains(filter, false))
-            fill_filter_list(filter);
-        select_filter(filter);
+        if (category != nullptr && m_browser.select_category(category) && category->contains(filter, false))
+            m_browser.fill_filter_list(filter);
+        m_browser.select_filter(filter);
     });
 }
 
-void FilterBrowserForm::on_document_closed(DocumentViewEventArgs& arguments)
+void BrowserDocumentsArea::on_document_closed(DocumentViewEventArgs& arguments)
 {
-    ++m_handled_events;
-    run_reporting_failure(*m_form, [&] {
-        probe_work(L"tab closed");
+    ++m_browser.m_handled_events;
+    run_reporting_failure(*m_browser.m_form, [&] {
+        m_browser.probe_work(L"tab closed");
         Document* document = arguments.document;
-        if (document == nullptr || m_released)
+        if (document == nullptr || m_browser.m_released)
             return;
         LocalApplication& application = LocalApplication::get_instance();
-        if (document == m_documents.active)
+        if (document == active)
         {
             if (is_render_ready())
                 store_filter_session();
-            m_documents.viewing.set_viewed_filter(0);
-            m_documents.active = nullptr;
+            viewing.set_viewed_filter(0);
+            active = nullptr;
         }
-        forget_artboard_tab(*document);
+        m_browser.m_artboards.forget_artboard_tab(*document);
         application.remove_document(document);
         // The documents view activates the next tab itself, when there is one.
         if (application.get_documents().empty())
@@ -340,19 +349,19 @@ void FilterBrowserForm::on_document_closed(DocumentViewEventArgs& arguments)
     });
 }
 
-void FilterBrowserForm::enter_no_documents()
+void BrowserDocumentsArea::enter_no_documents()
 {
-    set_no_documents(true);
-    m_documents.active = nullptr;
-    m_documents.preview_complete = false;
-    show_about(nullptr);
-    m_documents.render_strip->hide();
-    m_documents.show_border_check->set_enabled(false);
-    m_documents.actual_pixels_button->set_enabled(false);
-    m_documents.tool_buttons->set_enabled(false);
-    m_documents.show_original_check->set_enabled(false);
-    update_caption();
-    update_commands();
+    m_browser.m_control_dialogs.set_no_documents(true);
+    active = nullptr;
+    preview_complete = false;
+    m_browser.show_about(nullptr);
+    render_strip->hide();
+    show_border_check->set_enabled(false);
+    actual_pixels_button->set_enabled(false);
+    tool_buttons->set_enabled(false);
+    show_original_check->set_enabled(false);
+    m_browser.update_caption();
+    m_browser.update_commands();
 }
 
 std::vector<Controls::Control*> FilterBrowserForm::get_tool_row() const
@@ -421,62 +430,62 @@ void FilterBrowserForm::update_zoom_commands()
     update_commands();
 }
 
-void FilterBrowserForm::on_zoom_changed(DocumentViewEventArgs&)
+void BrowserDocumentsArea::on_zoom_changed(DocumentViewEventArgs&)
 {
-    ++m_handled_events;
-    update_zoom_commands();
+    ++m_browser.m_handled_events;
+    m_browser.update_zoom_commands();
 }
 
-void FilterBrowserForm::on_show_border_click(Controls::ControlNotificationEventArgs&)
+void BrowserDocumentsArea::on_show_border_click(Controls::ControlNotificationEventArgs&)
 {
-    ++m_handled_events;
-    set_show_border(m_documents.show_border_check->is_checked());
+    ++m_browser.m_handled_events;
+    m_browser.set_show_border(show_border_check->is_checked());
 }
 
-void FilterBrowserForm::on_show_original_click(Controls::ControlNotificationEventArgs&)
+void BrowserDocumentsArea::on_show_original_click(Controls::ControlNotificationEventArgs&)
 {
-    ++m_handled_events;
-    set_show_original(m_documents.show_original_check->is_checked());
+    ++m_browser.m_handled_events;
+    m_browser.set_show_original(show_original_check->is_checked());
 }
 
-void FilterBrowserForm::on_actual_pixels_click(Controls::ControlNotificationEventArgs&)
+void BrowserDocumentsArea::on_actual_pixels_click(Controls::ControlNotificationEventArgs&)
 {
-    ++m_handled_events;
-    if (DocumentView* view = m_documents.active != nullptr ? m_documents.view->find_view(m_documents.active) : nullptr)
+    ++m_browser.m_handled_events;
+    if (DocumentView* view = active != nullptr ? this->view->find_view(active) : nullptr)
         view->get_preview()->reset_zoom();
 }
 
-void FilterBrowserForm::on_tool_selected(Controls::ControlNotificationEventArgs&)
+void BrowserDocumentsArea::on_tool_selected(Controls::ControlNotificationEventArgs&)
 {
-    ++m_handled_events;
-    DocumentView* view = m_documents.active != nullptr ? m_documents.view->find_view(m_documents.active) : nullptr;
+    ++m_browser.m_handled_events;
+    DocumentView* view = active != nullptr ? this->view->find_view(active) : nullptr;
     if (view == nullptr)
         return;
-    view->get_preview()->set_mouse_mode(m_documents.tool_buttons->is_segment_selected(1)   ? Controls::FilterPreview::MOUSE_ZOOM
-                                        : m_documents.tool_buttons->is_segment_selected(2) ? Controls::FilterPreview::MOUSE_INSPECT
+    view->get_preview()->set_mouse_mode(tool_buttons->is_segment_selected(1)   ? Controls::FilterPreview::MOUSE_ZOOM
+                                        : tool_buttons->is_segment_selected(2) ? Controls::FilterPreview::MOUSE_INSPECT
                                                                                  : Controls::FilterPreview::MOUSE_HAND);
 }
 
-void FilterBrowserForm::on_close_clicked(Controls::ControlNotificationEventArgs&)
+void BrowserDocumentsArea::on_close_clicked(Controls::ControlNotificationEventArgs&)
 {
-    ++m_handled_events;
-    m_form->set_modal_result(2);
+    ++m_browser.m_handled_events;
+    m_browser.m_form->set_modal_result(2);
 }
 
-void FilterBrowserForm::on_apply_clicked(Controls::ControlNotificationEventArgs&)
+void BrowserDocumentsArea::on_apply_clicked(Controls::ControlNotificationEventArgs&)
 {
-    ++m_handled_events;
-    if (m_standalone)
+    ++m_browser.m_handled_events;
+    if (m_browser.m_standalone)
     {
-        run_reporting_failure(*m_form, [&] { save_image(); });
+        run_reporting_failure(*m_browser.m_form, [&] { m_browser.save_image(); });
         return;
     }
     // The host editor gets the chosen filter; without a choice, the filter it brought along.
-    if (m_documents.active != nullptr && m_documents.active->get_filter() != nullptr && is_render_ready())
-        run_reporting_failure(*m_form, [&] { warn_discrete_filter(); });
-    if (m_documents.active != nullptr && m_documents.active->get_filter() != nullptr)
-        LocalApplication::get_instance().set_result_filter(*m_documents.active->get_filter());
-    m_form->set_modal_result(1);
+    if (active != nullptr && active->get_filter() != nullptr && is_render_ready())
+        run_reporting_failure(*m_browser.m_form, [&] { m_browser.warn_discrete_filter(); });
+    if (active != nullptr && active->get_filter() != nullptr)
+        LocalApplication::get_instance().set_result_filter(*active->get_filter());
+    m_browser.m_form->set_modal_result(1);
 }
 
 } // namespace PVN

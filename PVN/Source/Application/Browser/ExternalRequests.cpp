@@ -50,46 +50,48 @@ BrowserOnlineLibrary::FamilyDownload download_families(BrowserOnlineLibrary& lib
 
 } // namespace
 
-void FilterBrowserForm::remove_external_request_handlers()
+void BrowserExternalRequests::remove_external_request_handlers()
 {
     Zelk::OS::Environment& environment = LocalApplication::get_instance().get_environment();
     const auto remove = [&](const Zelk::OS::EventHandler& handler) { remove_if_registered(environment, handler); };
-    remove(Handler<PVNCommon::ExternalCommandEvent>(&FilterBrowserForm::on_external_command, this));
-    remove(Handler<PVNCommon::ExternalFilterLoadEvent>(&FilterBrowserForm::on_external_filter_load, this));
-    remove(Handler<PVNCommon::ExternalProjectLoadEvent>(&FilterBrowserForm::on_external_project_load, this));
-    m_external.handlers_registered = false;
+    remove(RequestHandler<PVNCommon::ExternalCommandEvent>(&BrowserExternalRequests::on_external_command, this));
+    remove(RequestHandler<PVNCommon::ExternalFilterLoadEvent>(&BrowserExternalRequests::on_external_filter_load,
+                                                              this));
+    remove(RequestHandler<PVNCommon::ExternalProjectLoadEvent>(&BrowserExternalRequests::on_external_project_load,
+                                                               this));
+    handlers_registered = false;
 }
 
 // The events only wake the window: the application's handler has already queued what they ask for.
-bool FilterBrowserForm::on_external_command(Zelk::OS::Environment&, PVNCommon::ExternalCommandEvent&)
+bool BrowserExternalRequests::on_external_command(Zelk::OS::Environment&, PVNCommon::ExternalCommandEvent&)
 {
-    ++m_handled_events;
-    run_reporting_failure(*m_form, [&] {
-        probe_work(L"outside command");
-        bring_to_front();
-        process_pending_requests();
+    ++m_browser.m_handled_events;
+    run_reporting_failure(*m_browser.m_form, [&] {
+        m_browser.probe_work(L"outside command");
+        m_browser.bring_to_front();
+        m_browser.process_pending_requests();
     });
     return true;
 }
 
-bool FilterBrowserForm::on_external_filter_load(Zelk::OS::Environment&, PVNCommon::ExternalFilterLoadEvent&)
+bool BrowserExternalRequests::on_external_filter_load(Zelk::OS::Environment&, PVNCommon::ExternalFilterLoadEvent&)
 {
-    ++m_handled_events;
-    run_reporting_failure(*m_form, [&] {
-        probe_work(L"outside filter");
-        bring_to_front();
-        process_pending_requests();
+    ++m_browser.m_handled_events;
+    run_reporting_failure(*m_browser.m_form, [&] {
+        m_browser.probe_work(L"outside filter");
+        m_browser.bring_to_front();
+        m_browser.process_pending_requests();
     });
     return true;
 }
 
-bool FilterBrowserForm::on_external_project_load(Zelk::OS::Environment&, PVNCommon::ExternalProjectLoadEvent&)
+bool BrowserExternalRequests::on_external_project_load(Zelk::OS::Environment&, PVNCommon::ExternalProjectLoadEvent&)
 {
-    ++m_handled_events;
-    run_reporting_failure(*m_form, [&] {
-        probe_work(L"outside project");
-        bring_to_front();
-        process_pending_requests();
+    ++m_browser.m_handled_events;
+    run_reporting_failure(*m_browser.m_form, [&] {
+        m_browser.probe_work(L"outside project");
+        m_browser.bring_to_front();
+        m_browser.process_pending_requests();
     });
     return true;
 }
@@ -106,32 +108,32 @@ void FilterBrowserForm::process_pending_requests()
     PVNCommon::ExternalRequestsManager& manager = LocalApplication::get_instance().get_external_requests_manager();
     while (!manager.get_family_ids().empty() || !manager.get_filter_loads().empty() || !manager.get_projects().empty())
     {
-        open_requested_library_filters();
-        add_requested_filter_files();
-        open_requested_projects();
+        m_external.open_requested_library_filters();
+        m_external.add_requested_filter_files();
+        m_external.open_requested_projects();
         if (!m_form->is_enabled() || !m_external.ready || m_external.edit_refresh_depth > 0)
             return;
     }
 }
 
-void FilterBrowserForm::open_requested_library_filters()
+void BrowserExternalRequests::open_requested_library_filters()
 {
     PVNCommon::ExternalRequestsManager& manager = LocalApplication::get_instance().get_external_requests_manager();
     const std::vector<std::int32_t> numbers = manager.get_family_ids();
     if (numbers.empty())
         return;
-    PVNLib::FilterStorage& storage = m_visual->get_filter_storage();
+    PVNLib::FilterStorage& storage = m_browser.m_visual->get_filter_storage();
     std::wstring reselect;
     PVNLib::FilterCategory* favourites = nullptr;
-    if (!m_documents.no_documents && is_render_ready())
-        if (PVNLib::FilterCategoryItem* item = get_current_item())
+    if (!m_browser.m_documents.no_documents && m_browser.m_documents.is_render_ready())
+        if (PVNLib::FilterCategoryItem* item = m_browser.get_current_item())
         {
             auto* filter = dynamic_cast<PVNLib::FilterInfo*>(item);
             if (filter == nullptr)
                 throw Zelk::TypeCastError(L"The current item is not a filter.");
             reselect = filter->get_offline_id();
-            if (storage.is_in_favorites(get_current_category()))
-                favourites = get_current_category();
+            if (storage.is_in_favorites(m_browser.get_current_category()))
+                favourites = m_browser.get_current_category();
         }
     std::vector<std::wstring> found;
     std::vector<std::int32_t> missing;
@@ -155,8 +157,8 @@ void FilterBrowserForm::open_requested_library_filters()
     // A download reads the whole library again: meanwhile the other tabs stop rendering and the documents and the
     // filter list hold their updates; afterwards every tab looks its filter up in the new library, so that none
     // keeps a filter of the old one, and the other tabs render on.
-    DocumentsViewControl& view = *m_documents.view;
-    Controls::ListBox& list = *m_library.list;
+    DocumentsViewControl& view = *m_browser.m_documents.view;
+    Controls::ListBox& list = *m_browser.m_library.list;
     view.begin_update();
     list.begin_update();
     view.stop_background_rendering();
@@ -172,7 +174,7 @@ void FilterBrowserForm::open_requested_library_filters()
         if (!missing.empty())
         {
             // A failed connection, list or program check fails the batch: nothing of it is announced or selected.
-            if (m_notices.online_library == nullptr)
+            if (m_browser.m_notices.online_library == nullptr)
             {
                 // Without the online library the batch fails as a failed connection does.
                 std::wstring text;
@@ -184,7 +186,7 @@ void FilterBrowserForm::open_requested_library_filters()
                 return;
             }
             const BrowserOnlineLibrary::FamilyDownload download =
-                download_families(*m_notices.online_library, m_library.thumbnails_renderer.get(), m_form.get(), missing);
+                download_families(*m_browser.m_notices.online_library, m_browser.m_library.thumbnails_renderer.get(), m_browser.m_form.get(), missing);
             if (download.failed)
                 return;
             PVNLib::FilterSearch::KeySet downloaded;
@@ -198,15 +200,15 @@ void FilterBrowserForm::open_requested_library_filters()
             if (download.last != 0 && storage.find_filter(format(L"Library_%d", download.last)) != nullptr)
                 reselect = format(L"Library_%d", download.last);
             // The search finds the new filters without indexing the whole library again.
-            if (!downloaded.empty() && m_library.search)
-                m_library.search->update_filters(downloaded, downloaded);
+            if (!downloaded.empty() && m_browser.m_library.search)
+                m_browser.m_library.search->update_filters(downloaded, downloaded);
         }
         release_list();
         view.refresh_filters(&storage);
         refreshed = true;
         announce_requested_filters(found);
-        if (!start_queued_import() && !m_documents.no_documents && !shows_artboard() && !reselect.empty())
-            reselect_filter(reselect, favourites, false);
+        if (!start_queued_import() && !m_browser.m_documents.no_documents && !shows_artboard() && !reselect.empty())
+            m_browser.reselect_filter(reselect, favourites, false);
     });
     deferred.run(release_list);
     if (!refreshed)
@@ -216,12 +218,12 @@ void FilterBrowserForm::open_requested_library_filters()
     deferred.raise_if_any();
 }
 
-void FilterBrowserForm::add_requested_filter_files()
+void BrowserExternalRequests::add_requested_filter_files()
 {
     PVNCommon::ExternalRequestsManager& manager = LocalApplication::get_instance().get_external_requests_manager();
     if (manager.get_filter_loads().empty())
         return;
-    PVNLib::FilterStorage& storage = m_visual->get_filter_storage();
+    PVNLib::FilterStorage& storage = m_browser.m_visual->get_filter_storage();
     storage.clear_problem();
     std::vector<std::wstring> added;
     // The list is taken first: a file whose unsafe-script question runs a nested loop may bring more.
@@ -245,7 +247,7 @@ void FilterBrowserForm::add_requested_filter_files()
         }
     };
     add_pending();
-    if (report_load_problem_and_update() == BrowserOnlineLibrary::CONNECTED)
+    if (m_browser.report_load_problem_and_update() == BrowserOnlineLibrary::CONNECTED)
     {
         // The updated library may know the files now: those not added are added again, and one it still does
         // not list is told as a filter outside the library.
@@ -256,7 +258,7 @@ void FilterBrowserForm::add_requested_filter_files()
         {
             storage.clear_problem();
             storage.report_problem(PVNLib::LOAD_PROBLEM_NOT_LIBRARY_FILTER, PVNLib::Version(), storage.get_folder());
-            report_load_problem_and_update();
+            m_browser.report_load_problem_and_update();
         }
     }
     storage.clear_problem();
@@ -264,37 +266,37 @@ void FilterBrowserForm::add_requested_filter_files()
     for (const std::wstring& id : added)
         if (const PVNLib::FilterInfo* filter = storage.find_filter(id))
             keys.insert(PVNLib::FilterSearch::FilterSearchIndexer::get_filter_key(*filter));
-    if (!keys.empty() && m_library.search)
-        m_library.search->update_filters(keys, keys);
-    m_documents.view->begin_update();
+    if (!keys.empty() && m_browser.m_library.search)
+        m_browser.m_library.search->update_filters(keys, keys);
+    m_browser.m_documents.view->begin_update();
     try
     {
         announce_requested_filters(added);
         if (!added.empty())
-            rebuild_category_tree();
-        if (!start_queued_import() && !added.empty() && !m_documents.no_documents && !shows_artboard())
-            reselect_filter(added.back(), nullptr, false);
+            m_browser.rebuild_category_tree();
+        if (!start_queued_import() && !added.empty() && !m_browser.m_documents.no_documents && !shows_artboard())
+            m_browser.reselect_filter(added.back(), nullptr, false);
     }
     catch (...)
     {
-        m_documents.view->end_update();
+        m_browser.m_documents.view->end_update();
         throw;
     }
-    m_documents.view->end_update();
+    m_browser.m_documents.view->end_update();
 }
 
-void FilterBrowserForm::open_requested_projects()
+void BrowserExternalRequests::open_requested_projects()
 {
     PVNCommon::ExternalRequestsManager& manager = LocalApplication::get_instance().get_external_requests_manager();
     const std::vector<std::wstring> projects = manager.get_projects();
     manager.clear_projects();
     for (const std::wstring& path : projects)
-        open_project_file(path);
+        m_browser.open_project_file(path);
 }
 
-void FilterBrowserForm::announce_requested_filters(const std::vector<std::wstring>& ids)
+void BrowserExternalRequests::announce_requested_filters(const std::vector<std::wstring>& ids)
 {
-    PVNLib::FilterStorage& storage = m_visual->get_filter_storage();
+    PVNLib::FilterStorage& storage = m_browser.m_visual->get_filter_storage();
     for (const std::wstring& id : ids)
     {
         PVNLib::FilterInfo* filter = storage.find_filter(id);
@@ -304,38 +306,38 @@ void FilterBrowserForm::announce_requested_filters(const std::vector<std::wstrin
         // With a project the filter waits for its import into the project when no tab or an artboard's tab is
         // shown; without one and without documents the notice offers it in a new tab; otherwise the reselection
         // shows it.
-        if (has_project())
+        if (m_browser.has_project())
         {
-            if (m_documents.no_documents || shows_artboard())
-                m_import.queue.push_back(filter->get_offline_id());
+            if (m_browser.m_documents.no_documents || shows_artboard())
+                m_browser.m_import.queue.push_back(filter->get_offline_id());
         }
-        else if (m_documents.no_documents)
-            add_notice(NoticeTexts::filter_added(filter->get_name(), filter->get_offline_id()));
+        else if (m_browser.m_documents.no_documents)
+            m_browser.m_notices.add_notice(NoticeTexts::filter_added(filter->get_name(), filter->get_offline_id()));
     }
 }
 
-bool FilterBrowserForm::start_queued_import()
+bool BrowserExternalRequests::start_queued_import()
 {
-    PVNLib::FilterStorage& storage = m_visual->get_filter_storage();
-    while (!m_import.queue.empty())
+    PVNLib::FilterStorage& storage = m_browser.m_visual->get_filter_storage();
+    while (!m_browser.m_import.queue.empty())
     {
-        PVNLib::FilterInfo* filter = storage.find_filter(m_import.queue.front());
-        m_import.queue.erase(m_import.queue.begin());
+        PVNLib::FilterInfo* filter = storage.find_filter(m_browser.m_import.queue.front());
+        m_browser.m_import.queue.erase(m_browser.m_import.queue.begin());
         if (filter == nullptr)
             continue;
         // An artboard that has no filter yet takes the first imported one.
-        const Artboard* artboard = shows_artboard() && !m_documents.no_documents ? m_documents.active->get_artboard() : nullptr;
-        m_import.apply_to_artboard = artboard != nullptr && artboard->get_filter_id().empty();
-        import_filter_into_project(default_project_folder(), filter, !m_documents.no_documents);
-        m_documents.view->refresh_filters(&storage);
+        const Artboard* artboard = shows_artboard() && !m_browser.m_documents.no_documents ? m_browser.m_documents.active->get_artboard() : nullptr;
+        m_browser.m_import.apply_to_artboard = artboard != nullptr && artboard->get_filter_id().empty();
+        m_browser.import_filter_into_project(m_browser.m_import.default_project_folder(), filter, !m_browser.m_documents.no_documents);
+        m_browser.m_documents.view->refresh_filters(&storage);
         return true;
     }
     return false;
 }
 
-bool FilterBrowserForm::shows_artboard() const
+bool BrowserExternalRequests::shows_artboard() const
 {
-    return m_documents.active != nullptr && m_documents.active->get_artboard() != nullptr;
+    return m_browser.m_documents.active != nullptr && m_browser.m_documents.active->get_artboard() != nullptr;
 }
 
 void FilterBrowserForm::reselect_filter(const std::wstring& id, PVNLib::FilterCategory* category, bool keep_empty)
@@ -359,20 +361,20 @@ void FilterBrowserForm::reselect_filter(const std::wstring& id, PVNLib::FilterCa
                 m_library.tree->model().select_item(nullptr);
         }
         else
-            select_first_tree_entry();
+            m_external.select_first_tree_entry();
         fill_filter_list(filter);
         select_filter(filter);
     }
     else
-        select_first_tree_entry();
+        m_external.select_first_tree_entry();
     update_selection_state();
     if (category != nullptr && filter != nullptr)
         select_category(category);
 }
 
-void FilterBrowserForm::select_first_tree_entry()
+void BrowserExternalRequests::select_first_tree_entry()
 {
-    Controls::TreeModel& tree = m_library.tree->model();
+    Controls::TreeModel& tree = m_browser.m_library.tree->model();
     if (Controls::TreeView::Item* first = tree.get_first_item())
     {
         tree.select_item(first);

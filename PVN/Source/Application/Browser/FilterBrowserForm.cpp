@@ -151,7 +151,7 @@ FilterBrowserForm::FilterBrowserForm(Controls::Control* parent)
         m_form->m_bounds_changed_event.set_handler(
             Zelk::Events::make_invoke_adapter(this, &FilterBrowserForm::on_bounds_changed));
         m_keys.bind_keys();
-        bind_drags();
+        m_tree.bind_drags();
         place_window();
         show_project_panel(has_project());
 
@@ -199,7 +199,7 @@ void FilterBrowserForm::build_controls()
     m_frame.imported_images_button = make_button(m_frame.artboards_panel, L"Imported Images...", {118, 697, 241, 722}, R | B, 4100002);
     m_frame.imported_images_button->set_enabled(false);
     m_frame.projects_help_link = make_link(m_frame.artboards_panel, L"Help: Projects", {10, 702, 113, 716}, L | B);
-    m_frame.projects_help_link->click_event.set_handler(Zelk::Events::make_invoke_adapter(this, &FilterBrowserForm::on_help_link));
+    m_frame.projects_help_link->click_event.set_handler(Zelk::Events::make_invoke_adapter(&m_documents, &BrowserDocumentsArea::on_help_link));
 
     m_library.column = make_panel(m_frame.main_panel, {0, 0, COLUMN_WIDTH, PANEL_HEIGHT}, L | T | B);
     build_library_column();
@@ -208,8 +208,8 @@ void FilterBrowserForm::build_controls()
                                  {COLUMN_WIDTH, 0, COLUMN_WIDTH + SPACING, PANEL_HEIGHT}, L | T | B);
     m_documents.splitter->bind_control(m_library.column);
     m_documents.splitter->bind_control(m_documents.view);
-    build_artboards_controls();
-    build_project_panes();
+    m_artboards.build_artboards_controls();
+    m_import.build_project_panes();
 }
 
 void FilterBrowserForm::create_image_storages()
@@ -252,7 +252,7 @@ void FilterBrowserForm::unsubscribe_environment()
     remove(Handler<PVNLib::CheckUpdatesReadyEvent>(&FilterBrowserForm::on_check_updates_ready, this));
     remove(Handler<PVNLib::HandshakeEvent>(&FilterBrowserForm::on_handshake, this));
     remove(Handler<BrowserSearchComplete>(&FilterBrowserForm::on_search_complete, this));
-    remove_external_request_handlers();
+    m_external.remove_external_request_handlers();
     remove(Handler<PreferencesChangedEvent>(&FilterBrowserForm::on_preferences_changed, this));
     remove(Handler<OptionsChangedEvent>(&FilterBrowserForm::on_options_changed, this));
     m_frame.environment_subscribed = false;
@@ -268,7 +268,7 @@ void FilterBrowserForm::release()
         if (m_form)
             m_form->m_after_show_event.delete_handler();
     });
-    deferred.run([&] { release_search_timers(); });
+    deferred.run([&] { m_library.release_search_timers(); });
     deferred.run([&] { m_keys.release_key_timer(); });
     deferred.run([&] { release_side_pages(); });
     deferred.run([&] {
@@ -310,9 +310,9 @@ void FilterBrowserForm::release()
             m_library.thumbnail_images->release();
         m_library.thumbnail_images.reset();
     });
-    deferred.run([&] { release_images(); });
+    deferred.run([&] { m_images.release_images(); });
     deferred.run([&] {
-        drop_import_manager();
+        m_import.drop_import_manager();
         if (m_import.filter_preview != nullptr)
             m_import.filter_preview->set_source(nullptr);
     });
@@ -401,7 +401,7 @@ void FilterBrowserForm::restore_splitters()
     m_frame.artboards_wanted = artboards_wanted;
     layout_columns();
     // A stored place that leaves the side pages too low comes back at their least height.
-    on_layout_changed();
+    m_control_dialogs.on_layout_changed();
 }
 
 void FilterBrowserForm::remember_place()
@@ -512,7 +512,7 @@ void FilterBrowserForm::show_project_panel(bool shown)
     layout_columns();
     layout_render_strip(false);
     layout_library_links();
-    on_layout_changed();
+    m_control_dialogs.on_layout_changed();
 }
 
 void FilterBrowserForm::on_bounds_changed(Controls::ControlNotificationEventArgs&)
@@ -520,7 +520,7 @@ void FilterBrowserForm::on_bounds_changed(Controls::ControlNotificationEventArgs
     layout_columns();
     layout_render_strip(false);
     layout_library_links();
-    on_layout_changed();
+    m_control_dialogs.on_layout_changed();
 }
 
 void FilterBrowserForm::on_form_shown(Controls::ShowEventArgs& arguments)
@@ -535,11 +535,12 @@ void FilterBrowserForm::on_form_shown(Controls::ShowEventArgs& arguments)
         m_documents.sessions.store_result_filter(application.get_result_filter_offline_id(),
                                               ArtboardFilterState(application.get_result_filter().get_preset(0), 1));
     Zelk::OS::Environment& environment = application.get_environment();
-    environment.add_handler(Handler<PVNCommon::ExternalCommandEvent>(&FilterBrowserForm::on_external_command, this));
     environment.add_handler(
-        Handler<PVNCommon::ExternalFilterLoadEvent>(&FilterBrowserForm::on_external_filter_load, this));
-    environment.add_handler(
-        Handler<PVNCommon::ExternalProjectLoadEvent>(&FilterBrowserForm::on_external_project_load, this));
+        RequestHandler<PVNCommon::ExternalCommandEvent>(&BrowserExternalRequests::on_external_command, &m_external));
+    environment.add_handler(RequestHandler<PVNCommon::ExternalFilterLoadEvent>(
+        &BrowserExternalRequests::on_external_filter_load, &m_external));
+    environment.add_handler(RequestHandler<PVNCommon::ExternalProjectLoadEvent>(
+        &BrowserExternalRequests::on_external_project_load, &m_external));
     m_external.handlers_registered = true;
     m_external.ready = true;
     report_load_problem();
@@ -582,11 +583,11 @@ bool FilterBrowserForm::on_options_changed(Zelk::OS::Environment&, OptionsChange
 {
     ++m_handled_events;
     layout_library_links();
-    if (!is_render_ready())
+    if (!m_documents.is_render_ready())
         return true;
     PVNLib::RenderingSettings settings = m_documents.active->get_rendering_manager()->get_settings(false);
     LocalApplication::get_instance().get_options().copy_script_options(settings);
-    if (write_settings(settings))
+    if (m_documents.write_settings(settings))
         restart_preview();
     return true;
 }

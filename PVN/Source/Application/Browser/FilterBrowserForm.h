@@ -8,9 +8,12 @@
 #include "Application/Browser/BrowserImagesArea.h"
 #include "Application/Browser/BrowserNoticesArea.h"
 #include "Application/Browser/BrowserArtboardsArea.h"
+#include "Application/Browser/BrowserDocumentsArea.h"
+#include "Application/Browser/BrowserExternalRequests.h"
 #include "Application/Browser/BrowserImportArea.h"
 #include "Application/Browser/BrowserProjectsArea.h"
 #include "Application/Browser/BrowserKeyState.h"
+#include "Application/Browser/BrowserLibraryColumn.h"
 #include "Application/Browser/BrowserTreeArea.h"
 #include "Application/Browser/BrowserWindowAreas.h"
 #include "Application/Browser/FileProcessingOperation.h"
@@ -445,15 +448,6 @@ private:
     void restore_splitters();
     void subscribe_environment();
     void unsubscribe_environment();
-    void remove_external_request_handlers();
-    void open_requested_library_filters();
-    void add_requested_filter_files();
-    void open_requested_projects();
-    void announce_requested_filters(const std::vector<std::wstring>& ids);
-    // Starts the import of the first filter waiting for the project; false when none waits.
-    bool start_queued_import();
-    bool shows_artboard() const;
-    void select_first_tree_entry();
 
     // ---- Menu ----
     void bind_command(Controls::MenuItem& item);
@@ -464,39 +458,6 @@ private:
     void fill_recent_projects_menu(Controls::MenuItem& submenu);
     void on_recent_projects_popup(Controls::MenuPopupEventArgs& arguments);
     std::wstring choose_project_path(bool save, const std::wstring& preset);
-    void build_artboards_controls();
-    void run_artboards_menu(bool from_button, const Zelk::NativePoint& at);
-    void reopen_artboard_tab(Artboard& artboard, Document& document);
-    Document* open_artboard(Artboard& artboard);
-    void close_artboard_tabs();
-    // The artboards of the ids in tabs (restoring: the project's own tabs, which leave it unmodified); the
-    // active one, else the last, becomes the current tab.
-    void open_artboards(const std::vector<std::uint32_t>& ids, bool restoring, std::uint32_t active);
-    // The activated tab's artboard is the project's selected one and the list's selected row.
-    void note_active_artboard(const Document& document);
-    void on_artboard_menu_button(Controls::ControlNotificationEventArgs& arguments);
-    void on_create_artboard_link(Controls::ControlNotificationEventArgs& arguments);
-    void on_imported_images_button(Controls::ControlNotificationEventArgs& arguments);
-    void on_artboards_selection_changed(Controls::ControlNotificationEventArgs& arguments);
-    void on_artboards_double_click(Controls::MouseEventArgs& arguments);
-    void on_artboards_key(Controls::KeyboardEventArgs& arguments);
-    // The closed tab's artboard has no tab any more.
-    void forget_artboard_tab(Document& document);
-    void on_artboard_tabs_changed(Controls::ControlNotificationEventArgs& arguments);
-    PVNLib::FilterCategoryProject* default_project_folder() const;
-    void create_import_manager();
-    void drop_import_manager();
-    void on_import_images_complete(Zelk::Events::BaseEventArgs& arguments);
-    // Answers true when the next waiting filter's import started.
-    bool finish_project_import(const std::vector<ProjectImportManager::ImportRecord>& results);
-    void build_project_panes();
-    // The tab's mode: its artboard's filter, or the library.
-    void enter_tab_mode(const Document& document);
-    void on_project_filter_click(Controls::ControlNotificationEventArgs& arguments);
-    // The box has no thumbnail of the artboard's filter: the library's thumbnail renderer makes it.
-    void on_project_filter_thumbnail_missing(Controls::ControlNotificationEventArgs& arguments);
-    void on_import_close_click(Controls::ControlNotificationEventArgs& arguments);
-    void on_import_click(Controls::ControlNotificationEventArgs& arguments);
     bool has_tabs_open() const;
     void add_built_in_previews(Controls::MenuItem& submenu);
     DocumentView* active_view() const;
@@ -516,37 +477,6 @@ private:
     void check_menu_item(std::uint32_t id, bool checked);
 
     // ---- Library column ----
-    void on_tree_selection_changed(Controls::ControlNotificationEventArgs& arguments);
-    void on_filter_list_selection_changed(Controls::ControlNotificationEventArgs& arguments);
-    void on_filter_list_draw_item(Controls::DrawItemEventArgs& arguments);
-    void on_tree_draw_item(Controls::DrawItemEventArgs& arguments);
-    void on_back(Controls::ControlNotificationEventArgs& arguments);
-    void on_forward(Controls::ControlNotificationEventArgs& arguments);
-    void update_navigation_buttons();
-    // The active document's filter when the category lists it: the row the list shows selected.
-    PVNLib::FilterInfo* get_shown_filter_in(const PVNLib::FilterCategory* category) const;
-    void on_tree_key_down(Controls::KeyboardEventArgs& arguments);
-    void on_filter_list_key_down(Controls::KeyboardEventArgs& arguments);
-    // The keys the tree and the list share; true when the key was taken.
-    bool on_navigation_key(Controls::KeyboardEventArgs& arguments);
-    void on_filter_list_double_click(Controls::MouseEventArgs& arguments);
-    void on_rename_key(Controls::KeyboardEventArgs& arguments);
-    void on_rename_focus(Controls::FocusEventArgs& arguments);
-    void on_rename_scrolled(Controls::ControlNotificationEventArgs& arguments);
-    // The edit loses its item: a commit when asked, then the edit hides and the window takes the focus.
-    void leave_rename(bool commit);
-    void end_rename(bool focus_window);
-    Controls::Edit* make_rename_edit(Controls::Control* parent);
-    void on_search_text_changed(Controls::ControlNotificationEventArgs& arguments);
-    void on_search_key_down(Controls::KeyboardEventArgs& arguments);
-    void on_search_focus(Controls::FocusEventArgs& arguments);
-    void on_search_timer(Controls::TimerEventArgs& arguments);
-    void on_search_commit_timer(Controls::TimerEventArgs& arguments);
-    void release_search_timers();
-    // Ends the open search result: it is kept as it stands.
-    void consolidate_searches();
-    // A search result shown in the list gives way to the category the search was started from.
-    void leave_search_results();
     bool on_search_complete(
         Zelk::OS::Environment& environment,
         PVNLib::FilterSearch::SearchCompleteEvent<PVNLib::FilterSearch::SearchTargetType::Browser>& event);
@@ -558,50 +488,6 @@ private:
     // The message over the side pages and whether the pages show, from the list's selection.
     void update_selection_state();
 
-    // ---- Thumbnails ----
-    void on_thumbnail_rendered(PVNLib::RenderCompleteEventArgs& arguments);
-    void on_thumbnail_failed(PVNLib::RenderExceptionEventArgs& arguments);
-    void repaint_filter_row(const PVNLib::FilterInfo* filter);
-
-    // ---- Documents and preview ----
-    void on_filter_images_loaded(DocumentViewPresetImagesLoadingCompleteEventArgs& arguments);
-    void on_document_activated(DocumentViewEventArgs& arguments);
-    void on_new_tab_request(DocumentViewEventArgs& arguments);
-    void on_open_new_tab_link(Controls::ControlNotificationEventArgs& arguments);
-    void on_document_duplicated(DocumentViewEventArgs& arguments);
-    void on_document_closed(DocumentViewEventArgs& arguments);
-    // Every tab gone: the preview commands and the filter's pages have nothing to work on.
-    void enter_no_documents();
-    // The filter's own locks (a downloaded filter's library locks first) on its controls in the document.
-    void apply_filter_locks();
-    // One box for the first (in sorted order) lighting environment that the filter's presets name and the
-    // program does not have.
-    void report_missing_environments(const PVNLib::FilterInfo& filter);
-    void on_render_progress(DocumentViewProgressEventArgs& arguments);
-    void on_zoom_changed(DocumentViewEventArgs& arguments);
-    void on_show_border_click(Controls::ControlNotificationEventArgs& arguments);
-    void on_show_original_click(Controls::ControlNotificationEventArgs& arguments);
-    void on_actual_pixels_click(Controls::ControlNotificationEventArgs& arguments);
-    void on_tool_selected(Controls::ControlNotificationEventArgs& arguments);
-    void on_close_clicked(Controls::ControlNotificationEventArgs& arguments);
-    void on_apply_clicked(Controls::ControlNotificationEventArgs& arguments);
-    void on_help_link(Controls::ControlNotificationEventArgs& arguments);
-    void on_lighting_changed(Controls::ControlNotificationEventArgs& arguments);
-    void rebuild_channel_controls();
-    // The preset's channel shown and offered; whether the preset was made on another built-in picture.
-    void apply_preset_channel(const PVNLib::Preset& preset);
-    bool preset_needs_other_preview_image(const std::wstring& preset_image) const;
-    // The filter cannot be shown: it is left, its row gets the error thumbnail and the reason is shown.
-    void refuse_filter(PVNLib::FilterInfo& filter, const std::wstring& reason);
-    // The user chose the offered channel at the position in the render strip.
-    void on_channel_chosen(std::size_t position);
-    // The active document's filter goes to the top of Recent with its time of use.
-    void note_filter_use();
-    void store_filter_session();
-    // Writes the settings when they differ; true when they did.
-    bool write_settings(const PVNLib::RenderingSettings& settings);
-    bool is_render_ready() const;
-
     // ---- Window ----
     void on_close_query(Controls::CloseQueryEventArgs& arguments);
     void on_form_shown(Controls::ShowEventArgs& arguments);
@@ -610,9 +496,6 @@ private:
     bool on_options_changed(Zelk::OS::Environment& environment, OptionsChangedEvent& event);
     bool on_check_updates_ready(Zelk::OS::Environment& environment, PVNLib::CheckUpdatesReadyEvent& event);
     bool on_handshake(Zelk::OS::Environment& environment, PVNLib::HandshakeEvent& event);
-    bool on_external_command(Zelk::OS::Environment& environment, PVNCommon::ExternalCommandEvent& event);
-    bool on_external_filter_load(Zelk::OS::Environment& environment, PVNCommon::ExternalFilterLoadEvent& event);
-    bool on_external_project_load(Zelk::OS::Environment& environment, PVNCommon::ExternalProjectLoadEvent& event);
     // A failed render ends a save or export waiting for it; the notice before saving a discrete filter.
     void on_render_failed(DocumentViewEventArgs& arguments);
     void warn_discrete_filter();
@@ -633,135 +516,25 @@ private:
     // connection result code, 0 when no update was asked for.
     std::int32_t report_load_problem_and_update();
 
-    // ---- Source images, clipboard and saving (BrowserImages.cpp, BrowserClipboard.cpp, BrowserSaving.cpp) ----
-    void bind_image_menus();
-    void on_recent_images_popup(Controls::MenuPopupEventArgs& arguments);
-    void fill_recent_files_menu(Controls::MenuItem& submenu);
-    void on_recent_image(std::uint32_t id);
-    void on_built_in_preview(std::uint32_t id);
-    void on_use_transparency();
-    void update_built_in_preview_marks();
-    // The file the identifier names; empty when it names a file that does not exist.
-    std::wstring source_image_path(const std::wstring& id) const;
-    void on_image_loaded(bool completed, const Zelk::Exception* error);
-    std::wstring selection_size_message() const;
-    // The active document's filter and preview follow the size of its new image.
-    void apply_source_size();
-    // Renders the document's preview reduced or at the picture's size: its filter, result caches and view follow.
-    void set_preview_reduced(Document& document, bool reduced);
-    // The end of a load, whatever its outcome: the window enabled, the preview rendering again.
-    void end_image_load();
-    void discard_pasted_file();
-    void release_images();
-    std::uint64_t selected_channel() const;
+    // ---- Long operations ----
     bool is_operation_running() const;
     void ensure_operation_host();
-    void on_save_render_progress(bool finished);
-    void finish_copy(const std::vector<std::pair<int, std::vector<std::uint8_t>>>& encoded);
-    void show_copy_notice(const std::wstring& id, const std::wstring& heading, const std::wstring& text);
-    // ---- Notices ----
-    NotifyManager* active_notices() const;
-    void add_notice(const NoticeTexts::Notice& notice);
-    void offer_library_windows();
-    void on_library_link(Controls::ControlNotificationEventArgs& arguments);
-    void on_notice_link(Controls::MessageEventArgs& arguments);
-    // ---- Filter controls of the Settings page (BrowserFilterControls.cpp) ----
-    void bind_filter_controls();
-    // StateError "Filter was not opened in Filter Browser form." without a render-ready document and filter.
-    void check_filter_loaded() const;
-    // Sets the property on the same-named component of the document's context and of the controls' own context;
-    // nothing happens when the document's component already has the value.
-    void apply_control_property(const std::wstring& name, const PVNLib::Property& property);
-    template <class Write>
-    void apply_control_value(Controls::ControlNotificationEventArgs& arguments, Write write);
-    void on_control_check_changed(Controls::ControlNotificationEventArgs& arguments);
-    void on_control_value_changed(Controls::ControlNotificationEventArgs& arguments);
-    void on_control_number_changed(Controls::ControlNotificationEventArgs& arguments);
-    void on_color_changed(Controls::ControlNotificationEventArgs& arguments);
-    void on_variation_changed(Controls::ControlNotificationEventArgs& arguments);
-    // The fixed controls, locks and randomize presets (BrowserControlSettings.cpp); the maps, curves and their
-    // dialogs (BrowserControlDialogs.cpp).
-    void bind_control_settings();
-    void bind_control_dialogs();
-    void update_settings_controls();
-    void update_seamless_region();
-    void on_size_changed(Controls::ControlNotificationEventArgs& arguments);
-    void on_seamless_changed(Controls::ControlNotificationEventArgs& arguments);
-    template <class Change>
-    void change_fixed_lock(Change change);
-    void on_size_lock_changed(Controls::ControlNotificationEventArgs& arguments);
-    void on_variation_lock_changed(Controls::ControlNotificationEventArgs& arguments);
-    void on_control_lock_changed(Controls::ControlNotificationEventArgs& arguments);
-    // The filter's locks on the document's and the thumbnails' components and on the pages' toggles.
-    void show_filter_locks();
-    void on_unlock_all(Zelk::Events::BaseEventArgs& arguments);
-    void on_reset_locks(Zelk::Events::BaseEventArgs& arguments);
-    void on_randomize_preset(Zelk::Events::BaseEventArgs& arguments);
-    void apply_randomize_preset(const PVNLib::PresetState& preset);
-    void apply_randomize_preset_to(PVNLib::RenderingContext& context, const PVNLib::PresetState& preset);
-    bool run_control_dialog(Controls::Form& dialog, std::int32_t kind, const DialogRect& anchor,
-                            const std::function<bool()>& run);
-    void run_color_picker(Controls::ColorControl& swatch, const DialogRect& anchor);
-    void on_color_swatch_click(Controls::ControlNotificationEventArgs& arguments);
-    void on_color_map_swatch_click(Controls::ControlNotificationEventArgs& arguments);
-    void on_color_map_color_changed(Controls::ControlNotificationEventArgs& arguments);
-    void on_grayscale_map_changed(Controls::ControlNotificationEventArgs& arguments);
-    void on_curve_edit(Controls::ControlNotificationEventArgs& arguments);
-    void apply_curve_control(Controls::CurveControl& control);
-    void apply_map_control(Controls::MappableControl& control);
-    void on_map_changed(Zelk::Events::BaseEventArgs& arguments);
-    void on_map_image_changed(Zelk::Events::BaseEventArgs& arguments);
-    void on_map_placement_changed(Zelk::Events::BaseEventArgs& arguments);
-    void on_map_image_pasted(Zelk::Events::BaseEventArgs& arguments);
-    // A click on a map control's picture: the placement window over the document's filter.
-    void on_map_preview_click(Zelk::Events::BaseEventArgs& arguments);
-    void run_placement_window(Controls::MappableControl& map);
-    // The image menu of a map control (BrowserMapImageMenu.cpp).
-    void on_map_image_menu(Zelk::Events::BaseEventArgs& arguments);
-    void show_map_image_menu(Controls::MappableControl& map);
-    EditorMapImageMenu::State map_image_menu_state(const Controls::MappableControl& map) const;
-    void load_map_image(Controls::MappableControl& map, const std::wstring& image_id, bool reload, bool add_to_recent);
-    // The open dialog's image file, or nothing when it was cancelled.
-    std::wstring choose_source_image_file();
-    void on_curve_changed(Zelk::Events::BaseEventArgs& arguments);
-    void on_curve_pasted(Zelk::Events::BaseEventArgs& arguments);
-    // The Presets and Lighting pages, the page change, the state without documents (BrowserSidePanels.cpp).
-    void bind_side_panels();
-    PVNLib::Preset current_preset() const;
-    void on_preset_chosen(Zelk::Events::BaseEventArgs& arguments);
-    void on_preset_images_loaded();
-    void on_preset_added(Zelk::Events::BaseEventArgs& arguments);
-    void on_preset_updated(Zelk::Events::BaseEventArgs& arguments);
-    void on_presets_deleted(Zelk::Events::BaseEventArgs& arguments);
-    void on_presets_reordered(Zelk::Events::BaseEventArgs& arguments);
-    void on_presets_dialog_closed(Zelk::Events::BaseEventArgs& arguments);
-    void on_preset_thumbnail_exception(Zelk::Events::BaseEventArgs& arguments);
-    void on_lighting_lock_changed(Controls::ControlNotificationEventArgs& arguments);
-    void on_side_tab_changed(Controls::ControlNotificationEventArgs& arguments);
-    void set_no_documents(bool on);
-    // Keeps the side pages at least 436 units high, taking the space from the filters area.
-    void on_layout_changed();
-    // Draft mode and an export run's documents (BrowserDraftMode.cpp): prepare answers false when the wait for
-    // their full-size render was cancelled (they are restored then).
-    void on_draft_mode_clicked(Controls::ControlNotificationEventArgs& arguments);
-    void set_document_draft_mode(Document& document, bool draft);
-    void set_draft_mode(bool draft);
-    bool prepare_export_documents();
-    void restore_export_documents();
-    // Leaves or takes back the reduced preview (when switch_preview) and the draft mode of an export's document.
-    void switch_export_document(Document& document, bool switch_preview, bool reduced, bool draft);
-    void on_export_render_progress();
 
-    // ---- Tree commands, context menus and drops ----
-    void bind_drags();
-    void report_refresh_problem();
-    void drop_list_items(PVNLib::FilterCategory& target, bool option);
-    // At a point of the control, or (-1, -1) from the keyboard.
-    void show_tree_context_menu(const Zelk::NativePoint& point);
-    void show_list_context_menu(const Zelk::NativePoint& point);
-    // ---- Keys: BrowserKeyState, bound by the form ----
+    // ---- The areas that declare their own handlers and steps with their records, each bound by the form: the
+    // keys, the library column, the documents and preview, the side pages' controls, presets, lighting and draft
+    // mode, the artboards, the import into the project with the column's modes, the source images, the requests
+    // from outside, the notices, the tree's commands, context menus and drops ----
     friend class BrowserKeyState;
-    // Runs the menu command when its item is there and enabled; false otherwise.
+    friend class BrowserLibraryColumn;
+    friend class BrowserDocumentsArea;
+    friend class BrowserControlsArea;
+    friend class BrowserArtboardsArea;
+    friend class BrowserImportArea;
+    friend class BrowserImagesArea;
+    friend class BrowserExternalRequests;
+    friend class BrowserNoticesArea;
+    friend class BrowserTreeArea;
+    // The keys' command: runs the menu command when its item is there and enabled; false otherwise.
     bool run_command(std::uint32_t id);
 
     std::unique_ptr<Controls::Form> m_form;
@@ -781,19 +554,19 @@ private:
 
     // The state of each area of the window (BrowserWindowAreas.h and the Browser*Area.h records).
     BrowserFrame m_frame;
-    BrowserLibraryColumn m_library;
+    BrowserLibraryColumn m_library{*this};
     BrowserSideTabs m_side;
-    BrowserDocumentsArea m_documents;
+    BrowserDocumentsArea m_documents{*this};
     BrowserLongOperations m_operations;
-    BrowserExternalRequests m_external;
-    BrowserImagesArea m_images;
-    BrowserNoticesArea m_notices;
+    BrowserExternalRequests m_external{*this};
+    BrowserImagesArea m_images{*this};
+    BrowserNoticesArea m_notices{*this};
     BrowserProjectsArea m_projects;
-    BrowserArtboardsArea m_artboards;
-    BrowserImportArea m_import;
+    BrowserArtboardsArea m_artboards{*this};
+    BrowserImportArea m_import{*this};
     BrowserKeyState m_keys{*this};
-    BrowserTreeArea m_tree;
-    BrowserControlsArea m_control_dialogs;
+    BrowserTreeArea m_tree{*this};
+    BrowserControlsArea m_control_dialogs{*this};
 };
 
 } // namespace PVN

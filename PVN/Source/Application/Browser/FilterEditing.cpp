@@ -116,7 +116,7 @@ void FilterBrowserForm::on_new_filter()
     const PVNLib::FilterCategory* category = get_current_category();
     const bool in_searches = category != nullptr && (category->get_type() == PVNLib::CATEGORY_SEARCH_ROOT ||
                                                      category->get_type() == PVNLib::CATEGORY_SEARCH_RESULT);
-    if (!in_searches && is_render_ready())
+    if (!in_searches && m_documents.is_render_ready())
         starting = dynamic_cast<PVNLib::FilterInfo*>(get_current_item());
     edit_filter(FilterEditorLauncher::MODE_CREATE_FILTER, starting);
 }
@@ -127,7 +127,7 @@ void FilterBrowserForm::on_edit_filter()
     if (item == nullptr)
         return;
     auto* filter = dynamic_cast<PVNLib::FilterInfo*>(item);
-    if (filter == nullptr || !is_render_ready())
+    if (filter == nullptr || !m_documents.is_render_ready())
         throw Zelk::StateError(L"No filter was selected to be edited.");
     edit_filter(2 - (filter->is_user_filter() ? 1 : 0), filter);
 }
@@ -136,7 +136,7 @@ void FilterBrowserForm::on_filter_editor_button(Controls::ControlNotificationEve
 {
     ++m_handled_events;
     auto* filter = dynamic_cast<PVNLib::FilterInfo*>(get_current_item());
-    if (filter != nullptr && !is_render_ready())
+    if (filter != nullptr && !m_documents.is_render_ready())
         filter = nullptr;
     std::int32_t mode = filter == nullptr ? FilterEditorLauncher::MODE_CREATE_FILTER : 2 - (filter->is_user_filter() ? 1 : 0);
     bool confirmed = false;

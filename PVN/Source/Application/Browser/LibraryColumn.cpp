@@ -6,6 +6,7 @@
 #include "Application/Browser/BrowserBitmaps.h"
 #include "Application/Browser/CategoryImages.h"
 #include "Application/Browser/CategoryTreeRow.h"
+#include "Application/Browser/FilterImageIds.h"
 #include "Application/Services/FilterStorageVisual.h"
 #include "Application/Browser/ListRowColors.h"
 #include "Application/Browser/ThumbnailSettings.h"
@@ -13,6 +14,7 @@
 #include "Application/Documents/Views/DocumentView.h"
 #include "Application/Documents/Views/DocumentsViewControl.h"
 #include "Application/Documents/Rendering/FilterThumbnailsRenderingStorage.h"
+#include "Application/Documents/Views/ListBoxVisibleItems.h"
 #include "Application/Services/CategoryTree.h"
 #include "Application/Startup/LocalApplication.h"
 
@@ -25,14 +27,19 @@
 #include "Controls/Widgets/PushButton.h"
 #include "Controls/SystemColors.h"
 #include "Controls/TextDrawing.h"
+#include "Controls/TimerWrapper.h"
 #include "Controls/Widgets/Edit.h"
 #include "Controls/Widgets/Splitter.h"
 
+#include "PVNLib/DataExchange/DataExchangeMap.h"
+#include "PVNLib/DataExchange/DataExchangeStorage.h"
 #include "PVNLib/Filters/FilterInfo.h"
 #include "PVNLib/Library/FilterCategory.h"
 #include "PVNLib/Library/FilterCategoryLib.h"
 #include "PVNLib/Library/FilterStorage.h"
+#include "PVNLib/Rendering/RenderingManager.h"
 #include "PVNLib/Rendering/RenderingStorage.h"
+#include "PVNLib/Search/FilterSearch.h"
 
 #include "Zelk_Core/Exception.h"
 #include "Zelk_Core/Log.h"
@@ -46,17 +53,23 @@ namespace PVN
 using Zelk::Strings::format;
 using namespace BrowserFormParts;
 
+BrowserLibraryColumn::BrowserLibraryColumn(FilterBrowserForm& browser) : m_browser(browser)
+{
+}
+
+BrowserLibraryColumn::~BrowserLibraryColumn() = default;
+
 void FilterBrowserForm::build_library_column()
 {
     m_library.panel = make_panel(m_library.column, {0, 0, COLUMN_WIDTH, PANEL_HEIGHT}, L | T | R | B);
     const std::wstring resources = LocalApplication::get_instance().get_resource_path(L"");
     m_library.back_button = make_image_button(m_library.panel, resources, L"BackButton", L"Back", {9, 7, 34, 32}, L | T, 3);
     m_library.back_button->set_enabled(false);
-    m_library.back_button->click_event.set_handler(Zelk::Events::make_invoke_adapter(this, &FilterBrowserForm::on_back));
+    m_library.back_button->click_event.set_handler(Zelk::Events::make_invoke_adapter(&m_library, &BrowserLibraryColumn::on_back));
     m_library.forward_button =
         make_image_button(m_library.panel, resources, L"ForwardButton", L"Forward", {35, 7, 60, 32}, L | T, 4);
     m_library.forward_button->set_enabled(false);
-    m_library.forward_button->click_event.set_handler(Zelk::Events::make_invoke_adapter(this, &FilterBrowserForm::on_forward));
+    m_library.forward_button->click_event.set_handler(Zelk::Events::make_invoke_adapter(&m_library, &BrowserLibraryColumn::on_forward));
     m_library.search_panel = make_panel(m_library.panel, {68, 9, 363, 30}, L | T | R);
     Controls::EditOptions options;
     m_library.search_edit = place(new Controls::Edit(m_library.search_panel, options), {0, 0, 295, 21}, L | T | R | B);
@@ -64,10 +77,10 @@ void FilterBrowserForm::build_library_column()
     m_library.search_edit->set_text(SEARCH_PLACEHOLDER);
     m_library.search_edit->set_focus_order(8);
     m_library.search_edit->change_event.set_handler(
-        Zelk::Events::make_invoke_adapter(this, &FilterBrowserForm::on_search_text_changed));
+        Zelk::Events::make_invoke_adapter(&m_library, &BrowserLibraryColumn::on_search_text_changed));
     m_library.search_edit->key_down_event.set_handler(
-        Zelk::Events::make_invoke_adapter(this, &FilterBrowserForm::on_search_key_down));
-    m_library.search_edit->focus_event.set_handler(Zelk::Events::make_invoke_adapter(this, &FilterBrowserForm::on_search_focus));
+        Zelk::Events::make_invoke_adapter(&m_library, &BrowserLibraryColumn::on_search_key_down));
+    m_library.search_edit->focus_event.set_handler(Zelk::Events::make_invoke_adapter(&m_library, &BrowserLibraryColumn::on_search_focus));
 
     const double filters_bottom = PANEL_HEIGHT - SIDE_TABS_HEIGHT - SPACING;
     // A taller window gives its height to the filter list: the side tabs keep the height the user gave them.
@@ -82,14 +95,14 @@ void FilterBrowserForm::build_library_column()
     m_library.tree->model().set_line_height(TREE_ROW_HEIGHT);
     m_library.tree->set_tooltip_provider([this](const Zelk::NativePoint& point) { return get_tree_tooltip(point); });
     m_library.tree->m_selection_changed_event.set_handler(
-        Zelk::Events::make_invoke_adapter(this, &FilterBrowserForm::on_tree_selection_changed));
+        Zelk::Events::make_invoke_adapter(&m_library, &BrowserLibraryColumn::on_tree_selection_changed));
     m_library.tree->m_draw_item_event.set_handler(
-        Zelk::Events::make_invoke_adapter(this, &FilterBrowserForm::on_tree_draw_item));
+        Zelk::Events::make_invoke_adapter(&m_library, &BrowserLibraryColumn::on_tree_draw_item));
     m_library.tree->m_key_press_event.set_handler(
-        Zelk::Events::make_invoke_adapter(this, &FilterBrowserForm::on_tree_key_down));
+        Zelk::Events::make_invoke_adapter(&m_library, &BrowserLibraryColumn::on_tree_key_down));
     m_library.tree->m_scroll_event.set_handler(
-        Zelk::Events::make_invoke_adapter(this, &FilterBrowserForm::on_rename_scrolled));
-    m_library.tree_rename_edit = make_rename_edit(m_library.tree);
+        Zelk::Events::make_invoke_adapter(&m_library, &BrowserLibraryColumn::on_rename_scrolled));
+    m_library.tree_rename_edit = m_library.make_rename_edit(m_library.tree);
     const double list_left = 9 + TREE_WIDTH + SPACING;
     m_library.tree_splitter = place(new Controls::Splitter(m_library.filters_area, Controls::SPLITTER_VERTICAL, 1),
                             {9 + TREE_WIDTH, 0, list_left, area_height}, L | T | B);
@@ -104,16 +117,16 @@ void FilterBrowserForm::build_library_column()
     m_library.list->set_focus_order(10);
     m_library.list->model().set_line_height(LIST_ROW_HEIGHT);
     m_library.list->m_selection_changed_event.set_handler(
-        Zelk::Events::make_invoke_adapter(this, &FilterBrowserForm::on_filter_list_selection_changed));
+        Zelk::Events::make_invoke_adapter(&m_library, &BrowserLibraryColumn::on_filter_list_selection_changed));
     m_library.list->m_draw_item_event.set_handler(
-        Zelk::Events::make_invoke_adapter(this, &FilterBrowserForm::on_filter_list_draw_item));
+        Zelk::Events::make_invoke_adapter(&m_library, &BrowserLibraryColumn::on_filter_list_draw_item));
     m_library.list->m_key_press_event.set_handler(
-        Zelk::Events::make_invoke_adapter(this, &FilterBrowserForm::on_filter_list_key_down));
+        Zelk::Events::make_invoke_adapter(&m_library, &BrowserLibraryColumn::on_filter_list_key_down));
     m_library.list->m_item_double_click_event.set_handler(
-        Zelk::Events::make_invoke_adapter(this, &FilterBrowserForm::on_filter_list_double_click));
+        Zelk::Events::make_invoke_adapter(&m_library, &BrowserLibraryColumn::on_filter_list_double_click));
     m_library.list->m_scroll_event.set_handler(
-        Zelk::Events::make_invoke_adapter(this, &FilterBrowserForm::on_rename_scrolled));
-    m_library.list_rename_edit = make_rename_edit(m_library.list);
+        Zelk::Events::make_invoke_adapter(&m_library, &BrowserLibraryColumn::on_rename_scrolled));
+    m_library.list_rename_edit = m_library.make_rename_edit(m_library.list);
     m_library.empty_list_label = make_label(m_library.list, L"", {6, 12, list_client.width() - 6, 60}, L | T | R, true);
     m_library.empty_list_label->set_alignment(1);
     m_library.empty_list_label->set_visible(false);
@@ -178,7 +191,7 @@ bool FilterBrowserForm::select_category(const PVNLib::FilterCategory* category)
     m_library.tree->model().ensure_visible(item);
     // The selection handler fills the list; a category selected already is filled again.
     if (!changed)
-        fill_filter_list(get_shown_filter_in(category));
+        fill_filter_list(m_library.get_shown_filter_in(category));
     return true;
 }
 
@@ -203,9 +216,9 @@ PVNLib::FilterCategory* FilterBrowserForm::get_first_start_category() const
     return roots.empty() ? nullptr : static_cast<PVNLib::FilterCategory*>(roots.front());
 }
 
-PVNLib::FilterInfo* FilterBrowserForm::get_shown_filter_in(const PVNLib::FilterCategory* category) const
+PVNLib::FilterInfo* BrowserLibraryColumn::get_shown_filter_in(const PVNLib::FilterCategory* category) const
 {
-    PVNLib::FilterInfo* filter = m_documents.active != nullptr ? m_documents.active->get_filter() : nullptr;
+    PVNLib::FilterInfo* filter = m_browser.m_documents.active != nullptr ? m_browser.m_documents.active->get_filter() : nullptr;
     return filter != nullptr && category != nullptr && category->contains(filter, false) ? filter : nullptr;
 }
 
@@ -288,14 +301,14 @@ PVNLib::FilterCategoryItem* FilterBrowserForm::get_current_item() const
     return category->get_item(static_cast<std::uint32_t>(index));
 }
 
-void FilterBrowserForm::on_tree_selection_changed(Controls::ControlNotificationEventArgs&)
+void BrowserLibraryColumn::on_tree_selection_changed(Controls::ControlNotificationEventArgs&)
 {
-    ++m_handled_events;
-    run_reporting_failure(*m_form, [&] {
-        PVNLib::FilterCategory* category = get_current_category();
-        PVNLib::FilterStorage& storage = m_visual->get_filter_storage();
+    ++m_browser.m_handled_events;
+    run_reporting_failure(*m_browser.m_form, [&] {
+        PVNLib::FilterCategory* category = m_browser.get_current_category();
+        PVNLib::FilterStorage& storage = m_browser.m_visual->get_filter_storage();
         // Work for the thumbnails of the category left behind is dropped; the new category's rows render after it.
-        drop_thumbnail_work();
+        m_browser.drop_thumbnail_work();
         if (category != nullptr)
         {
             const std::uint32_t kind = category->get_type();
@@ -305,46 +318,46 @@ void FilterBrowserForm::on_tree_selection_changed(Controls::ControlNotificationE
             if (remembered)
                 storage.set_active_category(category);
         }
-        if (m_documents.active != nullptr)
-            if (DocumentView* view = m_documents.view->find_view(m_documents.active))
+        if (m_browser.m_documents.active != nullptr)
+            if (DocumentView* view = m_browser.m_documents.view->find_view(m_browser.m_documents.active))
                 view->filter_category = category;
-        fill_filter_list(get_shown_filter_in(category));
+        m_browser.fill_filter_list(get_shown_filter_in(category));
         update_navigation_buttons();
         if (category != nullptr)
             say(L"category selected: " + category->get_name());
     });
 }
 
-void FilterBrowserForm::update_navigation_buttons()
+void BrowserLibraryColumn::update_navigation_buttons()
 {
-    m_library.back_button->set_enabled(m_library.tree->model().can_go_back());
-    m_library.forward_button->set_enabled(m_library.tree->model().can_go_forward());
+    back_button->set_enabled(tree->model().can_go_back());
+    forward_button->set_enabled(tree->model().can_go_forward());
 }
 
 void FilterBrowserForm::navigate_back()
 {
     if (m_library.tree->model().can_go_back())
         m_library.tree->model().go_back();
-    update_navigation_buttons();
+    m_library.update_navigation_buttons();
 }
 
 void FilterBrowserForm::navigate_forward()
 {
     if (m_library.tree->model().can_go_forward())
         m_library.tree->model().go_forward();
-    update_navigation_buttons();
+    m_library.update_navigation_buttons();
 }
 
-void FilterBrowserForm::on_back(Controls::ControlNotificationEventArgs&)
+void BrowserLibraryColumn::on_back(Controls::ControlNotificationEventArgs&)
 {
-    ++m_handled_events;
-    navigate_back();
+    ++m_browser.m_handled_events;
+    m_browser.navigate_back();
 }
 
-void FilterBrowserForm::on_forward(Controls::ControlNotificationEventArgs&)
+void BrowserLibraryColumn::on_forward(Controls::ControlNotificationEventArgs&)
 {
-    ++m_handled_events;
-    navigate_forward();
+    ++m_browser.m_handled_events;
+    m_browser.navigate_forward();
 }
 
 void FilterBrowserForm::open_current_item()
@@ -356,7 +369,7 @@ void FilterBrowserForm::open_current_item()
         select_category(folder);
 }
 
-bool FilterBrowserForm::on_navigation_key(Controls::KeyboardEventArgs& arguments)
+bool BrowserLibraryColumn::on_navigation_key(Controls::KeyboardEventArgs& arguments)
 {
     Controls::KeyboardEvent& event = arguments.event;
     const std::uint32_t modifiers = event.modifiers & (OPTION_BIT | CONTROL_BIT | SHIFT_BIT);
@@ -364,12 +377,12 @@ bool FilterBrowserForm::on_navigation_key(Controls::KeyboardEventArgs& arguments
     // take it to jump to the next entry of that initial.
     if (modifiers == 0 && event.key >= 'A' && event.key <= 'Z')
     {
-        m_keys.on_key_pressed(arguments);
+        m_browser.m_keys.on_key_pressed(arguments);
         return event.handled;
     }
     if (modifiers == 0 && event.key == KEY_F2)
     {
-        if (arguments.sender == m_library.list ? start_list_rename() : start_tree_rename())
+        if (arguments.sender == list ? m_browser.start_list_rename() : m_browser.start_tree_rename())
             event.set_handled();
         return true;
     }
@@ -378,18 +391,18 @@ bool FilterBrowserForm::on_navigation_key(Controls::KeyboardEventArgs& arguments
     switch (event.key)
     {
     case '[':
-        navigate_back();
+        m_browser.navigate_back();
         break;
     case ']':
-        navigate_forward();
+        m_browser.navigate_forward();
         break;
     case KEY_UP:
-        if (Controls::TreeView::Item* item = m_library.tree->model().get_selected_item())
+        if (Controls::TreeView::Item* item = tree->model().get_selected_item())
             if (item->parent != nullptr)
-                select_category(static_cast<PVNLib::FilterCategory*>(item->parent->data));
+                m_browser.select_category(static_cast<PVNLib::FilterCategory*>(item->parent->data));
         break;
     case KEY_DOWN:
-        open_current_item();
+        m_browser.open_current_item();
         break;
     default:
         return false;
@@ -398,29 +411,29 @@ bool FilterBrowserForm::on_navigation_key(Controls::KeyboardEventArgs& arguments
     return true;
 }
 
-void FilterBrowserForm::on_tree_key_down(Controls::KeyboardEventArgs& arguments)
+void BrowserLibraryColumn::on_tree_key_down(Controls::KeyboardEventArgs& arguments)
 {
-    ++m_handled_events;
+    ++m_browser.m_handled_events;
     on_navigation_key(arguments);
 }
 
-void FilterBrowserForm::on_filter_list_key_down(Controls::KeyboardEventArgs& arguments)
+void BrowserLibraryColumn::on_filter_list_key_down(Controls::KeyboardEventArgs& arguments)
 {
-    ++m_handled_events;
+    ++m_browser.m_handled_events;
     if (on_navigation_key(arguments))
         return;
     const std::uint32_t modifiers = arguments.event.modifiers & (OPTION_BIT | CONTROL_BIT | SHIFT_BIT);
     if (modifiers == 0 && arguments.event.key == RETURN_KEY)
-        open_current_item();
+        m_browser.open_current_item();
 }
 
-void FilterBrowserForm::on_filter_list_double_click(Controls::MouseEventArgs&)
+void BrowserLibraryColumn::on_filter_list_double_click(Controls::MouseEventArgs&)
 {
-    ++m_handled_events;
-    open_current_item();
+    ++m_browser.m_handled_events;
+    m_browser.open_current_item();
 }
 
-void FilterBrowserForm::on_tree_draw_item(Controls::DrawItemEventArgs& arguments)
+void BrowserLibraryColumn::on_tree_draw_item(Controls::DrawItemEventArgs& arguments)
 {
     if (arguments.index == -1 || arguments.item == nullptr)
     {
@@ -429,24 +442,24 @@ void FilterBrowserForm::on_tree_draw_item(Controls::DrawItemEventArgs& arguments
     }
     auto* item = static_cast<Controls::TreeView::Item*>(arguments.item);
     auto* category = static_cast<PVNLib::FilterCategory*>(item->data);
-    const double scale = m_form->get_scale_factor();
+    const double scale = m_browser.m_form->get_scale_factor();
     const bool root = category != nullptr && category->is_top_level();
     std::uint32_t new_filters = 0;
     if (category != nullptr && !root && category->get_type() != PVNLib::CATEGORY_LIBRARY_GROUP)
-        new_filters = m_visual->get_filter_storage().count_new_filters(category);
+        new_filters = m_browser.m_visual->get_filter_storage().count_new_filters(category);
     Zelk::NativeFont& font =
-        root || new_filters > 0 ? m_visual->get_tree_bold_font(scale) : m_visual->get_tree_font(scale);
+        root || new_filters > 0 ? m_browser.m_visual->get_tree_bold_font(scale) : m_browser.m_visual->get_tree_font(scale);
     std::wstring caption = item->text;
     if (new_filters > 0)
         caption += format(L" (%u)", new_filters);
     const double text_left =
-        draw_category_tree_row(arguments, *m_library.tree, *m_bitmaps, *m_visual, scale, caption, font);
+        draw_category_tree_row(arguments, *tree, *m_browser.m_bitmaps, *m_browser.m_visual, scale, caption, font);
     const Controls::ControlRect& rect = arguments.item_rect;
     // An entry drawn cut short shows its whole name on hover.
     if (Controls::Utils::get_text_width(caption, arguments.context, font) > rect.right - 2 - text_left)
-        m_library.cut_tree_entries.insert(item);
+        cut_tree_entries.insert(item);
     else
-        m_library.cut_tree_entries.erase(item);
+        cut_tree_entries.erase(item);
 }
 
 std::wstring FilterBrowserForm::get_tree_tooltip(const Zelk::NativePoint& point) const
@@ -458,7 +471,7 @@ std::wstring FilterBrowserForm::get_tree_tooltip(const Zelk::NativePoint& point)
     return item->text;
 }
 
-void FilterBrowserForm::on_filter_list_draw_item(Controls::DrawItemEventArgs& arguments)
+void BrowserLibraryColumn::on_filter_list_draw_item(Controls::DrawItemEventArgs& arguments)
 {
     Zelk::GraphicsContext& context = *arguments.context;
     if (arguments.index < 0)
@@ -466,12 +479,12 @@ void FilterBrowserForm::on_filter_list_draw_item(Controls::DrawItemEventArgs& ar
         Controls::Utils::fill_region_syscolor(context, arguments.region, 0);
         return;
     }
-    PVNLib::FilterCategory* category = get_current_category();
+    PVNLib::FilterCategory* category = m_browser.get_current_category();
     if (category == nullptr || static_cast<std::uint32_t>(arguments.index) >= category->get_items_count(false))
         return;
-    const double scale = m_form->get_scale_factor();
+    const double scale = m_browser.m_form->get_scale_factor();
     const Controls::ControlRect& rect = arguments.item_rect;
-    const bool focused = m_library.list->is_focused();
+    const bool focused = list->is_focused();
     const auto [background, text, secondary] = ListRowColors::of(arguments.selected, focused);
     Controls::Utils::fill_rect(context, {rect.left, rect.top, rect.right, rect.bottom}, background);
     PVNLib::FilterCategoryItem* item = category->get_item(static_cast<std::uint32_t>(arguments.index));
@@ -481,15 +494,15 @@ void FilterBrowserForm::on_filter_list_draw_item(Controls::DrawItemEventArgs& ar
         const std::int32_t type = CategoryImages::row_type(*folder);
         const double top = std::floor((rect.top + rect.bottom) / 2) - 24;
         if (type != 0)
-            m_visual->get_thumbnail(type, scale).draw(context, {rect.left + 4, top, rect.left + 52, top + 48}, {0, 0});
+            m_browser.m_visual->get_thumbnail(type, scale).draw(context, {rect.left + 4, top, rect.left + 52, top + 48}, {0, 0});
         Controls::Utils::draw_text(context, folder->get_name(), {text_left, rect.top, rect.right - 4, rect.bottom},
-                                   m_visual->get_font(false, scale), text, 0x154);
+                                   m_browser.m_visual->get_font(false, scale), text, 0x154);
         return;
     }
     auto* filter = dynamic_cast<PVNLib::FilterInfo*>(item);
     if (filter == nullptr)
         throw Zelk::TypeCastError(L"A filter list row holds neither a category nor a filter.");
-    PVNLib::FilterStorage& storage = m_visual->get_filter_storage();
+    PVNLib::FilterStorage& storage = m_browser.m_visual->get_filter_storage();
     const bool is_new = storage.is_new_filter(filter);
     const PVNLib::FilterBinaryCache::Picture* thumbnail = nullptr;
     try
@@ -501,13 +514,13 @@ void FilterBrowserForm::on_filter_list_draw_item(Controls::DrawItemEventArgs& ar
         Zelk::Kernel::log_message(format(L"No thumbnail of %ls: %ls\n", filter->get_name().c_str(),
                                          error.get_message().c_str()));
     }
-    if (thumbnail == nullptr && m_library.thumbnails_storage)
+    if (thumbnail == nullptr && thumbnails_storage)
     {
         try
         {
             PVNLib::ensure_filter_loaded(*filter);
-            if (m_library.thumbnails_storage->add_filter(filter) && !m_library.thumbnails_storage->is_queue_empty())
-                m_library.thumbnails_renderer->update_rendering();
+            if (thumbnails_storage->add_filter(filter) && !thumbnails_storage->is_queue_empty())
+                thumbnails_renderer->update_rendering();
         }
         catch (const Zelk::Exception& error)
         {
@@ -519,37 +532,37 @@ void FilterBrowserForm::on_filter_list_draw_item(Controls::DrawItemEventArgs& ar
     std::int32_t badge = 0;
     if (category->get_type() == PVNLib::CATEGORY_SEARCH_RESULT)
         badge = FilterStorageVisual::BADGE_SEARCH;
-    m_visual->draw_filter_thumbnail(badge, thumbnail, context, rect.left + 2, rect.top + 2);
+    m_browser.m_visual->draw_filter_thumbnail(badge, thumbnail, context, rect.left + 2, rect.top + 2);
     const double middle = rect.top + (rect.bottom - rect.top) / 2;
     Controls::Utils::draw_text(context, filter->get_name(), {text_left, rect.top + 6, rect.right - 4, middle + 2},
-                               m_visual->get_font(is_new, scale), text, 0x154);
+                               m_browser.m_visual->get_font(is_new, scale), text, 0x154);
     Controls::Utils::draw_text(context, L"by " + filter->get_author(), {text_left, middle + 2, rect.right - 4, rect.bottom - 6},
-                               m_visual->get_small_font(scale), secondary, 0x154);
+                               m_browser.m_visual->get_small_font(scale), secondary, 0x154);
 }
 
-void FilterBrowserForm::on_filter_list_selection_changed(Controls::ControlNotificationEventArgs&)
+void BrowserLibraryColumn::on_filter_list_selection_changed(Controls::ControlNotificationEventArgs&)
 {
-    ++m_handled_events;
-    run_reporting_failure(*m_form, [&] {
-        if (m_library.filling_list)
+    ++m_browser.m_handled_events;
+    run_reporting_failure(*m_browser.m_form, [&] {
+        if (filling_list)
             return;
-        update_selection_state();
-        PVNLib::FilterCategoryItem* item = get_current_item();
+        m_browser.update_selection_state();
+        PVNLib::FilterCategoryItem* item = m_browser.get_current_item();
         if (item == nullptr)
             return;
-        PVNLib::FilterStorage& storage = m_visual->get_filter_storage();
+        PVNLib::FilterStorage& storage = m_browser.m_visual->get_filter_storage();
         // A folder row opens with Return, a double click or Ctrl+Down.
         auto* filter = dynamic_cast<PVNLib::FilterInfo*>(item);
         if (filter == nullptr)
             return;
-        select_filter(filter);
+        m_browser.select_filter(filter);
         if (storage.is_new_filter(filter))
             storage.set_new_filter(filter, false);
-        PVNLib::FilterCategory* category = get_current_category();
+        PVNLib::FilterCategory* category = m_browser.get_current_category();
         const std::uint32_t kind = category->get_type();
         if (kind != PVNLib::CATEGORY_RECENT && kind != PVNLib::CATEGORY_SEARCH_RESULT && kind != PVNLib::CATEGORY_SEARCH_ROOT)
             storage.set_position(category, filter);
-        m_library.tree->invalidate();
+        tree->invalidate();
     });
 }
 

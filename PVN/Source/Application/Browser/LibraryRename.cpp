@@ -32,13 +32,13 @@ namespace PVN
 
 using namespace BrowserFormParts;
 
-Controls::Edit* FilterBrowserForm::make_rename_edit(Controls::Control* parent)
+Controls::Edit* BrowserLibraryColumn::make_rename_edit(Controls::Control* parent)
 {
     Controls::EditOptions options;
     auto* edit = place(new Controls::Edit(parent, options), {0, 0, RENAME_WIDTH, RENAME_HEIGHT}, L | T, false);
     edit->set_max_length(100);
-    edit->key_down_event.set_handler(Zelk::Events::make_invoke_adapter(this, &FilterBrowserForm::on_rename_key));
-    edit->focus_event.set_handler(Zelk::Events::make_invoke_adapter(this, &FilterBrowserForm::on_rename_focus));
+    edit->key_down_event.set_handler(Zelk::Events::make_invoke_adapter(this, &BrowserLibraryColumn::on_rename_key));
+    edit->focus_event.set_handler(Zelk::Events::make_invoke_adapter(this, &BrowserLibraryColumn::on_rename_focus));
     return edit;
 }
 
@@ -48,7 +48,7 @@ bool FilterBrowserForm::start_tree_rename()
     auto* category = item != nullptr ? static_cast<PVNLib::FilterCategory*>(item->data) : nullptr;
     if (category == nullptr || !InPlaceRename::is_renamable_category(*category))
         return false;
-    end_rename(false);
+    m_library.end_rename(false);
     m_library.tree->model().ensure_visible(item);
     const double top = m_library.tree->model().get_item_top(item) -
                        m_library.tree->get_scroll_position(Controls::SCROLL_VERTICAL);
@@ -75,7 +75,7 @@ bool FilterBrowserForm::start_list_rename()
     if (item == nullptr || m_library.list->model().get_marked_indices().size() != 1 ||
         !InPlaceRename::is_renamable_row(*item, get_current_category()))
         return false;
-    end_rename(false);
+    m_library.end_rename(false);
     const int index = m_library.list->get_selected_index();
     m_library.list->model().ensure_visible(index);
     const double top =
@@ -95,45 +95,45 @@ bool FilterBrowserForm::start_list_rename()
     return true;
 }
 
-void FilterBrowserForm::end_rename(bool focus_window)
+void BrowserLibraryColumn::end_rename(bool focus_window)
 {
-    m_library.rename_target = nullptr;
+    rename_target = nullptr;
     // Hiding a focused edit moves the focus: that is no second commit.
-    for (Controls::Edit* edit : {m_library.tree_rename_edit, m_library.list_rename_edit})
+    for (Controls::Edit* edit : {tree_rename_edit, list_rename_edit})
     {
         edit->focus_event.set_suppressed(true);
         edit->set_visible(false);
         edit->focus_event.set_suppressed(false);
     }
     if (focus_window)
-        m_form->set_focus();
+        m_browser.m_form->set_focus();
 }
 
-void FilterBrowserForm::leave_rename(bool commit)
+void BrowserLibraryColumn::leave_rename(bool commit)
 {
-    if (m_library.rename_target == nullptr)
+    if (rename_target == nullptr)
         return;
-    for (Controls::Edit* edit : {m_library.tree_rename_edit, m_library.list_rename_edit})
+    for (Controls::Edit* edit : {tree_rename_edit, list_rename_edit})
         edit->focus_event.set_suppressed(true);
     Zelk::DeferredException deferred;
     if (commit)
         deferred.run([&] {
-            if (m_library.tree_rename_edit->is_visible())
-                commit_tree_rename();
+            if (tree_rename_edit->is_visible())
+                m_browser.commit_tree_rename();
             else
-                commit_list_rename(true);
+                m_browser.commit_list_rename(true);
         });
-    for (Controls::Edit* edit : {m_library.tree_rename_edit, m_library.list_rename_edit})
+    for (Controls::Edit* edit : {tree_rename_edit, list_rename_edit})
         edit->focus_event.set_suppressed(false);
     end_rename(true);
     deferred.raise_if_any();
 }
 
-void FilterBrowserForm::on_rename_key(Controls::KeyboardEventArgs& arguments)
+void BrowserLibraryColumn::on_rename_key(Controls::KeyboardEventArgs& arguments)
 {
-    ++m_handled_events;
-    run_reporting_failure(*m_form, [&] {
-        if (m_library.rename_target == nullptr)
+    ++m_browser.m_handled_events;
+    run_reporting_failure(*m_browser.m_form, [&] {
+        if (rename_target == nullptr)
             return;
         const std::int32_t key = arguments.event.key;
         if (key != ESCAPE_KEY && key != RETURN_KEY)
@@ -146,31 +146,31 @@ void FilterBrowserForm::on_rename_key(Controls::KeyboardEventArgs& arguments)
         deferred.run([&] {
             if (key == ESCAPE_KEY)
                 end_rename(true);
-            else if (edit == m_library.tree_rename_edit)
-                commit_tree_rename();
+            else if (edit == tree_rename_edit)
+                m_browser.commit_tree_rename();
             else
-                commit_list_rename(false);
+                m_browser.commit_list_rename(false);
         });
         edit->focus_event.set_suppressed(false);
         deferred.raise_if_any();
     });
 }
 
-void FilterBrowserForm::on_rename_focus(Controls::FocusEventArgs& arguments)
+void BrowserLibraryColumn::on_rename_focus(Controls::FocusEventArgs& arguments)
 {
-    ++m_handled_events;
-    run_reporting_failure(*m_form, [&] {
+    ++m_browser.m_handled_events;
+    run_reporting_failure(*m_browser.m_form, [&] {
         if (!arguments.event.focused)
             leave_rename(true);
     });
 }
 
-void FilterBrowserForm::on_rename_scrolled(Controls::ControlNotificationEventArgs& arguments)
+void BrowserLibraryColumn::on_rename_scrolled(Controls::ControlNotificationEventArgs& arguments)
 {
-    ++m_handled_events;
-    run_reporting_failure(*m_form, [&] {
-        const bool tree = arguments.sender == m_library.tree;
-        if ((tree ? m_library.tree_rename_edit : m_library.list_rename_edit)->is_visible())
+    ++m_browser.m_handled_events;
+    run_reporting_failure(*m_browser.m_form, [&] {
+        const bool from_tree = arguments.sender == tree;
+        if ((from_tree ? tree_rename_edit : list_rename_edit)->is_visible())
             leave_rename(true);
     });
 }
@@ -183,7 +183,7 @@ void FilterBrowserForm::commit_tree_rename()
     const std::wstring name = InPlaceRename::clean_name(m_library.tree_rename_edit->get_text());
     if (name == category->get_name())
     {
-        end_rename(true);
+        m_library.end_rename(true);
         return;
     }
     // A refused name (empty, a forbidden character, "." or "..", taken) is explained by the library; the edit
@@ -192,7 +192,7 @@ void FilterBrowserForm::commit_tree_rename()
     run_reporting_failure(*m_form, [&] { renamed = category->rename(name, m_visual->get_filter_storage()); });
     if (!renamed)
         return;
-    end_rename(true);
+    m_library.end_rename(true);
     if (Controls::TreeView::Item* entry = m_library.tree->model().find_item_by_data(category))
         entry->text = category->get_name();
     m_library.tree->invalidate();
@@ -211,7 +211,7 @@ void FilterBrowserForm::commit_list_rename(bool leaving)
             return;
         if (name == category->get_name())
         {
-            end_rename(true);
+            m_library.end_rename(true);
             return;
         }
         bool renamed = false;
@@ -221,7 +221,7 @@ void FilterBrowserForm::commit_list_rename(bool leaving)
             m_form->set_focus();
             return;
         }
-        end_rename(true);
+        m_library.end_rename(true);
         if (Controls::TreeView::Item* entry = m_library.tree->model().find_item_by_data(category))
             entry->text = category->get_name();
         m_library.tree->invalidate();
@@ -235,7 +235,7 @@ void FilterBrowserForm::commit_list_rename(bool leaving)
         return;
     if (name == filter->get_name())
     {
-        end_rename(!leaving);
+        m_library.end_rename(!leaving);
         return;
     }
     if (name.empty())
@@ -269,7 +269,7 @@ void FilterBrowserForm::commit_list_rename(bool leaving)
     }
     if (m_library.search && !is_project_folder)
         m_library.search->update_filters({former_key}, {PVNLib::FilterSearch::FilterSearchIndexer::get_filter_key(*filter)});
-    end_rename(!leaving);
+    m_library.end_rename(!leaving);
     fill_filter_list(filter);
     m_library.tree->invalidate();
     if (m_documents.active != nullptr && m_documents.active->get_filter() == filter)

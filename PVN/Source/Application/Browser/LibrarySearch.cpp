@@ -41,79 +41,79 @@ namespace PVN
 using Zelk::Strings::format;
 using namespace BrowserFormParts;
 
-void FilterBrowserForm::release_search_timers()
+void BrowserLibraryColumn::release_search_timers()
 {
-    if (m_library.search_timer)
-        m_library.search_timer->release();
-    m_library.search_timer.reset();
-    if (m_library.search_commit_timer)
-        m_library.search_commit_timer->release();
-    m_library.search_commit_timer.reset();
+    if (search_timer)
+        search_timer->release();
+    search_timer.reset();
+    if (search_commit_timer)
+        search_commit_timer->release();
+    search_commit_timer.reset();
 }
 
-void FilterBrowserForm::on_search_text_changed(Controls::ControlNotificationEventArgs&)
+void BrowserLibraryColumn::on_search_text_changed(Controls::ControlNotificationEventArgs&)
 {
-    ++m_handled_events;
+    ++m_browser.m_handled_events;
     release_search_timers();
     // An emptied field gives the list back to the category the search was started from.
-    if (Zelk::Strings::trim(m_library.search_edit->get_text()).empty() && !m_library.clearing_placeholder)
+    if (Zelk::Strings::trim(search_edit->get_text()).empty() && !clearing_placeholder)
     {
         leave_search_results();
         return;
     }
-    m_library.search_timer = std::make_unique<Controls::TimerWrapper>(m_form->get_handle(), SEARCH_TIMER_ID, SEARCH_PAUSE_MS);
-    m_library.search_timer->timer_event.set_handler(Zelk::Events::make_invoke_adapter(this, &FilterBrowserForm::on_search_timer));
-    m_library.search_commit_timer =
-        std::make_unique<Controls::TimerWrapper>(m_form->get_handle(), SEARCH_COMMIT_TIMER_ID, SEARCH_COMMIT_MS);
-    m_library.search_commit_timer->timer_event.set_handler(
-        Zelk::Events::make_invoke_adapter(this, &FilterBrowserForm::on_search_commit_timer));
+    search_timer = std::make_unique<Controls::TimerWrapper>(m_browser.m_form->get_handle(), SEARCH_TIMER_ID, SEARCH_PAUSE_MS);
+    search_timer->timer_event.set_handler(Zelk::Events::make_invoke_adapter(this, &BrowserLibraryColumn::on_search_timer));
+    search_commit_timer =
+        std::make_unique<Controls::TimerWrapper>(m_browser.m_form->get_handle(), SEARCH_COMMIT_TIMER_ID, SEARCH_COMMIT_MS);
+    search_commit_timer->timer_event.set_handler(
+        Zelk::Events::make_invoke_adapter(this, &BrowserLibraryColumn::on_search_commit_timer));
 }
 
-void FilterBrowserForm::on_search_timer(Controls::TimerEventArgs&)
+void BrowserLibraryColumn::on_search_timer(Controls::TimerEventArgs&)
 {
-    ++m_handled_events;
-    if (m_library.search_timer)
-        m_library.search_timer->release();
-    m_library.search_timer.reset();
-    start_filter_search(m_library.search_edit->get_text(), 0);
+    ++m_browser.m_handled_events;
+    if (search_timer)
+        search_timer->release();
+    search_timer.reset();
+    m_browser.start_filter_search(search_edit->get_text(), 0);
 }
 
-void FilterBrowserForm::on_search_commit_timer(Controls::TimerEventArgs&)
+void BrowserLibraryColumn::on_search_commit_timer(Controls::TimerEventArgs&)
 {
-    ++m_handled_events;
-    if (m_library.search_commit_timer)
-        m_library.search_commit_timer->release();
-    m_library.search_commit_timer.reset();
+    ++m_browser.m_handled_events;
+    if (search_commit_timer)
+        search_commit_timer->release();
+    search_commit_timer.reset();
     consolidate_searches();
 }
 
-void FilterBrowserForm::consolidate_searches()
+void BrowserLibraryColumn::consolidate_searches()
 {
-    auto* searches = dynamic_cast<PVNLib::FilterCategorySearchRoot*>(m_visual->get_filter_storage().get_search_root());
+    auto* searches = dynamic_cast<PVNLib::FilterCategorySearchRoot*>(m_browser.m_visual->get_filter_storage().get_search_root());
     if (searches == nullptr || !searches->finish_search())
         return;
     // An older search of the same text went: the tree loses its entry.
-    PVNLib::FilterCategory* selected = get_current_category();
-    rebuild_category_tree();
-    m_library.tree->model().select_item(nullptr);
+    PVNLib::FilterCategory* selected = m_browser.get_current_category();
+    m_browser.rebuild_category_tree();
+    tree->model().select_item(nullptr);
     if (selected != nullptr)
-        select_category(selected);
+        m_browser.select_category(selected);
 }
 
-void FilterBrowserForm::leave_search_results()
+void BrowserLibraryColumn::leave_search_results()
 {
-    PVNLib::FilterCategory* category = get_current_category();
+    PVNLib::FilterCategory* category = m_browser.get_current_category();
     if (category == nullptr || category->get_type() != PVNLib::CATEGORY_SEARCH_RESULT)
         return;
-    PVNLib::FilterCategory* before = m_library.category_before_search;
-    m_library.category_before_search = nullptr;
-    if (before == nullptr || !select_category(before))
-        select_category(get_first_start_category());
+    PVNLib::FilterCategory* before = category_before_search;
+    category_before_search = nullptr;
+    if (before == nullptr || !m_browser.select_category(before))
+        m_browser.select_category(m_browser.get_first_start_category());
 }
 
-void FilterBrowserForm::on_search_key_down(Controls::KeyboardEventArgs& arguments)
+void BrowserLibraryColumn::on_search_key_down(Controls::KeyboardEventArgs& arguments)
 {
-    ++m_handled_events;
+    ++m_browser.m_handled_events;
     if (arguments.event.key != RETURN_KEY)
         return;
     auto* edit = dynamic_cast<Controls::Edit*>(arguments.sender);
@@ -121,44 +121,44 @@ void FilterBrowserForm::on_search_key_down(Controls::KeyboardEventArgs& argument
         throw Zelk::RuntimeError(L"Unexpected sender control type.");
     edit->select_all(true);
     release_search_timers();
-    start_filter_search(edit->get_text(), 1);
+    m_browser.start_filter_search(edit->get_text(), 1);
     arguments.event.propagate = false;
     arguments.event.set_handled();
 }
 
-void FilterBrowserForm::on_search_focus(Controls::FocusEventArgs& arguments)
+void BrowserLibraryColumn::on_search_focus(Controls::FocusEventArgs& arguments)
 {
-    ++m_handled_events;
-    const std::wstring text = Zelk::Strings::trim(m_library.search_edit->get_text());
+    ++m_browser.m_handled_events;
+    const std::wstring text = Zelk::Strings::trim(search_edit->get_text());
     if (arguments.event.focused)
     {
-        if (text == SEARCH_PLACEHOLDER)
+        if (text == FilterBrowserForm::SEARCH_PLACEHOLDER)
         {
             // The placeholder going is no emptied search.
-            m_library.clearing_placeholder = true;
-            m_library.search_edit->set_text(L"");
-            m_library.clearing_placeholder = false;
+            clearing_placeholder = true;
+            search_edit->set_text(L"");
+            clearing_placeholder = false;
         }
         return;
     }
     // A text typed and left before the pause in typing ran its search is searched now; a search result
     // still open is kept as it stands.
-    const bool typed = m_library.search_timer != nullptr;
+    const bool typed = search_timer != nullptr;
     release_search_timers();
-    auto* searches = dynamic_cast<PVNLib::FilterCategorySearchRoot*>(m_visual->get_filter_storage().get_search_root());
-    PVNLib::FilterCategory* category = get_current_category();
+    auto* searches = dynamic_cast<PVNLib::FilterCategorySearchRoot*>(m_browser.m_visual->get_filter_storage().get_search_root());
+    PVNLib::FilterCategory* category = m_browser.get_current_category();
     if (typed && !text.empty())
-        start_filter_search(m_library.search_edit->get_text(), 1);
+        m_browser.start_filter_search(search_edit->get_text(), 1);
     else if (searches != nullptr && searches->get_open_search() != nullptr && category != nullptr &&
              category->get_type() == PVNLib::CATEGORY_SEARCH_RESULT)
-        start_filter_search(searches->get_open_search()->get_text(), 1);
+        m_browser.start_filter_search(searches->get_open_search()->get_text(), 1);
     if (text.empty())
-        m_library.search_edit->set_text(SEARCH_PLACEHOLDER);
+        search_edit->set_text(FilterBrowserForm::SEARCH_PLACEHOLDER);
 }
 
 void FilterBrowserForm::start_filter_search(const std::wstring& text, std::int32_t request_kind)
 {
-    if (text.empty() || text == SEARCH_PLACEHOLDER || !m_library.search)
+    if (text.empty() || text == FilterBrowserForm::SEARCH_PLACEHOLDER || !m_library.search)
         return;
     m_library.search->get_environment()->post_event(
         BrowserSearchStart({text}, &LocalApplication::get_instance().get_environment(), request_kind));
@@ -204,9 +204,9 @@ void FilterBrowserForm::create_thumbnail_renderer()
     m_library.thumbnails_storage = std::make_unique<FilterThumbnailsRenderingStorage>(m_library.visible_filters.get());
     m_library.thumbnails_renderer->set_rendering_storage(m_library.thumbnails_storage.get());
     m_library.thumbnails_renderer->m_render_complete_event.subscribe(
-        Zelk::Events::make_invoke_adapter(this, &FilterBrowserForm::on_thumbnail_rendered));
+        Zelk::Events::make_invoke_adapter(&m_library, &BrowserLibraryColumn::on_thumbnail_rendered));
     m_library.thumbnails_renderer->m_render_exception_event.subscribe(
-        Zelk::Events::make_invoke_adapter(this, &FilterBrowserForm::on_thumbnail_failed));
+        Zelk::Events::make_invoke_adapter(&m_library, &BrowserLibraryColumn::on_thumbnail_failed));
 }
 
 void FilterBrowserForm::drop_thumbnail_work()
@@ -221,46 +221,46 @@ void FilterBrowserForm::drop_thumbnail_work()
     }
 }
 
-void FilterBrowserForm::on_thumbnail_rendered(PVNLib::RenderCompleteEventArgs& arguments)
+void BrowserLibraryColumn::on_thumbnail_rendered(PVNLib::RenderCompleteEventArgs& arguments)
 {
-    ++m_handled_events;
+    ++m_browser.m_handled_events;
     if (arguments.item.filter == nullptr)
         throw Zelk::StateError(L"Missing filter info in preview rendering complete event.");
     if (arguments.result != 0)
         return;
-    const PVNLib::RenderingBlock* block = m_library.thumbnails_storage->get_block();
+    const PVNLib::RenderingBlock* block = thumbnails_storage->get_block();
     if (block == nullptr)
         return;
-    m_visual->get_filter_storage().set_filter_thumbnail(*arguments.item.filter, PVN::compose_filter_thumbnail(*block),
+    m_browser.m_visual->get_filter_storage().set_filter_thumbnail(*arguments.item.filter, PVN::compose_filter_thumbnail(*block),
                                                         false);
     repaint_filter_row(arguments.item.filter);
     // The artboard's filter box draws the same thumbnail.
-    if (m_import.filter_preview != nullptr && m_import.filter_panel->is_visible())
-        m_import.filter_preview->invalidate();
+    if (m_browser.m_import.filter_preview != nullptr && m_browser.m_import.filter_panel->is_visible())
+        m_browser.m_import.filter_preview->invalidate();
 }
 
-void FilterBrowserForm::on_thumbnail_failed(PVNLib::RenderExceptionEventArgs& arguments)
+void BrowserLibraryColumn::on_thumbnail_failed(PVNLib::RenderExceptionEventArgs& arguments)
 {
-    ++m_handled_events;
+    ++m_browser.m_handled_events;
     if (dynamic_cast<const PVNLib::RenderWorkflowException*>(&arguments.exception) == nullptr)
     {
         Zelk::Kernel::handle_caught_exception(arguments.exception);
         return;
     }
     PVNLib::FilterInfo* filter = arguments.item.filter;
-    PVNLib::FilterCategory* category = get_current_category();
+    PVNLib::FilterCategory* category = m_browser.get_current_category();
     if (category == nullptr)
         throw Zelk::StateError(L"Could not get active category index.");
     if (filter == nullptr || !category->contains(filter, false))
         return;
-    auto picture = std::make_unique<PVNLib::FilterBinaryCache::Picture>(m_visual->get_error_filter_thumbnail(1));
-    m_visual->get_filter_storage().set_filter_thumbnail(*filter, std::move(picture), false);
+    auto picture = std::make_unique<PVNLib::FilterBinaryCache::Picture>(m_browser.m_visual->get_error_filter_thumbnail(1));
+    m_browser.m_visual->get_filter_storage().set_filter_thumbnail(*filter, std::move(picture), false);
     repaint_filter_row(filter);
 }
 
-void FilterBrowserForm::repaint_filter_row(const PVNLib::FilterInfo*)
+void BrowserLibraryColumn::repaint_filter_row(const PVNLib::FilterInfo*)
 {
-    m_library.list->invalidate();
+    list->invalidate();
 }
 
 } // namespace PVN

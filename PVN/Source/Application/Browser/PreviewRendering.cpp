@@ -136,7 +136,7 @@ void FilterBrowserForm::select_filter(PVNLib::FilterInfo* filter)
     const ArtboardFilterState* session =
         find_filter_session(*m_documents.active, m_visual->get_filter_storage(), m_documents.sessions);
     if (session == nullptr)
-        report_missing_environments(*filter);
+        m_documents.report_missing_environments(*filter);
     PVNLib::Preset stored;
     PVNLib::Preset* preset = &filter->get_preset(0);
     if (session != nullptr)
@@ -154,7 +154,7 @@ void FilterBrowserForm::select_filter(PVNLib::FilterInfo* filter)
     }
     catch (const Zelk::RuntimeError& error)
     {
-        refuse_filter(*filter, error.get_message());
+        m_documents.refuse_filter(*filter, error.get_message());
         return;
     }
     // The offered channels are filled once per channels set; the session's or the preset's channel is chosen and
@@ -194,7 +194,7 @@ void FilterBrowserForm::select_filter(PVNLib::FilterInfo* filter)
         m_documents.view->refresh_current_preview();
         m_documents.view->find_view(m_documents.active)->get_preview()->zoom_to_fit();
     }
-    rebuild_channel_controls();
+    m_documents.rebuild_channel_controls();
     update_caption();
     show_about(filter);
     if (auto* library = dynamic_cast<PVNLib::LibraryFilterInfo*>(filter))
@@ -228,18 +228,18 @@ bool FilterBrowserForm::are_thumbnails_stopping() const
     return m_library.thumbnails_renderer && m_library.thumbnails_renderer->is_stop_pending();
 }
 
-void FilterBrowserForm::refuse_filter(PVNLib::FilterInfo& filter, const std::wstring& reason)
+void BrowserDocumentsArea::refuse_filter(PVNLib::FilterInfo& filter, const std::wstring& reason)
 {
-    leave_filter();
-    m_visual->get_filter_storage().set_filter_thumbnail(
-        filter, std::make_unique<PVNLib::FilterBinaryCache::Picture>(m_visual->get_error_filter_thumbnail(1)), false);
-    repaint_filter_row(&filter);
-    m_documents.show_border_check->set_enabled(false);
+    m_browser.leave_filter();
+    m_browser.m_visual->get_filter_storage().set_filter_thumbnail(
+        filter, std::make_unique<PVNLib::FilterBinaryCache::Picture>(m_browser.m_visual->get_error_filter_thumbnail(1)), false);
+    m_browser.m_library.repaint_filter_row(&filter);
+    show_border_check->set_enabled(false);
     rebuild_channel_controls();
-    update_caption();
-    update_commands();
+    m_browser.update_caption();
+    m_browser.update_commands();
     say(L"filter refused: " + filter.get_name() + L": " + reason);
-    show_message_box(m_form->get_handle(), reason, 0, 1, 0, 1);
+    show_message_box(m_browser.m_form->get_handle(), reason, 0, 1, 0, 1);
 }
 
 // With `keep_renderer` the document keeps its rendering manager for the filter chosen next: releasing it would
@@ -290,43 +290,43 @@ void FilterBrowserForm::leave_filter(bool keep_renderer)
     deferred.raise_if_any();
 }
 
-void FilterBrowserForm::store_filter_session()
+void BrowserDocumentsArea::store_filter_session()
 {
-    if (m_documents.active != nullptr)
-        PVN::store_filter_session(*m_documents.active, m_visual->get_filter_storage(), m_documents.sessions);
+    if (active != nullptr)
+        PVN::store_filter_session(*active, m_browser.m_visual->get_filter_storage(), sessions);
 }
 
-void FilterBrowserForm::note_filter_use()
+void BrowserDocumentsArea::note_filter_use()
 {
     // The storage keeps project filters out of Recent itself.
-    if (m_documents.active != nullptr && m_documents.active->get_filter() != nullptr)
-        m_visual->get_filter_storage().add_to_recent(m_documents.active->get_filter());
+    if (active != nullptr && active->get_filter() != nullptr)
+        m_browser.m_visual->get_filter_storage().add_to_recent(active->get_filter());
 }
 
-void FilterBrowserForm::on_filter_images_loaded(DocumentViewPresetImagesLoadingCompleteEventArgs&)
+void BrowserDocumentsArea::on_filter_images_loaded(DocumentViewPresetImagesLoadingCompleteEventArgs&)
 {
-    ++m_handled_events;
-    if (m_documents.active == nullptr || m_documents.active->get_filter() == nullptr)
+    ++m_browser.m_handled_events;
+    if (active == nullptr || active->get_filter() == nullptr)
         throw Zelk::StateError(L"Cached filter info is not set");
-    if (m_control_dialogs.preset_loading)
-        return on_preset_images_loaded();
-    if (m_side.controls_slot != nullptr)
+    if (m_browser.m_control_dialogs.preset_loading)
+        return m_browser.m_control_dialogs.on_preset_images_loaded();
+    if (m_browser.m_side.controls_slot != nullptr)
     {
-        m_side.filter_controls->set_controls_visible(true);
-        m_side.lighting->set_elements_visible(true);
+        m_browser.m_side.filter_controls->set_controls_visible(true);
+        m_browser.m_side.lighting->set_elements_visible(true);
     }
     apply_filter_locks();
-    if (m_library.thumbnails_storage && !m_library.thumbnails_storage->is_queue_empty())
-        m_library.thumbnails_renderer->update_rendering();
-    restart_preview();
+    if (m_browser.m_library.thumbnails_storage && !m_browser.m_library.thumbnails_storage->is_queue_empty())
+        m_browser.m_library.thumbnails_renderer->update_rendering();
+    m_browser.restart_preview();
 }
 
-void FilterBrowserForm::apply_filter_locks()
+void BrowserDocumentsArea::apply_filter_locks()
 {
-    if (!is_render_ready() || m_documents.active->get_filter() == nullptr)
+    if (!is_render_ready() || active->get_filter() == nullptr)
         return;
-    PVNLib::FilterInfo& filter = *m_documents.active->get_filter();
-    PVNLib::ComponentManager& components = m_documents.active->get_rendering_manager()->get_component_manager();
+    PVNLib::FilterInfo& filter = *active->get_filter();
+    PVNLib::ComponentManager& components = active->get_rendering_manager()->get_component_manager();
     // A downloaded filter's author's locks first, then the user's own.
     if (auto* library = dynamic_cast<PVNLib::LibraryFilterInfo*>(&filter))
     {
@@ -338,11 +338,11 @@ void FilterBrowserForm::apply_filter_locks()
     filter.get_locks().take_from_components(components);
     // The Settings page was filled before the locks were known: its toggles and what is left to randomize follow
     // them now.
-    if (m_side.filter_controls && m_side.controls_slot == m_documents.active->get_rendering_manager())
-        m_side.filter_controls->apply_locks(filter.get_locks());
+    if (m_browser.m_side.filter_controls && m_browser.m_side.controls_slot == active->get_rendering_manager())
+        m_browser.m_side.filter_controls->apply_locks(filter.get_locks());
 }
 
-void FilterBrowserForm::report_missing_environments(const PVNLib::FilterInfo& filter)
+void BrowserDocumentsArea::report_missing_environments(const PVNLib::FilterInfo& filter)
 {
     LocalApplication& application = LocalApplication::get_instance();
     if (!application.get_preferences().get_check_missed_environments())
@@ -350,7 +350,7 @@ void FilterBrowserForm::report_missing_environments(const PVNLib::FilterInfo& fi
     const std::set<std::wstring> missing = filter.get_missing_environments(application.get_environment_storage());
     if (missing.empty())
         return;
-    show_message_box(m_form->get_handle(),
+    show_message_box(m_browser.m_form->get_handle(),
                      format(L"Lighting environment '%ls' is missing. A default lighting environment will be used.",
                             missing.begin()->c_str()),
                      0, 2, 0, 1);
@@ -358,7 +358,7 @@ void FilterBrowserForm::report_missing_environments(const PVNLib::FilterInfo& fi
 
 void FilterBrowserForm::restart_preview()
 {
-    if (!is_render_ready())
+    if (!m_documents.is_render_ready())
         return;
     PVNLib::RenderingManager& manager = *m_documents.active->get_rendering_manager();
     m_documents.preview_complete = false;
@@ -371,30 +371,30 @@ std::int32_t FilterBrowserForm::get_render_progress() const
     return m_documents.render_strip->get_progress();
 }
 
-void FilterBrowserForm::on_render_progress(DocumentViewProgressEventArgs& arguments)
+void BrowserDocumentsArea::on_render_progress(DocumentViewProgressEventArgs& arguments)
 {
-    ++m_handled_events;
-    on_export_render_progress();
-    if (arguments.view == nullptr || arguments.view->get_document() != m_documents.active)
+    ++m_browser.m_handled_events;
+    m_browser.m_control_dialogs.on_export_render_progress();
+    if (arguments.view == nullptr || arguments.view->get_document() != active)
         return;
-    m_documents.render_strip->set_progress(arguments.percent);
-    on_save_render_progress(arguments.finished);
+    render_strip->set_progress(arguments.percent);
+    m_browser.m_images.on_save_render_progress(arguments.finished);
     // The artboard's row shows the thumbnail its tab takes from the finished picture.
-    if (arguments.finished && m_documents.active->get_artboard() != nullptr)
-        m_frame.artboards_list->invalidate();
-    if (arguments.finished && m_documents.active->get_rendering_manager()->is_rendering_complete() && !m_documents.preview_complete)
+    if (arguments.finished && active->get_artboard() != nullptr)
+        m_browser.m_frame.artboards_list->invalidate();
+    if (arguments.finished && active->get_rendering_manager()->is_rendering_complete() && !preview_complete)
     {
-        m_documents.preview_complete = true;
-        if (m_library.thumbnails_storage && !m_library.thumbnails_storage->is_queue_empty())
-            m_library.thumbnails_renderer->update_rendering();
-        say(L"preview rendered: " + (m_documents.active->get_filter() != nullptr ? m_documents.active->get_filter()->get_name()
+        preview_complete = true;
+        if (m_browser.m_library.thumbnails_storage && !m_browser.m_library.thumbnails_storage->is_queue_empty())
+            m_browser.m_library.thumbnails_renderer->update_rendering();
+        say(L"preview rendered: " + (active->get_filter() != nullptr ? active->get_filter()->get_name()
                                                                           : std::wstring()));
     }
 }
 
-void FilterBrowserForm::apply_preset_channel(const PVNLib::Preset& preset)
+void BrowserDocumentsArea::apply_preset_channel(const PVNLib::Preset& preset)
 {
-    Document& document = *m_documents.active;
+    Document& document = *active;
     PVNLib::RenderingManager& manager = *document.get_rendering_manager();
     Document::ChannelSet& entry = current_channel_set(document);
     fill_offered_channels(document, entry);
@@ -412,23 +412,23 @@ void FilterBrowserForm::apply_preset_channel(const PVNLib::Preset& preset)
         document.get_preview_storage()->set_export_channels(entry.mask);
 }
 
-bool FilterBrowserForm::preset_needs_other_preview_image(const std::wstring& preset_image) const
+bool BrowserDocumentsArea::preset_needs_other_preview_image(const std::wstring& preset_image) const
 {
-    if (m_documents.active == nullptr || !LocalApplication::get_instance().get_data_exchange().is_local())
+    if (active == nullptr || !LocalApplication::get_instance().get_data_exchange().is_local())
         return false;
-    const std::wstring& shown = m_documents.active->get_standard_image_id();
+    const std::wstring& shown = active->get_standard_image_id();
     return !shown.empty() && is_standard_image(shown) && preset_image != shown;
 }
 
-void FilterBrowserForm::rebuild_channel_controls()
+void BrowserDocumentsArea::rebuild_channel_controls()
 {
-    m_documents.render_strip->hide();
-    m_documents.offered_channels.clear();
+    render_strip->hide();
+    offered_channels.clear();
     if (!is_render_ready())
         return;
     PVNLib::ExportRenderingInfo::ChannelList channels;
-    m_documents.active->get_rendering_manager()->get_export_channels(channels);
-    const Document::ChannelSet& entry = current_channel_set(*m_documents.active);
+    active->get_rendering_manager()->get_export_channels(channels);
+    const Document::ChannelSet& entry = current_channel_set(*active);
     std::vector<BrowserRenderStrip::Channel> offered;
     std::size_t selected = 0;
     for (const auto& [mask, info] : channels)
@@ -437,23 +437,23 @@ void FilterBrowserForm::rebuild_channel_controls()
             continue;
         if (mask == entry.current)
             selected = offered.size();
-        m_documents.offered_channels.push_back(mask);
+        offered_channels.push_back(mask);
         offered.push_back({info.DisplayName, info.AdditionalInfo.empty() ? info.DisplayName : info.AdditionalInfo});
     }
-    m_documents.render_strip->show_channels(offered, selected);
-    layout_render_strip(true);
-    if (DocumentView* view = m_documents.view->find_view(m_documents.active))
+    render_strip->show_channels(offered, selected);
+    m_browser.layout_render_strip(true);
+    if (DocumentView* view = this->view->find_view(active))
         view->get_preview()->set_channels(entry.mask, entry.current,
-                                          channel_name(*m_documents.active->get_rendering_manager(), entry.current));
+                                          channel_name(*active->get_rendering_manager(), entry.current));
 }
 
-void FilterBrowserForm::on_channel_chosen(std::size_t position)
+void BrowserDocumentsArea::on_channel_chosen(std::size_t position)
 {
-    ++m_handled_events;
-    run_reporting_failure(*m_form, [&] {
-        probe_work(L"channel chosen");
-        if (is_render_ready() && position < m_documents.offered_channels.size())
-            select_render_channel(m_documents.offered_channels[position], true);
+    ++m_browser.m_handled_events;
+    run_reporting_failure(*m_browser.m_form, [&] {
+        m_browser.probe_work(L"channel chosen");
+        if (is_render_ready() && position < offered_channels.size())
+            m_browser.select_render_channel(offered_channels[position], true);
     });
 }
 
@@ -468,7 +468,7 @@ void FilterBrowserForm::on_channels_button(Controls::ControlNotificationEventArg
 
 void FilterBrowserForm::select_render_channel(std::uint64_t channel, bool)
 {
-    if (!is_render_ready())
+    if (!m_documents.is_render_ready())
         return;
     const std::size_t set = static_cast<std::size_t>(m_documents.active->get_channels_settings().set);
     Document::ChannelSet& entry = m_documents.active->get_channel_sets().at(set);
@@ -478,7 +478,7 @@ void FilterBrowserForm::select_render_channel(std::uint64_t channel, bool)
     const bool offered = (entry.mask & channel) == channel;
     entry.current = channel;
     entry.mask |= channel;
-    note_filter_use();
+    m_documents.note_filter_use();
     DocumentView* view = m_documents.view->find_view(m_documents.active);
     if (!offered)
     {
@@ -495,14 +495,14 @@ void FilterBrowserForm::select_render_channel(std::uint64_t channel, bool)
     }
     else
     {
-        rebuild_channel_controls();
+        m_documents.rebuild_channel_controls();
         restart_preview();
     }
 }
 
 void FilterBrowserForm::configure_channels()
 {
-    if (!is_render_ready())
+    if (!m_documents.is_render_ready())
         return;
     PVNLib::RenderingSettings::ChannelsSettings settings = m_documents.active->get_channels_settings();
     const Document::ChannelSet& current = m_documents.active->get_channel_sets().at(static_cast<std::size_t>(settings.set));
@@ -520,12 +520,12 @@ void FilterBrowserForm::configure_channels()
         entry.mask = mask;
         entry.current = active;
         entry.initialised = true;
-        store_filter_session();
-        note_filter_use();
+        m_documents.store_filter_session();
+        m_documents.note_filter_use();
         m_documents.active->get_preview_storage()->set_export_channels(mask);
         if (DocumentView* view = m_documents.view->find_view(m_documents.active))
             view->get_preview()->set_channels(mask, active, channel_name(manager, active));
-        rebuild_channel_controls();
+        m_documents.rebuild_channel_controls();
         restart_preview();
     });
     deferred.run([&] { dialog.release(); });
@@ -544,14 +544,14 @@ void FilterBrowserForm::reset_sampling_settings(PVNLib::RenderingContext& contro
     controls_context.set_settings(settings);
 }
 
-bool FilterBrowserForm::is_render_ready() const
+bool BrowserDocumentsArea::is_render_ready() const
 {
-    return !m_documents.no_documents && m_documents.active != nullptr && m_documents.active->is_render_ready();
+    return !no_documents && active != nullptr && active->is_render_ready();
 }
 
-bool FilterBrowserForm::write_settings(const PVNLib::RenderingSettings& settings)
+bool BrowserDocumentsArea::write_settings(const PVNLib::RenderingSettings& settings)
 {
-    PVNLib::RenderingManager& manager = *m_documents.active->get_rendering_manager();
+    PVNLib::RenderingManager& manager = *active->get_rendering_manager();
     if (same_rendering_settings(manager.get_settings(false), settings))
         return false;
     manager.set_settings(settings);
@@ -576,7 +576,7 @@ void FilterBrowserForm::update_preview_size()
     check_menu_item(decision.reduced ? Ids::PREVIEW_REDUCED : Ids::PREVIEW_ACTUAL, true);
 }
 
-void FilterBrowserForm::set_preview_reduced(Document& document, bool reduced)
+void BrowserImagesArea::set_preview_reduced(Document& document, bool reduced)
 {
     PVNLib::DataExchange* exchange = document.get_data_exchange();
     if (exchange == nullptr)
@@ -599,15 +599,15 @@ void FilterBrowserForm::set_preview_reduced(Document& document, bool reduced)
         manager->set_settings(settings);
         // A new preview storage takes result caches of the new size.
         if (document.get_preview_storage() != nullptr)
-            if (DocumentView* view = m_documents.view->find_view(&document))
+            if (DocumentView* view = m_browser.m_documents.view->find_view(&document))
                 view->prepare_rendering(LocalApplication::get_instance().get_options().get_progressive_passes());
     }
-    m_documents.view->update_preview_size_notices();
-    if (&document == m_documents.active)
-        m_documents.view->refresh_current_preview();
-    else if (DocumentView* view = m_documents.view->find_view(&document))
+    m_browser.m_documents.view->update_preview_size_notices();
+    if (&document == m_browser.m_documents.active)
+        m_browser.m_documents.view->refresh_current_preview();
+    else if (DocumentView* view = m_browser.m_documents.view->find_view(&document))
         // A tab in the background renders at the new size as well (an export switches every tab of its run).
-        m_documents.view->refresh_preview(*view);
+        m_browser.m_documents.view->refresh_preview(*view);
 }
 
 } // namespace PVN

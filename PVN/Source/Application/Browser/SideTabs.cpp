@@ -47,7 +47,7 @@ void FilterBrowserForm::build_side_tabs()
     const Controls::ControlRect content{0, 0, COLUMN_WIDTH, help_bounds.top - 6};
     const auto add_help = [&](Controls::Control* page, const wchar_t* text) {
         Controls::LinkLabel* help = make_link(page, text, help_bounds, L | B);
-        help->click_event.set_handler(Zelk::Events::make_invoke_adapter(this, &FilterBrowserForm::on_help_link));
+        help->click_event.set_handler(Zelk::Events::make_invoke_adapter(&m_documents, &BrowserDocumentsArea::on_help_link));
     };
 
     m_side.presets_panel = make_panel(m_side.tabs, page_bounds, L | T | R | B);
@@ -60,7 +60,7 @@ void FilterBrowserForm::build_side_tabs()
 
     m_side.settings_panel = make_panel(m_side.tabs, page_bounds, L | T | R | B);
     m_side.filter_controls = std::make_unique<FilterControls>(m_form.get(), this);
-    bind_filter_controls();
+    m_control_dialogs.bind_filter_controls();
     m_side.filter_controls->attach(m_side.settings_panel);
     m_side.filter_controls->set_message(L"The settings are unavailable while\nimages are being loaded.");
     add_help(m_side.settings_panel, L"Help: Settings");
@@ -71,7 +71,7 @@ void FilterBrowserForm::build_side_tabs()
     m_side.lighting->arrange(content);
     m_side.lighting->set_unavailable_text(L"The lighting settings are unavailable while\nimages are being loaded.");
     m_side.lighting->m_on_change.set_handler(
-        Zelk::Events::make_invoke_adapter(this, &FilterBrowserForm::on_lighting_changed));
+        Zelk::Events::make_invoke_adapter(&m_documents, &BrowserDocumentsArea::on_lighting_changed));
     m_side.lighting->set_anchors(L | T | R | B);
     m_side.lighting->set_visible(true);
     add_help(m_side.lighting_panel, L"Help: Lighting");
@@ -85,7 +85,7 @@ void FilterBrowserForm::build_side_tabs()
     add_help(m_side.about_panel, L"Help: About");
     m_side.tabs->add_tab(L"About", m_side.about_panel, true);
     m_side.tabs->select_tab(m_side.about_panel);
-    bind_side_panels();
+    m_control_dialogs.bind_side_panels();
 }
 
 void FilterBrowserForm::show_side_pages(PVNLib::FilterInfo* filter)
@@ -94,14 +94,14 @@ void FilterBrowserForm::show_side_pages(PVNLib::FilterInfo* filter)
         return;
     FilterControls& controls = *m_side.filter_controls;
     controls.stop_thumbnails();
-    const bool ready = filter != nullptr && is_render_ready() && m_documents.images != nullptr;
+    const bool ready = filter != nullptr && m_documents.is_render_ready() && m_documents.images != nullptr;
     if (m_documents.render_strip)
     {
         // The Draft Mode button acts on a document that renders a filter.
         Controls::PushButton& draft = m_documents.render_strip->get_draft_mode_button();
         if (draft.click_event.get_handler() == nullptr)
             draft.click_event.set_handler(
-                Zelk::Events::make_invoke_adapter(this, &FilterBrowserForm::on_draft_mode_clicked));
+                Zelk::Events::make_invoke_adapter(&m_control_dialogs, &BrowserControlsArea::on_draft_mode_clicked));
         draft.set_enabled(ready);
         draft.set_down(ready && m_documents.active->is_draft_mode());
     }
@@ -125,7 +125,7 @@ void FilterBrowserForm::show_side_pages(PVNLib::FilterInfo* filter)
     controls.apply_locks(filter->get_locks());
     controls.arrange_rows(*filter);
     controls.refresh_values(true);
-    update_settings_controls();
+    m_control_dialogs.update_settings_controls();
     controls.set_controls_visible(true);
     if (const auto* root = dynamic_cast<const PVNLib::RootComponent*>(&manager.get_component_manager().get_root_map()))
     {
@@ -205,9 +205,9 @@ void FilterBrowserForm::show_about(PVNLib::FilterInfo* filter)
     show_side_pages(filter);
 }
 
-void FilterBrowserForm::on_help_link(Controls::ControlNotificationEventArgs& arguments)
+void BrowserDocumentsArea::on_help_link(Controls::ControlNotificationEventArgs& arguments)
 {
-    ++m_handled_events;
+    ++m_browser.m_handled_events;
     // Each page's link opens the page's own topic.
     static const std::pair<const wchar_t*, std::int32_t> topics[] = {
         {L"Help: Presets", 1}, {L"Help: Settings", 2}, {L"Help: Lighting", 3}, {L"Help: About", 4}};
@@ -215,30 +215,30 @@ void FilterBrowserForm::on_help_link(Controls::ControlNotificationEventArgs& arg
     for (const auto& [caption, topic] : topics)
         if (text == caption)
         {
-            LocalApplication::get_instance().get_help_manager().show_help(m_form.get(), topic, L"", L"");
+            LocalApplication::get_instance().get_help_manager().show_help(m_browser.m_form.get(), topic, L"", L"");
             return;
         }
-    show_help();
+    m_browser.show_help();
 }
 
-void FilterBrowserForm::on_lighting_changed(Controls::ControlNotificationEventArgs&)
+void BrowserDocumentsArea::on_lighting_changed(Controls::ControlNotificationEventArgs&)
 {
-    ++m_handled_events;
-    check_filter_loaded();
-    PVNLib::RenderingManager& manager = *m_documents.active->get_rendering_manager();
+    ++m_browser.m_handled_events;
+    m_browser.m_control_dialogs.check_filter_loaded();
+    PVNLib::RenderingManager& manager = *active->get_rendering_manager();
     auto* root = dynamic_cast<PVNLib::RootComponent*>(&manager.get_component_manager().get_root_map());
     if (root == nullptr)
         return;
     PVNLib::LightingSettings settings = root->get_lighting_settings();
-    m_side.lighting->get_lighting_settings(settings);
+    m_browser.m_side.lighting->get_lighting_settings(settings);
     // Equal settings leave the preview as it is.
     if (settings == root->get_lighting_settings())
         return;
     manager.stop_rendering();
     root->set_lighting_settings(settings);
     manager.restart_rendering();
-    if (m_side.filter_controls)
-        m_side.filter_controls->get_randomize_control().validate_randomize_preset(false);
+    if (m_browser.m_side.filter_controls)
+        m_browser.m_side.filter_controls->get_randomize_control().validate_randomize_preset(false);
     note_filter_use();
 }
 

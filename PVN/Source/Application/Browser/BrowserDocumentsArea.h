@@ -1,0 +1,126 @@
+// The main window's documents: the tabs, the active document and its preview, the tool row, the render strip with
+// the offered channels, and the filters' sessions. The form owns one and binds it as it builds the documents view;
+// it reaches the form's library column, side pages and notices through the form; the bodies are DocumentsArea.cpp
+// and PreviewRendering.cpp. UI thread only.
+#pragma once
+
+#include "Application/Browser/FilterSessionStore.h"
+#include "Application/Browser/ViewingTime.h"
+
+#include "Zelk_Core/Object.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace Controls
+{
+class CheckBox;
+class ControlNotificationEventArgs;
+class LinkLabel;
+class PushButton;
+class SegmentedControl;
+class Splitter;
+} // namespace Controls
+
+namespace PVNLib
+{
+class DataExchangeStorage;
+class FilterInfo;
+class Preset;
+struct RenderingSettings;
+} // namespace PVNLib
+
+namespace PVN
+{
+
+class BrowserDocumentServices;
+class BrowserRenderStrip;
+class ColorInspectorForm;
+class Document;
+class DocumentViewEventArgs;
+class DocumentViewPresetImagesLoadingCompleteEventArgs;
+class DocumentViewProgressEventArgs;
+class DocumentsViewControl;
+class FilterBrowserForm;
+class FilterImageIds;
+
+class BrowserDocumentsArea : public virtual Zelk::Features::NonCopyable
+{
+public:
+    explicit BrowserDocumentsArea(FilterBrowserForm& browser);
+    ~BrowserDocumentsArea();
+
+    void on_filter_images_loaded(DocumentViewPresetImagesLoadingCompleteEventArgs& arguments);
+    void on_document_activated(DocumentViewEventArgs& arguments);
+    void on_new_tab_request(DocumentViewEventArgs& arguments);
+    void on_open_new_tab_link(Controls::ControlNotificationEventArgs& arguments);
+    void on_document_duplicated(DocumentViewEventArgs& arguments);
+    void on_document_closed(DocumentViewEventArgs& arguments);
+    // Every tab gone: the preview commands and the filter's pages have nothing to work on.
+    void enter_no_documents();
+    // The filter's own locks (a downloaded filter's library locks first) on its controls in the document.
+    void apply_filter_locks();
+    // One box for the first (in sorted order) lighting environment that the filter's presets name and the
+    // program does not have.
+    void report_missing_environments(const PVNLib::FilterInfo& filter);
+    void on_render_progress(DocumentViewProgressEventArgs& arguments);
+    void on_zoom_changed(DocumentViewEventArgs& arguments);
+    void on_show_border_click(Controls::ControlNotificationEventArgs& arguments);
+    void on_show_original_click(Controls::ControlNotificationEventArgs& arguments);
+    void on_actual_pixels_click(Controls::ControlNotificationEventArgs& arguments);
+    void on_tool_selected(Controls::ControlNotificationEventArgs& arguments);
+    void on_close_clicked(Controls::ControlNotificationEventArgs& arguments);
+    void on_apply_clicked(Controls::ControlNotificationEventArgs& arguments);
+    void on_help_link(Controls::ControlNotificationEventArgs& arguments);
+    void on_lighting_changed(Controls::ControlNotificationEventArgs& arguments);
+    void rebuild_channel_controls();
+    // The preset's channel shown and offered; whether the preset was made on another built-in picture.
+    void apply_preset_channel(const PVNLib::Preset& preset);
+    bool preset_needs_other_preview_image(const std::wstring& preset_image) const;
+    // The filter cannot be shown: it is left, its row gets the error thumbnail and the reason is shown.
+    void refuse_filter(PVNLib::FilterInfo& filter, const std::wstring& reason);
+    // The user chose the offered channel at the position in the render strip.
+    void on_channel_chosen(std::size_t position);
+    // The active document's filter goes to the top of Recent with its time of use.
+    void note_filter_use();
+    void store_filter_session();
+    // Writes the settings when they differ; true when they did.
+    bool write_settings(const PVNLib::RenderingSettings& settings);
+    bool is_render_ready() const;
+
+    DocumentsViewControl* view = nullptr;
+    Controls::Splitter* splitter = nullptr;
+    Controls::SegmentedControl* tool_buttons = nullptr;
+    Controls::PushButton* actual_pixels_button = nullptr;
+    Controls::CheckBox* show_border_check = nullptr;
+    Controls::CheckBox* show_original_check = nullptr;
+    Controls::LinkLabel* download_filters_link = nullptr;
+    Controls::LinkLabel* filter_library_link = nullptr;
+    Controls::PushButton* filter_editor_button = nullptr;
+    Controls::PushButton* close_button = nullptr;
+    Controls::PushButton* apply_button = nullptr;
+    std::unique_ptr<BrowserRenderStrip> render_strip;
+    // The channels the render strip lists, in its order.
+    std::vector<std::uint64_t> offered_channels;
+    // The application's document of the active tab (the documents are the application's).
+    Document* active = nullptr;
+    bool no_documents = false;
+    bool preview_complete = false;
+    std::int32_t output_type = 0;
+    FilterSessionStore sessions;
+    ViewingTime viewing;
+    // The images that the documents' filters load: the user's image files too when the filter is the user's own.
+    std::unique_ptr<BrowserDocumentServices> services;
+    std::unique_ptr<FilterImageIds> image_ids;
+    std::unique_ptr<PVNLib::DataExchangeStorage> images;
+    // The window that follows the pointer while a rendered pixel is inspected; every view shows into it.
+    std::unique_ptr<ColorInspectorForm> color_inspector;
+
+private:
+    FilterBrowserForm& m_browser;
+};
+
+} // namespace PVN

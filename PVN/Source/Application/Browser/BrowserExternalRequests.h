@@ -1,0 +1,62 @@
+// The main window's requests from outside: the open requests of other starts and of the desktop (the application
+// keeps them until they are opened), the window's handlers of their events, and the opening of the waiting library
+// filters, filter files and projects. The form owns one and registers its handlers once it was first shown; it
+// reaches the form's library, documents and project import through the form; the bodies are ExternalRequests.cpp.
+// UI thread only.
+#pragma once
+
+#include "Zelk_Core/Object.h"
+
+#include <cstdint>
+#include <mutex>
+#include <string>
+#include <vector>
+
+namespace Zelk::OS
+{
+class Environment;
+}
+
+namespace PVNCommon
+{
+class ExternalCommandEvent;
+class ExternalFilterLoadEvent;
+class ExternalProjectLoadEvent;
+} // namespace PVNCommon
+
+namespace PVN
+{
+
+class FilterBrowserForm;
+
+class BrowserExternalRequests : public virtual Zelk::Features::NonCopyable
+{
+public:
+    explicit BrowserExternalRequests(FilterBrowserForm& browser) : m_browser(browser) {}
+
+    // The events only wake the window: the application's handler has already queued what they ask for.
+    bool on_external_command(Zelk::OS::Environment& environment, PVNCommon::ExternalCommandEvent& event);
+    bool on_external_filter_load(Zelk::OS::Environment& environment, PVNCommon::ExternalFilterLoadEvent& event);
+    bool on_external_project_load(Zelk::OS::Environment& environment, PVNCommon::ExternalProjectLoadEvent& event);
+    void remove_external_request_handlers();
+    void open_requested_library_filters();
+    void add_requested_filter_files();
+    void open_requested_projects();
+    void announce_requested_filters(const std::vector<std::wstring>& ids);
+    // Starts the import of the first filter waiting for the project; false when none waits.
+    bool start_queued_import();
+    bool shows_artboard() const;
+    void select_first_tree_entry();
+
+    // Serialises the opening of the requests (taken with a try-lock).
+    std::recursive_mutex lock;
+    // Raised while the window refreshes after an edit session: requests wait meanwhile.
+    std::int32_t edit_refresh_depth = 0;
+    bool handlers_registered = false;
+    bool ready = false;
+
+private:
+    FilterBrowserForm& m_browser;
+};
+
+} // namespace PVN

@@ -1,0 +1,138 @@
+// The main window's library column: the category tree, the filter list with its thumbnails, the search, renaming
+// in place and the history buttons. The form owns one and binds it as it builds the column; it reaches the form's
+// documents and side pages through the form; the bodies are LibraryColumn.cpp, LibrarySearch.cpp and
+// LibraryRename.cpp. UI thread only.
+#pragma once
+
+#include "Zelk_Core/Object.h"
+
+#include <memory>
+#include <set>
+
+namespace Controls
+{
+class Control;
+class ControlNotificationEventArgs;
+class DrawItemEventArgs;
+class Edit;
+class FocusEventArgs;
+class KeyboardEventArgs;
+class Label;
+class ListBox;
+class MouseEventArgs;
+class Panel;
+class PushButton;
+class Splitter;
+class TimerEventArgs;
+class TimerWrapper;
+class TreeView;
+} // namespace Controls
+
+namespace PVNLib
+{
+class DataExchangeMap;
+class DataExchangeStorage;
+class FilterCategory;
+class FilterCategoryItem;
+class FilterInfo;
+class RenderCompleteEventArgs;
+class RenderExceptionEventArgs;
+class RenderingManager;
+namespace FilterSearch
+{
+class FilterSearchIndexer;
+} // namespace FilterSearch
+} // namespace PVNLib
+
+namespace PVN
+{
+
+class FilterBrowserForm;
+class FilterImageIds;
+class FilterThumbnailsRenderingStorage;
+class ListBoxVisibleItems;
+
+class BrowserLibraryColumn : public virtual Zelk::Features::NonCopyable
+{
+public:
+    explicit BrowserLibraryColumn(FilterBrowserForm& browser);
+    ~BrowserLibraryColumn();
+
+    void on_tree_selection_changed(Controls::ControlNotificationEventArgs& arguments);
+    void on_filter_list_selection_changed(Controls::ControlNotificationEventArgs& arguments);
+    void on_filter_list_draw_item(Controls::DrawItemEventArgs& arguments);
+    void on_tree_draw_item(Controls::DrawItemEventArgs& arguments);
+    void on_back(Controls::ControlNotificationEventArgs& arguments);
+    void on_forward(Controls::ControlNotificationEventArgs& arguments);
+    void update_navigation_buttons();
+    // The active document's filter when the category lists it: the row the list shows selected.
+    PVNLib::FilterInfo* get_shown_filter_in(const PVNLib::FilterCategory* category) const;
+    void on_tree_key_down(Controls::KeyboardEventArgs& arguments);
+    void on_filter_list_key_down(Controls::KeyboardEventArgs& arguments);
+    // The keys the tree and the list share; true when the key was taken.
+    bool on_navigation_key(Controls::KeyboardEventArgs& arguments);
+    void on_filter_list_double_click(Controls::MouseEventArgs& arguments);
+    void on_rename_key(Controls::KeyboardEventArgs& arguments);
+    void on_rename_focus(Controls::FocusEventArgs& arguments);
+    void on_rename_scrolled(Controls::ControlNotificationEventArgs& arguments);
+    // The edit loses its item: a commit when asked, then the edit hides and the window takes the focus.
+    void leave_rename(bool commit);
+    void end_rename(bool focus_window);
+    Controls::Edit* make_rename_edit(Controls::Control* parent);
+    void on_search_text_changed(Controls::ControlNotificationEventArgs& arguments);
+    void on_search_key_down(Controls::KeyboardEventArgs& arguments);
+    void on_search_focus(Controls::FocusEventArgs& arguments);
+    void on_search_timer(Controls::TimerEventArgs& arguments);
+    void on_search_commit_timer(Controls::TimerEventArgs& arguments);
+    void release_search_timers();
+    // Ends the open search result: it is kept as it stands.
+    void consolidate_searches();
+    // A search result shown in the list gives way to the category the search was started from.
+    void leave_search_results();
+    // The thumbnails of the list's rows.
+    void on_thumbnail_rendered(PVNLib::RenderCompleteEventArgs& arguments);
+    void on_thumbnail_failed(PVNLib::RenderExceptionEventArgs& arguments);
+    void repaint_filter_row(const PVNLib::FilterInfo* filter);
+
+    Controls::Panel* column = nullptr;
+    Controls::Panel* panel = nullptr;
+    Controls::PushButton* back_button = nullptr;
+    Controls::PushButton* forward_button = nullptr;
+    Controls::Panel* search_panel = nullptr;
+    Controls::Edit* search_edit = nullptr;
+    Controls::Panel* filters_area = nullptr;
+    Controls::Panel* tree_panel = nullptr;
+    Controls::Panel* tree_frame = nullptr;
+    Controls::TreeView* tree = nullptr;
+    Controls::Splitter* tree_splitter = nullptr;
+    Controls::Panel* list_panel = nullptr;
+    Controls::Panel* list_frame = nullptr;
+    Controls::ListBox* list = nullptr;
+    Controls::Label* empty_list_label = nullptr;
+    bool filling_list = false;
+    // The tree's entries whose names were drawn cut short.
+    std::set<const void*> cut_tree_entries;
+    // Renaming in place: the edits over the tree and the list, and the item whose name is edited, or none.
+    Controls::Edit* tree_rename_edit = nullptr;
+    Controls::Edit* list_rename_edit = nullptr;
+    PVNLib::FilterCategoryItem* rename_target = nullptr;
+    // The search index and the timers of the pause in typing and of the search's commit.
+    std::unique_ptr<PVNLib::FilterSearch::FilterSearchIndexer> search;
+    std::unique_ptr<Controls::TimerWrapper> search_timer;
+    std::unique_ptr<Controls::TimerWrapper> search_commit_timer;
+    // The category selected when the last search was answered (not a search result), or none.
+    PVNLib::FilterCategory* category_before_search = nullptr;
+    bool clearing_placeholder = false;
+    // The thumbnails of the visible rows: the library filters load only built-in and project images.
+    std::unique_ptr<FilterImageIds> thumbnail_image_ids;
+    std::unique_ptr<PVNLib::DataExchangeStorage> thumbnail_images_storage;
+    std::unique_ptr<PVNLib::DataExchangeMap> thumbnail_images;
+    std::unique_ptr<PVNLib::RenderingManager> thumbnails_renderer;
+    std::unique_ptr<ListBoxVisibleItems> visible_filters;
+    std::unique_ptr<FilterThumbnailsRenderingStorage> thumbnails_storage;
+
+private:
+    FilterBrowserForm& m_browser;
+};
+
+} // namespace PVN
