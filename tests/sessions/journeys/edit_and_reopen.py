@@ -89,9 +89,10 @@ def box_tops(image):
     left, top, right, bottom = WORKSPACE
     for y in range(top, bottom):
         for x in range(left, right):
-            # A rounded corner starts a bar on two rows.
+            # A rounded corner starts a bar on two rows. A bar spans its box (some 36 points wide a notch out,
+            # 70 at zoom 1), where a thumbnail's green patch under it is narrower.
             if is_title(image.pixel(x, y)) and not is_title(image.pixel(x - 1, y)) and \
-                    not is_title(image.pixel(x, y - 1)) and all(is_title(image.pixel(x + i, y)) for i in range(1, 9)) \
+                    not is_title(image.pixel(x, y - 1)) and all(is_title(image.pixel(x + i, y)) for i in range(1, 24)) \
                     and all(is_title(image.pixel(x, y + j)) for j in range(1, 4)) and not near(tops, (x, y), 2):
                 tops.append((x, y))
     return tops
