@@ -7,6 +7,8 @@
 #include <algorithm>
 #include <atomic>
 #include <cstring>
+#include <fstream>
+#include <string>
 #include <sys/stat.h>
 #include <thread>
 #include <vector>
@@ -287,6 +289,67 @@ TEST(ScratchFile, AsynchronousWritesKeepTheContract)
     for (const std::uint32_t id : ids)
         file->delete_block(id);
     EXPECT_EQ(file_size_of(path), 0);
+    IOTest::release(file);
+}
+
+namespace
+{
+
+// Bytes the calling thread has handed to write calls so far.
+long long thread_written_bytes()
+{
+    std::ifstream io("/proc/thread-self/io");
+    std::string key;
+    long long value = 0;
+    while (io >> key >> value)
+        if (key == "wchar:")
+            return value;
+    return -1;
+}
+
+}  // namespace
+
+TEST(ScratchFile, AnUnloadingThreadNeverWritesAndWaitsForRoomInTheQueue)
+{
+    // One thread stores blocks faster than one writer takes them, to four times the queue's limit: the writer
+    // alone writes, and the unloads go on without waiting (as under a caller's lock). Waiting for room then
+    // brings the queue back under its limit, and a thread that waits before each unload keeps it there.
+    TempFolder folder;
+    auto file = std::make_unique<ScratchFile>(folder.path(L"queue"), block_size, true);
+    const std::size_t limit = file->get_queue_limit();
+    const auto count = static_cast<std::uint32_t>(4 * limit / block_size);
+    std::vector<std::uint32_t> ids;
+    for (std::uint32_t i = 0; i < count; ++i)
+        ids.push_back(file->create_block());
+    const auto value_of = [](std::uint32_t id, int round) { return static_cast<std::uint8_t>(id * 7 + round); };
+    const long long written = thread_written_bytes();
+    ASSERT_GE(written, 0);
+    for (const std::uint32_t id : ids) {
+        fill(file->load_block(id), value_of(id, 0));
+        file->unload_block(id, true);
+    }
+    EXPECT_EQ(thread_written_bytes(), written);
+    file->await_room();
+    EXPECT_LE(file->get_pending_bytes() + block_size, limit);
+
+    std::size_t most_pending = 0;
+    for (const std::uint32_t id : ids) {
+        file->await_room();
+        fill(file->load_block(id), value_of(id, 1));
+        file->unload_block(id, true);
+        most_pending = std::max(most_pending, file->get_pending_bytes());
+    }
+    EXPECT_EQ(thread_written_bytes(), written);
+    EXPECT_LE(most_pending, limit);
+    file->flush();
+    EXPECT_EQ(file->get_pending_bytes(), 0u);
+    int mismatches = 0;
+    for (const std::uint32_t id : ids) {
+        const std::uint8_t* back = file->load_block(id);
+        mismatches += back[0] != value_of(id, 1) || back[block_size - 1] != value_of(id, 1);
+        file->delete_block(id);
+    }
+    EXPECT_EQ(mismatches, 0);
     IOTest::release(file);
 }
 

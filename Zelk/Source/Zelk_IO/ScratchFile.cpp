@@ -253,8 +253,11 @@ bool ScratchFile::settle_write(Block& block)
         // The writer skips a block that is no longer pending.
         block.pending = false;
         block.dirty = true;
-        std::lock_guard<std::mutex> queue_guard(m_queue_mutex);
-        m_pending_bytes -= static_cast<std::size_t>(m_block_size);
+        {
+            std::lock_guard<std::mutex> queue_guard(m_queue_mutex);
+            m_pending_bytes -= static_cast<std::size_t>(m_block_size);
+        }
+        m_queue_room.notify_all();
         return true;
     }
     block.keep = true;
@@ -308,26 +311,41 @@ void ScratchFile::unload_block(std::uint32_t id, bool store)
         std::unique_lock<std::mutex> queue_lock(m_queue_mutex);
         if (m_write_error)
             std::rethrow_exception(std::exchange(m_write_error, nullptr));
-        const auto size = static_cast<std::size_t>(m_block_size);
-        if (m_pending_bytes + size <= std::max(max_pending_bytes, 4 * size)) {
-            if (!m_writer.joinable()) {
-                queue_lock.unlock();
-                start_writer();
-                queue_lock.lock();
-            }
-            if (m_writer.joinable()) {
-                m_queue.push_back(id);
-                m_pending_bytes += size;
-                block.pending = true;
-                queue_lock.unlock();
-                m_queue_changed.notify_one();
-                return;
-            }
+        // Past the queue's limit too: the caller may hold its own locks here, and waits for room in
+        // await_room before it unloads again.
+        if (!m_writer.joinable()) {
+            queue_lock.unlock();
+            start_writer();
+            queue_lock.lock();
+        }
+        if (m_writer.joinable()) {
+            m_queue.push_back(id);
+            m_pending_bytes += static_cast<std::size_t>(m_block_size);
+            block.pending = true;
+            queue_lock.unlock();
+            m_queue_changed.notify_one();
+            return;
         }
     }
     m_implementation->write_slot(static_cast<std::uint32_t>(block.slot), block.buffer);  // frees on success
     block.buffer = nullptr;
     block.dirty = false;
+}
+
+std::size_t ScratchFile::get_queue_limit() const
+{
+    return std::max(max_pending_bytes, 4 * static_cast<std::size_t>(m_block_size));
+}
+
+void ScratchFile::await_room()
+{
+    if (!m_asynchronous)
+        return;
+    const std::size_t limit = get_queue_limit() - static_cast<std::size_t>(m_block_size);
+    if (m_pending_bytes.load(std::memory_order_relaxed) <= limit)
+        return;
+    std::unique_lock<std::mutex> queue_lock(m_queue_mutex);
+    m_queue_room.wait(queue_lock, [&] { return m_pending_bytes <= limit || m_stopping || !m_writer.joinable(); });
 }
 
 void ScratchFile::start_writer()
@@ -400,6 +418,7 @@ void ScratchFile::run_writer()
                 m_write_error = error;
         }
         m_written.notify_all();
+        m_queue_room.notify_all();
     }
 }
 
@@ -416,6 +435,7 @@ void ScratchFile::stop_writer()
         m_stopping = true;
     }
     m_queue_changed.notify_all();
+    m_queue_room.notify_all();
     if (m_writer.joinable())
         m_writer.join();
 }

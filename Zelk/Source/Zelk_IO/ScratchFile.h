@@ -3,12 +3,15 @@
 // the file; free slots are reused smallest first and trailing ones cut off.
 // With asynchronous writes a stored block's buffer goes to a writer thread of
 // the file and the caller goes on at once; loading the block again takes the
-// buffer back (waiting only for a write already under way).
+// buffer back (waiting only for a write already under way). Only the writer
+// writes: a caller that is about to make blocks leave memory waits first, with
+// no lock held, for room in the writer's queue (await_room).
 #pragma once
 
 #include "Zelk_Core/Object.h"
 #include "Zelk_Core/Threading.h"
 
+#include <atomic>
 #include <condition_variable>
 #include <cstdint>
 #include <deque>
@@ -41,11 +44,20 @@ public:
     std::uint8_t* load_block(std::uint32_t id);
     // Frees the buffer, writing it to the block's slot first when `store` is set
     // (or when a cancelled write left the buffer newer than the slot). With
-    // asynchronous writes the writer thread writes and frees it, unless more
-    // than max_pending_bytes already wait: then the caller writes. A failed
-    // asynchronous write keeps the buffer as the block's loaded data and is
-    // raised by the next unload that stores.
+    // asynchronous writes the writer thread writes and frees it and the call
+    // never waits (the caller writes only when no thread could be started), so
+    // that it may run under a caller's lock. A failed asynchronous write keeps
+    // the buffer as the block's loaded data and is raised by the next unload
+    // that stores.
     void unload_block(std::uint32_t id, bool store);
+    // With asynchronous writes: waits until one more block fits in the writer's
+    // queue (get_queue_limit), or the writer has stopped. Called with no lock held
+    // before blocks are made to leave memory, so that the bytes waiting for the
+    // writer keep to the limit (give or take a block per thread that unloads
+    // at once). Returns at once without asynchronous writes.
+    void await_room();
+    // Bytes of buffers waiting for the writer thread now.
+    std::size_t get_pending_bytes() const { return m_pending_bytes.load(std::memory_order_relaxed); }
     // Frees buffer and slot; the block stays, without data.
     void discard_block(std::uint32_t id);
 
@@ -55,8 +67,10 @@ public:
     void release() override;
     void dispose() override;
 
-    // Bytes of buffers that may wait for the writer thread at once.
+    // Bytes of buffers that may wait for the writer thread at once: at least
+    // four blocks.
     static constexpr std::size_t max_pending_bytes = std::size_t(16) << 20;
+    std::size_t get_queue_limit() const;
 
     class Implementation;
 
@@ -100,8 +114,10 @@ private:
     std::mutex m_queue_mutex;
     std::condition_variable m_queue_changed;  // the writer waits for work
     std::condition_variable m_queue_idle;     // flush waits for the writer
+    std::condition_variable m_queue_room;     // await_room waits for the writer
     std::deque<std::uint32_t> m_queue;
-    std::size_t m_pending_bytes = 0;
+    // Changed under m_queue_mutex; read without it by await_room's first look.
+    std::atomic<std::size_t> m_pending_bytes{0};
     bool m_writer_busy = false;
     bool m_stopping = false;
     std::exception_ptr m_write_error;

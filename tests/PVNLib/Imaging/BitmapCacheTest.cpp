@@ -6,6 +6,7 @@
 
 #include "Zelk_Core/Exception.h"
 #include "Zelk_Core/Threading.h"
+#include "Zelk_IO/ScratchFile.h"
 
 #include <gtest/gtest.h>
 
@@ -13,8 +14,10 @@
 #include <chrono>
 #include <cmath>
 #include <filesystem>
+#include <fstream>
 #include <functional>
 #include <future>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -82,6 +85,18 @@ void expect_pattern(ImageBitmapCache& cache, int x, int y)
     ASSERT_NEAR(color[0], (x % 256) / 255.0, 1e-12);
     ASSERT_NEAR(color[1], (y % 256) / 255.0, 1e-12);
     ASSERT_NEAR(color[2], ((x * 7 + y) % 256) / 255.0, 1e-12);
+}
+
+// Bytes the calling thread has handed to write calls so far.
+long long thread_written_bytes()
+{
+    std::ifstream io("/proc/thread-self/io");
+    std::string key;
+    long long value = 0;
+    while (io >> key >> value)
+        if (key == "wchar:")
+            return value;
+    return -1;
 }
 
 struct BitmapCacheStoreTest : ::testing::Test
@@ -176,6 +191,52 @@ TEST_F(BitmapCacheStoreTest, EvictedCellsComeBackFromTheScratchFileUnchanged)
         cache.release();
         EXPECT_EQ(storage.get_item_count(), 0u);
     }
+}
+
+TEST(BitmapCacheScratch, ASweepPastTheWritersQueueWaitsForItAndNeverWritesItself)
+{
+    // Cells of 1 MiB that cost almost nothing to fill, swept in order far past what the scratch file's queue
+    // holds, while the storage keeps four: the sweeping thread leaves every write to the file's writer, and
+    // the bytes waiting for it stay within the queue's limit.
+    constexpr int32_t side = 512;
+    const uint64_t cell_bytes = ImageBitmapCache::get_block_data_size(0, side, side);
+    CacheStorage storage{4 * cell_bytes + cell_bytes / 2, temp_folder()};
+    const auto mark = [](ImageBlock& block, void*) {
+        const auto& rect = block.get_rect();
+        std::vector<double> row(4 * side, 1.0);
+        row[0] = (rect.left / side) / 255.0;
+        row[1] = (rect.top / side) / 255.0;
+        block.fetch_scanline(row.data(), G::PixelFormat::RGBA_F64, 0, 1.0);
+        block.set_complete(true);
+    };
+    constexpr int32_t columns = 8, rows = 10;
+    ImageBitmapCache cache(&storage, mark, nullptr, 0, {side, side}, {columns * side, rows * side}, true);
+    Zelk::IO::ScratchFile& file = cache.get_scratch_file();
+    const std::size_t limit = file.get_queue_limit();
+    const long long written = thread_written_bytes();
+    ASSERT_GE(written, 0);
+    std::size_t most_pending = 0;
+    for (int32_t y = 0; y < rows * side; y += side)
+        for (int32_t x = 0; x < columns * side; x += side)
+        {
+            cache.get_image_block(x, y);
+            most_pending = std::max(most_pending, file.get_pending_bytes());
+        }
+    const long long sweep_written = thread_written_bytes() - written;
+    EXPECT_LE(most_pending, limit);
+    // Read back from the file: each cell's first pixel names it.
+    int mismatches = 0;
+    for (int32_t y = 0; y < rows * side; y += side)
+        for (int32_t x = 0; x < columns * side; x += side)
+        {
+            double color[4];
+            cache.get_color(color, x, y, false);
+            mismatches += std::lround(color[0] * 255) != x / side || std::lround(color[1] * 255) != y / side;
+        }
+    EXPECT_EQ(mismatches, 0);
+    EXPECT_EQ(sweep_written, 0);
+    cache.release();
+    storage.release();
 }
 
 TEST_F(BitmapCacheStoreTest, IncompleteCellsAreFilledAgainAndNeverStored)

@@ -353,6 +353,10 @@ void BitmapCache::lock_cell(Cell& cell)
 
 bool BitmapCache::prepare_cell(Cell& cell, void* fill_argument)
 {
+    // A cell coming into memory makes others leave it, under the storage's lock, to the scratch file's writer:
+    // the wait for room in the writer's queue comes first, while this thread holds no lock of the cache.
+    if (m_scratch_file && cell.m_data.load(std::memory_order_relaxed) == nullptr)
+        m_scratch_file->await_room();
     lock_cell(cell);
     struct Unlock
     {
