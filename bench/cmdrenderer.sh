@@ -23,6 +23,9 @@
 # thread, with the median CPU, wall time and minor page faults of a run (the program's loading, relocation, its
 # resources and the task's set-up are almost all of it), and as many runs of --help between them (the program's
 # start and end without a task).
+# Then, for each side in BENCH_LARGE (none unless set, for example "16000 30000"), the pass-through of a plasma PNG
+# of that side (zlib 1) to an 8-bit PNG at zlib 1 on one thread and on every processor, with the user and system
+# time apart: the source's cells that leave its budget go to the scratch file, whose writes are system time.
 # The two runs of each filter must give the same bytes. On a shared machine compare ratios within one run.
 # PARVANE_BUILD_DIR chooses the build folder (default: build).
 set -euo pipefail
@@ -31,6 +34,7 @@ build=$(realpath -m "${PARVANE_BUILD_DIR:-$root/build}")
 size=${BENCH_SIZE:-4096}
 heavy_size=${BENCH_HEAVY_SIZE:-1024}
 iterations=${BENCH_ITERATIONS:-16}
+large_sides=${BENCH_LARGE:-}
 renderer="$build/PVN/Source/CmdRenderer/pvn-cmdrenderer"
 conversion="$build/bench/bench_ResultSaving"
 if [[ ! -f "$build/build.ninja" ]]; then
@@ -47,14 +51,15 @@ trap 'rm -rf "$work"' EXIT
 mkdir -p "$work/home" "$work/tmp"
 cp "$root/examples/filters/FlatColor.pvxml" "$work/FlatColor.pvxml"
 cp "$root/examples/filters/blurs/GaussianPeer.pvxml" "$work/GaussianPeer.pvxml"
+cp "$root/examples/filters/ImagePassThrough.pvxml" "$work/ImagePassThrough.pvxml"
 cc -O2 -o "$work/plasma_png" "$root/bench/tools/plasma_png.c" -lpng
 "$work/plasma_png" "$size" "$work/plasma.png"
 
 # Not exec: the shell stays to run the clean-up trap when the timing ends.
-python3 - "$renderer" "$conversion" "$work" "$size" "$heavy_size" "$iterations" <<'PYTHON'
+python3 - "$renderer" "$conversion" "$work" "$size" "$heavy_size" "$iterations" "$large_sides" <<'PYTHON'
 import os, re, subprocess, sys, time
 
-renderer, conversion, work, size, heavy_size, iterations = sys.argv[1:7]
+renderer, conversion, work, size, heavy_size, iterations, large_sides = sys.argv[1:8]
 size, heavy_size, iterations = int(size), int(heavy_size), int(iterations)
 processors = os.cpu_count() or 1
 
@@ -136,7 +141,7 @@ def run(filter_name, side, multithreading, output, source=None, processors_held=
     data = open(os.path.join(work, output), "rb").read()
     return dict(loading=moments["render"] - moments["task"], rendering=rendered[0],
                 saving=moments["end"] - moments["saving"], wall=wall, peak=peak, cpu=cpu, stolen=stolen,
-                data=data)
+                user=usage.ru_utime, system=usage.ru_stime, data=data)
 
 def steal_ticks():
     # The machine's steal time in clock ticks, summed over its processors (the eighth number of the "cpu" line).
@@ -196,6 +201,25 @@ for label, multithreading, held in (("1 thread", False, None), (f"{processors} t
 if any(r["data"] != gaussian[0]["data"] for r in gaussian):
     sys.exit("cmdrenderer.sh: the Gaussian blur gave different pictures on one thread and on many")
 print(f"| CPU 1 to {processors} | | | | x{gaussian[2]['cpu'] / gaussian[0]['cpu']:.2f} | | | same bytes |")
+
+if large_sides.split():
+    print()
+    print("Pass-through of a plasma PNG (zlib 1) to an 8-bit PNG (zlib 1)")
+    print()
+    print("| side | threads | whole run | CPU | user | system | stolen | peak MiB |")
+    print("|---|---|---|---|---|---|---|---|")
+for side in map(int, large_sides.split()):
+    source = os.path.join(work, f"plasma{side}.png")
+    subprocess.run([os.path.join(work, "plasma_png"), str(side), source], check=True)
+    passes = []
+    for threads in (1, processors):
+        r = run("ImagePassThrough.pvxml", side, threads > 1, f"pass_{threads}.png", source=source)
+        passes.append(r)
+        print(f"| {side} | {threads} | {r['wall']:.3f} | {r['cpu']:.3f} | {r['user']:.3f} | {r['system']:.3f} | "
+              f"{r['stolen']:.1f} | {r['peak'] / 1024:.0f} |")
+    os.remove(source)
+    if passes[1]["data"] != passes[0]["data"]:
+        sys.exit(f"cmdrenderer.sh: the {side}x{side} pass-through gave different pictures on one thread and on many")
 
 def start_up(count):
     tasks = os.path.join(work, "tiny.xml")
