@@ -586,7 +586,7 @@ TEST_F(FilterEditorGraphTest, APasteThatMakesNothingTellsWhyInANotice)
                     const std::int64_t position = editor.get_undo_list().get_position();
                     take_messages();
                     editor.paste();
-                    EXPECT_TRUE(editor.has_image_notice(L"ComponentsCouldntBePastedMessageID"));
+                    EXPECT_TRUE(editor.images().has_image_notice(L"ComponentsCouldntBePastedMessageID"));
                     EXPECT_TRUE(take_messages().empty());
                     EXPECT_EQ(editor.get_undo_list().get_position(), position);
                 });
@@ -599,13 +599,13 @@ TEST_F(FilterEditorGraphTest, AGroupPastedIntoItselfSaysWhyItIsNotInstanced)
         select_only(editor, {L"g1"});
         editor.copy();
         editor.paste();
-        EXPECT_FALSE(editor.has_image_notice(L"GroupHierarchyLoopsMessageID"));
-        EXPECT_FALSE(editor.has_image_notice(L"GroupClassesReplacementMessageID"));
+        EXPECT_FALSE(editor.images().has_image_notice(L"GroupHierarchyLoopsMessageID"));
+        EXPECT_FALSE(editor.images().has_image_notice(L"GroupClassesReplacementMessageID"));
         editor.get_undo_list().undo();
         editor.set_current_group(L"g2");
         editor.paste();
-        EXPECT_TRUE(editor.has_image_notice(L"GroupHierarchyLoopsMessageID") ||
-                    editor.has_image_notice(L"GroupClassesReplacementMessageID"));
+        EXPECT_TRUE(editor.images().has_image_notice(L"GroupHierarchyLoopsMessageID") ||
+                    editor.images().has_image_notice(L"GroupClassesReplacementMessageID"));
         editor.get_undo_list().undo();
         // Each notice stays until closed and replaces one of its own id.
         for (const wchar_t* id : {L"GroupHierarchyLoopsMessageID", L"GroupClassesReplacementMessageID"})
@@ -615,7 +615,7 @@ TEST_F(FilterEditorGraphTest, AGroupPastedIntoItselfSaysWhyItIsNotInstanced)
                 editor.show_group_hierarchy_loops_notice();
             else
                 editor.show_group_classes_replacement_notice();
-            EXPECT_TRUE(editor.has_image_notice(id)) << Zelk::Strings::to_utf8(text);
+            EXPECT_TRUE(editor.images().has_image_notice(id)) << Zelk::Strings::to_utf8(text);
         }
         editor.set_current_group(L"");
         editor.get_undo_list().clear();
@@ -891,7 +891,7 @@ TEST_F(FilterEditorGraphTest, GroupingThatCannotBeDoneChangesNothingAndTellsWhy)
         // Two components that each feed an outside input.
         select_only(editor, {L"warm", L"g1"});
         editor.group_selection();
-        EXPECT_TRUE(editor.has_image_notice(L"GroupMultiplyConnectionsID"));
+        EXPECT_TRUE(editor.images().has_image_notice(L"GroupMultiplyConnectionsID"));
         EXPECT_EQ(editor.get_undo_list().get_count(), count);
         EXPECT_EQ(saved(editor), original);
     });

@@ -79,6 +79,7 @@ namespace
 {
 
 using ParvaneApplicationTest::EditorSessionTest;
+using PVN::EditorImages;
 using PVN::FilterEditorForm;
 
 class FilterEditorImagesTest : public EditorSessionTest
@@ -249,25 +250,25 @@ TEST_F(FilterEditorImagesTest, CopyImagePutsExrAndPngOnTheClipboardPasteImageTak
     when(rendered,
          [&] {
              exchange().get_image_size(width, height);
-             editor.copy_image();
+             editor.images().copy_image();
              EXPECT_FALSE(editor.get_form().is_enabled());
              when(enabled,
                   [&] {
                       enabled_after_copy = editor.get_form().is_enabled();
-                      partial_notice = editor.has_image_notice(L"CopyingNotFullyRenderedImage");
+                      partial_notice = editor.images().has_image_notice(L"CopyingNotFullyRenderedImage");
                       exr = pasteboard->can_read_type("com.ilm.openexr-image");
                       if (Zelk::NSDataObject data = pasteboard->data_for_type("public.png"))
                           png = *data;
                       revision = exchange().get_image_revision();
                       EXPECT_TRUE(editor.get_form().get_main_menu().get_item(PVN::FilterEditorMenuIds::PASTE_IMAGE) != nullptr);
-                      editor.load_image(L"ClipboardImage", FilterEditorForm::IMAGE_FROM_CLIPBOARD,
-                                        FilterEditorForm::IMAGE_MAIN);
+                      editor.images().load_image(L"ClipboardImage", EditorImages::IMAGE_FROM_CLIPBOARD,
+                                                 EditorImages::IMAGE_MAIN);
                       when(enabled,
                            [&] {
                                enabled_after_paste = editor.get_form().is_enabled();
-                               paste_notice = editor.has_image_notice(L"PastingIncorrectImage");
+                               paste_notice = editor.images().has_image_notice(L"PastingIncorrectImage");
                                pasted_id = document_image_id();
-                               editor.load_built_in_preview(1);
+                               editor.images().load_built_in_preview(1);
                                when(enabled,
                                     [&] {
                                         built_in_id = document_image_id();
@@ -331,7 +332,7 @@ TEST_F(FilterEditorImagesTest, SaveImageAsWritesTheNamedPictureAndCountsOneUseOf
          [&] {
              before = structure.increment_usage_count(filter->get_library_id()).m_usage_count;
              answer_save_panel(folder, "picture");
-             editor.save_image_as();
+             editor.images().save_image_as();
              disabled_while_saving = !enabled();
              when(enabled,
                   [&] {
@@ -386,14 +387,14 @@ TEST_F(FilterEditorImagesTest, SaveImageAsOfAPictureLargerThanThePreviewWritesIt
     };
     when(rendered,
          [&] {
-             editor.load_image(picture.wstring(), FilterEditorForm::IMAGE_FROM_FILE, FilterEditorForm::IMAGE_MAIN);
+             editor.images().load_image(picture.wstring(), EditorImages::IMAGE_FROM_FILE, EditorImages::IMAGE_MAIN);
              when(large,
                   [&] {
                       answers = std::make_unique<ParvaneApplicationTest::SaveAnswers>(
                           result, std::vector<QWidget*>{
                                       ParvaneApplicationTest::window_of(window->get_form()).get_native_window(),
                                       ParvaneApplicationTest::window_of(editor.get_form()).get_native_window()});
-                      editor.save_image_as();
+                      editor.images().save_image_as();
                       when([&] { return enabled() && fs::exists(result); },
                            [&] {
                                answers.reset();
@@ -439,7 +440,7 @@ TEST_F(FilterEditorImagesTest, SaveImageAsDoesNothingWhileTheLibraryHoldsNoFilte
                          static_cast<QDialog*>(panel)->reject();
                      }
              }});
-             editor.save_image_as();
+             editor.images().save_image_as();
              enabled_after = editor.get_form().is_enabled();
              editor.exit_editor();
          },
@@ -478,16 +479,16 @@ TEST_F(FilterEditorImagesTest, AnHdrSaveShowsTheGammaNoticeExceptForAProjectsArt
     };
     when(rendered, [&] {
         answer_save_panel(folder, "standalone");
-        editor.save_image_as();
+        editor.images().save_image_as();
         when(enabled,
              [&] {
-                 standalone_notice = editor.has_image_notice(L"GammaCorrectionMessageID");
+                 standalone_notice = editor.images().has_image_notice(L"GammaCorrectionMessageID");
                  document->set_artboard(artboard);
                  answer_save_panel(folder, "artboard");
-                 editor.save_image_as();
+                 editor.images().save_image_as();
                  when(enabled,
                       [&] {
-                          artboard_notice = editor.has_image_notice(L"GammaCorrectionMessageID");
+                          artboard_notice = editor.images().has_image_notice(L"GammaCorrectionMessageID");
                           document->set_artboard(nullptr);
                           editor.exit_editor();
                       },
@@ -583,7 +584,7 @@ TEST_F(FilterEditorImagesTest, SaveImageAsAsksForTheFormatsOptionsAndSavesWithTh
         current = &cases[next++];
         formats.set_default_format(current->format);
         answer_save_panel(folder, current->name);
-        editor.save_image_as();
+        editor.images().save_image_as();
         when(enabled, save_next, "the save's end");
     };
     when([&] {
@@ -662,7 +663,7 @@ TEST_F(FilterEditorImagesTest, AnHdrSaveWithHdrClippingOnAsksWithTheHelpLink)
         }
         answer = replies[next++];
         answer_save_panel(folder, "clipped");
-        editor.save_image_as();
+        editor.images().save_image_as();
         when(enabled, save_next, "the save's end");
     };
     when([&] {
@@ -702,10 +703,10 @@ TEST_F(FilterEditorImagesTest, ACopyBeforeTheRenderingEndsIsNoticedAsPartial)
     when([&] { return editor.get_preview_manager() != nullptr; },
          [&] {
              copied_early = !editor.get_preview_manager()->is_rendering_complete();
-             editor.copy_image();
+             editor.images().copy_image();
              when([&] { return editor.get_form().is_enabled(); },
                   [&] {
-                      noticed = editor.has_image_notice(L"CopyingNotFullyRenderedImage");
+                      noticed = editor.images().has_image_notice(L"CopyingNotFullyRenderedImage");
                       editor.exit_editor();
                   },
                   "the copy's end");
@@ -744,7 +745,7 @@ TEST_F(FilterEditorImagesTest, APastedPictureKeepsTheSizesRatioAndIsCounted)
                  editor.exit_editor();
                  return;
              }
-             editor.load_image(L"ClipboardImage", FilterEditorForm::IMAGE_FROM_CLIPBOARD, FilterEditorForm::IMAGE_MAIN);
+             editor.images().load_image(L"ClipboardImage", EditorImages::IMAGE_FROM_CLIPBOARD, EditorImages::IMAGE_MAIN);
              when([&] { return editor.get_form().is_enabled(); },
                   [&] {
                       std::int32_t width = 0;
@@ -782,7 +783,7 @@ TEST_F(FilterEditorImagesTest, TheRenderIsToldInTheLogAndItsWorkflowFailuresOpen
             return false;
         };
         EXPECT_TRUE(has_line(L"Rendering successfully completed (", PVN::MessageLog::NOTICE));
-        EXPECT_TRUE(editor.has_image_notice(L"TimingMessageID"));
+        EXPECT_TRUE(editor.images().has_image_notice(L"TimingMessageID"));
         EXPECT_FALSE(editor.is_message_log_visible());
 
         const auto raise = [&](PVNLib::RenderingManager& manager, const Zelk::Exception& error) {
@@ -856,7 +857,7 @@ TEST_F(FilterEditorImagesTest, ABlankPictureMadeWhileThePreviewRendersReplacesIt
                  }});
                  try
                  {
-                     editor.create_blank_image();
+                     editor.images().create_blank_image();
                  }
                  catch (const Zelk::Exception& error)
                  {
@@ -897,7 +898,7 @@ TEST_F(FilterEditorImagesTest, ABlankPictureKeepsTheSizesRatioRendersThroughANew
             if (Controls::Form* running = Controls::Form::get_running_form(application->get_environment()))
                 ParvaneApplicationTest::press_key(*running, key);
         }});
-        editor.create_blank_image();
+        editor.images().create_blank_image();
     };
     bool checked = false;
     when([&] { return editor.get_preview_manager() != nullptr && editor.get_preview_manager()->is_rendering_complete(); },
@@ -973,8 +974,8 @@ TEST_F(FilterEditorImagesTest, ASelectionOfAnotherSizeIsRefusedWithTheImagesSize
              exchange().get_image_size(width, height);
              had_mask = exchange().has_mask();
              // A 128 x 128 picture: not the size of the editor's source picture.
-             editor.load_image(std::wstring(PARVANE_EXAMPLES_DIR) + L"/gallery/patterns/patterns_frame.png",
-                               FilterEditorForm::IMAGE_FROM_FILE, FilterEditorForm::IMAGE_SELECTION);
+             editor.images().load_image(std::wstring(PARVANE_EXAMPLES_DIR) + L"/gallery/patterns/patterns_frame.png",
+                                        EditorImages::IMAGE_FROM_FILE, EditorImages::IMAGE_SELECTION);
              when(enabled,
                   [&] {
                       enabled_after = editor.get_form().is_enabled();
@@ -1014,7 +1015,7 @@ TEST_F(FilterEditorImagesTest, TheStartToldTheFailedPresetImagesAndDroppedThemFr
         bool noticed = false;
         std::size_t still_named = 0;
         once_started(editor, filter.get(), [&] {
-            noticed = editor.has_image_notice(L"PresetImagesLoadingMessageID");
+            noticed = editor.images().has_image_notice(L"PresetImagesLoadingMessageID");
             for (PVNLib::RenderingManager* copy :
                  {editor.get_preview_manager(), &editor.get_presets_panel().get_rendering_manager()})
                 for (const auto& [name, component] : copy->get_component_manager().get_components())
@@ -1078,8 +1079,8 @@ TEST_F(FilterEditorHostImagesTest, APasteOnePixelWiderThanTheHostsPictureIsRefus
     once_started(editor, filter, [&] {
         local = exchange().is_local();
         revision = exchange().get_image_revision();
-        editor.load_image(L"ClipboardImage", FilterEditorForm::IMAGE_FROM_CLIPBOARD, FilterEditorForm::IMAGE_MAIN);
-        noticed = editor.has_image_notice(L"PastingIncorrectImage");
+        editor.images().load_image(L"ClipboardImage", EditorImages::IMAGE_FROM_CLIPBOARD, EditorImages::IMAGE_MAIN);
+        noticed = editor.images().has_image_notice(L"PastingIncorrectImage");
         enabled_after = editor.get_form().is_enabled();
         exchange().get_image_size(size.first, size.second);
         EXPECT_EQ(exchange().get_image_revision(), revision);
@@ -1145,7 +1146,7 @@ TEST_F(FilterEditorImagesTest, TheThumbnailOfABoxFedByAPhotoIsTheComponentsRende
     bool checked = false;
     when(rendered,
          [&] {
-             editor.load_image(picture.wstring(), FilterEditorForm::IMAGE_FROM_FILE, FilterEditorForm::IMAGE_MAIN);
+             editor.images().load_image(picture.wstring(), EditorImages::IMAGE_FROM_FILE, EditorImages::IMAGE_MAIN);
              when(photo,
                   [&] {
                       checked = true;

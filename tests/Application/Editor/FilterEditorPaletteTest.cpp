@@ -209,9 +209,9 @@ TEST_F(FilterEditorPaletteTest, AScriptRowGivesTheFilterAClassOfItsOwnListedInTh
         // A script is not seamless by default: the notice tells so when the filter was.
         if (seamless && !editor.get_preview_manager()->can_be_seamless())
         {
-            EXPECT_TRUE(editor.has_image_notice(L"NonSeamlessCustomComponentWarningMessageID"));
+            EXPECT_TRUE(editor.images().has_image_notice(L"NonSeamlessCustomComponentWarningMessageID"));
         }
-        EXPECT_FALSE(editor.has_image_notice(L"NonSeamlessWarningMessageID"));
+        EXPECT_FALSE(editor.images().has_image_notice(L"NonSeamlessWarningMessageID"));
 
         // The palette lists the filter's own script class beside the class it came from; the group classes' bases,
         // which only grouping may use, never show.

@@ -286,12 +286,12 @@ TEST_F(FilterEditorPanelsTest, TheThirdPresetEverAddedBringsTheNotesTipOnce)
         bool due = false;
         for (int added = 0; added < 3 && !due; ++added)
         {
-            EXPECT_FALSE(editor.has_image_notice(L"PresetNameBalloonShownID"));
+            EXPECT_FALSE(editor.images().has_image_notice(L"PresetNameBalloonShownID"));
             presets.run_menu_item(PVN::FilterPresetsPanel::MENU_ADD);
             due = preferences.is_preset_notes_tip_due();
         }
         ASSERT_TRUE(due);
-        EXPECT_TRUE(editor.has_image_notice(L"PresetNameBalloonShownID"));
+        EXPECT_TRUE(editor.images().has_image_notice(L"PresetNameBalloonShownID"));
         // The fourth is past the tip.
         presets.run_menu_item(PVN::FilterPresetsPanel::MENU_ADD);
         EXPECT_FALSE(preferences.is_preset_notes_tip_due());

@@ -326,14 +326,14 @@ TEST_F(FilterEditorWindowPartsTest, OutsideRequestsWaitBehindANoticeAndThePrefer
         FilterEditorForm editor(&window->get_form());
         const FilterEditorForm::WindowParts& parts = editor.get_window_parts();
         in_session(editor, [&] {
-            EXPECT_FALSE(editor.has_image_notice(L"OpenFilter"));
+            EXPECT_FALSE(editor.images().has_image_notice(L"OpenFilter"));
             PVNCommon::ExternalFilterLoadEvent filter(L"/tmp/requested.pvxml", {});
             environment.send_event(filter);
-            EXPECT_TRUE(editor.has_image_notice(L"OpenFilter"));
-            EXPECT_FALSE(editor.has_image_notice(L"OpenProject"));
+            EXPECT_TRUE(editor.images().has_image_notice(L"OpenFilter"));
+            EXPECT_FALSE(editor.images().has_image_notice(L"OpenProject"));
             PVNCommon::ExternalProjectLoadEvent project(L"/tmp/requested.pvproj");
             environment.send_event(project);
-            EXPECT_TRUE(editor.has_image_notice(L"OpenProject"));
+            EXPECT_TRUE(editor.images().has_image_notice(L"OpenProject"));
 
             PVNCommon::Preferences& preferences = PVN::LocalApplication::get_instance().get_preferences();
             const bool move = preferences.get_move_subtree();
@@ -496,7 +496,7 @@ TEST_F(FilterEditorWindowPartsTest, TheFirstShowTellsHowToPanAndZoomUntilTheUser
     {
         FilterEditorForm editor(&window->get_form());
         in_session(editor, [&] {
-            EXPECT_TRUE(editor.has_image_notice(L"PanZoomTutorialID"));
+            EXPECT_TRUE(editor.images().has_image_notice(L"PanZoomTutorialID"));
             // Three pans with the right button, three steps of the wheel each way.
             Controls::FilterEditor& workspace = editor.get_workspace();
             const Controls::ControlRect area = workspace.get_client_rect();
@@ -510,16 +510,16 @@ TEST_F(FilterEditorWindowPartsTest, TheFirstShowTellsHowToPanAndZoomUntilTheUser
             }
             for (const double delta : {-1.0, -1.0, -1.0, 1.0, 1.0})
                 ParvaneTest::send_wheel(workspace, delta, x, y);
-            EXPECT_TRUE(editor.has_image_notice(L"PanZoomTutorialID"));
+            EXPECT_TRUE(editor.images().has_image_notice(L"PanZoomTutorialID"));
             EXPECT_TRUE(preferences.get_editor_pan_zoom_tip());
             ParvaneTest::send_wheel(workspace, 1.0, x, y);
-            EXPECT_FALSE(editor.has_image_notice(L"PanZoomTutorialID"));
+            EXPECT_FALSE(editor.images().has_image_notice(L"PanZoomTutorialID"));
             EXPECT_FALSE(preferences.get_editor_pan_zoom_tip());
         });
         editor.release();
     }
     FilterEditorForm editor(&window->get_form());
-    in_session(editor, [&] { EXPECT_FALSE(editor.has_image_notice(L"PanZoomTutorialID")); });
+    in_session(editor, [&] { EXPECT_FALSE(editor.images().has_image_notice(L"PanZoomTutorialID")); });
     editor.release();
 }
 

@@ -79,7 +79,7 @@ void EditorWindowEvents::bind_environment()
     environment.add_handler(
         Handler<PVNCommon::ExternalProjectLoadEvent>(&EditorWindowEvents::on_external_project_load, this));
     environment.add_handler(Handler<ComponentSettingsRebuildEvent>(&EditorWindowEvents::on_settings_rebuild, this));
-    m_editor.m_images.on_link = [this](const std::wstring& link) { on_notice_link(link); };
+    m_editor.m_images.state().on_link = [this](const std::wstring& link) { on_notice_link(link); };
 }
 
 bool EditorWindowEvents::on_preferences_changed(Zelk::OS::Environment&, PreferencesChangedEvent&)
@@ -105,12 +105,12 @@ bool EditorWindowEvents::on_preferences_changed(Zelk::OS::Environment&, Preferen
 void EditorWindowEvents::show_request_notice(const wchar_t* request, const wchar_t* id)
 {
     m_editor.reporting([&] {
-        if (m_editor.m_images.has_notice(id))
+        if (m_editor.m_images.state().has_notice(id))
             return;
-        m_editor.m_images.show_notice(*m_editor.m_controls.preview_holder,
-                                      EditorImageRules::notice_text(
+        m_editor.m_images.state().show_notice(*m_editor.m_controls.preview_holder,
+                                              EditorImageRules::notice_text(
                                           request, L"It will be opened after you close the Filter Editor."),
-                                      id, REQUEST_NOTICE_LIFETIME);
+                                              id, REQUEST_NOTICE_LIFETIME);
     });
 }
 

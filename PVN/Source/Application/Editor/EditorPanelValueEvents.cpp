@@ -458,7 +458,7 @@ void EditorPanelEvents::on_map_image_menu(Zelk::Events::BaseEventArgs& arguments
 {
     m_editor.reporting([&] {
         Controls::Control* sender = sender_control(arguments);
-        m_editor.show_map_image_menu(*sender, value_target(sender).settings_panel);
+        m_editor.images().show_map_image_menu(*sender, value_target(sender).settings_panel);
     });
 }
 

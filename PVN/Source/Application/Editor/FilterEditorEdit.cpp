@@ -280,8 +280,8 @@ void FilterEditorForm::paste_components()
         return;
     // What could not be pasted is told by a notice over the preview that stays until closed, not a message box.
     const auto show_paste_failure = [this](const std::wstring& text) {
-        m_images.remove_notice(L"ComponentsCouldntBePastedMessageID");
-        m_images.show_notice(*m_controls.preview_holder, text, L"ComponentsCouldntBePastedMessageID", -1);
+        m_images.state().remove_notice(L"ComponentsCouldntBePastedMessageID");
+        m_images.state().show_notice(*m_controls.preview_holder, text, L"ComponentsCouldntBePastedMessageID", -1);
     };
     Controls::FilterEditor& workspace = get_workspace();
     set_update_lock(true);

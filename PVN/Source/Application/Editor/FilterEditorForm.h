@@ -9,7 +9,8 @@
 // FilterEditorPreview.cpp and the changes carried into the six copies in FilterEditorMirror.cpp; the window's parts in
 // FilterEditorToolStrips.cpp, FilterEditorSplitters.cpp, FilterEditorSideTabs.cpp, FilterEditorPalette.cpp,
 // FilterEditorMessageLog.cpp, FilterEditorPreviewPanel.cpp (the side area and preview following the selection) and
-// FilterEditorKeys.cpp (the keyboard and the preview's inspection and menu). UI thread only.
+// FilterEditorKeys.cpp (the keyboard and the preview's inspection and menu). An area whose operations are a class
+// of their own is reached through the form: the images as images() (EditorImages.h). UI thread only.
 #pragma once
 
 #include "Application/Actions/UndoRedoList.h"
@@ -17,7 +18,7 @@
 #include "Application/Documents/Rendering/IGetVisibleRectGetter.h"
 #include "Application/Editor/ComponentPaletteEntry.h"
 #include "Application/Editor/EditorChannelsState.h"
-#include "Application/Editor/EditorImageState.h"
+#include "Application/Editor/EditorImages.h"
 #include "Application/Editor/EditorMirrorSet.h"
 #include "Application/Editor/EditorPanelEvents.h"
 #include "Application/Editor/EditorPresetApplication.h"
@@ -101,7 +102,6 @@ class CreateComponentAction;
 class SelectionChangeAction;
 class ComponentSettings;
 class ControlPreviewForm;
-class EditorMapImageLoad;
 class EditorPreviewRenderingStorage;
 class EditorThumbnailsRenderingStorage;
 class FilterControls;
@@ -183,17 +183,6 @@ public:
         EDIT_PASTE = 16,
         EDIT_CLEAR = 32,
         EDIT_SELECT_ALL = 64,
-    };
-    enum ImageTarget : std::int32_t
-    {
-        IMAGE_MAIN = 0,
-        IMAGE_SELECTION = 1,
-    };
-    enum ImageSource : std::int32_t
-    {
-        IMAGE_FROM_FILE = 0,
-        IMAGE_FROM_CLIPBOARD = 1,
-        IMAGE_FROM_BUILT_IN = 2,
     };
     // The live change of a value control: applied to the item over the instances of its group's class in every
     // copy, without an undo step.
@@ -298,9 +287,6 @@ public:
     // Where a component made by a double click in the palette goes: near the centre of the workspace's view.
     Zelk::Graphics::Point palette_double_click_position();
     void seed_placement(std::uint32_t state) { m_placement.random_state = state; }
-    void show_map_image_menu(Controls::Control& control, bool from_settings_panel);
-    // Gives the map control the image once the image storage holds it (reload: read from its file again).
-    void load_map_image(Controls::MappableControl& map, const std::wstring& image_id, bool reload, bool remember);
     void set_map_control_value(PVNLib::FilterItem& item, const PVNLib::Property& descriptor, Controls::Control& control,
                                bool commit);
     // The placement dialog of a map control's image; from_settings_panel: the control is the component settings
@@ -357,36 +343,16 @@ public:
     ComponentSettings& get_component_settings() { return *m_component_settings; }
     bool is_lighting_tab_selected() const { return m_panel_events.state().lighting_tab_selected; }
 
-    // ---- Images ----
-    std::vector<Controls::MenuItem*> fill_recent_images_menu(Controls::Menu& menu, std::uint32_t empty_item_id);
-    // The recent picture of the position (0 the most recent) as the target.
-    void load_recent_image(std::uint32_t index, ImageTarget target);
-    std::wstring choose_image_file();
-    // The built-in preview pictures as radio items of the submenu, and the one of the position as the source.
-    void fill_built_in_previews(Controls::Menu& menu);
-    void load_built_in_preview(std::uint32_t index);
-    void open_image(ImageTarget target);
-    void load_image(const std::wstring& name, ImageSource source, ImageTarget target);
-    bool clipboard_has_image() const;
-    void create_blank_image();
-    void clear_selection_image();
-    void save_image_as();
-    // Before a seamless save: tells when the image's aspect ratio keeps the picture from being seamless.
-    void warn_seamless_region();
-    void copy_image();
-    void on_copy_image_progress(PVNLib::FileProcessingProcessEvent& event);
-    void on_copy_image_failure(PVNLib::FileProcessingErrorEvent& event);
-    void on_copy_image_complete(PVNLib::FileProcessingCompleteEvent& event);
+    // ---- Images: EditorImages ----
+    EditorImages& images() { return m_images; }
+    const EditorImages& images() const { return m_images; }
+    // ---- The start's preset images ----
     void on_initial_images_loaded(PVNLib::PresetImagesLoadingCompleteEventArgs& arguments);
     void on_initial_images_progress(std::int32_t done, std::int32_t total, const std::wstring& file_name);
     void on_preset_images_timer();
     // The preview loads the presets' images; their end finishes the start (window enabled, rendering on).
     void begin_start_images();
     bool is_standard_image_to_store(const std::wstring& preset_image);
-    void report_window_progress(double value, bool done);
-    // "1 hour 2 minutes 5 seconds", "59.50 seconds": whole seconds once a minute has passed.
-    static std::wstring format_elapsed_time(double seconds);
-    bool has_image_notice(const std::wstring& id) const { return m_images.has_notice(id); }
 
     // ---- Window parts: tool strips, splitters, side tabs, palette, message log, preview events ----
     using WindowParts = EditorWindowParts;
@@ -648,25 +614,8 @@ private:
     // ---- Refreshes ----
     void run_deferred(EditorUpdateLock::Refresh refresh, std::uint32_t mode);
 
-    // ---- Images ----
-    // The standard picture's id is the document's after a load of it, and cleared after a load of another.
-    void finish_image_loading(FileProcessingOperation::Outcome outcome, const Zelk::Exception* error, bool selection,
-                              const std::wstring& remembered_path, const std::wstring& standard_id);
-    void refill_recent_images();
-    // The preview follows a new source picture: its size, a preview storage of its own, the rendering size in
-    // proportion; the picture is counted.
-    void on_source_image_changed();
-    // A new source picture of the window's own exchange counts for the start tip, up to 3.
-    void count_new_open_image(PVNLib::DataExchange& data);
-    // Takes the rendering size's ratio to the picture before a new or pasted picture replaces it.
-    void remember_image_proportions();
-    void resume_after_image_change();
-    // Shows "Rendering..." until the preview has rendered; false when the user cancelled.
-    bool wait_for_preview_rendering();
-    void end_rendering_wait();
+    // ---- Menu popups ----
     void on_edit_menu_popup(Controls::MenuPopupEventArgs& arguments);
-    // The gamma notice after a load (0) or a save (1), or its removal.
-    void update_gamma_notice(std::int32_t kind);
 
     // ---- Saving ----
     bool run_save_dialog();
@@ -716,7 +665,6 @@ private:
     std::wstring m_initial_author;
     std::wstring m_initial_author_url;
     bool m_use_transparency = false;
-    std::unique_ptr<EditorMapImageLoad> m_map_load;
     PVNLib::FilterBinaryCache* m_thumbnails_cache = nullptr;
     bool m_working_copy_cached = false;
     std::unique_ptr<PVNLib::RenderingManager> m_preview_manager;
@@ -783,10 +731,9 @@ private:
     // Places the dialog for its kind beside the anchor or where it was closed, runs it, and remembers its place.
     template <class Run>
     bool run_placed(Controls::Form& dialog, std::int32_t kind, Controls::Control& anchor, Run&& run);
-    // The image operations, and the progress window of a save that waits for the preview's rendering.
-    EditorImageState m_images;
+    friend class EditorImages;
+    EditorImages m_images{*this};
     EditorStartState m_start;
-    FileProcessingForm* m_rendering_wait = nullptr;
     EditorChannelsState m_channels;
 };
 

@@ -1,6 +1,8 @@
 // Saving the shown result to a picture file and copying it to the clipboard. The file is written through a
 // replacement beside it, so a cancelled or failed save leaves the user's file as it was; the clipboard gets the
 // encoded pictures on the user-interface thread once the worker has ended.
+#include "Application/Editor/EditorImages.h"
+
 #include "Application/Editor/FilterEditorForm.h"
 
 #include "Application/Browser/BrowserFormParts.h"
@@ -80,11 +82,11 @@ ShownResult shown_result()
 
 } // namespace
 
-bool FilterEditorForm::wait_for_preview_rendering()
+bool EditorImages::wait_for_preview_rendering()
 {
-    if (!m_preview_manager || m_preview_manager->is_rendering_complete())
+    if (!m_editor.m_preview_manager || m_editor.m_preview_manager->is_rendering_complete())
         return true;
-    FileProcessingForm form(m_form.get());
+    FileProcessingForm form(m_editor.m_form.get());
     Zelk::ReleaseGuard guard(form);
     m_rendering_wait = &form;
     try
@@ -102,42 +104,43 @@ bool FilterEditorForm::wait_for_preview_rendering()
     return completed;
 }
 
-void FilterEditorForm::end_rendering_wait()
+void EditorImages::end_rendering_wait()
 {
-    if (m_rendering_wait != nullptr && m_preview_manager && m_preview_manager->is_rendering_complete())
+    if (m_rendering_wait != nullptr && m_editor.m_preview_manager &&
+        m_editor.m_preview_manager->is_rendering_complete())
         m_rendering_wait->complete();
 }
 
-void FilterEditorForm::warn_seamless_region()
+void EditorImages::warn_seamless_region()
 {
-    if (!m_preview_manager || m_controls.workspace->get_component_manager() == nullptr)
+    if (!m_editor.m_preview_manager || m_editor.m_controls.workspace->get_component_manager() == nullptr)
         return;
-    const PVNLib::ComponentManager& components = *m_controls.workspace->get_component_manager();
+    const PVNLib::ComponentManager& components = *m_editor.m_controls.workspace->get_component_manager();
     const Zelk::Graphics::IntRect image = exchange().get_full_image_rect();
     // A filter whose output follows the image size can only hope to be seamless; one that does not keeps a
     // seamless region and leaves the rest unused.
     const bool effect = components.get_filter_type().get_id() == PVNLib::FilterType::EFFECT;
     const SaveImageRules::DiscreteNotice notice =
-        SaveImageRules::discrete_notice(m_preview_manager->get_settings(true).seamless,
+        SaveImageRules::discrete_notice(m_editor.m_preview_manager->get_settings(true).seamless,
                                         components.has_discrete_components(), image.get_width(), image.get_height(),
                                         effect);
     SaveImageRules::offer_discrete_notice(notice, LocalApplication::get_instance().get_options(),
                                           [&](const std::wstring& text) {
-                                              NotifyForm form(m_form.get());
+                                              NotifyForm form(m_editor.m_form.get());
                                               Zelk::ReleaseGuard guard(form);
                                               return form.run(text);
                                           });
 }
 
-void FilterEditorForm::save_image_as()
+void EditorImages::save_image_as()
 {
-    if (m_images.is_running() || !m_preview_manager)
+    if (m_state.is_running() || !m_editor.m_preview_manager)
         return;
-    if (m_controls.preview->get_preview_mode() != 0)
+    if (m_editor.m_controls.preview->get_preview_mode() != 0)
     {
-        show_message_box(L"Images can only be saved for map (green) components. Before saving, make sure that a "
-                         L"single map component is selected.",
-                         0, 0);
+        m_editor.show_message_box(L"Images can only be saved for map (green) components. Before saving, make sure "
+                                  L"that a single map component is selected.",
+                                  0, 0);
         return;
     }
     LocalApplication& application = LocalApplication::get_instance();
@@ -151,7 +154,7 @@ void FilterEditorForm::save_image_as()
     std::wstring chosen;
     std::uint32_t format = Rules::FORMAT_PNG;
     {
-        Controls::SaveDialog dialog(m_form.get());
+        Controls::SaveDialog dialog(m_editor.m_form.get());
         Zelk::ReleaseGuard guard(dialog);
         dialog.set_title(L"Save Image As");
         dialog.set_folder_kind(L"saved image");
@@ -172,7 +175,7 @@ void FilterEditorForm::save_image_as()
         }
         catch (const Zelk::Exception& error)
         {
-            show_message_box(error.get_message(), 0, ICON_CAUTION);
+            m_editor.show_message_box(error.get_message(), 0, ICON_CAUTION);
         }
         if (confirmed)
         {
@@ -190,8 +193,8 @@ void FilterEditorForm::save_image_as()
         return;
     const bool hdr_choice =
         Rules::is_hdr_format(format, formats.get_tiff_options().pixel_type >= 4 && formats.get_tiff_options().pixel_type <= 6);
-    if (hdr_choice && m_preview_manager->get_settings(true).clip_hdr_for_result &&
-        LinkedQuestions::ask(m_form.get(), LinkedQuestions::HDR_CLIPPING) != MessageBoxKinds::RESULT_YES)
+    if (hdr_choice && m_editor.m_preview_manager->get_settings(true).clip_hdr_for_result &&
+        LinkedQuestions::ask(m_editor.m_form.get(), LinkedQuestions::HDR_CLIPPING) != MessageBoxKinds::RESULT_YES)
         return;
 
     // The target is checked now; it is replaced only once the worker has written the whole picture.
@@ -203,7 +206,7 @@ void FilterEditorForm::save_image_as()
     }
     catch (const Zelk::Exception& error)
     {
-        show_message_box(error.get_message(), 0, ICON_CAUTION);
+        m_editor.show_message_box(error.get_message(), 0, ICON_CAUTION);
         return;
     }
     if (!wait_for_preview_rendering())
@@ -211,8 +214,8 @@ void FilterEditorForm::save_image_as()
     const ShownResult shown = shown_result();
     if (shown.cache == nullptr || !shown.cache->is_complete())
     {
-        show_message_box(L"The image could not be saved because the rendering was not completed successfully.", 0,
-                         ICON_CAUTION);
+        m_editor.show_message_box(
+            L"The image could not be saved because the rendering was not completed successfully.", 0, ICON_CAUTION);
         return;
     }
     const bool hdr_output = (shown.channel == 1 || shown.channel == 2) && hdr_choice;
@@ -224,26 +227,26 @@ void FilterEditorForm::save_image_as()
                                                             });
     PVNLib::DataExchange* data = &exchange();
     PVNLib::ResultBitmapCache* cache = shown.cache;
-    allow_rendering(false);
+    m_editor.allow_rendering(false);
     try
     {
-        m_images.start(
-            *m_form, Kind::save_image,
+        m_state.start(
+            *m_editor.m_form, Kind::save_image,
             [data, cache, options, gamma, target](const FileProcessingOperation::Progress& progress) {
                 EditorImageWork::save_result(*data, *cache, *options, gamma, target, progress);
             },
             [this, hdr_output, target](Outcome outcome, const Zelk::Exception* error) {
-                allow_rendering(true);
+                m_editor.allow_rendering(true);
                 if (outcome == Outcome::failed && error != nullptr)
-                    show_message_box(PVN::describe_save_failure(target, *error), 0, ICON_CAUTION);
+                    m_editor.show_message_box(PVN::describe_save_failure(target, *error), 0, ICON_CAUTION);
                 if (outcome != Outcome::completed)
                     return;
-                m_images.hdr_output = hdr_output;
+                m_state.hdr_output = hdr_output;
                 update_gamma_notice(1);
                 BrowserFormParts::say(L"editor image saved: " + target);
                 // A picture saved from a library filter counts as one use of it.
-                if (const auto* library = dynamic_cast<const PVNLib::LibraryFilterInfo*>(m_filter_info.get()))
-                    reporting([&] {
+                if (const auto* library = dynamic_cast<const PVNLib::LibraryFilterInfo*>(m_editor.m_filter_info.get()))
+                    m_editor.reporting([&] {
                         LocalApplication::get_instance()
                             .get_filter_storage_visual()
                             .get_filter_storage()
@@ -254,39 +257,39 @@ void FilterEditorForm::save_image_as()
     }
     catch (...)
     {
-        allow_rendering(true);
+        m_editor.allow_rendering(true);
         throw;
     }
 }
 
-void FilterEditorForm::copy_image()
+void EditorImages::copy_image()
 {
-    if (m_images.is_running() || !m_preview_manager)
+    if (m_state.is_running() || !m_editor.m_preview_manager)
         return;
     const ShownResult shown = shown_result();
     if (shown.cache == nullptr)
         return;
     const bool linear = shown.channel == 1 || shown.channel == 2;
     const bool gamma = LocalApplication::get_instance().get_options().get_gamma_correction();
-    const bool partial = !m_preview_manager->is_rendering_complete();
+    const bool partial = !m_editor.m_preview_manager->is_rendering_complete();
     const bool reduced = exchange().is_proxy_mode();
     PVNLib::DataExchange* data = &exchange();
     PVNLib::ResultBitmapCache* cache = shown.cache;
     auto encoded = std::make_shared<std::vector<EditorImageWork::ClipboardImage>>();
-    allow_rendering(false);
+    m_editor.allow_rendering(false);
     try
     {
-        m_images.start(
-            *m_form, Kind::copy_image,
+        m_state.start(
+            *m_editor.m_form, Kind::copy_image,
             [data, cache, linear, gamma, encoded](const FileProcessingOperation::Progress& progress) {
                 *encoded = EditorImageWork::encode_for_clipboard(*data, *cache, linear, gamma, progress);
             },
             [this, encoded, linear, partial, reduced](Outcome outcome, const Zelk::Exception* error) {
-                allow_rendering(true);
+                m_editor.allow_rendering(true);
                 if (outcome == Outcome::failed && error != nullptr)
                 {
-                    m_images.show_notice(
-                        *m_controls.preview_holder,
+                    m_state.show_notice(
+                        *m_editor.m_controls.preview_holder,
                         Rules::notice_text(L"Could not copy the image to the clipboard. The following error occurred:",
                                            Rules::cut_error_text(error->get_message())),
                         PARTIAL_COPY_NOTICE, -1);
@@ -301,26 +304,26 @@ void FilterEditorForm::copy_image()
                 for (EditorImageWork::ClipboardImage& image : *encoded)
                     items.front()[image.type] = std::make_shared<std::vector<std::uint8_t>>(std::move(image.bytes));
                 pasteboard->write_objects(std::move(items));
-                commands().update_enabling(*this, m_form->get_main_menu());
-                m_images.hdr_output = linear;
+                FilterEditorForm::commands().update_enabling(m_editor, m_editor.m_form->get_main_menu());
+                m_state.hdr_output = linear;
                 if (partial)
-                    m_images.show_notice(*m_controls.preview_holder,
-                                         Rules::notice_text(L"Copied a partially rendered image.",
-                                                            L"To copy a fully-rendered image, wait until the rendering "
-                                                            L"is completed."),
-                                         PARTIAL_COPY_NOTICE, -1);
+                    m_state.show_notice(*m_editor.m_controls.preview_holder,
+                                        Rules::notice_text(L"Copied a partially rendered image.",
+                                                           L"To copy a fully-rendered image, wait until the rendering "
+                                                           L"is completed."),
+                                        PARTIAL_COPY_NOTICE, -1);
                 if (reduced)
-                    m_images.show_notice(*m_controls.preview_holder,
-                                         Rules::notice_text(L"Copied a reduced preview image.",
-                                                            L"To copy the full - size image, click View > Preview Size "
-                                                            L"> Actual before copying."),
-                                         L"CopyingReducedImage", -1);
+                    m_state.show_notice(*m_editor.m_controls.preview_holder,
+                                        Rules::notice_text(L"Copied a reduced preview image.",
+                                                           L"To copy the full - size image, click View > Preview Size "
+                                                           L"> Actual before copying."),
+                                        L"CopyingReducedImage", -1);
                 BrowserFormParts::say(partial ? L"editor image copied (partially rendered)" : L"editor image copied");
             });
     }
     catch (...)
     {
-        allow_rendering(true);
+        m_editor.allow_rendering(true);
         throw;
     }
 }

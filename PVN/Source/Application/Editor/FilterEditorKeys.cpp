@@ -95,7 +95,7 @@ bool FilterEditorForm::handle_key_down(std::int32_t code, std::uint32_t modifier
         Controls::MenuItem* save = menu_item(FilterEditorMenuIds::SAVE_IMAGE_AS);
         if (save == nullptr || !save->is_enabled())
             return false;
-        save_image_as();
+        m_images.save_image_as();
         return true;
     }
     if (option(modifiers) || shift(modifiers))
@@ -107,7 +107,7 @@ bool FilterEditorForm::handle_key_down(std::int32_t code, std::uint32_t modifier
             set_components_visible(false);
         else if (is_message_log_visible())
             show_message_log(false);
-        m_images.close_first_notice();
+        m_images.state().close_first_notice();
         return false;
     case 'H':
         m_parts.workspace_tools->set_selected_segment(1);

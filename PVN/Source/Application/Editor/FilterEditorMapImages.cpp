@@ -1,6 +1,8 @@
 // The image menu of a map control: open a file, a recent image, a project image or a built-in preview, reload or
 // unload the image, switch a built-in image to its other variant, or place the image. An image reaches the
 // control only once the image storage has loaded it; meanwhile the window takes no input.
+#include "Application/Editor/EditorImages.h"
+
 #include "Application/Editor/FilterEditorForm.h"
 
 #include "Application/Documents/Model/DocumentServices.h"
@@ -43,10 +45,10 @@ bool is_regular_file(const std::wstring& path)
 
 } // namespace
 
-void FilterEditorForm::show_map_image_menu(Controls::Control& control, bool from_settings_panel)
+void EditorImages::show_map_image_menu(Controls::Control& control, bool from_settings_panel)
 {
     auto& map = *Zelk::checked_cast<Controls::MappableControl>(&control);
-    const Menu::State state = Menu::state_of(map, m_is_project_category, m_use_transparency);
+    const Menu::State state = Menu::state_of(map, m_editor.m_is_project_category, m_editor.m_use_transparency);
     Controls::PushButton& button = map.get_button();
     std::uint32_t chosen = 0;
     {
@@ -68,23 +70,23 @@ void FilterEditorForm::show_map_image_menu(Controls::Control& control, bool from
     steps.load = [&](const std::wstring& image, bool reload, bool from_recent) {
         load_map_image(map, image, reload, from_recent);
     };
-    steps.placement = [&] { run_image_placement(map, from_settings_panel); };
+    steps.placement = [&] { m_editor.run_image_placement(map, from_settings_panel); };
     steps.project_changed = [] {
         if (XProject* project = LocalApplication::get_instance().get_project())
             project->set_modified(true);
     };
-    Menu::carry_out(Menu::resolve(chosen, state), map, m_use_transparency, steps);
+    Menu::carry_out(Menu::resolve(chosen, state), map, m_editor.m_use_transparency, steps);
 }
 
-void FilterEditorForm::load_map_image(Controls::MappableControl& map, const std::wstring& image_id, bool reload,
-                                      bool remember)
+void EditorImages::load_map_image(Controls::MappableControl& map, const std::wstring& image_id, bool reload,
+                                  bool remember)
 {
     LocalApplication& application = LocalApplication::get_instance();
     const std::wstring path = application.get_image_id_converter().convert_to_path(image_id);
     // A file that is gone is told and leaves the recent list; the control keeps its image.
     if (!is_regular_file(path))
     {
-        show_message_box(Zelk::Strings::format(L"file %ls cannot be found.", path.c_str()), 0, ICON_CAUTION);
+        m_editor.show_message_box(Zelk::Strings::format(L"file %ls cannot be found.", path.c_str()), 0, ICON_CAUTION);
         PVNCommon::Preferences& preferences = application.get_preferences();
         preferences.begin_update();
         preferences.remove_recent_image(path);
@@ -97,18 +99,19 @@ void FilterEditorForm::load_map_image(Controls::MappableControl& map, const std:
         throw Zelk::StateError(L"No image storage to load a map control's image.");
     if (!m_map_load)
         m_map_load = std::make_unique<EditorMapImageLoad>(DocumentServices::get().get_environment());
-    m_form->set_enabled(false);
-    allow_rendering(false);
+    m_editor.m_form->set_enabled(false);
+    m_editor.allow_rendering(false);
     try
     {
         m_map_load->start(*storage, image_id, reload, [this, &map, image_id, path, reload, remember](bool loaded) {
             // Rendering and the window come back first, whatever the outcome.
-            allow_rendering(true);
-            m_form->set_enabled(true);
-            reporting([&] {
+            m_editor.allow_rendering(true);
+            m_editor.m_form->set_enabled(true);
+            m_editor.reporting([&] {
                 if (!loaded)
                 {
-                    show_message_box(Zelk::Strings::format(L"Error loading %ls.", path.c_str()), 0, ICON_CAUTION);
+                    m_editor.show_message_box(Zelk::Strings::format(L"Error loading %ls.", path.c_str()), 0,
+                                              ICON_CAUTION);
                     return;
                 }
                 if (remember)
@@ -131,8 +134,8 @@ void FilterEditorForm::load_map_image(Controls::MappableControl& map, const std:
     }
     catch (...)
     {
-        allow_rendering(true);
-        m_form->set_enabled(true);
+        m_editor.allow_rendering(true);
+        m_editor.m_form->set_enabled(true);
         throw;
     }
 }

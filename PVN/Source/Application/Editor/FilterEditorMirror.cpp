@@ -343,20 +343,20 @@ void FilterEditorForm::set_custom_class_name(const std::wstring& component, cons
 // A paste that cannot instance its group copy says why in a notice over the preview that stays until closed.
 void FilterEditorForm::show_group_classes_replacement_notice()
 {
-    m_images.remove_notice(L"GroupClassesReplacementMessageID");
-    m_images.show_notice(*m_controls.preview_holder,
-                         L"The contents of the group you're pasting has changed since<br>you copied it to the "
-                         L"clipboard. The new copy will not be instanced.",
-                         L"GroupClassesReplacementMessageID", -1);
+    m_images.state().remove_notice(L"GroupClassesReplacementMessageID");
+    m_images.state().show_notice(*m_controls.preview_holder,
+                                 L"The contents of the group you're pasting has changed since<br>you copied it to the "
+                                 L"clipboard. The new copy will not be instanced.",
+                                 L"GroupClassesReplacementMessageID", -1);
 }
 
 void FilterEditorForm::show_group_hierarchy_loops_notice()
 {
-    m_images.remove_notice(L"GroupHierarchyLoopsMessageID");
-    m_images.show_notice(*m_controls.preview_holder,
-                         L"You've pasted the group into itself.<br>Recursion is not permitted, so the new copy will "
-                         L"not be instanced.",
-                         L"GroupHierarchyLoopsMessageID", -1);
+    m_images.state().remove_notice(L"GroupHierarchyLoopsMessageID");
+    m_images.state().show_notice(*m_controls.preview_holder,
+                                 L"You've pasted the group into itself.<br>Recursion is not permitted, so the new copy will "
+                                 L"not be instanced.",
+                                 L"GroupHierarchyLoopsMessageID", -1);
 }
 
 void FilterEditorForm::set_script_settings(const PVNLib::ScriptSettings& settings)

@@ -88,9 +88,9 @@ void FilterEditorForm::show_non_seamless_notification(const PVNLib::FilterCompon
     const std::wstring link = Zelk::Strings::format(
         ScriptMarkup::get_format(5), script ? L"ScriptSettingsLink" : L"NonSeamlessComponentsLink",
         script ? L"Help: Script Settings." : L"Help: Non-Seamless Components");
-    m_images.show_notice(*m_controls.preview_holder,
-                         first + ScriptMarkup::get_format(0) + L"The Seamless Tiling checkbox will be disabled. " + link,
-                         script ? NON_SEAMLESS_SCRIPT_ID : NON_SEAMLESS_ID, -1);
+    m_images.state().show_notice(*m_controls.preview_holder,
+                                 first + ScriptMarkup::get_format(0) + L"The Seamless Tiling checkbox will be disabled. " + link,
+                                 script ? NON_SEAMLESS_SCRIPT_ID : NON_SEAMLESS_ID, -1);
 }
 
 // ---- The palette's rows ----

@@ -63,7 +63,7 @@ void FilterEditorForm::on_preview_start(PVNLib::RenderStartEventArgs&)
 {
     m_render_start_time = Zelk::OS::get_time();
     if (rendering_complete_notice_on())
-        m_images.remove_notice(L"TimingMessageID");
+        m_images.state().remove_notice(L"TimingMessageID");
 }
 
 void FilterEditorForm::on_preview_complete(PVNLib::RenderCompleteEventArgs& arguments)
@@ -90,13 +90,13 @@ void FilterEditorForm::on_preview_complete(PVNLib::RenderCompleteEventArgs& argu
         m_controls.preview->fetch_rendered_blocks(RenderedBlocks::describe(target));
     if (m_preview_manager->is_rendering_complete())
     {
-        const std::wstring elapsed = format_elapsed_time(Zelk::OS::get_time() - m_render_start_time);
+        const std::wstring elapsed = EditorImages::format_elapsed_time(Zelk::OS::get_time() - m_render_start_time);
         // An export that waits for the preview ends its own wait; the notice is for a render the user watches.
-        const bool export_waits = m_rendering_wait != nullptr;
-        end_rendering_wait();
+        const bool export_waits = m_images.is_waiting_for_rendering();
+        m_images.end_rendering_wait();
         if (!export_waits && rendering_complete_notice_on())
-            m_images.show_notice(*m_controls.preview_holder,
-                                 L"<b>Rendering complete.</b><br>Elapsed time: " + elapsed, L"TimingMessageID", -1);
+            m_images.state().show_notice(*m_controls.preview_holder,
+                                         L"<b>Rendering complete.</b><br>Elapsed time: " + elapsed, L"TimingMessageID", -1);
         m_log.append(Zelk::Strings::format(L"Rendering successfully completed (%ls).", elapsed.c_str()),
                      MessageLog::NOTICE, std::wstring(), -1);
         BrowserFormParts::say(L"editor preview rendered");

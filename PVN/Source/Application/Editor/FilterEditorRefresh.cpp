@@ -143,7 +143,7 @@ void FilterEditorForm::release()
     m_released = true;
     Zelk::DeferredException deferred;
     deferred.run([this] { m_window_events.unbind_environment(); });
-    deferred.run([this] { m_images.release(); });
+    deferred.run([this] { m_images.state().release(); });
     deferred.run([this] { tear_down_session(); });
     deferred.run([this] {
         if (m_working_copy_cached && m_thumbnails_cache != nullptr && m_filter_info)

@@ -155,7 +155,7 @@ void FilterEditorForm::on_initial_images_loaded(PVNLib::PresetImagesLoadingCompl
         // The failed images, told; the preview dropped them from its copy, the other copies follow.
         const std::wstring notice = EditorImageRules::preset_images_notice_text(m_start.failed);
         if (!notice.empty())
-            m_images.show_notice(*m_controls.preview_holder, notice, NOTICE_ID, -1);
+            m_images.state().show_notice(*m_controls.preview_holder, notice, NOTICE_ID, -1);
         std::vector<PVNLib::RenderingManager*> copies{m_thumbnails_manager.get(), &m_presets->get_rendering_manager(),
                                                       settings_copy()};
         if (m_filter_controls && m_filter_controls->has_rendering_manager())
@@ -186,7 +186,7 @@ void FilterEditorForm::on_initial_images_loaded(PVNLib::PresetImagesLoadingCompl
     {
         // The picture's load renders and enables the window at its end.
         m_form->set_enabled(true);
-        load_image(preferred, IMAGE_FROM_BUILT_IN, IMAGE_MAIN);
+        m_images.load_image(preferred, EditorImages::IMAGE_FROM_BUILT_IN, EditorImages::IMAGE_MAIN);
         return;
     }
     start_preview();

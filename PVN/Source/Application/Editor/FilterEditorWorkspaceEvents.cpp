@@ -441,7 +441,7 @@ void EditorWorkspaceEvents::on_pan_zoom_tutorial_done(Controls::ControlNotificat
 {
     // The user has panned and zoomed enough: the notice goes and no later editor shows it again.
     m_editor.reporting([this] {
-        m_editor.m_images.remove_notice(L"PanZoomTutorialID");
+        m_editor.m_images.state().remove_notice(L"PanZoomTutorialID");
         PVNCommon::Preferences& preferences = LocalApplication::get_instance().get_preferences();
         preferences.set_editor_pan_zoom_tip(false);
         preferences.save();

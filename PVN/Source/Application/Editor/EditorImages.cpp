@@ -2,6 +2,8 @@
 // clearing the selection, saving the shown result and copying it to the clipboard. The long work runs as one
 // operation of the window on its worker (EditorImageState, EditorImageWork); the window is enabled again and the
 // handlers are removed before any message about the outcome is shown.
+#include "Application/Editor/EditorImages.h"
+
 #include "Application/Editor/FilterEditorForm.h"
 
 #include "Application/Browser/BrowserFormParts.h"
@@ -13,6 +15,7 @@
 #include "Application/Editor/EditorImageRules.h"
 #include "Application/Editor/EditorImageWork.h"
 #include "Application/Editor/EditorStateRules.h"
+#include "Application/Panels/EditorMapImageLoad.h"
 #include "Application/Panels/EditorMapImageMenu.h"
 #include "Application/Editor/FilterEditorMenuIds.h"
 #include "Application/Services/UserWords.h"
@@ -93,8 +96,12 @@ bool is_regular_file(const std::wstring& path)
 
 } // namespace
 
-std::vector<Controls::MenuItem*> FilterEditorForm::fill_recent_images_menu(Controls::Menu& menu,
-                                                                           std::uint32_t empty_item_id)
+EditorImages::EditorImages(FilterEditorForm& editor) : m_editor(editor) {}
+
+EditorImages::~EditorImages() = default;
+
+std::vector<Controls::MenuItem*> EditorImages::fill_recent_images_menu(Controls::Menu& menu,
+                                                                       std::uint32_t empty_item_id)
 {
     // The entries take the identifiers before the placeholder: base + 1 to base + 9, the placeholder base + 10.
     const std::uint32_t base = empty_item_id - 10;
@@ -110,13 +117,13 @@ std::vector<Controls::MenuItem*> FilterEditorForm::fill_recent_images_menu(Contr
     for (const std::wstring& label : EditorMapImageMenu::recent_labels({recent.begin(), recent.end()}))
     {
         Controls::MenuItem* item = menu.add_item(label, base + ++number);
-        bind_command(*item);
+        m_editor.bind_command(*item);
         items.push_back(item);
     }
     return items;
 }
 
-void FilterEditorForm::load_recent_image(std::uint32_t index, ImageTarget target)
+void EditorImages::load_recent_image(std::uint32_t index, ImageTarget target)
 {
     const std::list<std::wstring>& recent = LocalApplication::get_instance().get_preferences().get_recent_images();
     if (index >= recent.size())
@@ -125,7 +132,7 @@ void FilterEditorForm::load_recent_image(std::uint32_t index, ImageTarget target
     load_image(path, IMAGE_FROM_FILE, target);
 }
 
-void FilterEditorForm::fill_built_in_previews(Controls::Menu& menu)
+void EditorImages::fill_built_in_previews(Controls::Menu& menu)
 {
     std::wstring current;
     if (Document* document = DocumentServices::get().get_active_document())
@@ -137,11 +144,11 @@ void FilterEditorForm::fill_built_in_previews(Controls::Menu& menu)
             break;
         Controls::MenuItem* item = menu.add_item(entry.display_name, id++, true, 1);
         item->set_checked(entry.id == current);
-        bind_command(*item);
+        m_editor.bind_command(*item);
     }
 }
 
-void FilterEditorForm::load_built_in_preview(std::uint32_t index)
+void EditorImages::load_built_in_preview(std::uint32_t index)
 {
     const std::vector<StandardImageListEntry>& list = get_opaque_standard_image_list();
     if (index >= list.size())
@@ -149,7 +156,7 @@ void FilterEditorForm::load_built_in_preview(std::uint32_t index)
     load_image(list[index].id, IMAGE_FROM_BUILT_IN, IMAGE_MAIN);
 }
 
-void FilterEditorForm::open_image(ImageTarget target)
+void EditorImages::open_image(ImageTarget target)
 {
     // The host's picture stays the host's.
     if (!exchange().is_local())
@@ -159,9 +166,9 @@ void FilterEditorForm::open_image(ImageTarget target)
 }
 
 // The open dialog's file, or nothing when it is cancelled or fails (the failure is told).
-std::wstring FilterEditorForm::choose_image_file()
+std::wstring EditorImages::choose_image_file()
 {
-    Controls::OpenDialog dialog(m_form.get());
+    Controls::OpenDialog dialog(m_editor.m_form.get());
     Zelk::ReleaseGuard guard(dialog);
     dialog.set_title(L"Open Image");
     dialog.set_folder_kind(L"image");
@@ -174,15 +181,15 @@ std::wstring FilterEditorForm::choose_image_file()
     }
     catch (const Zelk::Exception& error)
     {
-        show_message_box(error.get_message(), 0, ICON_CAUTION);
+        m_editor.show_message_box(error.get_message(), 0, ICON_CAUTION);
     }
     guard.release();
     return path;
 }
 
-void FilterEditorForm::load_image(const std::wstring& name, ImageSource source, ImageTarget target)
+void EditorImages::load_image(const std::wstring& name, ImageSource source, ImageTarget target)
 {
-    if (m_images.is_running())
+    if (m_state.is_running())
         return;
     PVNLib::DataExchange& data = exchange();
     PictureSource picture;
@@ -197,7 +204,7 @@ void FilterEditorForm::load_image(const std::wstring& name, ImageSource source, 
                                : name;
             if (!is_regular_file(picture.path))
             {
-                show_message_box(format(L"file %ls cannot be found.", picture.path.c_str()), 0, ICON_CAUTION);
+                m_editor.show_message_box(format(L"file %ls cannot be found.", picture.path.c_str()), 0, ICON_CAUTION);
                 PVNCommon::Preferences& preferences = LocalApplication::get_instance().get_preferences();
                 preferences.begin_update();
                 preferences.remove_recent_image(picture.path);
@@ -220,7 +227,7 @@ void FilterEditorForm::load_image(const std::wstring& name, ImageSource source, 
             const Zelk::NSDataObject data_object = found != nullptr ? pasteboard->data_for_type(found->type) : nullptr;
             if (data_object == nullptr || data_object->empty())
             {
-                show_message_box(L"Clipboard does not have the image with suitable format.", 0, ICON_CAUTION);
+                m_editor.show_message_box(L"Clipboard does not have the image with suitable format.", 0, ICON_CAUTION);
                 return;
             }
             picture.bytes = std::make_shared<std::vector<std::uint8_t>>(*data_object);
@@ -237,10 +244,10 @@ void FilterEditorForm::load_image(const std::wstring& name, ImageSource source, 
                                                  metadata.get_height()))
             {
                 BrowserFormParts::say(L"paste refused: image size mismatch");
-                m_images.show_notice(*m_controls.preview_holder,
-                                     EditorImageRules::notice_text(EditorImageRules::PASTE_SIZE_MISMATCH,
-                                                                   EditorImageRules::PASTE_SIZE_HINT),
-                                     PASTING_NOTICE, PASTING_NOTICE_TIME);
+                m_state.show_notice(*m_editor.m_controls.preview_holder,
+                                    EditorImageRules::notice_text(EditorImageRules::PASTE_SIZE_MISMATCH,
+                                                                  EditorImageRules::PASTE_SIZE_HINT),
+                                    PASTING_NOTICE, PASTING_NOTICE_TIME);
                 return;
             }
             closer.close();
@@ -249,13 +256,13 @@ void FilterEditorForm::load_image(const std::wstring& name, ImageSource source, 
     catch (const Zelk::Exception& error)
     {
         if (pasting)
-            m_images.show_notice(*m_controls.preview_holder,
-                                 EditorImageRules::notice_text(L"Could not paste the image due to an error:",
-                                                               EditorImageRules::cut_error_text(in_users_words_logged(
+            m_state.show_notice(*m_editor.m_controls.preview_holder,
+                                EditorImageRules::notice_text(L"Could not paste the image due to an error:",
+                                                              EditorImageRules::cut_error_text(in_users_words_logged(
                                                                    error.get_message(), {.pasted_file = L"", .pasted = true}))),
-                                 PASTING_NOTICE, PASTING_NOTICE_TIME);
+                                PASTING_NOTICE, PASTING_NOTICE_TIME);
         else
-            show_message_box(error.get_message(), 0, ICON_CAUTION);
+            m_editor.show_message_box(error.get_message(), 0, ICON_CAUTION);
         return;
     }
 
@@ -264,12 +271,12 @@ void FilterEditorForm::load_image(const std::wstring& name, ImageSource source, 
     const std::wstring standard_id = source == IMAGE_FROM_BUILT_IN ? name : std::wstring();
     if (pasting && !selection)
         remember_image_proportions();
-    allow_rendering(false);
+    m_editor.allow_rendering(false);
     PVNLib::DataExchange* worker_exchange = &data;
     try
     {
-        m_images.start(
-            *m_form, selection ? Kind::open_selection : Kind::open_image,
+        m_state.start(
+            *m_editor.m_form, selection ? Kind::open_selection : Kind::open_image,
             [worker_exchange, picture, selection](const FileProcessingOperation::Progress& progress) {
                 if (picture.stream)
                 {
@@ -293,24 +300,25 @@ void FilterEditorForm::load_image(const std::wstring& name, ImageSource source, 
     }
     catch (...)
     {
-        allow_rendering(true);
+        m_editor.allow_rendering(true);
         throw;
     }
 }
 
-void FilterEditorForm::finish_image_loading(FileProcessingOperation::Outcome outcome, const Zelk::Exception* error,
-                                            bool selection, const std::wstring& remembered_path,
-                                            const std::wstring& standard_id)
+void EditorImages::finish_image_loading(FileProcessingOperation::Outcome outcome, const Zelk::Exception* error,
+                                        bool selection, const std::wstring& remembered_path,
+                                        const std::wstring& standard_id)
 {
     // The window is enabled and the handlers are gone already; rendering goes on before anything is told.
-    allow_rendering(true);
-    m_form->set_focus();
+    m_editor.allow_rendering(true);
+    m_editor.m_form->set_focus();
     if (outcome != Outcome::completed)
-        m_images.remembered_size_ratio = 0;
+        m_state.remembered_size_ratio = 0;
     if (outcome == Outcome::failed && error != nullptr)
     {
         // A selection of another size is told with the main image's size; it changes nothing, like a cancel.
-        show_message_box(error->get_message(), 0, dynamic_cast<const SelectionSizeMismatch*>(error) ? 0 : ICON_CAUTION);
+        m_editor.show_message_box(error->get_message(), 0,
+                                  dynamic_cast<const SelectionSizeMismatch*>(error) ? 0 : ICON_CAUTION);
         return;
     }
     if (outcome != Outcome::completed)
@@ -333,30 +341,30 @@ void FilterEditorForm::finish_image_loading(FileProcessingOperation::Outcome out
     BrowserFormParts::say(selection ? L"editor selection loaded" : L"editor image loaded");
 }
 
-void FilterEditorForm::refill_recent_images()
+void EditorImages::refill_recent_images()
 {
     // Both submenus lie inside the Image menu, not right under the menu bar: the menu's register of identifiers
     // finds them.
-    Controls::MainMenu& menu = m_form->get_main_menu();
+    Controls::MainMenu& menu = m_editor.m_form->get_main_menu();
     fill_recent_images_menu(*menu.get_item(FilterEditorMenuIds::RECENT_IMAGES),
                             FilterEditorMenuIds::RECENT_IMAGES_FIRST + 10);
     fill_recent_images_menu(*menu.get_item(FilterEditorMenuIds::RECENT_SELECTIONS),
                             FilterEditorMenuIds::RECENT_SELECTIONS_FIRST + 10);
 }
 
-void FilterEditorForm::on_source_image_changed()
+void EditorImages::on_source_image_changed()
 {
     PVNLib::DataExchange& data = exchange();
     std::int32_t width = 1;
     std::int32_t height = 1;
     data.get_working_image_size(width, height);
-    m_controls.preview->set_image_size(width, height);
-    m_controls.preview->reset_zoom();
+    m_editor.m_controls.preview->set_image_size(width, height);
+    m_editor.m_controls.preview->reset_zoom();
     // A render under way holds items of the result caches: it lets go of them before the caches follow the new
     // picture (a render restarted since the picture was made may be running).
-    if (m_preview_manager && m_preview_manager->has_rendering_storage())
-        m_preview_manager->stop_rendering();
-    if (m_images.reloading || !m_preview_manager)
+    if (m_editor.m_preview_manager && m_editor.m_preview_manager->has_rendering_storage())
+        m_editor.m_preview_manager->stop_rendering();
+    if (m_state.reloading || !m_editor.m_preview_manager)
     {
         if (Document* document = DocumentServices::get().get_active_document())
             document->update_result_caches();
@@ -364,30 +372,31 @@ void FilterEditorForm::on_source_image_changed()
         count_new_open_image(data);
         return;
     }
-    m_preview_manager->stop_rendering();
+    m_editor.m_preview_manager->stop_rendering();
     // The preview renders the new picture through a storage of its own, which keeps the lock and the channels.
-    if (!m_preview_storage || m_preview_storage->get_root_component() == nullptr)
+    if (!m_editor.m_preview_storage || m_editor.m_preview_storage->get_root_component() == nullptr)
         throw Zelk::StateError(L"Missing root component for preview rendering storage.");
     PVNLib::FilterComponent* locked =
-        m_preview_storage->is_locked() ? dynamic_cast<PVNLib::FilterComponent*>(m_preview_storage->get_active_root())
-                                       : nullptr;
-    const std::uint64_t channels = m_preview_storage->get_export_channels();
-    m_preview_manager->reset_rendering_storage();
-    std::unique_ptr<EditorPreviewRenderingStorage> old_storage = std::move(m_preview_storage);
+        m_editor.m_preview_storage->is_locked()
+            ? dynamic_cast<PVNLib::FilterComponent*>(m_editor.m_preview_storage->get_active_root())
+            : nullptr;
+    const std::uint64_t channels = m_editor.m_preview_storage->get_export_channels();
+    m_editor.m_preview_manager->reset_rendering_storage();
+    std::unique_ptr<EditorPreviewRenderingStorage> old_storage = std::move(m_editor.m_preview_storage);
     Zelk::ReleaseGuard old_guard(*old_storage);
     if (Document* document = DocumentServices::get().get_active_document())
         document->update_result_caches();
-    PVNLib::RenderingSettings settings = m_preview_manager->get_settings(false);
-    m_preview_storage = std::make_unique<EditorPreviewRenderingStorage>(
-        &m_visible_rect,
+    PVNLib::RenderingSettings settings = m_editor.m_preview_manager->get_settings(false);
+    m_editor.m_preview_storage = std::make_unique<EditorPreviewRenderingStorage>(
+        &m_editor.m_visible_rect,
         editor_progressive_passes(LocalApplication::get_instance().get_options().get_progressive_passes(),
                                   static_cast<std::int32_t>(settings.supersampling_kernel),
-                                  m_preview_manager->get_output_type()));
-    m_preview_storage->set_root_component(old_storage->get_root_component());
+                                  m_editor.m_preview_manager->get_output_type()));
+    m_editor.m_preview_storage->set_root_component(old_storage->get_root_component());
     if (locked != nullptr)
-        m_preview_storage->lock_preview(locked);
-    m_preview_storage->set_export_channels(channels);
-    m_preview_manager->set_rendering_storage(m_preview_storage.get());
+        m_editor.m_preview_storage->lock_preview(locked);
+    m_editor.m_preview_storage->set_export_channels(channels);
+    m_editor.m_preview_manager->set_rendering_storage(m_editor.m_preview_storage.get());
     old_guard.release();
     old_storage.reset();
 
@@ -395,17 +404,17 @@ void FilterEditorForm::on_source_image_changed()
     settings.output_height = height;
     // A new or pasted picture keeps the filter's features in proportion to the picture.
     settings.size = EditorImageRules::size_for_picture(width, height, data.get_proxy_scale(),
-                                                       m_images.remembered_size_ratio, settings.size);
-    m_images.remembered_size_ratio = 0;
-    m_preview_manager->set_settings(settings);
-    refresh_randomize(false);
+                                                       m_state.remembered_size_ratio, settings.size);
+    m_state.remembered_size_ratio = 0;
+    m_editor.m_preview_manager->set_settings(settings);
+    m_editor.refresh_randomize(false);
     // Every box's thumbnail may show the picture; none of their sources changed, so each is asked for anew.
-    refresh_thumbnails(1);
+    m_editor.refresh_thumbnails(1);
     resume_after_image_change();
     count_new_open_image(data);
 }
 
-void FilterEditorForm::count_new_open_image(PVNLib::DataExchange& data)
+void EditorImages::count_new_open_image(PVNLib::DataExchange& data)
 {
     if (data.is_local())
     {
@@ -416,49 +425,49 @@ void FilterEditorForm::count_new_open_image(PVNLib::DataExchange& data)
     }
 }
 
-void FilterEditorForm::remember_image_proportions()
+void EditorImages::remember_image_proportions()
 {
     PVNLib::DataExchange& data = exchange();
-    data.get_image_size(m_images.remembered_width, m_images.remembered_height);
-    if (m_images.reloading)
+    data.get_image_size(m_state.remembered_width, m_state.remembered_height);
+    if (m_state.reloading)
         return;
-    m_images.remembered_size_ratio = 0;
-    if (m_preview_manager)
+    m_state.remembered_size_ratio = 0;
+    if (m_editor.m_preview_manager)
     {
-        const PVNLib::RenderingSettings settings = m_preview_manager->get_settings(true);
-        m_images.remembered_size_ratio = EditorImageRules::size_ratio(settings.output_width, settings.output_height,
-                                                                      settings.size, settings.sampling_rate);
+        const PVNLib::RenderingSettings settings = m_editor.m_preview_manager->get_settings(true);
+        m_state.remembered_size_ratio = EditorImageRules::size_ratio(settings.output_width, settings.output_height,
+                                                                     settings.size, settings.sampling_rate);
     }
 }
 
-void FilterEditorForm::resume_after_image_change()
+void EditorImages::resume_after_image_change()
 {
-    if (m_preview_manager && m_preview_manager->has_rendering_storage())
-        m_preview_manager->stop_rendering();
-    if (m_rendering_suspended == 0)
+    if (m_editor.m_preview_manager && m_editor.m_preview_manager->has_rendering_storage())
+        m_editor.m_preview_manager->stop_rendering();
+    if (m_editor.m_rendering_suspended == 0)
     {
-        start_preview();
-        refresh_thumbnails(0);
+        m_editor.start_preview();
+        m_editor.refresh_thumbnails(0);
     }
-    commands().update_enabling(*this, m_form->get_main_menu());
+    FilterEditorForm::commands().update_enabling(m_editor, m_editor.m_form->get_main_menu());
 }
 
-void FilterEditorForm::update_gamma_notice(std::int32_t kind)
+void EditorImages::update_gamma_notice(std::int32_t kind)
 {
     const PVNCommon::Options& options = LocalApplication::get_instance().get_options();
     // A project's artboard keeps its own gamma: a saved picture of one needs no notice.
     const Document* document = DocumentServices::get().get_active_document();
     const bool artboard = kind == 1 && document != nullptr && document->get_artboard() != nullptr;
-    if (options.get_gamma_correction_notification() && m_images.hdr_output && !artboard)
-        m_images.show_notice(*m_controls.preview_holder,
-                             EditorImageRules::gamma_notice_text(options.get_gamma_correction(), kind,
-                                                                 options.get_gamma()),
-                             L"GammaCorrectionMessageID", -1);
+    if (options.get_gamma_correction_notification() && m_state.hdr_output && !artboard)
+        m_state.show_notice(*m_editor.m_controls.preview_holder,
+                            EditorImageRules::gamma_notice_text(options.get_gamma_correction(), kind,
+                                                                options.get_gamma()),
+                            L"GammaCorrectionMessageID", -1);
     else
-        m_images.remove_notice(L"GammaCorrectionMessageID");
+        m_state.remove_notice(L"GammaCorrectionMessageID");
 }
 
-bool FilterEditorForm::clipboard_has_image() const
+bool EditorImages::clipboard_has_image() const
 {
     if (Document* document = DocumentServices::get().get_active_document(); document != nullptr &&
                                                                             document->get_artboard() != nullptr)
@@ -470,10 +479,10 @@ bool FilterEditorForm::clipboard_has_image() const
     return false;
 }
 
-void FilterEditorForm::create_blank_image()
+void EditorImages::create_blank_image()
 {
     PVNLib::DataExchange& data = exchange();
-    if (!data.is_local() || m_images.is_running())
+    if (!data.is_local() || m_state.is_running())
         return;
     PVNCommon::Preferences& preferences = LocalApplication::get_instance().get_preferences();
     std::uint32_t width = preferences.get_new_image_width();
@@ -482,26 +491,26 @@ void FilterEditorForm::create_blank_image()
     double color[4] = {stored.red, stored.green, stored.blue, stored.alpha};
     remember_image_proportions();
     {
-        NewImageForm form(m_form.get());
+        NewImageForm form(m_editor.m_form.get());
         Zelk::ReleaseGuard guard(form);
         const bool confirmed = form.run(width, height, color);
         guard.release();
         if (!confirmed)
         {
-            m_images.remembered_size_ratio = 0;
+            m_state.remembered_size_ratio = 0;
             return;
         }
     }
-    allow_rendering(false);
+    m_editor.allow_rendering(false);
     try
     {
         data.create_image(static_cast<std::int32_t>(width), static_cast<std::int32_t>(height), color);
     }
     catch (const Zelk::Exception& error)
     {
-        m_images.remembered_size_ratio = 0;
-        allow_rendering(true);
-        show_message_box(error.get_message(), 0, ICON_CAUTION);
+        m_state.remembered_size_ratio = 0;
+        m_editor.allow_rendering(true);
+        m_editor.show_message_box(error.get_message(), 0, ICON_CAUTION);
         return;
     }
     preferences.begin_update();
@@ -509,49 +518,49 @@ void FilterEditorForm::create_blank_image()
     preferences.set_new_image_height(height);
     preferences.set_new_image_color({color[0], color[1], color[2], color[3]});
     preferences.end_update();
-    allow_rendering(true);
+    m_editor.allow_rendering(true);
     on_source_image_changed();
 }
 
-void FilterEditorForm::clear_selection_image()
+void EditorImages::clear_selection_image()
 {
     PVNLib::DataExchange& data = exchange();
-    if (!data.is_local() || m_images.is_running())
+    if (!data.is_local() || m_state.is_running())
         return;
-    allow_rendering(false);
-    m_images.reloading = true;
+    m_editor.allow_rendering(false);
+    m_state.reloading = true;
     try
     {
         data.remove_mask();
     }
     catch (...)
     {
-        m_images.reloading = false;
-        allow_rendering(true);
+        m_state.reloading = false;
+        m_editor.allow_rendering(true);
         throw;
     }
-    allow_rendering(true);
+    m_editor.allow_rendering(true);
     resume_after_image_change();
-    m_images.reloading = false;
+    m_state.reloading = false;
 }
 
-void FilterEditorForm::on_copy_image_progress(PVNLib::FileProcessingProcessEvent&)
+void EditorImages::on_copy_image_progress(PVNLib::FileProcessingProcessEvent&)
 {
     // The window's operation takes the copy's events itself (EditorImageState).
 }
 
-void FilterEditorForm::on_copy_image_failure(PVNLib::FileProcessingErrorEvent&)
+void EditorImages::on_copy_image_failure(PVNLib::FileProcessingErrorEvent&)
 {
 }
 
-void FilterEditorForm::on_copy_image_complete(PVNLib::FileProcessingCompleteEvent&)
+void EditorImages::on_copy_image_complete(PVNLib::FileProcessingCompleteEvent&)
 {
 }
 
 // The desktops this runs on have no taskbar progress: the progress window shows it.
-void FilterEditorForm::report_window_progress(double, bool) {}
+void EditorImages::report_window_progress(double, bool) {}
 
-std::wstring FilterEditorForm::format_elapsed_time(double seconds)
+std::wstring EditorImages::format_elapsed_time(double seconds)
 {
     // A clock that went back or a value that is no number reads as no time at all.
     if (!std::isfinite(seconds) || seconds < 0)

@@ -1,0 +1,127 @@
+// The filter editor's images: the source picture and the selection opened from a file, the clipboard or a built-in
+// preview, a blank picture, the recent images' submenus, the shown result saved to a file or copied to the
+// clipboard, and a map control's image menu. The long work runs as the window's one operation (EditorImageState);
+// the area also holds the notices over the preview. The form owns one, reached as images(); it reaches the form's
+// copies, controls and rendering through the form. Its bodies are EditorImages.cpp (opening and the source
+// picture's change), FilterEditorImageSaving.cpp (saving and copying) and FilterEditorMapImages.cpp (map
+// controls). UI thread only.
+#pragma once
+
+#include "Application/Browser/FileProcessingOperation.h"
+#include "Application/Editor/EditorImageState.h"
+
+#include "Zelk_Core/Object.h"
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace Controls
+{
+class Control;
+class MappableControl;
+class Menu;
+class MenuItem;
+} // namespace Controls
+
+namespace PVNLib
+{
+class DataExchange;
+class FileProcessingCompleteEvent;
+class FileProcessingErrorEvent;
+class FileProcessingProcessEvent;
+} // namespace PVNLib
+
+namespace Zelk
+{
+class Exception;
+}
+
+namespace PVN
+{
+
+class EditorMapImageLoad;
+class FileProcessingForm;
+class FilterEditorForm;
+
+class EditorImages : public virtual Zelk::Features::NonCopyable
+{
+public:
+    enum ImageTarget : std::int32_t
+    {
+        IMAGE_MAIN = 0,
+        IMAGE_SELECTION = 1,
+    };
+    enum ImageSource : std::int32_t
+    {
+        IMAGE_FROM_FILE = 0,
+        IMAGE_FROM_CLIPBOARD = 1,
+        IMAGE_FROM_BUILT_IN = 2,
+    };
+
+    explicit EditorImages(FilterEditorForm& editor);
+    ~EditorImages();
+
+    // The image operations and the notices over the preview.
+    EditorImageState& state() { return m_state; }
+    bool has_image_notice(const std::wstring& id) const { return m_state.has_notice(id); }
+
+    std::vector<Controls::MenuItem*> fill_recent_images_menu(Controls::Menu& menu, std::uint32_t empty_item_id);
+    // The recent picture of the position (0 the most recent) as the target.
+    void load_recent_image(std::uint32_t index, ImageTarget target);
+    std::wstring choose_image_file();
+    // The built-in preview pictures as radio items of the submenu, and the one of the position as the source.
+    void fill_built_in_previews(Controls::Menu& menu);
+    void load_built_in_preview(std::uint32_t index);
+    void open_image(ImageTarget target);
+    void load_image(const std::wstring& name, ImageSource source, ImageTarget target);
+    bool clipboard_has_image() const;
+    void create_blank_image();
+    void clear_selection_image();
+    void save_image_as();
+    // Before a seamless save: tells when the image's aspect ratio keeps the picture from being seamless.
+    void warn_seamless_region();
+    void copy_image();
+    void on_copy_image_progress(PVNLib::FileProcessingProcessEvent& event);
+    void on_copy_image_failure(PVNLib::FileProcessingErrorEvent& event);
+    void on_copy_image_complete(PVNLib::FileProcessingCompleteEvent& event);
+    void report_window_progress(double value, bool done);
+    // "1 hour 2 minutes 5 seconds", "59.50 seconds": whole seconds once a minute has passed.
+    static std::wstring format_elapsed_time(double seconds);
+
+    // A save waits for the preview's rendering: the preview's end of rendering ends the wait.
+    bool is_waiting_for_rendering() const { return m_rendering_wait != nullptr; }
+    void end_rendering_wait();
+
+    // ---- Map controls ----
+    void show_map_image_menu(Controls::Control& control, bool from_settings_panel);
+    // Gives the map control the image once the image storage holds it (reload: read from its file again).
+    void load_map_image(Controls::MappableControl& map, const std::wstring& image_id, bool reload, bool remember);
+
+private:
+    // The standard picture's id is the document's after a load of it, and cleared after a load of another.
+    void finish_image_loading(FileProcessingOperation::Outcome outcome, const Zelk::Exception* error, bool selection,
+                              const std::wstring& remembered_path, const std::wstring& standard_id);
+    void refill_recent_images();
+    // The preview follows a new source picture: its size, a preview storage of its own, the rendering size in
+    // proportion; the picture is counted.
+    void on_source_image_changed();
+    // A new source picture of the window's own exchange counts for the start tip, up to 3.
+    void count_new_open_image(PVNLib::DataExchange& data);
+    // Takes the rendering size's ratio to the picture before a new or pasted picture replaces it.
+    void remember_image_proportions();
+    void resume_after_image_change();
+    // Shows "Rendering..." until the preview has rendered; false when the user cancelled.
+    bool wait_for_preview_rendering();
+    // The gamma notice after a load (0) or a save (1), or its removal.
+    void update_gamma_notice(std::int32_t kind);
+
+    FilterEditorForm& m_editor;
+    EditorImageState m_state;
+    // The progress window of a save that waits for the preview's rendering.
+    FileProcessingForm* m_rendering_wait = nullptr;
+    std::unique_ptr<EditorMapImageLoad> m_map_load;
+};
+
+} // namespace PVN
