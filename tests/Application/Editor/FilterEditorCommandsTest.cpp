@@ -35,6 +35,7 @@ namespace
 using ParvaneApplicationTest::BrowserMessagesTest;
 using ParvaneApplicationTest::EditorSessionTest;
 using ParvaneApplicationTest::later;
+using PVN::EditorEditing;
 using PVN::EditorMirrorSet;
 using PVN::FilterEditorForm;
 
@@ -273,7 +274,7 @@ TEST_F(FilterEditorCommandsTest, AKeyOfACommandTheWindowNowRefusesDoesNothing)
         ASSERT_TRUE(item->is_enabled());
         FilterEditorForm::commands().dispatch(editor, *item);
         EXPECT_EQ(editor.current_channels().shown, shown);
-        ASSERT_EQ(editor.get_edit_commands() & FilterEditorForm::EDIT_UNDO, 0u);
+        ASSERT_EQ(editor.editing().get_edit_commands() & EditorEditing::EDIT_UNDO, 0u);
         EXPECT_NO_THROW(FilterEditorForm::commands().dispatch(editor, *item));
         EXPECT_EQ(editor.current_channels().shown, shown);
     });

@@ -61,7 +61,7 @@ TEST_F(FilterEditorDeletePaintTest, DeletingAConnectedControlLeavesTheWorkspaceP
                     paints(editor, "before the delete");
                     workspace.deselect_all();
                     workspace.select_components({L"slider"});
-                    editor.delete_selection();
+                    editor.editing().delete_selection();
                     EXPECT_FALSE(workspace.get_component_manager()->has_component(L"slider"));
                     paints(editor, "after the delete");
                     editor.get_undo_list().undo();

@@ -213,13 +213,13 @@ TEST_F(FilterEditorEventsTest, AClassEditedInTheInputEditorRemakesEveryInstanceI
         // The same definition again, or one of another class, changes nothing.
         const PVNLib::CustomClassDefinition current =
             master(editor).get_component_dispatcher().get_custom_class(L"NoisyBlend");
-        editor.change_custom_class(*master(editor).get_component(L"script"), current, current, true);
+        editor.editing().change_custom_class(*master(editor).get_component(L"script"), current, current, true);
         EXPECT_EQ(editor.get_undo_list().get_count(), count + 1);
         const PVNLib::CustomClassDefinition other(L"OtherClass", current.get_base_class_name(), current.get_class_info(),
                                                   current.get_interface_description(), current.get_display_name());
-        EXPECT_THROW(editor.change_custom_class(*master(editor).get_component(L"script"), current, other, true),
+        EXPECT_THROW(editor.editing().change_custom_class(*master(editor).get_component(L"script"), current, other, true),
                      Zelk::ArgumentError);
-        EXPECT_THROW(editor.change_custom_class(*master(editor).get_component(L"gradient"), current, current, true),
+        EXPECT_THROW(editor.editing().change_custom_class(*master(editor).get_component(L"gradient"), current, current, true),
                      Zelk::RuntimeError);
         EXPECT_EQ(saved(editor), changed);
     });
@@ -267,7 +267,7 @@ TEST_F(FilterEditorEventsTest, AFailureAtAnyStepOfAClassChangeLeavesTheFilterAnd
         // The run without failure counts the steps.
         select_only(editor, {L"script"});
         editor.calls = 0;
-        editor.change_custom_class(*master(editor).get_component(L"script"), before, after, true);
+        editor.editing().change_custom_class(*master(editor).get_component(L"script"), before, after, true);
         const int steps = editor.calls;
         ASSERT_GT(steps, 8);
         editor.get_undo_list().undo();
@@ -279,7 +279,7 @@ TEST_F(FilterEditorEventsTest, AFailureAtAnyStepOfAClassChangeLeavesTheFilterAnd
             select_only(editor, {L"script"});
             editor.calls = 0;
             editor.fail_at = step;
-            EXPECT_THROW(editor.change_custom_class(*master(editor).get_component(L"script"), before, after, true),
+            EXPECT_THROW(editor.editing().change_custom_class(*master(editor).get_component(L"script"), before, after, true),
                          Zelk::RuntimeError);
             EXPECT_EQ(editor.get_undo_list().get_count(), count);
             EXPECT_EQ(saved(editor), original);

@@ -59,6 +59,7 @@ namespace
 using ParvaneApplicationTest::BrowserMessagesTest;
 using ParvaneApplicationTest::EditorSessionTest;
 using ParvaneApplicationTest::later;
+using PVN::EditorEditing;
 using PVN::EditorMirrorSet;
 using PVN::FilterEditorForm;
 using Workspace = Controls::FilterEditor;
@@ -159,16 +160,16 @@ TEST_F(FilterEditorGraphTest, NewNamesTakeTheLowestFreeNumbersPairedWithTheInsta
     in_grouped_session([](FilterEditorForm& editor) {
         std::wstring name;
         std::unique_ptr<PVN::CreateComponentAction> top =
-            editor.make_create_component_action(L"Blend6", L"", L"", {}, name);
+            editor.editing().make_create_component_action(L"Blend6", L"", L"", {}, name);
         ASSERT_TRUE(top);
         EXPECT_EQ(name, L"blend6 01");
 
         PVN::FilterEditorOperations::NameMap names;
-        editor.generate_instance_component_names(L"Blend6", L"g2", names);
+        editor.editing().generate_instance_component_names(L"Blend6", L"g2", names);
         EXPECT_EQ(names, (PVN::FilterEditorOperations::NameMap{
                              {L"g1", L"blend6 01"}, {L"g2", L"blend6 02"}, {L"g3", L"blend6 03"}}));
         std::unique_ptr<PVN::CreateComponentAction> inner =
-            editor.make_create_component_action(L"Blend6", L"g2", L"", {}, name);
+            editor.editing().make_create_component_action(L"Blend6", L"g2", L"", {}, name);
         EXPECT_EQ(name, L"blend6 02");
 
         // Run, the component is in every instance and every copy; undo takes all of them out again.
@@ -179,7 +180,7 @@ TEST_F(FilterEditorGraphTest, NewNamesTakeTheLowestFreeNumbersPairedWithTheInsta
         inner->undo();
         for (const wchar_t* created : {L"blend6 01", L"blend6 02", L"blend6 03"})
             EXPECT_EQ(copies_holding(editor, created), 0);
-        EXPECT_THROW(editor.make_create_component_action(L"Blend6", L"no such group", L"", {}, name), Zelk::Exception);
+        EXPECT_THROW(editor.editing().make_create_component_action(L"Blend6", L"no such group", L"", {}, name), Zelk::Exception);
     });
 }
 
@@ -192,7 +193,7 @@ TEST_F(FilterEditorGraphTest, CreatingAtAPointIsOneStepWhoseUndoGivesBackTheSave
         Workspace& workspace = editor.get_workspace();
         const Workspace::Point origin = workspace.get_origin();
         // Far from every box: nothing to connect to.
-        editor.create_component(L"Blend6", {2000, 2000});
+        editor.editing().create_component(L"Blend6", {2000, 2000});
         ASSERT_EQ(copies_holding(editor, L"blend6 01"), copy_count(editor));
         EXPECT_EQ(editor.get_undo_list().get_count(), std::uint64_t(steps + 1));
         PVNLib::FilterComponent& created = *workspace.get_component_manager()->get_component(L"blend6 01");
@@ -214,7 +215,7 @@ TEST_F(FilterEditorGraphTest, CreatingAtAPointIsOneStepWhoseUndoGivesBackTheSave
 
         // An unknown class fails before anything changes.
         const std::uint64_t count = editor.get_undo_list().get_count();
-        EXPECT_THROW(editor.create_component(L"NoSuchClass", {10, 10}), Zelk::Exception);
+        EXPECT_THROW(editor.editing().create_component(L"NoSuchClass", {10, 10}), Zelk::Exception);
         EXPECT_EQ(editor.get_undo_list().get_count(), count);
     });
 }
@@ -246,7 +247,7 @@ TEST_F(FilterEditorGraphTest, AControlMadeInsideAGroupBecomesAnInputOfEveryInsta
         const std::size_t class_before = class_inputs();
         ASSERT_EQ(inputs(L"g3"), before);
         editor.set_current_group(L"g2");
-        editor.create_component(L"SliderControl", {2000, 2000});
+        editor.editing().create_component(L"SliderControl", {2000, 2000});
         EXPECT_EQ(editor.get_undo_list().get_count(), steps + 1);
         for (const wchar_t* group : {L"g1", L"g2", L"g3"})
             EXPECT_EQ(inputs(group), before + 1) << Zelk::Strings::to_utf8(group);
@@ -275,7 +276,7 @@ TEST_F(FilterEditorGraphTest, DeletingAComponentOrAGroupIsUndoneToTheSameSavedBy
         {
             select_only(editor, c.selected);
             SCOPED_TRACE(Zelk::Strings::to_utf8(c.selected.back()));
-            editor.delete_selection();
+            editor.editing().delete_selection();
             for (const std::wstring& name : c.gone)
                 EXPECT_EQ(copies_holding(editor, name), 0) << Zelk::Strings::to_utf8(name);
             editor.get_undo_list().undo();
@@ -289,7 +290,7 @@ TEST_F(FilterEditorGraphTest, DeletingAComponentOrAGroupIsUndoneToTheSameSavedBy
                 L"MapGroup01");
         };
         select_only(editor, {L"g1", L"g2", L"g3"});
-        editor.delete_selection();
+        editor.editing().delete_selection();
         EXPECT_FALSE(registered());
         editor.get_undo_list().undo();
         EXPECT_TRUE(registered());
@@ -298,7 +299,7 @@ TEST_F(FilterEditorGraphTest, DeletingAComponentOrAGroupIsUndoneToTheSameSavedBy
         // Only the root selected: nothing to delete, no step.
         select_only(editor, {L"result"});
         const std::uint64_t count = editor.get_undo_list().get_count();
-        editor.delete_selection();
+        editor.editing().delete_selection();
         EXPECT_EQ(editor.get_undo_list().get_count(), count);
     });
 }
@@ -309,14 +310,14 @@ TEST_F(FilterEditorGraphTest, RepeatedPastesStepThirtyTwoUnitsAndUndoGivesTheCou
         Workspace& workspace = editor.get_workspace();
         PVNLib::ComponentManager& master = *workspace.get_component_manager();
         select_only(editor, {L"warm"});
-        editor.copy();
+        editor.editing().copy();
         EXPECT_EQ(editor.get_paste_offset(), 0);
-        EXPECT_NE(editor.get_edit_commands() & FilterEditorForm::EDIT_PASTE, 0u);
+        EXPECT_NE(editor.editing().get_edit_commands() & EditorEditing::EDIT_PASTE, 0u);
 
         std::vector<Workspace::Rect> boxes;
         for (int paste = 1; paste <= 3; ++paste)
         {
-            editor.paste();
+            editor.editing().paste();
             EXPECT_EQ(editor.get_paste_offset(), paste);
             // The copy is the one selected component.
             std::vector<std::wstring> selected;
@@ -336,7 +337,7 @@ TEST_F(FilterEditorGraphTest, RepeatedPastesStepThirtyTwoUnitsAndUndoGivesTheCou
         editor.get_undo_list().undo();
         EXPECT_EQ(editor.get_paste_offset(), 2);
         // Pasting again lands where the undone paste was.
-        editor.paste();
+        editor.editing().paste();
         std::vector<std::wstring> selected;
         for (const auto& entry : workspace.get_selection_state())
             if (auto* component = dynamic_cast<PVNLib::FilterComponent*>(entry.item); component && entry.selected)
@@ -345,7 +346,7 @@ TEST_F(FilterEditorGraphTest, RepeatedPastesStepThirtyTwoUnitsAndUndoGivesTheCou
         EXPECT_DOUBLE_EQ(double(workspace.get_item_rectangle(*master.get_component(selected.front())).left),
                          double(boxes[2].left));
         // A second Copy starts the cascade again.
-        editor.copy();
+        editor.editing().copy();
         EXPECT_EQ(editor.get_paste_offset(), 0);
     });
 }
@@ -355,17 +356,17 @@ TEST_F(FilterEditorGraphTest, WorkspaceEditCommandsFollowTheSelectionAndTheUndoL
     in_grouped_session([](FilterEditorForm& editor) {
         struct Case
         {
-            void (FilterEditorForm::*command)();
+            void (EditorEditing::*command)();
             const char* message;
         };
         editor.get_workspace().deselect_all();
-        for (const Case& c : {Case{&FilterEditorForm::cut, "Unable to perform Cut operation"},
-                              Case{&FilterEditorForm::copy, "Unable to perform Copy operation"},
-                              Case{&FilterEditorForm::clear_selection_items, "Unable to perform Clear operation"}})
+        for (const Case& c : {Case{&EditorEditing::cut, "Unable to perform Cut operation"},
+                              Case{&EditorEditing::copy, "Unable to perform Copy operation"},
+                              Case{&EditorEditing::clear_selection_items, "Unable to perform Clear operation"}})
         {
             try
             {
-                (editor.*c.command)();
+                (editor.editing().*c.command)();
                 ADD_FAILURE() << c.message << " was not raised";
             }
             catch (const Zelk::StateError& error)
@@ -375,18 +376,18 @@ TEST_F(FilterEditorGraphTest, WorkspaceEditCommandsFollowTheSelectionAndTheUndoL
         }
         while (editor.get_undo_list().can_undo())
             editor.get_undo_list().undo();
-        EXPECT_THROW(editor.undo(), Zelk::StateError);
+        EXPECT_THROW(editor.editing().undo(), Zelk::StateError);
         // Redo with nothing to redo does nothing.
         while (editor.get_undo_list().can_redo())
             editor.get_undo_list().redo();
-        EXPECT_NO_THROW(editor.redo());
+        EXPECT_NO_THROW(editor.editing().redo());
 
         // Cut takes the component out and fills the clipboard; its undo brings it back.
         select_only(editor, {L"warm"});
-        editor.cut();
+        editor.editing().cut();
         EXPECT_EQ(copies_holding(editor, L"warm"), 0);
-        EXPECT_FALSE(FilterEditorForm::component_clipboard().is_empty());
-        editor.undo();
+        EXPECT_FALSE(EditorEditing::component_clipboard().is_empty());
+        editor.editing().undo();
         EXPECT_EQ(copies_holding(editor, L"warm"), copy_count(editor));
     });
 }
@@ -397,7 +398,7 @@ TEST_F(FilterEditorGraphTest, OrderOfInputsOpensTheDialogForOneGroupWithInputs)
 {
     in_grouped_session([](FilterEditorForm& editor) {
         const auto order_enabled = [&editor] {
-            for (const FilterEditorForm::ContextEntry& entry : editor.workspace_menu_entries(true))
+            for (const EditorEditing::ContextEntry& entry : editor.editing().workspace_menu_entries(true))
                 if (std::wstring(entry.caption) == L"Order of Inputs...")
                     return entry.enabled;
             ADD_FAILURE() << "no Order of Inputs item";
@@ -405,7 +406,7 @@ TEST_F(FilterEditorGraphTest, OrderOfInputsOpensTheDialogForOneGroupWithInputs)
         };
         // The group's class gets an input: a control inside the group.
         editor.set_current_group(L"g2");
-        editor.create_component(L"SliderControl", {2000, 2000});
+        editor.editing().create_component(L"SliderControl", {2000, 2000});
         editor.set_current_group(L"");
         select_only(editor, {L"blend"});
         EXPECT_FALSE(order_enabled());
@@ -440,7 +441,7 @@ TEST_F(FilterEditorGraphTest, OrderOfInputsOpensTheDialogForOneGroupWithInputs)
                 QTimer::singleShot(10, [next] { (*next)(); });
         };
         QTimer::singleShot(10, [poll] { (*poll)(); });
-        editor.run_context_entry(103);
+        editor.editing().run_context_entry(103);
         state->over = true;
         EXPECT_TRUE(state->title.startsWith(QStringLiteral("Order of Inputs"))) << state->title.toStdString();
         EXPECT_EQ(editor.get_undo_list().get_position(), position);
@@ -454,7 +455,7 @@ TEST_F(FilterEditorGraphTest, TheContextMenusOfferTheirItemsByWhereTheyOpen)
     in_grouped_session([](FilterEditorForm& editor) {
         const auto captions = [&editor](bool item_menu) {
             std::vector<std::wstring> shown;
-            for (const FilterEditorForm::ContextEntry& entry : editor.workspace_menu_entries(item_menu))
+            for (const EditorEditing::ContextEntry& entry : editor.editing().workspace_menu_entries(item_menu))
                 shown.push_back(std::wstring(entry.caption) + (entry.enabled ? L"" : L" (off)") +
                                 (entry.checked ? L" (checked)" : L""));
             return shown;
@@ -475,7 +476,7 @@ TEST_F(FilterEditorGraphTest, TheContextMenusOfferTheirItemsByWhereTheyOpen)
             }
         }
         // The rows that the main menu has show its shortcuts.
-        const std::vector<FilterEditorForm::ContextEntry> rows = editor.workspace_menu_entries(true);
+        const std::vector<EditorEditing::ContextEntry> rows = editor.editing().workspace_menu_entries(true);
         EXPECT_STREQ(rows[1].shortcut, L"Ctrl+C");
         EXPECT_STREQ(rows[8].shortcut, L"Ctrl+G");
         EXPECT_STREQ(rows[9].shortcut, L"Shift+Ctrl+G");
@@ -484,7 +485,7 @@ TEST_F(FilterEditorGraphTest, TheContextMenusOfferTheirItemsByWhereTheyOpen)
         EXPECT_EQ(std::count(space.begin(), space.end(), L"Small (checked)"), 1);
 
         // Create Note puts a note where the menu opened, as one undo step.
-        editor.run_context_entry(33);
+        editor.editing().run_context_entry(33);
         EXPECT_EQ(copies_holding(editor, L"note 02"), copy_count(editor));
         editor.get_undo_list().undo();
         EXPECT_EQ(copies_holding(editor, L"note 02"), 0);
@@ -493,15 +494,15 @@ TEST_F(FilterEditorGraphTest, TheContextMenusOfferTheirItemsByWhereTheyOpen)
         Controls::CheckBox& lock = *editor.get_window_parts().lock_preview;
         lock.set_checked(true);
         select_only(editor, {L"warm", L"blend"});
-        EXPECT_THROW(editor.apply_preview_lock(), Zelk::StateError);
+        EXPECT_THROW(editor.editing().apply_preview_lock(), Zelk::StateError);
         select_only(editor, {L"note 01"});
-        EXPECT_THROW(editor.apply_preview_lock(), Zelk::StateError);
+        EXPECT_THROW(editor.editing().apply_preview_lock(), Zelk::StateError);
         select_only(editor, {L"warm"});
         const std::int64_t before = editor.get_undo_list().get_position();
-        editor.apply_preview_lock();
+        editor.editing().apply_preview_lock();
         EXPECT_NE(editor.get_undo_list().get_position(), before);
         lock.set_checked(false);
-        editor.apply_preview_lock();
+        editor.editing().apply_preview_lock();
     });
 }
 
@@ -548,7 +549,7 @@ TEST_F(FilterEditorGraphTest, ALockKeptInTheFileComesBackCaptionedWithTheBoxEnab
     in_grouped_session([&locked](FilterEditorForm& editor) {
         select_only(editor, {L"warm"});
         editor.get_window_parts().lock_preview->set_checked(true);
-        editor.follow_preview_lock_box();
+        editor.editing().follow_preview_lock_box();
         locked = saved(editor);
     });
     ASSERT_NE(locked.find("<LockedComponent name=\"warm\""), std::string::npos);
@@ -564,7 +565,7 @@ TEST_F(FilterEditorGraphTest, ALockKeptInTheFileComesBackCaptionedWithTheBoxEnab
                     EXPECT_EQ(preview.get_message_text(), L"Locked to Perlin Noise");
                     // The box takes the lock off.
                     box.set_checked(false);
-                    editor.follow_preview_lock_box();
+                    editor.editing().follow_preview_lock_box();
                     EXPECT_EQ(editor.get_workspace().get_locked_component(), L"");
                     EXPECT_FALSE(preview.is_message_visible());
                 });
@@ -580,12 +581,12 @@ TEST_F(FilterEditorGraphTest, APasteThatMakesNothingTellsWhyInANotice)
     run_session(save_user_filter(text, L"Tiles"), FilterEditorForm::MODE_EDIT_USER_FILTER, my_filters(), true,
                 [this](FilterEditorForm& editor) {
                     select_only(editor, {L"centre"});
-                    editor.copy();
+                    editor.editing().copy();
                     select_only(editor, {L"centre", L"top"});
-                    editor.delete_selection();
+                    editor.editing().delete_selection();
                     const std::int64_t position = editor.get_undo_list().get_position();
                     take_messages();
-                    editor.paste();
+                    editor.editing().paste();
                     EXPECT_TRUE(editor.images().has_image_notice(L"ComponentsCouldntBePastedMessageID"));
                     EXPECT_TRUE(take_messages().empty());
                     EXPECT_EQ(editor.get_undo_list().get_position(), position);
@@ -597,13 +598,13 @@ TEST_F(FilterEditorGraphTest, AGroupPastedIntoItselfSaysWhyItIsNotInstanced)
 {
     in_grouped_session([this](FilterEditorForm& editor) {
         select_only(editor, {L"g1"});
-        editor.copy();
-        editor.paste();
+        editor.editing().copy();
+        editor.editing().paste();
         EXPECT_FALSE(editor.images().has_image_notice(L"GroupHierarchyLoopsMessageID"));
         EXPECT_FALSE(editor.images().has_image_notice(L"GroupClassesReplacementMessageID"));
         editor.get_undo_list().undo();
         editor.set_current_group(L"g2");
-        editor.paste();
+        editor.editing().paste();
         EXPECT_TRUE(editor.images().has_image_notice(L"GroupHierarchyLoopsMessageID") ||
                     editor.images().has_image_notice(L"GroupClassesReplacementMessageID"));
         editor.get_undo_list().undo();
@@ -631,13 +632,13 @@ TEST_F(FilterEditorGraphTest, UngroupingMovesTheContentOutAndOneUndoGivesBackThe
         // Not a group, or nothing selected: nothing happens.
         const std::int64_t position = editor.get_undo_list().get_position();
         select_only(editor, {L"warm"});
-        editor.ungroup_selection();
+        editor.editing().ungroup_selection();
         editor.get_workspace().deselect_all();
-        editor.ungroup_selection();
+        editor.editing().ungroup_selection();
         EXPECT_EQ(editor.get_undo_list().get_position(), position);
 
         select_only(editor, {L"g1"});
-        editor.ungroup_selection();
+        editor.editing().ungroup_selection();
         EXPECT_EQ(copies_holding(editor, L"g1"), 0);
         EXPECT_EQ(copies_holding(editor, L"group result 1"), 0);
         ASSERT_EQ(copies_holding(editor, L"cool 1"), copy_count(editor));
@@ -747,7 +748,7 @@ TEST_F(FilterEditorGraphTest, GroupingIsOneStepWhoseUndoGivesBackTheSavedBytes)
         select_only(editor, {L"g2", L"g3"});
         EXPECT_TRUE(editor.has_groupable_selection());
         const std::uint64_t count = editor.get_undo_list().get_count();
-        editor.group_selection();
+        editor.editing().group_selection();
         EXPECT_EQ(editor.get_undo_list().get_count(), count + 1);
         std::vector<std::wstring> groups = components_of_class(editor, L"MapGroup02");
         ASSERT_EQ(groups.size(), 1u);
@@ -771,7 +772,7 @@ TEST_F(FilterEditorGraphTest, GroupingIsOneStepWhoseUndoGivesBackTheSavedBytes)
         // The blend with its background: its outside source becomes a map control inside, fed through the
         // group's input; the root reads the group.
         select_only(editor, {L"blend", L"warm"});
-        editor.group_selection();
+        editor.editing().group_selection();
         groups = components_of_class(editor, L"MapGroup02");
         ASSERT_EQ(groups.size(), 1u);
         EXPECT_EQ(source_of(L"result", L"Source"), groups.front());
@@ -789,7 +790,7 @@ TEST_F(FilterEditorGraphTest, GroupingIsOneStepWhoseUndoGivesBackTheSavedBytes)
         // Inside a group class with three instances: one new group in each instance, one class.
         editor.set_current_group(L"g2");
         select_only(editor, {L"cool 2"});
-        editor.group_selection();
+        editor.editing().group_selection();
         groups = components_of_class(editor, L"MapGroup02");
         ASSERT_EQ(groups.size(), 3u);
         for (const wchar_t* noise : {L"cool 1", L"cool 2", L"cool 3"})
@@ -814,7 +815,7 @@ TEST_F(FilterEditorGraphTest, GroupingAComponentWithOutsideInputsGivesTheGroupAR
         const std::string original = saved(editor);
         select_only(editor, {L"blend"});
         const std::uint64_t count = editor.get_undo_list().get_count();
-        editor.group_selection();
+        editor.editing().group_selection();
         EXPECT_EQ(editor.get_undo_list().get_count(), count + 1);
         const std::vector<std::wstring> groups = components_of_class(editor, L"MapGroup02");
         ASSERT_EQ(groups.size(), 1u);
@@ -862,12 +863,12 @@ TEST_F(FilterEditorGraphTest, GroupingAllThenUngroupingKeepsTheResultAndTwoUndos
     in_grouped_session([](FilterEditorForm& editor) {
         PVNLib::ComponentManager& master = *editor.get_workspace().get_component_manager();
         const std::string original = saved(editor);
-        editor.select_all();
-        editor.group_selection();
+        editor.editing().select_all();
+        editor.editing().group_selection();
         const std::wstring group = editor.get_workspace().get_selected_group_name();
         ASSERT_FALSE(group.empty());
         ASSERT_TRUE(master.has_component(L"result"));
-        editor.ungroup_selection();
+        editor.editing().ungroup_selection();
         ASSERT_TRUE(master.has_component(L"result"));
         const PVNLib::ConnectionPoint* source = master.get_connection_point(L"result", L"Source");
         ASSERT_TRUE(source->has_connected_component());
@@ -887,10 +888,10 @@ TEST_F(FilterEditorGraphTest, GroupingThatCannotBeDoneChangesNothingAndTellsWhy)
         // Only the root: nothing groupable, nothing happens.
         select_only(editor, {L"result"});
         EXPECT_FALSE(editor.has_groupable_selection());
-        editor.group_selection();
+        editor.editing().group_selection();
         // Two components that each feed an outside input.
         select_only(editor, {L"warm", L"g1"});
-        editor.group_selection();
+        editor.editing().group_selection();
         EXPECT_TRUE(editor.images().has_image_notice(L"GroupMultiplyConnectionsID"));
         EXPECT_EQ(editor.get_undo_list().get_count(), count);
         EXPECT_EQ(saved(editor), original);
@@ -904,7 +905,7 @@ TEST_F(FilterEditorGraphTest, AFailureAtAnyStepOfGroupingLeavesTheFilterAndTheUn
         // The run without failure counts the steps.
         select_only(editor, {L"blend", L"warm"});
         editor.calls = 0;
-        editor.group_selection();
+        editor.editing().group_selection();
         const int steps = editor.calls;
         ASSERT_GT(steps, 5);
         editor.get_undo_list().undo();
@@ -916,7 +917,7 @@ TEST_F(FilterEditorGraphTest, AFailureAtAnyStepOfGroupingLeavesTheFilterAndTheUn
             select_only(editor, {L"blend", L"warm"});
             editor.calls = 0;
             editor.fail_at = step;
-            EXPECT_THROW(editor.group_selection(), Zelk::RuntimeError);
+            EXPECT_THROW(editor.editing().group_selection(), Zelk::RuntimeError);
             EXPECT_EQ(editor.get_undo_list().get_count(), count);
             EXPECT_EQ(saved(editor), original);
             EXPECT_TRUE(components_of_class(editor, L"MapGroup02").empty());
@@ -933,9 +934,9 @@ TEST_F(FilterEditorGraphTest, DetachingAnInstanceGivesItAClassOfItsOwnAsOneStep)
             return master.get_component(name)->get_class_info().get_class_name();
         };
         select_only(editor, {L"g2"});
-        ASSERT_TRUE(editor.is_instanced_group_selected());
+        ASSERT_TRUE(editor.editing().is_instanced_group_selected());
         const std::uint64_t count = editor.get_undo_list().get_count();
-        editor.make_group_unique();
+        editor.editing().make_group_unique();
         EXPECT_EQ(editor.get_undo_list().get_count(), count + 1);
         EXPECT_EQ(class_of(L"g2"), L"MapGroup02");
         EXPECT_EQ(class_of(L"g1"), L"MapGroup01");
@@ -943,8 +944,8 @@ TEST_F(FilterEditorGraphTest, DetachingAnInstanceGivesItAClassOfItsOwnAsOneStep)
         // Its content and its connections stay.
         EXPECT_EQ(master.get_component(L"cool 2")->get_group_name(), L"g2");
         // Alone in its class now: the command refuses and changes nothing.
-        EXPECT_FALSE(editor.is_instanced_group_selected());
-        EXPECT_THROW(editor.make_group_unique(), Zelk::StateError);
+        EXPECT_FALSE(editor.editing().is_instanced_group_selected());
+        EXPECT_THROW(editor.editing().make_group_unique(), Zelk::StateError);
         EXPECT_EQ(editor.get_undo_list().get_count(), count + 1);
         editor.get_undo_list().undo();
         EXPECT_EQ(class_of(L"g2"), L"MapGroup01");
@@ -967,7 +968,7 @@ TEST_F(FilterEditorGraphTest, SelectFilterControlsSelectsTheRootAtTheTopLevelOnl
         };
         select_only(editor, {L"warm"});
         const std::uint64_t count = editor.get_undo_list().get_count();
-        editor.select_filter_controls();
+        editor.editing().select_filter_controls();
         EXPECT_EQ(selected_names(), std::vector<std::wstring>{L"result"});
         EXPECT_EQ(editor.get_undo_list().get_count(), count + 1);
         editor.get_undo_list().undo();
@@ -976,7 +977,7 @@ TEST_F(FilterEditorGraphTest, SelectFilterControlsSelectsTheRootAtTheTopLevelOnl
         editor.set_current_group(L"g2");
         select_only(editor, {L"cool 2"});
         const std::uint64_t inside = editor.get_undo_list().get_count();
-        editor.select_filter_controls();
+        editor.editing().select_filter_controls();
         EXPECT_EQ(selected_names(), std::vector<std::wstring>{L"cool 2"});
         EXPECT_EQ(editor.get_undo_list().get_count(), inside);
         editor.set_current_group(L"");

@@ -740,10 +740,10 @@ TEST_F(FilterEditorPanelsTest, ThumbnailSizesAreStepsAndThePreviewItemsFollowThe
     in_session({[](FilterEditorForm& editor) {
         const std::uint32_t size = editor.get_workspace().get_thumbnail_size();
         const std::int32_t other = size == 2 ? 0 : 2;
-        editor.set_thumbnail_size_command(other);
+        editor.editing().set_thumbnail_size_command(other);
         EXPECT_EQ(editor.get_workspace().get_thumbnail_size(), static_cast<std::uint32_t>(other));
         EXPECT_EQ(steps(editor), 1u);
-        editor.set_thumbnail_size_command(other);
+        editor.editing().set_thumbnail_size_command(other);
         EXPECT_EQ(steps(editor), 1u);
         editor.get_undo_list().undo();
         EXPECT_EQ(editor.get_workspace().get_thumbnail_size(), size);
@@ -752,13 +752,13 @@ TEST_F(FilterEditorPanelsTest, ThumbnailSizesAreStepsAndThePreviewItemsFollowThe
         Controls::MainMenu& menu = editor.get_form().get_main_menu();
         const auto enabled = [&](std::uint32_t id) { return menu.get_item(id)->is_enabled(); };
         preview.set_zoom(preview.get_max_zoom_factor());
-        editor.update_zoom_items(true);
+        editor.editing().update_zoom_items(true);
         EXPECT_FALSE(enabled(Ids::ZOOM_IN));
         EXPECT_TRUE(enabled(Ids::ZOOM_OUT));
         EXPECT_TRUE(enabled(Ids::ACTUAL_PIXELS));
         EXPECT_TRUE(enabled(Ids::ZOOM_TO_FIT));
         preview.reset_zoom();
-        editor.update_zoom_items(true);
+        editor.editing().update_zoom_items(true);
         EXPECT_TRUE(enabled(Ids::ZOOM_IN));
         EXPECT_FALSE(enabled(Ids::ACTUAL_PIXELS));
         const bool seamless = editor.get_preview_manager()->get_settings(true).seamless;
@@ -772,7 +772,7 @@ TEST_F(FilterEditorPanelsTest, ThumbnailSizesAreStepsAndThePreviewItemsFollowThe
         preview.reset_zoom();
         EXPECT_TRUE(enabled(Ids::ZOOM_IN));
         EXPECT_FALSE(editor.get_window_parts().actual_pixels->is_enabled());
-        editor.update_zoom_items(false);
+        editor.editing().update_zoom_items(false);
         for (const std::uint32_t id : {Ids::ZOOM_IN, Ids::ZOOM_OUT, Ids::ACTUAL_PIXELS, Ids::ZOOM_TO_FIT, Ids::SHOW_BORDER})
             EXPECT_FALSE(enabled(id)) << id;
         EXPECT_FALSE(preview.is_border_visible());

@@ -273,7 +273,7 @@ TEST_F(FilterEditorStateTest, AWiredControlTakesTheInputsName)
         std::set<std::wstring> names_before;
         for (const auto& [name, component] : master.get_components())
             names_before.insert(name);
-        editor.create_component(L"SliderControl", {2000, 2000});
+        editor.editing().create_component(L"SliderControl", {2000, 2000});
         PVNLib::RenderableComponent* slider = nullptr;
         for (const auto& [name, component] : master.get_components())
             if (names_before.count(name) == 0)

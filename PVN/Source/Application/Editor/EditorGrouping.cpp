@@ -240,13 +240,13 @@ void EditorGrouping::run()
             const GroupSet parents = m_form.get_group_instances(shown, 1);
             std::wstring group_name;
             std::unique_ptr<CreateComponentAction> create_group =
-                m_form.make_create_component_action(definition.get_class_name(), shown, L"", {}, group_name);
+                m_form.editing().make_create_component_action(definition.get_class_name(), shown, L"", {}, group_name);
             steps.execute(*create_group);
             auto& group = dynamic_cast<PVNLib::RenderableComponent&>(*master.get_component(group_name));
             const GroupSet instances = m_form.get_group_instances(group_name, 1);
 
             std::wstring result_name;
-            std::unique_ptr<CreateComponentAction> create_result = m_form.make_create_component_action(
+            std::unique_ptr<CreateComponentAction> create_result = m_form.editing().make_create_component_action(
                 group.get_group_info().get_root_class_name(), group_name, L"", {}, result_name);
             steps.execute(*create_result);
 
@@ -275,7 +275,7 @@ void EditorGrouping::run()
                                     {result_left, result_top, result_left + result_width, result_top + result_height});
             steps.execute(place_result);
 
-            m_form.add_select_only_step(steps, group);
+            m_form.editing().add_select_only_step(steps, group);
 
             // The component whose output leaves through the group's result.
             PVNLib::RenderableComponent* outlet = nullptr;
@@ -536,7 +536,7 @@ PVNLib::RenderableComponent* EditorGrouping::create_group_control(              
     PVNLib::ComponentManager& master = *m_form.get_workspace().get_component_manager();
     std::wstring name;
     std::unique_ptr<CreateComponentAction> create =
-        m_form.make_create_component_action(class_name, m_group, L"", {x, y, x, y}, name);
+        m_form.editing().make_create_component_action(class_name, m_group, L"", {x, y, x, y}, name);
     (*m_steps_held).execute(*create);
     auto& control = dynamic_cast<PVNLib::RenderableComponent&>(*master.get_component(name));
     const PVNLib::Property old_value = control.get_property(L"Name", 1);

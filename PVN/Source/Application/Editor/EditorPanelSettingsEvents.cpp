@@ -201,7 +201,7 @@ void EditorPanelEvents::on_settings_add_component(Zelk::Events::BaseEventArgs& a
 
 void EditorPanelEvents::on_settings_detach(Zelk::Events::BaseEventArgs&)
 {
-    m_editor.reporting([&] { m_editor.make_group_unique(); });
+    m_editor.reporting([&] { m_editor.editing().make_group_unique(); });
 }
 
 void EditorPanelEvents::on_settings_help(Zelk::Events::BaseEventArgs&)
@@ -264,7 +264,7 @@ void EditorPanelEvents::on_custom_class_change(Zelk::Events::BaseEventArgs& argu
         auto& change = *Zelk::checked_cast<CustomClassChangeEventArgs>(&arguments);
         if (change.item == nullptr || !change.old_definition || !change.new_definition)
             throw Zelk::ArgumentError(L"The custom class change names no item or definition.");
-        m_editor.change_custom_class(*change.item, *change.old_definition, *change.new_definition, true);
+        m_editor.editing().change_custom_class(*change.item, *change.old_definition, *change.new_definition, true);
     });
 }
 

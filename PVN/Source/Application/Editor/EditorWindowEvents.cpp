@@ -130,7 +130,7 @@ void EditorWindowEvents::on_preview_zoomed(Controls::ControlNotificationEventArg
     Controls::FilterPreview& preview = *m_editor.m_controls.preview;
     const bool picture = m_editor.m_parts.preview_tools->is_enabled();
     m_editor.m_parts.actual_pixels->set_enabled(picture && preview.get_zoom_factor() != 1);
-    m_editor.update_zoom_items(picture);
+    m_editor.editing().update_zoom_items(picture);
     PVNLib::RenderingManager* manager = m_editor.m_preview_manager.get();
     if (manager != nullptr && manager->has_rendering_storage() && !manager->is_rendering_complete())
         manager->update_rendering();
@@ -158,7 +158,7 @@ void EditorWindowEvents::on_snap_to_grid(Controls::ControlNotificationEventArgs&
 
 void EditorWindowEvents::on_lock_preview(Controls::ControlNotificationEventArgs&)
 {
-    m_editor.reporting([this] { m_editor.follow_preview_lock_box(); });
+    m_editor.reporting([this] { m_editor.editing().follow_preview_lock_box(); });
 }
 
 void EditorWindowEvents::on_components_toggled(Controls::ControlNotificationEventArgs&)

@@ -1,6 +1,8 @@
 // A change of a custom class's definition (a group's or a script's inputs and texts) as one undo step: every
 // instance of the class is taken out, the definition replaced and the instances made again from their
 // snapshots, now built by the new definition; what no longer fits the new class is skipped on the way back.
+#include "Application/Editor/EditorEditing.h"
+
 #include "Application/Editor/FilterEditorForm.h"
 
 #include "Application/Actions/CommandSteps.h"
@@ -33,9 +35,9 @@
 namespace PVN
 {
 
-void FilterEditorForm::change_custom_class(PVNLib::FilterItem& item, const PVNLib::CustomClassDefinition& old_definition,
-                                           const PVNLib::CustomClassDefinition& new_definition,
-                                           bool affects_controls_order)
+void EditorEditing::change_custom_class(PVNLib::FilterItem& item, const PVNLib::CustomClassDefinition& old_definition,
+                                        const PVNLib::CustomClassDefinition& new_definition,
+                                        bool affects_controls_order)
 {
     auto* component = dynamic_cast<PVNLib::RenderableComponent*>(&item);
     if (component == nullptr || !component->is_custom_component())
@@ -44,9 +46,9 @@ void FilterEditorForm::change_custom_class(PVNLib::FilterItem& item, const PVNLi
     const std::wstring class_name = component->get_class_info().get_class_name();
     if (old_definition.get_class_name() != class_name || new_definition.get_class_name() != class_name)
         throw Zelk::ArgumentError(L"Class name - descriptor class name mismatch");
-    if (m_undo.is_locked())
+    if (m_editor.m_undo.is_locked())
         return;
-    Controls::FilterEditor& workspace = get_workspace();
+    Controls::FilterEditor& workspace = m_editor.get_workspace();
     PVNLib::ComponentManager& master = *workspace.get_component_manager();
     // The registered definition is what undo gives back.
     const PVNLib::CustomClassDefinition registered = master.get_component_dispatcher().get_custom_class(class_name);
@@ -54,28 +56,28 @@ void FilterEditorForm::change_custom_class(PVNLib::FilterItem& item, const PVNLi
         return;
     const std::wstring name = component->get_name();
     std::vector<std::wstring> order_before;
-    if (affects_controls_order && m_filter_info)
-        order_before = m_filter_info->get_controls_order();
+    if (affects_controls_order && m_editor.m_filter_info)
+        order_before = m_editor.m_filter_info->get_controls_order();
 
-    set_update_lock(true);
-    allow_rendering(false);
+    m_editor.set_update_lock(true);
+    m_editor.allow_rendering(false);
     std::unique_ptr<BaseAction> step;
     try
     {
-        CommandSteps steps(this, true);
-        if (!m_preview_storage || m_preview_storage->get_root_component() == nullptr)
+        CommandSteps steps(&m_editor, true);
+        if (!m_editor.m_preview_storage || m_editor.m_preview_storage->get_root_component() == nullptr)
             throw Zelk::StateError(L"Missing root component for preview rendering storage.");
         // The panel lets go of the item before it is taken out: the shown group's root is selected.
-        const FilterEditorSelectionRecord before = describe_selection();
+        const FilterEditorSelectionRecord before = m_editor.describe_selection();
         workspace.deselect_all();
         workspace.select_group_root();
-        SelectionChangeAction to_root(this, before, preview_root_name(), describe_selection());
+        SelectionChangeAction to_root(&m_editor, before, m_editor.preview_root_name(), m_editor.describe_selection());
         steps.execute(to_root);
         std::wstring locked;
-        if (m_preview_storage->is_locked() && m_preview_storage->get_active_root() != nullptr)
+        if (m_editor.m_preview_storage->is_locked() && m_editor.m_preview_storage->get_active_root() != nullptr)
         {
-            locked = m_preview_storage->get_active_root()->get_name();
-            LockPreviewAction unlock(this, locked, std::wstring());
+            locked = m_editor.m_preview_storage->get_active_root()->get_name();
+            LockPreviewAction unlock(&m_editor, locked, std::wstring());
             steps.execute(unlock);
         }
 
@@ -87,15 +89,15 @@ void FilterEditorForm::change_custom_class(PVNLib::FilterItem& item, const PVNLi
         std::vector<std::unique_ptr<CreateDeleteSnapshotAction>> removals;
         for (const auto& [group, names] : instances)
         {
-            std::unique_ptr<ComponentSnapshotsList> snapshot = make_snapshot(names, true);
+            std::unique_ptr<ComponentSnapshotsList> snapshot = m_editor.make_snapshot(names, true);
             ComponentSnapshotsList::OverrideInfo info;
             info.component_manager = &master;
             info.parent_groups = {group};
             removals.push_back(
-                std::make_unique<CreateDeleteSnapshotAction>(this, *snapshot, CreateDeleteSnapshotAction::Delete, info));
+                std::make_unique<CreateDeleteSnapshotAction>(&m_editor, *snapshot, CreateDeleteSnapshotAction::Delete, info));
             steps.execute(*removals.back());
         }
-        ChangeCustomClassAction change(this, registered, new_definition, true);
+        ChangeCustomClassAction change(&m_editor, registered, new_definition, true);
         steps.execute(change);
         // Back from their snapshots, built by the new definition; values and connections that no longer fit
         // are skipped.
@@ -128,29 +130,29 @@ void FilterEditorForm::change_custom_class(PVNLib::FilterItem& item, const PVNLi
             });
         }
 
-        const FilterEditorSelectionRecord restored = describe_selection();
+        const FilterEditorSelectionRecord restored = m_editor.describe_selection();
         if (workspace.has_item_info(name))
             workspace.select_components({name});
-        SelectionChangeAction to_item(this, restored, preview_root_name(), describe_selection());
+        SelectionChangeAction to_item(&m_editor, restored, m_editor.preview_root_name(), m_editor.describe_selection());
         steps.execute(to_item);
         if (!locked.empty())
         {
-            LockPreviewAction relock(this, std::wstring(), locked);
+            LockPreviewAction relock(&m_editor, std::wstring(), locked);
             steps.execute(relock);
         }
 
-        SingleUIUpdateGuard guard(this, BaseAction::Applied);
-        if (affects_controls_order && m_filter_info)
+        SingleUIUpdateGuard guard(&m_editor, BaseAction::Applied);
+        if (affects_controls_order && m_editor.m_filter_info)
         {
             // The controls order follows the class's controls, outside the guard so that it is shown at once.
             const BatchAction& main = steps.commit();
             guard.set_action(main);
-            CommandSteps outer_steps(this, false);
+            CommandSteps outer_steps(&m_editor, false);
             outer_steps.add_applied(guard);
-            const bool automatic = m_filter_info->is_controls_order_automatic();
+            const bool automatic = m_editor.m_filter_info->is_controls_order_automatic();
             std::vector<std::wstring> order_after = order_before;
             master.get_controls_order(order_after, automatic);
-            ControlsOrderChangeAction order_change(this, order_before, order_after, automatic, automatic);
+            ControlsOrderChangeAction order_change(&m_editor, order_before, order_after, automatic, automatic);
             outer_steps.execute(order_change);
             step.reset(outer_steps.commit().clone());
         }
@@ -162,15 +164,15 @@ void FilterEditorForm::change_custom_class(PVNLib::FilterItem& item, const PVNLi
     }
     catch (...)
     {
-        allow_rendering(true);
-        set_update_lock(false);
+        m_editor.allow_rendering(true);
+        m_editor.set_update_lock(false);
         throw;
     }
-    m_undo.add(*step);
-    refresh_settings_controls();
-    allow_rendering(true);
-    set_update_lock(false);
-    resume_rendering();
+    m_editor.m_undo.add(*step);
+    m_editor.refresh_settings_controls();
+    m_editor.allow_rendering(true);
+    m_editor.set_update_lock(false);
+    m_editor.resume_rendering();
 }
 
 } // namespace PVN

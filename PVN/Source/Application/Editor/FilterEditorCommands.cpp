@@ -43,7 +43,7 @@ bool edit_allows(const Form& form, std::uint32_t bit)
 {
     if (form.get_edit_mode() == Form::MODE_NO_EDIT_SESSION)
         return false;
-    return (form.get_edit_commands() & bit) != 0;
+    return (form.editing().get_edit_commands() & bit) != 0;
 }
 
 void workspace_zoom(Form& form, bool in)
@@ -100,39 +100,39 @@ const Controls::CommandTable<FilterEditorForm>& FilterEditorForm::commands()
             .menu = Ids::EDIT_MENU,
             .caption = L"Undo",
             .accelerator = L"Ctrl+Z",
-            .handler = [](Form& w, Item&) { w.undo(); },
-            .enabled = [](const Form& w) { return edit_allows(w, Form::EDIT_UNDO); }},
+            .handler = [](Form& w, Item&) { w.editing().undo(); },
+            .enabled = [](const Form& w) { return edit_allows(w, EditorEditing::EDIT_UNDO); }},
         Row{.id = Ids::REDO,
             .menu = Ids::EDIT_MENU,
             .caption = L"Redo",
             .accelerator = L"Shift+Ctrl+Z",
-            .handler = [](Form& w, Item&) { w.redo(); },
-            .enabled = [](const Form& w) { return edit_allows(w, Form::EDIT_REDO); }},
+            .handler = [](Form& w, Item&) { w.editing().redo(); },
+            .enabled = [](const Form& w) { return edit_allows(w, EditorEditing::EDIT_REDO); }},
         Row{.id = Ids::CUT,
             .menu = Ids::EDIT_MENU,
             .caption = L"Cut",
             .accelerator = L"Ctrl+X",
             .flags = SEPARATOR,
-            .handler = [](Form& w, Item&) { w.cut(); },
-            .enabled = [](const Form& w) { return edit_allows(w, Form::EDIT_CUT); }},
+            .handler = [](Form& w, Item&) { w.editing().cut(); },
+            .enabled = [](const Form& w) { return edit_allows(w, EditorEditing::EDIT_CUT); }},
         Row{.id = Ids::COPY,
             .menu = Ids::EDIT_MENU,
             .caption = L"Copy",
             .accelerator = L"Ctrl+C",
-            .handler = [](Form& w, Item&) { w.copy(); },
-            .enabled = [](const Form& w) { return edit_allows(w, Form::EDIT_COPY); }},
+            .handler = [](Form& w, Item&) { w.editing().copy(); },
+            .enabled = [](const Form& w) { return edit_allows(w, EditorEditing::EDIT_COPY); }},
         Row{.id = Ids::PASTE,
             .menu = Ids::EDIT_MENU,
             .caption = L"Paste",
             .accelerator = L"Ctrl+V",
-            .handler = [](Form& w, Item&) { w.paste(); },
-            .enabled = [](const Form& w) { return edit_allows(w, Form::EDIT_PASTE); }},
+            .handler = [](Form& w, Item&) { w.editing().paste(); },
+            .enabled = [](const Form& w) { return edit_allows(w, EditorEditing::EDIT_PASTE); }},
         Row{.id = Ids::DELETE_SELECTION,
             .menu = Ids::EDIT_MENU,
             .caption = L"Delete",
             .accelerator = L"Del",
-            .handler = [](Form& w, Item&) { w.clear_selection_items(); },
-            .enabled = [](const Form& w) { return edit_allows(w, Form::EDIT_CLEAR); }},
+            .handler = [](Form& w, Item&) { w.editing().clear_selection_items(); },
+            .enabled = [](const Form& w) { return edit_allows(w, EditorEditing::EDIT_CLEAR); }},
         Row{.id = Ids::COPY_IMAGE,
             .menu = Ids::EDIT_MENU,
             .caption = L"Copy Image",
@@ -148,27 +148,27 @@ const Controls::CommandTable<FilterEditorForm>& FilterEditorForm::commands()
             .caption = L"Group",
             .accelerator = L"Ctrl+G",
             .flags = SEPARATOR,
-            .handler = [](Form& w, Item&) { w.group_selection(); },
+            .handler = [](Form& w, Item&) { w.editing().group_selection(); },
             .enabled = [](const Form& w) { return w.get_edit_mode() != Form::MODE_NO_EDIT_SESSION && w.has_groupable_selection(); }},
         Row{.id = Ids::UNGROUP,
             .menu = Ids::EDIT_MENU,
             .caption = L"Ungroup",
             .accelerator = L"Shift+Ctrl+G",
-            .handler = [](Form& w, Item&) { w.ungroup_selection(); },
+            .handler = [](Form& w, Item&) { w.editing().ungroup_selection(); },
             .enabled = [](const Form& w) { return w.get_edit_mode() != Form::MODE_NO_EDIT_SESSION && w.can_ungroup(); }},
         Row{.id = Ids::DETACH_INSTANCING,
             .menu = Ids::EDIT_MENU,
             .caption = L"Detach from Instancing",
-            .handler = [](Form& w, Item&) { w.make_group_unique(); },
+            .handler = [](Form& w, Item&) { w.editing().make_group_unique(); },
             .enabled = [](const Form& w) {
-                return w.get_edit_mode() != Form::MODE_NO_EDIT_SESSION && w.is_instanced_group_selected();
+                return w.get_edit_mode() != Form::MODE_NO_EDIT_SESSION && w.editing().is_instanced_group_selected();
             }},
         Row{.id = Ids::SELECT_FILTER_CONTROLS,
             .menu = Ids::EDIT_MENU,
             .caption = L"Select Filter Controls",
             .accelerator = L"F",
             .flags = SEPARATOR,
-            .handler = [](Form& w, Item&) { w.select_filter_controls(); },
+            .handler = [](Form& w, Item&) { w.editing().select_filter_controls(); },
             .enabled = [](const Form& w) {
                 return w.get_edit_mode() != Form::MODE_NO_EDIT_SESSION &&
                        const_cast<Form&>(w).get_workspace().get_current_group().empty();
@@ -177,7 +177,7 @@ const Controls::CommandTable<FilterEditorForm>& FilterEditorForm::commands()
             .menu = Ids::EDIT_MENU,
             .caption = L"Select Subtree",
             .accelerator = L"Ctrl+T",
-            .handler = [](Form& w, Item&) { w.select_subtree(); },
+            .handler = [](Form& w, Item&) { w.editing().select_subtree(); },
             .enabled = [](const Form& w) {
                 return w.get_edit_mode() != Form::MODE_NO_EDIT_SESSION &&
                        const_cast<Form&>(w).get_workspace().can_select_subtree();
@@ -186,8 +186,8 @@ const Controls::CommandTable<FilterEditorForm>& FilterEditorForm::commands()
             .menu = Ids::EDIT_MENU,
             .caption = L"Select All",
             .accelerator = L"Ctrl+A",
-            .handler = [](Form& w, Item&) { w.select_all(); },
-            .enabled = [](const Form& w) { return edit_allows(w, Form::EDIT_SELECT_ALL); }},
+            .handler = [](Form& w, Item&) { w.editing().select_all(); },
+            .enabled = [](const Form& w) { return edit_allows(w, EditorEditing::EDIT_SELECT_ALL); }},
 
         // ---- Image ----
         Row{.id = Ids::IMAGE_MENU, .caption = L"Image", .flags = SUBMENU},
@@ -312,7 +312,7 @@ const Controls::CommandTable<FilterEditorForm>& FilterEditorForm::commands()
         Row{.id = Ids::LOCK_PREVIEW,
             .menu = Ids::VIEW_MENU,
             .caption = L"Lock Preview",
-            .handler = [](Form& w, Item&) { w.toggle_preview_lock(); },
+            .handler = [](Form& w, Item&) { w.editing().toggle_preview_lock(); },
             .enabled = [](const Form& w) {
                 const Controls::CheckBox* lock = w.get_window_parts().lock_preview;
                 return lock != nullptr && lock->is_enabled();
@@ -348,17 +348,17 @@ const Controls::CommandTable<FilterEditorForm>& FilterEditorForm::commands()
             .menu = Ids::THUMBNAILS_MENU,
             .caption = L"Small",
             .radio_group = 1,
-            .handler = [](Form& w, Item&) { w.set_thumbnail_size_command(0); }},
+            .handler = [](Form& w, Item&) { w.editing().set_thumbnail_size_command(0); }},
         Row{.id = Ids::THUMBNAILS_MEDIUM,
             .menu = Ids::THUMBNAILS_MENU,
             .caption = L"Medium",
             .radio_group = 1,
-            .handler = [](Form& w, Item&) { w.set_thumbnail_size_command(1); }},
+            .handler = [](Form& w, Item&) { w.editing().set_thumbnail_size_command(1); }},
         Row{.id = Ids::THUMBNAILS_LARGE,
             .menu = Ids::THUMBNAILS_MENU,
             .caption = L"Large",
             .radio_group = 1,
-            .handler = [](Form& w, Item&) { w.set_thumbnail_size_command(2); }},
+            .handler = [](Form& w, Item&) { w.editing().set_thumbnail_size_command(2); }},
         Row{.id = Ids::MOVE_SUBTREE,
             .menu = Ids::VIEW_MENU,
             .caption = L"Move Subtree",

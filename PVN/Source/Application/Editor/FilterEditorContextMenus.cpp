@@ -1,6 +1,8 @@
 // The workspace's context menus: the item menu on a component, the workspace menu on empty space and the zoom
 // menu; and the preview lock that the Lock Preview items and check box ask for. Items that the main menu also has
 // carry its identifiers and run its commands.
+#include "Application/Editor/EditorEditing.h"
+
 #include "Application/Editor/FilterEditorForm.h"
 #include "Application/Editor/FilterEditorMenuIds.h"
 #include "Application/Editors/InputsOrderForm.h"
@@ -38,9 +40,9 @@ constexpr std::uint32_t ORDER_OF_INPUTS = 103;
 
 } // namespace
 
-std::vector<FilterEditorForm::ContextEntry> FilterEditorForm::workspace_menu_entries(bool item_menu) const
+std::vector<EditorEditing::ContextEntry> EditorEditing::workspace_menu_entries(bool item_menu) const
 {
-    Controls::FilterEditor& workspace = *m_controls.workspace;
+    Controls::FilterEditor& workspace = *m_editor.m_controls.workspace;
     const std::uint32_t commands = get_edit_commands();
     const auto offered = [](std::uint32_t id) {
         const auto* row = FilterEditorForm::commands().find(id);
@@ -59,7 +61,7 @@ std::vector<FilterEditorForm::ContextEntry> FilterEditorForm::workspace_menu_ent
     };
     if (!item_menu)
     {
-        const auto selected = get_selected_items();
+        const auto selected = m_editor.get_selected_items();
         const bool filter_panel =
             selected.size() == 1 && dynamic_cast<PVNLib::RootComponent*>(selected.front().item) != nullptr;
         entries.push_back({Ids::SELECT_FILTER_CONTROLS, L"Select Filter Controls", shortcut(Ids::SELECT_FILTER_CONTROLS),
@@ -75,12 +77,12 @@ std::vector<FilterEditorForm::ContextEntry> FilterEditorForm::workspace_menu_ent
     }
     entries.push_back({Ids::SELECT_SUBTREE, L"Select Subtree", shortcut(Ids::SELECT_SUBTREE), workspace.can_select_subtree(), true});
     entries.push_back({Ids::LOCK_PREVIEW, L"Lock Preview", shortcut(Ids::LOCK_PREVIEW),
-                       m_parts.lock_preview != nullptr && m_parts.lock_preview->is_enabled(), false,
-                       m_parts.lock_preview != nullptr && m_parts.lock_preview->is_checked()});
+                       m_editor.m_parts.lock_preview != nullptr && m_editor.m_parts.lock_preview->is_enabled(), false,
+                       m_editor.m_parts.lock_preview != nullptr && m_editor.m_parts.lock_preview->is_checked()});
     entries.push_back({SAVE_DEFAULT_VALUES, L"Save Default Values", L"", workspace.can_save_default_values(), true});
     entries.push_back({RESET_DEFAULT_VALUES, L"Reset Default Values", L"", workspace.can_reset_default_values()});
-    entries.push_back({Ids::GROUP, L"Group", shortcut(Ids::GROUP), offered(Ids::GROUP) && has_groupable_selection(), true});
-    entries.push_back({Ids::UNGROUP, L"Ungroup", shortcut(Ids::UNGROUP), offered(Ids::UNGROUP) && can_ungroup()});
+    entries.push_back({Ids::GROUP, L"Group", shortcut(Ids::GROUP), offered(Ids::GROUP) && m_editor.has_groupable_selection(), true});
+    entries.push_back({Ids::UNGROUP, L"Ungroup", shortcut(Ids::UNGROUP), offered(Ids::UNGROUP) && m_editor.can_ungroup()});
     entries.push_back({Ids::DETACH_INSTANCING, L"Detach from Instancing", shortcut(Ids::DETACH_INSTANCING),
                        offered(Ids::DETACH_INSTANCING) && is_instanced_group_selected()});
     entries.push_back({ORDER_OF_INPUTS, L"Order of Inputs...", L"", can_order_inputs()});
@@ -88,9 +90,9 @@ std::vector<FilterEditorForm::ContextEntry> FilterEditorForm::workspace_menu_ent
 }
 
 // One group is selected and its interface has an input to order.
-bool FilterEditorForm::can_order_inputs() const
+bool EditorEditing::can_order_inputs() const
 {
-    const Controls::FilterEditor& workspace = *m_controls.workspace;
+    const Controls::FilterEditor& workspace = *m_editor.m_controls.workspace;
     const std::wstring group = workspace.get_selected_group_name();
     if (group.empty() || workspace.get_component_manager() == nullptr)
         return false;
@@ -100,30 +102,31 @@ bool FilterEditorForm::can_order_inputs() const
 }
 
 // The inputs order dialog over the group's class; a new order replaces the class in every instance as one step.
-void FilterEditorForm::edit_inputs_order(const std::wstring& component_name)
+void EditorEditing::edit_inputs_order(const std::wstring& component_name)
 {
     if (component_name.empty())
         return;
-    PVNLib::ComponentManager& master = *get_workspace().get_component_manager();
+    PVNLib::ComponentManager& master = *m_editor.get_workspace().get_component_manager();
     PVNLib::FilterComponent& group = *master.get_component(component_name);
     const PVNLib::CustomClassDefinition old_definition =
         master.get_component_dispatcher().get_custom_class(group.get_class_info().get_class_name());
     std::unique_ptr<PVNLib::CustomClassDefinition> new_definition;
     {
-        InputsOrderForm form(m_form.get(), &master.get_component_dispatcher());
+        InputsOrderForm form(m_editor.m_form.get(), &master.get_component_dispatcher());
         Zelk::ReleaseGuard guard(form);
         new_definition = form.execute(old_definition);
         guard.release();
     }
     if (!new_definition)
         return;
-    PVNLib::FilterItem* item = m_component_settings ? m_component_settings->get_filter_item() : nullptr;
+    PVNLib::FilterItem* item =
+        m_editor.m_component_settings ? m_editor.m_component_settings->get_filter_item() : nullptr;
     change_custom_class(item != nullptr ? *item : group, old_definition, *new_definition, false);
 }
 
-void FilterEditorForm::show_item_context_menu(Controls::ContextMenuEventArgs& arguments)
+void EditorEditing::show_item_context_menu(Controls::ContextMenuEventArgs& arguments)
 {
-    Controls::FilterEditor& workspace = get_workspace();
+    Controls::FilterEditor& workspace = m_editor.get_workspace();
     bool item_menu = true;
     Zelk::NativePoint point{KEYBOARD_MENU_POINT, KEYBOARD_MENU_POINT};
     if (arguments.point.x != -1 || arguments.point.y != -1)
@@ -164,7 +167,7 @@ void FilterEditorForm::show_item_context_menu(Controls::ContextMenuEventArgs& ar
         run_context_entry(chosen);
 }
 
-void FilterEditorForm::run_context_entry(std::uint32_t id)
+void EditorEditing::run_context_entry(std::uint32_t id)
 {
     // The items the main menu does not have; every other one runs the main menu's command.
     struct Local
@@ -175,26 +178,26 @@ void FilterEditorForm::run_context_entry(std::uint32_t id)
     static const Local locals[] = {
         {SAVE_DEFAULT_VALUES, [](FilterEditorForm& form) { form.get_workspace().save_default_values(); }},
         {RESET_DEFAULT_VALUES, [](FilterEditorForm& form) { form.get_workspace().reset_default_values(); }},
-        {CREATE_NOTE, [](FilterEditorForm& form) { form.create_component(L"Note", form.m_context_menu_point); }},
-        {ORDER_OF_INPUTS, [](FilterEditorForm& form) { form.edit_inputs_order(form.get_workspace().get_selected_group_name()); }},
+        {CREATE_NOTE, [](FilterEditorForm& form) { form.editing().create_component(L"Note", form.editing().m_context_menu_point); }},
+        {ORDER_OF_INPUTS, [](FilterEditorForm& form) { form.editing().edit_inputs_order(form.get_workspace().get_selected_group_name()); }},
     };
     for (const Local& local : locals)
         if (local.id == id)
         {
-            local.run(*this);
+            local.run(m_editor);
             return;
         }
-    Controls::MenuItem* item = m_form->get_main_menu().get_item(id);
+    Controls::MenuItem* item = m_editor.m_form->get_main_menu().get_item(id);
     if (item == nullptr)
         throw Zelk::StateError(Zelk::Strings::format(L"Unexpected context menu item %u.", id));
-    commands().dispatch(*this, *item);
+    FilterEditorForm::commands().dispatch(m_editor, *item);
 }
 
-void FilterEditorForm::on_workspace_context_menu(Controls::ContextMenuEventArgs& arguments)
+void EditorEditing::on_workspace_context_menu(Controls::ContextMenuEventArgs& arguments)
 {
-    reporting([&] {
-        Controls::FilterEditor& workspace = get_workspace();
-        if (m_edit_mode == MODE_NO_EDIT_SESSION || !workspace.is_idle())
+    m_editor.reporting([&] {
+        Controls::FilterEditor& workspace = m_editor.get_workspace();
+        if (m_editor.m_edit_mode == FilterEditorForm::MODE_NO_EDIT_SESSION || !workspace.is_idle())
             return;
         const std::uint32_t tool = workspace.get_tool();
         const bool selecting = tool == Controls::FilterEditor::TOOL_POINTER ||
@@ -206,9 +209,9 @@ void FilterEditorForm::on_workspace_context_menu(Controls::ContextMenuEventArgs&
     });
 }
 
-void FilterEditorForm::show_zoom_context_menu(Controls::ContextMenuEventArgs& arguments)
+void EditorEditing::show_zoom_context_menu(Controls::ContextMenuEventArgs& arguments)
 {
-    Controls::FilterEditor& workspace = get_workspace();
+    Controls::FilterEditor& workspace = m_editor.get_workspace();
     Zelk::NativePoint point{KEYBOARD_MENU_POINT, KEYBOARD_MENU_POINT};
     if (arguments.point.x != -1 || arguments.point.y != -1)
         point = workspace.screen_to_client(arguments.point);
@@ -236,9 +239,9 @@ void FilterEditorForm::show_zoom_context_menu(Controls::ContextMenuEventArgs& ar
         workspace.fit_view();
 }
 
-void FilterEditorForm::toggle_preview_lock()
+void EditorEditing::toggle_preview_lock()
 {
-    Controls::CheckBox& box = *m_parts.lock_preview;
+    Controls::CheckBox& box = *m_editor.m_parts.lock_preview;
     box.set_checked(!box.is_checked());
     try
     {
@@ -251,10 +254,10 @@ void FilterEditorForm::toggle_preview_lock()
     }
 }
 
-void FilterEditorForm::follow_preview_lock_box()
+void EditorEditing::follow_preview_lock_box()
 {
     // The box shows the lock there is: a lock that cannot be made turns it back.
-    Controls::CheckBox& box = *m_parts.lock_preview;
+    Controls::CheckBox& box = *m_editor.m_parts.lock_preview;
     try
     {
         apply_preview_lock();
@@ -266,14 +269,14 @@ void FilterEditorForm::follow_preview_lock_box()
     }
 }
 
-void FilterEditorForm::apply_preview_lock()
+void EditorEditing::apply_preview_lock()
 {
-    if (!m_parts.lock_preview->is_checked())
+    if (!m_editor.m_parts.lock_preview->is_checked())
     {
-        set_locked_preview_component(std::wstring());
+        m_editor.set_locked_preview_component(std::wstring());
         return;
     }
-    const std::vector<SelectedItem> selected = get_selected_items();
+    const std::vector<FilterEditorForm::SelectedItem> selected = m_editor.get_selected_items();
     if (selected.size() != 1)
         throw Zelk::StateError(L"Could not lock the preview because of multiple components are selected.");
     auto* component = dynamic_cast<PVNLib::FilterComponent*>(selected.front().item);
@@ -281,7 +284,7 @@ void FilterEditorForm::apply_preview_lock()
         throw Zelk::StateError(
             Zelk::Strings::format(L"Could not lock the preview because the selected filter item %ls is not samplable.",
                                   Zelk::describe_object(selected.front().item).c_str()));
-    set_locked_preview_component(component->get_name());
+    m_editor.set_locked_preview_component(component->get_name());
 }
 
 } // namespace PVN

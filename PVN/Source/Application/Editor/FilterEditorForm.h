@@ -10,7 +10,8 @@
 // FilterEditorToolStrips.cpp, FilterEditorSplitters.cpp, FilterEditorSideTabs.cpp, FilterEditorPalette.cpp,
 // FilterEditorMessageLog.cpp, FilterEditorPreviewPanel.cpp (the side area and preview following the selection) and
 // FilterEditorKeys.cpp (the keyboard and the preview's inspection and menu). An area whose operations are a class
-// of their own is reached through the form: the images as images() (EditorImages.h). UI thread only.
+// of their own is reached through the form: the images as images() (EditorImages.h), editing and the graph's
+// structure as editing() (EditorEditing.h). UI thread only.
 #pragma once
 
 #include "Application/Actions/UndoRedoList.h"
@@ -18,6 +19,7 @@
 #include "Application/Documents/Rendering/IGetVisibleRectGetter.h"
 #include "Application/Editor/ComponentPaletteEntry.h"
 #include "Application/Editor/EditorChannelsState.h"
+#include "Application/Editor/EditorEditing.h"
 #include "Application/Editor/EditorImages.h"
 #include "Application/Editor/EditorMirrorSet.h"
 #include "Application/Editor/EditorPanelEvents.h"
@@ -172,18 +174,12 @@ public:
     void refresh_thumbnails(std::uint32_t mode);
     void reapply_rendering_settings();
 
-    // ---- Editing, graph and panel operations ----
+    // ---- Editing and the graph's structure: EditorEditing ----
+    EditorEditing& editing() { return m_editing; }
+    const EditorEditing& editing() const { return m_editing; }
+
+    // ---- Graph and panel operations ----
     // The bodies of those the window does not offer yet raise LogicError "The filter editor cannot ... yet.".
-    enum EditCommand : std::uint32_t
-    {
-        EDIT_UNDO = 1,
-        EDIT_REDO = 2,
-        EDIT_CUT = 4,
-        EDIT_COPY = 8,
-        EDIT_PASTE = 16,
-        EDIT_CLEAR = 32,
-        EDIT_SELECT_ALL = 64,
-    };
     // The live change of a value control: applied to the item over the instances of its group's class in every
     // copy, without an undo step.
     void change_item_property(PVNLib::FilterItem& item, const PVNLib::Property& value, bool affects_presets);
@@ -193,27 +189,6 @@ public:
     // The snapshot of an edit of a property that may change others: taken at its start, dropped after its end.
     void collect_initial_properties(PVNLib::FilterItem& item, const PVNLib::Property& property);
     void clear_initial_properties();
-    void undo();
-    void redo();
-    void cut();
-    void copy();
-    void paste();
-    void clear_selection_items();
-    void select_all();
-    // The focused text or script edit, else the workspace.
-    Controls::Control* get_edit_target() const;
-    // The EditCommand bits the edit target allows.
-    std::uint32_t get_edit_commands() const;
-    void select_subtree();
-    void select_filter_controls();
-    void group_selection();
-    void ungroup_selection(const std::wstring& group = std::wstring());
-    void make_group_unique();
-    void delete_selection();
-    bool is_instanced_group_selected() const;
-    // A component of the class at the workspace point (workspace coordinates), in every instance of the shown
-    // group, joined by its default connection to what lies under the point; one undo step.
-    void create_component(const std::wstring& class_name, const Zelk::NativePoint& point);
     // A component of the palette's class near the centre of the view (a script class gets a class of its own
     // first), selected and shown; one undo step.
     void create_palette_component(const std::wstring& class_name);
@@ -223,62 +198,9 @@ public:
                              const std::wstring& master);
     // The help page of a component class (a script class: the advanced components' page).
     void show_component_help(const std::wstring& class_name);
-    // The unexecuted creation of one component in every instance of the group (empty: the top level), joined to
-    // the master's counterparts when a master is named; name receives the component's name in that group.
-    std::unique_ptr<CreateComponentAction> make_create_component_action(const std::wstring& class_name,
-                                                                        const std::wstring& group,
-                                                                        const std::wstring& master,
-                                                                        const WorkspaceRect& rectangle,
-                                                                        std::wstring& name) const;
-    // One new name per instance of the group's class ("blend 02", ...), the instances in text order.
-    void generate_instance_component_names(const std::wstring& class_name, const std::wstring& group,
-                                           NameMap& names) const;
-    // The applied deletion of the workspace selection, or none when nothing deletable is selected.
-    std::unique_ptr<BaseAction> make_delete_selection_action();
-    // The components that Cut and Copy hold, kept for the life of the process.
-    static ComponentClipboard& component_clipboard();
-    // One entry of the workspace's context menus: the item menu (true) or the workspace menu.
-    struct ContextEntry
-    {
-        std::uint32_t id;
-        const wchar_t* caption;
-        const wchar_t* shortcut;
-        bool enabled;
-        bool separator_before = false;
-        bool checked = false;
-        std::uint32_t radio_group = 0;
-        bool submenu = false;
-    };
-    std::vector<ContextEntry> workspace_menu_entries(bool item_menu) const;
-    // Runs the context menu's item of that identifier.
-    void run_context_entry(std::uint32_t id);
-    // A control made inside the group becomes one of its inputs: the group's class takes the new interface.
-    void add_group_control_actions(CommandSteps& steps, const std::wstring& group);
-    // A creation's first steps: a script class's own class, the component in every instance of the group, the size
-    // factor it changed and, for a control inside a group, the group's new interface; returns the new name.
-    std::wstring add_creation_steps(CommandSteps& steps, const std::wstring& given_class, const std::wstring& group,
-                                    const std::wstring& master, const WorkspaceRect& rectangle);
-    // Runs a creation under the update lock with rendering held: the class is checked first, and the non-seamless
-    // notice follows when the new component ended seamless tiling. The body returns the new component's name.
-    void run_creation(const std::wstring& given_class, const std::function<std::wstring()>& body);
-    // The step that selects the item alone.
-    void add_select_only_step(CommandSteps& steps, PVNLib::FilterItem& item);
     std::unique_ptr<SelectionChangeAction> make_group_navigation_action(const std::wstring& group_path, bool going_in);
     // Empty unlocks.
     void set_locked_preview_component(const std::wstring& name);
-    // The preview locked on the selected component while the Lock Preview check box is checked, else unlocked.
-    void apply_preview_lock();
-    // The Lock Preview menu items: the check box turns over and the lock follows it.
-    void toggle_preview_lock();
-    // The Lock Preview check box was clicked: the lock follows its new state.
-    void follow_preview_lock_box();
-    // The class of the item (a group or a script) and of every other instance of it replaced as one step;
-    // affects_controls_order: the controls order follows the new controls (the class's own editor).
-    void change_custom_class(PVNLib::FilterItem& item, const PVNLib::CustomClassDefinition& old_definition,
-                             const PVNLib::CustomClassDefinition& new_definition, bool affects_controls_order);
-    // The inputs order dialog for the group's class (nothing for an empty name).
-    void edit_inputs_order(const std::wstring& component_name);
-    bool can_order_inputs() const;
     // The colour picker's options: it edits alpha, it takes HDR colours.
     static constexpr std::uint32_t COLOR_PICKER_ALPHA = 1;
     static constexpr std::uint32_t COLOR_PICKER_HDR = 2;
@@ -293,17 +215,12 @@ public:
     // panel's, else a filter control's. Accepting records one undo step, cancelling puts the old value back.
     void run_image_placement(Controls::Control& control, bool from_settings_panel);
     void show_non_seamless_notification(const PVNLib::FilterComponent& component);
-    void set_thumbnail_size_command(std::int32_t size);
     void toggle_move_subtree();
     void toggle_snap_to_grid();
     // A render channel item (80 plus the channel's bit number).
     void select_render_channels(std::uint32_t id);
     EditorChannelsState current_channels() const;
     void configure_channels();
-    // Enables the zoom items and sets the preview's border from the zoom factor; false disables them all.
-    void update_zoom_items(bool enabled);
-    void show_item_context_menu(Controls::ContextMenuEventArgs& arguments);
-    void show_zoom_context_menu(Controls::ContextMenuEventArgs& arguments);
     void sync_temporary_tools();
     void locate_message(std::uint32_t index);
     void show_search_results();
@@ -571,14 +488,7 @@ private:
     // The same change in the thumbnails and, with the panels, in the filter controls and the component settings.
     void other_settings_steps(const std::function<bool(PVNLib::RenderingSettings&)>& change, bool with_panels);
 
-    // ---- Graph commands ----
-    // Where the last workspace or item menu opened, in workspace coordinates ("Create Note" puts its note there).
-    Zelk::NativePoint m_context_menu_point;
-    void on_workspace_context_menu(Controls::ContextMenuEventArgs& arguments);
-    void on_group_clicked(Controls::ControlNotificationEventArgs& arguments);
-    void on_ungroup_clicked(Controls::ControlNotificationEventArgs& arguments);
-    void copy_components(bool cut);
-    void paste_components();
+    // ---- Graph structure ----
     // Stops the preview and the thumbnails before the copies of the filter change structure.
     void stop_structure_rendering();
 
@@ -733,6 +643,8 @@ private:
     bool run_placed(Controls::Form& dialog, std::int32_t kind, Controls::Control& anchor, Run&& run);
     friend class EditorImages;
     EditorImages m_images{*this};
+    friend class EditorEditing;
+    EditorEditing m_editing{*this};
     EditorStartState m_start;
     EditorChannelsState m_channels;
 };

@@ -52,13 +52,13 @@ void FilterEditorForm::create_component_at(const std::wstring& palette_class, co
     Controls::FilterEditor& workspace = get_workspace();
     PVNLib::ComponentManager& master = *workspace.get_component_manager();
     const WorkspaceRect target_rect{point.x.get_value(), point.y.get_value(), 0, 0};
-    run_creation(palette_class, [&] {
+    m_editing.run_creation(palette_class, [&] {
         std::wstring created_name;
         const std::wstring group = workspace.get_current_group();
         CommandSteps steps(this, true);
         steps.run([&] {
             const WorkspaceRect at{target_rect.left, target_rect.top, target_rect.left, target_rect.top};
-            created_name = add_creation_steps(steps, palette_class, group, master_name, at);
+            created_name = m_editing.add_creation_steps(steps, palette_class, group, master_name, at);
             PVNLib::FilterComponent& created = *master.get_component(created_name);
             // The box centred on the target point.
             const Controls::FilterEditor::Rect box = workspace.get_item_rectangle(created);
@@ -68,7 +68,7 @@ void FilterEditorForm::create_component_at(const std::wstring& palette_class, co
             FilterEditorComponentsResizeMoveAction move(&workspace, get_group_instances(group, 1), &master);
             move.add_change(created_name, from, {from.left + dx, from.top + dy, from.right + dx, from.bottom + dy});
             steps.execute(move);
-            add_select_only_step(steps, created);
+            m_editing.add_select_only_step(steps, created);
             FilterEditorViewportUpdateAction view(&workspace, {{created_name, 1}}, false);
             steps.execute(view);
         });
@@ -155,7 +155,7 @@ void EditorPanelEvents::on_workspace_drop(Controls::DropEventArgs& arguments)
         throw Zelk::StateError(L"Drag source is undefined.");
     const std::wstring class_name = entry->class_name;
     const Zelk::NativePoint point = arguments.point;
-    m_editor.reporting([&] { m_editor.create_component(class_name, point); });
+    m_editor.reporting([&] { m_editor.editing().create_component(class_name, point); });
 }
 
 void EditorPanelEvents::on_palette_context_menu(Controls::ContextMenuEventArgs& arguments)

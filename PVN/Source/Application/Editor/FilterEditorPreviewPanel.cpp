@@ -223,7 +223,7 @@ void FilterEditorForm::update_preview_panel(bool several, PVNLib::FilterItem* it
         const bool map = kind == KIND_MAP;
         m_parts.preview_tools->set_enabled(map);
         m_parts.actual_pixels->set_enabled(map && preview.get_zoom_factor() != 1);
-        update_zoom_items(map);
+        m_editing.update_zoom_items(map);
         if (kind == KIND_MAP)
         {
             const auto selected = get_selected_items();

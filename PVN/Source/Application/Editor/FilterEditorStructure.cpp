@@ -1,6 +1,8 @@
 // The graph commands that change which components the filter holds: creating a component in every instance of
 // a group and deleting the selection. Each builds its actions through CommandSteps, so that a failing step
 // leaves the filter and the undo list as they were.
+#include "Application/Editor/EditorEditing.h"
+
 #include "Application/Editor/FilterEditorForm.h"
 #include "Application/Editor/EditorGrouping.h"
 
@@ -43,16 +45,16 @@
 namespace PVN
 {
 
-void FilterEditorForm::generate_instance_component_names(const std::wstring& class_name, const std::wstring& group,
-                                                         NameMap& names) const
+void EditorEditing::generate_instance_component_names(const std::wstring& class_name, const std::wstring& group,
+                                                      NameMap& names) const
 {
-    const PVNLib::ComponentManager& master = m_thumbnails_manager->get_component_manager();
+    const PVNLib::ComponentManager& master = m_editor.m_thumbnails_manager->get_component_manager();
     if (group.empty())
     {
         names[std::wstring()] = master.generate_component_name(class_name);
         return;
     }
-    const GroupSet instances = get_group_instances(group, 1);
+    const GroupSet instances = m_editor.get_group_instances(group, 1);
     PVNLib::ComponentManager::NameSet generated;
     master.generate_component_names(class_name, false, static_cast<std::uint32_t>(instances.size()), generated);
     auto name = generated.begin();
@@ -60,11 +62,11 @@ void FilterEditorForm::generate_instance_component_names(const std::wstring& cla
         names[instance] = *name++;
 }
 
-std::unique_ptr<CreateComponentAction> FilterEditorForm::make_create_component_action(
+std::unique_ptr<CreateComponentAction> EditorEditing::make_create_component_action(
     const std::wstring& class_name, const std::wstring& group, const std::wstring& master_name,
     const WorkspaceRect& rectangle, std::wstring& name) const
 {
-    const PVNLib::ComponentManager& master = m_thumbnails_manager->get_component_manager();
+    const PVNLib::ComponentManager& master = m_editor.m_thumbnails_manager->get_component_manager();
     NameMap names;
     generate_instance_component_names(class_name, group, names);
     NameMap masters;
@@ -74,7 +76,7 @@ std::unique_ptr<CreateComponentAction> FilterEditorForm::make_create_component_a
         PVNLib::ComponentManager::NameSet counterparts{master_name};
         if (!component->get_group_name().empty())
         {
-            const GroupSet groups = get_group_instances(component->get_group_name(), 1);
+            const GroupSet groups = m_editor.get_group_instances(component->get_group_name(), 1);
             master.get_counterpart_names(master_name, std::vector<std::wstring>(groups.begin(), groups.end()),
                                          counterparts);
         }
@@ -86,15 +88,15 @@ std::unique_ptr<CreateComponentAction> FilterEditorForm::make_create_component_a
         throw Zelk::StateError(
             Zelk::Strings::format(L"Unable to find created component name for the group '%ls'", group.c_str()));
     const std::wstring group_id = group.empty() ? std::wstring() : master.generate_group_id(class_name, group);
-    auto action = std::make_unique<CreateComponentAction>(const_cast<FilterEditorForm*>(this), class_name, names,
+    auto action = std::make_unique<CreateComponentAction>(&m_editor, class_name, names,
                                                           masters, group_id, rectangle);
     name = found->second;
     return action;
 }
 
-std::unique_ptr<BaseAction> FilterEditorForm::make_delete_selection_action()
+std::unique_ptr<BaseAction> EditorEditing::make_delete_selection_action()
 {
-    Controls::FilterEditor& workspace = get_workspace();
+    Controls::FilterEditor& workspace = m_editor.get_workspace();
     PVNLib::ComponentManager& master = *workspace.get_component_manager();
     std::vector<const PVNLib::ConnectionPoint*> connections;
     std::set<std::wstring> components;
@@ -115,7 +117,7 @@ std::unique_ptr<BaseAction> FilterEditorForm::make_delete_selection_action()
     }
     if (components.empty() && connections.empty())
         return nullptr;
-    if (!m_preview_storage || m_preview_storage->get_root_component() == nullptr)
+    if (!m_editor.m_preview_storage || m_editor.m_preview_storage->get_root_component() == nullptr)
         throw Zelk::StateError(L"Missing root component for preview rendering storage.");
     const std::wstring group = workspace.get_current_group();
     // A loop's slaves cannot live without their master: they go with it, selected or not.
@@ -131,23 +133,23 @@ std::unique_ptr<BaseAction> FilterEditorForm::make_delete_selection_action()
                     walk.push_back(slave->get_name());
     }
 
-    set_update_lock(true);
-    allow_rendering(false);
+    m_editor.set_update_lock(true);
+    m_editor.allow_rendering(false);
     const std::vector<std::wstring> order_before =
-        m_filter_info ? m_filter_info->get_controls_order() : std::vector<std::wstring>();
-    CommandSteps steps(this, true);
+        m_editor.m_filter_info ? m_editor.m_filter_info->get_controls_order() : std::vector<std::wstring>();
+    CommandSteps steps(&m_editor, true);
     try
     {
-        const FilterEditorSelectionRecord before = describe_selection();
+        const FilterEditorSelectionRecord before = m_editor.describe_selection();
         FilterEditorSelectionRecord after;
         after.group = before.group;
-        SelectionChangeAction selection(this, before, preview_root_name(), after);
+        SelectionChangeAction selection(&m_editor, before, m_editor.preview_root_name(), after);
         steps.execute(selection);
         for (const PVNLib::ConnectionPoint* point : connections)
         {
             const PVNLib::FilterComponent* owner = point->get_component();
-            ComponentConnectDisconnectAction disconnect(this, get_group_instances(owner->get_group_name(), 1), *point,
-                                                        nullptr, nullptr, point->get_connected_component());
+            ComponentConnectDisconnectAction disconnect(&m_editor, m_editor.get_group_instances(owner->get_group_name(), 1),
+                                                        *point, nullptr, nullptr, point->get_connected_component());
             steps.execute(disconnect);
         }
         // Inside a group, a deleted control takes the outside connection of the group input it stood for.
@@ -159,23 +161,24 @@ std::unique_ptr<BaseAction> FilterEditorForm::make_delete_selection_action()
                     if (!input->is_visible() || !input->has_connected_component() || control == nullptr ||
                         components.count(control->get_name()) == 0)
                         continue;
-                    ComponentConnectDisconnectAction cut(this, get_group_instances(owner->get_group_name(), 1),
+                    ComponentConnectDisconnectAction cut(&m_editor,
+                                                         m_editor.get_group_instances(owner->get_group_name(), 1),
                                                          *input, nullptr, nullptr, input->get_connected_component());
                     steps.execute(cut);
                 }
         if (!components.empty())
         {
             const PVNLib::RenderableComponent* locked =
-                m_preview_storage->is_locked() ? m_preview_storage->get_active_root() : nullptr;
+                m_editor.m_preview_storage->is_locked() ? m_editor.m_preview_storage->get_active_root() : nullptr;
             if (locked != nullptr && components.count(locked->get_name()) != 0)
             {
-                LockPreviewAction unlock(this, locked->get_name(), std::wstring());
+                LockPreviewAction unlock(&m_editor, locked->get_name(), std::wstring());
                 steps.execute(unlock);
             }
-            std::unique_ptr<ComponentSnapshotsList> snapshot = make_snapshot(components, true);
+            std::unique_ptr<ComponentSnapshotsList> snapshot = m_editor.make_snapshot(components, true);
             ComponentSnapshotsList::OverrideInfo info;
             info.component_manager = &master;
-            info.parent_groups = get_group_instances(group, 1);
+            info.parent_groups = m_editor.get_group_instances(group, 1);
             // The custom classes of the deleted groups and scripts, which go with their last component.
             std::set<std::wstring> classes;
             const PVNLib::TheComponentDispatcher& dispatcher = master.get_component_dispatcher();
@@ -185,70 +188,70 @@ std::unique_ptr<BaseAction> FilterEditorForm::make_delete_selection_action()
                 if (dispatcher.has_custom_class(class_name))
                     classes.insert(class_name);
             }
-            CreateDeleteSnapshotAction remove(this, *snapshot, CreateDeleteSnapshotAction::Delete, info);
+            CreateDeleteSnapshotAction remove(&m_editor, *snapshot, CreateDeleteSnapshotAction::Delete, info);
             steps.execute(remove);
             for (const std::wstring& class_name : classes)
                 if (master.count_components_of_class(class_name) == 0 && dispatcher.has_custom_class(class_name))
                 {
-                    CreateDeleteCustomClassAction unload(this, dispatcher.get_custom_class(class_name), 1);
+                    CreateDeleteCustomClassAction unload(&m_editor, dispatcher.get_custom_class(class_name), 1);
                     steps.execute(unload);
                 }
-            if (m_filter_info)
+            if (m_editor.m_filter_info)
             {
-                PVNLib::LocksInfo locks = m_filter_info->get_locks();
+                PVNLib::LocksInfo locks = m_editor.m_filter_info->get_locks();
                 locks.take_from_components(master);
-                LocksInfoChangeAction locks_change(this, m_filter_info->get_locks(), locks);
+                LocksInfoChangeAction locks_change(&m_editor, m_editor.m_filter_info->get_locks(), locks);
                 steps.execute(locks_change);
             }
         }
         std::unique_ptr<BaseAction> result(steps.commit().clone());
-        if (m_filter_info)
+        if (m_editor.m_filter_info)
         {
             // The controls order loses the deleted controls in the same step.
-            CommandSteps outer(this, false);
+            CommandSteps outer(&m_editor, false);
             outer.add_applied(*result);
-            const bool automatic = m_filter_info->is_controls_order_automatic();
+            const bool automatic = m_editor.m_filter_info->is_controls_order_automatic();
             std::vector<std::wstring> order_after = order_before;
             master.get_controls_order(order_after, automatic);
-            ControlsOrderChangeAction order_change(this, order_before, order_after, automatic, automatic);
+            ControlsOrderChangeAction order_change(&m_editor, order_before, order_after, automatic, automatic);
             outer.execute(order_change);
             result.reset(outer.commit().clone());
         }
-        allow_rendering(true);
-        set_update_lock(false);
+        m_editor.allow_rendering(true);
+        m_editor.set_update_lock(false);
         return result;
     }
     catch (...)
     {
         steps.roll_back();
-        allow_rendering(true);
-        set_update_lock(false);
+        m_editor.allow_rendering(true);
+        m_editor.set_update_lock(false);
         throw;
     }
 }
 
-bool FilterEditorForm::is_instanced_group_selected() const
+bool EditorEditing::is_instanced_group_selected() const
 {
-    const std::wstring group = m_controls.workspace->get_selected_group_name();
+    const std::wstring group = m_editor.m_controls.workspace->get_selected_group_name();
     if (group.empty())
         return false;
-    const PVNLib::ComponentManager& master = m_thumbnails_manager->get_component_manager();
+    const PVNLib::ComponentManager& master = m_editor.m_thumbnails_manager->get_component_manager();
     return master.count_components_of_class(master.get_component(group)->get_class_info().get_class_name()) != 1;
 }
 
-void FilterEditorForm::ungroup_selection(const std::wstring& named)
+void EditorEditing::ungroup_selection(const std::wstring& named)
 {
-    Controls::FilterEditor& workspace = get_workspace();
+    Controls::FilterEditor& workspace = m_editor.get_workspace();
     const std::wstring group = named.empty() ? workspace.get_selected_group_name() : named;
-    if (group.empty() || m_undo.is_locked())
+    if (group.empty() || m_editor.m_undo.is_locked())
         return;
     PVNLib::ComponentManager& master = *workspace.get_component_manager();
     PVNLib::FilterComponent& group_component = *master.get_component(group);
     if (!group_component.is_a_group())
         return;
-    allow_rendering(false);
-    set_update_lock(true);
-    CommandSteps steps(this, true);
+    m_editor.allow_rendering(false);
+    m_editor.set_update_lock(true);
+    CommandSteps steps(&m_editor, true);
     try
     {
         PVNLib::GroupInfo& info = group_component.get_group_info();
@@ -277,7 +280,7 @@ void FilterEditorForm::ungroup_selection(const std::wstring& named)
                 new_ids.push_back(fresh);
             }
         }
-        const GroupSet parent_instances = get_group_instances(parent, 1);
+        const GroupSet parent_instances = m_editor.get_group_instances(parent, 1);
         GroupSet group_instances{group};
         if (!parent.empty())
         {
@@ -293,7 +296,7 @@ void FilterEditorForm::ungroup_selection(const std::wstring& named)
             for (PVNLib::ConnectionPoint* input : renderable.get_interface())
                 if (input->has_connected_component())
                 {
-                    ComponentConnectDisconnectAction cut(this, parent_instances, *input, nullptr, nullptr,
+                    ComponentConnectDisconnectAction cut(&m_editor, parent_instances, *input, nullptr, nullptr,
                                                          input->get_connected_component());
                     steps.execute(cut);
                 }
@@ -303,7 +306,7 @@ void FilterEditorForm::ungroup_selection(const std::wstring& named)
                 source != nullptr && source->has_connected_component())
             {
                 outlet = source->get_connected_component();
-                ComponentConnectDisconnectAction cut(this, group_instances, *source, nullptr, nullptr, outlet);
+                ComponentConnectDisconnectAction cut(&m_editor, group_instances, *source, nullptr, nullptr, outlet);
                 steps.execute(cut);
             }
             if (!inner.empty())
@@ -312,8 +315,8 @@ void FilterEditorForm::ungroup_selection(const std::wstring& named)
                 GroupPairs pairs;
                 for (const std::wstring& instance : group_instances)
                     pairs.emplace(instance, master.get_component(instance)->get_group_name());
-                change_components_group(current_ids, new_ids, pairs, true);
-                ChangeComponentsGroupAction moved(this, pairs, current_ids, new_ids, {}, {}, BaseAction::Applied);
+                m_editor.change_components_group(current_ids, new_ids, pairs, true);
+                ChangeComponentsGroupAction moved(&m_editor, pairs, current_ids, new_ids, {}, {}, BaseAction::Applied);
                 steps.add_applied(moved);
                 // The moved components keep their layout, centred where the group was.
                 std::set<PVNLib::FilterComponent*> members;
@@ -339,7 +342,7 @@ void FilterEditorForm::ungroup_selection(const std::wstring& named)
                 if (outlet != nullptr)
                     for (PVNLib::ConnectionPoint* consumer : consumers)
                     {
-                        ComponentConnectDisconnectAction feed(this, parent_instances, *consumer, outlet, nullptr,
+                        ComponentConnectDisconnectAction feed(&m_editor, parent_instances, *consumer, outlet, nullptr,
                                                               &renderable);
                         steps.execute(feed);
                     }
@@ -353,33 +356,33 @@ void FilterEditorForm::ungroup_selection(const std::wstring& named)
     }
     catch (...)
     {
-        set_update_lock(false);
-        allow_rendering(true);
+        m_editor.set_update_lock(false);
+        m_editor.allow_rendering(true);
         throw;
     }
-    SingleUIUpdateGuard guard(this, BaseAction::Applied);
+    SingleUIUpdateGuard guard(&m_editor, BaseAction::Applied);
     guard.set_action(steps.commit());
-    m_undo.add(guard);
-    set_update_lock(false);
-    allow_rendering(true);
+    m_editor.m_undo.add(guard);
+    m_editor.set_update_lock(false);
+    m_editor.allow_rendering(true);
 }
 
-void FilterEditorForm::group_selection()
+void EditorEditing::group_selection()
 {
-    EditorGrouping(*this).run();
+    EditorGrouping(m_editor).run();
 }
 
-void FilterEditorForm::make_group_unique()
+void EditorEditing::make_group_unique()
 {
     if (!is_instanced_group_selected())
         throw Zelk::StateError(
             L"Unable to to make a group unique. The current selection is not valid for this operation");
-    if (m_undo.is_locked())
+    if (m_editor.m_undo.is_locked())
         return;
-    Controls::FilterEditor& workspace = get_workspace();
+    Controls::FilterEditor& workspace = m_editor.get_workspace();
     PVNLib::ComponentManager& master = *workspace.get_component_manager();
-    allow_rendering(false);
-    CommandSteps steps(this, true);
+    m_editor.allow_rendering(false);
+    CommandSteps steps(&m_editor, true);
     try
     {
         const std::wstring group = workspace.get_selected_group_name();
@@ -401,43 +404,43 @@ void FilterEditorForm::make_group_unique()
             shared.get_display_name());
         if (shared.get_group_descriptor() != nullptr)
             own.set_group_descriptor(std::make_unique<PVNLib::GroupDescriptor>(*shared.get_group_descriptor()));
-        CreateDeleteCustomClassAction define(this, own, 0);
+        CreateDeleteCustomClassAction define(&m_editor, own, 0);
         steps.execute(define);
-        MakeGroupUniqueAction detach(this, get_group_instances(component.get_group_name(), 1), group,
+        MakeGroupUniqueAction detach(&m_editor, m_editor.get_group_instances(component.get_group_name(), 1), group,
                                      shared.get_class_name(), name);
         steps.execute(detach);
     }
     catch (...)
     {
         steps.roll_back();
-        allow_rendering(true);
+        m_editor.allow_rendering(true);
         throw;
     }
-    m_undo.add(steps.commit());
-    allow_rendering(true);
-    resume_rendering();
+    m_editor.m_undo.add(steps.commit());
+    m_editor.allow_rendering(true);
+    m_editor.resume_rendering();
 }
 
-void FilterEditorForm::on_group_clicked(Controls::ControlNotificationEventArgs&)
+void EditorEditing::on_group_clicked(Controls::ControlNotificationEventArgs&)
 {
-    reporting([this] { group_selection(); });
+    m_editor.reporting([this] { group_selection(); });
 }
 
-void FilterEditorForm::on_ungroup_clicked(Controls::ControlNotificationEventArgs&)
+void EditorEditing::on_ungroup_clicked(Controls::ControlNotificationEventArgs&)
 {
-    reporting([this] { ungroup_selection(); });
+    m_editor.reporting([this] { ungroup_selection(); });
 }
 
-void FilterEditorForm::delete_selection()
+void EditorEditing::delete_selection()
 {
-    if (m_undo.is_locked())
+    if (m_editor.m_undo.is_locked())
         return;
     std::unique_ptr<BaseAction> deletion = make_delete_selection_action();
     if (!deletion)
         return;
-    SingleUIUpdateGuard guard(this, BaseAction::Applied);
+    SingleUIUpdateGuard guard(&m_editor, BaseAction::Applied);
     guard.set_action(*deletion);
-    m_undo.add(guard);
+    m_editor.m_undo.add(guard);
 }
 
 } // namespace PVN

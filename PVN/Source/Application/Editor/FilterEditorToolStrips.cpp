@@ -104,10 +104,10 @@ void FilterEditorForm::build_workspace_tools()
     m_parts.group_separator = place(new Controls::Bevel(right, 0), {191, 0, 193, 39}, L | T);
     m_parts.group = make_button(right, L"Group", {201, 7, 260, 32}, 0);
     m_parts.group->set_enabled(false);
-    m_parts.group->click_event.set_handler(make_invoke_adapter(this, &FilterEditorForm::on_group_clicked));
+    m_parts.group->click_event.set_handler(make_invoke_adapter(&m_editing, &EditorEditing::on_group_clicked));
     m_parts.ungroup = make_button(right, L"Ungroup", {268, 7, 342, 32}, 0);
     m_parts.ungroup->set_enabled(false);
-    m_parts.ungroup->click_event.set_handler(make_invoke_adapter(this, &FilterEditorForm::on_ungroup_clicked));
+    m_parts.ungroup->click_event.set_handler(make_invoke_adapter(&m_editing, &EditorEditing::on_ungroup_clicked));
     m_parts.options_separator = place(new Controls::Bevel(right, 0), {350, 0, 352, 39}, L | T);
     // The boxes are as wide as their labels need in the window's font.
     const PVNCommon::Preferences& preferences = LocalApplication::get_instance().get_preferences();

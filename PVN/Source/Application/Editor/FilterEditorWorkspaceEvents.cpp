@@ -73,7 +73,7 @@ void EditorWorkspaceEvents::bind_workspace_events()
     workspace.m_on_pan_zoom_tutorial_done.set_handler(
         make_invoke_adapter(this, &EditorWorkspaceEvents::on_pan_zoom_tutorial_done));
     workspace.m_context_menu_event.set_handler(
-        make_invoke_adapter(&m_editor, &FilterEditorForm::on_workspace_context_menu));
+        make_invoke_adapter(&m_editor.editing(), &EditorEditing::on_workspace_context_menu));
 }
 
 FilterEditorSelectionRecord FilterEditorForm::describe_selection() const
@@ -368,7 +368,7 @@ void FilterEditorForm::on_move_resize_end(Controls::ControlNotificationEventArgs
 
 void EditorWorkspaceEvents::on_delete_request(Controls::ControlNotificationEventArgs&)
 {
-    m_editor.reporting([this] { m_editor.delete_selection(); });
+    m_editor.reporting([this] { m_editor.editing().delete_selection(); });
 }
 
 void EditorWorkspaceEvents::on_zoom_change(Controls::FilterEditor::ZoomChangeEventArgs&)

@@ -1,6 +1,8 @@
 // The edit commands of the window (Undo, Redo, Cut, Copy, Paste, Delete, Select All) for the focused text field or
 // script editor or else the workspace, pasting components, Select Subtree, the thumbnail size, the View menu's
 // preview items, and creating a component with its default connection.
+#include "Application/Editor/EditorEditing.h"
+
 #include "Application/Editor/FilterEditorForm.h"
 
 #include "Application/Actions/CommandSteps.h"
@@ -89,7 +91,7 @@ bool same_size(double a, double b)
 
 } // namespace
 
-ComponentClipboard& FilterEditorForm::component_clipboard()
+ComponentClipboard& EditorEditing::component_clipboard()
 {
     // Shared by every opening of the editor for the life of the process.
     static ComponentClipboard clipboard;
@@ -98,26 +100,26 @@ ComponentClipboard& FilterEditorForm::component_clipboard()
 
 // ---- The edit target and its commands ----
 
-Controls::Control* FilterEditorForm::get_edit_target() const
+Controls::Control* EditorEditing::get_edit_target() const
 {
-    Controls::ChildControl* focused = m_form->get_focused_control(false);
+    Controls::ChildControl* focused = m_editor.m_form->get_focused_control(false);
     if (dynamic_cast<Controls::Edit*>(focused) != nullptr || dynamic_cast<Controls::ScintillaEdit*>(focused) != nullptr)
         return focused;
-    return m_controls.workspace;
+    return m_editor.m_controls.workspace;
 }
 
-std::uint32_t FilterEditorForm::get_edit_commands() const
+std::uint32_t EditorEditing::get_edit_commands() const
 {
     Controls::Control* target = get_edit_target();
     if (auto* edit = dynamic_cast<Controls::Edit*>(target))
         return edit->get_edit_commands().get_bits();
     if (auto* script = dynamic_cast<Controls::ScintillaEdit*>(target))
         return script->get_edit_commands().get_bits();
-    if (target != m_controls.workspace)
+    if (target != m_editor.m_controls.workspace)
         unexpected_target(target);
-    std::uint32_t bits = m_controls.workspace->get_edit_commands().get_bits() & (EDIT_CUT | EDIT_COPY | EDIT_CLEAR |
-                                                                                  EDIT_SELECT_ALL);
-    UndoRedoList& undo = const_cast<UndoRedoList&>(m_undo);
+    std::uint32_t bits = m_editor.m_controls.workspace->get_edit_commands().get_bits() &
+                         (EDIT_CUT | EDIT_COPY | EDIT_CLEAR | EDIT_SELECT_ALL);
+    UndoRedoList& undo = const_cast<UndoRedoList&>(m_editor.m_undo);
     if (undo.can_undo())
         bits |= EDIT_UNDO;
     if (undo.can_redo())
@@ -127,36 +129,36 @@ std::uint32_t FilterEditorForm::get_edit_commands() const
     return bits;
 }
 
-void FilterEditorForm::undo()
+void EditorEditing::undo()
 {
     require(get_edit_commands(), EDIT_UNDO, L"Undo");
     Controls::Control* target = get_edit_target();
     if (auto* edit = dynamic_cast<Controls::ScintillaEdit*>(target))
         edit->undo();
-    else if (target == m_controls.workspace)
+    else if (target == m_editor.m_controls.workspace)
     {
-        if (m_undo.can_undo())
-            m_undo.undo();
+        if (m_editor.m_undo.can_undo())
+            m_editor.m_undo.undo();
     }
     else
         unexpected_target(target);
 }
 
-void FilterEditorForm::redo()
+void EditorEditing::redo()
 {
     Controls::Control* target = get_edit_target();
     if (auto* edit = dynamic_cast<Controls::ScintillaEdit*>(target))
         edit->redo();
-    else if (target == m_controls.workspace)
+    else if (target == m_editor.m_controls.workspace)
     {
-        if (m_undo.can_redo())
-            m_undo.redo();
+        if (m_editor.m_undo.can_redo())
+            m_editor.m_undo.redo();
     }
     else
         unexpected_target(target);
 }
 
-void FilterEditorForm::cut()
+void EditorEditing::cut()
 {
     require(get_edit_commands(), EDIT_CUT, L"Cut");
     Controls::Control* target = get_edit_target();
@@ -164,13 +166,13 @@ void FilterEditorForm::cut()
         edit->cut();
     else if (auto* script = dynamic_cast<Controls::ScintillaEdit*>(target))
         script->cut();
-    else if (target == m_controls.workspace)
+    else if (target == m_editor.m_controls.workspace)
         copy_components(true);
     else
         unexpected_target(target);
 }
 
-void FilterEditorForm::copy()
+void EditorEditing::copy()
 {
     require(get_edit_commands(), EDIT_COPY, L"Copy");
     Controls::Control* target = get_edit_target();
@@ -178,13 +180,13 @@ void FilterEditorForm::copy()
         edit->copy();
     else if (auto* script = dynamic_cast<Controls::ScintillaEdit*>(target))
         script->copy();
-    else if (target == m_controls.workspace)
+    else if (target == m_editor.m_controls.workspace)
         copy_components(false);
     else
         unexpected_target(target);
 }
 
-void FilterEditorForm::paste()
+void EditorEditing::paste()
 {
     require(get_edit_commands(), EDIT_PASTE, L"Paste");
     Controls::Control* target = get_edit_target();
@@ -192,13 +194,13 @@ void FilterEditorForm::paste()
         edit->paste();
     else if (auto* script = dynamic_cast<Controls::ScintillaEdit*>(target))
         script->paste();
-    else if (target == m_controls.workspace)
+    else if (target == m_editor.m_controls.workspace)
         paste_components();
     else
         unexpected_target(target);
 }
 
-void FilterEditorForm::clear_selection_items()
+void EditorEditing::clear_selection_items()
 {
     require(get_edit_commands(), EDIT_CLEAR, L"Clear");
     Controls::Control* target = get_edit_target();
@@ -206,13 +208,13 @@ void FilterEditorForm::clear_selection_items()
         edit->delete_selection();
     else if (auto* script = dynamic_cast<Controls::ScintillaEdit*>(target))
         script->clear();
-    else if (target == m_controls.workspace)
+    else if (target == m_editor.m_controls.workspace)
         delete_selection();
     else
         unexpected_target(target);
 }
 
-void FilterEditorForm::select_all()
+void EditorEditing::select_all()
 {
     require(get_edit_commands(), EDIT_SELECT_ALL, L"Select All");
     Controls::Control* target = get_edit_target();
@@ -220,34 +222,34 @@ void FilterEditorForm::select_all()
         edit->select_all(true);
     else if (auto* script = dynamic_cast<Controls::ScintillaEdit*>(target))
         script->select_all(true);
-    else if (target == m_controls.workspace)
+    else if (target == m_editor.m_controls.workspace)
     {
-        if (!m_undo.is_locked())
-            m_controls.workspace->select_all();
+        if (!m_editor.m_undo.is_locked())
+            m_editor.m_controls.workspace->select_all();
     }
     else
         unexpected_target(target);
 }
 
-void FilterEditorForm::select_filter_controls()
+void EditorEditing::select_filter_controls()
 {
-    Controls::FilterEditor& workspace = get_workspace();
-    if (!workspace.get_current_group().empty() || m_undo.is_locked())
+    Controls::FilterEditor& workspace = m_editor.get_workspace();
+    if (!workspace.get_current_group().empty() || m_editor.m_undo.is_locked())
         return;
-    const std::wstring& root = preview_root_name();
-    const FilterEditorSelectionRecord before = describe_selection();
+    const std::wstring& root = m_editor.preview_root_name();
+    const FilterEditorSelectionRecord before = m_editor.describe_selection();
     workspace.select_filter_controls();
-    SelectionChangeAction selection(this, before, root, describe_selection());
+    SelectionChangeAction selection(&m_editor, before, root, m_editor.describe_selection());
     if (selection.redo())
-        m_undo.add(selection);
+        m_editor.m_undo.add(selection);
 }
 
-void FilterEditorForm::select_subtree()
+void EditorEditing::select_subtree()
 {
-    Controls::FilterEditor& workspace = get_workspace();
+    Controls::FilterEditor& workspace = m_editor.get_workspace();
     if (!workspace.can_select_subtree())
         throw Zelk::StateError(L"Could not select component subtree.");
-    if (m_undo.is_locked())
+    if (m_editor.m_undo.is_locked())
         return;
     for (const auto& entry : workspace.get_selection_state())
         if (entry.selected)
@@ -260,41 +262,42 @@ void FilterEditorForm::select_subtree()
         }
 }
 
-void FilterEditorForm::copy_components(bool cut)
+void EditorEditing::copy_components(bool cut)
 {
-    if (m_undo.is_locked())
+    if (m_editor.m_undo.is_locked())
         return;
     // The copies keep their links among themselves only: a paste feeds no component outside it.
-    std::unique_ptr<ComponentSnapshotsList> snapshot = make_selection_snapshot(false);
+    std::unique_ptr<ComponentSnapshotsList> snapshot = m_editor.make_selection_snapshot(false);
     component_clipboard().set_content(*snapshot);
     if (cut)
         delete_selection();
-    m_paste_offset = 0;
+    m_editor.m_paste_offset = 0;
 }
 
 // ---- Paste ----
 
-void FilterEditorForm::paste_components()
+void EditorEditing::paste_components()
 {
-    if (m_undo.is_locked() || component_clipboard().is_empty())
+    if (m_editor.m_undo.is_locked() || component_clipboard().is_empty())
         return;
     // What could not be pasted is told by a notice over the preview that stays until closed, not a message box.
     const auto show_paste_failure = [this](const std::wstring& text) {
-        m_images.state().remove_notice(L"ComponentsCouldntBePastedMessageID");
-        m_images.state().show_notice(*m_controls.preview_holder, text, L"ComponentsCouldntBePastedMessageID", -1);
+        m_editor.m_images.state().remove_notice(L"ComponentsCouldntBePastedMessageID");
+        m_editor.m_images.state().show_notice(*m_editor.m_controls.preview_holder, text,
+                                              L"ComponentsCouldntBePastedMessageID", -1);
     };
-    Controls::FilterEditor& workspace = get_workspace();
-    set_update_lock(true);
+    Controls::FilterEditor& workspace = m_editor.get_workspace();
+    m_editor.set_update_lock(true);
     try
     {
-        const double size_before = size_factor_of(m_preview_manager.get());
-        if (!m_preview_storage || m_preview_storage->get_root_component() == nullptr)
+        const double size_before = size_factor_of(m_editor.m_preview_manager.get());
+        if (!m_editor.m_preview_storage || m_editor.m_preview_storage->get_root_component() == nullptr)
             throw Zelk::StateError(L"Missing root component for preview rendering storage.");
-        const std::int32_t old_count = m_paste_offset;
+        const std::int32_t old_count = m_editor.m_paste_offset;
         ComponentSnapshotsList::OverrideInfo info;
         info.override_mode = true;
         info.component_manager = workspace.get_component_manager();
-        info.parent_groups = get_group_instances(workspace.get_current_group(), 1);
+        info.parent_groups = m_editor.get_group_instances(workspace.get_current_group(), 1);
         const Controls::FilterEditor::Point origin = workspace.get_origin();
         info.view_origin_x = double(origin.x);
         info.view_origin_y = double(origin.y);
@@ -304,10 +307,10 @@ void FilterEditorForm::paste_components()
         info.view_height = workspace.get_client_height();
         info.zoom_level = workspace.get_zoom_level();
         info.left_to_right = workspace.is_left_to_right();
-        info.paste_count = ++m_paste_offset;
+        info.paste_count = ++m_editor.m_paste_offset;
         info.override_flags = ComponentSnapshotsList::OVERRIDE_NAMES | ComponentSnapshotsList::OVERRIDE_CUSTOM_CLASSES |
                               ComponentSnapshotsList::OVERRIDE_GROUP_IDS | ComponentSnapshotsList::OVERRIDE_RECTANGLES;
-        const FilterEditorSelectionRecord before = describe_selection();
+        const FilterEditorSelectionRecord before = m_editor.describe_selection();
         const std::set<std::wstring> present = [&] {
             std::set<std::wstring> names;
             for (const auto& [name, component] : workspace.get_component_manager()->get_components())
@@ -315,9 +318,9 @@ void FilterEditorForm::paste_components()
             return names;
         }();
 
-        CommandSteps steps(this, true);
-        CreateDeleteSnapshotAction create(this, component_clipboard().get_content(), CreateDeleteSnapshotAction::Create,
-                                          info);
+        CommandSteps steps(&m_editor, true);
+        CreateDeleteSnapshotAction create(&m_editor, component_clipboard().get_content(),
+                                          CreateDeleteSnapshotAction::Create, info);
         steps.execute(create);
         std::vector<std::wstring> pasted;
         for (const auto& [name, component] : workspace.get_component_manager()->get_components())
@@ -329,59 +332,59 @@ void FilterEditorForm::paste_components()
             steps.roll_back();
             if (create.has_error())
                 show_paste_failure(create.get_error());
-            set_update_lock(false);
+            m_editor.set_update_lock(false);
             return;
         }
         steps.run([&] {
-            const double size_after = size_factor_of(m_preview_manager.get());
+            const double size_after = size_factor_of(m_editor.m_preview_manager.get());
             if (!same_size(size_before, size_after))
             {
-                GlobalSizeChangeAction size(this, size_before, size_after);
+                GlobalSizeChangeAction size(&m_editor, size_before, size_after);
                 steps.execute(size);
             }
-            PasteOffsetChangeAction counter(this, old_count, m_paste_offset);
+            PasteOffsetChangeAction counter(&m_editor, old_count, m_editor.m_paste_offset);
             steps.execute(counter);
             FilterEditorViewportUpdateAction view(&workspace, viewport_of(pasted), false);
             steps.execute(view);
             FilterEditorSelectionRecord after;
             after.group = before.group;
             workspace.select_components(pasted);
-            after = describe_selection();
-            SelectionChangeAction selection(this, before, preview_root_name(), after);
+            after = m_editor.describe_selection();
+            SelectionChangeAction selection(&m_editor, before, m_editor.preview_root_name(), after);
             steps.execute(selection);
         });
         if (create.has_error())
             show_paste_failure(create.get_error());
-        SingleUIUpdateGuard guard(this, BaseAction::Applied);
+        SingleUIUpdateGuard guard(&m_editor, BaseAction::Applied);
         guard.set_action(steps.commit());
-        m_undo.add(guard);
+        m_editor.m_undo.add(guard);
     }
     catch (...)
     {
-        set_update_lock(false);
+        m_editor.set_update_lock(false);
         throw;
     }
-    set_update_lock(false);
+    m_editor.set_update_lock(false);
 }
 
 // ---- Creating a component at a workspace point ----
 
-void FilterEditorForm::set_thumbnail_size_command(std::int32_t size)
+void EditorEditing::set_thumbnail_size_command(std::int32_t size)
 {
-    const std::int32_t old = static_cast<std::int32_t>(get_workspace().get_thumbnail_size());
-    EditorThumbnailsSizeChangeAction action(this, old, size);
+    const std::int32_t old = static_cast<std::int32_t>(m_editor.get_workspace().get_thumbnail_size());
+    EditorThumbnailsSizeChangeAction action(&m_editor, old, size);
     if (action.redo())
-        m_undo.add(action);
+        m_editor.m_undo.add(action);
 }
 
-void FilterEditorForm::update_zoom_items(bool enabled)
+void EditorEditing::update_zoom_items(bool enabled)
 {
     namespace Ids = FilterEditorMenuIds;
-    Controls::FilterPreview& preview = *m_controls.preview;
+    Controls::FilterPreview& preview = *m_editor.m_controls.preview;
     const int zoom = preview.get_zoom_factor();
-    const bool seamless = m_preview_manager && m_preview_manager->get_settings(true).seamless;
+    const bool seamless = m_editor.m_preview_manager && m_editor.m_preview_manager->get_settings(true).seamless;
     const auto enable = [&](std::uint32_t id, bool on) {
-        if (Controls::MenuItem* item = menu_item(id))
+        if (Controls::MenuItem* item = m_editor.menu_item(id))
             item->set_enabled(on);
     };
     enable(Ids::ZOOM_IN, enabled && zoom != preview.get_max_zoom_factor());
@@ -390,13 +393,13 @@ void FilterEditorForm::update_zoom_items(bool enabled)
     enable(Ids::ZOOM_TO_FIT, enabled);
     enable(Ids::SHOW_BORDER, enabled && seamless);
     // The border shows only while its item is both enabled and checked.
-    const Controls::MenuItem* border = menu_item(Ids::SHOW_BORDER);
+    const Controls::MenuItem* border = m_editor.menu_item(Ids::SHOW_BORDER);
     preview.set_border_visible(enabled && seamless && border != nullptr && border->is_checked());
 }
 
-void FilterEditorForm::add_group_control_actions(CommandSteps& steps, const std::wstring& group)
+void EditorEditing::add_group_control_actions(CommandSteps& steps, const std::wstring& group)
 {
-    PVNLib::ComponentManager& master = *get_workspace().get_component_manager();
+    PVNLib::ComponentManager& master = *m_editor.get_workspace().get_component_manager();
     auto* owner = dynamic_cast<PVNLib::RenderableComponent*>(master.get_component(group));
     if (owner == nullptr || !owner->is_a_group())
         throw Zelk::RuntimeError(Zelk::Strings::format(L"Component %ls is not a group", group.c_str()));
@@ -404,15 +407,15 @@ void FilterEditorForm::add_group_control_actions(CommandSteps& steps, const std:
         master.get_component_dispatcher().get_custom_class(owner->get_class_info().get_class_name());
     PVNLib::CustomClassDefinition new_definition(old_definition);
     new_definition.set_interface_description(owner->get_interface().create_interface_description());
-    ChangeCustomClassAction change(this, old_definition, new_definition, true);
+    ChangeCustomClassAction change(&m_editor, old_definition, new_definition, true);
     steps.execute(change);
 }
 
-void FilterEditorForm::create_component(const std::wstring& given_class, const Zelk::NativePoint& point)
+void EditorEditing::create_component(const std::wstring& given_class, const Zelk::NativePoint& point)
 {
-    if (m_undo.is_locked())
+    if (m_editor.m_undo.is_locked())
         return;
-    Controls::FilterEditor& workspace = get_workspace();
+    Controls::FilterEditor& workspace = m_editor.get_workspace();
     PVNLib::ComponentManager& master = *workspace.get_component_manager();
     PVNLib::TheComponentDispatcher& dispatcher = master.get_component_dispatcher();
     // A script class gives the filter a class of its own; such a component is never connected on creation.
@@ -472,13 +475,13 @@ void FilterEditorForm::create_component(const std::wstring& given_class, const Z
 
         const std::wstring group = workspace.get_current_group();
         const std::vector<std::wstring> order_before =
-            m_filter_info ? m_filter_info->get_controls_order() : std::vector<std::wstring>();
+            m_editor.m_filter_info ? m_editor.m_filter_info->get_controls_order() : std::vector<std::wstring>();
         bool input_connected = false;
-        CommandSteps steps(this, true);
+        CommandSteps steps(&m_editor, true);
         steps.run([&] {
             name = add_creation_steps(steps, given_class, group, std::wstring(), rectangle);
             PVNLib::FilterComponent& created = *master.get_component(name);
-            const GroupSet instances = get_group_instances(group, 1);
+            const GroupSet instances = m_editor.get_group_instances(group, 1);
             if (source != nullptr || (input == nullptr && workspace.is_left_to_right()))
             {
                 const Controls::FilterEditor::Rect box = workspace.get_item_rectangle(created);
@@ -500,15 +503,15 @@ void FilterEditorForm::create_component(const std::wstring& given_class, const Z
                 text.set_value(target.get_display_name());
                 PVNLib::Property new_value(old_value);
                 new_value.set_localized_string(text);
-                PropertyChangeAction rename(this, get_group_instances(control.get_group_name(), 1), control, old_value,
-                                            new_value, false, BaseAction::NotApplied);
+                PropertyChangeAction rename(&m_editor, m_editor.get_group_instances(control.get_group_name(), 1), control,
+                                            old_value, new_value, false, BaseAction::NotApplied);
                 steps.execute(rename);
             };
             auto* renderable = dynamic_cast<PVNLib::RenderableComponent*>(&created);
             if (input != nullptr && renderable != nullptr && input->check_connection(renderable) == 0)
             {
                 name_after(created, *input);
-                ComponentConnectDisconnectAction connect(this, instances, *input, renderable, nullptr,
+                ComponentConnectDisconnectAction connect(&m_editor, instances, *input, renderable, nullptr,
                                                          input->is_connected() ? input->get_connected_component() : nullptr);
                 steps.execute(connect);
                 input_connected = true;
@@ -526,61 +529,61 @@ void FilterEditorForm::create_component(const std::wstring& given_class, const Z
                         default_point.c_str(), Zelk::describe_object(target).c_str(),
                         Zelk::describe_object(source).c_str()));
                 name_after(*source, *target);
-                ComponentConnectDisconnectAction connect(this, instances, *target, source, nullptr,
+                ComponentConnectDisconnectAction connect(&m_editor, instances, *target, source, nullptr,
                                                          target->is_connected() ? target->get_connected_component() : nullptr);
                 steps.execute(connect);
             }
             FilterEditorViewportUpdateAction view(&workspace, viewport_of({name}), false);
             steps.execute(view);
-            if (m_filter_info)
+            if (m_editor.m_filter_info)
             {
-                PVNLib::LocksInfo locks = m_filter_info->get_locks();
+                PVNLib::LocksInfo locks = m_editor.m_filter_info->get_locks();
                 locks.take_from_components(master);
-                LocksInfoChangeAction locks_change(this, m_filter_info->get_locks(), locks);
+                LocksInfoChangeAction locks_change(&m_editor, m_editor.m_filter_info->get_locks(), locks);
                 steps.execute(locks_change);
             }
         });
         std::unique_ptr<BaseAction> step(steps.commit().clone());
-        if (input_connected && m_filter_info)
+        if (input_connected && m_editor.m_filter_info)
         {
             // The new control takes its place in the controls order in the same undo step.
-            CommandSteps outer(this, false);
+            CommandSteps outer(&m_editor, false);
             outer.add_applied(*step);
-            const bool automatic = m_filter_info->is_controls_order_automatic();
+            const bool automatic = m_editor.m_filter_info->is_controls_order_automatic();
             std::vector<std::wstring> order_after = order_before;
             master.get_controls_order(order_after, automatic);
-            ControlsOrderChangeAction order_change(this, order_before, order_after, automatic, automatic);
+            ControlsOrderChangeAction order_change(&m_editor, order_before, order_after, automatic, automatic);
             outer.execute(order_change);
             step.reset(outer.commit().clone());
         }
-        m_undo.add(*step);
+        m_editor.m_undo.add(*step);
         return name;
     });
 }
 
-std::wstring FilterEditorForm::add_creation_steps(CommandSteps& steps, const std::wstring& given_class,
-                                                  const std::wstring& group, const std::wstring& master_name,
-                                                  const WorkspaceRect& rectangle)
+std::wstring EditorEditing::add_creation_steps(CommandSteps& steps, const std::wstring& given_class,
+                                               const std::wstring& group, const std::wstring& master_name,
+                                               const WorkspaceRect& rectangle)
 {
-    PVNLib::ComponentManager& master = *get_workspace().get_component_manager();
+    PVNLib::ComponentManager& master = *m_editor.get_workspace().get_component_manager();
     std::wstring class_name = given_class;
     if (PVNLib::TheComponentDispatcher::is_custom_base_class(given_class))
     {
         const PVNLib::CustomClassDefinition definition =
             master.get_component_dispatcher().create_custom_class(given_class);
-        CreateDeleteCustomClassAction define(this, definition, 0);
+        CreateDeleteCustomClassAction define(&m_editor, definition, 0);
         steps.execute(define);
         class_name = definition.get_class_name();
     }
     std::wstring name;
-    const double size_before = size_factor_of(m_preview_manager.get());
+    const double size_before = size_factor_of(m_editor.m_preview_manager.get());
     std::unique_ptr<CreateComponentAction> creation =
         make_create_component_action(class_name, group, master_name, rectangle, name);
     steps.execute(*creation);
-    const double size_after = size_factor_of(m_preview_manager.get());
+    const double size_after = size_factor_of(m_editor.m_preview_manager.get());
     if (!same_size(size_before, size_after))
     {
-        GlobalSizeChangeAction size(this, size_before, size_after);
+        GlobalSizeChangeAction size(&m_editor, size_before, size_after);
         steps.execute(size);
     }
     // A control inside a group becomes one of the group's inputs: its class takes the new interface.
@@ -589,20 +592,20 @@ std::wstring FilterEditorForm::add_creation_steps(CommandSteps& steps, const std
     return name;
 }
 
-void FilterEditorForm::run_creation(const std::wstring& given_class, const std::function<std::wstring()>& body)
+void EditorEditing::run_creation(const std::wstring& given_class, const std::function<std::wstring()>& body)
 {
-    if (!m_preview_storage || m_preview_storage->get_root_component() == nullptr)
+    if (!m_editor.m_preview_storage || m_editor.m_preview_storage->get_root_component() == nullptr)
         throw Zelk::StateError(L"Missing root component for preview rendering storage.");
-    PVNLib::ComponentManager& master = *get_workspace().get_component_manager();
+    PVNLib::ComponentManager& master = *m_editor.get_workspace().get_component_manager();
     // An unknown class fails here, before anything changes.
     if (!PVNLib::TheComponentDispatcher::is_custom_base_class(given_class))
         static_cast<void>(master.get_component_dispatcher().get_class_info(given_class));
-    const bool seamless_before = m_preview_manager && m_preview_manager->can_be_seamless();
-    set_update_lock(true);
-    allow_rendering(false);
+    const bool seamless_before = m_editor.m_preview_manager && m_editor.m_preview_manager->can_be_seamless();
+    m_editor.set_update_lock(true);
+    m_editor.allow_rendering(false);
     const auto release = [this] {
-        allow_rendering(true);
-        set_update_lock(false);
+        m_editor.allow_rendering(true);
+        m_editor.set_update_lock(false);
     };
     std::wstring name;
     try
@@ -614,19 +617,19 @@ void FilterEditorForm::run_creation(const std::wstring& given_class, const std::
         release();
         throw;
     }
-    if (seamless_before && m_preview_manager && !m_preview_manager->can_be_seamless())
+    if (seamless_before && m_editor.m_preview_manager && !m_editor.m_preview_manager->can_be_seamless())
         if (const PVNLib::FilterComponent* created = master.find_component(name))
-            show_non_seamless_notification(*created);
+            m_editor.show_non_seamless_notification(*created);
     release();
 }
 
-void FilterEditorForm::add_select_only_step(CommandSteps& steps, PVNLib::FilterItem& item)
+void EditorEditing::add_select_only_step(CommandSteps& steps, PVNLib::FilterItem& item)
 {
-    Controls::FilterEditor& workspace = get_workspace();
-    const FilterEditorSelectionRecord before = describe_selection();
+    Controls::FilterEditor& workspace = m_editor.get_workspace();
+    const FilterEditorSelectionRecord before = m_editor.describe_selection();
     workspace.deselect_all();
     workspace.select(item);
-    SelectionChangeAction selection(this, before, preview_root_name(), describe_selection());
+    SelectionChangeAction selection(&m_editor, before, m_editor.preview_root_name(), m_editor.describe_selection());
     steps.execute(selection);
 }
 

@@ -1,0 +1,169 @@
+// The filter editor's editing and the graph's structure: the edit commands (Undo, Redo, Cut, Copy, Paste, Clear,
+// Select All) for the focused text field or script editor or else the workspace, creating and deleting components
+// in every instance of a group, grouping and ungrouping, the workspace's context menus, the preview lock's items,
+// and a custom class's change as one undo step. The form owns one, reached as editing(); it reaches the form's
+// copies, controls and undo list through the form. Its bodies are EditorEditing.cpp (the edit commands, pasting
+// and creating), FilterEditorStructure.cpp (creating in every instance, deleting, grouping),
+// FilterEditorContextMenus.cpp (the context menus and the preview lock) and FilterEditorClassChange.cpp (a custom
+// class's change). UI thread only.
+#pragma once
+
+#include "Application/Workspace/FilterEditorOperations.h"
+
+#include "Zelk_Core/Object.h"
+#include "Zelk_UI/Geometry.h"
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace Controls
+{
+class Control;
+class ContextMenuEventArgs;
+class ControlNotificationEventArgs;
+} // namespace Controls
+
+namespace PVNLib
+{
+class CustomClassDefinition;
+class FilterItem;
+} // namespace PVNLib
+
+namespace PVN
+{
+
+class BaseAction;
+class CommandSteps;
+class ComponentClipboard;
+class CreateComponentAction;
+class FilterEditorForm;
+
+class EditorEditing : public virtual Zelk::Features::NonCopyable
+{
+public:
+    using GroupSet = FilterEditorOperations::GroupSet;
+    using NameMap = FilterEditorOperations::NameMap;
+    using NameTable = FilterEditorOperations::NameTable;
+    using GroupPairs = FilterEditorOperations::GroupPairs;
+
+    enum EditCommand : std::uint32_t
+    {
+        EDIT_UNDO = 1,
+        EDIT_REDO = 2,
+        EDIT_CUT = 4,
+        EDIT_COPY = 8,
+        EDIT_PASTE = 16,
+        EDIT_CLEAR = 32,
+        EDIT_SELECT_ALL = 64,
+    };
+
+    explicit EditorEditing(FilterEditorForm& editor) : m_editor(editor) {}
+
+    void undo();
+    void redo();
+    void cut();
+    void copy();
+    void paste();
+    void clear_selection_items();
+    void select_all();
+    // The focused text or script edit, else the workspace.
+    Controls::Control* get_edit_target() const;
+    // The EditCommand bits the edit target allows.
+    std::uint32_t get_edit_commands() const;
+    void select_subtree();
+    void select_filter_controls();
+    void group_selection();
+    void ungroup_selection(const std::wstring& group = std::wstring());
+    void make_group_unique();
+    void delete_selection();
+    bool is_instanced_group_selected() const;
+    // A component of the class at the workspace point (workspace coordinates), in every instance of the shown
+    // group, joined by its default connection to what lies under the point; one undo step.
+    void create_component(const std::wstring& class_name, const Zelk::NativePoint& point);
+    // The unexecuted creation of one component in every instance of the group (empty: the top level), joined to
+    // the master's counterparts when a master is named; name receives the component's name in that group.
+    std::unique_ptr<CreateComponentAction> make_create_component_action(const std::wstring& class_name,
+                                                                        const std::wstring& group,
+                                                                        const std::wstring& master,
+                                                                        const WorkspaceRect& rectangle,
+                                                                        std::wstring& name) const;
+    // One new name per instance of the group's class ("blend 02", ...), the instances in text order.
+    void generate_instance_component_names(const std::wstring& class_name, const std::wstring& group,
+                                           NameMap& names) const;
+    // The applied deletion of the workspace selection, or none when nothing deletable is selected.
+    std::unique_ptr<BaseAction> make_delete_selection_action();
+    // The components that Cut and Copy hold, kept for the life of the process.
+    static ComponentClipboard& component_clipboard();
+
+    // ---- Context menus ----
+    // One entry of the workspace's context menus: the item menu (true) or the workspace menu.
+    struct ContextEntry
+    {
+        std::uint32_t id;
+        const wchar_t* caption;
+        const wchar_t* shortcut;
+        bool enabled;
+        bool separator_before = false;
+        bool checked = false;
+        std::uint32_t radio_group = 0;
+        bool submenu = false;
+    };
+    std::vector<ContextEntry> workspace_menu_entries(bool item_menu) const;
+    // Runs the context menu's item of that identifier.
+    void run_context_entry(std::uint32_t id);
+    void show_item_context_menu(Controls::ContextMenuEventArgs& arguments);
+    void show_zoom_context_menu(Controls::ContextMenuEventArgs& arguments);
+
+    // ---- Creation steps, shared with the palette and the grouping ----
+    // A control made inside the group becomes one of its inputs: the group's class takes the new interface.
+    void add_group_control_actions(CommandSteps& steps, const std::wstring& group);
+    // A creation's first steps: a script class's own class, the component in every instance of the group, the size
+    // factor it changed and, for a control inside a group, the group's new interface; returns the new name.
+    std::wstring add_creation_steps(CommandSteps& steps, const std::wstring& given_class, const std::wstring& group,
+                                    const std::wstring& master, const WorkspaceRect& rectangle);
+    // Runs a creation under the update lock with rendering held: the class is checked first, and the non-seamless
+    // notice follows when the new component ended seamless tiling. The body returns the new component's name.
+    void run_creation(const std::wstring& given_class, const std::function<std::wstring()>& body);
+    // The step that selects the item alone.
+    void add_select_only_step(CommandSteps& steps, PVNLib::FilterItem& item);
+
+    // ---- The preview lock ----
+    // The preview locked on the selected component while the Lock Preview check box is checked, else unlocked.
+    void apply_preview_lock();
+    // The Lock Preview menu items: the check box turns over and the lock follows it.
+    void toggle_preview_lock();
+    // The Lock Preview check box was clicked: the lock follows its new state.
+    void follow_preview_lock_box();
+
+    // ---- Custom classes ----
+    // The class of the item (a group or a script) and of every other instance of it replaced as one step;
+    // affects_controls_order: the controls order follows the new controls (the class's own editor).
+    void change_custom_class(PVNLib::FilterItem& item, const PVNLib::CustomClassDefinition& old_definition,
+                             const PVNLib::CustomClassDefinition& new_definition, bool affects_controls_order);
+    // The inputs order dialog for the group's class (nothing for an empty name).
+    void edit_inputs_order(const std::wstring& component_name);
+    bool can_order_inputs() const;
+
+    // ---- View ----
+    void set_thumbnail_size_command(std::int32_t size);
+    // Enables the zoom items and sets the preview's border from the zoom factor; false disables them all.
+    void update_zoom_items(bool enabled);
+
+    // ---- Events bound by the form and its workspace events ----
+    void on_workspace_context_menu(Controls::ContextMenuEventArgs& arguments);
+    void on_group_clicked(Controls::ControlNotificationEventArgs& arguments);
+    void on_ungroup_clicked(Controls::ControlNotificationEventArgs& arguments);
+
+private:
+    void copy_components(bool cut);
+    void paste_components();
+
+    FilterEditorForm& m_editor;
+    // Where the last workspace or item menu opened, in workspace coordinates ("Create Note" puts its note there).
+    Zelk::NativePoint m_context_menu_point;
+};
+
+} // namespace PVN
