@@ -172,7 +172,7 @@ TEST_F(FilterEditorCommandsTest, EveryRenderChannelRowShowsItsOwnChannel)
         PVNLib::ExportRenderingInfo::ChannelList list;
         editor.get_preview_manager()->get_export_channels(list);
         ASSERT_GT(list.size(), 4u);
-        editor.fill_render_channels_menu();
+        editor.menu_commands().fill_render_channels_menu();
         Controls::MenuItem& submenu =
             *editor.get_form().get_main_menu().get_item(PVN::FilterEditorMenuIds::RENDER_CHANNELS);
         std::size_t gaps = 0;

@@ -193,7 +193,7 @@ TEST_F(FilterEditorPanelsTest, RenderingSettingsItemsAreOneUndoStepEachAndTheCho
         EXPECT_DOUBLE_EQ(after.jitter_amount, before.jitter_amount);
         EXPECT_EQ(after.clip_hdr_for_result, before.clip_hdr_for_result);
         // The Filter menu's checks follow the settings when it opens.
-        editor.update_filter_menu();
+        editor.menu_commands().update_filter_menu();
         EXPECT_TRUE(editor.get_form().get_main_menu().get_item(after.full_antialiasing ? Ids::ALL_PIXELS : Ids::EDGES_ONLY)->is_checked());
     }});
 }
@@ -802,7 +802,7 @@ TEST_F(FilterEditorPanelsTest, TheBorderShowsWhileSeamlessTilingIsOnAndItsItemIs
         EXPECT_TRUE(preview.is_border_visible());
         editor.set_seamless(false, size);
         EXPECT_FALSE(preview.is_border_visible());
-        editor.toggle_border();
+        editor.menu_commands().toggle_border();
         EXPECT_FALSE(preview.is_border_visible());
     }}, example_filter("filters/noises/Cells.pvxml"));
 }

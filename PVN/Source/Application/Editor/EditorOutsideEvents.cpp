@@ -153,7 +153,7 @@ std::int32_t EditorWindowEvents::notice_link_topic(const std::wstring& link)
 void EditorWindowEvents::on_notice_link(const std::wstring& link)
 {
     if (const std::int32_t topic = notice_link_topic(link); topic != 0)
-        m_editor.reporting([&] { m_editor.show_help_topic(topic); });
+        m_editor.reporting([&] { m_editor.menu_commands().show_help_topic(topic); });
 }
 
 } // namespace PVN

@@ -219,7 +219,7 @@ void EditorPanelEvents::on_settings_help(Zelk::Events::BaseEventArgs&)
             if (zone == 0)
             {
                 if (component->is_a_group())
-                    m_editor.show_help_topic(GROUP_TOPIC);
+                    m_editor.menu_commands().show_help_topic(GROUP_TOPIC);
                 else
                     m_editor.show_component_help(component->get_class_info().get_class_name());
                 return;
@@ -230,8 +230,8 @@ void EditorPanelEvents::on_settings_help(Zelk::Events::BaseEventArgs&)
             {
             case 0: unknown_warning(item);
             case 1: case 4: case 9: case 10: invalid_area_type(type);
-            case 2: m_editor.show_help_topic(GROUP_WARNING_TOPIC); return;
-            case 3: m_editor.show_help_topic(INSTANCES_TOPIC); return;
+            case 2: m_editor.menu_commands().show_help_topic(GROUP_WARNING_TOPIC); return;
+            case 3: m_editor.menu_commands().show_help_topic(INSTANCES_TOPIC); return;
             default: return;
             }
         }
@@ -241,13 +241,14 @@ void EditorPanelEvents::on_settings_help(Zelk::Events::BaseEventArgs&)
             {
                 std::wstring page = point->get_remapper_target_name();
                 std::erase(page, L' ');
-                m_editor.show_help_topic(INPUT_TOPIC, point->get_component()->get_class_info().get_class_name(), page);
+                m_editor.menu_commands().show_help_topic(
+                    INPUT_TOPIC, point->get_component()->get_class_info().get_class_name(), page);
                 return;
             }
             if (zone != 1)
                 unexpected_zone(zone);
             if (type >= 4 && type <= 11)
-                m_editor.show_help_topic(CONNECTION_WARNING_TOPIC);
+                m_editor.menu_commands().show_help_topic(CONNECTION_WARNING_TOPIC);
             else if (type >= 1 && type <= 3)
                 invalid_area_type(type);
             else if (type == 0)

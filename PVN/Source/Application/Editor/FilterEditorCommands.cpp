@@ -1,5 +1,6 @@
 // The filter editor's command table: every menu item with its caption, accelerator, identifier, first state,
-// handler and enabling rule.
+// handler and enabling rule; and the menu's helpers the areas share (an item by its identifier, the preview's
+// manager that the rendering commands change).
 #include "Application/Editor/FilterEditorForm.h"
 #include "Application/Editor/FilterEditorMenuIds.h"
 
@@ -12,6 +13,10 @@
 
 #include "PVNCommon/Preferences/Preferences.h"
 #include "PVNLib/DataExchange/DataExchange.h"
+#include "PVNLib/Rendering/RenderingManager.h"
+
+#include "Zelk_Core/Exception.h"
+#include "Zelk_Core/Strings.h"
 
 namespace PVN
 {
@@ -252,32 +257,32 @@ const Controls::CommandTable<FilterEditorForm>& FilterEditorForm::commands()
         // ---- Filter ----
         Row{.id = Ids::FILTER_MENU, .caption = L"Filter", .flags = SUBMENU},
         Row{.id = Ids::ANTIALIASING_MENU, .menu = Ids::FILTER_MENU, .caption = L"Anti-Aliasing", .flags = SUBMENU},
-        Row{.id = 56, .menu = Ids::ANTIALIASING_MENU, .caption = L"Off", .radio_group = 1, .handler = [](Form& w, Item& i) { w.choose_antialiasing(i.get_identifier()); }},
-        Row{.id = 57, .menu = Ids::ANTIALIASING_MENU, .caption = L"5 Samples", .radio_group = 1, .handler = [](Form& w, Item& i) { w.choose_antialiasing(i.get_identifier()); }},
-        Row{.id = 58, .menu = Ids::ANTIALIASING_MENU, .caption = L"9 Samples", .radio_group = 1, .handler = [](Form& w, Item& i) { w.choose_antialiasing(i.get_identifier()); }},
-        Row{.id = 59, .menu = Ids::ANTIALIASING_MENU, .caption = L"17 Samples", .radio_group = 1, .flags = CHECKED, .handler = [](Form& w, Item& i) { w.choose_antialiasing(i.get_identifier()); }},
-        Row{.id = 60, .menu = Ids::ANTIALIASING_MENU, .caption = L"25 Samples", .radio_group = 1, .handler = [](Form& w, Item& i) { w.choose_antialiasing(i.get_identifier()); }},
-        Row{.id = 61, .menu = Ids::ANTIALIASING_MENU, .caption = L"37 Samples", .radio_group = 1, .handler = [](Form& w, Item& i) { w.choose_antialiasing(i.get_identifier()); }},
-        Row{.id = 62, .menu = Ids::ANTIALIASING_MENU, .caption = L"49 Samples", .radio_group = 1, .handler = [](Form& w, Item& i) { w.choose_antialiasing(i.get_identifier()); }},
-        Row{.id = 63, .menu = Ids::ANTIALIASING_MENU, .caption = L"65 Samples", .radio_group = 1, .handler = [](Form& w, Item& i) { w.choose_antialiasing(i.get_identifier()); }},
-        Row{.id = Ids::EDGES_ONLY, .menu = Ids::ANTIALIASING_MENU, .caption = L"Edges Only", .radio_group = 2, .flags = SEPARATOR | CHECKED, .handler = [](Form& w, Item& i) { w.choose_antialiasing(i.get_identifier()); }},
-        Row{.id = Ids::ALL_PIXELS, .menu = Ids::ANTIALIASING_MENU, .caption = L"All Pixels", .radio_group = 2, .handler = [](Form& w, Item& i) { w.choose_antialiasing(i.get_identifier()); }},
+        Row{.id = 56, .menu = Ids::ANTIALIASING_MENU, .caption = L"Off", .radio_group = 1, .handler = [](Form& w, Item& i) { w.menu_commands().choose_antialiasing(i.get_identifier()); }},
+        Row{.id = 57, .menu = Ids::ANTIALIASING_MENU, .caption = L"5 Samples", .radio_group = 1, .handler = [](Form& w, Item& i) { w.menu_commands().choose_antialiasing(i.get_identifier()); }},
+        Row{.id = 58, .menu = Ids::ANTIALIASING_MENU, .caption = L"9 Samples", .radio_group = 1, .handler = [](Form& w, Item& i) { w.menu_commands().choose_antialiasing(i.get_identifier()); }},
+        Row{.id = 59, .menu = Ids::ANTIALIASING_MENU, .caption = L"17 Samples", .radio_group = 1, .flags = CHECKED, .handler = [](Form& w, Item& i) { w.menu_commands().choose_antialiasing(i.get_identifier()); }},
+        Row{.id = 60, .menu = Ids::ANTIALIASING_MENU, .caption = L"25 Samples", .radio_group = 1, .handler = [](Form& w, Item& i) { w.menu_commands().choose_antialiasing(i.get_identifier()); }},
+        Row{.id = 61, .menu = Ids::ANTIALIASING_MENU, .caption = L"37 Samples", .radio_group = 1, .handler = [](Form& w, Item& i) { w.menu_commands().choose_antialiasing(i.get_identifier()); }},
+        Row{.id = 62, .menu = Ids::ANTIALIASING_MENU, .caption = L"49 Samples", .radio_group = 1, .handler = [](Form& w, Item& i) { w.menu_commands().choose_antialiasing(i.get_identifier()); }},
+        Row{.id = 63, .menu = Ids::ANTIALIASING_MENU, .caption = L"65 Samples", .radio_group = 1, .handler = [](Form& w, Item& i) { w.menu_commands().choose_antialiasing(i.get_identifier()); }},
+        Row{.id = Ids::EDGES_ONLY, .menu = Ids::ANTIALIASING_MENU, .caption = L"Edges Only", .radio_group = 2, .flags = SEPARATOR | CHECKED, .handler = [](Form& w, Item& i) { w.menu_commands().choose_antialiasing(i.get_identifier()); }},
+        Row{.id = Ids::ALL_PIXELS, .menu = Ids::ANTIALIASING_MENU, .caption = L"All Pixels", .radio_group = 2, .handler = [](Form& w, Item& i) { w.menu_commands().choose_antialiasing(i.get_identifier()); }},
         Row{.id = Ids::JITTER_MENU, .menu = Ids::ANTIALIASING_MENU, .caption = L"Jittered Sampling", .flags = SUBMENU | SEPARATOR},
-        Row{.id = 67, .menu = Ids::JITTER_MENU, .caption = L"Off", .radio_group = 3, .handler = [](Form& w, Item& i) { w.choose_jitter(i.get_identifier()); }},
-        Row{.id = 68, .menu = Ids::JITTER_MENU, .caption = L"20%", .radio_group = 3, .handler = [](Form& w, Item& i) { w.choose_jitter(i.get_identifier()); }},
-        Row{.id = 69, .menu = Ids::JITTER_MENU, .caption = L"40%", .radio_group = 3, .handler = [](Form& w, Item& i) { w.choose_jitter(i.get_identifier()); }},
-        Row{.id = 70, .menu = Ids::JITTER_MENU, .caption = L"60%", .radio_group = 3, .handler = [](Form& w, Item& i) { w.choose_jitter(i.get_identifier()); }},
-        Row{.id = 71, .menu = Ids::JITTER_MENU, .caption = L"80%", .radio_group = 3, .handler = [](Form& w, Item& i) { w.choose_jitter(i.get_identifier()); }},
-        Row{.id = 72, .menu = Ids::JITTER_MENU, .caption = L"100%", .radio_group = 3, .handler = [](Form& w, Item& i) { w.choose_jitter(i.get_identifier()); }},
-        Row{.id = Ids::CLIP_HDR, .menu = Ids::ANTIALIASING_MENU, .caption = L"Clip HDR Before Averaging", .flags = SEPARATOR, .handler = [](Form& w, Item&) { w.toggle_clip_hdr(); }},
+        Row{.id = 67, .menu = Ids::JITTER_MENU, .caption = L"Off", .radio_group = 3, .handler = [](Form& w, Item& i) { w.menu_commands().choose_jitter(i.get_identifier()); }},
+        Row{.id = 68, .menu = Ids::JITTER_MENU, .caption = L"20%", .radio_group = 3, .handler = [](Form& w, Item& i) { w.menu_commands().choose_jitter(i.get_identifier()); }},
+        Row{.id = 69, .menu = Ids::JITTER_MENU, .caption = L"40%", .radio_group = 3, .handler = [](Form& w, Item& i) { w.menu_commands().choose_jitter(i.get_identifier()); }},
+        Row{.id = 70, .menu = Ids::JITTER_MENU, .caption = L"60%", .radio_group = 3, .handler = [](Form& w, Item& i) { w.menu_commands().choose_jitter(i.get_identifier()); }},
+        Row{.id = 71, .menu = Ids::JITTER_MENU, .caption = L"80%", .radio_group = 3, .handler = [](Form& w, Item& i) { w.menu_commands().choose_jitter(i.get_identifier()); }},
+        Row{.id = 72, .menu = Ids::JITTER_MENU, .caption = L"100%", .radio_group = 3, .handler = [](Form& w, Item& i) { w.menu_commands().choose_jitter(i.get_identifier()); }},
+        Row{.id = Ids::CLIP_HDR, .menu = Ids::ANTIALIASING_MENU, .caption = L"Clip HDR Before Averaging", .flags = SEPARATOR, .handler = [](Form& w, Item&) { w.menu_commands().toggle_clip_hdr(); }},
         Row{.id = Ids::DIAGNOSTICS_MENU, .menu = Ids::ANTIALIASING_MENU, .caption = L"Show Diagnostics", .flags = SUBMENU | SEPARATOR},
-        Row{.id = Ids::DIAGNOSTICS_OFF, .menu = Ids::DIAGNOSTICS_MENU, .caption = L"Off", .radio_group = 1, .flags = CHECKED, .handler = [](Form& w, Item& i) { w.choose_diagnostics(i.get_identifier()); }},
-        Row{.id = Ids::DIAGNOSTICS_ZONES, .menu = Ids::DIAGNOSTICS_MENU, .caption = L"AA Zones", .radio_group = 1, .handler = [](Form& w, Item& i) { w.choose_diagnostics(i.get_identifier()); }},
-        Row{.id = Ids::DIAGNOSTICS_EDGES, .menu = Ids::DIAGNOSTICS_MENU, .caption = L"AA Edges", .radio_group = 1, .handler = [](Form& w, Item& i) { w.choose_diagnostics(i.get_identifier()); }},
+        Row{.id = Ids::DIAGNOSTICS_OFF, .menu = Ids::DIAGNOSTICS_MENU, .caption = L"Off", .radio_group = 1, .flags = CHECKED, .handler = [](Form& w, Item& i) { w.menu_commands().choose_diagnostics(i.get_identifier()); }},
+        Row{.id = Ids::DIAGNOSTICS_ZONES, .menu = Ids::DIAGNOSTICS_MENU, .caption = L"AA Zones", .radio_group = 1, .handler = [](Form& w, Item& i) { w.menu_commands().choose_diagnostics(i.get_identifier()); }},
+        Row{.id = Ids::DIAGNOSTICS_EDGES, .menu = Ids::DIAGNOSTICS_MENU, .caption = L"AA Edges", .radio_group = 1, .handler = [](Form& w, Item& i) { w.menu_commands().choose_diagnostics(i.get_identifier()); }},
         Row{.id = Ids::RENDER_CHANNELS, .menu = Ids::FILTER_MENU, .caption = L"Render Channels", .flags = SUBMENU},
-        Row{.id = Ids::EDIT_FILTER_INFO, .menu = Ids::FILTER_MENU, .caption = L"Edit Filter Info...", .accelerator = L"Ctrl+I", .flags = SEPARATOR, .handler = [](Form& w, Item&) { w.edit_filter_info(); }},
-        Row{.id = Ids::CONTROLS_ORDER, .menu = Ids::FILTER_MENU, .caption = L"Order of Controls...", .handler = [](Form& w, Item&) { w.edit_controls_order(); }},
-        Row{.id = Ids::OVERRIDES, .menu = Ids::FILTER_MENU, .caption = L"Overrides...", .handler = [](Form& w, Item&) { w.edit_overrides(); }},
+        Row{.id = Ids::EDIT_FILTER_INFO, .menu = Ids::FILTER_MENU, .caption = L"Edit Filter Info...", .accelerator = L"Ctrl+I", .flags = SEPARATOR, .handler = [](Form& w, Item&) { w.menu_commands().edit_filter_info(); }},
+        Row{.id = Ids::CONTROLS_ORDER, .menu = Ids::FILTER_MENU, .caption = L"Order of Controls...", .handler = [](Form& w, Item&) { w.menu_commands().edit_controls_order(); }},
+        Row{.id = Ids::OVERRIDES, .menu = Ids::FILTER_MENU, .caption = L"Overrides...", .handler = [](Form& w, Item&) { w.menu_commands().edit_overrides(); }},
 
         // ---- View ----
         Row{.id = Ids::VIEW_MENU, .caption = L"View", .flags = SUBMENU},
@@ -308,7 +313,7 @@ const Controls::CommandTable<FilterEditorForm>& FilterEditorForm::commands()
             .caption = L"Zoom to Fit",
             .accelerator = L"Shift+Ctrl+0",
             .handler = [](Form& w, Item&) { w.get_preview().zoom_to_fit(); }},
-        Row{.id = Ids::SHOW_BORDER, .menu = Ids::VIEW_MENU, .caption = L"Show Border", .accelerator = L"Ctrl+B", .flags = SEPARATOR | CHECKED | DISABLED, .handler = [](Form& w, Item&) { w.toggle_border(); }},
+        Row{.id = Ids::SHOW_BORDER, .menu = Ids::VIEW_MENU, .caption = L"Show Border", .accelerator = L"Ctrl+B", .flags = SEPARATOR | CHECKED | DISABLED, .handler = [](Form& w, Item&) { w.menu_commands().toggle_border(); }},
         Row{.id = Ids::LOCK_PREVIEW,
             .menu = Ids::VIEW_MENU,
             .caption = L"Lock Preview",
@@ -390,11 +395,11 @@ const Controls::CommandTable<FilterEditorForm>& FilterEditorForm::commands()
 
         // ---- Help ----
         Row{.id = Ids::HELP_MENU, .caption = L"Help", .flags = SUBMENU},
-        Row{.id = Ids::HELP, .menu = Ids::HELP_MENU, .caption = L"Parvane Help", .accelerator = L"F1", .handler = [](Form& w, Item&) { w.show_help_topic(0); }},
-        Row{.id = Ids::WEBSITE, .menu = Ids::HELP_MENU, .caption = L"Parvane Website", .flags = SEPARATOR, .handler = [](Form& w, Item&) { w.open_tracked_url(0); }},
-        Row{.id = Ids::FORUMS, .menu = Ids::HELP_MENU, .caption = L"Parvane Forums", .handler = [](Form& w, Item&) { w.open_tracked_url(14); }},
-        Row{.id = Ids::CONTACT, .menu = Ids::HELP_MENU, .caption = L"Contact Us", .handler = [](Form& w, Item&) { w.open_tracked_url(15); }},
-        Row{.id = Ids::ABOUT, .menu = Ids::HELP_MENU, .caption = L"About...", .flags = SEPARATOR, .handler = [](Form& w, Item&) { w.show_about(); }},
+        Row{.id = Ids::HELP, .menu = Ids::HELP_MENU, .caption = L"Parvane Help", .accelerator = L"F1", .handler = [](Form& w, Item&) { w.menu_commands().show_help_topic(0); }},
+        Row{.id = Ids::WEBSITE, .menu = Ids::HELP_MENU, .caption = L"Parvane Website", .flags = SEPARATOR, .handler = [](Form& w, Item&) { w.menu_commands().open_tracked_url(0); }},
+        Row{.id = Ids::FORUMS, .menu = Ids::HELP_MENU, .caption = L"Parvane Forums", .handler = [](Form& w, Item&) { w.menu_commands().open_tracked_url(14); }},
+        Row{.id = Ids::CONTACT, .menu = Ids::HELP_MENU, .caption = L"Contact Us", .handler = [](Form& w, Item&) { w.menu_commands().open_tracked_url(15); }},
+        Row{.id = Ids::ABOUT, .menu = Ids::HELP_MENU, .caption = L"About...", .flags = SEPARATOR, .handler = [](Form& w, Item&) { w.menu_commands().show_about(); }},
     });
     return table;
 }
@@ -417,7 +422,7 @@ void FilterEditorForm::on_edit_menu_popup(Controls::MenuPopupEventArgs&)
 
 void FilterEditorForm::on_filter_menu_popup(Controls::MenuPopupEventArgs&)
 {
-    reporting([this] { update_filter_menu(); });
+    reporting([this] { m_menu_commands.update_filter_menu(); });
 }
 
 void FilterEditorForm::bind_command(Controls::MenuItem& item)
@@ -429,6 +434,25 @@ void FilterEditorForm::on_menu(Controls::ControlNotificationEventArgs& arguments
 {
     reporting([&] { commands().dispatch(*this, Controls::CommandTable<FilterEditorForm>::clicked_item(arguments)); });
     commands().update_enabling(*this, m_form->get_main_menu());
+}
+
+PVNLib::RenderingManager& FilterEditorForm::rendering_preview()
+{
+    if (!m_preview_manager || !m_preview_manager->has_filter())
+        throw Zelk::StateError(Zelk::Strings::format(L"Missing rendering manager in filter editor form %p.",
+                                                     static_cast<const void*>(this)));
+    return *m_preview_manager;
+}
+
+Controls::MenuItem* FilterEditorForm::menu_item(std::uint32_t id)
+{
+    return Controls::CommandTable<FilterEditorForm>::find_item(m_form->get_main_menu(), id);
+}
+
+void FilterEditorForm::check_menu_item(std::uint32_t id)
+{
+    if (Controls::MenuItem* entry = id != 0 ? menu_item(id) : nullptr)
+        entry->set_checked(true);
 }
 
 } // namespace PVN

@@ -11,7 +11,8 @@
 // FilterEditorMessageLog.cpp, FilterEditorPreviewPanel.cpp (the side area and preview following the selection) and
 // FilterEditorKeys.cpp (the keyboard and the preview's inspection and menu). An area whose operations are a class
 // of their own is reached through the form: the images as images() (EditorImages.h), editing and the graph's
-// structure as editing() (EditorEditing.h). UI thread only.
+// structure as editing() (EditorEditing.h), the rendering-settings and dialog commands as menu_commands()
+// (EditorMenuCommands.h). UI thread only.
 #pragma once
 
 #include "Application/Actions/UndoRedoList.h"
@@ -21,6 +22,7 @@
 #include "Application/Editor/EditorChannelsState.h"
 #include "Application/Editor/EditorEditing.h"
 #include "Application/Editor/EditorImages.h"
+#include "Application/Editor/EditorMenuCommands.h"
 #include "Application/Editor/EditorMirrorSet.h"
 #include "Application/Editor/EditorPanelEvents.h"
 #include "Application/Editor/EditorPresetApplication.h"
@@ -231,23 +233,8 @@ public:
     void apply_preset_to_context(PVNLib::RenderingManager& context, const RandomizePreset& preset);
     void on_apply_randomize_preset(Zelk::Events::BaseEventArgs& arguments);
 
-    // ---- Menu commands: rendering settings, the filter's dialogs, the border and help ----
-    // An anti-aliasing item (56 to 65), a jittering item (67 to 72), a diagnostics item (75 to 77).
-    void choose_antialiasing(std::uint32_t item);
-    void toggle_clip_hdr();
-    void choose_jitter(std::uint32_t item);
-    void choose_diagnostics(std::uint32_t item);
-    void toggle_border();
-    // The Filter menu as it opens: its checks from the preview's settings and the Render Channels submenu.
-    void update_filter_menu();
-    void fill_render_channels_menu();
-    void edit_filter_info();
-    void edit_controls_order();
-    void edit_overrides();
-    void show_help_topic(std::int32_t topic, const std::wstring& first = std::wstring(),
-                         const std::wstring& second = std::wstring());
-    void open_tracked_url(std::int32_t type);
-    void show_about();
+    // ---- Menu commands: rendering settings, the filter's dialogs, the border and help: EditorMenuCommands ----
+    EditorMenuCommands& menu_commands() { return m_menu_commands; }
     Controls::MenuItem* menu_item(std::uint32_t id);
 
     // ---- Side panels ----
@@ -499,10 +486,9 @@ private:
     // The component settings' row pictures again, after their copy's settings changed.
     void restart_settings_pictures();
 
-    // ---- Menu commands ----
+    // ---- The menu's helpers ----
     PVNLib::RenderingManager& rendering_preview();
     void check_menu_item(std::uint32_t id);
-    void on_render_channels_item(Controls::ControlNotificationEventArgs& arguments);
     void on_filter_menu_popup(Controls::MenuPopupEventArgs& arguments);
 
     // ---- Session ----
@@ -645,6 +631,8 @@ private:
     EditorImages m_images{*this};
     friend class EditorEditing;
     EditorEditing m_editing{*this};
+    friend class EditorMenuCommands;
+    EditorMenuCommands m_menu_commands{*this};
     EditorStartState m_start;
     EditorChannelsState m_channels;
 };

@@ -205,9 +205,10 @@ void FilterEditorForm::show_component_help(const std::wstring& class_name)
                         (dispatcher.has_custom_class(class_name) &&
                          dispatcher.get_class_info(class_name).get_class_domain() == PVNLib::CLASS_DOMAIN_SCRIPT);
     if (script)
-        show_help_topic(COMPONENT_HELP_TOPIC, L"Advanced", L"Advanced");
+        m_menu_commands.show_help_topic(COMPONENT_HELP_TOPIC, L"Advanced", L"Advanced");
     else
-        show_help_topic(COMPONENT_HELP_TOPIC, class_name, dispatcher.get_class_info(class_name).get_category());
+        m_menu_commands.show_help_topic(COMPONENT_HELP_TOPIC, class_name,
+                                        dispatcher.get_class_info(class_name).get_category());
 }
 
 } // namespace PVN

@@ -282,7 +282,7 @@ void EditorPanelEvents::on_help_link(Zelk::Events::BaseEventArgs& arguments)
         return;
     const auto topic = m_state.help_topics.find(click->sender);
     if (topic != m_state.help_topics.end())
-        m_editor.reporting([&] { m_editor.show_help_topic(topic->second); });
+        m_editor.reporting([&] { m_editor.menu_commands().show_help_topic(topic->second); });
 }
 
 void EditorPanelEvents::bind_help_link(Controls::LinkLabel& link, std::int32_t topic)

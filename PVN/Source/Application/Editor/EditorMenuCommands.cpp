@@ -1,6 +1,8 @@
 // The Filter menu's rendering commands (anti-aliasing, jittering, clip HDR, diagnostics, the render channels),
 // the filter's own dialogs (information, order of controls, overrides), the border and the Help menu. Every
 // change of the filter goes into the undo list as one step; the diagnostics and the border are views only.
+#include "Application/Editor/EditorMenuCommands.h"
+
 #include "Application/Editor/FilterEditorForm.h"
 
 #include "Application/Actions/Settings/ControlsOrderChangeAction.h"
@@ -69,113 +71,105 @@ auto run_dialog(Dialog& dialog, Work&& work)
 
 } // namespace
 
-PVNLib::RenderingManager& FilterEditorForm::rendering_preview()
+void EditorMenuCommands::choose_antialiasing(std::uint32_t item)
 {
-    if (!m_preview_manager || !m_preview_manager->has_filter())
-        throw Zelk::StateError(Zelk::Strings::format(L"Missing rendering manager in filter editor form %p.",
-                                                     static_cast<const void*>(this)));
-    return *m_preview_manager;
-}
-
-void FilterEditorForm::choose_antialiasing(std::uint32_t item)
-{
-    const PVNLib::RenderingSettings settings = rendering_preview().get_settings(true);
+    const PVNLib::RenderingSettings settings = m_editor.rendering_preview().get_settings(true);
     const AntialiasingChoice before{static_cast<std::int32_t>(settings.supersampling_kernel), settings.full_antialiasing};
     const AntialiasingChoice after = antialiasing_choice(item, before);
-    check_menu_item(item);
+    m_editor.check_menu_item(item);
     // The item already chosen records nothing.
     if (after == before)
         return;
-    SupersamplingChangeAction action(this, before.level, after.level, before.all_pixels, after.all_pixels,
+    SupersamplingChangeAction action(&m_editor, before.level, after.level, before.all_pixels, after.all_pixels,
                                      settings.clip_hdr_for_result, settings.clip_hdr_for_result);
     if (action.redo())
-        m_undo.add(action);
+        m_editor.m_undo.add(action);
 }
 
-void FilterEditorForm::toggle_clip_hdr()
+void EditorMenuCommands::toggle_clip_hdr()
 {
-    const PVNLib::RenderingSettings settings = rendering_preview().get_settings(true);
+    const PVNLib::RenderingSettings settings = m_editor.rendering_preview().get_settings(true);
     const std::int32_t level = static_cast<std::int32_t>(settings.supersampling_kernel);
     const bool clip = settings.clip_hdr_for_result;
-    if (Controls::MenuItem* entry = menu_item(Ids::CLIP_HDR))
+    if (Controls::MenuItem* entry = m_editor.menu_item(Ids::CLIP_HDR))
         entry->set_checked(!clip);
-    SupersamplingChangeAction action(this, level, level, settings.full_antialiasing, settings.full_antialiasing, clip,
-                                     !clip);
+    SupersamplingChangeAction action(&m_editor, level, level, settings.full_antialiasing, settings.full_antialiasing,
+                                     clip, !clip);
     if (action.redo())
-        m_undo.add(action);
+        m_editor.m_undo.add(action);
 }
 
-void FilterEditorForm::choose_jitter(std::uint32_t item)
+void EditorMenuCommands::choose_jitter(std::uint32_t item)
 {
     const double amount = jitter_of_item(item);
-    check_menu_item(item);
-    const double before = rendering_preview().get_settings(false).jitter_amount;
+    m_editor.check_menu_item(item);
+    const double before = m_editor.rendering_preview().get_settings(false).jitter_amount;
     if (before == amount)
         return;
-    JitterChangeAction action(this, before, amount);
+    JitterChangeAction action(&m_editor, before, amount);
     if (action.redo())
-        m_undo.add(action);
+        m_editor.m_undo.add(action);
 }
 
-void FilterEditorForm::choose_diagnostics(std::uint32_t item)
+void EditorMenuCommands::choose_diagnostics(std::uint32_t item)
 {
     const std::uint32_t output_type = diagnostics_output_type(item);
-    PVNLib::RenderingManager& manager = rendering_preview();
-    check_menu_item(item);
+    PVNLib::RenderingManager& manager = m_editor.rendering_preview();
+    m_editor.check_menu_item(item);
     if (manager.has_rendering_storage())
         manager.stop_rendering();
     manager.set_settings(manager.get_settings(false));
     manager.set_output_type(output_type);
-    m_controls.preview->set_fetch_mode(diagnostics_fetch_mode(output_type));
-    if (m_preview_storage)
+    m_editor.m_controls.preview->set_fetch_mode(diagnostics_fetch_mode(output_type));
+    if (m_editor.m_preview_storage)
     {
-        m_preview_storage->clear_queue();
-        m_preview_storage->set_pass_count(editor_progressive_passes(
+        m_editor.m_preview_storage->clear_queue();
+        m_editor.m_preview_storage->set_pass_count(editor_progressive_passes(
             LocalApplication::get_instance().get_options().get_progressive_passes(),
             static_cast<std::int32_t>(manager.get_settings(true).supersampling_kernel), output_type));
     }
-    if (manager.has_rendering_storage() && m_rendering_suspended == 0)
+    if (manager.has_rendering_storage() && m_editor.m_rendering_suspended == 0)
         manager.start_rendering();
 }
 
-void FilterEditorForm::toggle_border()
+void EditorMenuCommands::toggle_border()
 {
     // The item's check mark flips; the border shows only while the item is also enabled (seamless tiling on).
-    Controls::MenuItem* entry = menu_item(Ids::SHOW_BORDER);
+    Controls::MenuItem* entry = m_editor.menu_item(Ids::SHOW_BORDER);
     if (entry == nullptr)
         return;
     const bool checked = !entry->is_checked();
     entry->set_checked(checked);
-    m_controls.preview->set_border_visible(checked && entry->is_enabled());
+    m_editor.m_controls.preview->set_border_visible(checked && entry->is_enabled());
 }
 
-void FilterEditorForm::update_filter_menu()
+void EditorMenuCommands::update_filter_menu()
 {
-    if (!m_preview_manager || !m_preview_manager->has_filter())
+    if (!m_editor.m_preview_manager || !m_editor.m_preview_manager->has_filter())
         return;
-    const PVNLib::RenderingSettings settings = m_preview_manager->get_settings(true);
-    check_menu_item(antialiasing_level_item(static_cast<std::int32_t>(settings.supersampling_kernel)));
-    check_menu_item(settings.full_antialiasing ? Ids::ALL_PIXELS : Ids::EDGES_ONLY);
-    check_menu_item(jitter_item_of(m_preview_manager->get_settings(false).jitter_amount));
-    if (Controls::MenuItem* clip = menu_item(Ids::CLIP_HDR))
+    const PVNLib::RenderingSettings settings = m_editor.m_preview_manager->get_settings(true);
+    m_editor.check_menu_item(antialiasing_level_item(static_cast<std::int32_t>(settings.supersampling_kernel)));
+    m_editor.check_menu_item(settings.full_antialiasing ? Ids::ALL_PIXELS : Ids::EDGES_ONLY);
+    m_editor.check_menu_item(jitter_item_of(m_editor.m_preview_manager->get_settings(false).jitter_amount));
+    if (Controls::MenuItem* clip = m_editor.menu_item(Ids::CLIP_HDR))
         clip->set_checked(settings.clip_hdr_for_result);
     fill_render_channels_menu();
 }
 
-void FilterEditorForm::fill_render_channels_menu()
+void EditorMenuCommands::fill_render_channels_menu()
 {
-    Controls::MenuItem* submenu = menu_item(Ids::RENDER_CHANNELS);
-    if (submenu == nullptr || !m_preview_manager || !m_preview_manager->has_filter())
+    Controls::MenuItem* submenu = m_editor.menu_item(Ids::RENDER_CHANNELS);
+    if (submenu == nullptr || !m_editor.m_preview_manager || !m_editor.m_preview_manager->has_filter())
         return;
     // The channels of what the preview renders: the component it is locked on, else the root.
     const PVNLib::FilterComponent* shown = nullptr;
-    if (m_preview_storage && m_preview_storage->get_active_root() != nullptr)
-        shown = dynamic_cast<const PVNLib::FilterComponent*>(m_preview_storage->get_active_root());
+    if (m_editor.m_preview_storage && m_editor.m_preview_storage->get_active_root() != nullptr)
+        shown = dynamic_cast<const PVNLib::FilterComponent*>(m_editor.m_preview_storage->get_active_root());
     if (shown == nullptr)
-        shown = &m_preview_manager->get_component_manager().get_root_map();
+        shown = &m_editor.m_preview_manager->get_component_manager().get_root_map();
     PVNLib::ExportRenderingInfo::ChannelList entries;
-    const std::uint64_t allowed = m_preview_manager->get_export_channels(entries, shown);
-    const EditorChannelsState channels = current_channels();
+    const std::uint64_t allowed = m_editor.m_preview_manager->get_export_channels(entries, shown);
+    const EditorChannelsState channels = m_editor.current_channels();
     // A channel the preview's caches do not hold cannot be shown.
     const std::uint64_t held = channels.rendered != 0 ? channels.rendered : allowed;
     std::vector<std::uint64_t> masks;
@@ -189,7 +183,7 @@ void FilterEditorForm::fill_render_channels_menu()
             submenu->add_separator();
         else if (id == CONFIGURE_CHANNELS)
             submenu->add_item(L"Configure Channels...", id)->click_event.set_handler(
-                Zelk::Events::make_invoke_adapter(this, &FilterEditorForm::on_render_channels_item));
+                Zelk::Events::make_invoke_adapter(this, &EditorMenuCommands::on_render_channels_item));
         else
         {
             const auto& [mask, info] = entries[next++];
@@ -197,45 +191,45 @@ void FilterEditorForm::fill_render_channels_menu()
             entry->set_enabled((mask & allowed) == mask && (mask & held) == mask);
             entry->set_checked(mask == channels.shown);
             entry->click_event.set_handler(
-                Zelk::Events::make_invoke_adapter(this, &FilterEditorForm::on_render_channels_item));
+                Zelk::Events::make_invoke_adapter(this, &EditorMenuCommands::on_render_channels_item));
         }
     }
 }
 
-void FilterEditorForm::on_render_channels_item(Controls::ControlNotificationEventArgs& arguments)
+void EditorMenuCommands::on_render_channels_item(Controls::ControlNotificationEventArgs& arguments)
 {
     const Controls::MenuItem& item = Controls::CommandTable<FilterEditorForm>::clicked_item(arguments);
-    reporting([&] {
+    m_editor.reporting([&] {
         if (item.get_identifier() == CONFIGURE_CHANNELS)
-            configure_channels();
+            m_editor.configure_channels();
         else
-            select_render_channels(item.get_identifier());
+            m_editor.select_render_channels(item.get_identifier());
     });
 }
 
-void FilterEditorForm::edit_filter_info()
+void EditorMenuCommands::edit_filter_info()
 {
-    if (!m_filter_info)
+    if (!m_editor.m_filter_info)
         throw Zelk::StateError(L"The filter editor has no filter.");
-    FilterInfoForm dialog(m_form.get());
-    if (!run_dialog(dialog, [&](FilterInfoForm& form) { return form.execute(*m_filter_info, true); }))
+    FilterInfoForm dialog(m_editor.m_form.get());
+    if (!run_dialog(dialog, [&](FilterInfoForm& form) { return form.execute(*m_editor.m_filter_info, true); }))
         return;
-    m_controls.about->set_filter_info(m_filter_info.get());
-    m_info_changed = true;
-    update_caption();
+    m_editor.m_controls.about->set_filter_info(m_editor.m_filter_info.get());
+    m_editor.m_info_changed = true;
+    m_editor.update_caption();
 }
 
-void FilterEditorForm::edit_controls_order()
+void EditorMenuCommands::edit_controls_order()
 {
-    if (!m_filter_info || !m_thumbnails_manager)
+    if (!m_editor.m_filter_info || !m_editor.m_thumbnails_manager)
         throw Zelk::StateError(L"The filter editor has no filter.");
-    const std::vector<std::wstring> stored = m_filter_info->get_controls_order();
-    const bool automatic = m_filter_info->is_controls_order_automatic();
+    const std::vector<std::wstring> stored = m_editor.m_filter_info->get_controls_order();
+    const bool automatic = m_editor.m_filter_info->is_controls_order_automatic();
     // The stored order brought up to date with the filter's controls.
     std::vector<std::wstring> working = stored;
-    PVNLib::ComponentManager& manager = m_thumbnails_manager->get_component_manager();
+    PVNLib::ComponentManager& manager = m_editor.m_thumbnails_manager->get_component_manager();
     manager.get_controls_order(working, automatic);
-    ControlsOrderForm dialog(m_form.get());
+    ControlsOrderForm dialog(m_editor.m_form.get());
     bool chosen_automatic = automatic;
     run_dialog(dialog, [&](ControlsOrderForm& form) {
         if (form.run(manager, working, automatic))
@@ -247,49 +241,39 @@ void FilterEditorForm::edit_controls_order()
         return true;
     });
     // Also after a cancel: an out-of-date stored order becomes the filter's current one (nothing when equal).
-    ControlsOrderChangeAction action(this, stored, working, automatic, chosen_automatic);
+    ControlsOrderChangeAction action(&m_editor, stored, working, automatic, chosen_automatic);
     if (action.redo())
-        m_undo.add(action);
+        m_editor.m_undo.add(action);
 }
 
-void FilterEditorForm::edit_overrides()
+void EditorMenuCommands::edit_overrides()
 {
-    if (!m_filter_info)
+    if (!m_editor.m_filter_info)
         throw Zelk::StateError(L"The filter editor has no filter.");
-    const PVNLib::SettingsOverrides before = m_filter_info->get_settings_overrides();
+    const PVNLib::SettingsOverrides before = m_editor.m_filter_info->get_settings_overrides();
     PVNLib::SettingsOverrides after = before;
-    OverridesForm dialog(m_form.get());
+    OverridesForm dialog(m_editor.m_form.get());
     if (!run_dialog(dialog, [&](OverridesForm& form) { return form.execute(after); }))
         return;
-    SettingsOverrideChangeAction action(this, before, after);
+    SettingsOverrideChangeAction action(&m_editor, before, after);
     if (action.redo())
-        m_undo.add(action);
+        m_editor.m_undo.add(action);
 }
 
-void FilterEditorForm::show_help_topic(std::int32_t topic, const std::wstring& first, const std::wstring& second)
+void EditorMenuCommands::show_help_topic(std::int32_t topic, const std::wstring& first, const std::wstring& second)
 {
-    LocalApplication::get_instance().get_help_manager().show_help(m_form.get(), topic, first, second);
+    LocalApplication::get_instance().get_help_manager().show_help(m_editor.m_form.get(), topic, first, second);
 }
 
-void FilterEditorForm::open_tracked_url(std::int32_t type)
+void EditorMenuCommands::open_tracked_url(std::int32_t type)
 {
-    open_url(LocalApplication::get_instance().get_url_manager().get_tracked_url(type), m_form->get_handle(), false);
+    open_url(LocalApplication::get_instance().get_url_manager().get_tracked_url(type), m_editor.m_form->get_handle(),
+             false);
 }
 
-void FilterEditorForm::show_about()
+void EditorMenuCommands::show_about()
 {
-    show_about_box(m_form.get());
-}
-
-Controls::MenuItem* FilterEditorForm::menu_item(std::uint32_t id)
-{
-    return Controls::CommandTable<FilterEditorForm>::find_item(m_form->get_main_menu(), id);
-}
-
-void FilterEditorForm::check_menu_item(std::uint32_t id)
-{
-    if (Controls::MenuItem* entry = id != 0 ? menu_item(id) : nullptr)
-        entry->set_checked(true);
+    show_about_box(m_editor.m_form.get());
 }
 
 } // namespace PVN

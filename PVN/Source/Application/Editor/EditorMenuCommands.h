@@ -1,0 +1,56 @@
+// The filter editor's rendering-settings and dialog commands: the Filter menu's anti-aliasing, jittering, clip HDR,
+// diagnostics and render channels, the filter's own dialogs (information, order of controls, overrides), the border
+// and the Help menu. Every change of the filter goes into the undo list as one step. The form owns one, reached as
+// menu_commands(); it reaches the form's copies, controls and undo list through the form. Its bodies are
+// EditorMenuCommands.cpp. UI thread only.
+#pragma once
+
+#include "Zelk_Core/Object.h"
+
+#include <cstdint>
+#include <string>
+
+namespace Controls
+{
+class ControlNotificationEventArgs;
+}
+
+namespace PVN
+{
+
+class FilterEditorForm;
+
+class EditorMenuCommands : public virtual Zelk::Features::NonCopyable
+{
+public:
+    explicit EditorMenuCommands(FilterEditorForm& editor) : m_editor(editor) {}
+
+    // ---- Rendering settings, the border ----
+    // An anti-aliasing item (56 to 65), a jittering item (67 to 72), a diagnostics item (75 to 77).
+    void choose_antialiasing(std::uint32_t item);
+    void toggle_clip_hdr();
+    void choose_jitter(std::uint32_t item);
+    void choose_diagnostics(std::uint32_t item);
+    void toggle_border();
+    // The Filter menu as it opens: its checks from the preview's settings and the Render Channels submenu.
+    void update_filter_menu();
+    void fill_render_channels_menu();
+
+    // ---- The filter's dialogs ----
+    void edit_filter_info();
+    void edit_controls_order();
+    void edit_overrides();
+
+    // ---- Help ----
+    void show_help_topic(std::int32_t topic, const std::wstring& first = std::wstring(),
+                         const std::wstring& second = std::wstring());
+    void open_tracked_url(std::int32_t type);
+    void show_about();
+
+private:
+    void on_render_channels_item(Controls::ControlNotificationEventArgs& arguments);
+
+    FilterEditorForm& m_editor;
+};
+
+} // namespace PVN
