@@ -229,7 +229,7 @@ TEST_F(FilterEditorEventsTest, EditedScriptSettingsAreOneStepInEveryCopyBackToTh
 {
     in_session(script_filter(), [](FilterEditorForm& editor) {
         select_only(editor, {L"script"});
-        editor.update_properties_panel();
+        editor.preview_area().update_properties_panel();
         const std::string original = saved(editor);
         PVNLib::FilterItem* script = master(editor).get_component(L"script");
         ASSERT_EQ(editor.get_component_settings().get_filter_item(), script);
@@ -300,7 +300,7 @@ TEST_F(FilterEditorEventsTest, TheSettingsReferenceLinkAndShowButtonSelectTheirC
             return names;
         };
         select_only(editor, {L"script"});
-        editor.update_properties_panel();
+        editor.preview_area().update_properties_panel();
         PVN::ComponentSettings& settings = editor.get_component_settings();
         const PVN::PropertyEditorRow* link = nullptr;
         for (const auto& row : settings.get_rows())

@@ -746,7 +746,7 @@ TEST_F(FilterEditorGraphTest, GroupingIsOneStepWhoseUndoGivesBackTheSavedBytes)
 
         // Two unconnected groups: a map group without asking, the first of the two feeding its result.
         select_only(editor, {L"g2", L"g3"});
-        EXPECT_TRUE(editor.has_groupable_selection());
+        EXPECT_TRUE(editor.preview_area().has_groupable_selection());
         const std::uint64_t count = editor.get_undo_list().get_count();
         editor.editing().group_selection();
         EXPECT_EQ(editor.get_undo_list().get_count(), count + 1);
@@ -887,7 +887,7 @@ TEST_F(FilterEditorGraphTest, GroupingThatCannotBeDoneChangesNothingAndTellsWhy)
         const std::uint64_t count = editor.get_undo_list().get_count();
         // Only the root: nothing groupable, nothing happens.
         select_only(editor, {L"result"});
-        EXPECT_FALSE(editor.has_groupable_selection());
+        EXPECT_FALSE(editor.preview_area().has_groupable_selection());
         editor.editing().group_selection();
         // Two components that each feed an outside input.
         select_only(editor, {L"warm", L"g1"});

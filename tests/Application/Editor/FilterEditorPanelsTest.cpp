@@ -678,7 +678,7 @@ TEST_F(FilterEditorPanelsTest, EveryFilterControlsRowHasAPlaceOfItsOwnAndTakesAV
 TEST_F(FilterEditorPanelsTest, ACurveControlInThePreviewRendersAsTheCurvePicture)
 {
     in_session({[this](FilterEditorForm& editor) {
-        editor.set_preview_component(L"curve");
+        editor.preview_area().set_preview_component(L"curve");
         EXPECT_TRUE(run_until([&] { return editor.get_preview_manager()->is_rendering_complete(); }, 30));
         EXPECT_TRUE(editor.get_preview().get_curve_rect().right > editor.get_preview().get_curve_rect().left);
     }}, example_filter("filters/engine/classes/CurveControl.pvxml"));
@@ -815,7 +815,7 @@ TEST_F(FilterEditorPanelsTest, ASelectedConnectedControlIsShownWithoutAFailure)
         editor.get_workspace().deselect_all();
         editor.get_workspace().select_components({L"slider"});
         // A failure here reaches the session's check.
-        editor.update_properties_panel();
+        editor.preview_area().update_properties_panel();
         EXPECT_EQ(editor.get_component_settings().get_filter_item(),
                   editor.get_workspace().get_component_manager()->get_component(L"slider"));
     }}, example_filter("filters/engine/classes/SliderControl.pvxml"));
@@ -911,7 +911,7 @@ TEST_F(FilterEditorPanelsTest, AWiredRequiredInputsRowNamesItsSourceAfterTheEven
     in_session({[&](FilterEditorForm& editor) {
                     editor.get_workspace().deselect_all();
                     editor.get_workspace().select_components({L"result"});
-                    editor.update_properties_panel();
+                    editor.preview_area().update_properties_panel();
                     ASSERT_EQ(editor.get_component_settings().get_filter_item(),
                               editor.get_workspace().get_component_manager()->get_component(L"result"));
                     ASSERT_EQ(row_text(editor), "Must Be Connected!");

@@ -267,7 +267,7 @@ TEST_F(FilterEditorWindowPartsTest, TheSideAreaAndThePreviewFollowTheSelection)
             workspace.deselect_all();
             for (const auto& [component, area] : c.selection)
                 workspace.set_selected(*component, area, true, true);
-            editor.update_properties_panel();
+            editor.preview_area().update_properties_panel();
             EXPECT_EQ(parts.tab_area->is_visible(), c.tabs) << c.selection.size();
             EXPECT_EQ(editor.get_window_parts().settings_caption->is_visible(), c.caption != nullptr);
             if (c.caption != nullptr)
@@ -281,7 +281,7 @@ TEST_F(FilterEditorWindowPartsTest, TheSideAreaAndThePreviewFollowTheSelection)
         // Held back while updates are locked, run once at the release.
         workspace.deselect_all();
         editor.set_update_lock(true);
-        editor.update_properties_panel();
+        editor.preview_area().update_properties_panel();
         EXPECT_FALSE(parts.settings_caption->get_text().empty());
         workspace.set_selected(*other, 0, true, false);
         editor.set_update_lock(false);
@@ -536,7 +536,7 @@ TEST_F(FilterEditorWindowPartsTest, CtrlTellsTheFilterControlsCaptionUnderThePoi
         Controls::FilterEditor& workspace = editor.get_workspace();
         workspace.deselect_all();
         workspace.set_selected(workspace.get_component_manager()->get_root_map(), 1, true, false);
-        editor.update_properties_panel();
+        editor.preview_area().update_properties_panel();
         const auto& rows = editor.get_filter_controls().get_rows();
         ASSERT_FALSE(rows.empty());
         Controls::LockedControl& caption = *rows.front()->m_lock;
@@ -557,7 +557,7 @@ TEST_F(FilterEditorWindowPartsTest, ThePointerEnteringThePreviewTakesUpTheZoomOu
         Controls::FilterEditor& workspace = editor.get_workspace();
         workspace.deselect_all();
         workspace.set_selected(workspace.get_component_manager()->get_root_map(), 1, true, false);
-        editor.update_properties_panel();
+        editor.preview_area().update_properties_panel();
         Controls::FilterPreview& preview = editor.get_preview();
         ASSERT_TRUE(preview.is_interactive());
         const int before = preview.get_zoom_factor();

@@ -409,7 +409,7 @@ void EditorImages::on_source_image_changed()
     m_editor.m_preview_manager->set_settings(settings);
     m_editor.refresh_randomize(false);
     // Every box's thumbnail may show the picture; none of their sources changed, so each is asked for anew.
-    m_editor.refresh_thumbnails(1);
+    m_editor.preview_area().refresh_thumbnails(1);
     resume_after_image_change();
     count_new_open_image(data);
 }
@@ -446,8 +446,8 @@ void EditorImages::resume_after_image_change()
         m_editor.m_preview_manager->stop_rendering();
     if (m_editor.m_rendering_suspended == 0)
     {
-        m_editor.start_preview();
-        m_editor.refresh_thumbnails(0);
+        m_editor.preview_area().start_preview();
+        m_editor.preview_area().refresh_thumbnails(0);
     }
     FilterEditorForm::commands().update_enabling(m_editor, m_editor.m_form->get_main_menu());
 }

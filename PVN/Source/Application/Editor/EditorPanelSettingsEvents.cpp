@@ -207,7 +207,7 @@ void EditorPanelEvents::on_settings_detach(Zelk::Events::BaseEventArgs&)
 void EditorPanelEvents::on_settings_help(Zelk::Events::BaseEventArgs&)
 {
     m_editor.reporting([&] {
-        const auto selected = m_editor.get_selected_items();
+        const auto selected = m_editor.preview_area().get_selected_items();
         if (selected.size() != 1)
             throw Zelk::RuntimeError(L"No help available when multiple objects are selected.");
         PVNLib::FilterItem& item = *selected.front().item;

@@ -189,7 +189,7 @@ bool FilterEditorForm::edit_filter(PVNLib::FilterInfo*& filter, EditMode mode, P
     m_settings_manager = make_manager(1);
     m_thumbnail_view = std::make_unique<WorkspaceThumbnailView>(*m_controls.workspace);
     m_thumbnails_storage = std::make_unique<EditorThumbnailsRenderingStorage>(m_thumbnail_view.get());
-    bind_preview_manager();
+    m_preview_area.bind_preview_manager();
 
     load_copies(mode == MODE_CREATE_FILTER ? nullptr : m_filter_info.get());
 
@@ -202,7 +202,7 @@ bool FilterEditorForm::edit_filter(PVNLib::FilterInfo*& filter, EditMode mode, P
         write_filter_data(*m_filter_info);
     m_component_settings->set_component_manager(&m_thumbnails_manager->get_component_manager());
     fill_categories_list();
-    update_properties_panel();
+    m_preview_area.update_properties_panel();
 
     // The Settings page's controls over a copy of their own, made from the working copy.
     if (PVNLib::DataExchangeStorage* exchange_storage = DocumentServices::get().get_data_exchange_storage())

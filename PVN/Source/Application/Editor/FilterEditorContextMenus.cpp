@@ -61,7 +61,7 @@ std::vector<EditorEditing::ContextEntry> EditorEditing::workspace_menu_entries(b
     };
     if (!item_menu)
     {
-        const auto selected = m_editor.get_selected_items();
+        const auto selected = m_editor.preview_area().get_selected_items();
         const bool filter_panel =
             selected.size() == 1 && dynamic_cast<PVNLib::RootComponent*>(selected.front().item) != nullptr;
         entries.push_back({Ids::SELECT_FILTER_CONTROLS, L"Select Filter Controls", shortcut(Ids::SELECT_FILTER_CONTROLS),
@@ -81,8 +81,8 @@ std::vector<EditorEditing::ContextEntry> EditorEditing::workspace_menu_entries(b
                        m_editor.m_parts.lock_preview != nullptr && m_editor.m_parts.lock_preview->is_checked()});
     entries.push_back({SAVE_DEFAULT_VALUES, L"Save Default Values", L"", workspace.can_save_default_values(), true});
     entries.push_back({RESET_DEFAULT_VALUES, L"Reset Default Values", L"", workspace.can_reset_default_values()});
-    entries.push_back({Ids::GROUP, L"Group", shortcut(Ids::GROUP), offered(Ids::GROUP) && m_editor.has_groupable_selection(), true});
-    entries.push_back({Ids::UNGROUP, L"Ungroup", shortcut(Ids::UNGROUP), offered(Ids::UNGROUP) && m_editor.can_ungroup()});
+    entries.push_back({Ids::GROUP, L"Group", shortcut(Ids::GROUP), offered(Ids::GROUP) && m_editor.preview_area().has_groupable_selection(), true});
+    entries.push_back({Ids::UNGROUP, L"Ungroup", shortcut(Ids::UNGROUP), offered(Ids::UNGROUP) && m_editor.preview_area().can_ungroup()});
     entries.push_back({Ids::DETACH_INSTANCING, L"Detach from Instancing", shortcut(Ids::DETACH_INSTANCING),
                        offered(Ids::DETACH_INSTANCING) && is_instanced_group_selected()});
     entries.push_back({ORDER_OF_INPUTS, L"Order of Inputs...", L"", can_order_inputs()});
@@ -276,7 +276,7 @@ void EditorEditing::apply_preview_lock()
         m_editor.set_locked_preview_component(std::wstring());
         return;
     }
-    const std::vector<FilterEditorForm::SelectedItem> selected = m_editor.get_selected_items();
+    const std::vector<EditorPreviewArea::SelectedItem> selected = m_editor.preview_area().get_selected_items();
     if (selected.size() != 1)
         throw Zelk::StateError(L"Could not lock the preview because of multiple components are selected.");
     auto* component = dynamic_cast<PVNLib::FilterComponent*>(selected.front().item);

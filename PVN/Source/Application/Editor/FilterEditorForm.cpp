@@ -52,7 +52,8 @@ constexpr double TOOL_STRIP = 39;
 } // namespace
 
 FilterEditorForm::FilterEditorForm(Controls::Control* parent)
-    : m_update_lock([this](EditorUpdateLock::Refresh refresh, std::uint32_t mode) { run_deferred(refresh, mode); })
+    : m_update_lock(
+          [this](EditorUpdateLock::Refresh refresh, std::uint32_t mode) { m_preview_area.run_deferred(refresh, mode); })
 {
     LocalApplication& application = LocalApplication::get_instance();
     m_form = std::make_unique<Controls::Form>(&application.get_environment(),
@@ -183,7 +184,7 @@ void FilterEditorForm::build_controls()
     workspace.m_on_component_connect_disconnect.set_handler(
         make_invoke_adapter(this, &FilterEditorForm::on_connect_disconnect));
     workspace.m_on_component_thumbnail_request.set_handler(
-        make_invoke_adapter(this, &FilterEditorForm::on_thumbnail_request));
+        make_invoke_adapter(&m_preview_area, &EditorPreviewArea::on_thumbnail_request));
     workspace.m_on_move_resize_begin.set_handler(make_invoke_adapter(this, &FilterEditorForm::on_move_resize_begin));
     workspace.m_on_move_resize_end.set_handler(make_invoke_adapter(this, &FilterEditorForm::on_move_resize_end));
     workspace.m_on_group_navigate.set_handler(make_invoke_adapter(this, &FilterEditorForm::on_group_navigate));

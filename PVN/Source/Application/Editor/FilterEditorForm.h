@@ -5,14 +5,13 @@
 //
 // The form's state and code are split by area: construction and the window's events in FilterEditorForm.cpp,
 // the menu bar in FilterEditorCommands.cpp, the edit session in FilterEditSession.cpp, saving in
-// FilterEditorSaving.cpp, the update lock, refreshes, caption and release in FilterEditorRefresh.cpp, the preview in
-// FilterEditorPreview.cpp and the changes carried into the six copies in FilterEditorMirror.cpp; the window's parts in
-// FilterEditorToolStrips.cpp, FilterEditorSplitters.cpp, FilterEditorSideTabs.cpp, FilterEditorPalette.cpp,
-// FilterEditorMessageLog.cpp, FilterEditorPreviewPanel.cpp (the side area and preview following the selection) and
+// FilterEditorSaving.cpp, the update lock, caption and release in FilterEditorRefresh.cpp and the changes carried
+// into the six copies in FilterEditorMirror.cpp; the window's parts in FilterEditorToolStrips.cpp,
+// FilterEditorSplitters.cpp, FilterEditorSideTabs.cpp, FilterEditorPalette.cpp, FilterEditorMessageLog.cpp and
 // FilterEditorKeys.cpp (the keyboard and the preview's inspection and menu). An area whose operations are a class
 // of their own is reached through the form: the images as images() (EditorImages.h), editing and the graph's
 // structure as editing() (EditorEditing.h), the rendering-settings and dialog commands as menu_commands()
-// (EditorMenuCommands.h). UI thread only.
+// (EditorMenuCommands.h), the refreshes and the preview as preview_area() (EditorPreviewArea.h). UI thread only.
 #pragma once
 
 #include "Application/Actions/UndoRedoList.h"
@@ -26,6 +25,7 @@
 #include "Application/Editor/EditorMirrorSet.h"
 #include "Application/Editor/EditorPanelEvents.h"
 #include "Application/Editor/EditorPresetApplication.h"
+#include "Application/Editor/EditorPreviewArea.h"
 #include "Application/Editor/EditorPlacementState.h"
 #include "Application/Editor/EditorStartState.h"
 #include "Application/Editor/EditorPropertyEdit.h"
@@ -170,11 +170,11 @@ public:
     // proposes; none when the root is connected or nothing fits.
     std::unique_ptr<ComponentConnectDisconnectAction> make_group_root_connection_action(const std::wstring& group);
 
-    // ---- Refreshes and caption ----
+    // ---- Refreshes and caption; the refreshes and the preview: EditorPreviewArea ----
     bool is_update_locked() const { return m_update_lock.is_locked(); }
     void update_caption();
-    void refresh_thumbnails(std::uint32_t mode);
-    void reapply_rendering_settings();
+    EditorPreviewArea& preview_area() { return m_preview_area; }
+    const EditorPreviewArea& preview_area() const { return m_preview_area; }
 
     // ---- Editing and the graph's structure: EditorEditing ----
     EditorEditing& editing() { return m_editing; }
@@ -276,18 +276,6 @@ public:
     void search_palette(const std::wstring& text);
     const std::vector<ComponentPaletteCategory>& get_palette_categories() const { return m_panel_events.state().palette_categories; }
     const std::vector<const ComponentPaletteEntry*>& get_palette_search_results() const { return m_panel_events.state().palette_found; }
-    // The side area and the preview for the workspace selection (held back while updates are locked).
-    void update_properties_panel();
-    // The preview set up for no item (several: more than one selected), a component or a connection point's area.
-    void update_preview_panel(bool several, PVNLib::FilterItem* item, std::int32_t area);
-    void show_control_info(PVNLib::ControlComponent& control);
-    // The named component of the preview copy becomes the preview's source (while the preview is locked, the
-    // one it shows once unlocked); it renders again when unchanged but interrupted. Rendering starts unless
-    // suspended.
-    void set_preview_component(const std::wstring& name);
-    void update_group_commands();
-    bool has_groupable_selection() const;
-    bool can_ungroup() const;
     // The keyboard of the window: shortcuts, temporary tools and single-letter tool keys. True when handled.
     bool handle_key_down(std::int32_t code, std::uint32_t modifiers);
     void handle_key_up(std::int32_t code, std::uint32_t modifiers);
@@ -429,7 +417,6 @@ private:
     PVNLib::FilterComponent* selection_after_connect(
         const Controls::FilterEditor::ComponentConnectDisconnectEventArgs& arguments,
         const PVNLib::ConnectionPoint& target, PVNLib::RenderableComponent* previous) const;
-    void on_thumbnail_request(Controls::FilterEditor::ComponentThumbnailRequestEventArgs& arguments);
     void on_move_resize_begin(Controls::ControlNotificationEventArgs& arguments);
     void on_move_resize_end(Controls::ControlNotificationEventArgs& arguments);
     void on_group_navigate(Controls::FilterEditor::GroupNavigateEventArgs& arguments);
@@ -496,19 +483,6 @@ private:
     void restore_view_state(const PVNLib::FilterInfo* filter);
     void tear_down_session();
     std::unique_ptr<PVNLib::RenderingManager> make_manager(std::uint32_t workers) const;
-
-    // ---- Preview ----
-    void bind_preview_manager();
-    void on_preview_start(PVNLib::RenderStartEventArgs& arguments);
-    void on_preview_complete(PVNLib::RenderCompleteEventArgs& arguments);
-    void on_preview_exception(PVNLib::RenderExceptionEventArgs& arguments);
-    void on_thumbnail_complete(PVNLib::RenderCompleteEventArgs& arguments);
-    void on_thumbnail_exception(PVNLib::RenderExceptionEventArgs& arguments);
-    void start_preview();
-    void report_render_failure(const Zelk::Exception& error, const PVNLib::FilterComponent* source, bool thumbnails);
-
-    // ---- Refreshes ----
-    void run_deferred(EditorUpdateLock::Refresh refresh, std::uint32_t mode);
 
     // ---- Menu popups ----
     void on_edit_menu_popup(Controls::MenuPopupEventArgs& arguments);
@@ -597,14 +571,6 @@ private:
     void refill_message_log();
     // The window parts' events: EditorWindowEvents, bound by the form.
     friend class EditorWindowEvents;
-    struct SelectedItem
-    {
-        PVNLib::FilterItem* item;
-        std::int32_t area;
-    };
-    std::vector<SelectedItem> get_selected_items() const;
-    // The help link's text for the selected item and area; empty where none is set.
-    static std::wstring properties_help_text(PVNLib::FilterItem& item, std::int32_t area, std::uint32_t type);
 
     WindowParts m_parts;
     std::unique_ptr<ColorInspectorForm> m_color_inspector;
@@ -633,6 +599,8 @@ private:
     EditorEditing m_editing{*this};
     friend class EditorMenuCommands;
     EditorMenuCommands m_menu_commands{*this};
+    friend class EditorPreviewArea;
+    EditorPreviewArea m_preview_area{*this};
     EditorStartState m_start;
     EditorChannelsState m_channels;
 };

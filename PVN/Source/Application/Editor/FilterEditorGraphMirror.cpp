@@ -68,7 +68,7 @@ void FilterEditorForm::create_mirrored_component(const std::wstring& class_name,
     if (workspace.has_item_info(name))
         workspace.set_item_rectangle(created, {rectangle.left, rectangle.top, rectangle.right, rectangle.bottom});
     relayout_workspace(false);
-    refresh_thumbnails(0);
+    m_preview_area.refresh_thumbnails(0);
     resume_rendering();
 }
 
@@ -121,7 +121,7 @@ void FilterEditorForm::delete_mirrored_component(const std::wstring& name)
     if (!group_class.empty())
         workspace.recreate_item_infos_of_class(group_class);
     relayout_workspace(false);
-    refresh_thumbnails(0);
+    m_preview_area.refresh_thumbnails(0);
     resume_rendering();
 }
 

@@ -151,7 +151,7 @@ void FilterEditorForm::set_component_property(const std::wstring& component, con
         m_panel_events.show_lighting_tab();
     refresh_component_settings(has_attribute(property.get_attributes(), AFFECT_COMPONENT_INTERFACE));
     relayout_workspace(false);
-    refresh_thumbnails(0);
+    m_preview_area.refresh_thumbnails(0);
     resume_rendering();
 }
 
@@ -174,7 +174,7 @@ void FilterEditorForm::set_connection_point_property(const std::wstring& compone
     });
     refresh_component_settings(has_attribute(property.get_attributes(), AFFECT_COMPONENT_INTERFACE));
     relayout_workspace(false);
-    refresh_thumbnails(0);
+    m_preview_area.refresh_thumbnails(0);
     resume_rendering();
 }
 
@@ -212,7 +212,7 @@ bool FilterEditorForm::connect_in_instances(const std::wstring& component, const
     refresh_component_settings(false);
     relayout_workspace(false);
 
-    refresh_thumbnails(0);
+    m_preview_area.refresh_thumbnails(0);
     resume_rendering();
     return true;
 }
@@ -232,7 +232,7 @@ void FilterEditorForm::lock_preview(const std::wstring& component, bool from_ses
     m_preview_storage->lock_preview(found);
     show_preview_lock(component);
     // The preview area is set up for what it shows now: captioned with the lock, the box enabled to take it off.
-    update_preview_panel(false, found, 0);
+    m_preview_area.update_preview_panel(false, found, 0);
     resume_rendering();
 }
 
@@ -245,11 +245,11 @@ void FilterEditorForm::unlock_preview()
     m_preview_storage->unlock_preview();
     show_preview_lock(std::wstring());
     // The preview follows the selection again, and its area is set up for it.
-    const std::vector<SelectedItem> selected = get_selected_items();
+    const std::vector<EditorPreviewArea::SelectedItem> selected = m_preview_area.get_selected_items();
     if (selected.size() == 1)
-        update_preview_panel(false, selected.front().item, selected.front().area);
+        m_preview_area.update_preview_panel(false, selected.front().item, selected.front().area);
     else
-        update_preview_panel(selected.size() > 1, nullptr, 0);
+        m_preview_area.update_preview_panel(selected.size() > 1, nullptr, 0);
     resume_rendering();
 }
 

@@ -120,7 +120,7 @@ void FilterEditorForm::PresetHost::apply_to_copies(const PVNLib::Preset& preset)
     form.refresh_settings_controls();
     if (form.m_filter_controls && form.m_filter_controls->has_rendering_manager())
         form.m_filter_controls->request_thumbnails(true);
-    form.refresh_thumbnails(1);
+    form.preview_area().refresh_thumbnails(1);
 }
 
 void FilterEditorForm::PresetHost::record(const BaseAction& action)

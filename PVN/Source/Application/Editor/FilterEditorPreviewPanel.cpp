@@ -2,6 +2,8 @@
 // (or a notice for none or several, the side tabs for the root's box), the help link that names what is shown,
 // the preview set up for the kind of item (a map renders, a curve draws, a control or a connection explains
 // itself) and the grouping buttons' states.
+#include "Application/Editor/EditorPreviewArea.h"
+
 #include "Application/Editor/FilterEditorForm.h"
 #include "Application/Editor/EditorGrouping.h"
 #include "Application/Editor/FilterEditorMenuIds.h"
@@ -119,49 +121,50 @@ std::wstring warning_text(const PVNLib::ConnectionPoint& point, std::uint32_t ty
 
 } // namespace
 
-std::vector<FilterEditorForm::SelectedItem> FilterEditorForm::get_selected_items() const
+std::vector<EditorPreviewArea::SelectedItem> EditorPreviewArea::get_selected_items() const
 {
     std::vector<SelectedItem> selected;
-    for (const Controls::FilterEditor::SelectionEntry& entry : m_controls.workspace->get_selection_state())
+    for (const Controls::FilterEditor::SelectionEntry& entry : m_editor.m_controls.workspace->get_selection_state())
         if (entry.selected && entry.item != nullptr)
             selected.push_back({entry.item, entry.area});
     return selected;
 }
 
-void FilterEditorForm::update_properties_panel()
+void EditorPreviewArea::update_properties_panel()
 {
-    if (!m_update_lock.request(EditorUpdateLock::PROPERTIES))
+    if (!m_editor.m_update_lock.request(EditorUpdateLock::PROPERTIES))
         return;
     const std::vector<SelectedItem> selected = get_selected_items();
-    const bool locked = m_preview_storage && m_preview_storage->is_locked();
-    Controls::Label& caption = *m_parts.settings_caption;
+    const bool locked = m_editor.m_preview_storage && m_editor.m_preview_storage->is_locked();
+    Controls::Label& caption = *m_editor.m_parts.settings_caption;
     if (selected.size() != 1)
     {
-        if (!locked && m_preview_manager && m_preview_manager->has_rendering_storage())
+        if (!locked && m_editor.m_preview_manager && m_editor.m_preview_manager->has_rendering_storage())
         {
-            m_preview_interrupted = !m_preview_manager->is_rendering_complete();
-            m_preview_manager->stop_rendering();
+            m_editor.m_preview_interrupted = !m_editor.m_preview_manager->is_rendering_complete();
+            m_editor.m_preview_manager->stop_rendering();
         }
         if (!locked)
             update_preview_panel(selected.size() > 1, nullptr, 0);
-        m_controls.properties_page->set_visible(true);
-        m_parts.tab_area->set_visible(false);
-        m_component_settings->show_filter_item(nullptr, false, 0);
+        m_editor.m_controls.properties_page->set_visible(true);
+        m_editor.m_parts.tab_area->set_visible(false);
+        m_editor.m_component_settings->show_filter_item(nullptr, false, 0);
         caption.set_text(selected.empty() ? L"No items are selected. Select an item to view its properties."
                                           : L"Multiple items are selected. Select a single item to view its properties.");
         caption.set_visible(true);
-        m_component_settings->set_help_text(L"");
-        m_controls.properties_page->invalidate();
+        m_editor.m_component_settings->set_help_text(L"");
+        m_editor.m_controls.properties_page->invalidate();
         return;
     }
     PVNLib::FilterItem& item = *selected.front().item;
     const std::int32_t area = selected.front().area;
-    const std::uint32_t type = area == 0 ? 0 : m_controls.workspace->get_info_area_kind(item, static_cast<std::uint32_t>(area));
+    const std::uint32_t type =
+        area == 0 ? 0 : m_editor.m_controls.workspace->get_info_area_kind(item, static_cast<std::uint32_t>(area));
     caption.set_visible(false);
-    m_component_settings->show_filter_item(&item, area != 0, type);
+    m_editor.m_component_settings->show_filter_item(&item, area != 0, type);
     const bool root_box = dynamic_cast<PVNLib::RootComponent*>(&item) != nullptr && area == 1;
-    m_parts.tab_area->set_visible(root_box);
-    m_controls.properties_page->set_visible(!root_box);
+    m_editor.m_parts.tab_area->set_visible(root_box);
+    m_editor.m_controls.properties_page->set_visible(!root_box);
 
     auto* point = dynamic_cast<PVNLib::ConnectionPoint*>(&item);
     auto* component = dynamic_cast<PVNLib::FilterComponent*>(&item);
@@ -172,15 +175,15 @@ void FilterEditorForm::update_properties_panel()
                          component->has_samplable_source();
     const std::wstring help = properties_help_text(item, area, type);
     if (!help.empty() || area == 0)
-        m_component_settings->set_help_text(help);
+        m_editor.m_component_settings->set_help_text(help);
     if (!locked)
         update_preview_panel(false, &item, area);
     if (renders)
         set_preview_component(component->get_name());
-    m_controls.properties_page->invalidate();
+    m_editor.m_controls.properties_page->invalidate();
 }
 
-std::wstring FilterEditorForm::properties_help_text(PVNLib::FilterItem& item, std::int32_t area, std::uint32_t type)
+std::wstring EditorPreviewArea::properties_help_text(PVNLib::FilterItem& item, std::int32_t area, std::uint32_t type)
 {
     auto* component = dynamic_cast<PVNLib::FilterComponent*>(&item);
     // Only a component with a picture or curve of its own can be what the preview shows (a control has none).
@@ -211,19 +214,19 @@ std::wstring FilterEditorForm::properties_help_text(PVNLib::FilterItem& item, st
     return format(L"Help: %ls", item.get_display_name().c_str());
 }
 
-void FilterEditorForm::update_preview_panel(bool several, PVNLib::FilterItem* item, std::int32_t area)
+void EditorPreviewArea::update_preview_panel(bool several, PVNLib::FilterItem* item, std::int32_t area)
 {
     const int kind = panel_kind(several, item, area);
-    Controls::FilterPreview& preview = *m_controls.preview;
-    const bool locked = m_preview_storage && m_preview_storage->is_locked();
+    Controls::FilterPreview& preview = *m_editor.m_controls.preview;
+    const bool locked = m_editor.m_preview_storage && m_editor.m_preview_storage->is_locked();
     bool lock_enabled = false;
     preview.begin_update();
     try
     {
         const bool map = kind == KIND_MAP;
-        m_parts.preview_tools->set_enabled(map);
-        m_parts.actual_pixels->set_enabled(map && preview.get_zoom_factor() != 1);
-        m_editing.update_zoom_items(map);
+        m_editor.m_parts.preview_tools->set_enabled(map);
+        m_editor.m_parts.actual_pixels->set_enabled(map && preview.get_zoom_factor() != 1);
+        m_editor.m_editing.update_zoom_items(map);
         if (kind == KIND_MAP)
         {
             const auto selected = get_selected_items();
@@ -232,7 +235,8 @@ void FilterEditorForm::update_preview_panel(bool several, PVNLib::FilterItem* it
         }
         else
             lock_enabled = kind == KIND_CURVE;
-        m_parts.lock_preview->set_enabled(lock_enabled && FilterEditorForm::commands().find(FilterEditorMenuIds::LOCK_PREVIEW)->offered());
+        m_editor.m_parts.lock_preview->set_enabled(
+            lock_enabled && FilterEditorForm::commands().find(FilterEditorMenuIds::LOCK_PREVIEW)->offered());
         struct Setup
         {
             int content;
@@ -260,7 +264,8 @@ void FilterEditorForm::update_preview_panel(bool several, PVNLib::FilterItem* it
         if (kind == KIND_WARNING)
         {
             auto& point = dynamic_cast<PVNLib::ConnectionPoint&>(*item);
-            const std::uint32_t type = m_controls.workspace->get_info_area_kind(point, static_cast<std::uint32_t>(area));
+            const std::uint32_t type =
+                m_editor.m_controls.workspace->get_info_area_kind(point, static_cast<std::uint32_t>(area));
             preview.set_title_and_body(L"Connection Warning", warning_text(point, type));
         }
         if (kind >= KIND_VALUE)
@@ -274,9 +279,9 @@ void FilterEditorForm::update_preview_panel(bool several, PVNLib::FilterItem* it
     preview.end_update();
 }
 
-void FilterEditorForm::show_control_info(PVNLib::ControlComponent& control)
+void EditorPreviewArea::show_control_info(PVNLib::ControlComponent& control)
 {
-    PVNLib::ComponentManager& master = m_mirror.get_copy(EditorMirrorSet::EDITOR)->get_component_manager();
+    PVNLib::ComponentManager& master = m_editor.m_mirror.get_copy(EditorMirrorSet::EDITOR)->get_component_manager();
     const bool connected = control.is_connected_to(&master.get_root_map(), true);
     std::wstring text;
     if (connected)
@@ -290,32 +295,33 @@ void FilterEditorForm::show_control_info(PVNLib::ControlComponent& control)
     }
     else
         text = L"Not visible in Filter Controls \u2013 must be\nconnected to the Result subtree.";
-    m_controls.preview->set_title_and_body(control.get_class_info().get_display_name(), text);
+    m_editor.m_controls.preview->set_title_and_body(control.get_class_info().get_display_name(), text);
 }
 
-void FilterEditorForm::set_preview_component(const std::wstring& name)
+void EditorPreviewArea::set_preview_component(const std::wstring& name)
 {
-    if (!m_preview_manager || !m_preview_storage)
+    if (!m_editor.m_preview_manager || !m_editor.m_preview_storage)
         return;
-    PVNLib::FilterComponent* found = m_preview_manager->get_component_manager().find_component(name);
+    PVNLib::FilterComponent* found = m_editor.m_preview_manager->get_component_manager().find_component(name);
     auto* component = dynamic_cast<PVNLib::RenderableComponent*>(found);
     if (found != nullptr && component == nullptr)
         throw Zelk::LogicError(L"Non-renderable component cannot have a preview.");
-    if (component == nullptr || (component == m_preview_storage->get_root_component() && !m_preview_interrupted))
+    if (component == nullptr ||
+        (component == m_editor.m_preview_storage->get_root_component() && !m_editor.m_preview_interrupted))
         return;
-    m_preview_interrupted = false;
-    if (m_preview_storage->is_locked())
-        m_preview_storage->set_root_component(component);
+    m_editor.m_preview_interrupted = false;
+    if (m_editor.m_preview_storage->is_locked())
+        m_editor.m_preview_storage->set_root_component(component);
     else
     {
-        if (m_preview_manager->has_rendering_storage())
-            m_preview_manager->stop_rendering();
-        m_preview_storage->set_root_component(component);
+        if (m_editor.m_preview_manager->has_rendering_storage())
+            m_editor.m_preview_manager->stop_rendering();
+        m_editor.m_preview_storage->set_root_component(component);
         start_preview();
     }
 }
 
-bool FilterEditorForm::has_groupable_selection() const
+bool EditorPreviewArea::has_groupable_selection() const
 {
     for (const SelectedItem& selected : get_selected_items())
         if (EditorGrouping::is_groupable_item(selected.item))
@@ -323,7 +329,7 @@ bool FilterEditorForm::has_groupable_selection() const
     return false;
 }
 
-bool FilterEditorForm::can_ungroup() const
+bool EditorPreviewArea::can_ungroup() const
 {
     const std::vector<SelectedItem> selected = get_selected_items();
     if (selected.size() != 1 || selected.front().area != 0)
@@ -332,12 +338,13 @@ bool FilterEditorForm::can_ungroup() const
     return component != nullptr && component->is_a_group();
 }
 
-void FilterEditorForm::update_group_commands()
+void EditorPreviewArea::update_group_commands()
 {
     // The buttons run the graph commands, so they wait for them.
-    const bool grouping = commands().find(FilterEditorMenuIds::GROUP)->offered();
-    m_parts.group->set_enabled(grouping && has_groupable_selection());
-    m_parts.ungroup->set_enabled(commands().find(FilterEditorMenuIds::UNGROUP)->offered() && can_ungroup());
+    const bool grouping = FilterEditorForm::commands().find(FilterEditorMenuIds::GROUP)->offered();
+    m_editor.m_parts.group->set_enabled(grouping && has_groupable_selection());
+    m_editor.m_parts.ungroup->set_enabled(FilterEditorForm::commands().find(FilterEditorMenuIds::UNGROUP)->offered() &&
+                                          can_ungroup());
 }
 
 } // namespace PVN

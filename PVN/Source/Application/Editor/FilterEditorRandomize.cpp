@@ -77,7 +77,7 @@ void FilterEditorForm::apply_randomize_preset(const PVNLib::PresetState& preset)
         throw;
     }
     allow_rendering(true);
-    refresh_thumbnails(0);
+    m_preview_area.refresh_thumbnails(0);
     refresh_settings_controls();
 }
 

@@ -1,5 +1,5 @@
-// The update lock with its deferred refreshes, the refreshes themselves, the caption, and the release of the
-// form.
+// The update lock, the rendering's suspension, the whole refresh and the workspace's relayout, the caption, and the
+// release of the form. The refreshes the lock defers run in EditorPreviewArea.
 #include "Application/Editor/FilterEditorForm.h"
 
 #include "Application/Documents/Rendering/EditorPreviewRenderingStorage.h"
@@ -45,42 +45,15 @@ void FilterEditorForm::set_update_lock(bool lock)
     m_update_lock.unlock();
 }
 
-void FilterEditorForm::run_deferred(EditorUpdateLock::Refresh refresh, std::uint32_t mode)
-{
-    switch (refresh)
-    {
-    case EditorUpdateLock::REFRESH_ALL: refresh_all(); break;
-    case EditorUpdateLock::RELAYOUT: relayout_workspace(false); break;
-    case EditorUpdateLock::PROPERTIES: update_properties_panel(); break;
-    case EditorUpdateLock::COMPONENT_SETTINGS: refresh_component_settings((mode & 1) != 0); break;
-    case EditorUpdateLock::THUMBNAILS: refresh_thumbnails(mode); break;
-    case EditorUpdateLock::RENDERING: resume_rendering(); break;
-    case EditorUpdateLock::RANDOMIZE: refresh_randomize((mode & 1) != 0); break;
-    case EditorUpdateLock::FILTER_CONTROLS: rebuild_filter_controls(); break;
-    case EditorUpdateLock::CONTROLS_ORDER: apply_controls_order(mode); break;
-    case EditorUpdateLock::PRESETS: refresh_presets_panel(); break;
-    case EditorUpdateLock::SETTINGS_CONTROLS: refresh_settings_controls(); break;
-    default: break;
-    }
-}
-
 void FilterEditorForm::refresh_all()
 {
     if (!m_update_lock.request(EditorUpdateLock::REFRESH_ALL))
         return;
-    refresh_thumbnails(0);
-    reapply_rendering_settings();
+    m_preview_area.refresh_thumbnails(0);
+    m_preview_area.reapply_rendering_settings();
     if (m_controls.workspace != nullptr)
         m_controls.workspace->refresh();
-    start_preview();
-}
-
-void FilterEditorForm::reapply_rendering_settings()
-{
-    for (std::size_t copy = 0; copy < EditorMirrorSet::COPY_COUNT; ++copy)
-        if (PVNLib::RenderingManager* manager = m_mirror.get_copy(static_cast<EditorMirrorSet::Copy>(copy)))
-            if (manager->has_filter())
-                manager->set_settings(manager->get_settings(false));
+    m_preview_area.start_preview();
 }
 
 void FilterEditorForm::relayout_workspace(bool force)
@@ -94,14 +67,6 @@ void FilterEditorForm::relayout_workspace(bool force)
     }
     if (m_update_lock.request(EditorUpdateLock::RELAYOUT))
         m_controls.workspace->update_items(false);
-}
-
-void FilterEditorForm::refresh_thumbnails(std::uint32_t mode)
-{
-    if (!m_update_lock.request(EditorUpdateLock::THUMBNAILS, mode))
-        return;
-    if (m_controls.workspace != nullptr && m_controls.workspace->get_component_manager() != nullptr)
-        m_controls.workspace->request_thumbnails((mode & 1) != 0);
 }
 
 void FilterEditorForm::allow_rendering(bool allow)
@@ -124,8 +89,8 @@ void FilterEditorForm::resume_rendering()
 {
     if (!m_update_lock.request(EditorUpdateLock::RENDERING) || m_rendering_suspended > 0)
         return;
-    start_preview();
-    refresh_thumbnails(0);
+    m_preview_area.start_preview();
+    m_preview_area.refresh_thumbnails(0);
 }
 
 void FilterEditorForm::update_caption()

@@ -60,7 +60,7 @@ bool FilterEditorForm::preview_settings_step(const std::function<bool(PVNLib::Re
         if (restart)
             m_preview_manager->restart_rendering();
         else
-            start_preview();
+            m_preview_area.start_preview();
     }
     return true;
 }
@@ -73,7 +73,7 @@ void FilterEditorForm::other_settings_steps(const std::function<bool(PVNLib::Ren
             if (m_thumbnails_manager->has_rendering_storage())
                 m_thumbnails_manager->stop_rendering();
         }))
-        refresh_thumbnails(1);
+        m_preview_area.refresh_thumbnails(1);
     if (!with_panels)
         return;
     if (m_filter_controls && m_filter_controls->has_rendering_manager() &&

@@ -205,7 +205,7 @@ void FilterEditorForm::set_lighting_settings(const PVNLib::LightingSettings& set
         if (m_thumbnails_manager->has_rendering_storage())
             m_thumbnails_manager->stop_rendering();
         root->set_lighting_settings(settings);
-        refresh_thumbnails(0);
+        m_preview_area.refresh_thumbnails(0);
     }
     if (m_panel_events.state().lighting != nullptr)
         m_panel_events.state().lighting->set_lighting_settings(settings, m_is_project_category);

@@ -189,8 +189,8 @@ void FilterEditorForm::on_initial_images_loaded(PVNLib::PresetImagesLoadingCompl
         m_images.load_image(preferred, EditorImages::IMAGE_FROM_BUILT_IN, EditorImages::IMAGE_MAIN);
         return;
     }
-    start_preview();
-    refresh_thumbnails(0);
+    m_preview_area.start_preview();
+    m_preview_area.refresh_thumbnails(0);
     m_form->set_enabled(true);
     m_form->set_focus();
 }

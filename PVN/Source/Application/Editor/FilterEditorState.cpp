@@ -81,18 +81,18 @@ void FilterEditorForm::set_selection(const FilterEditorSelectionRecord& selectio
         const Controls::FilterEditor::SelectionState state =
             resolve_editor_selection(*workspace.get_component_manager(), selection);
         if (!preview_name.empty())
-            set_preview_component(preview_name);
+            m_preview_area.set_preview_component(preview_name);
         else if (const Controls::FilterEditor::SelectionEntry* entry = only_selected(state))
             if (const auto* component = dynamic_cast<const PVNLib::FilterComponent*>(entry->item))
                 if (component->has_samplable_source())
-                    set_preview_component(component->get_name());
+                    m_preview_area.set_preview_component(component->get_name());
         if (m_update_lock.is_pending(EditorUpdateLock::RELAYOUT))
             relayout_workspace(true);
         if (!(make_editor_selection(workspace.get_selection_state(), selection.group) == selection))
             workspace.set_selection_state(state);
         // The side area and the group commands follow the selection (the panel once the lock is released).
-        update_properties_panel();
-        update_group_commands();
+        m_preview_area.update_properties_panel();
+        m_preview_area.update_group_commands();
         if (Controls::MenuItem* channels = Controls::CommandTable<FilterEditorForm>::find_item(
                 m_form->get_main_menu(), FilterEditorMenuIds::RENDER_CHANNELS))
         {
@@ -209,7 +209,7 @@ void FilterEditorForm::set_thumbnails_size(std::int32_t size)
                 m_form->get_main_menu(), FilterEditorMenuIds::THUMBNAILS_SMALL + static_cast<std::uint32_t>(size)))
             item->set_checked(true);
     relayout_workspace(false);
-    refresh_thumbnails(1);
+    m_preview_area.refresh_thumbnails(1);
 }
 
 void FilterEditorForm::set_controls_order(bool automatic, const std::vector<std::wstring>& order)
@@ -251,7 +251,7 @@ void FilterEditorForm::set_settings_override(const PVNLib::SettingsOverrides& ov
             if (m_thumbnails_manager->has_rendering_storage())
                 m_thumbnails_manager->stop_rendering();
             m_thumbnails_manager->set_settings(settings);
-            refresh_thumbnails(1);
+            m_preview_area.refresh_thumbnails(1);
         }
     }
     if (m_presets && m_presets->get_rendering_manager().has_filter())

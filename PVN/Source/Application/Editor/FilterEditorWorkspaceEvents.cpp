@@ -394,7 +394,7 @@ void EditorWorkspaceEvents::on_selecting(Controls::FilterEditor::SelectingEventA
         }
         // Stopping emptied the queue: the thumbnails still missing are asked for again.
         if (m_editor.m_rendering_suspended == 0)
-            m_editor.refresh_thumbnails(0);
+            m_editor.preview_area().refresh_thumbnails(0);
         Controls::ControlNotificationEventArgs notification(m_editor.m_controls.workspace);
         on_interaction_end(notification);
     });

@@ -1,0 +1,229 @@
+// The editor's preview and the workspace's thumbnails: the rendering managers' completions are drawn, their
+// failures go to the message log; and the refreshes the update lock holds back, run on its release.
+#include "Application/Editor/EditorPreviewArea.h"
+
+#include "Application/Editor/FilterEditorForm.h"
+
+#include "Application/Browser/BrowserFormParts.h"
+#include "Application/Documents/Rendering/EditorPreviewRenderingStorage.h"
+#include "Application/Documents/Rendering/EditorThumbnailsRenderingStorage.h"
+#include "Application/Documents/Rendering/RenderedBlocks.h"
+
+#include "Controls/Preview/FilterPreview.h"
+
+#include "PVNLib/Graph/ComponentManager.h"
+#include "PVNLib/Graph/Curve.h"
+#include "PVNLib/Graph/FilterComponent.h"
+#include "PVNLib/Graph/Loop.h"
+#include "PVNLib/Graph/Renderer.h"
+#include "PVNLib/Rendering/RenderingManager.h"
+#include "PVNLibComponents/Scripts/ScriptErrors.h"
+
+#include "PVNCommon/Preferences/Options.h"
+
+#include "Application/Startup/LocalApplication.h"
+
+#include "Zelk_Core/Exception.h"
+#include "Zelk_Core/Log.h"
+#include "Zelk_Core/Kernel.h"
+#include "Zelk_Core/Strings.h"
+
+namespace PVN
+{
+
+void EditorPreviewArea::bind_preview_manager()
+{
+    using Zelk::Events::make_invoke_adapter;
+    m_editor.m_preview_manager->m_render_start_event.subscribe(
+        make_invoke_adapter(this, &EditorPreviewArea::on_preview_start));
+    m_editor.m_preview_manager->m_render_complete_event.subscribe(
+        make_invoke_adapter(this, &EditorPreviewArea::on_preview_complete));
+    m_editor.m_preview_manager->m_render_exception_event.subscribe(
+        make_invoke_adapter(this, &EditorPreviewArea::on_preview_exception));
+    m_editor.m_thumbnails_manager->m_render_complete_event.subscribe(
+        make_invoke_adapter(this, &EditorPreviewArea::on_thumbnail_complete));
+    m_editor.m_thumbnails_manager->m_render_exception_event.subscribe(
+        make_invoke_adapter(this, &EditorPreviewArea::on_thumbnail_exception));
+}
+
+void EditorPreviewArea::start_preview()
+{
+    if (m_editor.m_rendering_suspended > 0 || !m_editor.m_preview_manager ||
+        !m_editor.m_preview_manager->has_rendering_storage() || !m_editor.m_preview_manager->has_filter())
+        return;
+    m_editor.m_preview_manager->start_rendering();
+}
+
+namespace
+{
+
+bool rendering_complete_notice_on()
+{
+    return LocalApplication::get_instance().get_options().get_show_rendering_complete_notice();
+}
+
+} // namespace
+
+void EditorPreviewArea::on_preview_start(PVNLib::RenderStartEventArgs&)
+{
+    m_editor.m_render_start_time = Zelk::OS::get_time();
+    if (rendering_complete_notice_on())
+        m_editor.m_images.state().remove_notice(L"TimingMessageID");
+}
+
+void EditorPreviewArea::on_preview_complete(PVNLib::RenderCompleteEventArgs& arguments)
+{
+    if (arguments.result != PVNLib::Renderer::RESULT_DONE || !m_editor.m_preview_storage)
+        return;
+    if (arguments.item.source == nullptr)
+        throw Zelk::ArgumentError(L"Missing root component in the rendering complete event notification.");
+    const PVNLib::RenderTarget target = m_editor.m_preview_storage->get_render_target(arguments.item);
+    if (dynamic_cast<const PVNLib::Curve*>(arguments.item.source->get_samplable_source()) != nullptr)
+    {
+        // A curve renders at the curve output's size, not the picture's: its block is the curve picture.
+        Controls::FilterPreview& preview = *m_editor.m_controls.preview;
+        for (const Controls::RenderedBlock& block : RenderedBlocks::describe(target))
+            if (block.channel == 1 && block.low_precision != nullptr)
+            {
+                preview.init_curve_storage({double(block.rect.right), double(block.rect.bottom)}, 0xFFFFFFFFu, 0);
+                preview.draw_curve_region(*block.low_precision, block.rect);
+                preview.layout_curve_rect();
+                preview.invalidate();
+            }
+    }
+    else
+        m_editor.m_controls.preview->fetch_rendered_blocks(RenderedBlocks::describe(target));
+    if (m_editor.m_preview_manager->is_rendering_complete())
+    {
+        const std::wstring elapsed =
+            EditorImages::format_elapsed_time(Zelk::OS::get_time() - m_editor.m_render_start_time);
+        // An export that waits for the preview ends its own wait; the notice is for a render the user watches.
+        const bool export_waits = m_editor.m_images.is_waiting_for_rendering();
+        m_editor.m_images.end_rendering_wait();
+        if (!export_waits && rendering_complete_notice_on())
+            m_editor.m_images.state().show_notice(*m_editor.m_controls.preview_holder,
+                                                  L"<b>Rendering complete.</b><br>Elapsed time: " + elapsed, L"TimingMessageID", -1);
+        m_editor.m_log.append(Zelk::Strings::format(L"Rendering successfully completed (%ls).", elapsed.c_str()),
+                              MessageLog::NOTICE, std::wstring(), -1);
+        BrowserFormParts::say(L"editor preview rendered");
+    }
+}
+
+// The message log's line of a workflow failure of the engine (empty for one that tells nothing) and its script
+// line (-1 for none).
+static std::wstring workflow_error_text(const Zelk::Exception& error, std::int32_t& line)
+{
+    line = -1;
+    if (const auto* overflow = dynamic_cast<const PVNLib::MetadataStackOverflow*>(&error))
+        return Zelk::Strings::format(L"The number of nested loops has exceeded the limit of %d.", overflow->get_capacity());
+    if (const auto* loop = dynamic_cast<const PVNLib::LoopRuntimeError*>(&error))
+        return Zelk::Strings::format(L"A nested loop iteration count has exceeded the limit of %d iterations.",
+                                     static_cast<int>(loop->get_limit()));
+    if (dynamic_cast<const PVNLib::LoopsUnsupportedError*>(&error) != nullptr)
+        return L"An incompatible component has been found inside the Loop.";
+    if (dynamic_cast<const PVNLib::IncorrectLoopOrderError*>(&error) != nullptr)
+        return L"Incorrect loop nesting order detected.";
+    if (dynamic_cast<const PVNLib::IncorrectInitialLoopError*>(&error) != nullptr)
+        return L"Incorrect connection detected: a slave component of a Loop is connected to the Initial input.";
+    if (const auto* script = dynamic_cast<const PVNLib::LuaRuntimeError*>(&error))
+    {
+        line = script->get_line();
+        return script->get_message();
+    }
+    return std::wstring();
+}
+
+// A failure of a render: a workflow error is one error line of the message log (the log opens for it), any
+// other failure goes to the program's handler. thumbnails tells which manager failed: its log takes script
+// errors only.
+void EditorPreviewArea::report_render_failure(const Zelk::Exception& error, const PVNLib::FilterComponent* source,
+                                              bool thumbnails)
+{
+    const auto* workflow = dynamic_cast<const PVNLib::RenderWorkflowException*>(&error);
+    if (workflow == nullptr)
+    {
+        Zelk::Kernel::handle_caught_exception(error);
+        return;
+    }
+    if (thumbnails && dynamic_cast<const PVNLib::LuaRuntimeError*>(&error) == nullptr)
+        return;
+    std::int32_t line = -1;
+    const std::wstring text = workflow_error_text(error, line);
+    if (text.empty())
+        return;
+    std::wstring component = workflow->get_component_name();
+    if (component.empty() && source != nullptr)
+        component = source->get_name();
+    m_editor.m_log.append(text, MessageLog::ERROR, component, line);
+    if (m_editor.m_parts.log_panel != nullptr && !m_editor.is_message_log_visible())
+        m_editor.show_message_log(true);
+}
+
+void EditorPreviewArea::on_preview_exception(PVNLib::RenderExceptionEventArgs& arguments)
+{
+    report_render_failure(arguments.exception, arguments.item.source, false);
+}
+
+void EditorPreviewArea::on_thumbnail_request(Controls::FilterEditor::ComponentThumbnailRequestEventArgs& arguments)
+{
+    if (!m_editor.m_thumbnails_storage || !m_editor.m_thumbnails_manager)
+        return;
+    for (PVNLib::RenderableComponent* component : arguments.components)
+        m_editor.m_thumbnails_storage->add_component(component);
+    // Thumbnails asked for while rendering was suspended wait in the queue: the first request after the
+    // suspension starts them, even when it adds none of its own.
+    if (!m_editor.m_thumbnails_storage->is_queue_empty() && m_editor.m_rendering_suspended == 0 &&
+        m_editor.m_thumbnails_manager->has_rendering_storage())
+        m_editor.m_thumbnails_manager->update_rendering();
+}
+
+void EditorPreviewArea::on_thumbnail_complete(PVNLib::RenderCompleteEventArgs& arguments)
+{
+    if (arguments.result == PVNLib::Renderer::RESULT_ABORTED || arguments.item.source == nullptr ||
+        m_editor.m_controls.workspace == nullptr ||
+        !m_editor.m_controls.workspace->has_item_info(arguments.item.source->get_name()))
+        return;
+    m_editor.m_controls.workspace->update_thumbnail(*arguments.item.source);
+}
+
+void EditorPreviewArea::on_thumbnail_exception(PVNLib::RenderExceptionEventArgs& arguments)
+{
+    report_render_failure(arguments.exception, arguments.item.source, true);
+}
+
+void EditorPreviewArea::run_deferred(EditorUpdateLock::Refresh refresh, std::uint32_t mode)
+{
+    switch (refresh)
+    {
+    case EditorUpdateLock::REFRESH_ALL: m_editor.refresh_all(); break;
+    case EditorUpdateLock::RELAYOUT: m_editor.relayout_workspace(false); break;
+    case EditorUpdateLock::PROPERTIES: update_properties_panel(); break;
+    case EditorUpdateLock::COMPONENT_SETTINGS: m_editor.refresh_component_settings((mode & 1) != 0); break;
+    case EditorUpdateLock::THUMBNAILS: refresh_thumbnails(mode); break;
+    case EditorUpdateLock::RENDERING: m_editor.resume_rendering(); break;
+    case EditorUpdateLock::RANDOMIZE: m_editor.refresh_randomize((mode & 1) != 0); break;
+    case EditorUpdateLock::FILTER_CONTROLS: m_editor.rebuild_filter_controls(); break;
+    case EditorUpdateLock::CONTROLS_ORDER: m_editor.apply_controls_order(mode); break;
+    case EditorUpdateLock::PRESETS: m_editor.refresh_presets_panel(); break;
+    case EditorUpdateLock::SETTINGS_CONTROLS: m_editor.refresh_settings_controls(); break;
+    default: break;
+    }
+}
+
+void EditorPreviewArea::reapply_rendering_settings()
+{
+    for (std::size_t copy = 0; copy < EditorMirrorSet::COPY_COUNT; ++copy)
+        if (PVNLib::RenderingManager* manager = m_editor.m_mirror.get_copy(static_cast<EditorMirrorSet::Copy>(copy)))
+            if (manager->has_filter())
+                manager->set_settings(manager->get_settings(false));
+}
+
+void EditorPreviewArea::refresh_thumbnails(std::uint32_t mode)
+{
+    if (!m_editor.m_update_lock.request(EditorUpdateLock::THUMBNAILS, mode))
+        return;
+    if (m_editor.m_controls.workspace != nullptr && m_editor.m_controls.workspace->get_component_manager() != nullptr)
+        m_editor.m_controls.workspace->request_thumbnails((mode & 1) != 0);
+}
+
+} // namespace PVN

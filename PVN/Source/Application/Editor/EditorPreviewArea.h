@@ -1,0 +1,88 @@
+// The filter editor's refreshes and preview: the refreshes the update lock holds back and runs on its release, the
+// thumbnails' requests, the preview's and the thumbnails' rendering (their completions drawn, their failures in the
+// message log), and the side area and preview as they follow the workspace selection. The form owns one, reached
+// as preview_area(); it reaches the form's copies, controls and update lock through the form. Its bodies are
+// EditorPreviewArea.cpp (rendering and the deferred refreshes) and FilterEditorPreviewPanel.cpp (the side area and
+// preview following the selection). UI thread only.
+#pragma once
+
+#include "Application/Editor/EditorUpdateLock.h"
+
+#include "Controls/Workspace/FilterEditor.h"
+
+#include "Zelk_Core/Object.h"
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace PVNLib
+{
+class ControlComponent;
+class FilterComponent;
+class FilterItem;
+class RenderCompleteEventArgs;
+class RenderExceptionEventArgs;
+struct RenderStartEventArgs;
+} // namespace PVNLib
+
+namespace Zelk
+{
+class Exception;
+}
+
+namespace PVN
+{
+
+class FilterEditorForm;
+
+class EditorPreviewArea : public virtual Zelk::Features::NonCopyable
+{
+public:
+    explicit EditorPreviewArea(FilterEditorForm& editor) : m_editor(editor) {}
+
+    // ---- Refreshes ----
+    void refresh_thumbnails(std::uint32_t mode);
+    void reapply_rendering_settings();
+    void run_deferred(EditorUpdateLock::Refresh refresh, std::uint32_t mode);
+
+    // ---- Preview ----
+    void bind_preview_manager();
+    void start_preview();
+    void report_render_failure(const Zelk::Exception& error, const PVNLib::FilterComponent* source, bool thumbnails);
+    // Bound by the form on its workspace.
+    void on_thumbnail_request(Controls::FilterEditor::ComponentThumbnailRequestEventArgs& arguments);
+
+    // ---- The side area and the preview following the selection ----
+    // The side area and the preview for the workspace selection (held back while updates are locked).
+    void update_properties_panel();
+    // The preview set up for no item (several: more than one selected), a component or a connection point's area.
+    void update_preview_panel(bool several, PVNLib::FilterItem* item, std::int32_t area);
+    void show_control_info(PVNLib::ControlComponent& control);
+    // The named component of the preview copy becomes the preview's source (while the preview is locked, the
+    // one it shows once unlocked); it renders again when unchanged but interrupted. Rendering starts unless
+    // suspended.
+    void set_preview_component(const std::wstring& name);
+    void update_group_commands();
+    bool has_groupable_selection() const;
+    bool can_ungroup() const;
+    struct SelectedItem
+    {
+        PVNLib::FilterItem* item;
+        std::int32_t area;
+    };
+    std::vector<SelectedItem> get_selected_items() const;
+    // The help link's text for the selected item and area; empty where none is set.
+    static std::wstring properties_help_text(PVNLib::FilterItem& item, std::int32_t area, std::uint32_t type);
+
+private:
+    void on_preview_start(PVNLib::RenderStartEventArgs& arguments);
+    void on_preview_complete(PVNLib::RenderCompleteEventArgs& arguments);
+    void on_preview_exception(PVNLib::RenderExceptionEventArgs& arguments);
+    void on_thumbnail_complete(PVNLib::RenderCompleteEventArgs& arguments);
+    void on_thumbnail_exception(PVNLib::RenderExceptionEventArgs& arguments);
+
+    FilterEditorForm& m_editor;
+};
+
+} // namespace PVN
