@@ -55,9 +55,7 @@
 
 namespace Controls
 {
-class MappableControl;
 class CloseQueryEventArgs;
-class ContextMenuEventArgs;
 class Control;
 class FilterPreview;
 class Menu;
@@ -69,13 +67,8 @@ class PushButton;
 
 namespace PVNLib
 {
-class ControlComponent;
-class DataExchange;
 class FilterBinaryCache;
 class FilterCategory;
-class FileProcessingCompleteEvent;
-class FileProcessingErrorEvent;
-class FileProcessingProcessEvent;
 class FilterComponent;
 class FilterInfo;
 class ConnectionPoint;
@@ -85,9 +78,6 @@ class Preset;
 class PresetState;
 struct PresetImagesLoadingCompleteEventArgs;
 struct PresetImagesLoadingErrorEventArgs;
-class RenderCompleteEventArgs;
-struct RenderStartEventArgs;
-class RenderExceptionEventArgs;
 class RenderableComponent;
 class RenderingManager;
 } // namespace PVNLib
@@ -97,12 +87,9 @@ namespace PVN
 
 class AboutPanel;
 class BaseAction;
-class CommandSteps;
-class ComponentClipboard;
 class ColorInspectorForm;
 class ComponentConnectDisconnectAction;
 class ComponentSnapshotsList;
-class CreateComponentAction;
 class SelectionChangeAction;
 class ComponentSettings;
 class ControlPreviewForm;
