@@ -168,7 +168,6 @@ public:
     const EditorEditing& editing() const { return m_editing; }
 
     // ---- Graph and panel operations ----
-    // The bodies of those the window does not offer yet raise LogicError "The filter editor cannot ... yet.".
     // The live change of a value control: applied to the item over the instances of its group's class in every
     // copy, without an undo step.
     void change_item_property(PVNLib::FilterItem& item, const PVNLib::Property& value, bool affects_presets);
