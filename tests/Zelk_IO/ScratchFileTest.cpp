@@ -4,6 +4,8 @@
 #include "Zelk_IO/ScratchFile.h"
 #include "Zelk_IO/Stream.h"
 
+#include "support/ThreadWaits.h"
+
 #include <algorithm>
 #include <atomic>
 #include <cstring>
@@ -292,22 +294,7 @@ TEST(ScratchFile, AsynchronousWritesKeepTheContract)
     IOTest::release(file);
 }
 
-namespace
-{
-
-// Bytes the calling thread has handed to write calls so far.
-long long thread_written_bytes()
-{
-    std::ifstream io("/proc/thread-self/io");
-    std::string key;
-    long long value = 0;
-    while (io >> key >> value)
-        if (key == "wchar:")
-            return value;
-    return -1;
-}
-
-}  // namespace
+using ParvaneTest::thread_written_bytes;
 
 TEST(ScratchFile, AnUnloadingThreadNeverWritesAndWaitsForRoomInTheQueue)
 {

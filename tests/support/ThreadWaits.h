@@ -24,6 +24,19 @@ inline double thread_processor_seconds()
     return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) * 1e-9;
 }
 
+// Bytes the calling thread has handed to write calls so far (its own, whichever file they went to): a test that
+// means "this thread left the writing to another" checks that it does not grow.
+inline long long thread_written_bytes()
+{
+    std::ifstream io("/proc/thread-self/io");
+    std::string key;
+    long long value = 0;
+    while (io >> key >> value)
+        if (key == "wchar:")
+            return value;
+    return -1;
+}
+
 class ThreadWaits
 {
 public:

@@ -8,6 +8,8 @@
 #include "Zelk_Core/Threading.h"
 #include "Zelk_IO/ScratchFile.h"
 
+#include "support/ThreadWaits.h"
+
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -87,17 +89,7 @@ void expect_pattern(ImageBitmapCache& cache, int x, int y)
     ASSERT_NEAR(color[2], ((x * 7 + y) % 256) / 255.0, 1e-12);
 }
 
-// Bytes the calling thread has handed to write calls so far.
-long long thread_written_bytes()
-{
-    std::ifstream io("/proc/thread-self/io");
-    std::string key;
-    long long value = 0;
-    while (io >> key >> value)
-        if (key == "wchar:")
-            return value;
-    return -1;
-}
+using ParvaneTest::thread_written_bytes;
 
 struct BitmapCacheStoreTest : ::testing::Test
 {
