@@ -274,7 +274,7 @@ TEST_F(FilterEditorCommandsTest, AKeyOfACommandTheWindowNowRefusesDoesNothing)
         ASSERT_TRUE(item->is_enabled());
         FilterEditorForm::commands().dispatch(editor, *item);
         EXPECT_EQ(editor.current_channels().shown, shown);
-        ASSERT_EQ(editor.editing().get_edit_commands() & EditorEditing::EDIT_UNDO, 0u);
+        ASSERT_EQ(editor.editing().get_edit_commands() & Controls::EDIT_UNDO, 0u);
         EXPECT_NO_THROW(FilterEditorForm::commands().dispatch(editor, *item));
         EXPECT_EQ(editor.current_channels().shown, shown);
     });

@@ -312,7 +312,7 @@ TEST_F(FilterEditorGraphTest, RepeatedPastesStepThirtyTwoUnitsAndUndoGivesTheCou
         select_only(editor, {L"warm"});
         editor.editing().copy();
         EXPECT_EQ(editor.get_paste_offset(), 0);
-        EXPECT_NE(editor.editing().get_edit_commands() & EditorEditing::EDIT_PASTE, 0u);
+        EXPECT_NE(editor.editing().get_edit_commands() & Controls::EDIT_PASTE, 0u);
 
         std::vector<Workspace::Rect> boxes;
         for (int paste = 1; paste <= 3; ++paste)

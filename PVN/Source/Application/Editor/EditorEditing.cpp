@@ -118,20 +118,20 @@ std::uint32_t EditorEditing::get_edit_commands() const
     if (target != m_editor.m_controls.workspace)
         unexpected_target(target);
     std::uint32_t bits = m_editor.m_controls.workspace->get_edit_commands().get_bits() &
-                         (EDIT_CUT | EDIT_COPY | EDIT_CLEAR | EDIT_SELECT_ALL);
+                         (Controls::EDIT_CUT | Controls::EDIT_COPY | Controls::EDIT_CLEAR | Controls::EDIT_SELECT_ALL);
     UndoRedoList& undo = const_cast<UndoRedoList&>(m_editor.m_undo);
     if (undo.can_undo())
-        bits |= EDIT_UNDO;
+        bits |= Controls::EDIT_UNDO;
     if (undo.can_redo())
-        bits |= EDIT_REDO;
+        bits |= Controls::EDIT_REDO;
     if (!component_clipboard().is_empty())
-        bits |= EDIT_PASTE;
+        bits |= Controls::EDIT_PASTE;
     return bits;
 }
 
 void EditorEditing::undo()
 {
-    require(get_edit_commands(), EDIT_UNDO, L"Undo");
+    require(get_edit_commands(), Controls::EDIT_UNDO, L"Undo");
     Controls::Control* target = get_edit_target();
     if (auto* edit = dynamic_cast<Controls::ScintillaEdit*>(target))
         edit->undo();
@@ -160,7 +160,7 @@ void EditorEditing::redo()
 
 void EditorEditing::cut()
 {
-    require(get_edit_commands(), EDIT_CUT, L"Cut");
+    require(get_edit_commands(), Controls::EDIT_CUT, L"Cut");
     Controls::Control* target = get_edit_target();
     if (auto* edit = dynamic_cast<Controls::Edit*>(target))
         edit->cut();
@@ -174,7 +174,7 @@ void EditorEditing::cut()
 
 void EditorEditing::copy()
 {
-    require(get_edit_commands(), EDIT_COPY, L"Copy");
+    require(get_edit_commands(), Controls::EDIT_COPY, L"Copy");
     Controls::Control* target = get_edit_target();
     if (auto* edit = dynamic_cast<Controls::Edit*>(target))
         edit->copy();
@@ -188,7 +188,7 @@ void EditorEditing::copy()
 
 void EditorEditing::paste()
 {
-    require(get_edit_commands(), EDIT_PASTE, L"Paste");
+    require(get_edit_commands(), Controls::EDIT_PASTE, L"Paste");
     Controls::Control* target = get_edit_target();
     if (auto* edit = dynamic_cast<Controls::Edit*>(target))
         edit->paste();
@@ -202,7 +202,7 @@ void EditorEditing::paste()
 
 void EditorEditing::clear_selection_items()
 {
-    require(get_edit_commands(), EDIT_CLEAR, L"Clear");
+    require(get_edit_commands(), Controls::EDIT_CLEAR, L"Clear");
     Controls::Control* target = get_edit_target();
     if (auto* edit = dynamic_cast<Controls::Edit*>(target))
         edit->delete_selection();
@@ -216,7 +216,7 @@ void EditorEditing::clear_selection_items()
 
 void EditorEditing::select_all()
 {
-    require(get_edit_commands(), EDIT_SELECT_ALL, L"Select All");
+    require(get_edit_commands(), Controls::EDIT_SELECT_ALL, L"Select All");
     Controls::Control* target = get_edit_target();
     if (auto* edit = dynamic_cast<Controls::Edit*>(target))
         edit->select_all(true);

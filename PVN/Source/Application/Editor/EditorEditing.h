@@ -10,6 +10,8 @@
 
 #include "Application/Workspace/FilterEditorOperations.h"
 
+#include "Controls/EditCommands.h"
+
 #include "Zelk_Core/Object.h"
 #include "Zelk_UI/Geometry.h"
 
@@ -49,17 +51,6 @@ public:
     using NameTable = FilterEditorOperations::NameTable;
     using GroupPairs = FilterEditorOperations::GroupPairs;
 
-    enum EditCommand : std::uint32_t
-    {
-        EDIT_UNDO = 1,
-        EDIT_REDO = 2,
-        EDIT_CUT = 4,
-        EDIT_COPY = 8,
-        EDIT_PASTE = 16,
-        EDIT_CLEAR = 32,
-        EDIT_SELECT_ALL = 64,
-    };
-
     explicit EditorEditing(FilterEditorForm& editor) : m_editor(editor) {}
 
     void undo();
@@ -71,7 +62,7 @@ public:
     void select_all();
     // The focused text or script edit, else the workspace.
     Controls::Control* get_edit_target() const;
-    // The EditCommand bits the edit target allows.
+    // The edit command bits (Controls::EditCommand) the edit target allows.
     std::uint32_t get_edit_commands() const;
     void select_subtree();
     void select_filter_controls();

@@ -54,10 +54,10 @@ std::vector<EditorEditing::ContextEntry> EditorEditing::workspace_menu_entries(b
         return row != nullptr ? row->accelerator : L"";
     };
     std::vector<ContextEntry> entries{
-        {Ids::CUT, L"Cut", shortcut(Ids::CUT), (commands & EDIT_CUT) != 0},
-        {Ids::COPY, L"Copy", shortcut(Ids::COPY), (commands & EDIT_COPY) != 0},
-        {Ids::PASTE, L"Paste", shortcut(Ids::PASTE), (commands & EDIT_PASTE) != 0},
-        {Ids::DELETE_SELECTION, L"Delete", shortcut(Ids::DELETE_SELECTION), (commands & EDIT_CLEAR) != 0},
+        {Ids::CUT, L"Cut", shortcut(Ids::CUT), (commands & Controls::EDIT_CUT) != 0},
+        {Ids::COPY, L"Copy", shortcut(Ids::COPY), (commands & Controls::EDIT_COPY) != 0},
+        {Ids::PASTE, L"Paste", shortcut(Ids::PASTE), (commands & Controls::EDIT_PASTE) != 0},
+        {Ids::DELETE_SELECTION, L"Delete", shortcut(Ids::DELETE_SELECTION), (commands & Controls::EDIT_CLEAR) != 0},
     };
     if (!item_menu)
     {
@@ -66,7 +66,8 @@ std::vector<EditorEditing::ContextEntry> EditorEditing::workspace_menu_entries(b
             selected.size() == 1 && dynamic_cast<PVNLib::RootComponent*>(selected.front().item) != nullptr;
         entries.push_back({Ids::SELECT_FILTER_CONTROLS, L"Select Filter Controls", shortcut(Ids::SELECT_FILTER_CONTROLS),
                            !filter_panel && offered(Ids::SELECT_FILTER_CONTROLS), true});
-        entries.push_back({Ids::SELECT_ALL, L"Select All", shortcut(Ids::SELECT_ALL), (commands & EDIT_SELECT_ALL) != 0});
+        entries.push_back({Ids::SELECT_ALL, L"Select All", shortcut(Ids::SELECT_ALL),
+                           (commands & Controls::EDIT_SELECT_ALL) != 0});
         const std::uint32_t size = workspace.get_thumbnail_size();
         entries.push_back({Ids::THUMBNAILS_MENU, L"Thumbnails", shortcut(Ids::THUMBNAILS_MENU), true, true, false, 0, true});
         entries.push_back({Ids::THUMBNAILS_SMALL, L"Small", shortcut(Ids::THUMBNAILS_SMALL), true, false, size == 0, 1});
