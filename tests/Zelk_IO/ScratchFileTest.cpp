@@ -309,13 +309,15 @@ TEST(ScratchFile, AnUnloadingThreadNeverWritesAndWaitsForRoomInTheQueue)
     for (std::uint32_t i = 0; i < count; ++i)
         ids.push_back(file->create_block());
     const auto value_of = [](std::uint32_t id, int round) { return static_cast<std::uint8_t>(id * 7 + round); };
+    // The thread writes no block: less than one block's bytes (a sanitizer's run has it write a line or two).
     const long long written = thread_written_bytes();
+    const auto no_block = [&] { return thread_written_bytes() - written < static_cast<long long>(block_size); };
     ASSERT_GE(written, 0);
     for (const std::uint32_t id : ids) {
         fill(file->load_block(id), value_of(id, 0));
         file->unload_block(id, true);
     }
-    EXPECT_EQ(thread_written_bytes(), written);
+    EXPECT_TRUE(no_block());
     file->await_room();
     EXPECT_LE(file->get_pending_bytes() + block_size, limit);
 
@@ -326,7 +328,7 @@ TEST(ScratchFile, AnUnloadingThreadNeverWritesAndWaitsForRoomInTheQueue)
         file->unload_block(id, true);
         most_pending = std::max(most_pending, file->get_pending_bytes());
     }
-    EXPECT_EQ(thread_written_bytes(), written);
+    EXPECT_TRUE(no_block());
     EXPECT_LE(most_pending, limit);
     file->flush();
     EXPECT_EQ(file->get_pending_bytes(), 0u);
