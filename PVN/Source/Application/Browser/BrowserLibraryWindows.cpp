@@ -8,6 +8,7 @@
 #include "Application/Services/FilterStorageVisual.h"
 #include "Application/Documents/Model/Document.h"
 #include "Application/Documents/Model/InvalidPreviewException.h"
+#include "Application/Documents/Rendering/FilterThumbnailsRenderingStorage.h"
 #include "Application/Documents/Views/DocumentsViewControl.h"
 #include "Application/Services/MessageBoxes.h"
 #include "Application/Startup/LocalApplication.h"
@@ -107,6 +108,13 @@ void FilterBrowserForm::on_library_changing(Zelk::Events::BaseEventArgs&)
     auto* filter = dynamic_cast<PVNLib::FilterInfo*>(item);
     m_notices.library_reselect_id = filter != nullptr ? filter->get_offline_id() : std::wstring();
     leave_filter();
+    // The thumbnails in the making render filters of the old library, which goes once this returns: their
+    // workers end first (a stop without waiting would leave them reading it).
+    if (m_library.thumbnails_renderer && m_library.thumbnails_renderer->has_rendering_storage())
+    {
+        m_library.thumbnails_renderer->stop_rendering();
+        m_library.thumbnails_storage->clear();
+    }
     m_library.list->begin_update();
     m_library.list->model().clear();
     m_library.list->end_update();
