@@ -134,10 +134,18 @@ void StreamedResult::cell_rendered(std::int32_t x, std::int32_t y)
     std::unique_lock<std::mutex> lock(m_mutex);
     Strip& entry = m_strips[static_cast<std::size_t>(strip)];
     if (m_mode == 2 || m_stopped)
+    {
+        m_cache.release_current_cell();
         return;
+    }
     if (m_mode == 0)
     {
-        // The writer's row format is not known yet: the cell waits in the cache for the writer.
+        // The writer's row format is not known yet: the cell waits in the cache for the writer, which drops it
+        // once converted. This thread lets go of it first: once told, the writer may drop it at any moment.
+        m_cache.release_current_cell();
+        if (entry.kept_columns.empty())
+            entry.kept_columns.assign(static_cast<std::size_t>(m_columns), false);
+        entry.kept_columns[static_cast<std::size_t>(x / m_cell_width)] = true;
         ++entry.kept;
         if (is_strip_rendered(entry))
             m_changed.notify_all();
@@ -230,10 +238,16 @@ void StreamedResult::read_row(std::uint8_t* buffer, std::int32_t row, int pixel_
         if (entry.rows == nullptr)
             allocate_rows(strip);
         const std::int32_t top = strip * m_cell_height;
+        const std::vector<bool> kept_columns = std::move(entry.kept_columns);
+        entry.kept_columns.clear();
         lock.unlock();
         for (std::int32_t x = 0; x < m_width; x += m_cell_width)
         {
-            if (!m_cache.has_cell_data(x, top))
+            // A kept cell is read back from the scratch file when it left memory meanwhile; of the others, only
+            // those still in memory were rendered and not converted.
+            const std::size_t column = static_cast<std::size_t>(x / m_cell_width);
+            const bool kept = column < kept_columns.size() && kept_columns[column];
+            if (!kept && !m_cache.has_cell_data(x, top))
                 continue;
             const auto& block = *static_cast<const RenderingBlock*>(m_cache.get_data(m_cache.get_cell(x, top)));
             ResultBitmap::store_block_rows(block, entry.rows, m_row_bytes, top, m_settings);

@@ -38,7 +38,8 @@ public:
     // earlier strip still has cells no worker took (that would wait forever); ends when the context stops.
     void wait_for_room(std::int32_t y, const Zelk::Threading::ExecutionContext& context);
     // After a worker rendered the cell at (x, y), holding it: a complete block becomes rows of its strip and
-    // leaves the cache (the worker's cells of the cache are given up).
+    // leaves the cache, or waits in it for the writer; either way the worker's cells of the cache are given up
+    // before the writer may take the cell.
     void cell_rendered(std::int32_t x, std::int32_t y);
     // The render ended, complete or not: the writer waits for no more cells; an incomplete render makes it
     // fail with "The render ended before the result was complete."
@@ -59,6 +60,7 @@ private:
         std::int32_t started = 0;    // items handed out and not returned
         std::int32_t converted = 0;  // cells whose rows are in `rows`
         std::int32_t kept = 0;       // complete cells left in the cache (rendered before the format was known)
+        std::vector<bool> kept_columns;  // which columns those are (empty while none)
         // A whole strip's worth (the last strip's too) from the cell memory pool, given back when the writer is
         // past the strip: the next strip takes its pages already in memory, so the workers converting into it do
         // not fault them in again (with many workers writing the same fresh pages, the faults cost more system
