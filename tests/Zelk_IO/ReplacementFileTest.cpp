@@ -31,14 +31,17 @@ std::set<std::string> entries_of(const std::string& folder)
     return names;
 }
 
-// Writes the text through a replacement of the path, committed or not.
-void replace_with(const std::wstring& path, const std::string& text, bool commit = true)
+// Writes the text through a replacement of the path, committed or not, flushed (the durable commit) or not
+// (a cache file's).
+void replace_with(const std::wstring& path, const std::string& text, bool commit = true, bool flushed = true)
 {
     ReplacementFile file(path);
     StreamCloser closer(file);
     file.write(text.size(), text.data());
-    if (commit)
+    if (commit && flushed)
         file.commit();
+    else if (commit)
+        file.commit_unflushed();
     closer.close();
 }
 
@@ -53,24 +56,27 @@ mode_t mode_of(const std::string& path)
 
 TEST(ReplacementFile, ReplacesThePathAndNeverWritesThroughALink)
 {
-    TempFolder folder;
-    TempFolder outside;
-    IOTest::write_text(outside.native("passwd"), "secret");
-    ::chmod(outside.native("passwd").c_str(), 0644);
-    fs::create_symlink(outside.native("passwd"), folder.native("to-file"));
-    fs::create_symlink(outside.native("missing"), folder.native("to-nothing"));
-    IOTest::write_text(folder.native("plain"), "old");
-    for (const char* name : {"to-file", "to-nothing", "plain", "new"}) {
-        SCOPED_TRACE(name);
-        replace_with(folder.path(Zelk::Strings::from_utf8(name)), std::string("picture of ") + name);
-        EXPECT_EQ(IOTest::read_text(folder.native(name)), std::string("picture of ") + name);
-        EXPECT_TRUE(S_ISREG(mode_of(folder.native(name))));
-        EXPECT_EQ(mode_of(folder.native(name)) & 07777, 0600u);
+    for (const bool flushed : {true, false}) {
+        SCOPED_TRACE(flushed ? "commit" : "commit_unflushed");
+        TempFolder folder;
+        TempFolder outside;
+        IOTest::write_text(outside.native("passwd"), "secret");
+        ::chmod(outside.native("passwd").c_str(), 0644);
+        fs::create_symlink(outside.native("passwd"), folder.native("to-file"));
+        fs::create_symlink(outside.native("missing"), folder.native("to-nothing"));
+        IOTest::write_text(folder.native("plain"), "old");
+        for (const char* name : {"to-file", "to-nothing", "plain", "new"}) {
+            SCOPED_TRACE(name);
+            replace_with(folder.path(Zelk::Strings::from_utf8(name)), std::string("picture of ") + name, true, flushed);
+            EXPECT_EQ(IOTest::read_text(folder.native(name)), std::string("picture of ") + name);
+            EXPECT_TRUE(S_ISREG(mode_of(folder.native(name))));
+            EXPECT_EQ(mode_of(folder.native(name)) & 07777, 0600u);
+        }
+        EXPECT_EQ(IOTest::read_text(outside.native("passwd")), "secret");
+        EXPECT_EQ(mode_of(outside.native("passwd")) & 07777, 0644u);
+        EXPECT_EQ(entries_of(outside.native()), (std::set<std::string>{"passwd"}));
+        EXPECT_EQ(entries_of(folder.native()), (std::set<std::string>{"to-file", "to-nothing", "plain", "new"}));
     }
-    EXPECT_EQ(IOTest::read_text(outside.native("passwd")), "secret");
-    EXPECT_EQ(mode_of(outside.native("passwd")) & 07777, 0644u);
-    EXPECT_EQ(entries_of(outside.native()), (std::set<std::string>{"passwd"}));
-    EXPECT_EQ(entries_of(folder.native()), (std::set<std::string>{"to-file", "to-nothing", "plain", "new"}));
 }
 
 // A file the user keeps: a replaced one keeps its permissions, a new one gets those of the user's mask; the plain
@@ -151,8 +157,18 @@ TEST(ReplacementFile, ADeviceOrAFifoInTheWayIsRefusedNamedAndLeftAsItIs)
         EXPECT_THROW(file.commit(), NotRegularFile);
         closer.close();
     }
+    {
+        ReplacementFile file(folder.path(L"late cache"));
+        StreamCloser closer(file);
+        file.write(4, "late");
+        ASSERT_EQ(::mkfifo(folder.native("late cache").c_str(), 0600), 0);
+        EXPECT_THROW(file.commit_unflushed(), NotRegularFile);
+        closer.close();
+    }
     EXPECT_TRUE(S_ISFIFO(mode_of(folder.native("late"))));
+    EXPECT_TRUE(S_ISFIFO(mode_of(folder.native("late cache"))));
     names.push_back("late");
+    names.push_back("late cache");
     EXPECT_EQ(entries_of(folder.native()), std::set<std::string>(names.begin(), names.end()));
 }
 

@@ -2,6 +2,7 @@
 #include "Zelk_IO/ReplacementFile.h"
 
 #include "Zelk_Core/Strings.h"
+#include "Zelk_IO/FlushBatch.h"
 #include "Zelk_IO/Internal.h"
 #include "Zelk_IO/Utils.h"
 
@@ -103,6 +104,16 @@ void ReplacementFile::discard_temporary() noexcept
 
 void ReplacementFile::commit()
 {
+    rename_into_place(true);
+}
+
+void ReplacementFile::commit_unflushed()
+{
+    rename_into_place(false);
+}
+
+void ReplacementFile::rename_into_place(bool flush)
+{
     if (m_temporary.empty())
         return;
     const int descriptor = get_descriptor();
@@ -110,8 +121,17 @@ void ReplacementFile::commit()
         discard_temporary();
         Detail::raise_call_error<Zelk::SystemCallError>(code, L"%ls(file '%ls')", call, get_path().c_str());
     };
-    if (Detail::retry_on_interrupt([&] { return ::fsync(descriptor); }) != 0)
+    FlushBatch* batch = flush ? FlushBatch::current() : nullptr;
+    if (batch != nullptr) {
+        try {
+            batch->add(descriptor, get_path());
+        } catch (...) {
+            discard_temporary();
+            throw;
+        }
+    } else if (flush && Detail::retry_on_interrupt([&] { return ::fsync(descriptor); }) != 0) {
         fail(L"::fsync", errno);
+    }
     const std::string target = to_native_path(get_path());
     try {
         refuse_special_target(target, get_path());
@@ -136,6 +156,15 @@ void ReplacementFile::dispose()
 {
     File::dispose();
     discard_temporary();
+}
+
+void replace_cache_file_contents(const std::wstring& path, const void* data, std::uint64_t size)
+{
+    ReplacementFile file(path);
+    StreamCloser closer(file);
+    file.write(size, data);
+    file.commit_unflushed();
+    closer.close();
 }
 
 }  // namespace Zelk::IO

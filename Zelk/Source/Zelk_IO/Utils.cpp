@@ -5,6 +5,7 @@
 #include "Zelk_Core/Kernel.h"
 #include "Zelk_Core/Strings.h"
 #include "Zelk_IO/File.h"
+#include "Zelk_IO/FlushBatch.h"
 #include "Zelk_Core/Log.h"
 #include "Zelk_IO/Internal.h"
 #include "Zelk_IO/ReplacementFile.h"
@@ -528,6 +529,7 @@ void copy_file(const std::wstring& source, const std::wstring& target)
     input_closer.close();
 }
 
+
 bool files_equal(const std::wstring& a, const std::wstring& b)
 {
     try {
@@ -703,10 +705,12 @@ void create_directories(const std::wstring& path)
     }
 }
 
-void copy_directory(const std::wstring& source, const std::wstring& target, ProgressCallback callback, void* argument)
+namespace
 {
-    if (!directory_exists(source))
-        return;
+
+void copy_directory_files(const std::wstring& source, const std::wstring& target, ProgressCallback callback,
+                          void* argument)
+{
     NodeInfoList nodes;
     get_node_list(source, L"*", filter_all, nodes);
     create_directories(target);
@@ -715,7 +719,7 @@ void copy_directory(const std::wstring& source, const std::wstring& target, Prog
         const std::wstring from = combine_path(source, node.name);
         const std::wstring to = combine_path(target, node.name);
         if (node.type == NodeInfo::type_directory) {
-            copy_directory(from, to, callback, argument);
+            copy_directory_files(from, to, callback, argument);
         } else {
             copy_file(from, to);
             if (callback != nullptr)
@@ -724,6 +728,19 @@ void copy_directory(const std::wstring& source, const std::wstring& target, Prog
     }
     if (callback != nullptr)
         callback(argument);
+}
+
+}  // namespace
+
+void copy_directory(const std::wstring& source, const std::wstring& target, ProgressCallback callback, void* argument)
+{
+    if (!directory_exists(source))
+        return;
+    // The copied files are flushed together, before what the caller writes next (a stamp saying the copy is
+    // complete).
+    FlushBatch batch;
+    copy_directory_files(source, target, callback, argument);
+    batch.flush();
 }
 
 void copy_directory(const std::wstring& source, const std::wstring& target)

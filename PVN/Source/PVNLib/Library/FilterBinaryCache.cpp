@@ -8,6 +8,7 @@
 #include "Zelk_Core/Exception.h"
 #include "Zelk_Core/Strings.h"
 #include "Zelk_IO/File.h"
+#include "Zelk_IO/ReplacementFile.h"
 #include "Zelk_IO/Utils.h"
 
 #include <cstring>
@@ -258,7 +259,7 @@ void FilterBinaryCache::write_entry(FilterInfo& filter, const Entry& entry)
     for (const auto& preset : presets)
         put_picture(bytes, *preset.second, PRESET_THUMBNAIL_SIZE);
     Zelk::IO::create_directories(m_folder);
-    Zelk::IO::replace_file_contents(path, bytes.data(), bytes.size());
+    Zelk::IO::replace_cache_file_contents(path, bytes.data(), bytes.size());
 }
 
 void FilterBinaryCache::save(FilterInfo& filter)
@@ -542,7 +543,7 @@ void FilterBinaryCache::write_preview_file(const std::wstring& name, const Pictu
     if (thumbnail != nullptr)
         put_picture(bytes, *thumbnail, THUMBNAIL_SIZE);
     Zelk::IO::create_directories(m_folder);
-    Zelk::IO::replace_file_contents(get_preview_file_path(name), bytes.data(), bytes.size());
+    Zelk::IO::replace_cache_file_contents(get_preview_file_path(name), bytes.data(), bytes.size());
 }
 
 void FilterBinaryCache::set_file_time(const std::wstring& name, int64_t time) const
@@ -558,7 +559,7 @@ void FilterBinaryCache::set_file_time(const std::wstring& name, int64_t time) co
         Bytes stamp;
         put_u64(stamp, static_cast<uint64_t>(time));
         std::memcpy(bytes.data(), stamp.data(), 8);
-        Zelk::IO::replace_file_contents(path, bytes.data(), bytes.size());
+        Zelk::IO::replace_cache_file_contents(path, bytes.data(), bytes.size());
     }
     catch (const Zelk::Exception&)
     {
@@ -575,7 +576,7 @@ void FilterBinaryCache::copy_file(const std::wstring& new_name, const std::wstri
     const std::wstring folder = target_folder.empty() ? m_folder : target_folder;
     Zelk::IO::create_directories(folder);
     const Bytes bytes = read_file(path);
-    Zelk::IO::replace_file_contents(Zelk::IO::combine_path(folder, make_file_name(new_name)), bytes.data(), bytes.size());
+    Zelk::IO::replace_cache_file_contents(Zelk::IO::combine_path(folder, make_file_name(new_name)), bytes.data(), bytes.size());
 }
 
 void FilterBinaryCache::rename_file(const std::wstring& new_name, const std::wstring& name) const

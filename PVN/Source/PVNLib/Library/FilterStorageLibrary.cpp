@@ -10,6 +10,7 @@
 #include "Zelk_Core/Exception.h"
 #include "Zelk_Core/Log.h"
 #include "Zelk_Core/Strings.h"
+#include "Zelk_IO/FlushBatch.h"
 #include "Zelk_IO/Utils.h"
 
 #include <algorithm>
@@ -77,22 +78,51 @@ bool FilterStorage::link_library_filter(std::unique_ptr<LibraryFilterInfo>& filt
 
 void FilterStorage::move_dropped_library_filters(std::vector<std::unique_ptr<LibraryFilterInfo>>& dropped)
 {
-    for (std::unique_ptr<LibraryFilterInfo>& filter : dropped)
+    const auto report = [](const std::wstring& path, const Zelk::Exception& error) {
+        // Its file stays in the library folder, where the next change of the structure finds it again.
+        Zelk::Kernel::log_message(format(L"The library filter %ls could not be moved to the custom filters: %ls\n",
+                                         path.c_str(), error.get_message().c_str()));
+    };
+    // Every copy is written and flushed, the copies together, before any library file goes.
+    std::vector<LibraryFilterInfo*> copied;
+    try
+    {
+        Zelk::IO::FlushBatch batch;
+        for (std::unique_ptr<LibraryFilterInfo>& filter : dropped)
+        {
+            try
+            {
+                ensure_filter_loaded(*filter);
+                if (!filter->load_my_presets(m_library_folder))
+                    report_problem(LOAD_PROBLEM_INVALID_PRESETS, get_application_version(), filter->get_path());
+                filter->load_my_settings(m_library_folder);
+                filter->convert_my_presets_to_factory();
+                auto custom = std::make_unique<FilterInfo>();
+                custom->load_from_item(filter->build_item());
+                custom->set_schema(filter->get_schema());
+                custom->set_localized_name(filter->get_localized_name());
+                save_user_filter(std::move(custom), nullptr, nullptr);
+                copied.push_back(filter.get());
+            }
+            catch (const Zelk::Exception& error)
+            {
+                report(filter->get_path(), error);
+            }
+        }
+        batch.flush();
+    }
+    catch (const Zelk::Exception& error)
+    {
+        for (LibraryFilterInfo* filter : copied)
+            report(filter->get_path(), error);
+        copied.clear();
+    }
+    // The copies are on disk: the library's files and the user's presets beside them go.
+    for (LibraryFilterInfo* filter : copied)
     {
         const std::wstring path = filter->get_path();
         try
         {
-            ensure_filter_loaded(*filter);
-            if (!filter->load_my_presets(m_library_folder))
-                report_problem(LOAD_PROBLEM_INVALID_PRESETS, get_application_version(), path);
-            filter->load_my_settings(m_library_folder);
-            filter->convert_my_presets_to_factory();
-            auto custom = std::make_unique<FilterInfo>();
-            custom->load_from_item(filter->build_item());
-            custom->set_schema(filter->get_schema());
-            custom->set_localized_name(filter->get_localized_name());
-            save_user_filter(std::move(custom), nullptr, nullptr);
-            // The copy is written: the library's file and the user's presets beside it go.
             if (may_remove(path))
                 Zelk::IO::delete_file(path, true);
             const std::wstring presets = filter->get_my_presets_path(m_library_folder);
@@ -101,9 +131,7 @@ void FilterStorage::move_dropped_library_filters(std::vector<std::unique_ptr<Lib
         }
         catch (const Zelk::Exception& error)
         {
-            // Its file stays in the library folder, where the next change of the structure finds it again.
-            Zelk::Kernel::log_message(format(L"The library filter %ls could not be moved to the custom filters: %ls\n",
-                                             path.c_str(), error.get_message().c_str()));
+            report(path, error);
         }
     }
     dropped.clear();

@@ -15,6 +15,7 @@
 #include "Zelk_Core/Strings.h"
 #include "Zelk_IO/File.h"
 #include "Zelk_IO/Stream.h"
+#include "Zelk_IO/FlushBatch.h"
 #include "Zelk_IO/Utils.h"
 
 #include <algorithm>
@@ -438,6 +439,8 @@ void FilterStorageLite::apply_transaction(FilterStorage& target, TransferProgres
     bool changed = false;
     std::set<std::wstring> transferred;
     const uint32_t total = list->get_filters_count(true);
+    // The copied files reach the disk together, before the cache that lists them.
+    Zelk::IO::FlushBatch batch;
     while (list->get_filters_count(false) != 0)
     {
         LibraryFilterInfo& filter = require_library_filter(list->get_filter(0));
@@ -475,6 +478,7 @@ void FilterStorageLite::apply_transaction(FilterStorage& target, TransferProgres
         if (progress != nullptr)
             progress(context, total - list->get_filters_count(true), total);
     }
+    batch.flush();
     if (changed)
     {
         // The target's filters and the ones transferred, which its next load finds in the cache.
