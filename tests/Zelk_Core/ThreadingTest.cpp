@@ -231,15 +231,19 @@ TEST(ThreadPriorityTest, EveryLevelWorksInEitherDirection)
             },
             level));
     }
-    int policy = -1;
-    run_on_framework_thread([&] {
-        sched_param parameters{};
-        pthread_getschedparam(pthread_self(), &policy, &parameters);
-    }, 0);
-    EXPECT_EQ(policy, SCHED_IDLE);
-    int niceness = 0;
-    run_on_framework_thread([&] { niceness = getpriority(PRIO_PROCESS, static_cast<id_t>(gettid())); }, 1);
-    EXPECT_EQ(niceness, 5);  // a lower priority is always permitted
+    // The lowest level is the normal policy's highest niceness, not the idle policy, on which a busy machine
+    // gives a thread no processor at all (a download the user waits for would wait for the machine).
+    for (const auto& [level, expected] : {std::pair{0, 19}, std::pair{1, 5}}) {
+        int policy = -1;
+        int niceness = 0;
+        run_on_framework_thread([&] {
+            sched_param parameters{};
+            pthread_getschedparam(pthread_self(), &policy, &parameters);
+            niceness = getpriority(PRIO_PROCESS, static_cast<id_t>(gettid()));
+        }, level);
+        EXPECT_EQ(policy, SCHED_OTHER) << "level " << level;
+        EXPECT_EQ(niceness, expected) << "level " << level;  // a lower priority is always permitted
+    }
     EXPECT_THROW(create_thread([](void*) {}, nullptr, 5, "Bad"), ArgumentError);
 }
 

@@ -509,7 +509,7 @@ int get_priority_bound(int policy, bool maximum)
     return value;
 }
 
-// Niceness of levels 1 to 4; level 0 is the idle policy.
+// Niceness of the levels 0 to 4.
 constexpr int level_niceness[5] = {19, 5, 0, -5, -10};
 
 bool is_permission_error(int error_code)
@@ -521,7 +521,7 @@ bool is_permission_error(int error_code)
 // niceness again; such a refusal keeps the current value and is not an error.
 void apply_niceness(pid_t system_id, int priority)
 {
-    if (system_id == 0 || priority <= 0 || priority > 4)
+    if (system_id == 0 || priority < 0 || priority > 4)
         return;
     errno = 0;
     const int current = getpriority(PRIO_PROCESS, static_cast<id_t>(system_id));
@@ -688,7 +688,7 @@ ThreadHandle create_thread(ThreadFunction function, void* parameter, int priorit
         result = pthread_attr_getschedparam(&attributes, &parameters);
         if (result != 0)
             throw SystemCallError(L"::pthread_attr_getschedparam(default new thread attributes)", result);
-        // The new thread applies the idle policy or niceness of its level itself.
+        // The new thread applies the niceness of its level itself.
         const int os_priority = Detail::map_thread_priority(policy, priority);
         parameters.sched_priority = os_priority;
         result = pthread_attr_setschedparam(&attributes, &parameters);
@@ -788,10 +788,9 @@ void set_thread_priority(ThreadHandle thread, int priority)
     int result = pthread_getschedparam(thread, &policy, &parameters);
     if (result != 0)
         throw SystemCallError(Strings::format(L"::pthread_getschedparam(thread %p)", thread_pointer(thread)), result);
-    // Level 0 runs on the idle policy, the others on the normal policy with a niceness of their level.
-    if (priority == 0)
-        policy = SCHED_IDLE;
-    else if (policy == SCHED_IDLE && priority > 0 && priority <= 4)
+    // Every level runs on the normal policy with a niceness of its own; a thread found on the idle policy leaves
+    // it where the system lets it.
+    if (policy == SCHED_IDLE && priority >= 0 && priority <= 4)
         policy = SCHED_OTHER;
     const int os_priority = Detail::map_thread_priority(policy, priority);
     parameters.sched_priority = os_priority;

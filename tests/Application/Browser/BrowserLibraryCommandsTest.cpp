@@ -129,7 +129,7 @@ TEST_F(BrowserLibraryCommandsTest, DeletingAUserFilterDefaultsToCancelAndOkRemov
     EXPECT_TRUE(std::filesystem::exists(std::filesystem::path(my_filters()->get_path())));
 }
 
-// A filter deleted while its thumbnail is queued or rendering (the idle-priority workers get no processor): the
+// A filter deleted while its thumbnail is queued or rendering (the lowest-priority workers get almost no processor): the
 // thumbnail's result, when it comes, names a freed filter and is dropped; the rows left get their thumbnails.
 TEST_F(BrowserLibraryCommandsTest, AFilterDeletedWhileItsThumbnailRendersLeavesNoResultForIt)
 {
@@ -143,7 +143,7 @@ TEST_F(BrowserLibraryCommandsTest, AFilterDeletedWhileItsThumbnailRendersLeavesN
         ASSERT_TRUE(window->select_category(my_filters()));
         run_until([] { return false; }, 0.3);
         if (storage().get_filter_thumbnail(*doomed) != nullptr)
-            GTEST_SKIP() << "the thumbnail rendered although every processor was busy: the workers are not idle-priority";
+            GTEST_SKIP() << "the thumbnail rendered although every processor was busy: the workers are not of the lowest priority";
         select_row(doomed);
         answer({L"Ok"});
         window->delete_selected_items();

@@ -1,4 +1,5 @@
-// Threads that keep every processor busy for their life: the thumbnail workers, at idle priority, get none.
+// Threads that keep every processor busy for their life: the thumbnail workers, at the lowest priority, get
+// almost no processor.
 #pragma once
 
 #include <algorithm>
@@ -15,7 +16,9 @@ class BusyProcessors
 public:
     BusyProcessors()
     {
-        const unsigned count = std::max(1u, std::thread::hardware_concurrency()) + 2;
+        // Eight spinning threads a processor: a thread of the lowest priority gets a share of about 15 / 8200 of
+        // one, so that a thumbnail of a few milliseconds takes seconds.
+        const unsigned count = 8 * std::max(1u, std::thread::hardware_concurrency());
         for (unsigned index = 0; index < count; ++index)
             m_threads.emplace_back([this] {
                 while (!m_stop.load(std::memory_order_relaxed))

@@ -211,7 +211,7 @@ void FilterBrowserForm::create_thumbnail_renderer()
 
 void FilterBrowserForm::drop_thumbnail_work()
 {
-    // The stop does not wait for the workers, which run at idle priority and may get no processor for a long time
+    // The stop does not wait for the workers, which run at low priority and may get no processor for a long time
     // while a large preview renders: a thumbnail still rendering ends in its own time and its result, with the
     // filter it names, is dropped.
     if (m_library.thumbnails_renderer && m_library.thumbnails_renderer->has_rendering_storage())

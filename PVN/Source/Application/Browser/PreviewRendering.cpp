@@ -206,7 +206,7 @@ void FilterBrowserForm::select_filter(PVNLib::FilterInfo* filter)
     m_documents.show_border_check->set_enabled(true);
     update_commands();
     // The filter's images load first; the preview starts when they are there. The thumbnails wait meanwhile and
-    // go on once the images are loaded. Their stop does not wait for the workers, which run at idle priority and
+    // go on once the images are loaded. Their stop does not wait for the workers, which run at low priority and
     // may get no processor for a long time while a large preview renders: a thumbnail still rendering ends in its
     // own time, its result is dropped, and it renders again with the rest of the queue.
     if (m_library.thumbnails_renderer && m_library.thumbnails_renderer->has_rendering_storage())
