@@ -153,7 +153,9 @@ TEST_F(DownloadFiltersPreviewTest, TheSelectedFilterRendersAndItsPresetsStepRoun
                 return true;
             },
             [&] {
-                if (!shows_open_filter(window))
+                // Row 0's filter stays open until row 1's arrives; the row's information is in before the window
+                // is told of it (the storage's thread fills it), so the window shows row 1 once its presets are in.
+                if (!shows_open_filter(window) || pager.get_page_count() == 0)
                     return false;
                 EXPECT_EQ(pager.get_page_count(), 2);
                 EXPECT_TRUE(enabled(window, Form::NEXT_PRESET));
