@@ -148,27 +148,21 @@ TEST(ReplacementFile, ADeviceOrAFifoInTheWayIsRefusedNamedAndLeftAsItIs)
         EXPECT_EQ(message, L"Cannot replace '" + path + L"': it is not a regular file.");
         EXPECT_EQ(mode_of(folder.native(name)), before);
     }
-    // Something put in the way while the new content is written is found before the rename.
-    {
-        ReplacementFile file(folder.path(L"late"));
+    // Something put in the way while the new content is written is found before the rename, flushed or not.
+    for (const std::string name : {"late", "late cache"}) {
+        SCOPED_TRACE(name);
+        ReplacementFile file(folder.path(Zelk::Strings::from_utf8(name)));
         StreamCloser closer(file);
         file.write(4, "late");
-        ASSERT_EQ(::mkfifo(folder.native("late").c_str(), 0600), 0);
-        EXPECT_THROW(file.commit(), NotRegularFile);
+        ASSERT_EQ(::mkfifo(folder.native(name).c_str(), 0600), 0);
+        if (name == "late")
+            EXPECT_THROW(file.commit(), NotRegularFile);
+        else
+            EXPECT_THROW(file.commit_unflushed(), NotRegularFile);
         closer.close();
+        EXPECT_TRUE(S_ISFIFO(mode_of(folder.native(name))));
+        names.push_back(name);
     }
-    {
-        ReplacementFile file(folder.path(L"late cache"));
-        StreamCloser closer(file);
-        file.write(4, "late");
-        ASSERT_EQ(::mkfifo(folder.native("late cache").c_str(), 0600), 0);
-        EXPECT_THROW(file.commit_unflushed(), NotRegularFile);
-        closer.close();
-    }
-    EXPECT_TRUE(S_ISFIFO(mode_of(folder.native("late"))));
-    EXPECT_TRUE(S_ISFIFO(mode_of(folder.native("late cache"))));
-    names.push_back("late");
-    names.push_back("late cache");
     EXPECT_EQ(entries_of(folder.native()), std::set<std::string>(names.begin(), names.end()));
 }
 

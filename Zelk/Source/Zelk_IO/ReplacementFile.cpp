@@ -158,13 +158,32 @@ void ReplacementFile::dispose()
     discard_temporary();
 }
 
-void replace_cache_file_contents(const std::wstring& path, const void* data, std::uint64_t size)
+namespace
+{
+
+void write_replacement(const std::wstring& path, const void* data, std::uint64_t size, bool flush)
 {
     ReplacementFile file(path);
     StreamCloser closer(file);
     file.write(size, data);
-    file.commit_unflushed();
+    if (flush)
+        file.commit();
+    else
+        file.commit_unflushed();
     closer.close();
+}
+
+}  // namespace
+
+// Declared in Utils.h, beside the other file operations.
+void replace_file_contents(const std::wstring& path, const void* data, std::uint64_t size)
+{
+    write_replacement(path, data, size, true);
+}
+
+void replace_cache_file_contents(const std::wstring& path, const void* data, std::uint64_t size)
+{
+    write_replacement(path, data, size, false);
 }
 
 }  // namespace Zelk::IO

@@ -403,15 +403,6 @@ void rename(const std::wstring& source, const std::wstring& target)
                                                         target.c_str());
 }
 
-void replace_file_contents(const std::wstring& path, const void* data, std::uint64_t size)
-{
-    ReplacementFile file(path);
-    StreamCloser closer(file);
-    file.write(size, data);
-    file.commit();
-    closer.close();
-}
-
 namespace
 {
 
