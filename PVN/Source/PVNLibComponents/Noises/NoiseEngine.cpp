@@ -417,10 +417,12 @@ inline double linear_shape(double v)
 
 PVN_WIDE __m256d constant(double v) { return _mm256_set1_pd(v); }
 
-// Gathers with every lane enabled and a defined source (the unmasked forms read an undefined one).
+// Four table entries by four indices, loaded one by one: the gather instruction takes several times as long on
+// processors whose microcode guards it against data sampling, and no less elsewhere for four lanes.
 PVN_WIDE __m128i gather(const int32_t* base, __m128i index)
 {
-    return _mm_mask_i32gather_epi32(_mm_setzero_si128(), base, index, _mm_set1_epi32(-1), 4);
+    return _mm_setr_epi32(base[_mm_cvtsi128_si32(index)], base[_mm_extract_epi32(index, 1)],
+                          base[_mm_extract_epi32(index, 2)], base[_mm_extract_epi32(index, 3)]);
 }
 
 
