@@ -542,8 +542,8 @@ TEST(StreamedImageBudget, AQuarterOfThePictureWithinItsBoundsAndTwoStripsAtLeast
     } cases[] = {
         {"small picture: the floor", 4 * MiB, 1 * MiB, 8 * GiB, 16 * MiB},
         {"4096 x 4096, 8 bits: a quarter", 64 * MiB, 4 * MiB, 8 * GiB, 16 * MiB},
-        {"a quarter above the floor", 400 * MiB, 4 * MiB, 8 * GiB, 100 * MiB},
-        {"30000 x 30000: the ceiling", 3433 * MiB, 29 * MiB, 8 * GiB, 256 * MiB},
+        {"a quarter above the floor", 320 * MiB, 4 * MiB, 8 * GiB, 80 * MiB},
+        {"30000 x 30000: the ceiling", 3433 * MiB, 29 * MiB, 8 * GiB, 96 * MiB},
         {"a small storage limit", 400 * MiB, 1 * MiB, 40 * MiB, 10 * MiB},
         {"wide strips", 400 * MiB, 80 * MiB, 8 * GiB, 160 * MiB},
         {"wide strips under a small limit", 64 * MiB, 16 * MiB, 40 * MiB, 32 * MiB},

@@ -40,7 +40,7 @@ class StreamedImage : private ImageBitmap::Observer, private ImageBitmapCache::R
 {
 public:
     // Resident bytes the picture's cells keep to at most (less with a small cache limit), and at least.
-    static constexpr std::uint64_t resident_budget = std::uint64_t(256) << 20;
+    static constexpr std::uint64_t resident_budget = std::uint64_t(96) << 20;
     static constexpr std::uint64_t resident_floor = std::uint64_t(16) << 20;
 
     // The budget of a picture of `picture` bytes in strips of cells of `strip` bytes under a storage limit of
