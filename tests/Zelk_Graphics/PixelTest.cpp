@@ -4,7 +4,10 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
 #include <limits>
+#include <type_traits>
+#include <vector>
 
 using namespace Zelk::Graphics;
 using CF = ChannelInfo;
@@ -205,4 +208,36 @@ TEST(PixelConversion, LayoutRules)
     EXPECT_EQ(grey(G16{{65535}}, G15{}), 32767);
     EXPECT_EQ(grey(PixelOfFormat<PixelFormat::GREY_F64>{{0.5}}, G8{}), 128);
     EXPECT_EQ(grey(G15{{16384}}, PixelOfFormat<PixelFormat::GREY_F32>{}), 0.5);
+}
+
+// A row of three-byte pixels widened to four bytes: the row path gives what converting each pixel gives, for
+// every length around its groups of four and from an odd start.
+TEST(PixelConversion, ThreeByteRowsWidenAsEachPixelDoes)
+{
+    const auto check = [](auto source_tag, auto target_tag) {
+        constexpr int32_t src_format = decltype(source_tag)::value;
+        constexpr int32_t dst_format = decltype(target_tag)::value;
+        using Src = PixelOfFormat<src_format>;
+        using Dst = PixelOfFormat<dst_format>;
+        std::vector<unsigned char> bytes(3 * 12 + 1);
+        for (std::size_t k = 0; k < bytes.size(); ++k)
+            bytes[k] = static_cast<unsigned char>(37 * k + 11);
+        for (int32_t count = 0; count <= 12; ++count)
+        {
+            std::vector<unsigned char> row(4 * std::size_t(count) + 4, 0xAB);
+            convert_pixels<src_format, dst_format>(bytes.data() + 1, row.data(), count);
+            for (int32_t i = 0; i < count; ++i)
+            {
+                Src s;
+                std::memcpy(&s, bytes.data() + 1 + 3 * i, sizeof s);
+                Dst expected;
+                convert_pixel(s, expected);
+                EXPECT_EQ(std::memcmp(row.data() + 4 * i, &expected, sizeof expected), 0)
+                    << "pixel " << i << " of " << count;
+            }
+            EXPECT_EQ(row[4 * std::size_t(count)], 0xAB) << "written past the row of " << count;
+        }
+    };
+    check(std::integral_constant<int32_t, PixelFormat::RGB_U8>{}, std::integral_constant<int32_t, PixelFormat::RGBA_U8>{});
+    check(std::integral_constant<int32_t, PixelFormat::BGR_U8>{}, std::integral_constant<int32_t, PixelFormat::BGRA_U8>{});
 }

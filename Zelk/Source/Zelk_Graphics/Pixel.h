@@ -550,6 +550,34 @@ inline void convert_pixel(const Src& s, Dst& d)
     Detail::convert_pixel_channels<Src, Dst>(s, d);
 }
 
+namespace Detail {
+
+// Three-byte pixels to four bytes in the same order with an opaque fourth: four pixels from three words at a
+// time (a picture's most common reading, an 8-bit RGB file into RGBA, is this alone).
+inline void widen_three_bytes(const unsigned char* sp, unsigned char* dp, int32_t count)
+{
+    constexpr std::uint32_t opaque = 0xFF000000u;
+    constexpr std::uint32_t low = 0x00FFFFFFu;
+    int32_t i = 0;
+    for (; i + 4 <= count; i += 4, sp += 12, dp += 16)
+    {
+        std::uint32_t w[3];
+        std::memcpy(w, sp, sizeof w);
+        const std::uint32_t out[4] = {(w[0] & low) | opaque, ((w[0] >> 24) | (w[1] << 8)) | opaque,
+                                      ((w[1] >> 16) | (w[2] << 16)) | opaque, (w[2] >> 8) | opaque};
+        std::memcpy(dp, out, sizeof out);
+    }
+    for (; i < count; ++i, sp += 3, dp += 4)
+    {
+        dp[0] = sp[0];
+        dp[1] = sp[1];
+        dp[2] = sp[2];
+        dp[3] = 0xFF;
+    }
+}
+
+} // namespace Detail
+
 // Converts count pixels of format SrcFormat at src into format DstFormat at
 // dst. Buffers need no alignment; equal formats are one block copy.
 template<int32_t SrcFormat, int32_t DstFormat>
@@ -561,6 +589,11 @@ void convert_pixels(const void* src, void* dst, int32_t count)
         return;
     if constexpr (SrcFormat == DstFormat)
         std::memcpy(dst, src, static_cast<std::size_t>(count) * sizeof(Src));
+#if defined(__BYTE_ORDER__) && __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
+    else if constexpr ((SrcFormat == PixelFormat::RGB_U8 && DstFormat == PixelFormat::RGBA_U8) ||
+                       (SrcFormat == PixelFormat::BGR_U8 && DstFormat == PixelFormat::BGRA_U8))
+        Detail::widen_three_bytes(static_cast<const unsigned char*>(src), static_cast<unsigned char*>(dst), count);
+#endif
     else
     {
         const auto* sp = static_cast<const unsigned char*>(src);
