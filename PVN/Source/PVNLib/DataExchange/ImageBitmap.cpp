@@ -286,8 +286,11 @@ void ImageBitmap::fetch_scanline(const void* buffer, int pixel_format, int row, 
 
 void ImageBitmap::gather_row(const void* buffer, int pixel_format, int row, double exponent)
 {
-    // Up to this many bytes of rows are gathered before they are stored.
-    constexpr std::size_t gathered_bytes = std::size_t(2) << 20;
+    // Up to this many bytes of rows are gathered before they are stored, so that the rows are still in the
+    // processor's cache when they are stored (with 2 MiB the stores read them from memory); at least this many
+    // rows of a wide picture, so that its cells are still taken once per batch of rows, not once per row.
+    constexpr std::size_t gathered_bytes = std::size_t(512) << 10;
+    constexpr std::size_t gathered_rows = 16;
     const std::int32_t strip_height = get_cache().get_cell_size().height;
     const std::size_t row_bytes =
         static_cast<std::size_t>(get_width()) * static_cast<std::size_t>(G::pixel_format_size(pixel_format));
@@ -297,7 +300,8 @@ void ImageBitmap::gather_row(const void* buffer, int pixel_format, int row, doub
         store_gathered();
     if (m_gathered_count == 0)
     {
-        const std::size_t rows = std::max<std::size_t>(gathered_bytes / std::max<std::size_t>(row_bytes, 1), 1);
+        const std::size_t rows =
+            std::max<std::size_t>(gathered_bytes / std::max<std::size_t>(row_bytes, 1), gathered_rows);
         m_gathered_capacity = static_cast<std::int32_t>(std::min<std::size_t>(rows, static_cast<std::size_t>(strip_height)));
         if (m_gathered.size() < row_bytes * static_cast<std::size_t>(m_gathered_capacity))
             m_gathered.resize(row_bytes * static_cast<std::size_t>(m_gathered_capacity));
