@@ -272,8 +272,10 @@ void make_factory_library(const fs::path& manifest_path, const fs::path& example
     PVNLib::FilterBinaryCache cache((partial / "Thumbnails").wstring(), &cache_storage);
     Released<PVNLib::FilterBinaryCache> cache_release{cache};
     {
+        // The renders are this program's whole work: its workers run at the build's own priority, not at the
+        // lowest one the browser's thumbnails take, which a busy machine leaves almost no processor.
         PVNLib::RenderingManager manager(&environment, &cache_storage, &environments, &images, nullptr,
-                                         &curve_presets.get_presets(), Zelk::OS::get_processor_count(), true, true);
+                                         &curve_presets.get_presets(), Zelk::OS::get_processor_count(), false, true);
         Released<PVNLib::RenderingManager> manager_release{manager};
         manager.set_settings(PVN::make_filter_thumbnail_settings(manager.get_settings(false), 1.0,
                                                                  options.get_enable_unsafe_script_execution(),
