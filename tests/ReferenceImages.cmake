@@ -39,7 +39,7 @@ if(TARGET pvn-cmdrenderer)
               --example-images "$<TARGET_FILE:pvn-example-images>" --examples "${PROJECT_SOURCE_DIR}/examples"
               --references "${PROJECT_SOURCE_DIR}/tests/data/references"
               --max ${PARVANE_REFERENCE_MAX} --mean ${PARVANE_REFERENCE_MEAN} "${task_list}")
-    set_tests_properties(ReferenceImage.${stem} PROPERTIES TIMEOUT 120 LABELS reference)
+    set_tests_properties(ReferenceImage.${stem} PROPERTIES TIMEOUT 1500 LABELS reference)
   endforeach()
   add_dependencies(pvn-reference-check pvn-cmdrenderer pvn-example-images)
 endif()

@@ -77,10 +77,11 @@ ProgramRun run_program(const std::string& program, const std::vector<std::string
 }
 
 ProgramRun run_in_folder(const std::string& program, const std::vector<std::string>& arguments,
-                         const std::filesystem::path& folder)
+                         const std::filesystem::path& folder, unsigned alarm_seconds)
 {
     ProgramSetting setting;
     setting.working_folder = folder;
+    setting.alarm_seconds = alarm_seconds;
     setting.home = folder / "home";
     setting.temp = folder / "tmp";
     std::filesystem::create_directories(setting.home);

@@ -33,8 +33,8 @@ ProgramRun run_program(const std::string& program, const std::vector<std::string
                        const ProgramSetting& setting);
 
 // Runs the program in the folder with HOME and TMPDIR in its subfolders "home" and "tmp" (created), so that
-// everything the program writes stays in the folder.
+// everything the program writes stays in the folder; the alarm as in ProgramSetting.
 ProgramRun run_in_folder(const std::string& program, const std::vector<std::string>& arguments,
-                         const std::filesystem::path& folder);
+                         const std::filesystem::path& folder, unsigned alarm_seconds = ProgramSetting{}.alarm_seconds);
 
 } // namespace ParvaneTest

@@ -189,7 +189,11 @@ std::string render_in(const Settings& settings, const fs::path& folder, const st
         settings.example_images, {(folder / "examples" / "output" / "images").string()}, setting);
     if (images.status != 0)
         throw std::runtime_error("pvn-example-images failed with status " + std::to_string(images.status));
-    const ParvaneTest::ProgramRun run = ParvaneTest::run_in_folder(settings.renderer, {task_list.string()}, folder);
+    // A guard against a hang only: a task list takes a minute and more under the address sanitizer on a busy
+    // machine (the bombers' twelve tasks beside sixteen busy processes).
+    constexpr unsigned render_alarm_seconds = 600;
+    const ParvaneTest::ProgramRun run =
+        ParvaneTest::run_in_folder(settings.renderer, {task_list.string()}, folder, render_alarm_seconds);
     if (!run.exited)
         throw std::runtime_error("the renderer did not finish:\n" + console_text(run.output));
     return run.output;
