@@ -520,7 +520,6 @@ void copy_file(const std::wstring& source, const std::wstring& target)
     input_closer.close();
 }
 
-
 bool files_equal(const std::wstring& a, const std::wstring& b)
 {
     try {
