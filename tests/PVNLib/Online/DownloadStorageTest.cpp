@@ -30,8 +30,12 @@
 #include <cmath>
 #include <functional>
 #include <filesystem>
+#include <fstream>
 #include <future>
 #include <thread>
+
+#include <sys/resource.h>
+#include <unistd.h>
 
 using namespace PVNLib;
 using ParvaneTests::png_bytes;
@@ -474,6 +478,39 @@ TEST_F(DownloadStorageTls, AbortCancelsTheRunningRequestAndLaterRequestsRunNorma
     run_until(1);
     EXPECT_EQ(results[0], "handshake 2");
     EXPECT_EQ(handshakes[0].m_result.m_message, L"");
+}
+
+// Niceness of this process's thread whose name starts with the prefix; -100 when there is none.
+static int niceness_of_thread_named(const std::string& prefix)
+{
+    for (const auto& entry : std::filesystem::directory_iterator("/proc/self/task"))
+    {
+        std::ifstream comm(entry.path() / "comm");
+        std::string name;
+        std::getline(comm, name);
+        if (name.rfind(prefix, 0) == 0)
+            return getpriority(PRIO_PROCESS, static_cast<id_t>(std::stoi(entry.path().filename().string())));
+    }
+    return -100;
+}
+
+// A window waits for each request, the update's prolog and epilog included: the storage's thread runs at the
+// test's own level while it waits for a request and while the update's prolog waits for the service (a thread
+// lowered between requests could not come back without privilege).
+TEST_F(DownloadStorageTls, TheStorageThreadRunsTheUpdateAndWaitsForRequestsAtTheNormalLevel)
+{
+    const int normal = getpriority(PRIO_PROCESS, static_cast<id_t>(gettid()));
+    EXPECT_EQ(niceness_of_thread_named("DownloadStg"), normal);
+
+    service.set_behaviour(ServiceBehaviour::Stall);
+    storage->initiate_update_prolog();
+    while (service.requests().empty())
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    EXPECT_EQ(niceness_of_thread_named("DownloadStg"), normal);
+    storage->abort();
+    run_until(1);
+    EXPECT_EQ(results[0], "prolog 200");
+    EXPECT_EQ(niceness_of_thread_named("DownloadStg"), normal);
 }
 
 TEST_F(DownloadStorageTls, TheRequestLogHasALinePerRequestAndNoPassword)

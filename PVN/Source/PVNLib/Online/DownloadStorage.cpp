@@ -28,9 +28,11 @@ namespace
 
 const wchar_t* const TASK_NAME = L"download_task";
 
-// Scheduling levels of the storage's thread: idle between requests, raised while most requests run.
-constexpr int IDLE_PRIORITY = 0;
-constexpr int REQUEST_PRIORITY = 2;
+// The storage's thread runs at the normal level, between requests as well: a window waits for each request
+// (the update's epilog reads the whole library again), and a thread once lowered cannot come back without
+// privilege (its niceness only goes up), so a lowered thread would run every later request at the lowest level,
+// on a busy machine at a small fraction of a processor. A thread waiting for its next request takes none.
+constexpr int STORAGE_PRIORITY = 2;
 
 // 100-nanosecond ticks since 1601 of a time in seconds since 1970.
 constexpr std::uint64_t TICKS_PER_SECOND = 10000000ull;
@@ -48,23 +50,7 @@ struct GuardedRequest
 void run_guarded_request(void* argument)
 {
     const DownloadStartEvent& event = *static_cast<GuardedRequest*>(argument)->event;
-    const bool raised = event.m_type != DownloadRequestType::UPDATE_PROLOG &&
-                        event.m_type != DownloadRequestType::UPDATE_EPILOG;
-    const Zelk::Threading::ThreadHandle thread = Zelk::Threading::get_current_thread();
-    if (raised)
-        Zelk::Threading::set_thread_priority(thread, REQUEST_PRIORITY);
-    try
-    {
-        event.m_storage->run_request(event);
-    }
-    catch (...)
-    {
-        if (raised)
-            Zelk::Threading::set_thread_priority(thread, IDLE_PRIORITY);
-        throw;
-    }
-    if (raised)
-        Zelk::Threading::set_thread_priority(thread, IDLE_PRIORITY);
+    event.m_storage->run_request(event);
 }
 
 // Keeps every exception in the slot without reporting it: the task answers it with an exception event.
@@ -145,7 +131,7 @@ DownloadStorage::DownloadStorage(Environment& reply_environment, CurvePresetsCac
         m_environment.add_handler(
             MethodEventHandler<DownloadTerminateEvent, DownloadStorage>(&DownloadStorage::on_terminate, this));
         m_handlers_registered = true;
-        m_environment.start(IDLE_PRIORITY, format("DownloadStg %p", static_cast<void*>(this)));
+        m_environment.start(STORAGE_PRIORITY, format("DownloadStg %p", static_cast<void*>(this)));
     }
     catch (...)
     {
