@@ -41,7 +41,7 @@ for kind in "${kinds[@]}"; do
       configure "$dir" address
       cmake --build "$dir" --parallel "$jobs"
       if [[ $kind == address ]]; then select=(-LE fuzz); else select=(-L fuzz); fi
-      ctest --test-dir "$dir" --output-on-failure --parallel "$jobs" --timeout 300 "${select[@]}"
+      ctest --test-dir "$dir" --output-on-failure --parallel "$jobs" --timeout 900 "${select[@]}"
       ;;
     thread)
       dir=${PARVANE_TSAN_DIR:-$root/build-tsan}

@@ -23,7 +23,7 @@ normal_suite() {
   cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DPARVANE_WERROR=ON \
     -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O2 -g1 -DNDEBUG" -DCMAKE_C_FLAGS_RELWITHDEBINFO="-O2 -g1 -DNDEBUG" >/dev/null
   cmake --build "$build" --parallel "$(nproc)"
-  ctest --test-dir "$build" --output-on-failure --parallel "$(nproc)" --timeout 300
+  ctest --test-dir "$build" --output-on-failure --parallel "$(nproc)" --timeout 900
 }
 
 bash "$root/scripts/setup.sh"

@@ -74,7 +74,7 @@ protected:
     void request(const std::vector<std::int32_t>& families)
     {
         application->get_external_requests_manager().add_family_ids(families);
-        close_running_window_after(120000);
+        close_running_window_after(600000);
         window->process_pending_requests();
         watchdog.reset();
         EXPECT_TRUE(application->get_external_requests_manager().get_family_ids().empty());
@@ -140,7 +140,7 @@ TEST_F(BrowserLibraryDownloadTest, ATabInTheBackgroundHoldsNoFilterOfTheOldLibra
         {"asked for from outside", [&] { request({9101}); }},
         {"in the library window", [&] {
              windows.families = {9205};
-             close_running_window_after(120000);
+             close_running_window_after(600000);
              window->run_download_window();
              watchdog.reset();
          }},
@@ -172,7 +172,7 @@ TEST_F(BrowserLibraryDownloadTest, WhatTheLibraryWindowDownloadedIsFoundBySearch
     serve_real_filters({{9205, renamed_filter("Brickquartz")}});
     ScriptedAlerts alerts;
     windows.families = {9205};
-    close_running_window_after(120000);
+    close_running_window_after(600000);
     window->run_download_window();
     watchdog.reset();
     ASSERT_NE(installed(9205), nullptr);

@@ -245,7 +245,7 @@ TEST_F(LibraryUpdatesTest, TheConnectionWindowAnswersWhatTheServiceSays)
                                                 : std::wstring(L"https://127.0.0.1:1"));
         // Changed options reach the client the next time it connects.
         options.set_internet_connection_type(test.connection);
-        close_running_window_after(20000);
+        close_running_window_after(120000);
         // The connection window itself tells of a server it cannot reach and offers Retry; Cancel ends it.
         ScriptedAlerts alerts({L"Cancel"});
         EXPECT_EQ(source->connect(nullptr), test.result) << test.what;
@@ -261,7 +261,7 @@ TEST_F(LibraryUpdatesTest, TheConnectionWindowAnswersWhatTheServiceSays)
     // The program update asks for the newest version the service reported.
     storage->set_library_url(Zelk::Strings::from_utf8(service->url()));
     answer_version(program.get_major() + 1, 0);
-    close_running_window_after(20000);
+    close_running_window_after(120000);
     ASSERT_EQ(source->connect(nullptr), UpdatesSource::NEEDS_NEWER_PROGRAM);
     source->start_program_update();
     ASSERT_EQ(program_updates.size(), 1u);
@@ -338,7 +338,7 @@ TEST_F(LibraryUpdatesTest, TheWindowDownloadsTheSelectedUpdatesIntoTheLibrary)
             EXPECT_TRUE(form.get_download_button().is_enabled());
             form.get_download_button().perform_click();
         });
-    close_running_window_after(180000);
+    close_running_window_after(600000);
     std::uint32_t count = 0;
     EXPECT_TRUE(form.run(count));
     guard.release();

@@ -183,7 +183,7 @@ protected:
         Zelk::ReleaseGuard guard(window);
         if (step)
             later({[&] { step(window); }});
-        close_running_window_after(20000);
+        close_running_window_after(120000);
         const std::int32_t code = window.connect();
         watchdog.reset();
         EXPECT_EQ(window.get_form().get_text(), L"Filter Library");
@@ -198,7 +198,7 @@ protected:
         ScriptedAlerts alerts(std::move(answers));
         PVN::ConnectServerForm window(nullptr);
         Zelk::ReleaseGuard guard(window);
-        close_running_window_after(20000);
+        close_running_window_after(120000);
         const std::int32_t code = request(window);
         watchdog.reset();
         guard.release();

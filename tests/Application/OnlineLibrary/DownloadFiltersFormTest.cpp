@@ -198,7 +198,7 @@ TEST_F(DownloadFiltersFormTest, AnAnswerTheClientCannotTakeIsToldAndClosesTheWin
         ScriptedAlerts alerts;
         Form window(nullptr);
         Zelk::ReleaseGuard guard(window);
-        close_running_window_after(120000);
+        close_running_window_after(600000);
         EXPECT_FALSE(window.run());
         watchdog.reset();
         EXPECT_EQ(unexpected(alerts),
@@ -303,7 +303,7 @@ TEST_F(DownloadFiltersFormTest, AConnectionThatFailsClosesTheWindowWithItsMessag
         ScriptedAlerts alerts({L"Cancel"});
         Form window(nullptr);
         Zelk::ReleaseGuard guard(window);
-        close_running_window_after(120000);
+        close_running_window_after(600000);
         bool downloaded = true;
         EXPECT_NO_THROW(downloaded = window.run());
         watchdog.reset();

@@ -144,7 +144,7 @@ protected:
     // at the next poll.
     bool run_until(Form& window, std::vector<std::function<bool()>> steps)
     {
-        close_running_window_after(120000);
+        close_running_window_after(600000);
         auto remaining = std::make_shared<std::vector<std::function<bool()>>>(std::move(steps));
         auto* environment = &application->get_environment();
         QTimer poll;

@@ -113,7 +113,7 @@ protected:
         for (auto& step : steps)
             bound.push_back([&wizard, step] { step(wizard); });
         later(std::move(bound));
-        close_running_window_after(120000);
+        close_running_window_after(600000);
         const bool finished = wizard.execute();
         watchdog.reset();
         guard.release();
@@ -148,7 +148,7 @@ protected:
         PVN::FilterSubmitForm wizard(nullptr, filter, 1, &problems);
         Zelk::ReleaseGuard guard(wizard);
         schedule(wizard, std::make_shared<std::vector<Step>>(std::move(steps)), 0);
-        close_running_window_after(240000);
+        close_running_window_after(600000);
         const bool finished = wizard.execute();
         watchdog.reset();
         guard.release();

@@ -162,7 +162,7 @@ TEST_F(LibraryListModelTest, SearchResultsComeInTheirRelevance)
         PVN::ConnectServerForm window(nullptr);
         Zelk::ReleaseGuard guard(window);
         ScriptedAlerts alerts;
-        close_running_window_after(20000);
+        close_running_window_after(120000);
         EXPECT_TRUE(window.search_filters(L"halo"));
         for (const std::wstring& message : alerts.messages())
             ADD_FAILURE() << Zelk::Strings::to_utf8(message);

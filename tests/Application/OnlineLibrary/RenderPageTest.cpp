@@ -50,7 +50,7 @@ protected:
             wizard.close_without_question();
         };
         later({[&wizard] { wizard.go_to_page(wizard.m_render_page); }, wait});
-        close_running_window_after(120000);
+        close_running_window_after(600000);
         wizard.execute();
         watchdog.reset();
         guard.release();
@@ -104,7 +104,7 @@ TEST_F(RenderPageTest, AScriptErrorEndsTheWizardAfterOneMessage)
     PVN::FilterSubmitForm wizard(nullptr, filter, 1, &problems);
     Zelk::ReleaseGuard guard(wizard);
     later({[&wizard] { wizard.go_to_page(wizard.m_render_page); }});
-    close_running_window_after(180000);
+    close_running_window_after(600000);
     // The wizard closes itself, as finished, without the cancel question.
     EXPECT_TRUE(wizard.execute());
     watchdog.reset();

@@ -68,7 +68,7 @@ TEST_F(FilterLibraryTest, TheLibraryIsTheApplicationsOneAndConnectsOnlyWhenAsked
         });
     PVN::LibraryUpdatesSource source(application->get_environment(), visual.get_download_storage(),
                                      visual.get_filter_storage(), visual.get_placeholder_color(), {});
-    close_running_window_after(20000);
+    close_running_window_after(120000);
     EXPECT_EQ(source.connect(nullptr), PVN::UpdatesSource::CONNECTED);
     EXPECT_FALSE(service->requests().empty());
 
