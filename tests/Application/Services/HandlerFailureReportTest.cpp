@@ -194,9 +194,11 @@ const std::vector<Path>& paths()
              Controls::TimerWrapper timer(Controls::NativeHandle(), 5, 1);
              Zelk::ReleaseGuard release(timer);
              timer.timer_event.set_handler(Zelk::Events::make_invoke_adapter(&test.handlers, &Handlers::on_tick));
+             // One pass of the event loop at a time: a pass fires the timer once at most, where a pass of a
+             // few milliseconds fired it twice when the process waited for a processor between its ticks.
              const int before = test.handlers.calls;
              while (test.handlers.calls == before)
-                 QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+                 QCoreApplication::processEvents(QEventLoop::AllEvents);
          }},
         {"posted event",
          [](HandlerGuardTest& test)
