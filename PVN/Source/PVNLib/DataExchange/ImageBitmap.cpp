@@ -160,6 +160,153 @@ private:
     std::exception_ptr m_error;
 };
 
+// One batch of gathered rows at a time between the reading thread, which gathers the next batch meanwhile,
+// and a thread that stores it into the cells and tells the observer.
+class ImageBitmap::RowStorer
+{
+public:
+    // Null when no thread could be started: the reading thread stores the rows itself.
+    static std::unique_ptr<RowStorer> create(ImageBitmap& bitmap)
+    {
+        auto storer = std::unique_ptr<RowStorer>(new RowStorer(bitmap));
+        try
+        {
+            storer->m_thread = Zelk::Threading::create_thread(&RowStorer::thread_procedure, storer.get(), 2,
+                                                              "Image storing");
+        }
+        catch (const Zelk::Exception&)
+        {
+            return nullptr;
+        }
+        storer->m_started = true;
+        return storer;
+    }
+
+    ~RowStorer()
+    {
+        try
+        {
+            finish();
+        }
+        catch (...)
+        {
+            // The reading ended with a failure of its own, or the bitmap goes away.
+        }
+    }
+
+    // Waits until the batch before is stored and passes on its failure; then takes the rows, leaving
+    // `gathered` with the buffer of the batch stored before.
+    void hand_over(std::vector<std::uint8_t>& gathered, std::int32_t first, std::int32_t count, int pixel_format,
+                   double exponent)
+    {
+        {
+            std::unique_lock<std::mutex> lock(m_mutex);
+            m_stored.wait(lock, [this] { return !m_pending; });
+            if (m_error)
+                std::rethrow_exception(std::exchange(m_error, nullptr));
+            m_rows.swap(gathered);
+            m_first = first;
+            m_count = count;
+            m_format = pixel_format;
+            m_exponent = exponent;
+            m_pending = true;
+        }
+        m_handed.notify_one();
+    }
+
+    // Waits until the batch handed over is stored and passes on its failure.
+    void wait_stored()
+    {
+        std::unique_lock<std::mutex> lock(m_mutex);
+        m_stored.wait(lock, [this] { return !m_pending; });
+        if (m_error)
+            std::rethrow_exception(std::exchange(m_error, nullptr));
+    }
+
+    // wait_stored, then ends the thread.
+    void finish()
+    {
+        if (m_started)
+        {
+            {
+                std::lock_guard<std::mutex> lock(m_mutex);
+                m_closing = true;
+            }
+            m_handed.notify_one();
+            Zelk::Threading::wait_thread(m_thread);
+            m_started = false;
+        }
+        if (m_error)
+            std::rethrow_exception(std::exchange(m_error, nullptr));
+    }
+
+private:
+    explicit RowStorer(ImageBitmap& bitmap) : m_bitmap(bitmap) {}
+
+    static void thread_procedure(void* parameter) { static_cast<RowStorer*>(parameter)->run(); }
+
+    void run()
+    {
+        m_bitmap.m_observer->storing_thread(true);
+        for (;;)
+        {
+            {
+                std::unique_lock<std::mutex> lock(m_mutex);
+                m_handed.wait(lock, [this] { return m_pending || m_closing; });
+                if (!m_pending)
+                    break;
+            }
+            std::exception_ptr error;
+            try
+            {
+                m_bitmap.store_rows(m_rows.data(), m_first, m_count, m_format, m_exponent);
+            }
+            catch (...)
+            {
+                error = std::current_exception();
+            }
+            {
+                std::lock_guard<std::mutex> lock(m_mutex);
+                if (error && !m_error)
+                    m_error = error;
+                m_pending = false;
+            }
+            m_stored.notify_all();
+        }
+        // The cells this thread still holds.
+        std::exception_ptr error;
+        try
+        {
+            m_bitmap.get_cache().release_current_cell();
+        }
+        catch (...)
+        {
+            error = std::current_exception();
+        }
+        m_bitmap.m_observer->storing_thread(false);
+        std::lock_guard<std::mutex> lock(m_mutex);
+        if (error && !m_error)
+            m_error = error;
+    }
+
+    ImageBitmap& m_bitmap;
+    std::mutex m_mutex;
+    std::condition_variable m_handed;
+    std::condition_variable m_stored;
+    // The batch handed over (rows m_first .. + m_count - 1 in m_rows) and whether it still waits to be stored.
+    std::vector<std::uint8_t> m_rows;
+    std::int32_t m_first = 0;
+    std::int32_t m_count = 0;
+    int m_format = 0;
+    double m_exponent = 1.0;
+    bool m_pending = false;
+    bool m_closing = false;
+    bool m_started = false;
+    Zelk::Threading::ThreadHandle m_thread{};
+    // The first failure of the storing, kept until the reading thread takes it.
+    std::exception_ptr m_error;
+};
+
 ImageBitmap::ImageBitmap(DataExchange* data_exchange, DataExchange::ProgressCallback callback, void* user_data,
                          Observer* observer)
     : m_data_exchange(data_exchange), m_progress_callback(callback), m_user_data(user_data), m_observer(observer)
@@ -168,8 +315,17 @@ ImageBitmap::ImageBitmap(DataExchange* data_exchange, DataExchange::ProgressCall
 
 ImageBitmap::~ImageBitmap()
 {
+    m_storer.reset();
     m_histogram_feed.reset();
     free_cache();
+}
+
+void ImageBitmap::finish_storing()
+{
+    if (!m_storer)
+        return;
+    std::unique_ptr<RowStorer> storer = std::move(m_storer);
+    storer->finish();
 }
 
 void ImageBitmap::finish_histogram()
@@ -215,6 +371,7 @@ void ImageBitmap::reset(int width, int height, int pixel_format, bool)
     if (m_shared_cache)
         throw Zelk::StateError(format(L"Cannot reset image bitmap %p while its cache is read, data exchange %p.",
                                       static_cast<const void*>(this), static_cast<const void*>(m_data_exchange)));
+    m_storer.reset();
     set_dimensions(width, height);
     m_histogram_feed.reset();
     free_cache();
@@ -253,7 +410,7 @@ void ImageBitmap::fetch_scanline(const void* buffer, int pixel_format, int row, 
         gather_row(buffer, pixel_format, row, exponent);
         return;
     }
-    store_gathered();
+    store_gathered(true);
     Histogram* histogram = m_histogram_feed || !m_histogram ? nullptr : m_histogram.get();
     std::uint8_t* copy = m_histogram_feed ? m_histogram_feed->next_row() : nullptr;
     const std::int32_t pixel_size = G::pixel_format_size(pixel_format);
@@ -297,7 +454,7 @@ void ImageBitmap::gather_row(const void* buffer, int pixel_format, int row, doub
     // Gathered rows are stored at the end of their strip, so a row that follows them is in the same strip.
     if (m_gathered_count > 0 && (row != m_gathered_first + m_gathered_count || pixel_format != m_gathered_format ||
                                  exponent != m_gathered_exponent))
-        store_gathered();
+        store_gathered(false);
     if (m_gathered_count == 0)
     {
         const std::size_t rows =
@@ -316,27 +473,42 @@ void ImageBitmap::gather_row(const void* buffer, int pixel_format, int row, doub
     ++m_scanline_count;
     if (m_gathered_count == m_gathered_capacity || (row + 1) % strip_height == 0 || row + 1 == get_height() ||
         m_scanline_count == get_height())
-        store_gathered();
+        store_gathered(false);
 }
 
-void ImageBitmap::store_gathered()
+void ImageBitmap::store_gathered(bool wait_stored)
 {
-    if (m_gathered_count == 0)
-        return;
-    const std::int32_t first = m_gathered_first;
-    const std::int32_t count = m_gathered_count;
-    m_gathered_count = 0;
+    if (m_gathered_count > 0)
+    {
+        const std::int32_t first = m_gathered_first;
+        const std::int32_t count = m_gathered_count;
+        m_gathered_count = 0;
+        // A picture whose rows all come in one batch is stored here, without a thread.
+        if (!m_storer && m_scanline_count < get_height())
+            m_storer = RowStorer::create(*this);
+        if (m_storer)
+            m_storer->hand_over(m_gathered, first, count, m_gathered_format, m_gathered_exponent);
+        else
+            store_rows(m_gathered.data(), first, count, m_gathered_format, m_gathered_exponent);
+    }
+    if (wait_stored && m_storer)
+        m_storer->wait_stored();
+}
+
+void ImageBitmap::store_rows(const std::uint8_t* rows, std::int32_t first, std::int32_t count, int pixel_format,
+                             double exponent)
+{
     ImageBitmapCache& cache = get_cache();
-    const std::int32_t pixel_size = G::pixel_format_size(m_gathered_format);
+    const std::int32_t pixel_size = G::pixel_format_size(pixel_format);
     const std::size_t row_bytes = static_cast<std::size_t>(get_width()) * static_cast<std::size_t>(pixel_size);
     // One cell at a time, every gathered row of it.
     for (std::int32_t x = 0; x < get_width();)
     {
         ImageBlock& block = cache.get_target_image_block(x, first);
         const auto& rect = block.get_rect();
-        const std::uint8_t* source = m_gathered.data() + static_cast<std::ptrdiff_t>(rect.left) * pixel_size;
+        const std::uint8_t* source = rows + static_cast<std::ptrdiff_t>(rect.left) * pixel_size;
         for (std::int32_t k = 0; k < count; ++k, source += row_bytes)
-            block.fetch_scanline(source, m_gathered_format, first + k - rect.top, m_gathered_exponent);
+            block.fetch_scanline(source, pixel_format, first + k - rect.top, exponent);
         x = rect.right;
     }
     m_observer->rows_stored(first, count);
@@ -368,6 +540,7 @@ Histogram& ImageBitmap::get_histogram()
 
 Zelk::SharedObjectRef<ImageBitmapCache> ImageBitmap::take_cache()
 {
+    finish_storing();
     if (m_cache == nullptr || m_scanline_count != get_height())
         throw Zelk::LogicError(format(L"Read %u image scanlines while expected %u for image bitmap %p, data exchange %p.",
                                       static_cast<unsigned>(m_scanline_count), static_cast<unsigned>(get_height()),

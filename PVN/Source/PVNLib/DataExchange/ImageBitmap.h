@@ -3,7 +3,8 @@
 // the reader decodes the next rows meanwhile and the sums are those of the rows one after the other. With an
 // observer (a render reads the cache meanwhile) the rows that follow one another within a strip of cells are
 // gathered and stored cell by cell: a row stored across the cells one at a time took the cache storage's lock
-// for every cell of every row, against the rendering threads.
+// for every cell of every row, against the rendering threads. A thread of its own stores them (converting them
+// to the cells' format) while the reader decodes the next batch: the one reading thread bounds a large render.
 #pragma once
 
 #include "PVNLib/DataExchange/DataExchange.h"
@@ -30,6 +31,9 @@ public:
     public:
         virtual void cache_created(const Zelk::SharedObjectRef<ImageBitmapCache>& cache) = 0;
         virtual void rows_stored(std::int32_t first, std::int32_t count) = 0;
+        // The thread storing gathered rows for the reading thread starts (true) or ends (false): it stands for
+        // the reading thread meanwhile (its reads of the cache do not wait for rows).
+        virtual void storing_thread(bool starts) = 0;
 
     protected:
         ~Observer() = default;
@@ -53,15 +57,23 @@ public:
     Histogram& get_histogram();
     // The finished cache, once every row arrived.
     Zelk::SharedObjectRef<ImageBitmapCache> take_cache();
+    // Waits until the gathered rows handed to the storing thread are stored and ends that thread, passing on a
+    // failure of the storing; called by the reading thread once the reader ended, also after a failure.
+    void finish_storing();
     std::shared_ptr<Histogram> take_histogram();
 
 private:
     class HistogramFeed;
+    class RowStorer;
 
     static void mark_loaded(ImageBlock& block, void* bitmap);
     // The rows gathered for the observer's case: added, and stored into their cells (then told to the observer).
     void gather_row(const void* buffer, int pixel_format, int row, double exponent);
-    void store_gathered();
+    // Hands the gathered rows to the storing thread (started for a picture of more than one batch) or stores
+    // them here; wait_stored then waits until they are in.
+    void store_gathered(bool wait_stored);
+    void store_rows(const std::uint8_t* rows, std::int32_t first, std::int32_t count, int pixel_format,
+                    double exponent);
     void free_cache();
     // Waits until the histogram holds every row received, and ends its thread.
     void finish_histogram();
@@ -85,6 +97,8 @@ private:
     std::int32_t m_gathered_capacity = 0;
     int m_gathered_format = 0;
     double m_gathered_exponent = 1.0;
+    // Stores the gathered batches of a larger picture while the reader decodes the next rows.
+    std::unique_ptr<RowStorer> m_storer;
 };
 
 } // namespace PVNLib

@@ -87,6 +87,10 @@ void StreamedImage::read()
     catch (...)
     {
         error = std::current_exception();
+        // The rows already handed to the storing thread go in before the read ends; the reader's failure is
+        // the one told.
+        Zelk::DeferredException deferred;
+        deferred.run([&] { m_bitmap.finish_storing(); });
     }
     if (m_cache)
         m_cache->release_current_cell();
@@ -181,6 +185,11 @@ void StreamedImage::rows_stored(std::int32_t first, std::int32_t count)
     });
     if (m_cancelled)
         throw Zelk::FileProcessingCanceled(L"Loading has been cancelled");
+}
+
+void StreamedImage::storing_thread(bool starts)
+{
+    t_reading = starts ? this : nullptr;
 }
 
 void StreamedImage::await_rows(std::int32_t top, std::int32_t bottom)

@@ -76,6 +76,7 @@ private:
     void read();
     void cache_created(const Zelk::SharedObjectRef<ImageBitmapCache>& cache) override;
     void rows_stored(std::int32_t first, std::int32_t count) override;
+    void storing_thread(bool starts) override;
     void await_rows(std::int32_t top, std::int32_t bottom) override;
     bool is_strip_in(std::size_t strip) const;
 
