@@ -372,6 +372,7 @@ void ImageBitmap::reset(int width, int height, int pixel_format, bool)
         throw Zelk::StateError(format(L"Cannot reset image bitmap %p while its cache is read, data exchange %p.",
                                       static_cast<const void*>(this), static_cast<const void*>(m_data_exchange)));
     m_storer.reset();
+    m_storing_here = false;
     set_dimensions(width, height);
     m_histogram_feed.reset();
     free_cache();
@@ -483,9 +484,14 @@ void ImageBitmap::store_gathered(bool wait_stored)
         const std::int32_t first = m_gathered_first;
         const std::int32_t count = m_gathered_count;
         m_gathered_count = 0;
-        // A picture whose rows all come in one batch is stored here, without a thread.
-        if (!m_storer && m_scanline_count < get_height())
-            m_storer = RowStorer::create(*this);
+        // A picture whose rows all come in one batch is stored here, without a thread, and so is one whose
+        // rows come one at a time (bottom up): a row alone costs less to store than to hand over.
+        if (!m_storer && !m_storing_here && m_scanline_count < get_height())
+        {
+            if (count > 1)
+                m_storer = RowStorer::create(*this);
+            m_storing_here = !m_storer;
+        }
         if (m_storer)
             m_storer->hand_over(m_gathered, first, count, m_gathered_format, m_gathered_exponent);
         else

@@ -99,6 +99,8 @@ private:
     double m_gathered_exponent = 1.0;
     // Stores the gathered batches of a larger picture while the reader decodes the next rows.
     std::unique_ptr<RowStorer> m_storer;
+    // Set once the picture's rows are stored on the reading thread (no storing thread for them).
+    bool m_storing_here = false;
 };
 
 } // namespace PVNLib
