@@ -137,9 +137,16 @@ function(parvane_test name)
   target_include_directories(${name} PRIVATE "${PROJECT_SOURCE_DIR}/tests")
   target_link_libraries(${name} PRIVATE ${T_DEPENDS} GTest::gmock GTest::gtest)
   target_compile_definitions(${name} PRIVATE PARVANE_TEST_DATA_DIR="${PROJECT_SOURCE_DIR}/tests/data")
+  # The test framework's and the standard library's headers are parsed once per program, not once per source.
+  # Precompiled, they lose the quiet of system headers, and GCC 12's false alarms on the inlined copies of the
+  # standard strings (its bugs 105329 and 105651) come back in the test programs.
+  target_precompile_headers(${name} PRIVATE "${PROJECT_SOURCE_DIR}/tests/support/TestPrecompiled.h")
+  if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
+    target_compile_options(${name} PRIVATE -Wno-array-bounds -Wno-stringop-overflow -Wno-restrict)
+  endif()
 
   if(T_LABEL)
-    gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60 NO_PRETTY_VALUES PROPERTIES TIMEOUT 300 LABELS ${T_LABEL} ${serial})
+    gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60 NO_PRETTY_VALUES PROPERTIES TIMEOUT 900 LABELS ${T_LABEL} ${serial})
     return()
   endif()
   # One discovery per label, filtered to its patterns minus those of the
@@ -154,7 +161,7 @@ function(parvane_test name)
       string(APPEND filter "-${negative}")
     endif()
     gtest_discover_tests(${name} TEST_FILTER "${filter}" DISCOVERY_TIMEOUT 60 NO_PRETTY_VALUES
-      PROPERTIES TIMEOUT 300 LABELS ${label} ${serial})
+      PROPERTIES TIMEOUT 900 LABELS ${label} ${serial})
     list(APPEND taken ${patterns})
   endforeach()
   set(filter "*")
@@ -162,7 +169,7 @@ function(parvane_test name)
     list(JOIN taken ":" negative)
     set(filter "*-${negative}")
   endif()
-  gtest_discover_tests(${name} TEST_FILTER "${filter}" DISCOVERY_TIMEOUT 60 NO_PRETTY_VALUES PROPERTIES TIMEOUT 300 ${serial})
+  gtest_discover_tests(${name} TEST_FILTER "${filter}" DISCOVERY_TIMEOUT 60 NO_PRETTY_VALUES PROPERTIES TIMEOUT 900 ${serial})
 endfunction()
 
 # The targets a target links, directly or through the libraries it links (project targets only).

@@ -127,7 +127,7 @@ TEST_F(ControlFixture, AShownFormsMenuBarFollowsTheFormAndTakesItsCommands)
     EXPECT_TRUE(form->get_main_menu().is_current());
 
     // Opening the menu asks the form's menu to update the submenu's items.
-    emit file->get_handle()->get_native_menu()->aboutToShow();
+    Q_EMIT file->get_handle()->get_native_menu()->aboutToShow();
     ASSERT_EQ(clicks.opened.size(), 1u);
     EXPECT_EQ(clicks.opened[0], file);
 

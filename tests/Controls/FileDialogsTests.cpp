@@ -223,7 +223,7 @@ TEST_F(FileDialogRunTest, SaveGivesTheNameTheChosenTypesExtension)
                 for (QComboBox* popup : popups)
                     if (popup->isVisibleTo(&dialog) && popup->count() == 3) {
                         popup->setCurrentIndex(c.switch_to);
-                        emit popup->activated(c.switch_to);
+                        Q_EMIT popup->activated(c.switch_to);
                     }
             }
             after_switch = name_field(dialog);
@@ -329,7 +329,7 @@ TEST_F(FileDialogRunTest, PanelsShowTitleTypesAndTheKindsLastFolder)
             for (QComboBox* popup : dialog.findChildren<QComboBox*>())
                 if (popup->isVisibleTo(&dialog) && popup->count() == 2) {
                     popup->setCurrentIndex(0);
-                    emit popup->activated(0);
+                    Q_EMIT popup->activated(0);
                 }
             after_switch = dialog.selectedNameFilter();
             dialog.setDirectory(projects.path());
@@ -371,7 +371,7 @@ TEST_F(FileDialogRunTest, CancelledSaveKeepsNameAndIndexAndBadIndexFailsFirst)
         for (QComboBox* popup : dialog.findChildren<QComboBox*>())
             if (popup->isVisibleTo(&dialog) && popup->count() == 2) {
                 popup->setCurrentIndex(1);
-                emit popup->activated(1);
+                Q_EMIT popup->activated(1);
             }
         dialog.reject();
     });

@@ -126,7 +126,7 @@ TEST_F(ContainerWrapperTest, PopUpButtonListsAndHits)
     EXPECT_EQ(popup->get_selected_index(), -1);
 
     auto* combo = qobject_cast<QComboBox*>(popup->get_native_view());
-    emit combo->activated(0);
+    Q_EMIT combo->activated(0);
     EXPECT_EQ(recorder.count(EC_EVENT_CONTROL_HIT), 1u);
 
     // 3 wide: reported without inset.

@@ -116,7 +116,7 @@ TEST(FilePanelTest, TypePopupKeepsTheNameInStepOnlyWhileTheRunLasts)
 
         // The pop-up's own signal reaches the delegate.
         delegate.get_type_popup()->setCurrentIndex(0);
-        emit delegate.get_type_popup()->activated(0);
+        Q_EMIT delegate.get_type_popup()->activated(0);
         EXPECT_EQ(panel.get_name_field_value(), L"Untitled.png");
         EXPECT_EQ(data.selected_index, 1u);
         delegate.popup_did_change(-1);

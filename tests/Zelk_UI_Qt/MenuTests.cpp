@@ -127,7 +127,7 @@ TEST_F(MenuTest, OpeningAMenuAsksForAnUpdateThenShowsItemsByBothEnabledFlags)
     NSMenuItem_Wrapper cut = menu.add_item(u"Cut", 1);
     NSMenuItem_Wrapper copy = menu.add_item(u"Copy", 2);
     cut.set_enabled(false);
-    emit menu.get_native_menu()->aboutToShow();
+    Q_EMIT menu.get_native_menu()->aboutToShow();
     EXPECT_EQ(window_events.count(EC_EVENT_MENU_NEEDS_UPDATE), 1u);
     EXPECT_EQ(window_events.sources.back(), &menu);
     EXPECT_FALSE(cut.get_native_item()->isEnabled());
