@@ -39,6 +39,88 @@ Bytes libpng_file(int colour_type, int depth, int interlace, const Bytes& pixels
     return out;
 }
 
+// A PNG of `pixels` (rows of `width` pixels, 16-bit samples big-endian) made directly with libpng, every row with
+// the `filters` allowed, the image data in IDAT chunks of `idat_bytes`.
+Bytes libpng_rows_file(int width, int height, int colour_type, int depth, int filters, std::size_t idat_bytes,
+                       const Bytes& pixels)
+{
+    Bytes out;
+    png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+    png_infop info = png_create_info_struct(png);
+    png_set_write_fn(
+        png, &out, [](png_structp p, png_bytep data, size_t n) {
+            auto* b = static_cast<Bytes*>(png_get_io_ptr(p));
+            b->insert(b->end(), data, data + n);
+        },
+        nullptr);
+    png_set_IHDR(png, info, static_cast<png_uint_32>(width), static_cast<png_uint_32>(height), depth, colour_type,
+                 PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+    png_set_filter(png, PNG_FILTER_TYPE_BASE, filters);
+    png_set_compression_buffer_size(png, idat_bytes);
+    png_write_info(png, info);
+    const std::size_t row = pixels.size() / static_cast<std::size_t>(height);
+    for (int y = 0; y < height; ++y)
+        png_write_row(png, pixels.data() + static_cast<std::size_t>(y) * row);
+    png_write_end(png, nullptr);
+    png_destroy_write_struct(&png, &info);
+    return out;
+}
+
+// Rows written with each of the five filters, and all of them, in IDAT chunks small enough to split the zlib
+// header and checksum, read back sample for sample; the large picture takes several of the reader's batches.
+TEST(FileFormatPNGTest, EveryFilterReadsBackExactlyInEveryDepthAndAcrossChunks)
+{
+    struct Case
+    {
+        int width, height, colour_type, depth;
+        std::size_t idat_bytes;
+    } cases[] = {{37, 23, PNG_COLOR_TYPE_RGB, 8, 64},      {37, 23, PNG_COLOR_TYPE_RGB_ALPHA, 8, 6},
+                 {37, 23, PNG_COLOR_TYPE_RGB, 16, 64},     {37, 23, PNG_COLOR_TYPE_RGB_ALPHA, 16, 8192},
+                 {1500, 700, PNG_COLOR_TYPE_RGB, 8, 8192}, {700, 500, PNG_COLOR_TYPE_RGB_ALPHA, 16, 8192}};
+    for (const Case& c : cases) {
+        const int channels = c.colour_type == PNG_COLOR_TYPE_RGB ? 3 : 4;
+        const std::size_t samples = std::size_t(c.width) * std::size_t(c.height) * std::size_t(channels);
+        // Smooth ramps with noise on them, which every filter predicts differently.
+        Bytes pixels(samples * std::size_t(c.depth / 8));
+        std::uint32_t seed = 7;
+        for (std::size_t i = 0; i < samples; ++i) {
+            seed = seed * 1664525u + 1013904223u;
+            const std::size_t x = i / std::size_t(channels) % std::size_t(c.width), y = i / std::size_t(channels) / std::size_t(c.width);
+            const unsigned value = static_cast<unsigned>((x * 613 + y * 1231 + (i % std::size_t(channels)) * 9000) % 65536) ^ (seed >> 28);
+            if (c.depth == 8) {
+                pixels[i] = static_cast<std::uint8_t>(value >> 8);
+            } else {
+                pixels[2 * i] = static_cast<std::uint8_t>(value >> 8);
+                pixels[2 * i + 1] = static_cast<std::uint8_t>(value);
+            }
+        }
+        for (int filters : {PNG_FILTER_NONE, PNG_FILTER_SUB, PNG_FILTER_UP, PNG_FILTER_AVG, PNG_FILTER_PAETH,
+                            PNG_ALL_FILTERS}) {
+            SCOPED_TRACE(testing::Message() << c.width << "x" << c.height << " type " << c.colour_type << " depth "
+                                            << c.depth << " filters " << filters);
+            const Bytes file = libpng_rows_file(c.width, c.height, c.colour_type, c.depth, filters, c.idat_bytes, pixels);
+            ViewStream view(file);
+            BitmapRGBA_U16 read;
+            load_bitmap(read, view.stream, false, storage_png);
+            ASSERT_EQ(read.get_width(), c.width);
+            ASSERT_EQ(read.get_height(), c.height);
+            std::size_t wrong = 0;
+            for (int y = 0; y < c.height; ++y) {
+                const auto* row = reinterpret_cast<const std::uint16_t*>(read.get_row_data(y));
+                for (int x = 0; x < c.width; ++x)
+                    for (int k = 0; k < 4; ++k) {
+                        const std::size_t i = (std::size_t(y) * std::size_t(c.width) + std::size_t(x)) * std::size_t(channels) + std::size_t(k);
+                        unsigned expected = 65535;
+                        if (k < channels)
+                            expected = c.depth == 8 ? pixels[i] * 257u : unsigned(pixels[2 * i]) << 8 | pixels[2 * i + 1];
+                        wrong += row[4 * x + k] != expected;
+                    }
+            }
+            EXPECT_EQ(wrong, 0u);
+        }
+    }
+}
+
 TEST(FileFormatPNGTest, RoundTripInEveryLayout)
 {
     BitmapRGBA_U16 source;

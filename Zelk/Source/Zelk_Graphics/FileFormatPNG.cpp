@@ -8,6 +8,7 @@
 #include "Zelk_Graphics/EncodingCrew.h"
 #include "Zelk_Graphics/ImageFile.h"
 #include "Zelk_Graphics/ImageReadReasons.h"
+#include "Zelk_Graphics/PNGImageData.h"
 
 #include <png.h>
 #include <zlib.h>
@@ -42,6 +43,10 @@ struct PNGContext
     std::uint64_t unread = 0;
     // The PNGError raised names a property the reader does not support, not damaged data.
     bool unsupported = false;
+    // The library's last read when it was a chunk's header (its length and type), for the image data that
+    // follow the header of the first IDAT chunk.
+    png_byte chunk_header[8] = {};
+    bool chunk_header_last = false;
 
     std::uint64_t bytes_left() const { return unread + (end - at); }
 };
@@ -125,8 +130,12 @@ bool try_write(PNGContext& context, png_bytep data, std::size_t length) noexcept
 
 void on_read(png_structp png, png_bytep data, std::size_t length)
 {
-    if (!try_read(*static_cast<PNGContext*>(png_get_io_ptr(png)), data, length))
+    PNGContext& context = *static_cast<PNGContext*>(png_get_io_ptr(png));
+    if (!try_read(context, data, length))
         png_longjmp(png, 1);
+    context.chunk_header_last = length == sizeof(context.chunk_header);
+    if (context.chunk_header_last)
+        std::memcpy(context.chunk_header, data, length);
 }
 
 void on_write(png_structp png, png_bytep data, std::size_t length)
@@ -186,6 +195,7 @@ bool decode(BitmapBase& bitmap, PNGContext& context, bool metadata_only)
 
     int passes = 0;
     std::uint64_t stored_row = 0; // bytes of a row as stored, with its filter byte
+    bool stored_as_read = false;  // RGB or RGBA samples, no colour key
     if (!png_protected(png, [&] {
             png_set_read_fn(png, &context, on_read);
             png_set_sig_bytes(png, static_cast<int>(signature_size));
@@ -197,8 +207,10 @@ bool decode(BitmapBase& bitmap, PNGContext& context, bool metadata_only)
                 png_set_palette_to_rgb(png);
             if ((colour_type & PNG_COLOR_MASK_COLOR) == 0)
                 png_set_gray_to_rgb(png);
-            if (png_get_valid(png, info, PNG_INFO_tRNS) != 0)
+            const bool keyed = png_get_valid(png, info, PNG_INFO_tRNS) != 0;
+            if (keyed)
                 png_set_tRNS_to_alpha(png);
+            stored_as_read = !keyed && (colour_type == PNG_COLOR_TYPE_RGB || colour_type == PNG_COLOR_TYPE_RGB_ALPHA);
 #if !defined(__BYTE_ORDER__) || __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
             png_set_swap(png);
 #endif
@@ -244,6 +256,26 @@ bool decode(BitmapBase& bitmap, PNGContext& context, bool metadata_only)
     bitmap.reset(static_cast<int>(width), static_cast<int>(height), pixel_format, false);
     if (metadata_only)
         return true;
+
+    // Rows stored as they are read come from the image data decoded here, many rows per inflate call; the
+    // library has just read the first IDAT chunk's header.
+    if (stored_as_read && context.chunk_header_last && std::memcmp(context.chunk_header + 4, "IDAT", 4) == 0) {
+        const PNGImageData::Read read = [&context](std::uint8_t* data, std::size_t length) {
+            try {
+                buffered_read(context, data, length);
+            } catch (const Zelk::IO::IOError&) {
+                throw PNGError(L"Read Error.");
+            }
+        };
+        const std::uint32_t first_length = std::uint32_t(context.chunk_header[0]) << 24 |
+                                           std::uint32_t(context.chunk_header[1]) << 16 |
+                                           std::uint32_t(context.chunk_header[2]) << 8 | context.chunk_header[3];
+        PNGImageData(width, height, png_get_channels(png, info), depth)
+            .decode(read, first_length, [&](std::uint8_t* row, std::uint32_t y) {
+                bitmap.fetch_scanline(row, pixel_format, static_cast<int>(y), false);
+            });
+        return true;
+    }
 
     // The bitmap accepted the size, so the row is a few hundred kilobytes at most.
     std::vector<png_byte> row(png_get_rowbytes(png, info));
