@@ -6,14 +6,15 @@
 #include <png.h>
 
 #include <algorithm>
+#include <functional>
 
 using namespace Zelk::Graphics;
 using namespace ImageFileTest;
 
 namespace {
 
-// A 2x2 PNG made directly with libpng.
-Bytes libpng_file(int colour_type, int depth, int interlace, const Bytes& pixels, bool palette = false)
+// The bytes libpng writes when `write` has set up the file and written it.
+Bytes libpng_written(const std::function<void(png_structp, png_infop)>& write)
 {
     Bytes out;
     png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
@@ -24,19 +25,28 @@ Bytes libpng_file(int colour_type, int depth, int interlace, const Bytes& pixels
             b->insert(b->end(), data, data + n);
         },
         nullptr);
-    png_set_IHDR(png, info, 2, 2, depth, colour_type, interlace, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
-    png_color colours[2] = {{255, 0, 0}, {0, 0, 255}};
-    if (palette)
-        png_set_PLTE(png, info, colours, 2);
-    png_write_info(png, info);
-    png_set_interlace_handling(png);
-    const std::size_t row = pixels.size() / 2;
-    for (int pass = 0; pass < (interlace ? 7 : 1); ++pass)
-        for (int y = 0; y < 2; ++y)
-            png_write_row(png, pixels.data() + y * row);
+    write(png, info);
     png_write_end(png, nullptr);
     png_destroy_write_struct(&png, &info);
     return out;
+}
+
+// A 2x2 PNG made directly with libpng.
+Bytes libpng_file(int colour_type, int depth, int interlace, const Bytes& pixels, bool palette = false)
+{
+    return libpng_written([&](png_structp png, png_infop info) {
+        png_set_IHDR(png, info, 2, 2, depth, colour_type, interlace, PNG_COMPRESSION_TYPE_DEFAULT,
+                     PNG_FILTER_TYPE_DEFAULT);
+        png_color colours[2] = {{255, 0, 0}, {0, 0, 255}};
+        if (palette)
+            png_set_PLTE(png, info, colours, 2);
+        png_write_info(png, info);
+        png_set_interlace_handling(png);
+        const std::size_t row = pixels.size() / 2;
+        for (int pass = 0; pass < (interlace ? 7 : 1); ++pass)
+            for (int y = 0; y < 2; ++y)
+                png_write_row(png, pixels.data() + y * row);
+    });
 }
 
 // A PNG of `pixels` (rows of `width` pixels, 16-bit samples big-endian) made directly with libpng, every row with
@@ -44,26 +54,16 @@ Bytes libpng_file(int colour_type, int depth, int interlace, const Bytes& pixels
 Bytes libpng_rows_file(int width, int height, int colour_type, int depth, int filters, std::size_t idat_bytes,
                        const Bytes& pixels)
 {
-    Bytes out;
-    png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
-    png_infop info = png_create_info_struct(png);
-    png_set_write_fn(
-        png, &out, [](png_structp p, png_bytep data, size_t n) {
-            auto* b = static_cast<Bytes*>(png_get_io_ptr(p));
-            b->insert(b->end(), data, data + n);
-        },
-        nullptr);
-    png_set_IHDR(png, info, static_cast<png_uint_32>(width), static_cast<png_uint_32>(height), depth, colour_type,
-                 PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
-    png_set_filter(png, PNG_FILTER_TYPE_BASE, filters);
-    png_set_compression_buffer_size(png, idat_bytes);
-    png_write_info(png, info);
-    const std::size_t row = pixels.size() / static_cast<std::size_t>(height);
-    for (int y = 0; y < height; ++y)
-        png_write_row(png, pixels.data() + static_cast<std::size_t>(y) * row);
-    png_write_end(png, nullptr);
-    png_destroy_write_struct(&png, &info);
-    return out;
+    return libpng_written([&](png_structp png, png_infop info) {
+        png_set_IHDR(png, info, static_cast<png_uint_32>(width), static_cast<png_uint_32>(height), depth,
+                     colour_type, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+        png_set_filter(png, PNG_FILTER_TYPE_BASE, filters);
+        png_set_compression_buffer_size(png, idat_bytes);
+        png_write_info(png, info);
+        const std::size_t row = pixels.size() / static_cast<std::size_t>(height);
+        for (int y = 0; y < height; ++y)
+            png_write_row(png, pixels.data() + static_cast<std::size_t>(y) * row);
+    });
 }
 
 // Rows written with each of the five filters, and all of them, in IDAT chunks small enough to split the zlib
