@@ -267,11 +267,32 @@ bool decode(BitmapBase& bitmap, PNGContext& context, bool metadata_only)
                 throw PNGError(L"Read Error.");
             }
         };
+        // The bytes read ahead, where the context has them; none where it reads straight from the stream.
+        const PNGImageData::View view = [&context](const std::uint8_t*& data, std::size_t most) -> std::size_t {
+            if (context.at == context.end) {
+                if (context.buffer.empty() || context.unread == 0)
+                    return 0;
+                const std::size_t fill =
+                    static_cast<std::size_t>(std::min<std::uint64_t>(context.buffer.size(), context.unread));
+                try {
+                    context.stream->read(fill, context.buffer.data());
+                } catch (const Zelk::IO::IOError&) {
+                    throw PNGError(L"Read Error.");
+                }
+                context.unread -= fill;
+                context.at = 0;
+                context.end = fill;
+            }
+            const std::size_t length = std::min(most, context.end - context.at);
+            data = context.buffer.data() + context.at;
+            context.at += length;
+            return length;
+        };
         const std::uint32_t first_length = std::uint32_t(context.chunk_header[0]) << 24 |
                                            std::uint32_t(context.chunk_header[1]) << 16 |
                                            std::uint32_t(context.chunk_header[2]) << 8 | context.chunk_header[3];
         PNGImageData(width, height, png_get_channels(png, info), depth)
-            .decode(read, first_length, [&](std::uint8_t* row, std::uint32_t y) {
+            .decode(read, view, first_length, [&](std::uint8_t* row, std::uint32_t y) {
                 bitmap.fetch_scanline(row, pixel_format, static_cast<int>(y), false);
             });
         return true;

@@ -43,21 +43,28 @@ bool is_idat(const std::uint8_t* type)
 class ImageDataChunks
 {
 public:
-    ImageDataChunks(const PNGImageData::Read& read, std::uint32_t first_length)
-        : m_read(read), m_left(first_length), m_crc(static_cast<std::uint32_t>(crc32(0, reinterpret_cast<const Bytef*>("IDAT"), 4)))
+    ImageDataChunks(const PNGImageData::Read& read, const PNGImageData::View& view, std::uint32_t first_length)
+        : m_read(read), m_view(view), m_left(first_length),
+          m_crc(static_cast<std::uint32_t>(crc32(0, reinterpret_cast<const Bytef*>("IDAT"), 4)))
     {
     }
 
-    // Up to `capacity` bytes of the data; 0 once the IDAT chunks ended.
-    std::size_t next(std::uint8_t* data, std::size_t capacity)
+    // Points `data` at up to `most` bytes of the data, valid until the next call; 0 once the IDAT chunks ended.
+    std::size_t next(const std::uint8_t*& data, std::size_t most)
     {
         while (m_left == 0) {
             if (m_ended)
                 return 0;
             end_chunk();
         }
-        const std::size_t length = std::min<std::size_t>(capacity, m_left);
-        m_read(data, length);
+        most = std::min<std::size_t>(most, m_left);
+        std::size_t length = m_view(data, most);
+        if (length == 0) {
+            m_copy.resize(input_bytes);
+            length = std::min(most, m_copy.size());
+            m_read(m_copy.data(), length);
+            data = m_copy.data();
+        }
         m_crc = static_cast<std::uint32_t>(crc32(m_crc, data, static_cast<uInt>(length)));
         m_left -= static_cast<std::uint32_t>(length);
         return length;
@@ -66,8 +73,8 @@ public:
     // Reads past what is left of the IDAT chunks; then the header of the chunk after them is `following`.
     void skip_rest()
     {
-        std::array<std::uint8_t, 4096> scratch;
-        while (next(scratch.data(), scratch.size()) != 0) {
+        const std::uint8_t* data = nullptr;
+        while (next(data, input_bytes) != 0) {
         }
     }
 
@@ -92,6 +99,8 @@ private:
     }
 
     const PNGImageData::Read& m_read;
+    const PNGImageData::View& m_view;
+    std::vector<std::uint8_t> m_copy;  // the data read where the file gives no view of them
     std::uint32_t m_left;
     std::uint32_t m_crc;
     bool m_ended = false;
@@ -103,7 +112,7 @@ private:
 class ImageDataStream
 {
 public:
-    explicit ImageDataStream(ImageDataChunks& chunks) : m_chunks(chunks), m_input(input_bytes)
+    explicit ImageDataStream(ImageDataChunks& chunks) : m_chunks(chunks)
     {
         if (inflateInit2(&m_stream, -MAX_WBITS) != Z_OK)
             fail("zlib initialization failed");
@@ -154,10 +163,12 @@ public:
     }
 
 private:
+    // zlib reads the data where they are (it does not write to its input).
     bool refill()
     {
-        m_stream.next_in = m_input.data();
-        m_stream.avail_in = static_cast<uInt>(m_chunks.next(m_input.data(), m_input.size()));
+        const std::uint8_t* data = nullptr;
+        m_stream.avail_in = static_cast<uInt>(m_chunks.next(data, input_bytes));
+        m_stream.next_in = const_cast<Bytef*>(data);
         return m_stream.avail_in != 0;
     }
 
@@ -195,7 +206,6 @@ private:
     }
 
     ImageDataChunks& m_chunks;
-    std::vector<std::uint8_t> m_input;
     z_stream m_stream{};
     bool m_ended = false;
     std::uint32_t m_adler = 1;
@@ -420,9 +430,9 @@ PNGImageData::PNGImageData(std::uint32_t width, std::uint32_t height, unsigned c
 {
 }
 
-void PNGImageData::decode(const Read& read, std::uint32_t first_length, const Row& row) const
+void PNGImageData::decode(const Read& read, const View& view, std::uint32_t first_length, const Row& row) const
 {
-    ImageDataChunks chunks(read, first_length);
+    ImageDataChunks chunks(read, view, first_length);
     ImageDataStream stream(chunks);
     stream.read_header();
     const std::size_t row_bytes = std::size_t(m_width) * m_pixel_bytes;
