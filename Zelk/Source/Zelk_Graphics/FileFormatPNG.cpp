@@ -53,6 +53,19 @@ struct PNGContext
 
 constexpr std::size_t read_ahead_bytes = std::size_t(256) << 10;
 
+// Refills the context's drained buffer with the next bytes of the stream.
+void fill_read_ahead(PNGContext& context)
+{
+    const std::size_t fill = static_cast<std::size_t>(std::min<std::uint64_t>(context.buffer.size(), context.unread));
+    context.stream->read(fill, context.buffer.data());
+    context.unread -= fill;
+    context.at = 0;
+    context.end = fill;
+}
+
+// The library's words for data that end early.
+constexpr const char* read_error = "Read Error";
+
 // Reads `length` bytes through the context's buffer (straight from the stream when it has none, when the read
 // is as large as the buffer, or when the stream holds fewer bytes than asked, so that the stream's error
 // comes as it would).
@@ -77,10 +90,7 @@ void buffered_read(PNGContext& context, png_bytep data, std::size_t length)
         context.unread -= std::min<std::uint64_t>(length, context.unread);
         return;
     }
-    const std::size_t fill = static_cast<std::size_t>(std::min<std::uint64_t>(context.buffer.size(), context.unread));
-    context.stream->read(fill, context.buffer.data());
-    context.unread -= fill;
-    context.end = fill;
+    fill_read_ahead(context);
     std::memcpy(data, context.buffer.data(), length);
     context.at = length;
 }
@@ -109,7 +119,7 @@ bool try_read(PNGContext& context, png_bytep data, std::size_t length) noexcept
         return true;
     } catch (const Zelk::IO::IOError&) {
         // Data ending early is a broken file like any other the library refuses.
-        std::strncpy(context.message, "Read Error", sizeof(context.message) - 1);
+        std::strncpy(context.message, read_error, sizeof(context.message) - 1);
         return false;
     } catch (...) {
         context.pending = std::current_exception();
@@ -260,37 +270,30 @@ bool decode(BitmapBase& bitmap, PNGContext& context, bool metadata_only)
     // Rows stored as they are read come from the image data decoded here, many rows per inflate call; the
     // library has just read the first IDAT chunk's header.
     if (stored_as_read && context.chunk_header_last && std::memcmp(context.chunk_header + 4, "IDAT", 4) == 0) {
-        const PNGImageData::Read read = [&context](std::uint8_t* data, std::size_t length) {
+        // Data that end early are damage, in the library's words.
+        const auto reading = [&context](const auto& transfer) {
             try {
-                buffered_read(context, data, length);
+                return transfer();
             } catch (const Zelk::IO::IOError&) {
-                throw PNGError(L"Read Error.");
+                throw PNGError(Zelk::Strings::widen(read_error) + L".");
             }
         };
+        const PNGImageData::Read read = [&](std::uint8_t* data, std::size_t length) {
+            reading([&] { buffered_read(context, data, length); });
+        };
         // The bytes read ahead, where the context has them; none where it reads straight from the stream.
-        const PNGImageData::View view = [&context](const std::uint8_t*& data, std::size_t most) -> std::size_t {
+        const PNGImageData::View view = [&](const std::uint8_t*& data, std::size_t most) -> std::size_t {
             if (context.at == context.end) {
                 if (context.buffer.empty() || context.unread == 0)
                     return 0;
-                const std::size_t fill =
-                    static_cast<std::size_t>(std::min<std::uint64_t>(context.buffer.size(), context.unread));
-                try {
-                    context.stream->read(fill, context.buffer.data());
-                } catch (const Zelk::IO::IOError&) {
-                    throw PNGError(L"Read Error.");
-                }
-                context.unread -= fill;
-                context.at = 0;
-                context.end = fill;
+                reading([&] { fill_read_ahead(context); });
             }
             const std::size_t length = std::min(most, context.end - context.at);
             data = context.buffer.data() + context.at;
             context.at += length;
             return length;
         };
-        const std::uint32_t first_length = std::uint32_t(context.chunk_header[0]) << 24 |
-                                           std::uint32_t(context.chunk_header[1]) << 16 |
-                                           std::uint32_t(context.chunk_header[2]) << 8 | context.chunk_header[3];
+        const std::uint32_t first_length = png_get_uint_32(context.chunk_header);
         PNGImageData(width, height, png_get_channels(png, info), depth)
             .decode(read, view, first_length, [&](std::uint8_t* row, std::uint32_t y) {
                 bitmap.fetch_scanline(row, pixel_format, static_cast<int>(y), false);

@@ -3,6 +3,7 @@
 #include "Zelk_Core/Strings.h"
 #include "Zelk_Graphics/FileFormatPNG.h"
 
+#include <png.h>
 #include <zlib.h>
 
 #include <immintrin.h>
@@ -26,11 +27,6 @@ constexpr std::size_t batch_bytes = std::size_t(1) << 20;
 [[noreturn]] void fail(const std::string& message)
 {
     throw PNGError(Zelk::Strings::widen(message) + L".");
-}
-
-std::uint32_t big_endian(const std::uint8_t* bytes)
-{
-    return std::uint32_t(bytes[0]) << 24 | std::uint32_t(bytes[1]) << 16 | std::uint32_t(bytes[2]) << 8 | bytes[3];
 }
 
 bool is_idat(const std::uint8_t* type)
@@ -85,16 +81,16 @@ private:
     {
         std::array<std::uint8_t, 4> stored;
         m_read(stored.data(), stored.size());
-        if (big_endian(stored.data()) != m_crc)
+        if (png_get_uint_32(stored.data()) != m_crc)
             fail("IDAT: CRC error");
         m_read(m_following.data(), m_following.size());
-        if (big_endian(m_following.data()) > largest_chunk_length)
+        if (png_get_uint_32(m_following.data()) > largest_chunk_length)
             fail("PNG unsigned integer out of range");
         if (!is_idat(m_following.data() + 4)) {
             m_ended = true;
             return;
         }
-        m_left = big_endian(m_following.data());
+        m_left = png_get_uint_32(m_following.data());
         m_crc = static_cast<std::uint32_t>(crc32(0, m_following.data() + 4, 4));
     }
 
@@ -126,7 +122,7 @@ public:
     void read_header()
     {
         std::array<std::uint8_t, 2> header;
-        take(header.data(), header.size(), "Not enough image data");
+        take(header.data(), header.size());
         const unsigned method = header[0] & 0x0F, window = header[0] >> 4;
         if ((unsigned(header[0]) << 8 | header[1]) % 31 != 0)
             fail("IDAT: incorrect header check");
@@ -157,8 +153,8 @@ public:
             m_adler = PNGImageData::adler32(m_adler, scratch.data(), produced);
         }
         std::array<std::uint8_t, 4> stored;
-        take(stored.data(), stored.size(), "Not enough image data");
-        if (big_endian(stored.data()) != m_adler)
+        take(stored.data(), stored.size());
+        if (png_get_uint_32(stored.data()) != m_adler)
             fail("IDAT: incorrect data check");
     }
 
@@ -173,11 +169,11 @@ private:
     }
 
     // Bytes of the stream that zlib does not read: its header and its checksum.
-    void take(std::uint8_t* data, std::size_t length, const char* short_message)
+    void take(std::uint8_t* data, std::size_t length)
     {
         for (std::size_t i = 0; i < length; ++i) {
             if (m_stream.avail_in == 0 && !refill())
-                fail(short_message);
+                fail("Not enough image data");
             data[i] = *m_stream.next_in++;
             --m_stream.avail_in;
         }
@@ -229,7 +225,7 @@ void read_closing_chunks(const PNGImageData::Read& read, const std::uint8_t* fir
         const bool end = name == "IEND";
         if (critical && !end && !is_idat(type))
             fail(name + (name == "IHDR" || name == "PLTE" ? ": out of place" : ": unknown critical chunk"));
-        std::uint32_t left = big_endian(header.data());
+        std::uint32_t left = png_get_uint_32(header.data());
         std::uint32_t crc = static_cast<std::uint32_t>(crc32(0, type, 4));
         while (left != 0) {
             const std::size_t length = std::min<std::size_t>(left, scratch.size());
@@ -239,12 +235,12 @@ void read_closing_chunks(const PNGImageData::Read& read, const std::uint8_t* fir
         }
         std::array<std::uint8_t, 4> stored;
         read(stored.data(), stored.size());
-        if (critical && big_endian(stored.data()) != crc)
+        if (critical && png_get_uint_32(stored.data()) != crc)
             fail(name + ": CRC error");
         if (end)
             return;
         read(header.data(), header.size());
-        if (big_endian(header.data()) > largest_chunk_length)
+        if (png_get_uint_32(header.data()) > largest_chunk_length)
             fail("PNG unsigned integer out of range");
     }
 }
@@ -462,15 +458,16 @@ void PNGImageData::decode(const Read& read, const View& view, std::uint32_t firs
             failure = std::current_exception();
             complete = stream.produced() / stored_bytes;
         }
+        // A row is handed on once the row after it is unfiltered; a row that cannot be is the first damage.
         for (std::size_t r = 0; r < complete; ++r) {
             std::uint8_t* stored = batch.data() + r * stored_bytes;
             const std::uint8_t* stored_above = r == 0 ? above.data() : stored - stored_bytes;
             try {
                 unfilter_row(m_pixel_bytes, stored[0], stored + 1, stored_above + 1, row_bytes);
             } catch (const PNGError&) {
-                if (r != 0)
-                    hand_on(r - 1, y);
-                throw;
+                failure = std::current_exception();
+                complete = r;
+                break;
             }
             if (r != 0)
                 hand_on(r - 1, y);
