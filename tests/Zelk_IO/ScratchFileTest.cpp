@@ -12,6 +12,9 @@
 #include <fstream>
 #include <string>
 #include <sys/stat.h>
+#include <unistd.h>
+#include <sys/mman.h>
+#include <fcntl.h>
 #include <thread>
 #include <vector>
 
@@ -24,20 +27,63 @@ namespace
 
 constexpr int block_size = 4096;
 
-// Size of the unlinked file behind the scratch file, through the process's descriptor table.
-long long file_size_of(const std::wstring& path)
+// The entry of the process's descriptor table that holds the unlinked file behind the scratch file ("" if none).
+std::string descriptor_entry_of(const std::wstring& path)
 {
     const std::string target = IOTest::narrow(path) + " (deleted)";
     for (const auto& entry : std::filesystem::directory_iterator("/proc/self/fd")) {
         std::error_code error;
         const auto link = std::filesystem::read_symlink(entry.path(), error);
-        if (!error && link.string() == target) {
-            struct stat status;
-            if (::stat(entry.path().c_str(), &status) == 0)
-                return status.st_size;
-        }
+        if (!error && link.string() == target)
+            return entry.path().string();
     }
-    return -1;
+    return {};
+}
+
+// Size of the unlinked file behind the scratch file.
+long long file_size_of(const std::wstring& path)
+{
+    const std::string entry = descriptor_entry_of(path);
+    struct stat status;
+    if (entry.empty() || ::stat(entry.c_str(), &status) != 0)
+        return -1;
+    return status.st_size;
+}
+
+// Pages of the file's first `size` bytes that the page cache holds, or -1 when the file cannot be mapped.
+long long cached_pages_of(const std::wstring& path, std::size_t size)
+{
+    const std::string entry = descriptor_entry_of(path);
+    const int descriptor = entry.empty() ? -1 : ::open(entry.c_str(), O_RDONLY | O_CLOEXEC);
+    if (descriptor == -1)
+        return -1;
+    void* pages = ::mmap(nullptr, size, PROT_READ, MAP_SHARED, descriptor, 0);
+    ::close(descriptor);
+    if (pages == MAP_FAILED)
+        return -1;
+    const std::size_t page = static_cast<std::size_t>(::sysconf(_SC_PAGESIZE));
+    std::vector<unsigned char> resident((size + page - 1) / page);
+    long long cached = ::mincore(pages, size, resident.data()) == 0 ? 0 : -1;
+    for (const unsigned char flags : resident)
+        cached += cached >= 0 && (flags & 1) != 0 ? 1 : 0;
+    ::munmap(pages, size);
+    return cached;
+}
+
+// Whether the folder's file system takes transfers that bypass the page cache.
+bool takes_direct_transfers(const TempFolder& folder)
+{
+    const std::string probe = folder.native("direct probe");
+    const int descriptor = ::open(probe.c_str(), O_RDWR | O_CREAT | O_EXCL | O_DIRECT | O_CLOEXEC, 0600);
+    if (descriptor == -1)
+        return false;
+    ::unlink(probe.c_str());
+    void* buffer = ::mmap(nullptr, 4096, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    const bool written = buffer != MAP_FAILED && ::pwrite(descriptor, buffer, 4096, 0) == 4096;
+    if (buffer != MAP_FAILED)
+        ::munmap(buffer, 4096);
+    ::close(descriptor);
+    return written;
 }
 
 void fill(std::uint8_t* buffer, std::uint8_t value)
@@ -228,6 +274,46 @@ TEST(ScratchFile, LargeBlocksKeepTheirBytesThroughStoreAndReload)
     // Block b is still loaded: deleting it frees its buffer.
     delete_all(*file, {a, b});
     IOTest::release(file);
+}
+
+// Blocks of whole pages from 128 KiB up leave memory without passing through the page cache (whose fresh pages
+// would cost more than the transfer); others pass through it. Both keep their bytes.
+TEST(ScratchFile, LargeBlocksOfWholePagesBypassThePageCache)
+{
+    TempFolder folder;
+    if (!takes_direct_transfers(folder))
+        GTEST_SKIP() << "the temporary folder's file system takes no direct transfers";
+    struct Case
+    {
+        int size;
+        bool asynchronous;
+        bool cached;
+    };
+    const Case cases[] = {{1 << 20, false, false}, {1 << 20, true, false}, {(1 << 20) + 512, false, true}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << "block size " << c.size << (c.asynchronous ? ", asynchronous" : ""));
+        const std::wstring path = folder.path(L"block " + std::to_wstring(c.size) + (c.asynchronous ? L" a" : L""));
+        auto file = std::make_unique<ScratchFile>(path, c.size, c.asynchronous);
+        const std::uint32_t id = file->create_block();
+        std::uint8_t* buffer = file->load_block(id);
+        for (int i = 0; i < c.size; ++i)
+            buffer[i] = static_cast<std::uint8_t>(i * 13 + i / 4099);
+        file->unload_block(id, true);
+        file->flush();
+        const long long cached = cached_pages_of(path, static_cast<std::size_t>(c.size));
+        ASSERT_GE(cached, 0);
+        if (c.cached)
+            EXPECT_GT(cached, 0);
+        else
+            EXPECT_EQ(cached, 0);
+        const std::uint8_t* back = file->load_block(id);
+        int mismatches = 0;
+        for (int i = 0; i < c.size; ++i)
+            mismatches += back[i] != static_cast<std::uint8_t>(i * 13 + i / 4099) ? 1 : 0;
+        EXPECT_EQ(mismatches, 0);
+        file->delete_block(id);
+        IOTest::release(file);
+    }
 }
 
 TEST(ScratchFile, AsynchronousWritesKeepTheContract)

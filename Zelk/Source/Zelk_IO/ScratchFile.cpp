@@ -9,6 +9,7 @@
 #include "Zelk_IO/Stream.h"
 #include "Zelk_IO/Utils.h"
 
+#include <atomic>
 #include <cerrno>
 #include <algorithm>
 #include <cstring>
@@ -58,6 +59,14 @@ public:
 
 private:
     int get_descriptor() const;
+    // Whether a transfer of `done` bytes into a block that failed with `code` (or moved only part of the
+    // block) should be tried again through the page cache: a direct transfer the file system refused, or one
+    // whose rest would start off the alignment direct transfers need. Turns direct transfers off for good.
+    bool give_up_direct(int code, std::size_t done);
+
+    // Transfers bypass the page cache: whole blocks of page-aligned mapped buffers, from and to page-aligned
+    // offsets. Set once when the file opens; cleared for good when the file system refuses a direct transfer.
+    std::atomic<bool> m_direct{false};
 };
 
 ScratchFile::Implementation::Implementation(const std::wstring& path, int block_size)
@@ -67,8 +76,6 @@ ScratchFile::Implementation::Implementation(const std::wstring& path, int block_
         throw Zelk::ArgumentError(format(L"Zero block size for scratch file '%ls'.", path.c_str()));
     Zelk::OS::ignore_write_signal(SIGXFSZ);
     const std::string native = to_native_path(path);
-    // Writes go through the page cache: the file is unlinked and read back by this process alone, so nothing
-    // needs its bytes on the disk, and a cell leaving memory does not wait for the device.
     const int descriptor = Detail::retry_on_interrupt(
         [&] { return ::open(native.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600); });
     if (descriptor == -1)
@@ -82,6 +89,32 @@ ScratchFile::Implementation::Implementation(const std::wstring& path, int block_
         }
         throw Zelk::SystemCallError(format(L"::unlink(scratch file '%ls')", path.c_str()), code);
     }
+    // Large blocks bypass the page cache: only this process reads them back, once each time they left memory,
+    // so cached copies are worth nothing, while filling the cache costs more processor time than the transfer
+    // (fresh pages, zeroed by kernels that clear every page they hand out, then a copy of the block; a picture
+    // larger than its share of memory passes gigabytes through). Smaller or unaligned blocks, and file systems
+    // without direct transfers, go through the page cache.
+    const auto page = static_cast<std::size_t>(Zelk::OS::get_page_size());
+    const auto size = static_cast<std::size_t>(block_size);
+    if (size >= mapped_buffer_size && size % page == 0) {
+        const int flags = ::fcntl(descriptor, F_GETFL);
+        if (flags != -1 && ::fcntl(descriptor, F_SETFL, flags | O_DIRECT) == 0)
+            m_direct.store(true, std::memory_order_relaxed);
+    }
+}
+
+bool ScratchFile::Implementation::give_up_direct(int code, std::size_t done)
+{
+    if (!m_direct.load(std::memory_order_relaxed))
+        return false;
+    const auto page = static_cast<std::size_t>(Zelk::OS::get_page_size());
+    if (code != EINVAL && done % page == 0)
+        return false;
+    m_direct.store(false, std::memory_order_relaxed);
+    const int flags = ::fcntl(m_descriptor, F_GETFL);
+    if (flags != -1)
+        ::fcntl(m_descriptor, F_SETFL, flags & ~O_DIRECT);
+    return true;
 }
 
 void ScratchFile::Implementation::release()
@@ -140,6 +173,8 @@ std::uint8_t* ScratchFile::Implementation::read_slot(std::uint32_t slot)
     while (done < size) {
         const ssize_t result = Detail::retry_on_interrupt(
             [&] { return ::pread(descriptor, buffer + done, size - done, static_cast<off_t>(offset + done)); });
+        if (result < 0 && give_up_direct(errno, done))
+            continue;
         if (result <= 0) {
             if (result == 0)
                 errno = 0;  // end of file
@@ -148,6 +183,8 @@ std::uint8_t* ScratchFile::Implementation::read_slot(std::uint32_t slot)
                                                             static_cast<unsigned>(m_block_size), m_path.c_str());
         }
         done += static_cast<std::size_t>(result);
+        if (done < size)
+            give_up_direct(0, done);
     }
     return buffer;
 }
@@ -167,6 +204,8 @@ void ScratchFile::Implementation::write_slot_data(std::uint32_t slot, const std:
     while (done < size) {
         const ssize_t result = Detail::retry_on_interrupt(
             [&] { return ::pwrite(descriptor, buffer + done, size - done, static_cast<off_t>(offset + done)); });
+        if (result < 0 && give_up_direct(errno, done))
+            continue;
         if (result <= 0) {
             if (result == 0)
                 errno = E2BIG;
@@ -174,6 +213,8 @@ void ScratchFile::Implementation::write_slot_data(std::uint32_t slot, const std:
                                                             static_cast<unsigned>(m_block_size), m_path.c_str());
         }
         done += static_cast<std::size_t>(result);
+        if (done < size)
+            give_up_direct(0, done);
     }
 }
 

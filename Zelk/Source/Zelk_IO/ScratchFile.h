@@ -1,6 +1,7 @@
 // Temporary file of fixed-size blocks, the backing store of memory caches.
 // The file is created exclusively and unlinked at once. Blocks occupy slots of
 // the file; free slots are reused smallest first and trailing ones cut off.
+// Blocks of whole pages from 128 KiB up bypass the page cache.
 // With asynchronous writes a stored block's buffer goes to a writer thread of
 // the file and the caller goes on at once; loading the block again takes the
 // buffer back (waiting only for a write already under way). Only the writer
