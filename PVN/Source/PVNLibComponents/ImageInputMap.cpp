@@ -4,6 +4,14 @@
 #include "PVNLib/Graph/ComponentInterfaceDescription.h"
 #include "PVNLibComponents/PixelCoordinates.h"
 
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace PVNLib
 {
 
@@ -16,6 +24,52 @@ double limit_channel(double v)
     if (v > 1.0)
         return 1.0;
     return v > 0.0 ? v : 0.0;
+}
+
+// The colours of `count` pixels side by side in a row of a block, as read_pixel gives them one by one, limited
+// to 0..1 when `clamps` is set. Integer channels already are: the largest value times its read factor is 1.
+template <int32_t ChannelFormat>
+void read_pixels(const std::uint8_t* bytes, double* out, int32_t count, bool clamps)
+{
+    using Pixel = Zelk::Graphics::PixelOfFormat<ImageBlock::rgba_format_of(ChannelFormat)>;
+    using Traits = Zelk::Graphics::ChannelTraits<Pixel::channel_format>;
+    int32_t k = 0;
+#if defined(__SSE2__)
+    if constexpr (Pixel::channel_format == Zelk::Graphics::ChannelInfo::U8 ||
+                  Pixel::channel_format == Zelk::Graphics::ChannelInfo::U16)
+    {
+        // Each channel widened to 32 bits and converted exactly, then scaled by the same factor.
+        const __m128d factor = _mm_set1_pd(Traits::read_factor);
+        const __m128i zero = _mm_setzero_si128();
+        for (; k < count; ++k)
+        {
+            __m128i channels;
+            if constexpr (Traits::size == 1)
+            {
+                int packed;
+                std::memcpy(&packed, bytes + 4 * std::ptrdiff_t(k), 4);
+                channels = _mm_unpacklo_epi16(_mm_unpacklo_epi8(_mm_cvtsi32_si128(packed), zero), zero);
+            }
+            else
+            {
+                channels = _mm_unpacklo_epi16(
+                    _mm_loadl_epi64(reinterpret_cast<const __m128i*>(bytes + 8 * std::ptrdiff_t(k))), zero);
+            }
+            double* pixel = out + 4 * std::ptrdiff_t(k);
+            _mm_storeu_pd(pixel, _mm_mul_pd(_mm_cvtepi32_pd(channels), factor));
+            _mm_storeu_pd(pixel + 2, _mm_mul_pd(_mm_cvtepi32_pd(_mm_srli_si128(channels, 8)), factor));
+        }
+        return;
+    }
+#endif
+    for (; k < count; ++k)
+    {
+        double* pixel = out + 4 * std::ptrdiff_t(k);
+        ImageBlock::read_pixel<ChannelFormat>(bytes + std::ptrdiff_t(sizeof(Pixel)) * k, pixel);
+        if (!Traits::is_integer && clamps)
+            for (int c = 0; c < 4; ++c)
+                pixel[c] = limit_channel(pixel[c]);
+    }
 }
 
 } // namespace
@@ -139,7 +193,8 @@ void ImageInputMap::read_row(double* rgba, int32_t count, double x, double dx, d
                 const double fx = std::abs(px - ix);
                 if (fx <= e || fx >= 1.0 - e)
                 {
-                    const int32_t column = ImageBitmapCache::fold(fx <= e ? ix : ix + 1, width, mirror);
+                    const int32_t unfolded = fx <= e ? ix : ix + 1;
+                    const int32_t column = ImageBitmapCache::fold(unfolded, width, mirror);
                     if (column < left || column >= right)
                     {
                         const ImageBlock& block = reader.block_at(column, row);
@@ -147,10 +202,27 @@ void ImageInputMap::read_row(double* rgba, int32_t count, double x, double dx, d
                         right = block.get_rect().right;
                         row_bytes = block.get_row(row - block.get_rect().top);
                     }
-                    ImageBlock::read_pixel<ChannelFormat>(row_bytes + (column - left) * pixel_size, out);
-                    if (m_clamps)
-                        for (int c = 0; c < 4; ++c)
-                            out[c] = limit_channel(out[c]);
+                    // The points after it that fall on the next columns' centres of the block (as each point
+                    // would by itself: the same test), read as one run.
+                    int32_t run = 1;
+                    if (column == unfolded)
+                    {
+                        const int32_t most = std::min(right - column, count - k);
+                        while (run < most)
+                        {
+                            const double p = x * scale_x - 0.5;
+                            if (!(std::abs(p) < 10000000.0))
+                                break;
+                            const int32_t i = floor_within_reach(p);
+                            const double f = std::abs(p - i);
+                            if ((f <= e ? i : f >= 1.0 - e ? i + 1 : -1) != column + run)
+                                break;
+                            x += dx;
+                            ++run;
+                        }
+                    }
+                    read_pixels<ChannelFormat>(row_bytes + (column - left) * pixel_size, out, run, m_clamps);
+                    k += run - 1;
                     continue;
                 }
             }
