@@ -18,6 +18,7 @@
 
 #include "Zelk_Core/Math.h"
 
+#include <cstddef>
 #include <cstdint>
 
 namespace PVNLib
@@ -208,12 +209,18 @@ struct ColorInput : CachedInput
     Map* map = nullptr;
 
 private:
-    // The constant colour at every point of a run.
+    // The constant colour at every point of a run. The colour is read once: stores to the run might reach it
+    // as far as the compiler knows, which would make it load each channel again after every store.
     void fill_constant(double* rgba, int32_t count) const
     {
-        for (int32_t k = 0; k < count; ++k)
-            for (int c = 0; c < 4; ++c)
-                rgba[4 * k + c] = color[c];
+        const double red = color[0], green = color[1], blue = color[2], alpha = color[3];
+        for (double* out = rgba; out != rgba + 4 * std::ptrdiff_t(count); out += 4)
+        {
+            out[0] = red;
+            out[1] = green;
+            out[2] = blue;
+            out[3] = alpha;
+        }
     }
 };
 

@@ -1904,29 +1904,45 @@ bool RootComponent::export_span(double* rgba, int32_t count, double x, double dx
     bool plain_export = true;
     for (int k = 0; k < 4; ++k)
         plain_export = plain_export && m_export_used[k] && !m_export_invert[k];
-    uint32_t checksum = 0;
-    for (double* pixel = rgba; pixel != rgba + 4 * std::ptrdiff_t(count); pixel += 4, x += dx)
+    // The pass's settings, read once: the stores to the run would make the compiler read them at every pixel.
+    const bool composite_active = m_composite_active;
+    const bool composite_keeps_opaque = m_composite_keeps_opaque;
+    const bool clip_colors = m_clip_colors;
+    double* const end = rgba + 4 * std::ptrdiff_t(count);
+    // As compute_sample: the colour is blended with the source where that changes it, and clipped.
+    if (!composite_active)
     {
-        // As compute_sample: the colour is blended with the source where that changes it, and clipped.
-        if (!m_composite_active || (pixel[3] == 1.0 && m_composite_keeps_opaque))
-        {
-            if (m_clip_colors)
+        if (clip_colors)
+            for (double* pixel = rgba; pixel != end; pixel += 4)
                 for (int k = 0; k < 3; ++k)
                     pixel[k] = std::clamp(pixel[k], 0.0, 1.0);
-        }
-        else
+    }
+    else
+    {
+        uint32_t checksum = 0;
+        for (double* pixel = rgba; pixel != end; pixel += 4, x += dx)
         {
-            composite(pixel, checksum, x, y);
-            clip(pixel, checksum);
+            if (pixel[3] == 1.0 && composite_keeps_opaque)
+            {
+                if (clip_colors)
+                    for (int k = 0; k < 3; ++k)
+                        pixel[k] = std::clamp(pixel[k], 0.0, 1.0);
+            }
+            else
+            {
+                composite(pixel, checksum, x, y);
+                clip(pixel, checksum);
+            }
         }
-        // Unused components are 0, inverted ones 1 - value.
-        if (!plain_export)
+    }
+    // Unused components are 0, inverted ones 1 - value.
+    if (!plain_export)
+        for (double* pixel = rgba; pixel != end; pixel += 4)
             for (int k = 0; k < 4; ++k)
             {
                 const double used = m_export_used[k] ? pixel[k] : 0.0;
                 pixel[k] = m_export_invert[k] ? 1.0 - used : used;
             }
-    }
     return true;
 }
 
