@@ -57,10 +57,24 @@ bool run_single_pass(const PassContext& pass, uint32_t& scanline_count)
                 use_span = pass.map.export_span(span.data(), width, x_start, sx, y, pass.context, pass.sampling_flags);
                 if (use_span)
                 {
-                    for (int32_t column = 0; column < width; ++column, ++index)
-                        if (done == nullptr || !done->is_done(index))
-                            for (auto& record : records)
-                                store_color(record.pixel_cursor + column, span.data() + 4 * std::size_t(column));
+                    const double* const colors = span.data();
+                    if (done == nullptr)
+                    {
+                        // Every pixel of the row, record after record: a loop over one row's pixels alone.
+                        for (auto& record : records)
+                        {
+                            auto* const cursor = record.pixel_cursor;
+                            for (int32_t column = 0; column < width; ++column)
+                                store_color(cursor + column, colors + 4 * std::size_t(column));
+                        }
+                    }
+                    else
+                    {
+                        for (int32_t column = 0; column < width; ++column, ++index)
+                            if (!done->is_done(index))
+                                for (auto& record : records)
+                                    store_color(record.pixel_cursor + column, colors + 4 * std::size_t(column));
+                    }
                     y += sy;
                     continue;
                 }

@@ -1909,8 +1909,14 @@ bool RootComponent::export_span(double* rgba, int32_t count, double x, double dx
     const bool composite_keeps_opaque = m_composite_keeps_opaque;
     const bool clip_colors = m_clip_colors;
     double* const end = rgba + 4 * std::ptrdiff_t(count);
-    // As compute_sample: the colour is blended with the source where that changes it, and clipped.
-    if (!composite_active)
+    // As compute_sample: the colour is blended with the source where that changes it, and clipped. Opaque
+    // colours keep their own where the pass lets them, so a run of them needs no point of the source (nor the
+    // points' x, whose additions one after the other would bound the loop).
+    bool blends = composite_active && !composite_keeps_opaque;
+    if (composite_active && !blends)
+        for (const double* pixel = rgba; pixel != end && !blends; pixel += 4)
+            blends = pixel[3] != 1.0;
+    if (!blends)
     {
         if (clip_colors)
             for (double* pixel = rgba; pixel != end; pixel += 4)
