@@ -62,10 +62,12 @@ private:
     // Whether a transfer of `done` bytes into a block that failed with `code` (or moved only part of the
     // block) should be tried again through the page cache: a direct transfer the file system refused, or one
     // whose rest would start off the alignment direct transfers need. Turns direct transfers off for good.
+    // A transfer another thread started before that may fail the same way: it is tried again as well.
     bool give_up_direct(int code, std::size_t done);
 
     // Transfers bypass the page cache: whole blocks of page-aligned mapped buffers, from and to page-aligned
     // offsets. Set once when the file opens; cleared for good when the file system refuses a direct transfer.
+    bool m_opened_direct = false;
     std::atomic<bool> m_direct{false};
 };
 
@@ -98,22 +100,25 @@ ScratchFile::Implementation::Implementation(const std::wstring& path, int block_
     const auto size = static_cast<std::size_t>(block_size);
     if (size >= mapped_buffer_size && size % page == 0) {
         const int flags = ::fcntl(descriptor, F_GETFL);
-        if (flags != -1 && ::fcntl(descriptor, F_SETFL, flags | O_DIRECT) == 0)
+        if (flags != -1 && ::fcntl(descriptor, F_SETFL, flags | O_DIRECT) == 0) {
+            m_opened_direct = true;
             m_direct.store(true, std::memory_order_relaxed);
+        }
     }
 }
 
 bool ScratchFile::Implementation::give_up_direct(int code, std::size_t done)
 {
-    if (!m_direct.load(std::memory_order_relaxed))
+    if (!m_opened_direct)
         return false;
     const auto page = static_cast<std::size_t>(Zelk::OS::get_page_size());
     if (code != EINVAL && done % page == 0)
         return false;
-    m_direct.store(false, std::memory_order_relaxed);
-    const int flags = ::fcntl(m_descriptor, F_GETFL);
-    if (flags != -1)
-        ::fcntl(m_descriptor, F_SETFL, flags & ~O_DIRECT);
+    if (m_direct.exchange(false, std::memory_order_relaxed)) {
+        const int flags = ::fcntl(m_descriptor, F_GETFL);
+        if (flags != -1)
+            ::fcntl(m_descriptor, F_SETFL, flags & ~O_DIRECT);
+    }
     return true;
 }
 
@@ -169,12 +174,15 @@ std::uint8_t* ScratchFile::Implementation::read_slot(std::uint32_t slot)
     const auto size = static_cast<std::size_t>(m_block_size);
     const std::uint64_t offset = get_slot_offset(slot);
     std::size_t done = 0;
+    bool retried = false;  // a refused direct transfer is tried once more through the page cache
     // A transfer may move fewer bytes than asked: continue until the block is complete.
     while (done < size) {
         const ssize_t result = Detail::retry_on_interrupt(
             [&] { return ::pread(descriptor, buffer + done, size - done, static_cast<off_t>(offset + done)); });
-        if (result < 0 && give_up_direct(errno, done))
+        if (result < 0 && !retried && give_up_direct(errno, done)) {
+            retried = true;
             continue;
+        }
         if (result <= 0) {
             if (result == 0)
                 errno = 0;  // end of file
@@ -201,11 +209,14 @@ void ScratchFile::Implementation::write_slot_data(std::uint32_t slot, const std:
     const auto size = static_cast<std::size_t>(m_block_size);
     const std::uint64_t offset = get_slot_offset(slot);
     std::size_t done = 0;
+    bool retried = false;
     while (done < size) {
         const ssize_t result = Detail::retry_on_interrupt(
             [&] { return ::pwrite(descriptor, buffer + done, size - done, static_cast<off_t>(offset + done)); });
-        if (result < 0 && give_up_direct(errno, done))
+        if (result < 0 && !retried && give_up_direct(errno, done)) {
+            retried = true;
             continue;
+        }
         if (result <= 0) {
             if (result == 0)
                 errno = E2BIG;
