@@ -128,6 +128,62 @@ TEST(FileFormatTIFFTest, ErrorsOfTheWriter)
     EXPECT_EQ(out.stream.get_size(), 0u);
 }
 
+// A picture of several megabytes, written after bytes the stream already holds, is the file libtiff writes
+// by itself from the same rows and tags (the writer gathers its writes and answers the codec's seeks from them);
+// compressed, its strips read back as the picture.
+TEST(FileFormatTIFFTest, ALargePictureAfterOtherBytesIsTheFileLibtiffWrites)
+{
+    const std::uint32_t width = 700, height = 600;
+    std::vector<std::uint16_t> rows(std::size_t(3) * width * height);
+    for (std::size_t k = 0; k < rows.size(); ++k)
+        rows[k] = static_cast<std::uint16_t>((k * 977) ^ (k / 2100 * 7919) ^ (k * k >> 7));
+    const auto row_of = [&](std::uint32_t y) { return rows.data() + std::size_t(3) * width * y; };
+    BitmapRGBA_U16 source(static_cast<int>(width), static_cast<int>(height));
+    for (std::uint32_t y = 0; y < height; ++y)
+        source.fetch_scanline(row_of(y), PixelFormat::RGB_U16, static_cast<int>(y), false);
+
+    char path[] = "/tmp/parvane-tiff-XXXXXX";
+    const int fd = mkstemp(path);
+    close(fd);
+    TIFF* tiff = TIFFOpen(path, "wb");  // big-endian, as the writer's files
+    TIFFSetField(tiff, TIFFTAG_IMAGEWIDTH, width);
+    TIFFSetField(tiff, TIFFTAG_IMAGELENGTH, height);
+    TIFFSetField(tiff, TIFFTAG_ORIENTATION, ORIENTATION_TOPLEFT);
+    TIFFSetField(tiff, TIFFTAG_PHOTOMETRIC, PHOTOMETRIC_RGB);
+    TIFFSetField(tiff, TIFFTAG_PLANARCONFIG, PLANARCONFIG_CONTIG);
+    TIFFSetField(tiff, TIFFTAG_BITSPERSAMPLE, 16);
+    TIFFSetField(tiff, TIFFTAG_SAMPLEFORMAT, SAMPLEFORMAT_UINT);
+    TIFFSetField(tiff, TIFFTAG_SAMPLESPERPIXEL, 3);
+    TIFFSetField(tiff, TIFFTAG_ROWSPERSTRIP, TIFFDefaultStripSize(tiff, 0));
+    TIFFSetField(tiff, TIFFTAG_COMPRESSION, COMPRESSION_NONE);
+    for (std::uint32_t y = 0; y < height; ++y)
+        TIFFWriteScanline(tiff, row_of(y), y, 0);
+    TIFFClose(tiff);
+    std::ifstream in(path, std::ios::binary);
+    const Bytes expected{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+    unlink(path);
+    ASSERT_GT(expected.size(), std::size_t(2) << 20);
+
+    for (int compression : {tiff_compression_none, tiff_compression_deflate}) {
+        SCOPED_TRACE(testing::Message() << "compression " << compression);
+        const Bytes prefix = {'s', 't', 'a', 'r', 't'};
+        OwnedStream out;
+        out.stream.write(prefix.size(), prefix.data());
+        write_tiff(source, out.stream, false, tiff_rgb, tiff_channel_16_bits, compression);
+        const Bytes written = out.bytes();
+        ASSERT_GT(written.size(), std::size_t(1) << 20);
+        EXPECT_TRUE(std::equal(prefix.begin(), prefix.end(), written.begin()));
+        const Bytes file(written.begin() + std::ptrdiff_t(prefix.size()), written.end());
+        if (compression == tiff_compression_none) {
+            EXPECT_TRUE(file == expected) << file.size() << " bytes written, libtiff's file " << expected.size();
+        }
+        ViewStream view(file);
+        BitmapRGBA_U16 read;
+        load_bitmap(read, view.stream, false, storage_tiff);
+        EXPECT_EQ(max_difference(source, read, false), 0.0);
+    }
+}
+
 TEST(FileFormatTIFFTest, DamagedFilesEndInExceptions)
 {
     BitmapRGBA_U8 source;

@@ -32,6 +32,9 @@ constexpr tmsize_t read_allocation_limit = tmsize_t(1) << 30;
 // once for each of its rows.
 constexpr std::uint64_t raster_band_limit = std::uint64_t(64) << 20;
 
+// Bytes a writer gathers before it writes them to the stream at once.
+constexpr std::size_t gather_limit = std::size_t(1) << 20;
+
 // State of one open handle, shared with the client procedures and handlers.
 struct Client
 {
@@ -41,6 +44,27 @@ struct Client
     bool failed = false;
     char module[64] = {};
     char message[512] = {};
+
+    // A writer's bytes not yet written: they belong at gathered_at, where the stream still stands, and the
+    // stream then held size_before bytes. The codec writes a strip at a time and seeks to the file's end before
+    // each one; gathered, a row of a picture costs no system call instead of three.
+    bool gathers = false;
+    std::vector<std::uint8_t> gathered;
+    std::int64_t gathered_at = 0;
+    std::int64_t size_before = 0;
+
+    std::int64_t gathered_end() const { return gathered_at + static_cast<std::int64_t>(gathered.size()); }
+    // The stream's size once the gathered bytes are written.
+    std::int64_t size_after() const { return std::max(size_before, gathered_end()); }
+
+    // Writes the gathered bytes; the stream is then at their end.
+    void write_gathered()
+    {
+        if (gathered.empty())
+            return;
+        stream->write(gathered.size(), gathered.data());
+        gathered.clear();
+    }
 };
 
 Client& client_of(thandle_t handle)
@@ -52,6 +76,7 @@ tmsize_t on_read(thandle_t handle, void* buffer, tmsize_t size) noexcept
 {
     Client& client = client_of(handle);
     try {
+        client.write_gathered();
         const std::uint64_t total = client.stream->get_size();
         const std::int64_t position = client.stream->get_position();
         const std::uint64_t left =
@@ -70,8 +95,31 @@ tmsize_t on_write(thandle_t handle, void* buffer, tmsize_t size) noexcept
 {
     Client& client = client_of(handle);
     try {
-        if (size > 0)
-            client.stream->write(static_cast<std::uint64_t>(size), buffer);
+        if (size <= 0)
+            return size;
+        const auto count = static_cast<std::size_t>(size);
+        if (!client.gathers) {
+            client.stream->write(count, buffer);
+            return size;
+        }
+        if (!client.gathered.empty() && client.gathered.size() + count > gather_limit) {
+            const std::int64_t at = client.gathered_end();
+            const std::int64_t size_after = client.size_after();
+            client.write_gathered();
+            client.gathered_at = at;
+            client.size_before = size_after;
+        } else if (client.gathered.empty()) {
+            client.gathered_at = client.stream->get_position();
+            client.size_before = static_cast<std::int64_t>(client.stream->get_size());
+        }
+        if (count >= gather_limit) {
+            client.stream->write(count, buffer);
+            client.size_before = std::max(client.size_before, client.gathered_at + size);
+            client.gathered_at += size;
+            return size;
+        }
+        const auto* bytes = static_cast<const std::uint8_t*>(buffer);
+        client.gathered.insert(client.gathered.end(), bytes, bytes + count);
         return size;
     } catch (...) {
         client.pending = std::current_exception();
@@ -83,6 +131,17 @@ toff_t on_seek(thandle_t handle, toff_t offset, int whence) noexcept
 {
     Client& client = client_of(handle);
     try {
+        if (!client.gathered.empty()) {
+            // A seek to where the gathered bytes end (the codec's seek to the end before a strip) moves nothing.
+            const std::int64_t here = client.gathered_end();
+            const std::int64_t target = whence == SEEK_SET   ? client.start + static_cast<std::int64_t>(offset)
+                                        : whence == SEEK_CUR ? here + static_cast<std::int64_t>(offset)
+                                        : whence == SEEK_END ? client.size_after() + static_cast<std::int64_t>(offset)
+                                                             : -1;
+            if (target == here)
+                return static_cast<toff_t>(here - client.start);
+            client.write_gathered();
+        }
         std::int64_t position = 0;
         switch (whence) {
         case SEEK_SET:
@@ -108,16 +167,25 @@ toff_t on_seek(thandle_t handle, toff_t offset, int whence) noexcept
     }
 }
 
-int on_close(thandle_t) noexcept
+int on_close(thandle_t handle) noexcept
 {
-    return 0;
+    Client& client = client_of(handle);
+    try {
+        client.write_gathered();
+        return 0;
+    } catch (...) {
+        client.pending = std::current_exception();
+        client.gathered.clear();
+        return -1;
+    }
 }
 
 toff_t on_size(thandle_t handle) noexcept
 {
     Client& client = client_of(handle);
     try {
-        const std::uint64_t total = client.stream->get_size();
+        const std::uint64_t total = client.gathered.empty() ? client.stream->get_size()
+                                                            : static_cast<std::uint64_t>(client.size_after());
         return total > static_cast<std::uint64_t>(client.start) ? total - static_cast<std::uint64_t>(client.start) : 0;
     } catch (...) {
         client.pending = std::current_exception();
@@ -614,6 +682,8 @@ void write_tiff(BitmapBase& bitmap, Zelk::IO::Stream& stream, bool hdr, int form
     Client client;
     client.stream = &stream;
     client.start = stream.get_position();
+    client.gathers = true;
+    client.gathered.reserve(gather_limit);
     Handle handle;
     handle.tiff = open(client, "wb", 0);
     if (handle.tiff == nullptr)
