@@ -61,6 +61,8 @@ protected:
             form.reset();
         }
         storage.release();
+        std::error_code ignored;
+        std::filesystem::remove_all(std::filesystem::path(cursors), ignored);
     }
     QImage grab() { return preview->get_handle().get_view()->get_native_view()->grab().toImage(); }
     void run_environment(double seconds) { ParvaneTest::run_environment(environment, seconds); }

@@ -61,6 +61,8 @@ protected:
         form->release();
         form.reset();
         storage.release();
+        std::error_code ignored;
+        std::filesystem::remove_all(std::filesystem::path(cursors), ignored);
     }
     QImage grab() { return preview->get_handle().get_view()->get_native_view()->grab().toImage(); }
     // The screen pixel of an image pixel at the current zoom (scrolled to the origin).
