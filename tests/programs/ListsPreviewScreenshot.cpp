@@ -372,7 +372,5 @@ int main(int argc, char** argv)
     storage.release();
     free_font(owners.font);
     std::filesystem::remove_all(cursor_folder);
-    std::error_code ignored;
-    std::filesystem::remove_all(cursor_folder, ignored);
     return failures == 0 ? 0 : 1;
 }

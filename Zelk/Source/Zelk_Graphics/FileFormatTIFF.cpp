@@ -113,9 +113,8 @@ tmsize_t on_write(thandle_t handle, void* buffer, tmsize_t size) noexcept
             client.size_before = static_cast<std::int64_t>(client.stream->get_size());
         }
         if (count >= gather_limit) {
+            // Nothing is gathered now: the next bytes gathered start from the stream's own position and size.
             client.stream->write(count, buffer);
-            client.size_before = std::max(client.size_before, client.gathered_at + size);
-            client.gathered_at += size;
             return size;
         }
         const auto* bytes = static_cast<const std::uint8_t*>(buffer);
