@@ -5,6 +5,7 @@
 #include "support/ControlEvents.h"
 #include "support/PreviewCursorImages.h"
 #include "support/QtTestApplication.h"
+#include "support/TextFiles.h"
 
 #include "Controls/Form.h"
 #include "Controls/Preview/FilterPreview.h"
@@ -44,8 +45,7 @@ protected:
     void SetUp() override
     {
         ZelkQtTests::application();
-        cursors = ParvaneTest::write_preview_cursor_images(std::filesystem::temp_directory_path() /
-                                                           ("parvane-preview-cursors-" + std::to_string(::getpid())));
+        cursors = ParvaneTest::write_preview_cursor_images(cursor_folder.path());
         form = std::make_unique<Controls::Form>(&environment);
         form->set_bounds({20, 20, 520, 420});
         form->show(Controls::SHOW_NORMAL);
@@ -61,14 +61,13 @@ protected:
             form.reset();
         }
         storage.release();
-        std::error_code ignored;
-        std::filesystem::remove_all(std::filesystem::path(cursors), ignored);
     }
     QImage grab() { return preview->get_handle().get_view()->get_native_view()->grab().toImage(); }
     void run_environment(double seconds) { ParvaneTest::run_environment(environment, seconds); }
 
     Zelk::OS::Environment environment;
     PVNLib::CacheStorage storage{512 << 20, std::filesystem::temp_directory_path().wstring()};
+    ParvaneTest::TempFolder cursor_folder{"parvane-preview-cursors"};
     std::wstring cursors;
     std::unique_ptr<Controls::Form> form;
     Controls::FilterPreview* preview = nullptr;

@@ -5,6 +5,7 @@
 #include "support/PreviewCursorImages.h"
 #include "support/PreviewRendering.h"
 #include "support/QtTestApplication.h"
+#include "support/TextFiles.h"
 #include "support/ThreadWaits.h"
 
 #include "Controls/BitmapWrapper.h"
@@ -45,8 +46,7 @@ protected:
     void SetUp() override
     {
         ZelkQtTests::application();
-        cursors = ParvaneTest::write_preview_cursor_images(std::filesystem::temp_directory_path() /
-                                                           ("parvane-filter-cursors-" + std::to_string(::getpid())));
+        cursors = ParvaneTest::write_preview_cursor_images(cursor_folder.path());
         form = std::make_unique<Form>(&environment);
         form->set_bounds({20, 20, 520, 420});
         form->show(SHOW_NORMAL);
@@ -61,8 +61,6 @@ protected:
         form->release();
         form.reset();
         storage.release();
-        std::error_code ignored;
-        std::filesystem::remove_all(std::filesystem::path(cursors), ignored);
     }
     QImage grab() { return preview->get_handle().get_view()->get_native_view()->grab().toImage(); }
     // The screen pixel of an image pixel at the current zoom (scrolled to the origin).
@@ -76,6 +74,7 @@ protected:
 
     Zelk::OS::Environment environment;
     PVNLib::CacheStorage storage{512 << 20, std::filesystem::temp_directory_path().wstring()};
+    ParvaneTest::TempFolder cursor_folder{"parvane-filter-cursors"};
     std::wstring cursors;
     std::unique_ptr<Form> form;
     FilterPreview* preview = nullptr;

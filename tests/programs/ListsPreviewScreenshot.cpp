@@ -7,6 +7,7 @@
 #include "support/ControlEvents.h"
 #include "support/PreviewCursorImages.h"
 #include "support/PreviewRendering.h"
+#include "support/TextFiles.h"
 
 #include "Controls/DrawingOperations.h"
 #include "Controls/Form.h"
@@ -259,9 +260,8 @@ int main(int argc, char** argv)
     QApplication::setApplicationName(QStringLiteral("Parvane"));
     Zelk::QtPlatform::apply_application_look(application);
 
-    const std::filesystem::path cursor_folder =
-        std::filesystem::temp_directory_path() / ("parvane-gallery-cursors-" + std::to_string(::getpid()));
-    const std::wstring cursors = ParvaneTest::write_preview_cursor_images(cursor_folder);
+    const ParvaneTest::TempFolder cursor_folder("parvane-gallery-cursors");
+    const std::wstring cursors = ParvaneTest::write_preview_cursor_images(cursor_folder.path());
     Zelk::OS::Environment environment;
     PVNLib::CacheStorage storage{256 << 20, std::filesystem::temp_directory_path().wstring()};
     Owners owners;
@@ -371,6 +371,5 @@ int main(int argc, char** argv)
     }
     storage.release();
     free_font(owners.font);
-    std::filesystem::remove_all(cursor_folder);
     return failures == 0 ? 0 : 1;
 }

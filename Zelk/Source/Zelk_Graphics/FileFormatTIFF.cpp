@@ -98,24 +98,15 @@ tmsize_t on_write(thandle_t handle, void* buffer, tmsize_t size) noexcept
         if (size <= 0)
             return size;
         const auto count = static_cast<std::size_t>(size);
-        if (!client.gathers) {
+        if (client.gathered.size() + count > gather_limit)
+            client.write_gathered();
+        if (!client.gathers || count >= gather_limit) {
             client.stream->write(count, buffer);
             return size;
         }
-        if (!client.gathered.empty() && client.gathered.size() + count > gather_limit) {
-            const std::int64_t at = client.gathered_end();
-            const std::int64_t size_after = client.size_after();
-            client.write_gathered();
-            client.gathered_at = at;
-            client.size_before = size_after;
-        } else if (client.gathered.empty()) {
+        if (client.gathered.empty()) {
             client.gathered_at = client.stream->get_position();
             client.size_before = static_cast<std::int64_t>(client.stream->get_size());
-        }
-        if (count >= gather_limit) {
-            // Nothing is gathered now: the next bytes gathered start from the stream's own position and size.
-            client.stream->write(count, buffer);
-            return size;
         }
         const auto* bytes = static_cast<const std::uint8_t*>(buffer);
         client.gathered.insert(client.gathered.end(), bytes, bytes + count);
