@@ -9,10 +9,29 @@
 #include <QFile>
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QFileSystemModel>
+#include <QKeyEvent>
+#include <QLineEdit>
 #include <QTemporaryDir>
 #include <QTimer>
 
 #include <gtest/gtest.h>
+
+#include <sys/inotify.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <cstdio>
+#include <cstdlib>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
 
 using namespace Zelk;
 
@@ -177,6 +196,149 @@ TEST(FilePanelTest, FailureInsideThePanelsLoopReachesTheCallerAfterItCloses)
     EXPECT_THROW(panel.run_modal(), ArgumentError);
     EXPECT_FALSE(dialog->isVisible());
     EXPECT_FALSE(QtPlatform::EventGuard::has_pending());
+}
+
+// The names of the entries of the watched folder that were opened or read since the last call (the folder's
+// own listing aside).
+std::vector<std::string> opened_entries(int watch)
+{
+    std::vector<std::string> names;
+    alignas(inotify_event) char buffer[8192];
+    for (ssize_t got; (got = ::read(watch, buffer, sizeof buffer)) > 0;)
+        for (char* at = buffer; at < buffer + got;) {
+            const auto* event = reinterpret_cast<const inotify_event*>(at);
+            if ((event->mask & IN_ISDIR) == 0 && event->len > 0)
+                names.emplace_back(event->name);
+            at += sizeof(inotify_event) + event->len;
+        }
+    return names;
+}
+
+// Ends the test program when the thread it watches stops turning its loop for a long time: a guard against a
+// hang, so that a blocked read fails the test with words instead of stopping the run.
+class HangGuard
+{
+public:
+    HangGuard()
+        : m_thread([this] {
+              std::unique_lock<std::mutex> lock(m_mutex);
+              if (!m_done.wait_for(lock, std::chrono::minutes(2), [this] { return m_finished; })) {
+                  std::fprintf(stderr, "the user-interface thread blocked while a file panel listed a folder\n");
+                  std::abort();
+              }
+          })
+    {
+    }
+    ~HangGuard()
+    {
+        {
+            std::lock_guard<std::mutex> lock(m_mutex);
+            m_finished = true;
+        }
+        m_done.notify_all();
+        m_thread.join();
+    }
+    HangGuard(const HangGuard&) = delete;
+    HangGuard& operator=(const HangGuard&) = delete;
+
+private:
+    std::mutex m_mutex;
+    std::condition_variable m_done;
+    bool m_finished = false;
+    std::thread m_thread;
+};
+
+// A panel's list finds each entry's type and icon from its name alone: no listed file is opened, so that a FIFO
+// nobody writes to, a device or /proc/kmsg (whose read waits for the kernel's next message) cannot block the
+// thread that draws the list. The loop turns on while the panel lists such a folder and /proc/, typed into its
+// name box as a user does; the open panel takes no FIFO as a file to open.
+TEST(FilePanelTest, ListingAFolderReadsNoFileAndTheLoopTurnsOn)
+{
+    ZelkQtTests::application();
+    QTemporaryDir temporary;
+    ASSERT_TRUE(temporary.isValid());
+    const QString folder = temporary.path();
+    {
+        QFile notes(folder + QStringLiteral("/notes"));
+        ASSERT_TRUE(notes.open(QIODevice::WriteOnly));
+        notes.write("words that only a reader of the content could tell apart\n");
+    }
+    touch(folder + QStringLiteral("/picture.png"));
+    ASSERT_EQ(::mkfifo((folder + QStringLiteral("/pipe")).toLocal8Bit().constData(), 0600), 0);
+    const int watch = ::inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+    ASSERT_GE(watch, 0);
+    ASSERT_GE(::inotify_add_watch(watch, folder.toLocal8Bit().constData(), IN_OPEN | IN_ACCESS), 0);
+
+    FileFilterData types = {{L"PNG", L".png"}};
+    ZelkOpenPanelDelegate delegate;
+    delegate.set_filter_data(&types);
+    for (const bool save : {false, true}) {
+        std::unique_ptr<FilePanel> panel;
+        if (save) {
+            panel = std::make_unique<NSSavePanel_Wrapper>();
+        } else {
+            auto open = std::make_unique<NSOpenPanel_Wrapper>();
+            open->set_delegate(&delegate);
+            panel = std::move(open);
+        }
+        panel->set_directory(folder.toStdWString());
+        QFileDialog* dialog = panel->get_native_panel();
+        auto* model = dialog->findChild<QFileSystemModel*>();
+        ASSERT_NE(model, nullptr);
+        auto* name = dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+        ASSERT_NE(name, nullptr);
+        const auto type_of = [&](const char* entry) {
+            return model->type(model->index(folder + QStringLiteral("/") + QString::fromLatin1(entry))).toStdString();
+        };
+        const auto type = [&](const QString& text) {
+            name->setFocus();
+            name->clear();
+            name->insert(text);
+            QKeyEvent press(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier, QStringLiteral("\r"));
+            QCoreApplication::sendEvent(name, &press);
+        };
+        std::atomic<int> turns{0};
+        QTimer ticking;
+        ticking.setInterval(0);
+        QObject::connect(&ticking, &QTimer::timeout, [&] { ++turns; });
+        std::vector<std::string> types_listed;
+        bool proc_listed = false;
+        int turns_at_proc = -1;
+        QTimer check;
+        check.setInterval(1);
+        QObject::connect(&check, &QTimer::timeout, [&] {
+            if (turns_at_proc >= 0) {
+                // Loaded, and the loop goes on turning afterwards: nothing waits in a read.
+                if (turns > turns_at_proc + 20)
+                    dialog->reject();
+                return;
+            }
+            if (proc_listed)
+                turns_at_proc = turns;
+        });
+        QObject::connect(model, &QFileSystemModel::directoryLoaded, dialog, [&](const QString& path) {
+            if (path == folder && types_listed.empty()) {
+                // The FIFO is not listed: the panel lists no system entries.
+                types_listed = {type_of("notes"), type_of("picture.png")};
+                // A FIFO is no file an open panel hands over: Return on its name leaves the panel open.
+                if (!save) {
+                    type(QStringLiteral("pipe"));
+                    EXPECT_TRUE(dialog->isVisible());
+                }
+                type(QStringLiteral("/proc/"));
+            } else if (path == QStringLiteral("/proc")) {
+                proc_listed = true;
+            }
+        });
+        HangGuard guard;
+        ticking.start();
+        check.start();
+        EXPECT_EQ(panel->run_modal(), PANEL_CANCEL) << save;
+        EXPECT_TRUE(proc_listed) << save;
+        EXPECT_EQ(types_listed, (std::vector<std::string>{"File", "PNG image"})) << save;
+        EXPECT_EQ(opened_entries(watch), std::vector<std::string>()) << "read to draw the list; save " << save;
+    }
+    ::close(watch);
 }
 
 TEST(FilePanelTest, SavePanelRefusesAnIndexOutsideItsTypes)

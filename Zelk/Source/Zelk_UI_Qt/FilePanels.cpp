@@ -3,6 +3,7 @@
 
 #include "Zelk_Core/Exception.h"
 #include "Zelk_Core/Strings.h"
+#include "Zelk_UI_Qt/FileIconsByName.h"
 #include "Zelk_UI_Qt/QtApplicationSetup.h"
 
 #include <QComboBox>
@@ -26,7 +27,8 @@ namespace {
 QString to_qstring(const std::wstring& text) { return QString::fromStdWString(text); }
 
 // The Qt dialog behind a panel. An open panel with a delegate refuses a typed name of a file that
-// the delegate does not offer, as it refuses to list it.
+// the delegate does not offer, as it refuses to list it; every open panel refuses what is neither a
+// folder nor a regular file (a FIFO, a device, a socket): reading one may wait for ever.
 class PanelDialog : public QFileDialog
 {
 public:
@@ -34,6 +36,12 @@ public:
 
     void accept() override
     {
+        if (acceptMode() == QFileDialog::AcceptOpen)
+            for (const QString& path : selectedFiles()) {
+                const QFileInfo info(path);
+                if (info.exists() && !info.isFile() && !info.isDir())
+                    return;
+            }
         if (offers_file && fileMode() != QFileDialog::Directory) {
             bool offered = true;
             EventGuard::guard([&] {
@@ -125,10 +133,13 @@ std::vector<std::wstring> file_type_names(const FileFilterData& data)
 
 // ---- FilePanel ----
 
-FilePanel::FilePanel(bool save) : m_dialog(std::make_unique<PanelDialog>())
+FilePanel::FilePanel(bool save)
+    : m_icons(std::make_unique<QtPlatform::FileIconsByName>()), m_dialog(std::make_unique<PanelDialog>())
 {
     m_alive = m_dialog.get();
     m_dialog->setOption(QFileDialog::DontUseNativeDialog, true);
+    // The list finds types by name: no listed file is read on this thread (a FIFO's or /proc/kmsg's read blocks).
+    m_dialog->setIconProvider(m_icons.get());
     m_dialog->setAcceptMode(save ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen);
 }
 

@@ -18,6 +18,10 @@ class QComboBox;
 class QFileDialog;
 class QWidget;
 
+namespace Zelk::QtPlatform {
+class FileIconsByName;
+}
+
 namespace Zelk {
 
 class ZelkOpenPanelDelegate;
@@ -54,6 +58,12 @@ public:
 
 protected:
     explicit FilePanel(bool save);
+
+private:
+    // The panel's list asks it for each entry's icon and type; it outlives the dialog.
+    std::unique_ptr<QtPlatform::FileIconsByName> m_icons;
+
+protected:
     std::unique_ptr<QFileDialog> m_dialog;
 
 private:
