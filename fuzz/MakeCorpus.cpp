@@ -1411,6 +1411,44 @@ void request_channel_files()
     save(folder / "link_project_active.bin", b);
 }
 
+// The start documents: the first byte picks the arguments (0 a command document, 1 a filter file, 2 a project
+// file, 3 a link, 4 a command document and a filter file split at the middle of the rest).
+void start_documents_files()
+{
+    const fs::path folder = g_corpus / "start_documents";
+    const auto seed = [&](const std::string& name, std::uint8_t kind, const std::string& body) {
+        Bytes b{kind};
+        append(b, body);
+        save(folder / name, b);
+    };
+    const std::string command =
+        "<ParvaneCommands><OpenFilters><Filter family_id=\"17\"/><Filter family_id=\"0x2A\"/></OpenFilters>"
+        "</ParvaneCommands>";
+    const std::string filter = "<?xml version=\"1.0\" encoding=\"utf-8\"?>\r\n<Filter>\r\n\t<Components/>\r\n"
+                               "\t<Information author=\"me\" name-en=\"Seed\" major_version=\"1\" "
+                               "minor_version=\"0\"/>\r\n</Filter>\r\n";
+    seed("command.bin", 0, command);
+    seed("command_bogus.bin", 0, "<ParvaneCommands><Bogus/></ParvaneCommands>");
+    seed("command_after_root.bin", 0, command + std::string("\x01\xff<\x80\0z", 6));
+    seed("filter_invalid.bin", 1, filter);
+    // The tests' smallest whole filter, which the library takes in.
+    std::ifstream whole(g_corpus.parent_path().parent_path() / "tests" / "data" / "PVNLib" / "filters" /
+                            "minimal_filter.pvxml",
+                        std::ios::binary);
+    const std::string minimal((std::istreambuf_iterator<char>(whole)), std::istreambuf_iterator<char>());
+    if (minimal.empty()) {
+        std::fprintf(stderr, "make_corpus: tests/data/PVNLib/filters/minimal_filter.pvxml is missing\n");
+        std::exit(1);
+    }
+    seed("filter.bin", 1, minimal);
+    seed("project.bin", 2, "PK\x05\x06");
+    seed("link.bin", 3, "open-0x2A");
+    // Both halves of 2 × 57 bytes: a whole command document and the start of a filter.
+    std::string pair = "<ParvaneCommands><OpenFilters/></ParvaneCommands>        ";
+    pair += "<Filter><Components/></Filter>" + std::string(pair.size() - 30, ' ');
+    seed("command_and_filter.bin", 4, pair);
+}
+
 void backup_reader_files()
 {
     std::string version(8, '\0');
@@ -1881,6 +1919,7 @@ int main(int argc, char** argv)
     filter_binary_cache_files();
     library_preview_files();
     request_channel_files();
+    start_documents_files();
     backup_reader_files();
     project_description_files();
     update_body_files();

@@ -183,6 +183,34 @@ TEST_F(ExternalRequestsTest, ArgumentsDispatchTheLinkThenDocumentsFiltersAndProj
     EXPECT_EQ(m_received.log, (std::vector<std::string>{"filter b.pvxml", "project c.pvproj"}));
 }
 
+// A start argument that was read but cannot be used (a command document the reader refuses, a link of another
+// kind) is told in words naming it, as an unreadable one is, and the others are dispatched: the program goes on.
+TEST_F(ExternalRequestsTest, ArgumentsThatCannotBeUsedAreRefusedInWordsAndTheOthersDispatched)
+{
+    const std::wstring bogus = write("schema.pvcmd", "<ParvaneCommands><Bogus/></ParvaneCommands>");
+    // Random bytes after the root, a zero byte among them.
+    const char after_root[] = "<ParvaneCommands><OpenFilters/></ParvaneCommands>\x01\xff<\x80\0z";
+    const std::wstring trailing = write("trailing.pvcmd", std::string(after_root, sizeof after_root - 1));
+    const std::wstring empty = write("empty.pvcmd", "");
+    const std::wstring good = write(
+        "good.pvcmd", "<ParvaneCommands><OpenFilters><Filter family_id=\"7\"/></OpenFilters></ParvaneCommands>");
+    const std::wstring filter = write("b.pvxml", "<Filter/>");
+    std::vector<std::string> refusals;
+    const auto refused = [&](const std::wstring& path, const std::wstring& reason) {
+        refusals.push_back(Zelk::Strings::to_utf8(ExternalRequestsManager::refusal_message(path, reason)));
+    };
+    EXPECT_TRUE(ExternalRequestsManager::dispatch_arguments(m_environment, {L"parvane://close-1"},
+                                                            {bogus, trailing, empty, good, filter}, refused));
+    // The link first, then the command documents in their order.
+    EXPECT_EQ(refusals, (std::vector<std::string>{
+                            "Cannot open the link parvane://close-1. It is not a link that this program opens.",
+                            "Cannot open schema.pvcmd. It is not a command document that this program can read.",
+                            "Cannot open trailing.pvcmd. It is not a command document that this program can read.",
+                            "Cannot open empty.pvcmd. It is not a command document that this program can read.",
+                        }));
+    EXPECT_EQ(m_received.log, (std::vector<std::string>{"ids 7", "filter b.pvxml"}));
+}
+
 TEST_F(ExternalRequestsTest, CommandDocuments)
 {
     const auto dispatch = [&](const std::string& text, bool send) {

@@ -16,6 +16,7 @@
 
 #include <algorithm>
 #include <cwctype>
+#include <functional>
 #include <optional>
 
 namespace PVNCommon
@@ -182,6 +183,22 @@ bool ExternalRequestsManager::dispatch_arguments(Zelk::OS::Environment& environm
             return std::nullopt;
         }
     };
+    // A link or command document that was read but cannot be used: with a caller that takes refusals it is told
+    // in words, its error goes to the log, and the other arguments are dispatched all the same.
+    const auto use = [&](const std::wstring& what, const wchar_t* reason, const std::function<void()>& step) {
+        if (!refused)
+            return step();
+        try
+        {
+            step();
+        }
+        catch (const Zelk::Exception& error)
+        {
+            Zelk::Kernel::log_message(L"[PVN::ExternalRequestsManager] Cannot use " + what.substr(0, MAX_URL_LENGTH) +
+                                      L": " + Zelk::describe_exception(error) + L"\n");
+            refused(what.substr(0, MAX_URL_LENGTH), reason);
+        }
+    };
     bool dispatched = false;
     const std::wstring* url = nullptr;
     for (const std::wstring& argument : arguments)
@@ -189,7 +206,7 @@ bool ExternalRequestsManager::dispatch_arguments(Zelk::OS::Environment& environm
             url = &argument;
     if (url != nullptr)
     {
-        dispatch_url(environment, *url, true);
+        use(*url, L"It is not a link that this program opens.", [&] { dispatch_url(environment, *url, true); });
         dispatched = true;
     }
     std::vector<std::wstring> selected;
@@ -200,12 +217,14 @@ bool ExternalRequestsManager::dispatch_arguments(Zelk::OS::Environment& environm
         const std::optional<std::vector<uint8_t>> content = read(path);
         if (!content)
             continue;
-        Zelk::IO::MemoryStream stream;
-        Zelk::IO::StreamCloser closer(stream);
-        stream.write(content->size(), content->data());
-        stream.seek(0, 0);
-        dispatch_command_document(environment, stream, true);
-        closer.close();
+        use(path, L"It is not a command document that this program can read.", [&] {
+            Zelk::IO::MemoryStream stream;
+            Zelk::IO::StreamCloser closer(stream);
+            stream.write(content->size(), content->data());
+            stream.seek(0, 0);
+            dispatch_command_document(environment, stream, true);
+            closer.close();
+        });
     }
     selected.clear();
     select_files(paths, L".pvxml", selected);
@@ -291,6 +310,13 @@ void ExternalRequestsManager::dispatch_command_document(Zelk::OS::Environment& e
             list.get_items().size(), MAX_COMMAND_IDS));
     ExternalCommandEvent event(std::move(ids));
     deliver(environment, event, send);
+}
+
+std::wstring ExternalRequestsManager::refusal_message(const std::wstring& path, const std::wstring& reason)
+{
+    if (starts_with(path, URL_SCHEME))
+        return Zelk::Strings::format(L"Cannot open the link %ls. %ls", path.c_str(), reason.c_str());
+    return Zelk::Strings::format(L"Cannot open %ls. %ls", Zelk::IO::get_file_name(path).c_str(), reason.c_str());
 }
 
 void ExternalRequestsManager::select_files(const std::vector<std::wstring>& paths, const std::wstring& extension,

@@ -98,9 +98,13 @@ public:
     bool on_task_exception(Zelk::OS::Environment& environment, ExternalRequestTaskExceptionEvent& event);
     bool on_task_terminate(Zelk::OS::Environment& environment, ExternalRequestTaskTerminateEvent& event);
 
-    // Told of a file among the paths that cannot be read (too long, unreadable), with the reason; the other files
-    // are dispatched all the same.
+    // Told of a file among the paths that cannot be read (too long, unreadable) or used (a command document the
+    // reader refuses), or of a link that cannot be used, with the reason in words; the other files are dispatched
+    // all the same.
     using FileRefusal = std::function<void(const std::wstring& path, const std::wstring& reason)>;
+    // What the user is told of a refusal: "Cannot open <file name>. <reason>", for a link "Cannot open the link
+    // <link>. <reason>".
+    static std::wstring refusal_message(const std::wstring& path, const std::wstring& reason);
 
     // Dispatches the process's start arguments to the application environment (sending); a file that cannot be
     // read goes to `refused`.
@@ -119,8 +123,9 @@ public:
     // The link among the process's arguments (the last one), then the command documents, filter files and
     // project files among `paths`, each group in list order; always sends. True when anything was dispatched.
     static bool dispatch_arguments(Zelk::OS::Environment& environment, const std::vector<std::wstring>& paths);
-    // As above with the argument list to search for the link given. With `refused`, a command document or filter
-    // file that cannot be read goes to it and the others are dispatched; without, its error ends the dispatch.
+    // As above with the argument list to search for the link given. With `refused`, a link that cannot be used and
+    // a command document or filter file that cannot be read or used go to it and the others are dispatched;
+    // without, the first error ends the dispatch.
     static bool dispatch_arguments(Zelk::OS::Environment& environment, const std::vector<std::wstring>& arguments,
                                    const std::vector<std::wstring>& paths, const FileRefusal& refused = nullptr);
     // "parvane://open-" and a number in C notation (decimal, 0x hexadecimal, 0 octal; leading blanks and a sign

@@ -4,9 +4,6 @@
 
 #include "PVNCommon/ExternalRequests.h"
 
-#include "Zelk_Core/Strings.h"
-#include "Zelk_IO/Utils.h"
-
 namespace PVN
 {
 
@@ -17,9 +14,7 @@ void ApplicationServicesAdapter::open_documents(Zelk::OS::Environment& environme
     PVNCommon::ExternalRequestsManager::dispatch_arguments(
         environment, {}, paths, [](const std::wstring& path, const std::wstring& reason) {
             show_message_box(Controls::NativeHandle(),
-                             Zelk::Strings::format(L"Cannot open %ls. %ls", Zelk::IO::get_file_name(path).c_str(),
-                                                   reason.c_str()),
-                             0, 1, 0, 1);
+                             PVNCommon::ExternalRequestsManager::refusal_message(path, reason), 0, 1, 0, 1);
         });
 }
 

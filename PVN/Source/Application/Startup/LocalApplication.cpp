@@ -676,9 +676,7 @@ void LocalApplication::open_main_window()
     // A file that cannot be read is told as a dropped one is, and the others open.
     m_external_requests_manager->process_start_arguments([this](const std::wstring& path, const std::wstring& reason) {
         show_message_box(m_main_window->get_form().get_handle(),
-                         Zelk::Strings::format(L"Cannot open %ls. %ls", Zelk::IO::get_file_name(path).c_str(),
-                                               reason.c_str()),
-                         0, 1, 0, 1);
+                         PVNCommon::ExternalRequestsManager::refusal_message(path, reason), 0, 1, 0, 1);
     });
 }
 
