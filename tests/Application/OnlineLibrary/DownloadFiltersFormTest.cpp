@@ -108,6 +108,23 @@ TEST_F(DownloadFiltersFormTest, ListsSearchesAndDownloadsWhatTheUserAdded)
                 EXPECT_EQ(storage->get_downloads_count(), 0u);
                 window.add_to_downloads();
                 EXPECT_EQ(storage->get_downloads_count(), 1u);
+                // A double click on a tile adds its filter, a second one takes it out again: the list raises a
+                // mouse event, which the window reads as one.
+                Controls::ListView& tiles_list = window.get_filter_list();
+                const Zelk::NativePoint second = tiles_list.model().get_item_position(1);
+                const auto double_click = [&] {
+                    for (const std::uint32_t count : {1u, 2u})
+                    {
+                        ParvaneTest::send_mouse(tiles_list, Zelk::EC_EVENT_MOUSE_DOWN, second.x + 76, second.y + 90,
+                                                ParvaneTest::LEFT, 0, count);
+                        ParvaneTest::send_mouse(tiles_list, Zelk::EC_EVENT_MOUSE_UP, second.x + 76, second.y + 90,
+                                                ParvaneTest::LEFT, 0, count);
+                    }
+                };
+                double_click();
+                EXPECT_EQ(storage->get_downloads_count(), 2u);
+                double_click();
+                EXPECT_EQ(storage->get_downloads_count(), 1u);
             },
             [&] {
                 // The download list, then a search that finds nothing: "Search" stays empty with the words.

@@ -240,7 +240,7 @@ private:
     LibrarySelectionActions get_selection_actions() const;
     void on_category_changed(Controls::ControlNotificationEventArgs& arguments);
     void on_filter_selection_changed(Controls::ControlNotificationEventArgs& arguments);
-    void on_filter_double_click(Controls::ControlNotificationEventArgs& arguments);
+    void on_filter_double_click(Controls::MouseEventArgs& arguments);
     void on_filter_key(Controls::KeyboardEventArgs& arguments);
     void on_filter_context_menu(Controls::ContextMenuEventArgs& arguments);
     void on_filter_data_ready(PVNLib::FilterDataReadyEventArgs& arguments);

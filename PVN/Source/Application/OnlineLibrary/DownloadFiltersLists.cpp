@@ -258,7 +258,7 @@ void DownloadFiltersForm::toggle_download()
         remove_from_downloads();
 }
 
-void DownloadFiltersForm::on_filter_double_click(Controls::ControlNotificationEventArgs&)
+void DownloadFiltersForm::on_filter_double_click(Controls::MouseEventArgs&)
 {
     const std::vector<int> rows = get_selected_rows();
     if (rows.size() != 1 || get_shown_kind() == LibraryListKind::downloads)
