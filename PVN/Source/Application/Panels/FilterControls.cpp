@@ -7,9 +7,11 @@
 #include "Application/Panels/FilterControlsLayout.h"
 #include "Application/Panels/MapRows.h"
 #include "Application/Panels/RandomizePanel.h"
+#include "Application/Panels/SettingsScrollBox.h"
 #include "Application/Startup/LocalApplication.h"
 
 #include "Controls/EditCommands.h"
+#include "Controls/Lists/ListEventArgs.h"
 #include "Controls/Lists/ScrollBox.h"
 #include "Controls/SystemColors.h"
 #include "Controls/Widgets/Bevel.h"
@@ -128,12 +130,16 @@ void FilterControls::attach(Controls::Control* parent)
     m_message_label->set_alignment(Controls::LABEL_ALIGN_CENTER);
     m_message_label->set_word_wrap(true);
     m_message_label->set_auto_size(true);
+    m_message_label->set_text_color(Controls::Utils::blend_system_colors(1, 1000, 50));
     m_message_label->set_visible(true);
-    m_scroll_box = new Controls::ScrollBox(m_main_panel, true, true);
+    // The vertical scroll bar always, the horizontal one only for content wider than the box.
+    m_scroll_box = new Controls::ScrollBox(m_main_panel, true, false);
     // The scroll view follows its frame's size by itself; anchoring it as well grew it twice over each change
     // of the frame, over the frame's lines.
     m_scroll_box->set_bounds(m_main_panel->get_client_rect());
     m_scroll_box->set_scroll_step({1, 60});
+    m_scroll_box->m_mouse_wheel_event.set_handler(make_invoke_adapter(this, &FilterControls::on_scroll_wheel));
+    m_scroll_box->m_layout_event.set_handler(make_invoke_adapter(this, &FilterControls::on_scroll_layout));
     m_scroll_box->set_visible(true);
     m_content = new Controls::Panel(m_scroll_box, Controls::PANEL_FIT_CHILDREN);
     m_content->set_bounds(m_scroll_box->get_client_rect());
@@ -208,6 +214,7 @@ void FilterControls::rebuild(PVNLib::RenderingManager* const& main_rendering_man
     m_scroll_box->set_visible(false);
     const Zelk::NativePoint scrolled = m_scroll_box->get_scroll_point();
     m_scroll_box->scroll_to({0, 0});
+    m_scroll_box->begin_update();
     try
     {
         for (const auto& [name, component] : manager.get_components())
@@ -265,23 +272,53 @@ void FilterControls::rebuild(PVNLib::RenderingManager* const& main_rendering_man
         m_lower_separator = make_separator(m_content);
         layout_fixed_controls();
         m_main_panel->set_visible(m_controls_visible);
-        if (m_controls_visible)
-            m_scroll_box->scroll_to(scrolled);
         if (main_rendering_manager != nullptr)
             m_randomize_panel->validate_randomize_preset(true);
     }
     catch (...)
     {
-        m_scroll_box->set_visible(true);
+        // The box stays hidden until a rebuild succeeds.
+        m_scroll_box->end_update();
         throw;
     }
+    // Shown while the update is open: the children made while the box was hidden report their sizes then, and
+    // the box lays them out once when the update ends.
     m_scroll_box->set_visible(true);
+    m_scroll_box->end_update();
+    if (m_controls_visible)
+        m_scroll_box->scroll_to(scrolled);
+}
+
+template <class Work>
+void FilterControls::with_layout_suspended(const Work& work)
+{
+    if (m_scroll_box == nullptr)
+    {
+        work();
+        return;
+    }
+    m_scroll_box->begin_update();
+    try
+    {
+        work();
+    }
+    catch (...)
+    {
+        m_scroll_box->end_update();
+        throw;
+    }
+    m_scroll_box->end_update();
 }
 
 void FilterControls::arrange_rows(const PVNLib::FilterInfo& info)
 {
     if (m_rows.empty())
         return;
+    with_layout_suspended([&] { place_rows(info); });
+}
+
+void FilterControls::place_rows(const PVNLib::FilterInfo& info)
+{
     std::vector<std::wstring> names;
     for (const auto& row : m_rows)
     {
@@ -331,9 +368,11 @@ void FilterControls::layout_fixed_controls()
 void FilterControls::clear_rows()
 {
     stop_thumbnails();
-    m_rows.clear();
-    if (m_size_lock != nullptr)
-        layout_fixed_controls();
+    with_layout_suspended([&] {
+        m_rows.clear();
+        if (m_size_lock != nullptr)
+            layout_fixed_controls();
+    });
     if (m_main_panel != nullptr)
         m_main_panel->invalidate();
 }
@@ -498,13 +537,28 @@ RandomizePanel& FilterControls::get_randomize_control() const
     return *m_randomize_panel;
 }
 
+void FilterControls::on_scroll_wheel(Controls::MouseWheelEventArgs& args)
+{
+    if (m_scroll_box != nullptr)
+        take_wheel_in_column(*m_scroll_box, args, is_in_value_column);
+}
+
+void FilterControls::on_scroll_layout(Controls::ControlNotificationEventArgs&)
+{
+    if (m_main_panel != nullptr && m_scroll_box != nullptr)
+        show_scroll_bar_state(*m_main_panel, *m_scroll_box);
+}
+
 void FilterControls::on_control_focus(Controls::FocusEventArgs& args)
 {
     if (!args.event.focused || m_content == nullptr)
         return;
     Controls::Control* control = args.sender;
-    while (control != nullptr && control->get_parent() != m_content)
+    // A control outside the content (the top of its chain has no parent) scrolls nothing.
+    while (control != nullptr && control->has_parent() && control->get_parent() != m_content)
         control = control->get_parent();
+    if (control != nullptr && !control->has_parent())
+        control = nullptr;
     if (control == nullptr)
         return;
     const Controls::ControlRect bounds = control->get_bounds();

@@ -21,6 +21,7 @@ class CheckBox;
 class ContextMenuEventArgs;
 class Label;
 class LockedControl;
+class MouseWheelEventArgs;
 class Panel;
 class ScrollBox;
 class ValueControl;
@@ -181,8 +182,14 @@ public:
     Controls::Panel* get_message_panel() const { return m_message_panel; }
     Controls::Label* get_message_label() const { return m_message_label; }
     Controls::Panel* get_content_panel() const { return m_content; }
+    Controls::ScrollBox* get_scroll_box() const { return m_scroll_box; }
 
     void on_control_focus(Controls::FocusEventArgs& args);
+    // The wheel over the column of value controls is the controls', not the scroll box's, unless the preference
+    // lets the box scroll everywhere.
+    void on_scroll_wheel(Controls::MouseWheelEventArgs& args);
+    // Every layout pass of the scroll box: the main panel learns whether a scroll bar shows.
+    void on_scroll_layout(Controls::ControlNotificationEventArgs& args);
 
 private:
     Controls::LockedControl* make_lock(Controls::Control* parent);
@@ -196,6 +203,10 @@ private:
     void on_size_lock_randomize(Controls::ControlNotificationEventArgs& args);
     void on_variation_lock_randomize(Controls::ControlNotificationEventArgs& args);
     void drop_event_handlers();
+    void place_rows(const PVNLib::FilterInfo& info);
+    // The scroll box lays its content out once at the end of the work, also when the work fails.
+    template <class Work>
+    void with_layout_suspended(const Work& work);
     void destroy_fixed_controls();
 
     Controls::Control* m_owner;

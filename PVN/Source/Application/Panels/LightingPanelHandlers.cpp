@@ -9,6 +9,7 @@
 #include "Application/Panels/FilterControls.h"
 #include "Application/Panels/LightingPanelRules.h"
 #include "Application/Panels/RandomizePanel.h"
+#include "Application/Panels/SettingsScrollBox.h"
 #include "Application/Startup/LocalApplication.h"
 
 #include "Controls/Form.h"
@@ -91,6 +92,12 @@ void LightingSettingsPanel::scroll_box_mouse_wheel(Controls::MouseWheelEventArgs
     const Zelk::NativePoint point = m_scroll_box->screen_to_client(arguments.event.point);
     if (is_in_wheel_column(point.x))
         arguments.event.set_handled();
+}
+
+void LightingSettingsPanel::scroll_box_notification(Controls::ControlNotificationEventArgs&)
+{
+    if (m_outer != nullptr && m_scroll_box != nullptr)
+        show_scroll_bar_state(*m_outer, *m_scroll_box);
 }
 
 void LightingSettingsPanel::section_lock_change(Controls::ControlNotificationEventArgs&)

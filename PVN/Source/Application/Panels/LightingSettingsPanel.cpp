@@ -174,6 +174,7 @@ void LightingSettingsPanel::build()
     m_scroll_box = new Controls::ScrollBox(m_outer, true, false);
     m_scroll_box->set_visible(true);
     m_scroll_box->m_mouse_wheel_event.set_handler(make_invoke_adapter(this, &LightingSettingsPanel::scroll_box_mouse_wheel));
+    m_scroll_box->m_layout_event.set_handler(make_invoke_adapter(this, &LightingSettingsPanel::scroll_box_notification));
     m_content = new Controls::Panel(m_scroll_box, Controls::PANEL_PLAIN);
     m_content->set_visible(true);
     m_scroll_box->set_panel(m_content);

@@ -208,6 +208,8 @@ private:
 
     // Handlers.
     void scroll_box_mouse_wheel(Controls::MouseWheelEventArgs& arguments);
+    // Every layout pass of the scroll box: the outer panel learns whether a scroll bar shows.
+    void scroll_box_notification(Controls::ControlNotificationEventArgs& arguments);
     void section_lock_change(Controls::ControlNotificationEventArgs& arguments);
     void section_randomize(Controls::ControlNotificationEventArgs& arguments);
     void section_context_menu(Controls::ContextMenuEventArgs& arguments);

@@ -1,6 +1,7 @@
 #include "Application/Startup/LocalApplication.h"
 #include "Application/Startup/FormatOptionsForms.h"
 #include "Application/Startup/InstallerDownload.h"
+#include "Application/Startup/WheelOption.h"
 #include "Application/Startup/MainWindow.h"
 #include "Application/Startup/ReleaseMember.h"
 
@@ -176,6 +177,7 @@ void LocalApplication::construct(Interface interface)
         m_folders.get_resources_folder(), m_url_manager->get_host());
     m_options.set_changed_handler(Zelk::Events::make_invoke_adapter(this, &LocalApplication::on_options_changed));
     update_connection_settings();
+    apply_wheel_option(m_options);
 
     create_image_source();
     m_data_exchange_storage = std::make_unique<PVNLib::DataExchangeStorage>(

@@ -11,6 +11,7 @@
 #include "Application/Services/ShowMessageEvent.h"
 #include "Application/Services/UrlManager.h"
 #include "Application/Startup/ApplicationDocumentServices.h"
+#include "Application/Startup/WheelOption.h"
 #include "Application/Services/ApplicationEvents.h"
 #include "Application/Services/BuildInfo.h"
 #include "Application/Startup/CacheLimit.h"
@@ -119,6 +120,7 @@ void LocalApplication::apply_options()
     apply_temporary_files_location();
     update_cache_limit();
     update_connection_settings();
+    apply_wheel_option(m_options);
 }
 
 void LocalApplication::update_connection_settings()
