@@ -13,6 +13,9 @@
 #include "support/QtTestApplication.h"
 
 #include "Controls/Form.h"
+#include "Controls/MessageEvents.h"
+#include "Controls/SystemColors.h"
+#include "Controls/TimerWrapper.h"
 #include "Controls/OwnerDrawControl.h"
 #include "Controls/Widgets/ColorControl.h"
 #include "Controls/Widgets/ColorMapControl.h"
@@ -35,6 +38,8 @@
 #include "PVNLib/Graph/ConnectionPoint.h"
 #include "PVNLib/Graph/CurvePresets.h"
 #include "PVNLib/Graph/FilterComponent.h"
+#include "PVNLib/Graph/Controls/ControlComponent.h"
+#include "PVNLib/Graph/ComponentInterface.h"
 
 #include "Zelk_Core/Environment.h"
 #include "Zelk_Core/Strings.h"
@@ -612,6 +617,16 @@ TEST_F(ComponentSettingsTest, ScriptLinesAreSelectedOnRequestAndTheCaretLabelFol
         if (auto* candidate = dynamic_cast<Controls::ScintillaEdit*>(row->m_editor))
             editor = candidate;
     ASSERT_NE(editor, nullptr);
+    // The script editor lies outside the scrolled rows: its focus scrolls nothing and fails nothing.
+    {
+        Zelk::NativeEvent record(0, 0);
+        Controls::MessageEvent message(record);
+        message.processed = true;
+        Controls::FocusEvent focus(message, true);
+        focus.processed = true;
+        Controls::FocusEventArgs args(editor, focus);
+        EXPECT_EQ(message_of([&] { panel->on_editor_focus(args); }), L"<no exception>");
+    }
     panel->select_script_line(2);
     EXPECT_EQ(editor->get_caret_position().line, 2u);
     EXPECT_EQ(panel->get_caret_label()->get_text().rfind(L"Line 2, Col ", 0), 0u);
@@ -633,4 +648,151 @@ TEST_F(ComponentSettingsTest, ScriptLinesAreSelectedOnRequestAndTheCaretLabelFol
     // Without a script page nothing happens.
     panel->show_filter_item(manager->get_component(L"result"), false, 0);
     EXPECT_NO_THROW(panel->select_script_line(1));
+}
+
+namespace
+{
+
+PVNLib::ConnectionPoint* find_point(PVNLib::FilterComponent* component, const std::wstring& name)
+{
+    auto* renderable = dynamic_cast<PVNLib::RenderableComponent*>(component);
+    if (renderable == nullptr)
+        return nullptr;
+    for (PVNLib::ConnectionPoint* point : renderable->get_interface())
+        if (point->get_name() == name)
+            return point;
+    return nullptr;
+}
+
+} // namespace
+
+// Warnings 4 and 5 of a controlled input: the classes of the control and of the control that suits the input
+// better, and the incoming range against the input's.
+TEST_F(ComponentSettingsTest, RemapperWarningsNameTheConnectedControlAndTheRanges)
+{
+    // The angle of the motion blur controlled by a slider instead of an angle control.
+    std::string text = ParvaneTests::read_bytes(example_path("engine/classes/AngleControl.pvxml"));
+    const std::size_t start = text.find("<AngleControl id=\"angle\">");
+    const std::size_t end = text.find("</AngleControl>");
+    ASSERT_NE(start, std::string::npos);
+    ASSERT_NE(end, std::string::npos);
+    text.replace(start, end + std::string("</AngleControl>").size() - start,
+                 "<SliderControl id=\"angle\"><UseRemapping value=\"false\"/><Value value=\"0.5\"/></SliderControl>");
+    open_text(text);
+    PVNLib::ConnectionPoint* angle = find_point(manager->get_component(L"top"), L"Angle");
+    ASSERT_NE(angle, nullptr);
+    ASSERT_TRUE(angle->is_controlled());
+    const std::wstring slider = manager->get_component(L"angle")->get_class_info().get_display_name();
+    const std::wstring preferred =
+        PVNLib::ControlComponent::get_control_class_info(PVNLib::CONTROL_ANGLE).get_display_name();
+    panel->show_filter_item(angle, true, 4);
+    EXPECT_EQ(panel->get_title()->get_text(), L"Connection Warning");
+    const std::wstring warning = panel->get_info_text()->get_text();
+    EXPECT_EQ(warning.rfind(slider + L" controls are not the best way to control Angle inputs.", 0), 0u) << warning;
+    EXPECT_NE(warning.find(L"using " + preferred + L" instead of " + slider + L" would be a better idea."),
+              std::wstring::npos)
+        << warning;
+    EXPECT_FALSE(panel->get_info_button()->is_visible());
+    // An input without a control has no remapper to warn about.
+    PVNLib::ConnectionPoint* source = find_point(manager->get_component(L"top"), L"Source");
+    ASSERT_NE(source, nullptr);
+    for (std::uint32_t type : {4u, 5u})
+        EXPECT_EQ(message_of([&] { panel->show_filter_item(source, true, type); })
+                      .rfind(L"Cannot display remapper warning for uncontrolled connnection point 'Source'(", 0),
+                  0u);
+
+    // An integer input fed by an integer slider: its incoming range against the input's own.
+    open("engine/classes/IntSliderControl.pvxml");
+    PVNLib::ConnectionPoint* repeat = find_point(manager->get_component(L"top"), L"RepeatH");
+    ASSERT_NE(repeat, nullptr);
+    std::uint32_t incoming_low = 0, incoming_high = 0, low = 0, high = 0;
+    repeat->get_input_range(incoming_low, incoming_high);
+    repeat->get_unsigned_range(low, high);
+    panel->show_filter_item(repeat, true, 5);
+    EXPECT_EQ(panel->get_info_text()->get_text(), PVN::range_warning(incoming_low, incoming_high, low, high));
+}
+
+// The grey captions of the script page and the information text, which the form recolours with the rows' text
+// labels; the caret timer of the script page.
+TEST_F(ComponentSettingsTest, PageCaptionsAndTheInformationTextAreGrey)
+{
+    raised.clear();
+    panel->m_text_label_refresh.set_handler(
+        Zelk::Events::make_invoke_adapter(static_cast<ComponentSettingsTest*>(this), &ComponentSettingsTest::on_event));
+    open("scripts/PerlinSine.pvxml");
+    panel->show_filter_item(manager->get_component(L"script"), false, 0);
+    const Controls::RGBColor grey = Controls::Utils::blend_system_colors(1, 1000, 50);
+    ASSERT_NE(panel->get_configure_inputs_label(), nullptr);
+    EXPECT_EQ(panel->get_configure_inputs_label()->get_text_color(), grey);
+    EXPECT_EQ(panel->get_caret_label()->get_text_color(), grey);
+    EXPECT_EQ(panel->get_info_text()->get_text_color(), grey);
+    ASSERT_NE(panel->get_caret_timer(), nullptr);
+    EXPECT_EQ(panel->get_caret_timer()->get_identifier(), 100004u);
+    EXPECT_EQ(panel->get_caret_timer()->get_interval(), 50u);
+    panel->get_info_text()->refresh();
+    ASSERT_EQ(raised.size(), 1u);
+    EXPECT_EQ(raised.front(), panel->get_info_text());
+}
+
+// Refreshing in place: rows stay the objects they were; ranges follow the property; a spin edit with the keyboard
+// focus keeps its value.
+TEST_F(ComponentSettingsTest, RefreshKeepsTheRowsAndWhatTheUserIsEditing)
+{
+    // The rows of an integer slider's control stay the objects they were.
+    open("engine/classes/IntSliderControl.pvxml");
+    PVNLib::FilterComponent* slider = manager->get_component(L"int");
+    panel->show_filter_item(slider, false, 0);
+    std::vector<const PVN::PropertyEditorRow*> rows;
+    for (const auto& row : panel->get_rows())
+        rows.push_back(row.get());
+    ASSERT_FALSE(rows.empty());
+    EXPECT_TRUE(panel->reload_values());
+    ASSERT_EQ(panel->get_rows().size(), rows.size());
+    for (std::size_t i = 0; i < rows.size(); ++i)
+        EXPECT_EQ(panel->get_rows()[i].get(), rows[i]);
+
+    // The value of the slider's control takes the range its maximum sets.
+    PVNLib::Property maximum = slider->get_property(L"MaxValue", PVNLib::PROPERTY_INTERFACE_ORDINARY);
+    maximum.set_unsigned(maximum.get_unsigned() + 5);
+    slider->set_property(maximum);
+    ASSERT_TRUE(panel->reload_values());
+    for (const auto& row : panel->get_rows())
+        if (auto* control = dynamic_cast<Controls::ValueControl*>(row->m_editor);
+            control != nullptr && row->m_property.get_type() == PVNLib::PROPERTY_UNSIGNED)
+        {
+            std::uint32_t low = 0, high = 0;
+            slider->read_property(row->m_property).get_unsigned_range(low, high);
+            EXPECT_EQ(control->get_model().get_integer_minimum(), low) << Zelk::Strings::to_utf8(row->m_property.get_name());
+            EXPECT_EQ(control->get_model().get_integer_maximum(), high) << Zelk::Strings::to_utf8(row->m_property.get_name());
+        }
+
+    // A spin edit with the focus keeps its value; without it, it takes the property's.
+    open("engine/classes/ValueControl.pvxml");
+    PVNLib::FilterComponent* value = manager->get_component(L"value");
+    panel->show_filter_item(value, false, 0);
+    PVN::PropertyEditorRow* spin_row = nullptr;
+    for (const auto& row : panel->get_rows())
+        if (dynamic_cast<Controls::SpinNumericEdit*>(row->m_editor) != nullptr &&
+            row->m_property.get_type() == PVNLib::PROPERTY_VALUE)
+            spin_row = row.get();
+    ASSERT_NE(spin_row, nullptr);
+    auto* edit = static_cast<Controls::SpinNumericEdit*>(spin_row->m_editor);
+    form->show(Controls::SHOW_NORMAL);
+    edit->set_focus();
+    ASSERT_NE(form->get_focused_control(false), nullptr);
+    const double shown = edit->get_real_value();
+    PVNLib::Property changed = value->read_property(spin_row->m_property);
+    changed.set_value(shown + 3);
+    value->set_property(changed);
+    ASSERT_TRUE(panel->reload_values());
+    EXPECT_EQ(edit->get_real_value(), shown);
+    for (const auto& row : panel->get_rows())
+        if (row.get() != spin_row && row->m_editor != nullptr && row->m_editor->set_focus())
+            break;
+    ASSERT_NE(form->get_focused_control(false), edit);
+    changed.set_value(shown + 4);
+    value->set_property(changed);
+    ASSERT_TRUE(panel->reload_values());
+    EXPECT_EQ(edit->get_real_value(), shown + 4);
+    form->show(Controls::SHOW_HIDE);
 }

@@ -4,8 +4,10 @@
 #include "Application/Panels/ComponentInfoText.h"
 #include "Application/Panels/DroppedControl.h"
 #include "Application/Panels/PropertyEditorRow.h"
+#include "Application/Panels/SettingsScrollBox.h"
 
 #include "Controls/DrawingOperations.h"
+#include "Controls/Lists/ListEventArgs.h"
 #include "Controls/Form.h"
 #include "Controls/Lists/ScrollBox.h"
 #include "Controls/OwnerDrawControl.h"
@@ -48,8 +50,19 @@ constexpr std::uint32_t ALL_SIDES = 15;
 constexpr std::uint32_t LEFT_TOP = 3;
 constexpr std::uint32_t LEFT_TOP_RIGHT = 7;
 constexpr std::uint32_t LEFT_BOTTOM = 9;
+constexpr std::uint32_t RIGHT_BOTTOM = 12;
 constexpr std::uint32_t KIND_NOTES = 6;
 constexpr std::uint32_t KIND_SCRIPT = 7;
+constexpr std::uint64_t CARET_TIMER = 100004;
+constexpr std::uint32_t CARET_INTERVAL_MS = 50;
+constexpr std::uint32_t WARNING_CONTROL_CLASS = 4;
+constexpr std::uint32_t WARNING_RANGE = 5;
+
+// The grey of the page captions and the information text: the face colour half way to the text colour.
+Controls::RGBColor muted_text()
+{
+    return Controls::Utils::blend_system_colors(1, 1000, 50);
+}
 
 template <class T>
 void hide(T* control)
@@ -78,6 +91,17 @@ bool is_hidden_note(const PVNLib::Property& property)
 {
     return property.get_kind() == KIND_NOTES && property.get_type() == PVNLib::PROPERTY_FLAGGED_STRING &&
            !property.get_string_flag();
+}
+
+// A comment or a note whose text or shown flag changed takes another height: the rows below it move, so the
+// panel is built anew.
+bool moves_rows(const PVNLib::Property& shown, const PVNLib::Property& current)
+{
+    const std::uint32_t type = current.get_type();
+    if (type != PVNLib::PROPERTY_COMMENT && type != PVNLib::PROPERTY_FLAGGED_STRING)
+        return false;
+    return shown.get_string() != current.get_string() ||
+           (type == PVNLib::PROPERTY_FLAGGED_STRING && shown.get_string_flag() != current.get_string_flag());
 }
 
 void paint_group_marker(Controls::PaintEventArgs& args, Controls::RGBColor frame)
@@ -138,6 +162,10 @@ void ComponentSettings::release()
 {
     Zelk::DeferredException deferred;
     deferred.run([&] { drop_event_handlers(); });
+    deferred.run([&] {
+        if (std::unique_ptr<Controls::TimerWrapper> timer = std::move(m_caret_timer))
+            timer->release();
+    });
     deferred.run([&] { clear_rows(); });
     deferred.run([&] { destroy_section_controls(); });
     deferred.run([&] { release_thumbnail_renderer(); });
@@ -252,11 +280,14 @@ void ComponentSettings::create_scroll_area(Controls::Control* host, double top)
     m_scroll_frame->set_bounds({MARGIN, top, area.width() - MARGIN, area.height() - BOTTOM_BAND});
     m_scroll_frame->set_anchors(ALL_SIDES);
     m_scroll_frame->set_visible(false);
-    m_scroll_box = new Controls::ScrollBox(m_scroll_frame, true, true);
+    // The vertical scroll bar always, the horizontal one only for content wider than the box.
+    m_scroll_box = new Controls::ScrollBox(m_scroll_frame, true, false);
     // The scroll view follows its frame's size by itself; anchoring it as well grew it twice over each change
     // of the frame, over the frame's right and bottom lines.
     m_scroll_box->set_bounds(m_scroll_frame->get_client_rect());
     m_scroll_box->set_scroll_step({1, 60});
+    m_scroll_box->m_mouse_wheel_event.set_handler(make_invoke_adapter(this, &ComponentSettings::on_scroll_wheel));
+    m_scroll_box->m_layout_event.set_handler(make_invoke_adapter(this, &ComponentSettings::on_scroll_box_change));
     m_scroll_box->set_visible(true);
     m_scroll_content = new Controls::Panel(m_scroll_box, Controls::PANEL_FIT_CHILDREN);
     m_scroll_content->set_bounds(m_scroll_box->get_client_rect());
@@ -279,7 +310,6 @@ void ComponentSettings::create_section_controls()
     m_title->set_auto_size(true);
     m_title->set_bounds({MARGIN, 0, MARGIN + 1, 1});
     m_title->set_visible(false);
-    const Controls::ControlRect parent_area = m_parent->get_client_rect();
     const auto make_help = [&](Controls::Control* host, double bottom_offset) {
         auto* link = new Controls::LinkLabel(host, 0);
         const double height = host->get_client_rect().height();
@@ -296,6 +326,7 @@ void ComponentSettings::create_section_controls()
         m_configure_inputs_label = new Controls::Label(m_inputs_page);
         m_configure_inputs_label->set_bounds({3, 9, 136, 24});
         m_configure_inputs_label->set_alignment(Controls::LABEL_ALIGN_RIGHT);
+        m_configure_inputs_label->set_text_color(muted_text());
         m_configure_inputs_label->set_text(L"Configure Inputs");
         m_configure_inputs_label->set_visible(true);
         m_help_link = make_help(m_inputs_page, 30);
@@ -318,11 +349,12 @@ void ComponentSettings::create_section_controls()
         m_apply_changes_button->set_visible(true);
         m_caret_label = new Controls::Label(m_script_page);
         m_caret_label->set_bounds({page.width() - 140, page.height() - 30, page.width() - 10, page.height() - 15});
-        m_caret_label->set_anchors(12);
+        m_caret_label->set_anchors(RIGHT_BOTTOM);
         m_caret_label->set_alignment(Controls::LABEL_ALIGN_RIGHT);
+        m_caret_label->set_text_color(muted_text());
         m_caret_label->set_text(L"Line n/a, Col n/a");
         m_caret_label->set_visible(true);
-        m_caret_timer = std::make_unique<Controls::TimerWrapper>(m_script_page->get_handle(), 0, 50);
+        m_caret_timer = std::make_unique<Controls::TimerWrapper>(m_parent->get_handle(), CARET_TIMER, CARET_INTERVAL_MS);
         m_caret_timer->timer_event.set_handler(make_invoke_adapter(this, &ComponentSettings::on_caret_timer));
         m_script_help_link = make_help(m_script_page, 30);
     }
@@ -330,7 +362,6 @@ void ComponentSettings::create_section_controls()
     {
         m_help_link = make_help(m_parent, 46);
     }
-    (void)parent_area;
     Controls::Control* host = section_host();
     m_info_text = new Controls::Label(host);
     Controls::FontInfo info_font;
@@ -340,6 +371,10 @@ void ComponentSettings::create_section_controls()
     m_info_text->set_anchors(LEFT_TOP);
     m_info_text->set_alignment(Controls::LABEL_ALIGN_CENTER);
     m_info_text->set_word_wrap(true);
+    m_info_text->set_text_color(muted_text());
+    // The form recolours the information text as it does the text labels of the rows.
+    if (const auto* handler = m_text_label_refresh.get_handler())
+        m_info_text->refresh_event.set_handler(handler->clone());
     m_info_text->set_visible(false);
     m_info_button = new Controls::PushButton(host, false);
     m_info_button->set_bounds({MARGIN, 0, MARGIN + 75, 24});
@@ -458,14 +493,47 @@ void ComponentSettings::show_filter_item(PVNLib::FilterItem* item, bool show_inf
     m_script_inputs = component != nullptr && component->is_scriptable_component();
     destroy_section_controls();
     create_pages();
-    m_scroll_content->set_bounds({0, 0, CONTENT_WIDTH, m_scroll_content->get_bounds().height()});
+    // The box lays its content out once, when everything is in place, not after every row.
+    m_scroll_box->set_visible(false);
+    m_scroll_box->begin_update();
+    m_scroll_content->lock_resize(false);
+    bool rows_built = false;
+    try
+    {
+        m_scroll_content->set_bounds({0, 0, CONTENT_WIDTH, m_scroll_content->get_bounds().height()});
+        rows_built = build_sections(item, show_info, info_type, component, std::move(properties));
+    }
+    catch (...)
+    {
+        resume_scroll_box();
+        throw;
+    }
+    resume_scroll_box();
+    if (rows_built)
+        request_thumbnails();
+}
+
+void ComponentSettings::resume_scroll_box()
+{
+    // Shown while the update is open: the rows made while the box was hidden report their sizes then, and the
+    // box lays them out once when the update ends.
+    Zelk::DeferredException deferred;
+    deferred.run([&] { m_scroll_box->set_visible(true); });
+    deferred.run([&] { m_scroll_content->lock_resize(true); });
+    deferred.run([&] { m_scroll_box->end_update(); });
+    deferred.raise_if_any();
+}
+
+bool ComponentSettings::build_sections(PVNLib::FilterItem* item, bool show_info, std::uint32_t info_type,
+                                       const PVNLib::FilterComponent* component, PVNLib::PropertiesList properties)
+{
     create_section_controls();
     m_show_info = show_info ? 1 : 0;
     m_info_type = info_type;
     if (item == nullptr)
     {
         m_script_inputs = false;
-        return;
+        return false;
     }
     m_title->set_visible(true);
     if (!show_info)
@@ -478,12 +546,12 @@ void ComponentSettings::show_filter_item(PVNLib::FilterItem* item, bool show_inf
     const auto shown = std::count_if(properties.begin(), properties.end(),
                                      [](const PVNLib::Property& property) { return !is_hidden_note(property); });
     if (shown == 0 || show_info)
-        build_info_area(properties);
-    else
     {
-        build_rows(std::move(properties));
-        request_thumbnails();
+        build_info_area(properties);
+        return false;
     }
+    build_rows(std::move(properties));
+    return true;
 }
 
 void ComponentSettings::build_info_area(const std::vector<PVNLib::Property>& /*properties*/)
@@ -518,6 +586,10 @@ void ComponentSettings::build_info_area(const std::vector<PVNLib::Property>& /*p
             };
             switch (m_info_type)
             {
+            case WARNING_CONTROL_CLASS:
+            case WARNING_RANGE:
+                info.text = remapper_warning(*point, m_info_type);
+                break;
             case 6:
                 info.text = warning(L"DirectSlaveConnectWarning");
                 break;
@@ -560,6 +632,28 @@ void ComponentSettings::build_info_area(const std::vector<PVNLib::Property>& /*p
     m_scroll_frame->set_visible(false);
 }
 
+std::wstring ComponentSettings::remapper_warning(const PVNLib::ConnectionPoint& point, std::uint32_t type) const
+{
+    if (!point.is_controlled())
+        throw Zelk::StateError(format(L"Cannot display remapper warning for uncontrolled connnection point '%ls'(%ls)",
+                                      point.get_name().c_str(), Zelk::describe_object(&point).c_str()));
+    const PVNLib::ControlComponent& control = point.get_source_control_component();
+    if (type == WARNING_CONTROL_CLASS)
+    {
+        const std::wstring control_class = control.get_class_info().get_display_name();
+        const PVNLib::ClassInfo& preferred = PVNLib::ControlComponent::get_control_class_info(
+            static_cast<std::uint32_t>(point.get_preferred_connection()));
+        return control_class_warning(control_class, point.get_remapper_target_name(), preferred.get_display_name());
+    }
+    std::uint32_t incoming_low = 0;
+    std::uint32_t incoming_high = 0;
+    point.get_input_range(incoming_low, incoming_high);
+    std::uint32_t low = 0;
+    std::uint32_t high = 0;
+    point.get_unsigned_range(low, high);
+    return range_warning(incoming_low, incoming_high, low, high);
+}
+
 void ComponentSettings::build_rows(std::vector<PVNLib::Property> properties)
 {
     m_scroll_frame->set_visible(true);
@@ -583,9 +677,10 @@ void ComponentSettings::build_rows(std::vector<PVNLib::Property> properties)
             previous_kind = kind;
             const double offset = first_group ? 0 : 14;
             const double step = first_group ? 12 : 26;
+            // A group of any kind, also one without a separator, is the first group.
+            first_group = false;
             if (kind >= 1 && kind <= 5)
             {
-                first_group = false;
                 move_to(separators[kind], double(m_layout_y) + offset);
                 separators[kind]->set_visible(true);
                 if (markers[kind] != nullptr)
@@ -597,7 +692,6 @@ void ComponentSettings::build_rows(std::vector<PVNLib::Property> properties)
             }
             else if (kind == KIND_NOTES)
             {
-                first_group = false;
                 move_to(m_notes_separator, double(m_layout_y) + offset);
                 m_layout_y = double(m_layout_y) + ROW_HEIGHT;
             }
@@ -640,13 +734,15 @@ bool ComponentSettings::reload_values()
     bool same = m_show_info == 0 && shown.size() == m_rows.size();
     for (std::size_t i = 0; same && i < shown.size(); ++i)
         same = shown[i]->get_name() == m_rows[i]->m_property.get_name() &&
-               shown[i]->get_type() == m_rows[i]->m_property.get_type() && !is_hidden_note(*shown[i]) &&
-               !is_hidden_note(m_rows[i]->m_property);
+               shown[i]->get_type() == m_rows[i]->m_property.get_type() &&
+               !moves_rows(m_rows[i]->m_property, *shown[i]);
     if (!same)
         return false;
     stop_thumbnails();
+    // A row whose editor has the keyboard focus keeps what the user is typing.
+    const Controls::Control* focused = m_owner != nullptr ? m_owner->get_focused_control(false) : nullptr;
     for (std::size_t i = 0; i < shown.size(); ++i)
-        m_rows[i]->reload(*shown[i]);
+        m_rows[i]->reload(*shown[i], focused);
     request_thumbnails();
     return true;
 }
@@ -656,8 +752,11 @@ void ComponentSettings::on_editor_focus(Controls::FocusEventArgs& args)
     if (!args.event.focused || m_scroll_content == nullptr || m_scroll_box == nullptr)
         return;
     Controls::Control* control = args.sender;
-    while (control != nullptr && control->get_parent() != m_scroll_content)
+    // A control outside the content (the top of its chain has no parent) scrolls nothing.
+    while (control != nullptr && control->has_parent() && control->get_parent() != m_scroll_content)
         control = control->get_parent();
+    if (control != nullptr && !control->has_parent())
+        control = nullptr;
     if (control == nullptr)
         return;
     const Controls::ControlRect bounds = control->get_bounds();
@@ -672,6 +771,18 @@ void ComponentSettings::on_editor_focus(Controls::FocusEventArgs& args)
 void ComponentSettings::on_script_notification(Controls::ControlNotificationEventArgs& args)
 {
     m_script_text_change.raise(args);
+}
+
+void ComponentSettings::on_scroll_wheel(Controls::MouseWheelEventArgs& args)
+{
+    if (m_scroll_box != nullptr)
+        take_wheel_in_column(*m_scroll_box, args, is_in_value_column);
+}
+
+void ComponentSettings::on_scroll_box_change(Controls::ControlNotificationEventArgs&)
+{
+    if (m_scroll_frame != nullptr && m_scroll_box != nullptr)
+        show_scroll_bar_state(*m_scroll_frame, *m_scroll_box);
 }
 
 void ComponentSettings::on_help_link_click(Controls::ControlNotificationEventArgs& args)

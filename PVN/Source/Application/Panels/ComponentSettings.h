@@ -20,6 +20,7 @@ class Bevel;
 class Form;
 class Label;
 class LinkLabel;
+class MouseWheelEventArgs;
 class OwnerDrawControl;
 class PaintEventArgs;
 class Panel;
@@ -33,6 +34,8 @@ class TimerWrapper;
 namespace PVNLib
 {
 class ComponentManager;
+class ConnectionPoint;
+class FilterComponent;
 class FilterItem;
 class Property;
 class RenderingManager;
@@ -167,6 +170,7 @@ public:
     // does not exist puts the caret at the end of the script. Nothing without a script page.
     void select_script_line(std::int64_t line);
     Controls::Label* get_caret_label() const { return m_caret_label; }
+    Controls::TimerWrapper* get_caret_timer() const { return m_caret_timer.get(); }
     // The script editor's change, handed to the form's current script handler.
     void on_script_notification(Controls::ControlNotificationEventArgs& args);
 
@@ -177,6 +181,9 @@ public:
     Controls::PushButton* get_input_editor_button() const { return m_input_editor_button; }
     Controls::PushButton* get_script_settings_button() const { return m_script_settings_button; }
     Controls::Panel* get_scroll_content() const { return m_scroll_content; }
+    Controls::Panel* get_scroll_frame() const { return m_scroll_frame; }
+    Controls::ScrollBox* get_scroll_box() const { return m_scroll_box; }
+    Controls::Label* get_configure_inputs_label() const { return m_configure_inputs_label; }
     Controls::Panel* get_script_page() const { return m_script_page; }
     Controls::TabHeader* get_tabs() const { return m_tabs; }
     bool is_showing_info() const { return m_show_info != 0; }
@@ -189,10 +196,23 @@ private:
     void create_section_controls();
     void hide_sections();
     void destroy_section_controls();
+    // The sections of the item: true when they are its rows, false for an information area or no item.
+    bool build_sections(PVNLib::FilterItem* item, bool show_info, std::uint32_t info_type,
+                        const PVNLib::FilterComponent* component, std::vector<PVNLib::Property> properties);
+    // The box lays out again and shows; also after a failed build.
+    void resume_scroll_box();
     void build_info_area(const std::vector<PVNLib::Property>& properties);
     void build_rows(std::vector<PVNLib::Property> properties);
+    // The text of warning 4 (a control of a class that suits the input less) or 5 (an incoming range wider than
+    // the input's) of a point connected to a control.
+    std::wstring remapper_warning(const PVNLib::ConnectionPoint& point, std::uint32_t type) const;
     Controls::Control* section_host() const;
     void on_help_link_click(Controls::ControlNotificationEventArgs& args);
+    // The wheel over the column of value controls is the controls', not the scroll box's, unless the preference
+    // lets the box scroll everywhere.
+    void on_scroll_wheel(Controls::MouseWheelEventArgs& args);
+    // Every layout pass of the scroll box: the frame learns whether a scroll bar shows.
+    void on_scroll_box_change(Controls::ControlNotificationEventArgs& args);
     void on_info_button_click(Controls::ControlNotificationEventArgs& args);
     void paint_map_inputs_marker(Controls::PaintEventArgs& args);
     void paint_numeric_inputs_marker(Controls::PaintEventArgs& args);

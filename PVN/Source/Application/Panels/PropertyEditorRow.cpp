@@ -249,6 +249,9 @@ void PropertyEditorRow::build_editor(ComponentSettings& panel, Controls::Control
         const bool hdr = m_property.get_type() == PVNLib::PROPERTY_HDR_COLOR;
         auto* control = new Controls::ColorControl(m_row_panel, panel.is_alpha_editable(), hdr);
         m_editor = control;
+        // An unclamped colour shows the application's marks for channels outside 0 to 1.
+        if (hdr)
+            control->set_swatch_parameters(application_swatch_markers());
         control->set_bounds({EDITOR_LEFT, 2, 182, 21});
         const PVNLib::RGBAColor& color = m_property.get_color();
         control->set_color({color.r, color.g, color.b, color.a});
@@ -450,13 +453,25 @@ void PropertyEditorRow::build_editor(ComponentSettings& panel, Controls::Control
     }
 }
 
-void PropertyEditorRow::reload(const PVNLib::Property& property)
+void PropertyEditorRow::reload(const PVNLib::Property& property, const Controls::Control* focused)
 {
+    // A connection row names its control by the control's name, which changes without the property.
+    if (property.equals(m_property) && property.get_type() != PVNLib::PROPERTY_ITEM_REFERENCE)
+        return;
+    const bool renamed = property.get_display_name() != m_property.get_display_name();
     m_property = property;
-    load_value();
+    const std::uint32_t type = m_property.get_type();
+    // Comment and note rows keep their own captions.
+    if (renamed && type != PVNLib::PROPERTY_COMMENT && type != PVNLib::PROPERTY_FLAGGED_STRING)
+        m_label->set_text(m_property.get_display_name().empty() ? L"Untitled" : m_property.get_display_name());
+    bool editing = false;
+    for (const Controls::Control* control = focused; control != nullptr && m_editor != nullptr && !editing;
+         control = control->has_parent() ? control->get_parent() : nullptr)
+        editing = control == m_editor;
+    load_value(editing);
 }
 
-void PropertyEditorRow::load_value()
+void PropertyEditorRow::load_value(bool focused)
 {
     if (m_editor == nullptr)
         return;
@@ -475,33 +490,60 @@ void PropertyEditorRow::load_value()
     {
     case PVNLib::PROPERTY_BOOL:
     {
-        auto* box = static_cast<Controls::CheckBox*>(m_editor);
+        auto* box = Zelk::checked_cast<Controls::CheckBox>(m_editor);
         muted(box->click_event, [&] { box->set_checked(m_property.get_bool()); });
         break;
     }
     case PVNLib::PROPERTY_UNSIGNED:
+    {
+        std::uint32_t minimum = 0;
+        std::uint32_t maximum = 0;
+        m_property.get_unsigned_range(minimum, maximum);
         if (auto* control = dynamic_cast<Controls::ValueControl*>(m_editor))
-            muted(control->change_event, [&] { control->set_value(m_property.get_unsigned()); });
-        else if (auto* edit = dynamic_cast<Controls::SpinNumericEdit*>(m_editor))
-            muted(edit->change_event,
-                  [&] { edit->set_integer_value(static_cast<std::int32_t>(m_property.get_unsigned())); });
+            muted(control->change_event, [&] {
+                control->set_integer_range(minimum, maximum);
+                control->set_value(m_property.get_unsigned());
+            });
+        else if (auto* edit = dynamic_cast<Controls::SpinNumericEdit*>(m_editor); edit != nullptr && !focused)
+            muted(edit->change_event, [&] {
+                edit->set_integer_range(static_cast<std::int32_t>(minimum), static_cast<std::int32_t>(maximum));
+                edit->set_integer_value(static_cast<std::int32_t>(m_property.get_unsigned()));
+            });
         break;
+    }
     case PVNLib::PROPERTY_REAL:
     {
-        auto* control = static_cast<Controls::ValueControl*>(m_editor);
-        muted(control->change_event, [&] { control->set_real_value(m_property.get_real()); });
+        auto* control = Zelk::checked_cast<Controls::ValueControl>(m_editor);
+        double minimum = 0;
+        double maximum = 0;
+        m_property.get_real_range(minimum, maximum);
+        muted(control->change_event, [&] {
+            control->set_real_range(minimum, maximum);
+            control->set_real_value(m_property.get_real());
+        });
         break;
     }
     case PVNLib::PROPERTY_VALUE:
     {
-        auto* edit = static_cast<Controls::SpinNumericEdit*>(m_editor);
-        muted(edit->change_event, [&] { edit->set_real_value(m_property.get_value()); });
+        auto* edit = Zelk::checked_cast<Controls::SpinNumericEdit>(m_editor);
+        if (!focused)
+            muted(edit->change_event, [&] { edit->set_real_value(m_property.get_value()); });
         break;
     }
     case PVNLib::PROPERTY_ANGLE:
     {
-        auto* control = static_cast<Controls::ValueControl*>(m_editor);
-        muted(control->change_event, [&] { control->set_angle_value(m_property.get_angle()); });
+        auto* control = Zelk::checked_cast<Controls::ValueControl>(m_editor);
+        muted(control->change_event, [&] {
+            // An angle row without a range of its own keeps the control's range for angles.
+            if (m_property.has_real_range())
+            {
+                double minimum = 0;
+                double maximum = 0;
+                m_property.get_real_range(minimum, maximum);
+                control->set_real_range(minimum, maximum);
+            }
+            control->set_angle_value(m_property.get_angle());
+        });
         break;
     }
     case PVNLib::PROPERTY_COLOR:
@@ -518,6 +560,7 @@ void PropertyEditorRow::load_value()
         const PVNLib::ColorMapControlValue& value = m_property.get_color_map_value();
         muted(control->color_change, [&] { control->set_value(to_control_value(value), true); });
         set_map_source_caption(*control, value.get_settings().get_input_image());
+        control->invalidate();
         break;
     }
     case PVNLib::PROPERTY_GRAYSCALE_MAP:
@@ -526,24 +569,28 @@ void PropertyEditorRow::load_value()
         const PVNLib::GrayscaleMapControlValue& value = m_property.get_grayscale_map_value();
         control->set_value(to_control_value(value), true);
         set_map_source_caption(*control, value.get_settings().get_input_image());
+        control->invalidate();
         break;
     }
     case PVNLib::PROPERTY_CURVE:
     {
         auto* control = static_cast<Controls::CurveControl*>(m_editor);
         muted(control->change_event, [&] { control->set_curve(CurveDefinitionValue(m_property.get_curve())); });
+        control->invalidate();
         break;
     }
     case PVNLib::PROPERTY_LOCALIZED_STRING:
     {
-        auto* edit = static_cast<Controls::LocalizedPropertyEdit*>(m_editor);
-        muted(edit->text_change_event, [&] { edit->set_localized_text(m_property.get_localized_string()); });
+        auto* edit = Zelk::checked_cast<Controls::LocalizedPropertyEdit>(m_editor);
+        if (!focused)
+            muted(edit->text_change_event, [&] { edit->set_localized_text(m_property.get_localized_string()); });
         break;
     }
     case PVNLib::PROPERTY_LOCALIZED_TEXT:
     {
-        auto* edit = static_cast<Controls::LocalizedEdit*>(m_editor);
-        muted(edit->text_change_event, [&] { edit->set_localized_text(m_property.get_localized_text()); });
+        auto* edit = Zelk::checked_cast<Controls::LocalizedEdit>(m_editor);
+        if (!focused)
+            muted(edit->text_change_event, [&] { edit->set_localized_text(m_property.get_localized_text()); });
         break;
     }
     case PVNLib::PROPERTY_STRING_LIST:
@@ -562,9 +609,9 @@ void PropertyEditorRow::load_value()
     }
     case PVNLib::PROPERTY_BYTES:
     {
-        auto* edit = static_cast<Controls::ScintillaEdit*>(m_editor);
+        auto* edit = Zelk::checked_cast<Controls::ScintillaEdit>(m_editor);
         const std::wstring text = script_bytes_to_text(m_property.get_bytes());
-        if (edit->get_text() != text)
+        if (!focused && edit->get_text() != text)
             muted(edit->change_event, [&] { edit->set_text(text); });
         break;
     }

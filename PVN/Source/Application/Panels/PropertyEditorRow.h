@@ -39,9 +39,10 @@ public:
     PropertyEditorRow(const PropertyEditorRow&) = delete;
     PropertyEditorRow& operator=(const PropertyEditorRow&) = delete;
 
-    // Loads the current value of the property into the row's control without raising its events, and keeps
-    // the value as the row's copy.
-    void reload(const PVNLib::Property& property);
+    // Loads the property's current value into the row's control without raising its events, and keeps it as
+    // the row's copy; nothing for a value equal to the copy. An edit that holds the keyboard focus (the focused
+    // control is the editor or inside it) keeps the text being typed and takes only the enabled state.
+    void reload(const PVNLib::Property& property, const Controls::Control* focused = nullptr);
     // Whether the control is one of the row's: its editor, extra control, caption or a child of the extra one.
     bool owns(const Controls::Control* control) const;
     // A "..." button right of the status frame's drawing when the property links the input's cache settings
@@ -64,7 +65,7 @@ private:
     void build_status_row(ComponentSettings& panel);
     void load_status();
     void grow_to_text();
-    void load_value();
+    void load_value(bool focused);
     void destroy() noexcept;
 };
 
