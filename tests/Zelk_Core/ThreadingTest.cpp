@@ -233,7 +233,14 @@ TEST(ThreadPriorityTest, EveryLevelWorksInEitherDirection)
     }
     // The lowest level is the normal policy's highest niceness, not the idle policy, on which a busy machine
     // gives a thread no processor at all (a download the user waits for would wait for the machine).
-    for (const auto& [level, expected] : {std::pair{0, 19}, std::pair{1, 5}}) {
+    // Every level lies at its distance from the niceness this process was started with (under `nice -n 10`
+    // as the test runs again, see tests/CMakeLists.txt), and none runs above that niceness, also for a user
+    // allowed to go there.
+    const int start = getpriority(PRIO_PROCESS, static_cast<id_t>(getpid()));  // the main thread's
+    EXPECT_EQ(Detail::get_start_niceness(), start);
+    const auto at_most_19 = [](int niceness) { return niceness > 19 ? 19 : niceness; };
+    const std::pair<int, int> levels[] = {{0, 19}, {1, at_most_19(start + 5)}, {2, start}, {3, start}, {4, start}};
+    for (const auto& [level, expected] : levels) {
         int policy = -1;
         int niceness = 0;
         run_on_framework_thread([&] {
@@ -242,9 +249,29 @@ TEST(ThreadPriorityTest, EveryLevelWorksInEitherDirection)
             niceness = getpriority(PRIO_PROCESS, static_cast<id_t>(gettid()));
         }, level);
         EXPECT_EQ(policy, SCHED_OTHER) << "level " << level;
-        EXPECT_EQ(niceness, expected) << "level " << level;  // a lower priority is always permitted
+        EXPECT_EQ(niceness, expected) << "level " << level << ", started at " << start;
     }
     EXPECT_THROW(create_thread([](void*) {}, nullptr, 5, "Bad"), ArgumentError);
+}
+
+TEST(ThreadPriorityTest, LevelsAreOffsetsFromTheStartNicenessNeverAboveIt)
+{
+    struct Case
+    {
+        int start;
+        int level;
+        int expected;
+    };
+    const Case cases[] = {
+        {0, 0, 19},   {0, 1, 5},    {0, 2, 0},    {0, 3, 0},    {0, 4, 0},    // a plain start
+        {10, 0, 19},  {10, 1, 15},  {10, 2, 10},  {10, 3, 10},  {10, 4, 10},  // under nice -n 10
+        {17, 1, 19},  {19, 1, 19},  {19, 2, 19},  {19, 4, 19},                // the highest niceness is 19
+        {-5, 1, 0},   {-5, 2, -5},  {-5, 4, -5},  {-20, 0, -1},               // started above normal
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(Detail::level_niceness(c.level, c.start), c.expected) << "start " << c.start << ", level " << c.level;
+    EXPECT_THROW(Detail::level_niceness(5, 0), ArgumentError);
+    EXPECT_THROW(Detail::level_niceness(-1, 0), ArgumentError);
 }
 
 TEST(ThreadTest, CreatedThreadIsRegisteredNamedAndHasALargeStack)

@@ -262,6 +262,11 @@ void on_thread_finish();
 
 namespace Detail {
 
+// The niceness of a priority level 0 to 4: an offset from the niceness the process started with (19 above it,
+// 5 above it, the same, then 5 and 10 below it), never below that niceness nor above the system's highest, 19.
+int level_niceness(int level, int start_niceness);
+// The niceness the process started with.
+int get_start_niceness();
 // Linear mapping of a priority level onto a platform range [min, max].
 int map_priority_level(int level, int min_priority, int max_priority);
 // The same for the bounds of a scheduling policy.

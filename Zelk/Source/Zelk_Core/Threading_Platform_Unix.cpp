@@ -8,6 +8,7 @@
 #include <time.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <condition_variable>
 #include <cstdlib>
 #include <cstring>
@@ -509,8 +510,20 @@ int get_priority_bound(int policy, bool maximum)
     return value;
 }
 
-// Niceness of the levels 0 to 4.
-constexpr int level_niceness[5] = {19, 5, 0, -5, -10};
+// The niceness a thread of this process is started with (that of the process at start, under `nice` as a
+// batch user or a CI runner starts it), read before any thread of the program has changed its own.
+int start_niceness()
+{
+    static const int niceness = [] {
+        errno = 0;
+        const int own = getpriority(PRIO_PROCESS, 0);
+        return errno == 0 ? own : 0;
+    }();
+    return niceness;
+}
+
+// Read when the program is loaded, on the thread that loads it.
+[[maybe_unused]] const int s_start_niceness_read = start_niceness();
 
 bool is_permission_error(int error_code)
 {
@@ -523,15 +536,16 @@ void apply_niceness(pid_t system_id, int priority)
 {
     if (system_id == 0 || priority < 0 || priority > 4)
         return;
+    const int niceness = Detail::level_niceness(priority, start_niceness());
     errno = 0;
     const int current = getpriority(PRIO_PROCESS, static_cast<id_t>(system_id));
-    if (errno == 0 && current == level_niceness[priority])
+    if (errno == 0 && current == niceness)
         return;
     errno = 0;
-    if (setpriority(PRIO_PROCESS, static_cast<id_t>(system_id), level_niceness[priority]) != 0 &&
-        !is_permission_error(errno) && errno != ESRCH)
+    if (setpriority(PRIO_PROCESS, static_cast<id_t>(system_id), niceness) != 0 && !is_permission_error(errno) &&
+        errno != ESRCH)
         throw SystemCallError(Strings::format(L"::setpriority(thread id %i, niceness %i) (priority %i)",
-                                              static_cast<int>(system_id), level_niceness[priority], priority));
+                                              static_cast<int>(system_id), niceness, priority));
 }
 
 pid_t find_system_id(ThreadHandle thread)
@@ -639,6 +653,21 @@ void reap_ended_threads()
 }
 
 }  // namespace
+
+int Detail::level_niceness(int level, int start_niceness)
+{
+    // How far each level 0 to 4 lies from the normal level 2, the niceness of the process at start.
+    static constexpr int offsets[5] = {19, 5, 0, -5, -10};
+    static constexpr int highest_niceness = 19;
+    if (level < 0 || level > 4)
+        throw ArgumentError(Strings::format(L"Invalid thread priority %i.", level));
+    return std::clamp(start_niceness + offsets[level], std::min(start_niceness, highest_niceness), highest_niceness);
+}
+
+int Detail::get_start_niceness()
+{
+    return start_niceness();
+}
 
 int Detail::map_priority_level(int level, int min_priority, int max_priority)
 {
