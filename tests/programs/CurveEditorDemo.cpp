@@ -6,7 +6,7 @@
 //
 //   parvane_curve_editor_demo <filter> --points-file <path>
 #include "Application/Actions/UndoRedoList.h"
-#include "Application/Editors/CurveDefinitionValue.h"
+#include "Application/Services/CurveDefinitionValue.h"
 #include "Application/Editors/CurveEditorForm.h"
 #include "Application/Startup/LocalApplication.h"
 

@@ -4,7 +4,7 @@
 #include "Application/Editors/SegmentPictures.h"
 #include "Controls/Widgets/WidgetTestSupport.h"
 
-#include "Application/Editors/CurveDefinitionValue.h"
+#include "Application/Services/CurveDefinitionValue.h"
 #include "Application/Editors/CurveEditorForm.h"
 #include "Controls/CurveEditor/CurveEditorControl.h"
 #include "Controls/Widgets/PushButton.h"
@@ -96,6 +96,20 @@ protected:
 };
 
 } // namespace
+
+TEST_F(CurveEditorFormTest, ANewCurveControlHoldsTheDefaultCurve)
+{
+    // The application gives every new curve control the model's default: corner points at (0, 0) and (1, 1),
+    // border-value continuations, not periodic.
+    auto* fresh = new Controls::CurveControl(owner.get());
+    const auto* value = dynamic_cast<const PVN::CurveDefinitionValue*>(fresh->get_curve());
+    ASSERT_NE(value, nullptr);
+    const PVNLib::CurveDefinition& curve = value->get_definition();
+    EXPECT_EQ(positions(curve), (std::vector<std::pair<double, double>>{{0, 0}, {1, 1}}));
+    EXPECT_EQ(curve.get_left_continuation_type(), 0);
+    EXPECT_EQ(curve.get_right_continuation_type(), 0);
+    EXPECT_FALSE(curve.is_periodic());
+}
 
 TEST_F(CurveEditorFormTest, LinkPeriodicAndADragUndoBackToTheOriginalCurve)
 {

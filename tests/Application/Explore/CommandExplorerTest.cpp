@@ -8,7 +8,7 @@
 
 #include "../Editor/EditorSessionFixture.h"
 
-#include "Application/Editors/CurveDefinitionValue.h"
+#include "Application/Services/CurveDefinitionValue.h"
 #include "Application/Editors/CurveEditorForm.h"
 #include "Application/Editors/InputEditorForm.h"
 #include "Application/Services/HandlerFailureReport.h"

@@ -3,7 +3,7 @@
 // information areas, a UTF-8 script through a show and an edit, and refreshing in place.
 #include "Application/Panels/ComponentInfoText.h"
 #include "Application/Panels/ComponentSettings.h"
-#include "Application/Editors/CurveDefinitionValue.h"
+#include "Application/Services/CurveDefinitionValue.h"
 #include "Controls/Widgets/CurveControl.h"
 #include "Application/Panels/PropertyEditorRow.h"
 #include "Application/Panels/ScriptText.h"

@@ -2,7 +2,7 @@
 // controls that reach the result, the fixed controls, refreshing and locking without events, and the calls
 // refused before a filter is loaded.
 #include "Application/Panels/FilterControls.h"
-#include "Application/Editors/CurveDefinitionValue.h"
+#include "Application/Services/CurveDefinitionValue.h"
 #include "Controls/Widgets/CurveControl.h"
 #include "Application/Panels/RandomizePanel.h"
 #include "Application/Documents/Rendering/ControlThumbnailsRenderingStorage.h"

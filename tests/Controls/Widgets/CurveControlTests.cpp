@@ -122,3 +122,20 @@ TEST_F(CurveFixture, CopyAndPasteReportEffectivePastesOnly)
     run_menu([&] { right_click(*second); }, 1);
     EXPECT_EQ(pastes.count, 1);
 }
+
+TEST_F(CurveFixture, ANewControlHoldsTheDefaultCurveAndCopiesIt)
+{
+    form->show(SHOW_NORMAL);
+    // A default no other test of this program sets, as it stays installed for the process.
+    const TestCurve installed({0, 0, 0.5, 0.5, 1, 1}, false);
+    CurveControl::set_default_curve(installed);
+    CurveControl* fresh = make_curve();
+    ASSERT_NE(fresh->get_curve(), nullptr);
+    EXPECT_TRUE(fresh->get_curve()->equals(installed));
+    // Setting the default again is no change; Copy Curve on a control never given a curve copies the default.
+    fresh->set_curve(installed);
+    EXPECT_EQ(recorder.count("change"), 0u);
+    CurveControl::set_clipboard_curve(TestCurve({0, 1, 1, 0}, false));
+    run_menu([&] { right_click(*fresh); }, 0);
+    EXPECT_TRUE(CurveControl::get_clipboard_curve().equals(installed));
+}

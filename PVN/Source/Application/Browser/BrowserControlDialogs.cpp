@@ -7,7 +7,7 @@
 #include "Application/Dialogs/ColorPickerForm.h"
 #include "Application/Documents/Model/Document.h"
 #include "Application/Documents/Views/DocumentView.h"
-#include "Application/Editors/CurveDefinitionValue.h"
+#include "Application/Services/CurveDefinitionValue.h"
 #include "Application/Editors/ControlPreviewForm.h"
 #include "Application/Editors/CurveEditorForm.h"
 #include "Application/Editors/MapControlValueConversion.h"

@@ -7,7 +7,7 @@
 
 #include "Application/Dialogs/CurvePresetsViewControl.h"
 #include "Application/Dialogs/InputCacheSettingsForm.h"
-#include "Application/Editors/CurveDefinitionValue.h"
+#include "Application/Services/CurveDefinitionValue.h"
 #include "Application/Editor/PropertyAttributes.h"
 #include "Application/Panels/ComponentSettings.h"
 #include "Application/Panels/FilterControls.h"

@@ -9,7 +9,7 @@
 #include "Application/Actions/Curves/CurveSelectionChangeAction.h"
 #include "Application/Actions/Curves/DeleteControlPointAction.h"
 #include "Application/Dialogs/DialogLayout.h"
-#include "Application/Editors/CurveDefinitionValue.h"
+#include "Application/Services/CurveDefinitionValue.h"
 #include "Application/Services/HelpManager.h"
 #include "Application/Services/MessageBoxes.h"
 #include "Application/Services/UserInterfaceHelpers.h"

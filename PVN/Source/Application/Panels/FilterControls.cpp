@@ -1,6 +1,6 @@
 #include "Application/Panels/FilterControls.h"
 
-#include "Application/Editors/CurveDefinitionValue.h"
+#include "Application/Services/CurveDefinitionValue.h"
 #include "Application/Documents/Rendering/ControlThumbnailsRenderingStorage.h"
 #include "Application/Panels/FilterControlsParts.h"
 #include "Application/Editors/MapControlValueConversion.h"

@@ -1,7 +1,7 @@
 #include "Application/Panels/PropertyEditorRow.h"
 
 #include "Application/Dialogs/CurvePresetsViewControl.h"
-#include "Application/Editors/CurveDefinitionValue.h"
+#include "Application/Services/CurveDefinitionValue.h"
 #include "Application/Editors/MapControlValueConversion.h"
 #include "Application/Panels/ComponentSettings.h"
 #include "Application/Panels/MapRows.h"

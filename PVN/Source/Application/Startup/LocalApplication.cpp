@@ -19,6 +19,7 @@
 #include "Application/Startup/ApplicationServicesHost.h"
 #include "Application/Services/ApplicationEvents.h"
 #include "Application/Services/BuildInfo.h"
+#include "Application/Services/CurveDefinitionValue.h"
 #include "Application/Startup/CacheLimit.h"
 #include "Application/Services/FailedConstruction.h"
 #include "Application/Services/FilterStorageVisual.h"
@@ -130,6 +131,7 @@ void LocalApplication::construct(Interface interface)
     s_instance = this;
     m_services_host = std::make_unique<ApplicationServicesHost>(*this);
     m_services_host->install();
+    install_default_curve();
     // Projects and documents reach the application through these from here on.
     m_document_services = std::make_unique<ApplicationDocumentServices>(*this);
     m_document_services->install();

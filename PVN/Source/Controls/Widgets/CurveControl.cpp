@@ -15,11 +15,19 @@ std::unique_ptr<CurveValue>& clipboard()
     return curve;
 }
 
+std::unique_ptr<CurveValue>& default_curve()
+{
+    static std::unique_ptr<CurveValue> curve;
+    return curve;
+}
+
 }  // namespace
 
 CurveControl::CurveControl(Control* parent) : Panel(parent, 0, true)
 {
     construct_or_release([&] {
+        if (default_curve())
+            m_curve = default_curve()->clone();
         set_transparent(true);
         m_preview = new ControlInputPreview(this);
         m_preview->set_outline_strength(0.5);
@@ -76,6 +84,11 @@ void CurveControl::set_preview_bounds(const ControlRect& rect)
 void CurveControl::clear_preview()
 {
     m_preview->clear();
+}
+
+void CurveControl::set_default_curve(const CurveValue& curve)
+{
+    default_curve() = curve.clone();
 }
 
 bool CurveControl::is_clipboard_empty()

@@ -41,13 +41,17 @@ public:
     // A curve equal to the current one changes nothing; another becomes the control's copy and
     // raises change_event.
     void set_curve(const CurveValue& curve);
-    // Null until a curve is set.
+    // From its construction the control holds the default curve (null only while no default is installed).
     const CurveValue* get_curve() const { return m_curve.get(); }
     ControlInputPreview* get_preview() const { return m_preview; }
     // The picture's place in the control and its size.
     void set_preview_bounds(const ControlRect& rect);
     // The picture becomes neutral grey.
     void clear_preview();
+
+    // The curve every curve control made from now on starts with: the filter model's default curve, which the
+    // application installs at start, as the control library does not know the model's curve type.
+    static void set_default_curve(const CurveValue& curve);
 
     static bool is_clipboard_empty();
     static void set_clipboard_curve(const CurveValue& curve);

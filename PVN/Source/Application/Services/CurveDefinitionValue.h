@@ -1,6 +1,7 @@
 // The filter model's curve as the curve control of the control library holds it.
 #pragma once
 
+#include "Controls/Widgets/CurveControl.h"
 #include "Controls/Widgets/CurveValue.h"
 #include "PVNLib/Core/ControlValues.h"
 
@@ -27,5 +28,11 @@ public:
 private:
     PVNLib::CurveDefinition m_definition;
 };
+
+// Every curve control made from now on starts with the model's default curve, (0, 0) to (1, 1).
+inline void install_default_curve()
+{
+    Controls::CurveControl::set_default_curve(CurveDefinitionValue(PVNLib::CurveDefinition()));
+}
 
 } // namespace PVN
