@@ -18,6 +18,7 @@
 #include <ImfOutputFile.h>
 #include <half.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
@@ -27,6 +28,7 @@
 #include <fstream>
 #include <iterator>
 #include <string>
+#include <tuple>
 #include <vector>
 
 namespace fs = std::filesystem;
@@ -745,6 +747,43 @@ void exr_files()
     seed("image_openexr", "rgbz_dwaa.exr", make_exr(o));
 
     hostile("exr_truncated.exr", truncated(rgb, rgb.size() - 30));
+    // A data window that ends before it begins, which the library refuses as an argument it cannot take.
+    {
+        Bytes inverted = rgb;
+        const std::string attribute("dataWindow\0box2i\0", 17);
+        const auto at = std::search(inverted.begin(), inverted.end(), attribute.begin(), attribute.end());
+        if (at != inverted.end()) {
+            const std::int32_t before_start = -5;
+            std::memcpy(&*at + attribute.size() + 4 + 8, &before_start, sizeof(before_start));
+        }
+        hostile("exr_inverted_data_window.exr", inverted);
+    }
+    // Data windows far larger than their files hold, as in OpenEXR's own damaged test file of PIZ data for 13569 x 1
+    // pixels: the one chunk of the picture keeps its line and gives its size as none, or (uncompressed) as half
+    // of what its pixels need. The library reads either from its buffers as they were.
+    for (const auto& [name, compression, kept] :
+         {std::tuple{"exr_piz_13569x1_chunk_of_no_bytes.exr", Imf::PIZ_COMPRESSION, 0.0},
+          std::tuple{"exr_uncompressed_chunk_of_half_its_bytes.exr", Imf::NO_COMPRESSION, 0.5}}) {
+        o = ExrOptions{};
+        o.width = 13569;
+        o.height = 1;
+        o.compression = compression;
+        Bytes bytes = make_exr(o);
+        // The table's one entry is followed by the chunk it points at: its line, then its size.
+        for (std::size_t at = 0; at + 16 <= bytes.size(); ++at) {
+            std::uint64_t offset = 0;
+            std::memcpy(&offset, bytes.data() + at, sizeof(offset));
+            if (offset != at + 8)
+                continue;
+            std::int32_t size = 0;
+            std::memcpy(&size, bytes.data() + offset + 4, sizeof(size));
+            size = static_cast<std::int32_t>(size * kept);
+            std::memcpy(bytes.data() + offset + 4, &size, sizeof(size));
+            bytes.resize(offset + 8 + static_cast<std::size_t>(size));
+            break;
+        }
+        hostile(name, bytes);
+    }
     // A header claiming 65000 x 65000 pixels and its line offset table, with
     // no pixel data.
     {

@@ -93,6 +93,10 @@ TEST(CmdRendererLoadFailures, EveryFailedLoadPrintsAndLogsItsReason)
         {"image over the memory budget", "", hostile + "jpeg_claims_65000x65000.jpg", "",
          {"Unknown bitmap storage format in file '{dir}/in.jpg' (0 was expected).\n",
           "Image of 65000x65000 pixels exceeds the image memory budget of 4294967296 bytes.\n"}},
+        // A data window far larger than the file holds: refused, where the library would hand on memory it never wrote.
+        {"OpenEXR picture of 13569 x 1 pixels in no bytes", "", hostile + "exr_piz_13569x1_chunk_of_no_bytes.exr", "",
+         {"The OpenEXR picture in file '{dir}/in.exr' cannot be read: damaged: the pixel data of line 0 hold 0 "
+          "bytes, too few for 81414 bytes of pixels.\n"}},
         // A header that claims more than the budget is named for its size even when the data that follow are short.
         {"PNG header of 100000 x 100000", "", "", png_claiming(100000, 100000),
          {"Unknown bitmap storage format in file '{dir}/in.png' (0 was expected).\n",

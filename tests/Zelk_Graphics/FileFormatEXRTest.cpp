@@ -7,7 +7,13 @@
 #include <OpenEXR/ImfChannelList.h>
 #include <OpenEXR/ImfFrameBuffer.h>
 #include <OpenEXR/ImfHeader.h>
+#include <OpenEXR/ImfMultiPartOutputFile.h>
 #include <OpenEXR/ImfOutputFile.h>
+#include <OpenEXR/ImfOutputPart.h>
+#include <OpenEXR/ImfPartType.h>
+#include <OpenEXR/ImfTiledOutputFile.h>
+
+#include <cstring>
 
 using namespace Zelk::Graphics;
 using namespace ImageFileTest;
@@ -46,6 +52,136 @@ Bytes imf_file(const Imath::Box2i& window, const std::vector<std::pair<const cha
         file.writePixels(height);
     }
     return out.bytes();
+}
+
+// A picture as the library writes it in one of the layouts whose chunks the reader checks: red, green and blue
+// halves, flat (every compression at its largest ratio) or not, and a float channel "Z" sampled every second
+// pixel and line when `sampled`.
+struct Layout
+{
+    const char* name;
+    Imf::Compression compression = Imf::NO_COMPRESSION;
+    bool flat = false;
+    bool sampled = false;
+    bool tiled = false;
+    Imf::LevelMode levels = Imf::ONE_LEVEL;
+    bool multipart = false;
+    Imf::LineOrder order = Imf::INCREASING_Y;
+};
+
+Bytes layout_file(const Layout& layout)
+{
+    const Imath::Box2i window(Imath::V2i(-6, 4), Imath::V2i(33, 39));  // 40 x 36
+    const int width = 40, height = 36;
+    Imf::Header header(window, window);
+    header.compression() = layout.compression;
+    header.lineOrder() = layout.order;
+    for (const char* name : {"R", "G", "B"})
+        header.channels().insert(name, Imf::Channel(Imf::HALF));
+    if (layout.sampled)
+        header.channels().insert("Z", Imf::Channel(Imf::FLOAT, 2, 2));
+    if (layout.tiled)
+        header.setTileDescription(Imf::TileDescription(16, 16, layout.levels));
+    std::vector<Imath::half> halves(std::size_t(width) * height * 3);
+    for (std::size_t i = 0; i < halves.size(); ++i)
+        halves[i] = layout.flat ? 0.0f : float(i % 97) / 97.0f;
+    std::vector<float> depth(std::size_t(width / 2) * (height / 2), 0.5f);
+    Imf::FrameBuffer frame;
+    char* base = reinterpret_cast<char*>(halves.data()) - (std::ptrdiff_t(-6) + std::ptrdiff_t(4) * width) * 6;
+    for (int c = 0; c < 3; ++c)
+        frame.insert(c == 0 ? "R" : c == 1 ? "G" : "B", Imf::Slice(Imf::HALF, base + 2 * c, 6, 6 * width));
+    if (layout.sampled)
+        frame.insert("Z", Imf::Slice(Imf::FLOAT, reinterpret_cast<char*>(depth.data()) - (-3 + 2 * (width / 2)) * 4,
+                                     4, 4 * (width / 2), 2, 2));
+    OwnedStream out;
+    StreamImfOStream adapter(out.stream);
+    if (layout.multipart) {
+        Imf::Header second = header;
+        header.setName("first");
+        header.setType(Imf::SCANLINEIMAGE);
+        second.setName("second");
+        second.setType(Imf::SCANLINEIMAGE);
+        Imf::MultiPartOutputFile file(adapter, std::vector<Imf::Header>{header, second}.data(), 2);
+        for (int part = 0; part < 2; ++part) {
+            Imf::OutputPart output(file, part);
+            output.setFrameBuffer(frame);
+            output.writePixels(height);
+        }
+    } else if (layout.tiled) {
+        Imf::TiledOutputFile file(adapter, header);
+        file.setFrameBuffer(frame);
+        for (int level = 0; level < file.numLevels(); ++level)
+            file.writeTiles(0, file.numXTiles(level) - 1, 0, file.numYTiles(level) - 1, level);
+    } else {
+        Imf::OutputFile file(adapter, header);
+        file.setFrameBuffer(frame);
+        file.writePixels(height);
+    }
+    return out.bytes();
+}
+
+// The position of the size field of the first chunk: the table of offsets is followed by the chunks, and its
+// first entry points just past it (the tables of all levels and parts lie before the chunks).
+std::size_t first_chunk_size_field(const Bytes& file, const Layout& layout)
+{
+    const auto entry = [&](std::size_t at) {
+        std::uint64_t offset = 0;
+        std::memcpy(&offset, file.data() + at, sizeof(offset));
+        return offset;
+    };
+    for (std::size_t at = 8; at + 8 <= file.size(); ++at) {
+        const std::uint64_t first = entry(at);
+        if (first <= at || first >= file.size() || (first - at) % 8 != 0)
+            continue;
+        bool table = true;
+        for (std::size_t next = at; next < first && table; next += 8)
+            table = entry(next) >= first && entry(next) < file.size();
+        if (table)
+            return first + (layout.multipart ? 4 : 0) + (layout.tiled ? 16 : 4);
+    }
+    ADD_FAILURE() << "no table of offsets in " << layout.name;
+    return 0;
+}
+
+// Every layout reads whole, also at the largest ratio of its compression; the same file with its first chunk
+// holding no bytes is refused with the reason (the library itself refuses such DWA data), never read from the
+// library's buffers as they were.
+TEST(FileFormatEXRTest, WholeChunksReadInEveryLayoutAndAChunkOfNoBytesIsRefused)
+{
+    std::vector<Layout> layouts;
+    for (int compression = 0; compression < Imf::NUM_COMPRESSION_METHODS; ++compression)
+        for (bool flat : {true, false})
+            layouts.push_back({"scanline", Imf::Compression(compression), flat});
+    layouts.push_back({"uncompressed, a sampled channel", Imf::NO_COMPRESSION, false, true});
+    layouts.push_back({"RLE, a sampled channel, decreasing lines", Imf::RLE_COMPRESSION, false, true, false,
+                       Imf::ONE_LEVEL, false, Imf::DECREASING_Y});
+    layouts.push_back({"tiled, uncompressed", Imf::NO_COMPRESSION, false, false, true});
+    layouts.push_back({"tiled, PIZ, flat", Imf::PIZ_COMPRESSION, true, false, true});
+    layouts.push_back({"tiled, levels, ZIP", Imf::ZIP_COMPRESSION, false, false, true, Imf::MIPMAP_LEVELS});
+    layouts.push_back({"two parts, PIZ", Imf::PIZ_COMPRESSION, false, false, false, Imf::ONE_LEVEL, true});
+    layouts.push_back({"two parts, uncompressed, a sampled channel", Imf::NO_COMPRESSION, false, true, false,
+                       Imf::ONE_LEVEL, true});
+    for (const Layout& layout : layouts) {
+        SCOPED_TRACE(testing::Message() << layout.name << ", compression " << layout.compression
+                                        << (layout.flat ? ", flat" : ""));
+        const Bytes file = layout_file(layout);
+        ViewStream view(file);
+        BitmapRGB_F32 read;
+        ASSERT_NO_THROW(load_bitmap(read, view.stream, false, storage_openexr)) << Zelk::Strings::to_utf8(
+            load_message(file, storage_openexr));
+        EXPECT_EQ(read.get_width(), 40);
+        EXPECT_EQ(read.get_height(), 36);
+
+        Bytes damaged = file;
+        const std::size_t size_field = first_chunk_size_field(damaged, layout);
+        ASSERT_NE(size_field, 0u);
+        std::memset(damaged.data() + size_field, 0, 4);
+        const std::wstring message = load_message(damaged, storage_openexr);
+        EXPECT_EQ(message.rfind(L"The OpenEXR picture in memory stream ", 0), 0u) << Zelk::Strings::to_utf8(message);
+        const bool dwa = layout.compression == Imf::DWAA_COMPRESSION || layout.compression == Imf::DWAB_COMPRESSION;
+        EXPECT_NE(message.find(dwa ? L"cannot be read: damaged: " : L" hold 0 bytes, too few for "), std::wstring::npos)
+            << Zelk::Strings::to_utf8(message);
+    }
 }
 
 TEST(FileFormatEXRTest, RoundTripInEveryLayout)

@@ -186,6 +186,14 @@ const HostileImage hostile_images[] = {
     {"jpeg_exif_looping_directory.jpg", storage_jpeg, 16, 8},
     {"tiff_truncated.tif", storage_tiff, 0, 0, L"damaged: TIFF TIFFFetchDirectory: ", L"TIFF"},
     {"exr_truncated.exr", storage_openexr, 0, 0, L"damaged: Error reading pixel data ", L"OpenEXR"},
+    // The library would read these from its buffers as they were, and the file's bytes are no help: its data window
+    // needs more than they hold.
+    {"exr_piz_13569x1_chunk_of_no_bytes.exr", storage_openexr, 0, 0,
+     L"damaged: the pixel data of line 0 hold 0 bytes, too few for 81414 bytes of pixels", L"OpenEXR"},
+    {"exr_uncompressed_chunk_of_half_its_bytes.exr", storage_openexr, 0, 0,
+     L"damaged: the pixel data of line 0 hold 40707 bytes, too few for 81414 bytes of pixels", L"OpenEXR"},
+    // Whatever else the library refuses is its reason in words, the library's class left out.
+    {"exr_inverted_data_window.exr", storage_openexr, 0, 0, L"Cannot read image file \"memory stream ", L"OpenEXR"},
 };
 
 class HostileImageTest : public ::testing::TestWithParam<HostileImage>

@@ -5,6 +5,8 @@
 #include "Zelk_Core/Strings.h"
 #include "Zelk_Graphics/ImageFile.h"
 #include "Zelk_Graphics/ImageReadReasons.h"
+#include "Zelk_Graphics/OpenEXRChunks.h"
+#include "Zelk_Core/Log.h"
 
 #include <OpenEXR/Iex.h>
 #include <Imath/half.h>
@@ -92,10 +94,13 @@ void limit_image_size()
     });
 }
 
-[[noreturn]] void raise_imf_error(const Iex::BaseExc& error)
+// The library's class goes to the process log; the text the user reads is the library's own.
+void log_imf_error(const Iex::BaseExc& error, const wchar_t* what, const Zelk::IO::Stream& stream)
 {
-    throw ImfError(Zelk::Strings::format(L"(%hs) %hs", Zelk::demangle_type_name(typeid(error).name()).c_str(),
-                                         error.what()));
+    Zelk::Kernel::log_message(Zelk::Strings::format(L"OpenEXR %ls %ls: (%hs) %hs\n", what,
+                                                    stream.get_description().c_str(),
+                                                    Zelk::demangle_type_name(typeid(error).name()).c_str(),
+                                                    error.what()));
 }
 
 // The headers of a file, walked before the library reads them: the library
@@ -123,6 +128,7 @@ public:
         const std::uint32_t flags = get_u32(prefix + 4);
         const bool multipart = (flags & 0x1000) != 0;
         m_tiled = (flags & 0x200) != 0;
+        m_layout.multipart = multipart;
         // A zero byte ends a header; a single-part file has one, and an empty
         // header ends the list of a multi-part file.
         bool first_part = true;
@@ -144,8 +150,16 @@ public:
         }
         if (multipart && m_tile_width != 0)
             m_tiled = true;
+        m_layout.tiled = m_tiled;
+        m_layout.compression = m_compression;
+        m_layout.tile_width = m_tile_width;
+        m_layout.tile_height = m_tile_height;
+        m_layout.table = static_cast<std::uint64_t>(m_stream.get_position() - m_start);
         return within_budget();
     }
+
+    // What the headers say of the first part's chunks; complete once run answered true.
+    const OpenEXRLayout& get_layout() const { return m_layout; }
 
 private:
     static std::uint32_t get_u32(const std::uint8_t* p)
@@ -237,6 +251,10 @@ private:
             if (name == "dataWindow" && type == "box2i") {
                 m_width = get_i32(value + 8) - get_i32(value) + 1;
                 m_height = get_i32(value + 12) - get_i32(value + 4) + 1;
+                m_layout.min_x = get_i32(value);
+                m_layout.min_y = get_i32(value + 4);
+                m_layout.max_x = get_i32(value + 8);
+                m_layout.max_y = get_i32(value + 12);
             } else if (name == "compression" && type == "compression") {
                 m_compression = value[0];
             } else if (name == "tiles" && type == "tiledesc") {
@@ -291,29 +309,11 @@ private:
                 continue;
             const std::uint32_t type = get_u32(fields);
             m_channel_bytes += type == 1 ? 2 : 4;
+            m_layout.channels.push_back({type == 1 ? 2u : 4u, get_i32(fields + 8), get_i32(fields + 12)});
             if (channel == "R" || channel == "G" || channel == "B" || channel == "A") {
                 m_colour_channels |= 1u << (channel == "R" ? 0 : channel == "G" ? 1 : channel == "B" ? 2 : 3);
                 m_all_half = m_all_half && type == 1;
             }
-        }
-    }
-
-    // Lines the library decodes at once with each compression.
-    static std::uint64_t lines_per_block(unsigned compression)
-    {
-        switch (compression) {
-        case 3: // ZIP
-        case 5: // PXR24
-            return 16;
-        case 4: // PIZ
-        case 6: // B44
-        case 7: // B44A
-        case 8: // DWAA
-            return 32;
-        case 9: // DWAB
-            return 256;
-        default:
-            return 1;
         }
     }
 
@@ -334,7 +334,7 @@ private:
         std::uint64_t block = 0;
         std::uint64_t total = 0;
         const std::uint64_t width = std::max<std::uint64_t>(std::uint64_t(m_width), m_tiled ? m_tile_width : 0);
-        const std::uint64_t lines = m_tiled ? m_tile_height : lines_per_block(m_compression);
+        const std::uint64_t lines = m_tiled ? m_tile_height : openexr_lines_per_chunk(m_compression);
         const std::uint64_t buffers = std::max(1, 2 * Imf::globalThreadCount());
         if (__builtin_mul_overflow(width, lines, &block) || __builtin_mul_overflow(block, m_channel_bytes, &block) ||
             __builtin_mul_overflow(block, buffers, &total) || total > get_image_memory_budget())
@@ -363,6 +363,7 @@ private:
     std::uint64_t m_channel_bytes = 0;
     unsigned m_colour_channels = 0;
     bool m_all_half = true;
+    OpenEXRLayout m_layout;
 };
 
 bool decode(BitmapBase& bitmap, Zelk::IO::Stream& stream, bool hdr, bool metadata_only)
@@ -431,18 +432,31 @@ bool read_openexr(BitmapBase& bitmap, Zelk::IO::Stream& stream, bool hdr, bool m
     if (!Imf::isImfMagic(magic))
         return false;
     stream.seek(start, Zelk::IO::Stream::seek_from_start);
-    if (!HeaderCheck(stream, start, metadata_only).run())
+    HeaderCheck check(stream, start, metadata_only);
+    if (!check.run())
         return false;
+    if (!metadata_only) {
+        const std::wstring reason = check_openexr_chunks(stream, start, size - static_cast<std::uint64_t>(start),
+                                                         check.get_layout());
+        if (!reason.empty()) {
+            note_unread_reason(L"damaged: " + reason);
+            return false;
+        }
+    }
     stream.seek(start, Zelk::IO::Stream::seek_from_start);
     limit_image_size();
 
     try {
         return decode(bitmap, stream, hdr, metadata_only);
-    } catch (const Iex::InputExc& error) {
-        note_unread_reason(L"damaged: " + Zelk::Strings::widen(error.what()));
-        return false;
     } catch (const Iex::BaseExc& error) {
-        raise_imf_error(error);
+        // Whatever the library refuses while it reads is the file's fault: its text is the reason the user reads,
+        // its class goes to the process log only.
+        log_imf_error(error, L"cannot read", stream);
+        // Data it cannot read are damaged; anything else it refuses is a property of the file it does not support.
+        const bool damaged = dynamic_cast<const Iex::InputExc*>(&error) != nullptr ||
+                             dynamic_cast<const Iex::IoExc*>(&error) != nullptr;
+        note_unread_reason((damaged ? L"damaged: " : L"") + Zelk::Strings::widen(error.what()));
+        return false;
     }
 }
 
@@ -508,7 +522,9 @@ void write_openexr(BitmapBase& bitmap, Zelk::IO::Stream& stream, bool hdr, int f
             file.writePixels(1);
         }
     } catch (const Iex::BaseExc& error) {
-        raise_imf_error(error);
+        log_imf_error(error, L"cannot write", stream);
+        throw ImfError(Zelk::Strings::format(L"Cannot write the OpenEXR picture to %ls: %hs",
+                                             stream.get_description().c_str(), error.what()));
     }
 }
 

@@ -11,7 +11,8 @@
 
 namespace Zelk::Graphics {
 
-// Errors of the library: "(exception class) text".
+// Errors of the library while it writes: what it could not write, and the library's text (its class goes to
+// the process log). While it reads, its errors are the reasons the picture is not read.
 ZELK_DECLARE_EXCEPTION(ImfError, Zelk::RuntimeError);
 // Bad writer options.
 ZELK_DECLARE_EXCEPTION(InvalidOpenEXRBitmapFormat, Zelk::ArgumentError);
