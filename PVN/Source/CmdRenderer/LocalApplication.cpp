@@ -1,4 +1,5 @@
 #include "CmdRenderer/LocalApplication.h"
+#include "CmdRenderer/ResultPathChecks.h"
 
 #include "PVNCommon/StandardImages.h"
 
@@ -326,7 +327,10 @@ void LocalApplication::count_task(bool completed)
         return;
     m_task_counted = true;
     if (completed)
+    {
+        m_result_folders.keep();
         ++m_completed_tasks;
+    }
     ++m_processed_tasks;
     m_environment->post_event(RenderStartEvent());
 }
@@ -412,6 +416,19 @@ bool LocalApplication::start_next_task(Zelk::OS::Environment& environment)
             failed = true;
         }
     }
+    // The path must fit the system before any folder is made for it, and must not be a file the task reads: the
+    // save would put the picture in its place.
+    const std::vector<TaskInput> inputs = {{m_task_file_path, L"the task list"},
+                                           {task.filter_path, L"the task's filter"},
+                                           {task.image_path, L"the task's image"},
+                                           {task.selection_path, L"the task's selection"}};
+    for (const std::wstring& refusal :
+         {check_result_path_length(task.result_path), check_result_is_no_input(task.result_path, inputs)})
+        if (!refusal.empty())
+        {
+            print(refusal);
+            failed = true;
+        }
     if (failed)
     {
         skip_task(L"");
@@ -723,6 +740,8 @@ void LocalApplication::finish_task()
         m_output_storage->release();
         m_output_storage.reset();
     });
+    // A task that did not complete leaves none of the folders it made for its result (a completed one kept them).
+    m_result_folders.remove();
     for (auto& entry : m_result_caches)
         deferred.run([&] {
             if (entry.second)
@@ -802,8 +821,7 @@ void LocalApplication::start_streamed_save()
     Zelk::IO::split_path(task.result_path, folder, name);
     try
     {
-        if (!folder.empty())
-            Zelk::IO::create_directories(folder);
+        m_result_folders.make(folder);
         m_streamed_save = StreamedSave::start(*m_data_exchange, cache, task.result_path,
                                               task.create_format_options(m_tasks_list->get_file_format_options()),
                                               task.gamma_correction);
@@ -886,8 +904,7 @@ void LocalApplication::save_results()
     std::wstring folder;
     std::wstring name;
     Zelk::IO::split_path(task.result_path, folder, name);
-    if (!folder.empty())
-        Zelk::IO::create_directories(folder);
+    m_result_folders.make(folder);
     if (m_streamed_save)
     {
         // Most of the result is saved by now: the writer gets the last strips and the file takes its place.

@@ -3,6 +3,7 @@
 #pragma once
 
 #include "CmdRenderer/OutputRenderingStorage.h"
+#include "CmdRenderer/ResultFolders.h"
 #include "CmdRenderer/StreamedSave.h"
 #include "CmdRenderer/TasksList.h"
 
@@ -167,6 +168,8 @@ private:
     ResultCacheList m_result_caches;
     std::unique_ptr<OutputRenderingStorage> m_output_storage;
     std::unique_ptr<StreamedSave> m_streamed_save;
+    // The folders the current task made for its result.
+    ResultFolders m_result_folders;
     std::unique_ptr<PVNLib::RenderingManager> m_rendering_manager;
     std::unique_ptr<TasksList> m_tasks_list;
     std::wstring m_task_file_path;
