@@ -9,6 +9,7 @@
 #include "Zelk_Core/Exception.h"
 
 #include "Zelk_Core/Object.h"
+#include "Zelk_Core/Strings.h"
 
 #include "support/TextFiles.h"
 
@@ -23,6 +24,7 @@
 #include <iterator>
 #include <limits>
 #include <string>
+#include <tuple>
 #include <vector>
 
 namespace
@@ -778,6 +780,63 @@ TEST(RenderingOptionsTest, SchemaDeclaresTheSeventeenKeysInOrder)
     EXPECT_EQ(group.get_unique_item_order(), expected);
     for (const std::wstring& name : expected)
         EXPECT_EQ(group.get_item(name).get_mode(), PVNLib::Serialization::ITEM_UNIQUE) << name;
+}
+
+// The task lists' page tells which keys of the group change nothing: every key whose value leaves the record as a
+// group without it leaves it is named among those "accepted and ignored", and no other. It also says that the
+// gamma correction flag does not stop the conversion of a floating-point source.
+TEST(RenderingOptionsTest, TheTaskListPageNamesTheKeysThatChangeNothing)
+{
+    std::ifstream file(std::string(PARVANE_TEST_DATA_DIR) + "/../../docs/task-lists.md");
+    std::string page;
+    for (std::string word; file >> word;)
+        page += word + " ";
+    const std::size_t sentence = page.find("are accepted and ignored");
+    ASSERT_NE(sentence, std::string::npos);
+    const std::string ignored = page.substr(page.rfind(". ", sentence) + 2, sentence - page.rfind(". ", sentence));
+
+    const auto record = [](const RenderingOptions& o) {
+        return std::make_tuple(o.use_multithreading, o.dither, o.progressive_passes, o.temporary_files_location,
+                               o.ram_usage_limit, o.reduce_preview_size, o.show_rendering_complete_notice,
+                               o.use_cache_preservation, o.cache_preservation_megapixels, o.use_debug_scripts);
+    };
+    RenderingOptions without;
+    RenderingOptions::read(without, group_of({}));
+    PVNLib::Serialization::Schema group(L"Rendering", PVNLib::Serialization::ITEM_UNIQUE);
+    RenderingOptions::add_to_schema(group);
+    for (const std::wstring& name : group.get_unique_item_order())
+    {
+        // Each value a key may take that differs from the defaults.
+        std::vector<PVNLib::Serialization::DataParameter> values;
+        switch (group.get_item(name).get_parameter(L"value").get_type())
+        {
+        case PVNLib::Serialization::TYPE_BOOLEAN:
+            values = {flag(true), flag(false)};
+            break;
+        case PVNLib::Serialization::TYPE_UNSIGNED:
+            values = {number(7)};
+            break;
+        case PVNLib::Serialization::TYPE_REAL:
+            values = {real(0.37)};
+            break;
+        default:
+        {
+            PVNLib::Serialization::DataParameter id(PVNLib::Serialization::TYPE_ID, L"value");
+            id.set_id(L"/scratch");
+            values = {id};
+        }
+        }
+        bool changes = false;
+        for (const PVNLib::Serialization::DataParameter& value : values)
+        {
+            RenderingOptions with;
+            RenderingOptions::read(with, group_of({{name, value}}));
+            changes = changes || record(with) != record(without);
+        }
+        const std::string key = "`" + Zelk::Strings::to_utf8(name) + "`";
+        EXPECT_EQ(ignored.find(key) != std::string::npos, !changes) << key << (changes ? " changes" : " is ignored");
+    }
+    EXPECT_NE(page.find("`GammaCorrection` does not stop that"), std::string::npos);
 }
 
 } // namespace
