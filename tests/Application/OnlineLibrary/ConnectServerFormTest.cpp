@@ -237,6 +237,30 @@ TEST_F(ConnectServerFormTest, AnUnreachableServerIsTriedAgainOnRetry)
 
 }
 
+// A server that answers, with a fault, an HTTP error or redirections without end, is never said to be unreachable.
+TEST_F(ConnectServerFormTest, AServerThatAnswersWithAnErrorOrARedirectionIsNotCalledUnreachable)
+{
+    const struct
+    {
+        LibraryServiceTest::ServiceBehaviour behaviour;
+        std::wstring message;
+    } rows[] = {
+        {LibraryServiceTest::ServiceBehaviour::Fault,
+         L"The server answered the request with an error. Please try again later."},
+        {LibraryServiceTest::ServiceBehaviour::BareHttp500,
+         L"The server answered the request with an error. Please try again later."},
+        {LibraryServiceTest::ServiceBehaviour::Redirect,
+         L"The server sends the request on to another address. Please try again later."},
+    };
+    for (const auto& row : rows)
+    {
+        service->set_behaviour(row.behaviour);
+        ScriptedAlerts alerts({L"Cancel"});
+        EXPECT_EQ(connect(), Results::CONNECT_FAILED);
+        EXPECT_EQ(alerts.messages(), std::vector<std::wstring>{row.message});
+    }
+}
+
 TEST_F(ConnectServerFormTest, AnUntrustedCertificateFailsTheConnection)
 {
     storage->get_client().set_certificate_authorities(std::string());
@@ -264,10 +288,12 @@ TEST_F(ConnectServerFormTest, AServiceWhoseCertificateIsNotTrustedFailsEveryRequ
         {[](PVN::ConnectServerForm& window) { return window.connect(); }, {L"Cancel"},
          {Results::CONNECT_FAILED, {UNREACHABLE}}},
         {[](PVN::ConnectServerForm& window) { return window.authorize(L"anna", L"secret"); }, {},
-         {Results::FAILED, {L"Authorization failed. Reason: 'is_submission_allowed() failed.'."}}},
+         {Results::FAILED,
+          {L"Authorization failed. Reason: 'The secure connection to the library server failed.'."}}},
         {[&](PVN::ConnectServerForm& window) { return window.submit_filter(filter, 1, 0, {}, 0, 0, 0, 0, {}); }, {},
          {Results::FAILED,
-          {L"Submission failed. Connection error. Reason: 'submit_filter() failed.'. Please try again later."}}},
+          {L"Submission failed. Connection error. Reason: 'The secure connection to the library server failed.'. "
+           L"Please try again later."}}},
     };
     for (const auto& row : rows)
     {

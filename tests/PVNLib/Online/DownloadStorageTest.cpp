@@ -461,7 +461,7 @@ TEST_F(DownloadStorageTls, RequestsRunOneAfterTheOtherOnTheStorageThread)
     storage->handshake(false);
     run_until(5);
     EXPECT_EQ(results[4], "handshake 4");
-    EXPECT_EQ(handshakes[3].m_result.m_message, L"is_filter_library_online() failed.");
+    EXPECT_EQ(handshakes[3].m_result.m_message, L"The library server cannot be reached.");
 }
 
 TEST_F(DownloadStorageTls, AbortCancelsTheRunningRequestAndLaterRequestsRunNormally)
@@ -520,7 +520,56 @@ TEST_F(DownloadStorageTls, TheRequestLogHasALinePerRequestAndNoPassword)
     EXPECT_THROW(storage->initiate_search_filters(L""), Zelk::ArgumentError);
     storage->get_pre_submit_info(L"anna", L"pw-4711");
     run_until(1);
-    EXPECT_EQ(ParvaneTests::file_text(temporary.path() / "pv_download.log"), "request: get_pre_submit_info\n");
+    // The service of the test answers the filters' names with nothing: the failure's fixed text follows.
+    EXPECT_EQ(ParvaneTests::file_text(temporary.path() / "pv_download.log"),
+              "request: get_pre_submit_info\nfailure: Server report broken data. get_filters_short_info() failed.\n");
+}
+
+// A failed request's result says in words what was asked for and what went wrong; the operation's fixed text goes
+// to the request log.
+TEST_F(DownloadStorageTls, AFailedRequestGivesItsReasonInWordsAndLogsItsFixedText)
+{
+    ParvaneTests::ScratchTemporaryFolder temporary;
+    storage->open_logs();
+    collect<FilterXmlReadyEvent>("xml", [this](const FilterXmlReadyEvent& event) {
+        messages.push_back(event.m_result.m_message);
+        return event.m_result.m_status;
+    });
+    DownloadCategory& glows = add_records();
+    const auto at = [&](int version) { return std::next(glows.begin(), version - 1); };
+    const struct
+    {
+        std::function<void()> serve;
+        std::wstring reason;
+        std::string logged;
+    } rows[] = {
+        {[&] {
+             service.answer<_ns1__GetFilterXml, _ns1__GetFilterXmlResponse>(
+                 "GetFilterXml", [](struct soap*, const auto&, auto& response) { response.GetFilterXmlResult = false; });
+         },
+         L"The library server turned down the request for the file of filter 100 (version 1).",
+         "failure: get_filter_xml(100, 1) failed.\n"},
+        {[&] {
+             service.answer<_ns1__GetFilterXml, _ns1__GetFilterXmlResponse>(
+                 "GetFilterXml", [](struct soap*, const auto&, auto& response) { response.GetFilterXmlResult = true; });
+         },
+         L"The library server's answer to the request for the file of filter 100 (version 2) is incomplete.",
+         "failure: Server report broken data. get_filter_xml(100, 2) failed.\n"},
+        {[&] { service.set_behaviour(ServiceBehaviour::Fault); }, describe_service_failure(ServiceFailure::server_error),
+         "failure: " + Zelk::Strings::to_utf8(describe_service_failure(ServiceFailure::server_error)) + "\n"},
+    };
+    int version = 1;
+    for (const auto& row : rows)
+    {
+        row.serve();
+        storage->add_xml_to_download_queue(at(version), 1);
+        run_until(static_cast<std::size_t>(version));
+        EXPECT_EQ(results.back(), "xml 3");
+        EXPECT_EQ(messages.back(), row.reason);
+        EXPECT_NE(ParvaneTests::file_text(temporary.path() / "pv_download.log").find(row.logged), std::string::npos)
+            << row.logged;
+        ++version;
+    }
 }
 
 TEST_F(DownloadStorageTls, UsageStatisticsAreDueAfterSevenDays)

@@ -418,11 +418,27 @@ TEST_F(LibraryClientTls, AnswersThatCannotBeUsedThrowTheFixedMessages)
     EXPECT_EQ(failure_of([&] { client.get_filters_short_info({{100, 3}}, store); }).message,
               L"Server report broken data. get_filters_short_info() failed.");
 
-    // A fault of the service fails the call with the operation's message, not as a connection error.
-    service.set_behaviour(ServiceBehaviour::Fault);
-    const Failure fault = failure_of([&] { client.get_service_version(); });
-    EXPECT_EQ(fault.message, L"get_service_version() failed.");
-    EXPECT_FALSE(fault.connection);
+}
+
+// A server that answers is never taken for one that cannot be reached: a fault of the service, an HTTP error
+// status and redirections without end each fail the call with their own class and words.
+TEST_F(LibraryClientTls, AServerThatAnswersWithAnErrorOrARedirectionSaysSo)
+{
+    const struct
+    {
+        ServiceBehaviour behaviour;
+        ServiceFailure failure;
+    } rows[] = {{ServiceBehaviour::Fault, ServiceFailure::server_error},
+                {ServiceBehaviour::BareHttp500, ServiceFailure::server_error},
+                {ServiceBehaviour::Redirect, ServiceFailure::redirected}};
+    for (const auto& row : rows)
+    {
+        service.set_behaviour(row.behaviour);
+        const Failure failure = failure_of([&] { client.get_service_version(); });
+        EXPECT_EQ(failure.kind, row.failure) << static_cast<int>(row.behaviour);
+        EXPECT_EQ(failure.message, describe_service_failure(row.failure)) << static_cast<int>(row.behaviour);
+        EXPECT_FALSE(failure.connection) << static_cast<int>(row.behaviour);
+    }
 }
 
 // An answer that is no message of the service, and one that never ends on a connection kept open, fail the call

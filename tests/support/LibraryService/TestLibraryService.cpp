@@ -302,6 +302,10 @@ void TestLibraryService::serve_raw(struct soap* soap, ServiceBehaviour behaviour
     case ServiceBehaviour::BareHttp500:
         write_all(soap->ssl, "HTTP/1.1 500 Internal Server Error\r\nContent-Length: 0\r\nConnection: close\r\n\r\n");
         break;
+    case ServiceBehaviour::Redirect:
+        write_all(soap->ssl, "HTTP/1.1 302 Found\r\nLocation: " + url() +
+                                 "\r\nContent-Length: 0\r\nConnection: close\r\n\r\n");
+        break;
     case ServiceBehaviour::CloseMidResponse:
         write_all(soap->ssl, "HTTP/1.1 200 OK\r\nContent-Type: text/xml; charset=utf-8\r\nContent-Length: 4000\r\n"
                              "Connection: close\r\n\r\n<SOAP-ENV:Envelope xmlns:SOAP-ENV="

@@ -32,7 +32,8 @@ enum class ServiceBehaviour
     TooDeep,          // an envelope of elements nested deeper than any reader goes
     TooDeepKeptAlive, // the same, saying the connection stays open (it is closed once the answer is sent)
     TooLarge,         // a 200 that announces a body over the client's message cap
-    Trickle           // half of a response, then a blank a tenth of a second for a minute, the connection kept open
+    Trickle,          // half of a response, then a blank a tenth of a second for a minute, the connection kept open
+    Redirect          // an HTTP redirection to the service's own address, every time (a loop)
 };
 
 struct CapturedRequest

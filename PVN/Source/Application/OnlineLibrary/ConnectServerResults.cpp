@@ -63,8 +63,9 @@ std::wstring failure_message(Operation operation, std::int32_t status, const std
         return Zelk::Strings::format(L"Usage stats sending failed. Reason: '%ls'.", reason.c_str());
     case Operation::library_update:
     case Operation::filter_check:
-        // The time-out text is the one of a call that ran out of time and of failures without a class.
-        if (failure == PVNLib::ServiceFailure::unreadable_answer || failure == PVNLib::ServiceFailure::certificate_mismatch)
+        // The time-out text is the one of a call that ran out of time and of failures without a class; a server
+        // that answered is never said to have timed out.
+        if (failure != PVNLib::ServiceFailure::other && failure != PVNLib::ServiceFailure::timed_out)
             return PVNLib::describe_service_failure(failure) + L" Please try again later.";
         return L"Library server connection timed out.Please try again later.";
     case Operation::filter_download:

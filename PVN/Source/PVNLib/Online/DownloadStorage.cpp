@@ -301,12 +301,14 @@ void DownloadStorage::run_request(const DownloadStartEvent& event)
                                   event.m_type, describe().c_str()));
 }
 
-DownloadResult DownloadStorage::make_failure_result(const DownloadStorageError& error) const
+DownloadResult DownloadStorage::make_failure_result(const DownloadStorageError& error)
 {
+    // The operation's fixed text goes to the request log; the result carries the reason in words.
+    write_log(L"failure: " + error.get_message());
     if (m_client->is_aborted())
         return DownloadResult(DownloadResult::STATUS_CANCELED, std::wstring());
     return DownloadResult(error.is_connection_error() ? DownloadResult::STATUS_TCP_ERROR : DownloadResult::STATUS_ERROR,
-                          error.get_message(), error.get_failure());
+                          error.get_reason(), error.get_failure());
 }
 
 // ---- Requests (application's thread) ----

@@ -27,16 +27,6 @@ namespace
 
 const wchar_t* const OPERATION_ABORTED = L"Operation aborted.";
 
-[[noreturn]] void broken_data(const std::wstring& failure)
-{
-    throw DownloadStorageError(L"Server report broken data. " + failure);
-}
-
-[[noreturn]] void no_data(const std::wstring& failure)
-{
-    throw DownloadStorageError(L"Server report no data. " + failure);
-}
-
 // A filter type of the service as the engine's type.
 FilterType convert_filter_type(ns1__FilterType type)
 {
@@ -102,12 +92,13 @@ std::FILE* open_library_log(const std::wstring& name)
 class LibraryServiceClient::Call
 {
 public:
-    Call(LibraryServiceClient& client, std::wstring failure, bool carries_password = false)
+    // The failure is the operation's fixed text; the request names in words what the call asks for.
+    Call(LibraryServiceClient& client, std::wstring failure, std::wstring request, bool carries_password = false)
         : m_client(client), m_level(client.m_execution_context), m_failure(std::move(failure)),
-          m_carries_password(carries_password)
+          m_request(std::move(request)), m_carries_password(carries_password)
     {
         if (client.is_aborted())
-            throw DownloadStorageError(OPERATION_ABORTED);
+            throw DownloadStorageError(OPERATION_ABORTED, false, ServiceFailure::other, L"The request was stopped.");
         m_soap = client.get_soap(m_failure);
         std::lock_guard lock(client.m_settings_mutex);
         client.m_call_deadline = std::chrono::steady_clock::now() + client.m_call_time_limit;
@@ -132,10 +123,38 @@ public:
     const char* service_url() const { return m_service_url.c_str(); }
     const char* status_url() const { return m_status_url.c_str(); }
     const std::wstring& failure() const { return m_failure; }
+    // The fixed text of the failures found in the answer, where it differs from the call's.
+    void set_answer_failure(std::wstring failure) { m_failure = std::move(failure); }
+
+    // The server said no to the request.
+    [[noreturn]] void refused() const
+    {
+        throw DownloadStorageError(m_failure, false, ServiceFailure::other,
+                                   L"The library server turned down the request for " + m_request + L".");
+    }
+    // The answer lacks a part the request needs, or a part of it is not what it must be.
+    [[noreturn]] void broken_data(const wchar_t* prefix = L"Server report broken data. ") const
+    {
+        throw DownloadStorageError(prefix + m_failure, false, ServiceFailure::other,
+                                   L"The library server's answer to the request for " + m_request +
+                                       L" is incomplete.");
+    }
+    [[noreturn]] void no_data() const
+    {
+        throw DownloadStorageError(L"Server report no data. " + m_failure, false, ServiceFailure::other,
+                                   L"The library server's answer to the request for " + m_request +
+                                       L" holds nothing.");
+    }
+    [[noreturn]] void protocol_error() const
+    {
+        throw DownloadStorageError(L"Logical protocol error occurred. " + m_failure, false, ServiceFailure::other,
+                                   L"The library server did not understand the request for " + m_request + L".");
+    }
 
     // Throws the operation's failure when the call did not succeed: a call that ran out of time, met a
-    // certificate for another name or got an answer that cannot be read says so; a fault of the service, a
-    // refused connection and an abort fail with the operation's message.
+    // certificate for another name, was sent elsewhere, was answered with an error or got an answer that cannot
+    // be read says so; a refused connection and an abort fail with the operation's message, and the reason names
+    // what was asked for.
     void check(int code)
     {
         if (code == SOAP_OK)
@@ -147,19 +166,37 @@ public:
         ServiceFailure failure = m_client.m_call_failure;
         if (m_client.is_aborted())
             failure = ServiceFailure::other;
-        // An HTTP status of success as the error: the body that came with it could not be read.
-        else if (failure == ServiceFailure::other && code != SOAP_TCP_ERROR && code != SOAP_SSL_ERROR &&
-                 !soap_soap_error_check(code) && (!soap_http_error_check(code) || (code >= 200 && code < 300)))
-            failure = ServiceFailure::unreadable_answer;
+        else if (failure == ServiceFailure::other)
+            failure = classify_answer(code);
         if (failure == ServiceFailure::other)
-            throw DownloadStorageError(m_failure, code == SOAP_TCP_ERROR);
+            throw DownloadStorageError(m_failure, code == SOAP_TCP_ERROR, failure,
+                                       code == SOAP_TCP_ERROR ? L"The library server cannot be reached."
+                                       : code == SOAP_SSL_ERROR
+                                           ? L"The secure connection to the library server failed."
+                                           : L"The library server could not answer the request for " + m_request +
+                                                 L".");
         throw DownloadStorageError(describe_service_failure(failure), false, failure);
     }
 
 private:
+    // What the server answered, where it answered at all: a fault of the service or an HTTP status other than
+    // success, and an HTTP status of success whose body could not be read.
+    static ServiceFailure classify_answer(int code)
+    {
+        if (code == SOAP_TCP_ERROR || code == SOAP_SSL_ERROR)
+            return ServiceFailure::other;
+        if (code >= 300 && code < 400)
+            return ServiceFailure::redirected;
+        if (soap_soap_error_check(code) ||
+            (soap_http_error_check(code) && code != SOAP_NO_DATA && !(code >= 100 && code < 300)))
+            return ServiceFailure::server_error;
+        return ServiceFailure::unreadable_answer;
+    }
+
     LibraryServiceClient& m_client;
     Zelk::Threading::ExecutionContext::Level m_level;
     std::wstring m_failure;
+    std::wstring m_request;
     bool m_carries_password;
     struct soap* m_soap = nullptr;
     std::string m_service_url;
@@ -291,7 +328,7 @@ std::unique_ptr<LibraryServiceClient::Bitmap> LibraryServiceClient::decode_previ
 
 bool LibraryServiceClient::is_filter_library_online(Zelk::LocalizedString& messages)
 {
-    Call call(*this, L"is_filter_library_online() failed.");
+    Call call(*this, L"is_filter_library_online() failed.", L"the library's state");
     _ns1__IsFilterLibraryOnline request;
     request.soap_default(call.soap());
     _ns1__IsFilterLibraryOnlineResponse response;
@@ -299,14 +336,14 @@ bool LibraryServiceClient::is_filter_library_online(Zelk::LocalizedString& messa
     if (response.IsFilterLibraryOnlineResult)
         return true;
     if (response.StatusMessage == nullptr)
-        broken_data(call.failure());
+        call.broken_data();
     if (response.StatusMessage->LanguageStringPair.empty())
-        no_data(call.failure());
+        call.no_data();
     Zelk::LocalizedString received;
     for (const ns1__LanguageStringPair* pair : response.StatusMessage->LanguageStringPair)
     {
         if (pair == nullptr)
-            broken_data(call.failure());
+            call.broken_data();
         add_localized(received, pair->Language, pair->Message);
     }
     messages = received;
@@ -315,7 +352,7 @@ bool LibraryServiceClient::is_filter_library_online(Zelk::LocalizedString& messa
 
 Version LibraryServiceClient::get_service_version()
 {
-    Call call(*this, L"get_service_version() failed.");
+    Call call(*this, L"get_service_version() failed.", L"the service's version");
     _ns1__GetServiceVersionEx request;
     request.soap_default(call.soap());
     const Version& application = get_application_version();
@@ -324,31 +361,31 @@ Version LibraryServiceClient::get_service_version()
     _ns1__GetServiceVersionExResponse response;
     call.check(soap_call___ns1__GetServiceVersionEx(call.soap(), call.service_url(), nullptr, &request, &response));
     if (!response.GetServiceVersionExResult)
-        throw DownloadStorageError(call.failure());
+        call.refused();
     return Version(response.major, response.minor);
 }
 
 bool LibraryServiceClient::is_submission_allowed(std::wstring& title, std::wstring& message)
 {
-    Call call(*this, L"is_submission_allowed() failed.");
+    Call call(*this, L"is_submission_allowed() failed.", L"leave to submit filters");
     _ns1__IsSubmissionAllowed request;
     request.soap_default(call.soap());
     _ns1__IsSubmissionAllowedResponse response;
     call.check(soap_call___ns1__IsSubmissionAllowed(call.soap(), call.service_url(), nullptr, &request, &response));
     if (!response.IsSubmissionAllowedResult)
-        broken_data(call.failure());
+        call.broken_data();
     if (response.submissionAllowed)
         return true;
     if (response.StatusMessage == nullptr)
-        broken_data(call.failure());
+        call.broken_data();
     if (response.StatusMessage->SubmissionClosedMessage.empty())
-        no_data(call.failure());
+        call.no_data();
     Zelk::LocalizedString titles;
     Zelk::LocalizedString messages;
     for (const ns1__SubmissionClosedMessage* item : response.StatusMessage->SubmissionClosedMessage)
     {
         if (item == nullptr)
-            broken_data(call.failure());
+            call.broken_data();
         add_localized(titles, item->Language, item->Title);
         add_localized(messages, item->Language, item->Message);
     }
@@ -377,7 +414,7 @@ void LibraryServiceClient::submit_filter(const std::wstring& login, const std::w
     }
     static unsigned char zero_byte = 0;
 
-    Call call(*this, L"submit_filter() failed.", true);
+    Call call(*this, L"submit_filter() failed.", L"the submission of the filter", true);
     _ns1__SubmitFilterEx request;
     request.soap_default(call.soap());
     request.login = login;
@@ -415,16 +452,16 @@ void LibraryServiceClient::submit_filter(const std::wstring& login, const std::w
         limit_reached = response.SubmitFilterExResult == ns1__Result__LimitReached;
         return;
     case ns1__Result__Error:
-        throw DownloadStorageError(call.failure());
+        call.refused();
     case ns1__Result__LogicalProtocolFailure:
-        throw DownloadStorageError(L"Logical protocol error occurred. " + call.failure());
+        call.protocol_error();
     }
     throw Zelk::StateError(format(L"Unexpected submit filter result (%i).", static_cast<int>(response.SubmitFilterExResult)));
 }
 
 bool LibraryServiceClient::is_categories_revision_equal(std::int32_t revision, std::int32_t content_revision)
 {
-    Call call(*this, L"is_categories_revision_equal() failed.");
+    Call call(*this, L"is_categories_revision_equal() failed.", L"the revision of the categories");
     _ns1__GetCategoriesListEx request;
     request.soap_default(call.soap());
     request.clientRevision = revision;
@@ -432,22 +469,22 @@ bool LibraryServiceClient::is_categories_revision_equal(std::int32_t revision, s
     _ns1__GetCategoriesListExResponse response;
     call.check(soap_call___ns1__GetCategoriesListEx(call.soap(), call.service_url(), nullptr, &request, &response));
     if (!response.GetCategoriesListExResult)
-        throw DownloadStorageError(call.failure());
+        call.refused();
     return response.serverRevision == revision;
 }
 
 bool LibraryServiceClient::get_categories_list(LibraryStructure& store)
 {
-    Call call(*this, L"get_categories_list failed().");
+    Call call(*this, L"get_categories_list failed().", L"the list of categories");
     _ns1__GetCategoriesListEx request;
     request.soap_default(call.soap());
     request.clientRevision = store.get_categories_list_revision();
     request.clientContentRevision = store.get_content_revision();
     _ns1__GetCategoriesListExResponse response;
     call.check(soap_call___ns1__GetCategoriesListEx(call.soap(), call.service_url(), nullptr, &request, &response));
-    const std::wstring failure = L"get_categories_list() failed.";
+    call.set_answer_failure(L"get_categories_list() failed.");
     if (!response.GetCategoriesListExResult)
-        throw DownloadStorageError(failure);
+        call.refused();
     if (response.serverRevision == store.get_categories_list_revision())
     {
         store.set_content_revision(response.serverContentRevision);
@@ -455,7 +492,7 @@ bool LibraryServiceClient::get_categories_list(LibraryStructure& store)
     }
     if (response.groups == nullptr || response.groups->GroupInfo.empty() || response.categories == nullptr ||
         response.categories->CategoryInfo.empty())
-        broken_data(failure);
+        call.broken_data();
 
     // The whole answer is checked and converted before the store changes, so that a broken answer leaves the
     // store as it was. An item may carry one language of a group or category that an earlier item named.
@@ -463,7 +500,7 @@ bool LibraryServiceClient::get_categories_list(LibraryStructure& store)
     for (const ns1__GroupInfo* item : response.groups->GroupInfo)
     {
         if (item == nullptr || item->id <= 0)
-            broken_data(failure);
+            call.broken_data();
         auto [entry, added] = groups.try_emplace(item->id);
         LibraryStructure::Group& group = entry->second;
         add_localized(group.m_name, item->language, item->name);
@@ -475,7 +512,7 @@ bool LibraryServiceClient::get_categories_list(LibraryStructure& store)
     for (const ns1__CategoryInfo* item : response.categories->CategoryInfo)
     {
         if (item == nullptr || item->id <= 0 || item->group <= 0)
-            broken_data(failure);
+            call.broken_data();
         LibraryStructure::Category& category = categories[item->id];
         add_localized(category.m_name, item->language, item->name);
         category.m_id = item->id;
@@ -487,7 +524,7 @@ bool LibraryServiceClient::get_categories_list(LibraryStructure& store)
         for (const ns1__FamilyInfo* item : response.families->FamilyInfo)
         {
             if (item == nullptr || item->id <= 0 || item->category <= 0)
-                broken_data(failure);
+                call.broken_data();
             LibraryStructure::Family family;
             family.m_id = item->id;
             family.m_category = item->category;
@@ -511,26 +548,26 @@ void LibraryServiceClient::get_user_filters_list(const std::wstring& login, cons
                                                  std::vector<UserFilterInfo>& filters, bool& user_known)
 {
     Call call(*this, L"Filter library connection error. 'get user filters list' request could not be completed.",
-              true);
+              L"your filters", true);
     _ns1__GetUserFilters request;
     request.soap_default(call.soap());
     request.login = login;
     request.passwd = password;
     _ns1__GetUserFiltersResponse response;
     call.check(soap_call___ns1__GetUserFilters(call.soap(), call.service_url(), nullptr, &request, &response));
-    const std::wstring failure = L"get_user_filters_list() failed.";
+    call.set_answer_failure(L"get_user_filters_list() failed.");
     if (response.GetUserFiltersResult == ns1__UserFiltersResult__Error)
-        throw DownloadStorageError(failure);
+        call.refused();
     user_known = response.GetUserFiltersResult != ns1__UserFiltersResult__UnknownUser;
     if (response.GetUserFiltersResult != ns1__UserFiltersResult__Ok)
         return;
     if (response.filters == nullptr)
-        broken_data(failure);
+        call.broken_data();
     std::vector<UserFilterInfo> received;
     for (const ns1__UserFilterInfo* item : response.filters->UserFilterInfo)
     {
         if (item == nullptr || item->familyId <= 0 || item->version < 0)
-            broken_data(failure);
+            call.broken_data();
         received.push_back({item->familyId, item->version, convert_filter_type(item->filterType),
                             item->clientMajorVersion, item->clientMinorVersion, item->updatePresent});
     }
@@ -540,20 +577,20 @@ void LibraryServiceClient::get_user_filters_list(const std::wstring& login, cons
 void LibraryServiceClient::get_families_versions_list(FilterVersions& versions)
 {
     versions.clear();
-    Call call(*this, L"get_families_versions_list() failed.");
+    Call call(*this, L"get_families_versions_list() failed.", L"the versions of the filters");
     _ns1__GetFamiliesVersions request;
     request.soap_default(call.soap());
     _ns1__GetFamiliesVersionsResponse response;
     call.check(soap_call___ns1__GetFamiliesVersions(call.soap(), call.service_url(), nullptr, &request, &response));
     if (!response.GetFamiliesVersionsResult)
-        throw DownloadStorageError(call.failure());
+        call.refused();
     if (response.filters == nullptr)
-        broken_data(call.failure());
+        call.broken_data();
     FilterVersions received;
     for (const ns1__FamilyVersion* item : response.filters->FamilyVersion)
     {
         if (item == nullptr || item->id <= 0 || item->version < 0)
-            broken_data(call.failure());
+            call.broken_data();
         received.emplace_back(item->id, item->version);
     }
     versions = std::move(received);
@@ -561,18 +598,18 @@ void LibraryServiceClient::get_families_versions_list(FilterVersions& versions)
 
 void LibraryServiceClient::get_rating_info(LibraryStructure& store)
 {
-    Call call(*this, L"get_rating_info() failed.");
+    Call call(*this, L"get_rating_info() failed.", L"the ratings of the filters");
     _ns1__GetRatingInfo request;
     request.soap_default(call.soap());
     _ns1__GetRatingInfoResponse response;
     call.check(soap_call___ns1__GetRatingInfo(call.soap(), call.service_url(), nullptr, &request, &response));
     if (!response.GetRatingInfoResult)
-        throw DownloadStorageError(call.failure());
+        call.refused();
     if (response.ratings == nullptr)
-        broken_data(call.failure());
+        call.broken_data();
     for (const ns1__RatingInfo* item : response.ratings->RatingInfo)
         if (item == nullptr || item->familyId <= 0)
-            broken_data(call.failure());
+            call.broken_data();
     for (const ns1__RatingInfo* item : response.ratings->RatingInfo)
         store.update_rating_info(item->familyId, item->rank, item->downloadCount, item->awardStatus, item->editorPick,
                                  item->authorFiltersCount, item->authorPrizewinner);
@@ -580,7 +617,7 @@ void LibraryServiceClient::get_rating_info(LibraryStructure& store)
 
 void LibraryServiceClient::get_filters_short_info(const FilterVersions& versions, LibraryStructure& store)
 {
-    Call call(*this, L"get_filters_short_info() failed.");
+    Call call(*this, L"get_filters_short_info() failed.", L"the names of the filters");
     _ns1__GetFiltersShortInfo request;
     request.soap_default(call.soap());
     request.request = soap_new_ns1__ArrayOfFamilyVersion(call.soap());
@@ -598,9 +635,9 @@ void LibraryServiceClient::get_filters_short_info(const FilterVersions& versions
     _ns1__GetFiltersShortInfoResponse response;
     call.check(soap_call___ns1__GetFiltersShortInfo(call.soap(), call.service_url(), nullptr, &request, &response));
     if (!response.GetFiltersShortInfoResult)
-        throw DownloadStorageError(call.failure());
+        call.refused();
     if (response.filters == nullptr)
-        broken_data(call.failure());
+        call.broken_data();
     struct Info
     {
         const ns1__FilterShortInfo* item;
@@ -610,14 +647,14 @@ void LibraryServiceClient::get_filters_short_info(const FilterVersions& versions
     for (const ns1__FilterShortInfo* item : response.filters->FilterShortInfo)
     {
         if (item == nullptr || item->familyId <= 0 || item->version < 0 || item->categoryId <= 0)
-            broken_data(call.failure());
+            call.broken_data();
         if (item->name == nullptr)
             continue;
         Info info{item, {}};
         for (const ns1__LocalizedName* name : item->name->LocalizedName)
         {
             if (name == nullptr)
-                broken_data(call.failure());
+                call.broken_data();
             add_localized(info.names, name->language, name->name);
         }
         infos.push_back(std::move(info));
@@ -630,7 +667,8 @@ void LibraryServiceClient::get_filters_short_info(const FilterVersions& versions
 std::unique_ptr<LibraryServiceClient::Bitmap> LibraryServiceClient::get_filter_preview(std::int32_t family_id,
                                                                                        std::int32_t version_id)
 {
-    Call call(*this, format(L"get_filter_preview(%i, %i) failed.", family_id, version_id));
+    Call call(*this, format(L"get_filter_preview(%i, %i) failed.", family_id, version_id),
+              format(L"the preview of filter %i (version %i)", family_id, version_id));
     _ns1__GetFilterPreview request;
     request.soap_default(call.soap());
     request.family = family_id;
@@ -638,16 +676,17 @@ std::unique_ptr<LibraryServiceClient::Bitmap> LibraryServiceClient::get_filter_p
     _ns1__GetFilterPreviewResponse response;
     call.check(soap_call___ns1__GetFilterPreview(call.soap(), call.service_url(), nullptr, &request, &response));
     if (!response.GetFilterPreviewResult)
-        throw DownloadStorageError(call.failure());
+        call.refused();
     if (response.preview == nullptr)
-        broken_data(call.failure());
+        call.broken_data();
     return decode_preview_bitmap(response.preview->__ptr, response.preview->__size);
 }
 
 Zelk::SharedObjectRef<Zelk::IO::MemoryStream> LibraryServiceClient::get_filter_xml(std::int32_t family_id,
                                                                                   std::int32_t version_id)
 {
-    Call call(*this, format(L"get_filter_xml(%i, %i) failed.", family_id, version_id));
+    Call call(*this, format(L"get_filter_xml(%i, %i) failed.", family_id, version_id),
+              format(L"the file of filter %i (version %i)", family_id, version_id));
     _ns1__GetFilterXml request;
     request.soap_default(call.soap());
     request.family = family_id;
@@ -655,10 +694,10 @@ Zelk::SharedObjectRef<Zelk::IO::MemoryStream> LibraryServiceClient::get_filter_x
     _ns1__GetFilterXmlResponse response;
     call.check(soap_call___ns1__GetFilterXml(call.soap(), call.service_url(), nullptr, &request, &response));
     if (!response.GetFilterXmlResult)
-        throw DownloadStorageError(call.failure());
+        call.refused();
     // A success without the file's bytes is broken data like the other operations' missing parts.
     if (response.filterXml == nullptr || response.filterXml->__ptr == nullptr || response.filterXml->__size <= 0)
-        broken_data(call.failure());
+        call.broken_data();
     Zelk::SharedObjectRef<Zelk::IO::MemoryStream> stream(new Zelk::IO::MemoryStream());
     stream->write(static_cast<std::uint64_t>(response.filterXml->__size), response.filterXml->__ptr);
     stream->seek(0, 0);
@@ -668,7 +707,8 @@ Zelk::SharedObjectRef<Zelk::IO::MemoryStream> LibraryServiceClient::get_filter_x
 std::unique_ptr<LibraryServiceClient::Bitmap> LibraryServiceClient::get_filter_small_preview(std::int32_t family_id,
                                                                                              std::int32_t version_id)
 {
-    Call call(*this, format(L"get_filter_small_preview(%i, %i) failed.", family_id, version_id));
+    Call call(*this, format(L"get_filter_small_preview(%i, %i) failed.", family_id, version_id),
+              format(L"the small preview of filter %i (version %i)", family_id, version_id));
     _ns1__GetFilterSmallPreview request;
     request.soap_default(call.soap());
     request.family = family_id;
@@ -676,9 +716,9 @@ std::unique_ptr<LibraryServiceClient::Bitmap> LibraryServiceClient::get_filter_s
     _ns1__GetFilterSmallPreviewResponse response;
     call.check(soap_call___ns1__GetFilterSmallPreview(call.soap(), call.service_url(), nullptr, &request, &response));
     if (!response.GetFilterSmallPreviewResult)
-        throw DownloadStorageError(call.failure());
+        call.refused();
     if (response.preview == nullptr)
-        broken_data(call.failure());
+        call.broken_data();
     if (response.preview->__ptr == nullptr || response.preview->__size <= 0)
         return nullptr;
     return decode_preview_bitmap(response.preview->__ptr, response.preview->__size);
@@ -692,7 +732,8 @@ void LibraryServiceClient::get_filter_preset_previews(std::int32_t family_id, st
     for (std::int32_t start = 0; start < count; start += PRESET_PREVIEW_BATCH)
     {
         const std::int32_t end = start + std::min(count - 1 - start, PRESET_PREVIEW_BATCH - 1);
-        Call call(*this, format(L"get_filter_preset_previews(%i, %i) failed.", family_id, version_id));
+        Call call(*this, format(L"get_filter_preset_previews(%i, %i) failed.", family_id, version_id),
+                  format(L"the preset previews of filter %i (version %i)", family_id, version_id));
         _ns1__GetFilterPresetPreview request;
         request.soap_default(call.soap());
         request.family = family_id;
@@ -703,13 +744,16 @@ void LibraryServiceClient::get_filter_preset_previews(std::int32_t family_id, st
         call.check(
             soap_call___ns1__GetFilterPresetPreview(call.soap(), call.service_url(), nullptr, &request, &response));
         if (!response.GetFilterPresetPreviewResult)
-            throw DownloadStorageError(L"get_filter_preset_previews() failed.");
+        {
+            call.set_answer_failure(L"get_filter_preset_previews() failed.");
+            call.refused();
+        }
         if (response.previews == nullptr)
-            broken_data(call.failure());
+            call.broken_data();
         for (const ns1__PresetImage* item : response.previews->PresetImage)
         {
             if (item == nullptr || item->Data == nullptr)
-                throw DownloadStorageError(L"Server report broken data element. " + call.failure());
+                call.broken_data(L"Server report broken data element. ");
             previews.push_back(decode_preview_bitmap(item->Data->__ptr, item->Data->__size));
         }
     }
@@ -717,7 +761,7 @@ void LibraryServiceClient::get_filter_preset_previews(std::int32_t family_id, st
 
 void LibraryServiceClient::download_server_notify(const std::vector<std::int32_t>& families)
 {
-    Call call(*this, L"download_server_notify() failed().");
+    Call call(*this, L"download_server_notify() failed().", L"the notice of downloaded filters");
     _ns1__DownloadNotify request;
     request.soap_default(call.soap());
     request.voterId = m_voter_id;
@@ -725,12 +769,12 @@ void LibraryServiceClient::download_server_notify(const std::vector<std::int32_t
     _ns1__DownloadNotifyResponse response;
     call.check(soap_call___ns1__DownloadNotify(call.soap(), call.service_url(), nullptr, &request, &response));
     if (!response.DownloadNotifyResult)
-        throw DownloadStorageError(call.failure());
+        call.refused();
 }
 
 void LibraryServiceClient::search_server_notify(const std::set<std::wstring>& texts)
 {
-    Call call(*this, L"search_server_notify() failed.");
+    Call call(*this, L"search_server_notify() failed.", L"the notice of a search");
     _ns1__SearchNotify request;
     request.soap_default(call.soap());
     auto* search = soap_new_ns1__ArrayOfString(call.soap());
@@ -741,12 +785,12 @@ void LibraryServiceClient::search_server_notify(const std::set<std::wstring>& te
     _ns1__SearchNotifyResponse response;
     call.check(soap_call___ns1__SearchNotify(call.soap(), call.service_url(), nullptr, &request, &response));
     if (!response.SearchNotifyResult)
-        throw DownloadStorageError(call.failure());
+        call.refused();
 }
 
 void LibraryServiceClient::vote(const std::vector<std::int32_t>& families, std::int32_t rank_type)
 {
-    Call call(*this, L"vote() failed.");
+    Call call(*this, L"vote() failed.", L"the vote");
     _ns1__VoteNotify request;
     request.soap_default(call.soap());
     request.voterId = m_voter_id;
@@ -755,7 +799,7 @@ void LibraryServiceClient::vote(const std::vector<std::int32_t>& families, std::
     _ns1__VoteNotifyResponse response;
     call.check(soap_call___ns1__VoteNotify(call.soap(), call.service_url(), nullptr, &request, &response));
     if (!response.VoteNotifyResult)
-        throw DownloadStorageError(call.failure());
+        call.refused();
 }
 
 } // namespace PVNLib

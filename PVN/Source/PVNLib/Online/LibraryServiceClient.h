@@ -39,14 +39,18 @@ class LibraryStructure;
 class DownloadStorageError : public Zelk::RuntimeError
 {
 public:
+    // The message is the operation's fixed failure text, for the logs; the reason says in words what the user
+    // asked for and what went wrong (the message when none is given).
     explicit DownloadStorageError(const std::wstring& message, bool connection_error = false,
-                                  ServiceFailure failure = ServiceFailure::other)
-        : Zelk::RuntimeError(message), m_connection_error(connection_error), m_failure(failure)
+                                  ServiceFailure failure = ServiceFailure::other, const std::wstring& reason = {})
+        : Zelk::RuntimeError(message), m_connection_error(connection_error), m_failure(failure),
+          m_reason(reason.empty() ? message : reason)
     {
     }
 
     bool is_connection_error() const { return m_connection_error; }
     ServiceFailure get_failure() const { return m_failure; }
+    const std::wstring& get_reason() const { return m_reason; }
 
     DownloadStorageError* clone() const override { return new DownloadStorageError(*this); }
     [[noreturn]] void raise() const override { throw DownloadStorageError(*this); }
@@ -54,6 +58,7 @@ public:
 private:
     bool m_connection_error;
     ServiceFailure m_failure;
+    std::wstring m_reason;
 };
 
 // One filter of a library account as the service lists it.

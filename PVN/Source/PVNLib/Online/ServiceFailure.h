@@ -15,6 +15,10 @@ enum class ServiceFailure
     certificate_mismatch,
     // The call did not end within its deadline.
     timed_out,
+    // The server answered with an HTTP redirection: it sends the request on to another address.
+    redirected,
+    // The server answered with an HTTP error status or a SOAP fault.
+    server_error,
 };
 
 // The text of a failure class: what the user is told went wrong; empty for other failures.
@@ -28,6 +32,10 @@ inline std::wstring describe_service_failure(ServiceFailure failure)
         return L"The server's certificate does not match its name.";
     case ServiceFailure::timed_out:
         return L"The connection to the server timed out.";
+    case ServiceFailure::redirected:
+        return L"The server sends the request on to another address.";
+    case ServiceFailure::server_error:
+        return L"The server answered the request with an error.";
     case ServiceFailure::other:
         break;
     }
