@@ -13,6 +13,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -76,6 +77,9 @@ TEST(CmdRendererLoadFailures, EveryFailedLoadPrintsAndLogsItsReason)
         std::string image_bytes;  // written as in.png when not empty
         std::vector<std::string> printed;  // in this order; "{dir}" stands for the scratch folder
     };
+    // The log's form of a case's reason where it differs from what is printed.
+    const std::map<std::string, std::string> logged_forms = {
+        {"value out of range", "component 'adjust'(<PVNLib::Levels3>@0x"}};
     const std::string status_line = "Filter load from 'file '{dir}/f.pvxml'' failed. Status: 6.\n";
     const Case cases[] = {
         {"unknown class", edited_levels("Levels3 id=\"adjust\">", "Levels9 id=\"adjust\">"), "", "",
@@ -87,7 +91,8 @@ TEST(CmdRendererLoadFailures, EveryFailedLoadPrintsAndLogsItsReason)
         {"damaged file", edited_levels("</Components>", "</Comp"), "", "",
          {status_line, "Parse failed: not well-formed (invalid token) (file '{dir}/f.pvxml', line 57"}},
         {"value out of range", edited_levels("<BlackPoint value=\"0.15\"/>", "<BlackPoint value=\"5\"/>"), "", "",
-         {"Value (5) is out of ui range [0, 1] for connection point 'BlackPoint', component 'adjust'(<PVNLib::Levels3>@"}},
+         // The component by its name on the console, with its class and address in the log.
+         {"Value (5) is out of ui range [0, 1] for connection point 'BlackPoint', component 'adjust'.\n"}},
         {"image no reader takes", "", "", "not a picture at all",
          {"Unknown bitmap storage format in file '{dir}/in.png' (0 was expected).\n"}},
         {"image over the memory budget", "", hostile + "jpeg_claims_65000x65000.jpg", "",
@@ -145,7 +150,14 @@ TEST(CmdRendererLoadFailures, EveryFailedLoadPrintsAndLogsItsReason)
                 at = found + expected.size();
             // The log holds each line of the reason too (without the line ends of the console).
             const std::string line = expected.back() == '\n' ? expected.substr(0, expected.size() - 1) : expected;
-            EXPECT_NE(log.find(line), std::string::npos) << line << "\nin the log\n" << log;
+            if (logged_forms.count(c.name) == 0)
+            {
+                EXPECT_NE(log.find(line), std::string::npos) << line << "\nin the log\n" << log;
+            }
+        }
+        if (const auto logged = logged_forms.find(c.name); logged != logged_forms.end())
+        {
+            EXPECT_NE(log.find(logged->second), std::string::npos) << logged->second << "\nin the log\n" << log;
         }
         fs::remove_all(folder);
     }

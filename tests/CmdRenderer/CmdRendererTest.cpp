@@ -637,8 +637,9 @@ TEST_F(CmdRendererImageTest, SelectionIsRenderedAndAWrongSizedOneSkipsTheTask)
     none.result = "out/all.png";
     const RunResult run = render({wrong, good, none});
     EXPECT_EQ(run.status, 0) << run.output;
+    // The message without the objects' addresses, which the error log keeps.
     const std::size_t mismatch =
-        run.output.find(" size (20;20) does not match image bitmap size (40;30), data exchange ");
+        run.output.find(" size (20;20) does not match image bitmap size (40;30), data exchange..\n");
     ASSERT_NE(mismatch, std::string::npos) << run.output;
     EXPECT_NE(run.output.rfind("Mask bitmap ", mismatch), std::string::npos) << run.output;
     EXPECT_EQ(run.output.find("..\nRendering task skipped.\n\n", mismatch),

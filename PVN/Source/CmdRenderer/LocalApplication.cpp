@@ -2,6 +2,7 @@
 #include "CmdRenderer/ResultPathChecks.h"
 
 #include "PVNCommon/StandardImages.h"
+#include "PVNCommon/UserWords.h"
 
 #include "PVNLib/Imaging/CacheStorage.h"
 #include "PVNLib/Graph/ComponentDefaults.h"
@@ -304,7 +305,7 @@ void LocalApplication::process_command_line()
     }
     catch (const XMLParseError& error)
     {
-        print(error.get_message());
+        print(PVNCommon::in_users_words_logged(error.get_message()));
         return;
     }
     m_task_file_path = argument;
@@ -337,7 +338,8 @@ void LocalApplication::count_task(bool completed)
 
 void LocalApplication::skip_task(const std::wstring& message)
 {
-    print(message);
+    // The reason as the user knows its objects (a component by its name); the error log keeps it as it was.
+    print(PVNCommon::in_users_words_logged(message));
     print(L"Rendering task skipped.\n\n");
     count_task(false);
 }
@@ -980,7 +982,7 @@ void LocalApplication::on_render_exception(PVNLib::RenderExceptionEventArgs& arg
     // mend: its reason goes to the console, not only to the process log.
     if (const auto* workflow = dynamic_cast<const PVNLib::RenderWorkflowException*>(&arguments.exception))
         print(format(L"Rendering failed in component '%ls': %ls\n", workflow->get_component_name().c_str(),
-                     workflow->get_message().c_str()));
+                     PVNCommon::in_users_words_logged(workflow->get_message()).c_str()));
     Zelk::Kernel::handle_caught_exception(arguments.exception);
     if (m_streamed_save)
         m_streamed_save->get_result().stop();

@@ -1,5 +1,5 @@
 // Messages that name an object, as the engine forms them from real objects, and as the user reads them.
-#include "Application/Services/UserWords.h"
+#include "PVNCommon/UserWords.h"
 
 #include "../Documents/DocumentRender.h"
 #include "../Documents/DocumentTestServices.h"
@@ -54,7 +54,7 @@ TEST(UserWordsTest, ObjectsAreNamedAsTheUserKnowsThemAndTheRestOfTheMessageStays
     {
         const char* what;
         std::wstring message;
-        PVN::UserWordsContext context;
+        PVNCommon::UserWordsContext context;
         std::wstring shown;
     } cases[] = {
         {"an unconnected point of a component", message_of([&] { foreground->get_connected_component(); }), {},
@@ -80,6 +80,9 @@ TEST(UserWordsTest, ObjectsAreNamedAsTheUserKnowsThemAndTheRestOfTheMessageStays
                                                                     Zelk::describe_object(blend).c_str(),
                                                                     static_cast<const void*>(&stream)),
          {}, L"Incompatible component 'blend6 01' in renderer."},
+        {"an address of a program's heap below 2^28",
+         L"Mask bitmap 0x13c1cf0 size (20;20) does not match, data exchange 0x13c1cf0.", {},
+         L"Mask bitmap size (20;20) does not match, data exchange."},
         {"a notice's escaped text", L"<b>Failed:</b> component 'blend6 01'(&lt;PVNLib::Blend6&gt;@0x556c6830dea0)", {},
          L"<b>Failed:</b> component 'blend6 01'"},
         {"numbers that are no addresses", L"The image dimensions must not exceed 65536x65536 pixels (0x10000).", {},
@@ -88,7 +91,7 @@ TEST(UserWordsTest, ObjectsAreNamedAsTheUserKnowsThemAndTheRestOfTheMessageStays
     for (const auto& test : cases)
     {
         SCOPED_TRACE(test.what);
-        EXPECT_EQ(PVN::in_users_words(test.message, test.context), test.shown)
+        EXPECT_EQ(PVNCommon::in_users_words(test.message, test.context), test.shown)
             << Zelk::Strings::to_utf8(test.message);
     }
     stream.release();

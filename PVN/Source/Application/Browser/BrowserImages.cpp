@@ -16,7 +16,7 @@
 #include "Application/Notify/NotifyManager.h"
 #include "Application/Services/FileFailureText.h"
 #include "Application/Services/MessageBoxes.h"
-#include "Application/Services/UserWords.h"
+#include "PVNCommon/UserWords.h"
 #include "Application/Startup/LocalApplication.h"
 
 #include "Controls/FileDialogs.h"
@@ -381,7 +381,7 @@ void BrowserImagesArea::on_image_loaded(bool completed, const Zelk::Exception* e
         const bool size_mismatch = dynamic_cast<const Zelk::MaskBitmapSizeMismatch*>(error) != nullptr;
         const std::wstring message = size_mismatch && m_browser.m_documents.active != nullptr ? selection_size_message()
                                      : id == CLIPBOARD_IMAGE_ID
-                                         ? in_users_words_logged(error->get_message(),
+                                         ? PVNCommon::in_users_words_logged(error->get_message(),
                                                                  {.pasted_file = pasted_file, .pasted = true})
                                                                                       : describe_open_failure(id, *error);
         show_message_box_titled(m_browser.m_form->get_handle(), message, m_browser.m_form->get_text(), 0, 1, 0, 1);

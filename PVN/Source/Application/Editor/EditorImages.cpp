@@ -18,7 +18,7 @@
 #include "Application/Panels/EditorMapImageLoad.h"
 #include "Application/Panels/EditorMapImageMenu.h"
 #include "Application/Editor/FilterEditorMenuIds.h"
-#include "Application/Services/UserWords.h"
+#include "PVNCommon/UserWords.h"
 #include "Application/Startup/LocalApplication.h"
 
 #include "Controls/FileDialogs.h"
@@ -258,7 +258,7 @@ void EditorImages::load_image(const std::wstring& name, ImageSource source, Imag
         if (pasting)
             m_state.show_notice(*m_editor.m_controls.preview_holder,
                                 EditorImageRules::notice_text(L"Could not paste the image due to an error:",
-                                                              EditorImageRules::cut_error_text(in_users_words_logged(
+                                                              EditorImageRules::cut_error_text(PVNCommon::in_users_words_logged(
                                                                    error.get_message(), {.pasted_file = L"", .pasted = true}))),
                                 PASTING_NOTICE, PASTING_NOTICE_TIME);
         else

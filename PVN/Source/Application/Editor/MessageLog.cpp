@@ -1,6 +1,6 @@
 #include "Application/Editor/MessageLog.h"
 
-#include "Application/Services/UserWords.h"
+#include "PVNCommon/UserWords.h"
 
 #include "Zelk_Core/Exception.h"
 #include "Zelk_Core/Strings.h"
@@ -18,7 +18,7 @@ void MessageLog::release()
 void MessageLog::append(const std::wstring& logged_text, std::int32_t kind, const std::wstring& component,
                         std::int32_t line)
 {
-    const std::wstring text = in_users_words_logged(logged_text);
+    const std::wstring text = PVNCommon::in_users_words_logged(logged_text);
     if (m_messages.size() >= LIMIT)
     {
         // Once full, entry 0 counts the dropped messages and the oldest real message gives way.

@@ -3,7 +3,7 @@
 #include "Application/Notify/NotifyEvents.h"
 #include "Application/Notify/NotifyLayout.h"
 #include "Application/Notify/NotifyMessageControl.h"
-#include "Application/Services/UserWords.h"
+#include "PVNCommon/UserWords.h"
 #include "Application/Services/FailedConstruction.h"
 
 #include "Controls/Widgets/ScriptBasedControl.h"
@@ -90,7 +90,7 @@ NotifyMessageControl* NotifyManager::add_message(const std::wstring& text, const
 {
     const Zelk::NativePoint position = NotifyLayout::get_position(m_origin, m_shown.size());
     auto* message = new NotifyMessageControl(m_environment.get(), m_parent, message_id, position,
-                                             in_users_words_logged(text), timeout);
+                                             PVNCommon::in_users_words_logged(text), timeout);
     if (m_suspended)
         m_queued.push_back(message);
     else

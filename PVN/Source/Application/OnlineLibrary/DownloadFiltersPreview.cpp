@@ -18,7 +18,7 @@
 #include "Application/Dialogs/AboutPanel.h"
 #include "Application/Services/MessageBoxes.h"
 #include "Application/Services/UserInterfaceHelpers.h"
-#include "Application/Services/UserWords.h"
+#include "PVNCommon/UserWords.h"
 #include "Application/Startup/LocalApplication.h"
 
 #include "Controls/CursorWrapper.h"
@@ -264,7 +264,7 @@ void DownloadFiltersForm::show_load_failure(const PVNLib::FilterUpdateInfo& entr
     close_filter_preview();
     Controls::FilterPreview& preview = *m_preview.preview;
     const std::wstring title = L"This filter cannot be loaded.";
-    const std::wstring body = in_users_words(reason);
+    const std::wstring body = PVNCommon::in_users_words(reason);
     preview.set_title_and_body(title, body);
     preview.set_preview_mode(Controls::FilterPreview::PREVIEW_MESSAGE);
     set_preset_count(0);

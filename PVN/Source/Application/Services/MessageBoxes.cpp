@@ -1,6 +1,6 @@
 #include "Application/Services/MessageBoxes.h"
 
-#include "Application/Services/UserWords.h"
+#include "PVNCommon/UserWords.h"
 #include "Application/Services/BuildInfo.h"
 
 #include "PVNCommon/MessageBox.h"
@@ -53,7 +53,7 @@ std::uint32_t show_message_box_titled(const Controls::NativeHandle& parent, cons
         owner = parent;
     }
     ParentScope scope(owner);
-    const std::wstring shown = in_users_words_logged(message);
+    const std::wstring shown = PVNCommon::in_users_words_logged(message);
     return PVNCommon::message_box(nullptr, shown.c_str(), title.c_str(), button_set, icon_kind, flags,
                                   default_button);
 }

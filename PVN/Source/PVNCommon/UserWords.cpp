@@ -2,13 +2,13 @@
 // sanitizers on; the warning is off for this file only.
 #pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
 
-#include "Application/Services/UserWords.h"
+#include "PVNCommon/UserWords.h"
 
 #include "Zelk_Core/Log.h"
 
 #include <regex>
 
-namespace PVN
+namespace PVNCommon
 {
 
 namespace
@@ -68,9 +68,10 @@ std::wstring in_users_words(const std::wstring& message, const UserWordsContext&
         out.append(last, text.cend());
         text = std::move(out);
     }
-    // A bare address after an object's kind ("renderer 0x55d0c0a1b2c0", "container @0x55d0c0a1b2c0").
+    // A bare address after an object's kind ("renderer 0x55d0c0a1b2c0", "container @0x55d0c0a1b2c0"; a program
+    // linked at a fixed address, as the command-line renderer is, has its heap at seven digits: "0x13c1cf0").
     {
-        static const std::wregex address(L" @?(?:0x[0-9a-fA-F]{8,}|\\(nil\\))");
+        static const std::wregex address(L" @?(?:0x[0-9a-fA-F]{7,}|\\(nil\\))");
         text = std::regex_replace(text, address, L"");
     }
     return text;
@@ -84,4 +85,4 @@ std::wstring in_users_words_logged(const std::wstring& message, const UserWordsC
     return text;
 }
 
-} // namespace PVN
+} // namespace PVNCommon

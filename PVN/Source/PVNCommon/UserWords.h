@@ -7,7 +7,7 @@
 
 #include <string>
 
-namespace PVN
+namespace PVNCommon
 {
 
 struct UserWordsContext
@@ -23,10 +23,10 @@ struct UserWordsContext
 //   <Namespace::Class>@address     Class
 //   memory stream a/b              the pasted picture (pasted), else the picture in memory; quotes around it go
 //   the pasted file                the pasted picture, quotes around it go
-//   an address (0x and 8 or more hexadecimal digits, "(nil)") after an object's kind: left out
+//   an address (0x and 7 or more hexadecimal digits, "(nil)") after an object's kind: left out
 std::wstring in_users_words(const std::wstring& message, const UserWordsContext& context = {});
 
 // The message in the user's words; when that differs, the message as it was goes to the process log first.
 std::wstring in_users_words_logged(const std::wstring& message, const UserWordsContext& context = {});
 
-} // namespace PVN
+} // namespace PVNCommon
