@@ -380,10 +380,8 @@ TEST_F(KernelProgramTest, ExceptionsLeavingTheBodyMakeMainFail)
 
     const ProgramRun thrown_std = run("throw_std");
     EXPECT_EQ(thrown_std.status, 255);
-    // Its words are shown, its class is logged.
-    EXPECT_TRUE(has(thrown_std.output, "standard failure")) << thrown_std.output;
-    EXPECT_FALSE(has(thrown_std.output, "StdException")) << thrown_std.output;
-    EXPECT_TRUE(has(read_log("ParvaneKernelProgram.log"), "StdException"));
+    EXPECT_TRUE(has(thrown_std.output, "StdException")) << thrown_std.output;
+    EXPECT_TRUE(has(thrown_std.output, "standard failure"));
 
     const ProgramRun failed_constructor = run("throw_in_constructor");
     EXPECT_EQ(failed_constructor.status, 255);

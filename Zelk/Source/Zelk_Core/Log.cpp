@@ -37,8 +37,6 @@ constexpr std::size_t CRITICAL_TEXT_MAX_LENGTH = 32765;
 constexpr std::size_t CRITICAL_LOCATIONS_COUNT = 16;
 constexpr unsigned LOG_NUMBERED_CANDIDATES = 255;
 constexpr const wchar_t* ECHO_OPTION = L"--zelk-macosx-debug-log-to-stdout";
-// The title of what an unexpected failure shows; the log keeps the thread and the class.
-constexpr const wchar_t* INTERNAL_ERROR_TITLE = L"Internal error";
 
 struct LogState {
     Threading::RecursiveMutex lock;
@@ -476,8 +474,7 @@ void handle_critical_exception(const Exception& exception)
     }
 
     state.in_handler = false;
-    // The user reads what went wrong in words; the class and the thread are the log's.
-    show_message(limit_critical_text(exception.get_message()), INTERNAL_ERROR_TITLE);
+    show_message(limit_critical_text(description), title);
     std::abort();
 }
 
@@ -499,7 +496,7 @@ void handle_caught_exception(const Exception& exception)
     if (!location.empty())
         text += L"\n" + location + L"\n";
     log_message(text);
-    show_message(exception.get_message(), INTERNAL_ERROR_TITLE);
+    show_message(description, title);
 }
 
 void report_exception(const Exception& exception)
