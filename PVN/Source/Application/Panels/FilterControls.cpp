@@ -338,7 +338,9 @@ void FilterControls::place_rows(const PVNLib::FilterInfo& info)
             row->m_control->set_focus_order(ROW_TAB_ORDER + static_cast<std::uint32_t>(position));
         arranged.push_back(std::move(row));
     }
-    m_rows = std::move(arranged);
+    // In place: a walk over the rows that a change of one of them re-sorts keeps its iterators.
+    for (std::size_t position = 0; position < arranged.size(); ++position)
+        m_rows[position] = std::move(arranged[position]);
 }
 
 double FilterControls::get_rows_height() const
