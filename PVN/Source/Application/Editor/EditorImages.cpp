@@ -42,6 +42,7 @@
 #include "Zelk_IO/ReplacementFile.h"
 #include "Zelk_IO/Utils.h"
 
+#include <algorithm>
 #include <cmath>
 #include <filesystem>
 
@@ -557,8 +558,14 @@ void EditorImages::on_copy_image_complete(PVNLib::FileProcessingCompleteEvent&)
 {
 }
 
-// The desktops this runs on have no taskbar progress: the progress window shows it.
-void EditorImages::report_window_progress(double, bool) {}
+// The desktops this runs on have no taskbar progress: a save that waits for the preview shows it in its window.
+void EditorImages::report_window_progress(double value, bool)
+{
+    if (m_rendering_wait == nullptr)
+        return;
+    const double percent = std::isfinite(value) ? std::clamp(value, 0.0, 100.0) : 0.0;
+    m_rendering_wait->set_progress(static_cast<std::uint32_t>(percent), 100);
+}
 
 std::wstring EditorImages::format_elapsed_time(double seconds)
 {

@@ -121,6 +121,8 @@ private:
     EditorImageState m_state;
     // The progress window of a save that waits for the preview's rendering.
     FileProcessingForm* m_rendering_wait = nullptr;
+    // The name "Save Image As..." proposes: "Untitled" in the default format, then the last one chosen.
+    std::wstring m_save_file_name;
     std::unique_ptr<EditorMapImageLoad> m_map_load;
 };
 

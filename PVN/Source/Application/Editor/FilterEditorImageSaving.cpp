@@ -7,6 +7,7 @@
 
 #include "Application/Browser/BrowserFormParts.h"
 #include "Application/Services/FilterStorageVisual.h"
+#include "Application/Browser/Logic/OutputGamma.h"
 #include "Application/Browser/Logic/SaveImageRules.h"
 #include "Application/Dialogs/FileProcessingForm.h"
 #include "Application/Dialogs/LinkedQuestions.h"
@@ -14,6 +15,7 @@
 #include "Application/Dialogs/NotifyForm.h"
 #include "Application/Documents/Model/Document.h"
 #include "Application/Documents/Model/DocumentServices.h"
+#include "Application/Documents/Rendering/EditorPreviewRenderingStorage.h"
 #include "Application/Editor/EditorImageRules.h"
 #include "Application/Editor/EditorImageWork.h"
 #include "Application/Services/FileFailureText.h"
@@ -40,7 +42,9 @@
 #include "Zelk_IO/Pasteboard.h"
 #include "Zelk_IO/ReplacementFile.h"
 
+#include <algorithm>
 #include <cmath>
+#include <filesystem>
 
 namespace PVN
 {
@@ -89,9 +93,17 @@ bool EditorImages::wait_for_preview_rendering()
     FileProcessingForm form(m_editor.m_form.get());
     Zelk::ReleaseGuard guard(form);
     m_rendering_wait = &form;
+    // The bar starts where the preview is and follows its blocks (report_window_progress).
+    std::uint32_t percent = 0;
+    if (m_editor.m_preview_storage)
+    {
+        const double fraction = m_editor.m_preview_storage->get_progress().first;
+        if (std::isfinite(fraction))
+            percent = static_cast<std::uint32_t>(std::clamp(fraction, 0.0, 1.0) * 100);
+    }
     try
     {
-        form.execute_rendering(0);
+        form.execute_rendering(percent);
     }
     catch (...)
     {
@@ -168,6 +180,10 @@ void EditorImages::save_image_as()
         }
         dialog.set_type_names(names);
         dialog.set_filter_index(static_cast<std::int32_t>(format));
+        // The first save of a session proposes "Untitled" in the default format; later ones the last name.
+        if (m_save_file_name.empty())
+            m_save_file_name = L"Untitled." + Zelk::Strings::to_lower(Rules::format_name(format));
+        dialog.set_file_name(m_save_file_name);
         bool confirmed = false;
         try
         {
@@ -180,6 +196,7 @@ void EditorImages::save_image_as()
         if (confirmed)
         {
             chosen = dialog.get_file_name();
+            m_save_file_name = std::filesystem::path(chosen).filename().wstring();
             const std::int32_t index = dialog.get_filter_index();
             if (index >= 1 && index <= static_cast<std::int32_t>(Rules::FORMAT_COUNT))
                 format = static_cast<std::uint32_t>(index);
@@ -219,7 +236,10 @@ void EditorImages::save_image_as()
         return;
     }
     const bool hdr_output = (shown.channel == 1 || shown.channel == 2) && hdr_choice;
-    const bool gamma = hdr_output && application.get_options().get_gamma_correction();
+    // A project's artboard keeps its own gamma setting; any other document follows the option.
+    const bool gamma =
+        hdr_output && OutputGamma::is_corrected(DocumentServices::get().get_active_document(),
+                                                application.get_options().get_gamma_correction());
     std::shared_ptr<PVNCommon::BitmapFormatOptions> options(formats.get_default_format_options().clone(),
                                                             [](PVNCommon::BitmapFormatOptions* owned) {
                                                                 owned->release();
@@ -270,7 +290,8 @@ void EditorImages::copy_image()
     if (shown.cache == nullptr)
         return;
     const bool linear = shown.channel == 1 || shown.channel == 2;
-    const bool gamma = LocalApplication::get_instance().get_options().get_gamma_correction();
+    const bool gamma = OutputGamma::is_corrected(DocumentServices::get().get_active_document(),
+                                                 LocalApplication::get_instance().get_options().get_gamma_correction());
     const bool partial = !m_editor.m_preview_manager->is_rendering_complete();
     const bool reduced = exchange().is_proxy_mode();
     PVNLib::DataExchange* data = &exchange();
