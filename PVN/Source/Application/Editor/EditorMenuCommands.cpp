@@ -115,12 +115,10 @@ void EditorMenuCommands::choose_diagnostics(std::uint32_t item)
 {
     const std::uint32_t output_type = diagnostics_output_type(item);
     PVNLib::RenderingManager& manager = m_editor.rendering_preview();
-    m_editor.check_menu_item(item);
     if (manager.has_rendering_storage())
         manager.stop_rendering();
     manager.set_settings(manager.get_settings(false));
-    manager.set_output_type(output_type);
-    m_editor.m_controls.preview->set_fetch_mode(diagnostics_fetch_mode(output_type));
+    m_editor.set_output_type(output_type);
     if (m_editor.m_preview_storage)
     {
         m_editor.m_preview_storage->clear_queue();

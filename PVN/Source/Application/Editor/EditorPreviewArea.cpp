@@ -7,15 +7,21 @@
 #include "Application/Browser/BrowserFormParts.h"
 #include "Application/Documents/Rendering/EditorPreviewRenderingStorage.h"
 #include "Application/Documents/Rendering/EditorThumbnailsRenderingStorage.h"
+#include "Application/Documents/Model/DocumentServices.h"
 #include "Application/Documents/Rendering/RenderedBlocks.h"
+#include "Application/Dialogs/ColorInspectorForm.h"
 
 #include "Controls/Preview/FilterPreview.h"
+#include "Controls/SystemServices.h"
 
 #include "PVNLib/Graph/ComponentManager.h"
 #include "PVNLib/Graph/Curve.h"
 #include "PVNLib/Graph/FilterComponent.h"
 #include "PVNLib/Graph/Loop.h"
+#include "PVNLib/Graph/Map.h"
 #include "PVNLib/Graph/Renderer.h"
+#include "PVNLib/Graph/RootComponent.h"
+#include "PVNLib/Imaging/RenderPasses.h"
 #include "PVNLib/Rendering/RenderingManager.h"
 #include "PVNLibComponents/Scripts/ScriptErrors.h"
 
@@ -26,7 +32,10 @@
 #include "Zelk_Core/Exception.h"
 #include "Zelk_Core/Log.h"
 #include "Zelk_Core/Kernel.h"
+#include "Zelk_Core/Math.h"
 #include "Zelk_Core/Strings.h"
+
+#include <cmath>
 
 namespace PVN
 {
@@ -36,6 +45,8 @@ void EditorPreviewArea::bind_preview_manager()
     using Zelk::Events::make_invoke_adapter;
     m_editor.m_preview_manager->m_render_start_event.subscribe(
         make_invoke_adapter(this, &EditorPreviewArea::on_preview_start));
+    m_editor.m_preview_manager->m_render_stop_event.subscribe(
+        make_invoke_adapter(this, &EditorPreviewArea::on_preview_stop));
     m_editor.m_preview_manager->m_render_complete_event.subscribe(
         make_invoke_adapter(this, &EditorPreviewArea::on_preview_complete));
     m_editor.m_preview_manager->m_render_exception_event.subscribe(
@@ -66,38 +77,54 @@ bool rendering_complete_notice_on()
 
 void EditorPreviewArea::on_preview_start(PVNLib::RenderStartEventArgs&)
 {
+    m_editor.m_progressive_pass = m_editor.m_preview_storage ? m_editor.m_preview_storage->get_first_pass() : -1;
     m_editor.m_render_start_time = Zelk::OS::get_time();
     if (rendering_complete_notice_on())
         m_editor.m_images.state().remove_notice(L"TimingMessageID");
+    // A curve's plot starts on a clean ground; its blocks draw into it as they finish.
+    if (m_editor.m_preview_storage && m_editor.m_preview_storage->get_active_root() != nullptr &&
+        m_editor.m_preview_storage->get_mode() == EditorPreviewRenderingStorage::MODE_CURVE)
+        m_editor.m_controls.preview->init_curve_storage(
+            {double(EditorPreviewRenderingStorage::CURVE_SIZE), double(EditorPreviewRenderingStorage::CURVE_SIZE)},
+            CURVE_GROUND, 0);
+    m_editor.m_images.report_window_progress(0, false);
+}
+
+void EditorPreviewArea::on_preview_stop(PVNLib::RenderStopEventArgs&)
+{
+    m_editor.m_images.report_window_progress(0, true);
 }
 
 void EditorPreviewArea::on_preview_complete(PVNLib::RenderCompleteEventArgs& arguments)
 {
-    if (arguments.result != PVNLib::Renderer::RESULT_DONE || !m_editor.m_preview_storage)
+    if (!m_editor.m_preview_storage)
         return;
     if (arguments.item.source == nullptr)
         throw Zelk::ArgumentError(L"Missing root component in the rendering complete event notification.");
-    const PVNLib::RenderTarget target = m_editor.m_preview_storage->get_render_target(arguments.item);
-    if (dynamic_cast<const PVNLib::Curve*>(arguments.item.source->get_samplable_source()) != nullptr)
+    const PVNLib::RenderableComponent* source = arguments.item.source->get_samplable_source();
+    if (dynamic_cast<const PVNLib::Curve*>(source) != nullptr)
     {
-        // A curve renders at the curve output's size, not the picture's: its block is the curve picture.
-        Controls::FilterPreview& preview = *m_editor.m_controls.preview;
-        for (const Controls::RenderedBlock& block : RenderedBlocks::describe(target))
-            if (block.channel == 1 && block.low_precision != nullptr)
-            {
-                preview.init_curve_storage({double(block.rect.right), double(block.rect.bottom)}, 0xFFFFFFFFu, 0);
-                preview.draw_curve_region(*block.low_precision, block.rect);
-                preview.layout_curve_rect();
-                preview.invalidate();
-            }
+        show_curve_block(arguments);
+        return;
     }
-    else
-        m_editor.m_controls.preview->fetch_rendered_blocks(RenderedBlocks::describe(target));
+    if (dynamic_cast<const PVNLib::Map*>(source) == nullptr)
+        throw Zelk::RuntimeError(
+            Zelk::Strings::format(L"Unexpected samplable source type %ls in rendering complete event notification.",
+                                  Zelk::describe_object(source).c_str()));
+    if (arguments.result != PVNLib::Renderer::RESULT_DONE)
+        return;
+    const PVNLib::RenderTarget target = m_editor.m_preview_storage->get_render_target(arguments.item);
+    inspect_finished_block(arguments, target);
+
+    const double fraction = m_editor.m_preview_storage->get_progress().first;
+    const std::int32_t percent = std::isfinite(fraction) ? Zelk::Math::truncate_to_int(fraction * 100) : 0;
+    bool refresh = false;
     if (m_editor.m_preview_manager->is_rendering_complete())
     {
+        m_editor.m_images.report_window_progress(percent, true);
+        // An export that waits for the preview ends its own wait; the notice is for a render the user watches.
         const std::wstring elapsed =
             EditorImages::format_elapsed_time(Zelk::OS::get_time() - m_editor.m_render_start_time);
-        // An export that waits for the preview ends its own wait; the notice is for a render the user watches.
         const bool export_waits = m_editor.m_images.is_waiting_for_rendering();
         m_editor.m_images.end_rendering_wait();
         if (!export_waits && rendering_complete_notice_on())
@@ -105,8 +132,84 @@ void EditorPreviewArea::on_preview_complete(PVNLib::RenderCompleteEventArgs& arg
                                                   L"<b>Rendering complete.</b><br>Elapsed time: " + elapsed, L"TimingMessageID", -1);
         m_editor.m_log.append(Zelk::Strings::format(L"Rendering successfully completed (%ls).", elapsed.c_str()),
                               MessageLog::NOTICE, std::wstring(), -1);
+        refresh = true;
         BrowserFormParts::say(L"editor preview rendered");
     }
+    else
+    {
+        m_editor.m_images.report_window_progress(percent, false);
+        // The passes count down to 0: each finished one shows the picture as far as it got.
+        if (m_editor.m_progressive_pass >= 0 && m_editor.m_preview_storage->is_pass_complete(m_editor.m_progressive_pass))
+        {
+            m_editor.m_progressive_pass =
+                m_editor.m_progressive_pass > 0 ? PVNLib::get_next_pass(m_editor.m_progressive_pass) : -1;
+            refresh = true;
+        }
+    }
+    m_editor.m_controls.preview->fetch_rendered_blocks(RenderedBlocks::describe(target));
+    if (refresh && m_editor.m_preview_manager->get_settings(true).seamless)
+        m_editor.m_controls.preview->show_tiled_view();
+}
+
+void EditorPreviewArea::show_curve_block(const PVNLib::RenderCompleteEventArgs& arguments)
+{
+    // A curve that follows a map renders in strips, each meaningful only once done; any other renders whole.
+    if (EditorPreviewRenderingStorage::depends_on_map(*arguments.item.source) &&
+        arguments.result != PVNLib::Renderer::RESULT_DONE)
+        return;
+    const PVNLib::RenderTarget target = m_editor.m_preview_storage->get_render_target(arguments.item);
+    Controls::FilterPreview& preview = *m_editor.m_controls.preview;
+    for (const Controls::RenderedBlock& block : RenderedBlocks::describe(target))
+        if (block.channel == 1 && block.low_precision != nullptr)
+        {
+            preview.draw_curve_region(*block.low_precision, block.rect);
+            preview.layout_curve_rect();
+        }
+    if (m_editor.m_preview_storage->is_queue_empty())
+    {
+        const std::wstring elapsed =
+            EditorImages::format_elapsed_time(Zelk::OS::get_time() - m_editor.m_render_start_time);
+        m_editor.m_log.append(Zelk::Strings::format(L"Rendering successfully completed (%ls).", elapsed.c_str()),
+                              MessageLog::NOTICE, std::wstring(), -1);
+        BrowserFormParts::say(L"editor preview rendered");
+    }
+}
+
+void EditorPreviewArea::inspect_finished_block(const PVNLib::RenderCompleteEventArgs& arguments,
+                                               const PVNLib::RenderTarget& target)
+{
+    Controls::FilterPreview& preview = *m_editor.m_controls.preview;
+    if (!m_editor.m_color_inspector || !preview.is_focused() ||
+        preview.get_mouse_state() != Controls::FilterPreview::STATE_INSPECTING)
+        return;
+    Zelk::NativePoint pointer;
+    if (!Controls::Utils::get_cursor_position(pointer))
+        return;
+    const Zelk::Graphics::IntPoint pixel = preview.view_to_image_pixel(preview.screen_to_client(pointer));
+    // The root shows the channel chosen for it, any other component its first.
+    const std::uint64_t channel = dynamic_cast<const PVNLib::RootComponent*>(arguments.item.source) != nullptr
+                                      ? m_editor.current_channels().shown
+                                      : 1;
+    for (const auto& [block_channel, block] : target)
+    {
+        const PVNLib::RenderingBlock::Rectangle& rect = block->get_rectangle();
+        if (block_channel != channel || pixel.x < rect.x0 || pixel.x >= rect.x1 || pixel.y < rect.y0 || pixel.y >= rect.y1)
+            continue;
+        double colour[4];
+        if (DocumentServices::get().get_block_color(*block, pixel.x, pixel.y, colour))
+            m_editor.m_color_inspector->set_color(colour);
+    }
+}
+
+void EditorPreviewArea::update_preview_tiling()
+{
+    if (!m_editor.m_preview_manager || !m_editor.m_preview_manager->has_filter() || m_editor.m_controls.preview == nullptr)
+        return;
+    // A seamless filter with discrete components repeats whole seamless regions; any other fills its image.
+    const PVNLib::RenderingSettings settings = m_editor.m_preview_manager->get_settings(true);
+    const bool discrete =
+        settings.seamless && m_editor.m_preview_manager->get_component_manager().has_discrete_components();
+    m_editor.m_controls.preview->set_tile_geometry(discrete, discrete ? settings.size / settings.sampling_rate : 0);
 }
 
 // The message log's line of a workflow failure of the engine (empty for one that tells nothing) and its script

@@ -10,6 +10,8 @@
 
 #include "Controls/Workspace/FilterEditor.h"
 
+#include "PVNLib/Graph/RenderTarget.h"
+
 #include "Zelk_Core/Object.h"
 
 #include <cstdint>
@@ -24,6 +26,7 @@ class FilterItem;
 class RenderCompleteEventArgs;
 class RenderExceptionEventArgs;
 struct RenderStartEventArgs;
+struct RenderStopEventArgs;
 } // namespace PVNLib
 
 namespace Zelk
@@ -50,6 +53,8 @@ public:
     void bind_preview_manager();
     void start_preview();
     void report_render_failure(const Zelk::Exception& error, const PVNLib::FilterComponent* source, bool thumbnails);
+    // The preview repeats whole seamless regions of a seamless filter with discrete components, else its image.
+    void update_preview_tiling();
     // Bound by the form on its workspace.
     void on_thumbnail_request(Controls::FilterEditor::ComponentThumbnailRequestEventArgs& arguments);
 
@@ -76,8 +81,16 @@ public:
     static std::wstring properties_help_text(PVNLib::FilterItem& item, std::int32_t area, std::uint32_t type);
 
 private:
+    // The curve plot's ground: white.
+    static constexpr std::uint32_t CURVE_GROUND = 0xFFFFFFFFu;
+
     void on_preview_start(PVNLib::RenderStartEventArgs& arguments);
+    void on_preview_stop(PVNLib::RenderStopEventArgs& arguments);
     void on_preview_complete(PVNLib::RenderCompleteEventArgs& arguments);
+    // A finished block of a curve: drawn into the preview's plot.
+    void show_curve_block(const PVNLib::RenderCompleteEventArgs& arguments);
+    // The colour inspector shows the pixel under the pointer when the finished block holds it.
+    void inspect_finished_block(const PVNLib::RenderCompleteEventArgs& arguments, const PVNLib::RenderTarget& target);
     void on_preview_exception(PVNLib::RenderExceptionEventArgs& arguments);
     void on_thumbnail_complete(PVNLib::RenderCompleteEventArgs& arguments);
     void on_thumbnail_exception(PVNLib::RenderExceptionEventArgs& arguments);

@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <iterator>
 #include <set>
 
 namespace PVN
@@ -25,6 +26,19 @@ void fit_thumbnail_settings(PVNLib::RenderingSettings& settings, double width, d
     settings.size = std::min(new_width, new_height) * ratio;
     settings.output_width = new_width;
     settings.output_height = new_height;
+}
+
+PVNLib::CurveRenderingSettings editor_curve_settings(std::int32_t width, std::int32_t height)
+{
+    PVNLib::CurveRenderingSettings curve;
+    curve.output_width = width;
+    curve.output_height = height;
+    curve.samples = EDITOR_CURVE_SAMPLES;
+    const float area[4] = {183.0f / 255, 201.0f / 255, 239.0f / 255, 1.0f};
+    const float ground[4] = {1.0f, 1.0f, 1.0f, 1.0f};
+    std::copy(std::begin(area), std::end(area), curve.first_color);
+    std::copy(std::begin(ground), std::end(ground), curve.second_color);
+    return curve;
 }
 
 std::int32_t editor_progressive_passes(std::int32_t option, std::int32_t kernel, std::uint32_t output_type)

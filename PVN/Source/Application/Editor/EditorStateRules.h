@@ -10,14 +10,21 @@
 
 namespace PVNLib
 {
+struct CurveRenderingSettings;
 struct RenderingSettings;
-}
+} // namespace PVNLib
 
 namespace PVN
 {
 
 // The preview's progressive passes: none for a diagnostic output; one pass is none while anti-aliasing is off.
 std::int32_t editor_progressive_passes(std::int32_t option, std::int32_t kernel, std::uint32_t output_type);
+
+// The curve pictures of the editor: the preview's plot is 520 × 520; the workspace's thumbnails take their own
+// size. Ten samples per pixel, the curve's area in light blue (183, 201, 239) over white.
+inline constexpr std::int32_t EDITOR_CURVE_PREVIEW_SIZE = 520;
+inline constexpr std::uint32_t EDITOR_CURVE_SAMPLES = 10;
+PVNLib::CurveRenderingSettings editor_curve_settings(std::int32_t width, std::int32_t height);
 
 // The notification strip moves down by this much while the workspace shows the inside of a group.
 inline constexpr double NOTICE_STRIP_GROUP_SHIFT = 33;

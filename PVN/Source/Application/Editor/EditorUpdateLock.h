@@ -43,6 +43,12 @@ public:
     // True when the refresh may run now; false when it was recorded for the release.
     bool request(Refresh refresh, std::uint32_t mode = 0);
     bool is_pending(Refresh refresh) const { return m_pending[refresh]; }
+    // A pending refresh that another one makes needless is dropped with its mode.
+    void cancel(Refresh refresh)
+    {
+        m_pending[refresh] = false;
+        m_modes[refresh] = 0;
+    }
     std::uint32_t get_mode(Refresh refresh) const { return m_modes[refresh]; }
     // StateError "Unable to clear update flags while the update is still in progress." while locked.
     void clear_flags();

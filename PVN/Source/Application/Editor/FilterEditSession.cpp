@@ -6,6 +6,7 @@
 
 #include "Application/Browser/BrowserFormParts.h"
 #include "Application/Services/FilterStorageVisual.h"
+#include "Application/Documents/Model/Artboard.h"
 #include "Application/Documents/Model/Document.h"
 #include "Application/Documents/Model/DocumentServices.h"
 #include "Application/Documents/Rendering/EditorPreviewRenderingStorage.h"
@@ -33,8 +34,10 @@
 #include "PVNLib/Core/Serialization.h"
 #include "PVNLib/DataExchange/DataExchange.h"
 #include "PVNLib/DataExchange/DataExchangeStorage.h"
+#include "PVNLib/DataExchange/MainEnvironmentStorage.h"
 #include "PVNLib/Filters/FilterInfo.h"
 #include "PVNLib/Graph/ComponentManager.h"
+#include "PVNLib/Graph/CurvePresets.h"
 #include "PVNLib/Graph/FilterComponent.h"
 #include "PVNLib/Graph/Map.h"
 #include "PVNLib/Library/FilterBinaryCache.h"
@@ -89,12 +92,40 @@ std::wstring login_name()
 std::unique_ptr<PVNLib::RenderingManager> FilterEditorForm::make_manager(std::uint32_t workers) const
 {
     DocumentServices& services = DocumentServices::get();
-    std::unique_ptr<PVNLib::RenderingManager> manager =
-        services.create_rendering_manager(services.get_data_exchange(), services.get_data_exchange_storage());
-    static_cast<void>(workers);
+    // An artboard renders over its own images, any other document over the application's.
+    PVNLib::DataExchangeStorageBase* images = services.get_data_exchange_storage();
+    if (Document* document = services.get_active_document(); document != nullptr && document->get_artboard() != nullptr)
+        images = document->get_artboard()->get_data_exchange_storage();
+    std::unique_ptr<PVNLib::RenderingManager> manager;
+    if (workers == 0)
+        manager = services.create_rendering_manager(services.get_data_exchange(), images);
+    else
+    {
+        // The workspace's thumbnails and the panels' pictures are small: their workers leave the processors to
+        // the preview.
+        LocalApplication& application = LocalApplication::get_instance();
+        if (images == nullptr)
+            throw Zelk::StateError(L"No data exchange storage available.");
+        manager = std::make_unique<PVNLib::RenderingManager>(
+            &application.get_environment(), &application.get_cache_storage(), &application.get_environment_storage(),
+            services.get_data_exchange(), images, &application.get_curve_presets().get_presets(), workers, false, true);
+    }
     manager->set_enabled(false);
     return manager;
 }
+
+namespace
+{
+
+// The options every copy of the editor takes over: the script limits and the cache preservation.
+void take_rendering_options(PVNLib::RenderingSettings& settings, const PVNCommon::Options& options)
+{
+    options.copy_script_options(settings);
+    settings.use_cache_preservation = options.get_use_cache_preservation();
+    settings.cache_preservation_megapixels = options.get_cache_preservation_megapixels();
+}
+
+} // namespace
 
 bool FilterEditorForm::edit_filter(PVNLib::FilterInfo*& filter, EditMode mode, PVNLib::FilterCategory* category)
 {
@@ -176,22 +207,46 @@ bool FilterEditorForm::edit_filter(PVNLib::FilterInfo*& filter, EditMode mode, P
     application.get_data_exchange().get_working_image_size(width, height);
     m_controls.preview->set_image_size(width, height);
     m_preview_manager = make_manager(0);
+    const PVNCommon::Options& options = application.get_options();
     PVNLib::RenderingSettings settings = m_preview_manager->get_settings(false);
     settings.output_width = width;
     settings.output_height = height;
-    settings.unsafe_scripts_enabled = application.get_options().get_enable_unsafe_script_execution();
-    settings.lua_instructions_limit = application.get_options().get_lua_instructions_limit();
+    if (PVNLib::DataExchange* exchange = DocumentServices::get().get_data_exchange())
+        settings.sampling_rate = exchange->get_proxy_scale();
+    take_rendering_options(settings, options);
     m_preview_manager->set_settings(settings);
-    m_preview_storage = std::make_unique<EditorPreviewRenderingStorage>(&m_visible_rect,
-                                                                        application.get_options().get_progressive_passes());
+    // A curve shows as its plot, a square of its own size.
+    m_preview_manager->set_curve_settings(editor_curve_settings(EDITOR_CURVE_PREVIEW_SIZE, EDITOR_CURVE_PREVIEW_SIZE));
+    m_preview_storage = std::make_unique<EditorPreviewRenderingStorage>(
+        &m_visible_rect, m_preview_manager->get_output_type() != 0 ? 0 : options.get_progressive_passes());
     m_preview_slot = m_preview_manager.get();
     m_thumbnails_manager = make_manager(1);
+    PVNLib::RenderingSettings thumbnails = m_thumbnails_manager->get_settings(false);
+    thumbnails.optimize_blurs = true;
+    thumbnails.supersample_explicit_inputs = false;
+    thumbnails.jitter_amount = 0;
+    take_rendering_options(thumbnails, options);
+    m_thumbnails_manager->set_settings(thumbnails);
     m_settings_manager = make_manager(1);
     m_thumbnail_view = std::make_unique<WorkspaceThumbnailView>(*m_controls.workspace);
     m_thumbnails_storage = std::make_unique<EditorThumbnailsRenderingStorage>(m_thumbnail_view.get());
     m_preview_area.bind_preview_manager();
 
     load_copies(mode == MODE_CREATE_FILTER ? nullptr : m_filter_info.get());
+    // The presets' thumbnails: small pictures, unjittered, without cache preservation.
+    if (m_presets)
+    {
+        PVNLib::RenderingManager& presets = m_presets->get_rendering_manager();
+        PVNLib::RenderingSettings own = presets.get_settings(false);
+        own.optimize_blurs = true;
+        own.supersample_explicit_inputs = false;
+        own.jitter_amount = 0;
+        options.copy_script_options(own);
+        own.use_cache_preservation = false;
+        own.cache_preservation_megapixels = 0;
+        presets.set_settings(own);
+    }
+    set_output_type(0);
 
     Controls::FilterEditor& workspace = *m_controls.workspace;
     workspace.set_component_manager(&m_thumbnails_manager->get_component_manager());
@@ -203,6 +258,10 @@ bool FilterEditorForm::edit_filter(PVNLib::FilterInfo*& filter, EditMode mode, P
     m_component_settings->set_component_manager(&m_thumbnails_manager->get_component_manager());
     fill_categories_list();
     m_preview_area.update_properties_panel();
+    // Progressive passes as the filter's settings ask: one pass is none without anti-aliasing.
+    m_preview_storage->set_pass_count(editor_progressive_passes(
+        options.get_progressive_passes(), static_cast<std::int32_t>(m_preview_manager->get_settings(true).supersampling_kernel),
+        m_preview_manager->get_output_type()));
 
     // The Settings page's controls over a copy of their own, made from the working copy.
     if (PVNLib::DataExchangeStorage* exchange_storage = DocumentServices::get().get_data_exchange_storage())
@@ -229,15 +288,15 @@ bool FilterEditorForm::edit_filter(PVNLib::FilterInfo*& filter, EditMode mode, P
     commands().update_enabling(*this, m_form->get_main_menu());
 
     // The previews render while the window runs, into the active document's result caches.
+    m_preview_storage->set_root_component(&m_preview_manager->get_component_manager().get_root_map());
     if (Document* document = DocumentServices::get().get_active_document())
     {
         if (document->get_export_channels() == 0)
             document->set_export_channels(document->get_current_channel());
         document->update_result_caches();
-        m_preview_storage->set_export_channels(document->get_export_channels());
-        m_controls.preview->set_channels(document->get_export_channels(), document->get_current_channel(), L"");
+        const EditorChannelsState channels = current_channels();
+        show_channels(channels.shown, channels.rendered);
     }
-    m_preview_storage->set_root_component(&m_preview_manager->get_component_manager().get_root_map());
     m_preview_manager->set_rendering_storage(m_preview_storage.get());
     m_thumbnails_manager->set_rendering_storage(m_thumbnails_storage.get());
     // Rendering begins once the images that the presets name are loaded.
@@ -302,14 +361,7 @@ void FilterEditorForm::restore_view_state(const PVNLib::FilterInfo* filter)
     if (item != nullptr && item->has_item(L"FilterEditor"))
         workspace.load_layout(item->get_item(L"FilterEditor"));
     workspace.set_thumbnail_size(static_cast<std::uint32_t>(state.thumbnail_size));
-    // The thumbnails render at the boxes' size, in the proportion the filter's preset gives the output.
-    if (m_thumbnails_manager && m_thumbnails_manager->has_filter())
-    {
-        const Controls::FilterEditor::Point extent = workspace.get_thumbnail_extent();
-        PVNLib::RenderingSettings settings = m_thumbnails_manager->get_settings(false);
-        fit_thumbnail_settings(settings, extent.x.get_value(), extent.y.get_value());
-        m_thumbnails_manager->set_settings(settings);
-    }
+    fit_thumbnail_output();
     // A file without the editor's layout (the factory filters among them) has every box at the origin.
     if (item != nullptr && !item->has_item(L"FilterEditor"))
         EditorAutoPlacement::place_workspace(workspace);
@@ -352,6 +404,8 @@ void FilterEditorForm::tear_down_session()
     step([this] {
         m_start.loading = false;
         m_start.release_waiting();
+        m_preset_loading.loading = false;
+        m_preset_loading.release_waiting();
     });
     if (m_presets)
         step([this] { m_presets->reset_filter_info(); });

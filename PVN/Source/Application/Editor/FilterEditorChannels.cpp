@@ -11,9 +11,13 @@
 #include "Application/Documents/Model/DocumentServices.h"
 #include "Application/Documents/Rendering/EditorPreviewRenderingStorage.h"
 #include "Application/Editor/EditorMenuRules.h"
+#include "Application/Panels/LightingSettingsPanel.h"
 
 #include "Controls/Preview/FilterPreview.h"
 
+#include "PVNLib/Graph/ComponentManager.h"
+#include "PVNLib/Graph/ExportChannels.h"
+#include "PVNLib/Graph/FilterComponent.h"
 #include "PVNLib/Rendering/RenderingManager.h"
 
 #include "Zelk_Core/Exception.h"
@@ -24,8 +28,12 @@ namespace PVN
 
 EditorChannelsState FilterEditorForm::current_channels() const
 {
+    // The document's channel set remembers the root's channels also while another component is shown.
     if (Document* document = DocumentServices::get().get_active_document())
     {
+        const std::size_t set = static_cast<std::size_t>(document->get_channels_settings().set);
+        if (set < document->get_channel_sets().size() && document->get_channel_sets()[set].initialised)
+            return {document->get_channel_sets()[set].current, document->get_channel_sets()[set].mask};
         const std::uint64_t rendered = document->get_export_channels();
         return {document->get_current_channel(), rendered != 0 ? rendered : m_channels.rendered};
     }
@@ -35,29 +43,79 @@ EditorChannelsState FilterEditorForm::current_channels() const
 void FilterEditorForm::show_channels(std::uint64_t shown, std::uint64_t channels_mask)
 {
     m_channels = {shown, channels_mask};
-    const bool stop = m_preview_manager && m_preview_manager->has_rendering_storage();
-    if (stop)
-        m_preview_manager->stop_rendering();
-    if (Document* document = DocumentServices::get().get_active_document())
+    Document* document = DocumentServices::get().get_active_document();
+    // The active document's channel set remembers them for the root.
+    if (document != nullptr)
     {
-        // The set get_current_channel reads.
         Document::ChannelSet& entry =
             document->get_channel_sets().at(static_cast<std::size_t>(document->get_channels_settings().set));
         entry.current = shown;
         entry.mask = channels_mask;
         entry.initialised = true;
-        if (document->get_export_channels() != channels_mask)
-        {
-            document->set_export_channels(channels_mask);
-            document->update_result_caches();
-        }
     }
-    if (m_preview_storage)
-        m_preview_storage->set_export_channels(channels_mask);
-    if (m_controls.preview != nullptr)
-        m_controls.preview->set_channels(channels_mask, shown, L"");
-    if (stop)
-        resume_rendering();
+    if (!m_preview_manager || !m_preview_manager->has_filter() || !m_preview_storage || m_controls.preview == nullptr)
+    {
+        if (document != nullptr)
+            document->set_export_channels(channels_mask);
+        return;
+    }
+    if (!preview_channels_differ(channels_mask))
+        set_preview_channels(shown, channels_mask);
+    else
+    {
+        const bool rendering = m_preview_manager->has_rendering_storage();
+        if (rendering)
+            m_preview_manager->stop_rendering();
+        set_preview_channels(shown, channels_mask);
+        if (rendering)
+            m_preview_area.start_preview();
+    }
+    // The lighting panel's occlusion controls serve a channel that holds occlusion.
+    if (LightingSettingsPanel* lighting = get_lighting_panel())
+    {
+        PVNLib::ExportRenderingInfo::ChannelList channels;
+        m_preview_manager->get_export_channels(channels);
+        bool occlusion = false;
+        const std::uint64_t offered = m_controls.preview->get_channel_mask();
+        for (const auto& [mask, info] : channels)
+            occlusion = occlusion || ((mask & offered) == mask && info.UsesOcclusion);
+        lighting->set_occlusion_required(occlusion);
+    }
+}
+
+bool FilterEditorForm::preview_channels_differ(std::uint64_t channels_mask)
+{
+    // The root offers the filter's channels; any other component renders its own picture only. The preview
+    // renders into the document's result caches of the offered channels.
+    const std::uint64_t offered = is_preview_showing_root() ? channels_mask : 1;
+    const Document* document = DocumentServices::get().get_active_document();
+    return m_controls.preview->get_channel_mask() != offered ||
+           (document != nullptr && document->get_export_channels() != offered);
+}
+
+void FilterEditorForm::set_preview_channels(std::uint64_t shown, std::uint64_t channels_mask)
+{
+    const bool root = is_preview_showing_root();
+    const std::uint64_t offered = root ? channels_mask : 1;
+    const std::uint64_t active = root ? shown : 1;
+    // The caption of a channel the filter offers; none for the main channel or one it does not offer.
+    std::wstring caption;
+    if (root)
+    {
+        const PVNLib::RenderingSettings::ChannelsSettings settings = m_preview_manager->get_settings(true).channels;
+        PVNLib::ExportRenderingInfo::ChannelList listed;
+        PVNLib::ExportRenderingInfo::list_export_channels(settings, listed);
+        for (const auto& [mask, info] : listed)
+            if (mask == active)
+                caption = m_preview_manager->get_channel_label(settings, active, m_preview_storage->get_active_root());
+    }
+    if (!preview_channels_differ(channels_mask))
+    {
+        m_controls.preview->set_active_channel(active, caption);
+        return;
+    }
+    m_preview_storage->set_export_channels(offered);
+    m_controls.preview->set_channels(offered, active, caption);
 }
 
 void FilterEditorForm::select_render_channels(std::uint32_t id)

@@ -8,6 +8,7 @@
 #include "Application/Startup/LocalApplication.h"
 
 #include "Controls/Menu.h"
+#include "Controls/Widgets/Panel.h"
 #include "Controls/Widgets/PushButton.h"
 #include "Controls/Preview/FilterPreview.h"
 
@@ -142,7 +143,13 @@ const Controls::CommandTable<FilterEditorForm>& FilterEditorForm::commands()
             .menu = Ids::EDIT_MENU,
             .caption = L"Copy Image",
             .flags = SEPARATOR,
-            .handler = [](Form& w, Item&) { w.images().copy_image(); }},
+            .handler = [](Form& w, Item&) { w.images().copy_image(); },
+            // A map's picture only: a curve's plot or an information screen is no image to copy.
+            .enabled = [](const Form& w) {
+                const Controls::FilterPreview& preview = const_cast<Form&>(w).get_preview();
+                return preview.get_content_state() == Controls::FilterPreview::CONTENT_IMAGE &&
+                       preview.get_preview_mode() == Controls::FilterPreview::PREVIEW_IMAGE;
+            }},
         Row{.id = Ids::PASTE_IMAGE,
             .menu = Ids::EDIT_MENU,
             .caption = L"Paste Image",
@@ -175,8 +182,11 @@ const Controls::CommandTable<FilterEditorForm>& FilterEditorForm::commands()
             .flags = SEPARATOR,
             .handler = [](Form& w, Item&) { w.editing().select_filter_controls(); },
             .enabled = [](const Form& w) {
+                // At the top level, and not while the root's box shows the side tabs.
+                const Controls::Panel* tabs = w.get_window_parts().tab_area;
                 return w.get_edit_mode() != Form::MODE_NO_EDIT_SESSION &&
-                       const_cast<Form&>(w).get_workspace().get_current_group().empty();
+                       const_cast<Form&>(w).get_workspace().get_current_group().empty() &&
+                       (tabs == nullptr || !tabs->is_visible());
             }},
         Row{.id = Ids::SELECT_SUBTREE,
             .menu = Ids::EDIT_MENU,

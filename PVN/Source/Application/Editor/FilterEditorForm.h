@@ -44,6 +44,7 @@
 
 #include "Zelk_Core/Object.h"
 
+#include <array>
 #include <cstdint>
 #include <functional>
 #include <map>
@@ -67,6 +68,7 @@ class PushButton;
 
 namespace PVNLib
 {
+class ComponentManager;
 class FilterBinaryCache;
 class FilterCategory;
 class FilterComponent;
@@ -78,6 +80,7 @@ class Preset;
 class PresetState;
 struct PresetImagesLoadingCompleteEventArgs;
 struct PresetImagesLoadingErrorEventArgs;
+struct PresetImagesLoadingProcessEventArgs;
 class RenderableComponent;
 class RenderingManager;
 } // namespace PVNLib
@@ -363,10 +366,24 @@ public:
     void set_seamless(bool seamless, double size) override;
     void show_channels(std::uint64_t shown, std::uint64_t channels_mask) override;
     void set_export_channels_settings(std::int32_t type, std::int32_t set, std::int32_t variant) override;
+    // The preview's diagnostic output: 0 the picture, 1 the anti-aliasing zones, 2 its edges ("Show Diagnostics").
+    void set_output_type(std::uint32_t kind);
     void lock_preview(const std::wstring& component, bool from_session) override;
     void unlock_preview() override;
     // The box, menu item 41 and the workspace's mark show the lock on the component (none: unlocked).
     void show_preview_lock(const std::wstring& component);
+    // The preview shows the filter's root (its channels and their descriptions), not another component.
+    bool is_preview_showing_root() const;
+    // "Render Channels" serves the root only.
+    void enable_render_channels_item();
+    // The channel captions of the root, as the options ask.
+    void show_map_description();
+    // The preview holds a plain picture: a tiled view of an earlier one ends.
+    void mark_preview_image();
+    // The preview's and its storage's channels for what the preview shows: the root's shown channel among the
+    // mask, any other component its own (mask 1). The caller stops and starts the rendering when they differ.
+    bool preview_channels_differ(std::uint64_t channels_mask);
+    void set_preview_channels(std::uint64_t shown, std::uint64_t channels_mask);
     void apply_preset(const PVNLib::Preset& preset, const RandomizePreset* randomize) override;
     void set_lighting_settings(const PVNLib::LightingSettings& settings) override;
     void set_lighting_selection(std::int32_t item, std::int32_t light_index) override;
@@ -424,6 +441,12 @@ private:
     };
     void on_preset_images_complete(PVNLib::PresetImagesLoadingCompleteEventArgs& arguments);
     void on_preset_images_error(PVNLib::PresetImagesLoadingErrorEventArgs& arguments);
+    void on_preset_images_progress(PVNLib::PresetImagesLoadingProcessEventArgs& arguments);
+    // The preset's render channel, shown and rendered with the others (the main channel when not allowed).
+    void apply_preset_render_channel(const PVNLib::Preset& preset);
+    // A preset's images load: the presets' thumbnails wait, and after a second "Loading..." tells the wait.
+    void begin_preset_images_loading();
+    void show_preset_loading_window();
 
     // ---- Workspace gestures: EditorWorkspaceEvents, bound by the form ----
     friend class EditorWorkspaceEvents;
@@ -448,9 +471,38 @@ private:
     // The same change in the thumbnails and, with the panels, in the filter controls and the component settings.
     void other_settings_steps(const std::function<bool(PVNLib::RenderingSettings&)>& change, bool with_panels);
 
+    // The first allow_rendering(false) and the last allow_rendering(true).
+    void suspend_all_rendering();
+    void release_all_rendering();
+
+    // ---- Property changes ----
+    // The items a property change reaches: the component (or its point) in every listed instance, the named
+    // one alone for a property that stays in its instance.
+    std::vector<PVNLib::FilterItem*> property_items(const std::wstring& component, const std::wstring* point,
+                                                    const PVNLib::Property& property, const GroupSet* groups);
+    void apply_property_change(const std::vector<PVNLib::FilterItem*>& items, const PVNLib::Property& property,
+                               bool affects_presets, bool check);
+    // Sets the value on one item of the workspace's copy and refreshes what its attributes name; the points to
+    // refresh after all items are collected.
+    void set_item_property(PVNLib::FilterItem& item, const PVNLib::Property& property,
+                           std::set<PVNLib::ConnectionPoint*>& refreshed);
+    // The value into the other copies, each that holds another, with what each refreshes.
+    void mirror_property(const std::vector<PVNLib::FilterItem*>& items, const PVNLib::Property& property,
+                         bool affects_presets);
+    // The same item in another copy: a component by name, a point by its owner's and its own name.
+    static PVNLib::FilterItem& find_counterpart(PVNLib::ComponentManager& manager, const PVNLib::FilterItem& item);
+    static void set_property_on_counterparts(PVNLib::FilterItem& first, const std::vector<PVNLib::FilterItem*>& items,
+                                             const PVNLib::Property& property, PVNLib::ComponentManager& manager);
+    // A group's control behind its input of that name shows the change.
+    void refresh_group_control(PVNLib::FilterComponent& component, const std::wstring& name);
+    // The rows of the points and of the controls that drive them, then a relayout.
+    void refresh_connection_points(const std::set<PVNLib::ConnectionPoint*>& points);
+
     // ---- Graph structure ----
     // Stops the preview and the thumbnails before the copies of the filter change structure.
     void stop_structure_rendering();
+    // The component out of every copy and the workspace, with the refreshes that follow (rendering held).
+    void remove_mirrored_component(const std::wstring& name);
 
     // ---- Side panels' events: EditorPanelEvents, bound by the form ----
     friend class EditorPanelEvents;
@@ -466,6 +518,8 @@ private:
 
     // ---- Session ----
     void load_copies(PVNLib::FilterInfo* filter);
+    // The thumbnails' output and curve pictures at the workspace's thumbnail size.
+    void fit_thumbnail_output();
     void restore_view_state(const PVNLib::FilterInfo* filter);
     void tear_down_session();
     std::unique_ptr<PVNLib::RenderingManager> make_manager(std::uint32_t workers) const;
@@ -540,8 +594,13 @@ private:
     EditorUpdateLock m_update_lock;
     EditorMirrorSet m_mirror;
     std::int32_t m_rendering_suspended = 0;
+    // Whether the preview's, the thumbnails' and the presets' managers were enabled when rendering was suspended.
+    std::array<bool, 3> m_suspended_enabled{};
     // When the preview's last render started (seconds of the system clock).
     double m_render_start_time = 0;
+    // The progressive pass whose end the preview waits for: the storage's first at each start, counting down to
+    // 0; -1 once the last has finished.
+    std::int32_t m_progressive_pass = -1;
     bool m_released = false;
     // The workspace boxes before a move or resize.
     std::map<std::wstring, Controls::FilterEditor::Rect> m_moved_from;
@@ -588,6 +647,8 @@ private:
     friend class EditorPreviewArea;
     EditorPreviewArea m_preview_area{*this};
     EditorStartState m_start;
+    // The loading of an applied preset's images: its timer, its window.
+    EditorStartState m_preset_loading;
     EditorChannelsState m_channels;
 };
 

@@ -4,8 +4,10 @@
 
 #include "Application/Documents/Rendering/EditorPreviewRenderingStorage.h"
 #include "Application/Documents/Rendering/EditorThumbnailsRenderingStorage.h"
+#include "Application/Panels/ComponentSettings.h"
 
 #include "PVNLib/Graph/ComponentDispatcher.h"
+#include "PVNLib/Graph/ConnectionPoint.h"
 #include "PVNLib/Graph/ComponentManager.h"
 #include "PVNLib/Graph/FilterComponent.h"
 #include "PVNLib/Graph/Map.h"
@@ -14,6 +16,7 @@
 #include "Zelk_Core/Exception.h"
 #include "Zelk_Core/Strings.h"
 
+#include <set>
 #include <vector>
 
 namespace PVN
@@ -62,13 +65,20 @@ void FilterEditorForm::create_mirrored_component(const std::wstring& class_name,
         create_in_copy(manager, class_name, name, group, master, group_id);
     });
     Controls::FilterEditor& workspace = get_workspace();
+    if (!group.empty() && workspace.has_item_info(group))
+        workspace.update_item_of_component(*master_copy.get_component(group));
+    // A new component may change what the filter allows (its output size, whether it tiles).
+    const PVNLib::RenderingSettings before = m_preview_manager->get_settings(true);
+    m_preview_area.reapply_rendering_settings();
+    const bool settings_changed = !(m_preview_manager->get_settings(true) == before);
+    refresh_settings_controls();
     PVNLib::FilterComponent& created = *master_copy.get_component(name);
     if (!created.is_service_component() && !workspace.has_item_info(name))
         workspace.add_item_info(created, true);
+    m_preview_area.refresh_thumbnails(settings_changed ? 1 : 0);
     if (workspace.has_item_info(name))
         workspace.set_item_rectangle(created, {rectangle.left, rectangle.top, rectangle.right, rectangle.bottom});
     relayout_workspace(false);
-    m_preview_area.refresh_thumbnails(0);
     resume_rendering();
 }
 
@@ -77,7 +87,31 @@ void FilterEditorForm::delete_mirrored_component(const std::wstring& name)
     PVNLib::ComponentManager& master_copy = m_thumbnails_manager->get_component_manager();
     if (!master_copy.has_component(name))
         throw Zelk::StateError(Zelk::Strings::format(L"Unable to delete component '%ls': there is none.", name.c_str()));
+    allow_rendering(false);
+    try
+    {
+        remove_mirrored_component(name);
+    }
+    catch (...)
+    {
+        allow_rendering(true);
+        throw;
+    }
+    // The release renders again (once the update lock, when one is held, lets go).
+    allow_rendering(true);
+    refresh_presets_panel();
+    refresh_randomize(true);
+}
+
+void FilterEditorForm::remove_mirrored_component(const std::wstring& name)
+{
+    PVNLib::ComponentManager& master_copy = m_thumbnails_manager->get_component_manager();
     stop_structure_rendering();
+    // The components it feeds show their inputs anew once it is gone.
+    std::set<std::wstring> fed_owners;
+    if (auto* renderable = dynamic_cast<PVNLib::RenderableComponent*>(master_copy.get_component(name)))
+        for (PVNLib::ConnectionPoint* point : renderable->get_outgoing_connections())
+            fed_owners.insert(point->get_component()->get_name());
     Controls::FilterEditor& workspace = get_workspace();
     // The preview must not keep showing a component that goes.
     if (m_preview_storage && m_preview_manager)
@@ -92,6 +126,15 @@ void FilterEditorForm::delete_mirrored_component(const std::wstring& name)
     // The thumbnail queue and its finished items point at the component.
     if (m_thumbnails_storage)
         m_thumbnails_storage->remove_component_items(name);
+    // So does the component settings panel when it shows the component or one of its inputs.
+    if (m_component_settings && m_component_settings->get_filter_item() != nullptr)
+    {
+        const PVNLib::FilterItem* shown = m_component_settings->get_filter_item();
+        const PVNLib::FilterComponent* going = master_copy.get_component(name);
+        const auto* point = dynamic_cast<const PVNLib::ConnectionPoint*>(shown);
+        if (shown == going || (point != nullptr && point->get_component() == going))
+            m_component_settings->show_filter_item(nullptr, false, 0);
+    }
     // A component inside a group may take a point of its group's interface with it: the boxes of that group's
     // class are made again once it is gone, so that none keeps a row of the removed point.
     const std::wstring group = master_copy.get_component(name)->get_group_name();
@@ -118,11 +161,19 @@ void FilterEditorForm::delete_mirrored_component(const std::wstring& name)
         throw;
     }
     workspace.refresh_stale_connections();
+    m_preview_area.reapply_rendering_settings();
+    m_preview_area.refresh_thumbnails(0);
+    std::set<PVNLib::ConnectionPoint*> points;
+    for (const std::wstring& owner : fed_owners)
+        if (auto* component = dynamic_cast<PVNLib::RenderableComponent*>(master_copy.find_component(owner)))
+            for (PVNLib::ConnectionPoint* point : component->get_interface())
+                points.insert(point);
+    refresh_connection_points(points);
     if (!group_class.empty())
         workspace.recreate_item_infos_of_class(group_class);
-    relayout_workspace(false);
-    m_preview_area.refresh_thumbnails(0);
-    resume_rendering();
+    rebuild_filter_controls();
+    m_preview_area.update_properties_panel();
+    refresh_settings_controls();
 }
 
 void FilterEditorForm::create_components_in_instances(const std::wstring& class_name, const NameMap& components,
@@ -189,15 +240,17 @@ void FilterEditorForm::change_components_group(const NameTable& first_names, con
 {
     if (first_names.size() != second_names.size())
         throw Zelk::ArgumentError(L"Current names - new names sizes mismatch");
+    if (first_names.empty())
+        throw Zelk::ArgumentError(L"Component names cannot be empty");
     for (const std::wstring& name : first_names)
         if (name.empty())
             throw Zelk::ArgumentError(L"Component names cannot be empty");
+    if (parent_groups.empty())
+        throw Zelk::ArgumentError(L"Parent group names cannot be empty");
     for (const auto& [from, to] : parent_groups)
         if ((from.empty() || to.empty()) && parent_groups.size() != 1)
             throw Zelk::ArgumentError(
                 L"If the list of groups contains the empty group, it cannot contain anything else");
-    if (first_names.empty())
-        return;
     PVNLib::ComponentManager& master_copy = m_thumbnails_manager->get_component_manager();
     // A component is known in a group by its group id and at the top level by its name; forward moves from the
     // first group of each pair to the second, backward the other way.
@@ -233,6 +286,7 @@ void FilterEditorForm::change_components_group(const NameTable& first_names, con
         for (const std::wstring& name : moved)
             if (workspace.has_item_info(name))
                 workspace.recreate_item_info(*master_copy.get_component(name));
+        workspace.apply_component_lock();
         relayout_workspace(true);
     }
     catch (...)
@@ -244,6 +298,7 @@ void FilterEditorForm::change_components_group(const NameTable& first_names, con
     set_update_lock(false);
     allow_rendering(true);
     resume_rendering();
+    refresh_randomize(true);
 }
 
 void FilterEditorForm::update_custom_class(const PVNLib::CustomClassDefinition& definition)

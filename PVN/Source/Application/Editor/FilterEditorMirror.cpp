@@ -8,8 +8,10 @@
 #include "Application/Documents/Rendering/EditorPreviewRenderingStorage.h"
 #include "Application/Documents/Rendering/EditorThumbnailsRenderingStorage.h"
 #include "Application/Panels/ComponentSettings.h"
+#include "Application/Startup/LocalApplication.h"
 
 #include "Controls/Menu.h"
+#include "Controls/Preview/FilterPreview.h"
 #include "Controls/Widgets/Panel.h"
 #include "Controls/Widgets/PushButton.h"
 #include "Controls/Workspace/ComponentInfo.h"
@@ -23,6 +25,8 @@
 #include "PVNLib/Graph/ConnectionPoint.h"
 #include "PVNLib/Graph/FilterComponent.h"
 #include "PVNLib/Rendering/RenderingManager.h"
+
+#include "PVNCommon/Preferences/Options.h"
 
 #include "Zelk_Core/Exception.h"
 #include "Zelk_Core/Strings.h"
@@ -130,54 +134,6 @@ std::wstring FilterEditorForm::get_component_class_name(const std::wstring& grou
 
 // ---- Mirrored changes ----
 
-void FilterEditorForm::set_component_property(const std::wstring& component, const PVNLib::Property& property,
-                                              bool affects_presets, bool check, const GroupSet* groups)
-{
-    PVNLib::ComponentManager& master = m_thumbnails_manager->get_component_manager();
-    const std::set<std::wstring> names = instances_of(master, component, groups);
-    PVNLib::FilterComponent* first = master.get_component(*names.begin());
-    if (check && !first->accepts_property(property))
-        return;
-    if (!first->property_differs(property))
-        return;
-    // The presets copy renders the presets' own values: a change that is no part of them leaves it alone.
-    m_mirror.apply([&](PVNLib::ComponentManager& manager, EditorMirrorSet::Copy copy) {
-        if (copy == EditorMirrorSet::PRESETS && !affects_presets)
-            return;
-        for (const std::wstring& name : names)
-            manager.get_component(name)->set_property(property);
-    });
-    if (has_attribute(property.get_attributes(), AFFECT_LIGHTING))
-        m_panel_events.show_lighting_tab();
-    refresh_component_settings(has_attribute(property.get_attributes(), AFFECT_COMPONENT_INTERFACE));
-    relayout_workspace(false);
-    m_preview_area.refresh_thumbnails(0);
-    resume_rendering();
-}
-
-void FilterEditorForm::set_connection_point_property(const std::wstring& component, const std::wstring& point,
-                                                     const PVNLib::Property& property, bool affects_presets,
-                                                     bool check, const GroupSet* groups)
-{
-    PVNLib::ComponentManager& master = m_thumbnails_manager->get_component_manager();
-    const std::set<std::wstring> names = instances_of(master, component, groups);
-    PVNLib::ConnectionPoint& first = point_of(master, *names.begin(), point);
-    if (check && !first.accepts_property(property))
-        return;
-    if (!first.property_differs(property))
-        return;
-    m_mirror.apply([&](PVNLib::ComponentManager& manager, EditorMirrorSet::Copy copy) {
-        if (copy == EditorMirrorSet::PRESETS && !affects_presets)
-            return;
-        for (const std::wstring& name : names)
-            point_of(manager, name, point).set_property(property);
-    });
-    refresh_component_settings(has_attribute(property.get_attributes(), AFFECT_COMPONENT_INTERFACE));
-    relayout_workspace(false);
-    m_preview_area.refresh_thumbnails(0);
-    resume_rendering();
-}
-
 bool FilterEditorForm::connect_in_instances(const std::wstring& component, const std::wstring& point,
                                             const std::wstring& source, const GroupSet* groups)
 {
@@ -191,29 +147,73 @@ bool FilterEditorForm::connect_in_instances(const std::wstring& component, const
     else
         master.get_counterpart_name_pairs(component, source, std::vector<std::wstring>(groups->begin(), groups->end()),
                                           pairs);
-    // The first connection decides: a refused one changes nothing.
-    const auto& [first_target, first_source] = *pairs.begin();
-    if (!first_source.empty() &&
-        point_of(master, first_target, point).check_connection(master.get_renderable_component(first_source)) != 0)
-        return false;
-    for (PVNLib::RenderingManager* manager : {m_preview_manager.get(), m_thumbnails_manager.get()})
-        if (manager != nullptr && manager->has_rendering_storage())
-            manager->stop_rendering();
-    if (m_thumbnails_storage)
-        m_thumbnails_storage->clear_queue();
-    m_mirror.apply([&](PVNLib::ComponentManager& manager, EditorMirrorSet::Copy) {
+    allow_rendering(false);
+    std::set<PVNLib::ConnectionPoint*> refreshed;
+    try
+    {
+        bool first = true;
         for (const auto& [target, from] : pairs)
-            point_of(manager, target, point).connect(from.empty() ? nullptr : manager.get_renderable_component(from));
-    });
-    if (m_preview_storage)
-        m_preview_storage->set_root_component(&m_preview_manager->get_component_manager().get_root_map());
-    refresh_input_rows(*m_controls.workspace, pairs, point);
-    // The panel's rows name each input's source.
-    refresh_component_settings(false);
-    relayout_workspace(false);
-
-    m_preview_area.refresh_thumbnails(0);
-    resume_rendering();
+        {
+            PVNLib::ConnectionPoint& input = point_of(master, target, point);
+            PVNLib::RenderableComponent* connected = from.empty() ? nullptr : master.get_renderable_component(from);
+            // The first instance decides: a refused connection changes nothing. A later one refused means the
+            // instances of the class are no longer the same.
+            if (connected != nullptr && input.check_connection(connected) != 0)
+            {
+                if (!first)
+                {
+                    const PVNLib::FilterComponent* owner = master.get_component(target);
+                    const std::wstring group = owner->get_group_name();
+                    const std::wstring class_name =
+                        group.empty() ? std::wstring() : master.get_component(group)->get_class_info().get_class_name();
+                    throw Zelk::StateError(Zelk::Strings::format(
+                        L"Instances of the group class '%ls' have different internal states", class_name.c_str()));
+                }
+                refresh_connection_points(refreshed);
+                allow_rendering(true);
+                return false;
+            }
+            first = false;
+            input.connect(connected);
+            if (m_controls.workspace != nullptr && m_controls.workspace->has_item_info(target))
+                m_controls.workspace->update_connection_point_info(input, true);
+            // The other copies in their order; their check only decides whether to connect.
+            for (std::size_t copy = EditorMirrorSet::PREVIEW; copy < EditorMirrorSet::COPY_COUNT; ++copy)
+                if (PVNLib::RenderingManager* manager = m_mirror.get_copy(static_cast<EditorMirrorSet::Copy>(copy)))
+                    if (manager->has_filter())
+                    {
+                        PVNLib::ComponentManager& other = manager->get_component_manager();
+                        PVNLib::ConnectionPoint& counterpart = point_of(other, target, point);
+                        PVNLib::RenderableComponent* other_source =
+                            from.empty() ? nullptr : other.get_renderable_component(from);
+                        if (other_source == nullptr || counterpart.check_connection(other_source) == 0)
+                            counterpart.connect(other_source);
+                    }
+            refreshed.insert(&input);
+            PVNLib::ComponentManager::PointSet fed;
+            master.collect_downstream_points(master.get_renderable_component(target), fed, true);
+            refreshed.insert(fed.begin(), fed.end());
+            refresh_group_control(*master.get_component(target), point);
+        }
+        // The preview keeps its component while it still renders something; else it shows the result.
+        if (m_preview_storage)
+        {
+            PVNLib::RenderableComponent* shown = m_preview_storage->get_root_component();
+            if (shown == nullptr || !shown->has_samplable_source())
+                m_preview_storage->set_root_component(&m_preview_manager->get_component_manager().get_root_map());
+        }
+        refresh_input_rows(*m_controls.workspace, pairs, point);
+        refresh_connection_points(refreshed);
+        // The panel's rows name each input's source.
+        refresh_component_settings(false);
+        refresh_settings_controls();
+    }
+    catch (...)
+    {
+        allow_rendering(true);
+        throw;
+    }
+    allow_rendering(true);
     return true;
 }
 
@@ -221,36 +221,62 @@ bool FilterEditorForm::connect_in_instances(const std::wstring& component, const
 
 void FilterEditorForm::lock_preview(const std::wstring& component, bool from_session)
 {
-    static_cast<void>(from_session);
     if (!m_preview_storage || !m_preview_manager)
         return;
-    PVNLib::FilterComponent* found = m_preview_manager->get_component_manager().find_component(component);
-    if (found == nullptr)
+    const PVNLib::RenderableComponent* shown = m_preview_storage->get_active_root();
+    const bool same = shown != nullptr && shown->get_name() == component;
+    if (same && m_preview_storage->is_locked())
         return;
+    const bool complete = m_preview_manager->has_rendering_storage() && m_preview_manager->is_rendering_complete();
+    PVNLib::FilterComponent* found = m_preview_manager->get_component_manager().get_component(component);
     if (m_preview_manager->has_rendering_storage())
         m_preview_manager->stop_rendering();
+    // The picture shown is the locked component's already: it stays while the component renders again.
+    if (same && !from_session)
+        m_preview_storage->set_keep_results(true);
     m_preview_storage->lock_preview(found);
+    show_map_description();
     show_preview_lock(component);
-    // The preview area is set up for what it shows now: captioned with the lock, the box enabled to take it off.
     m_preview_area.update_preview_panel(false, found, 0);
-    resume_rendering();
+    if (!same)
+    {
+        const EditorChannelsState channels = current_channels();
+        show_channels(channels.shown, channels.rendered);
+        return;
+    }
+    if (!complete)
+        m_preview_area.start_preview();
 }
 
 void FilterEditorForm::unlock_preview()
 {
     if (!m_preview_storage || !m_preview_storage->is_locked())
         return;
+    const PVNLib::RenderableComponent* locked = m_preview_storage->get_active_root();
+    const std::wstring locked_name = locked != nullptr ? locked->get_name() : std::wstring();
     if (m_preview_manager->has_rendering_storage())
         m_preview_manager->stop_rendering();
     m_preview_storage->unlock_preview();
     show_preview_lock(std::wstring());
     // The preview follows the selection again, and its area is set up for it.
     const std::vector<EditorPreviewArea::SelectedItem> selected = m_preview_area.get_selected_items();
+    m_preview_storage->set_keep_results(false);
     if (selected.size() == 1)
         m_preview_area.update_preview_panel(false, selected.front().item, selected.front().area);
     else
         m_preview_area.update_preview_panel(selected.size() > 1, nullptr, 0);
-    resume_rendering();
+    const auto* candidate = selected.size() == 1 ? dynamic_cast<PVNLib::RenderableComponent*>(selected.front().item) : nullptr;
+    if (candidate != nullptr && candidate->has_samplable_source())
+    {
+        if (candidate->get_name() == locked_name)
+            m_preview_storage->set_keep_results(true);
+        m_preview_area.set_preview_component(candidate->get_name());
+        const EditorChannelsState channels = current_channels();
+        show_channels(channels.shown, channels.rendered);
+        m_preview_area.start_preview();
+    }
+    show_map_description();
+    enable_render_channels_item();
 }
 
 void FilterEditorForm::show_preview_lock(const std::wstring& component)
@@ -263,6 +289,35 @@ void FilterEditorForm::show_preview_lock(const std::wstring& component)
         m_parts.lock_preview->set_checked(!component.empty());
     if (Controls::MenuItem* item = menu_item(FilterEditorMenuIds::LOCK_PREVIEW))
         item->set_checked(!component.empty());
+    enable_render_channels_item();
+}
+
+bool FilterEditorForm::is_preview_showing_root() const
+{
+    if (!m_preview_storage || !m_preview_manager || !m_preview_manager->has_filter())
+        return false;
+    const PVNLib::RenderableComponent* shown = m_preview_storage->get_active_root();
+    return shown != nullptr && shown == &m_preview_manager->get_component_manager().get_root_map();
+}
+
+void FilterEditorForm::enable_render_channels_item()
+{
+    if (Controls::MenuItem* channels = menu_item(FilterEditorMenuIds::RENDER_CHANNELS))
+        channels->set_enabled(is_preview_showing_root());
+}
+
+void FilterEditorForm::mark_preview_image()
+{
+    if (m_controls.preview != nullptr && m_controls.preview->is_tiled_view())
+        m_controls.preview->invalidate_tiled_view(true);
+}
+
+void FilterEditorForm::show_map_description()
+{
+    // The root's channel captions (the map descriptions) show as the options ask; no other component has any.
+    if (m_controls.preview != nullptr)
+        m_controls.preview->set_channel_label_visible(
+            is_preview_showing_root() && LocalApplication::get_instance().get_options().get_show_map_description());
 }
 
 // ---- Operations of the editor's graph commands, panels and settings ----

@@ -3,26 +3,54 @@
 // preset unless one of the other presets holds it already.
 #include "Application/Editor/FilterEditorForm.h"
 
+#include "Application/Dialogs/FileProcessingForm.h"
+#include "Application/Documents/Model/DocumentServices.h"
 #include "Application/Documents/Rendering/EditorPreviewRenderingStorage.h"
 #include "Application/Editor/EditorStateRules.h"
 #include "Application/Editors/ControlPreviewForm.h"
 #include "Application/Panels/FilterControls.h"
+#include "Application/Panels/FilterPresetsPanel.h"
 #include "Application/Startup/LocalApplication.h"
 
 #include "Controls/Form.h"
+#include "Controls/TimerWrapper.h"
 
 #include "PVNCommon/Preferences/Options.h"
 
 #include "PVNLib/Filters/FilterInfo.h"
 #include "PVNLib/Filters/Preset.h"
 #include "PVNLib/Graph/ComponentManager.h"
+#include "PVNLib/Graph/ExportChannels.h"
 #include "PVNLib/Rendering/RenderingManager.h"
 
 #include "Zelk_Core/Exception.h"
+#include "Zelk_Core/Events.h"
 #include "Zelk_Core/Strings.h"
+
+#include <functional>
 
 namespace PVN
 {
+
+namespace
+{
+
+constexpr std::uint64_t PRESET_LOADING_TIMER_ID = 196;
+constexpr std::uint32_t PRESET_LOADING_DELAY = 1000;
+
+// A handler of a function, for the loading window's timer.
+class TimerAdapter : public Zelk::Events::EventInvokeAdapter
+{
+public:
+    explicit TimerAdapter(std::function<void()> function) : m_function(std::move(function)) {}
+    void invoke(Zelk::Events::BaseEventArgs&) const override { m_function(); }
+    TimerAdapter* clone() const override { return new TimerAdapter(*this); }
+
+private:
+    std::function<void()> m_function;
+};
+
+} // namespace
 
 void FilterEditorForm::apply_preset(const PVNLib::Preset& preset, const RandomizePreset* randomize)
 {
@@ -38,21 +66,109 @@ void FilterEditorForm::apply_preset(const PVNLib::Preset& preset, const Randomiz
         make_invoke_adapter(this, &FilterEditorForm::on_preset_images_complete));
     m_preview_manager->m_preset_images_loading_error_event.subscribe(
         make_invoke_adapter(this, &FilterEditorForm::on_preset_images_error));
+    m_preview_manager->m_preset_images_loading_process_event.subscribe(
+        make_invoke_adapter(this, &FilterEditorForm::on_preset_images_progress));
+    m_preset_loading.release_waiting();
+    m_preset_loading.loading = true;
     m_preset_application.begin(previous, preset, std::move(m_pending_preset_action));
+    // The images still load: a window tells so once that takes a second.
+    if (m_preset_application.is_loading())
+        begin_preset_images_loading();
+    else
+        m_preset_loading.loading = false;
+}
+
+void FilterEditorForm::apply_preset_render_channel(const PVNLib::Preset& preset)
+{
+    // The preset's channel, when the filter's channels allow it; else the main channel. It joins the rendered ones.
+    using Info = PVNLib::ExportRenderingInfo::ExportChannelInfo;
+    std::uint64_t mask = Info::get_channel_mask(static_cast<std::int32_t>(preset.get_settings().m_map_type));
+    if (mask == 0 || !m_preview_manager->are_channels_allowed(mask, m_preview_manager->get_settings(true).channels))
+        mask = 1;
+    show_channels(mask, mask | current_channels().rendered);
+}
+
+void FilterEditorForm::begin_preset_images_loading()
+{
+    m_images.state().remove_notice(L"PresetImagesLoadingMessageID");
+    if (m_preset_loading.timer)
+        m_preset_loading.timer->release();
+    m_preset_loading.timer =
+        std::make_unique<Controls::TimerWrapper>(m_form->get_handle(), PRESET_LOADING_TIMER_ID, PRESET_LOADING_DELAY);
+    m_preset_loading.timer->timer_event.set_handler(new TimerAdapter([this] {
+        reporting([this] { show_preset_loading_window(); });
+    }));
+    // The presets' thumbnails wait for the images.
+    if (m_presets)
+        m_presets->set_rendering_active(false);
+}
+
+void FilterEditorForm::show_preset_loading_window()
+{
+    if (m_preset_loading.timer)
+    {
+        m_preset_loading.timer->release();
+        m_preset_loading.timer.reset();
+    }
+    if (!m_preset_loading.loading || m_preset_loading.progress)
+        return;
+    m_preset_loading.progress = std::make_unique<FileProcessingForm>(m_form.get());
+    // Cancel goes back to the preset that was in effect; nothing is recorded.
+    m_preset_loading.progress->set_cancel_request([this] {
+        if (!m_preset_loading.loading)
+            return;
+        m_preset_loading.loading = false;
+        m_preview_manager->cancel_images_loading();
+        m_preset_loading.release_waiting();
+        reporting([this] { m_preset_application.roll_back(); });
+        if (m_presets)
+            m_presets->set_rendering_active(true);
+    });
+    m_preset_loading.progress_running = true;
+    try
+    {
+        m_preset_loading.progress->execute(L"Loading...");
+    }
+    catch (...)
+    {
+        m_preset_loading.progress_running = false;
+        m_preset_loading.release_waiting();
+        throw;
+    }
+    m_preset_loading.progress_running = false;
+    m_preset_loading.release_waiting();
+}
+
+void FilterEditorForm::on_preset_images_progress(PVNLib::PresetImagesLoadingProcessEventArgs& arguments)
+{
+    if (m_preset_loading.progress && m_preset_loading.loading)
+        m_preset_loading.progress->set_loading_progress(static_cast<std::uint32_t>(arguments.done + 1),
+                                                        static_cast<std::uint32_t>(arguments.total),
+                                                        DocumentServices::get().get_image_display_name(arguments.image_id));
 }
 
 void FilterEditorForm::on_preset_images_complete(PVNLib::PresetImagesLoadingCompleteEventArgs&)
 {
     reporting([this] {
+        m_preset_loading.loading = false;
+        m_preset_loading.release_waiting();
+        const bool was_loading = m_preset_application.is_loading();
         PVNLib::Preset shown;
         m_preview_manager->store_to_preset(shown);
         m_preset_application.complete(shown);
+        if (!was_loading || m_preset_application.is_loading())
+            return;
+        if (m_presets)
+            m_presets->set_rendering_active(true);
+        // A preset that prefers another built-in picture than the one shown brings it.
+        if (is_standard_image_to_store(shown.get_preview_image()))
+            m_images.load_image(shown.get_preview_image(), EditorImages::IMAGE_FROM_BUILT_IN, EditorImages::IMAGE_MAIN);
     });
 }
 
 void FilterEditorForm::on_preset_images_error(PVNLib::PresetImagesLoadingErrorEventArgs&)
 {
-    reporting([this] { m_preset_application.roll_back(); });
+    // A failed image shows as its control's colour; the loading goes on to its end.
 }
 
 void FilterEditorForm::PresetHost::set_window_enabled(bool enabled)
@@ -69,6 +185,7 @@ void FilterEditorForm::PresetHost::apply_to_preview(const PVNLib::Preset& preset
     {
         PVNLib::Preset copy(preset);
         form.m_preview_manager->apply_preset(&copy);
+        form.apply_preset_render_channel(preset);
         if (form.m_preview_storage)
         {
             const PVNLib::RenderingSettings settings = form.m_preview_manager->get_settings(false);

@@ -134,6 +134,8 @@ void EditorPreviewArea::update_properties_panel()
 {
     if (!m_editor.m_update_lock.request(EditorUpdateLock::PROPERTIES))
         return;
+    // The panel is shown anew: a held-back refresh of its values has nothing left to do.
+    m_editor.m_update_lock.cancel(EditorUpdateLock::COMPONENT_SETTINGS);
     const std::vector<SelectedItem> selected = get_selected_items();
     const bool locked = m_editor.m_preview_storage && m_editor.m_preview_storage->is_locked();
     Controls::Label& caption = *m_editor.m_parts.settings_caption;
@@ -143,6 +145,7 @@ void EditorPreviewArea::update_properties_panel()
         {
             m_editor.m_preview_interrupted = !m_editor.m_preview_manager->is_rendering_complete();
             m_editor.m_preview_manager->stop_rendering();
+            m_editor.m_preview_storage->clear_queue();
         }
         if (!locked)
             update_preview_panel(selected.size() > 1, nullptr, 0);
@@ -173,6 +176,13 @@ void EditorPreviewArea::update_properties_panel()
     // Only a component with a picture or curve of its own can be what the preview shows (a control has none).
     const bool renders = component != nullptr && dynamic_cast<PVNLib::RenderableComponent*>(component) != nullptr &&
                          component->has_samplable_source();
+    // Another component takes the preview: the old one's tiled picture goes, the new one tiles as its settings say.
+    if (component != nullptr && dynamic_cast<PVNLib::NonRenderableComponent*>(component) == nullptr)
+    {
+        if (!locked && m_editor.m_preview_storage && component != m_editor.m_preview_storage->get_root_component())
+            m_editor.mark_preview_image();
+        update_preview_tiling();
+    }
     const std::wstring help = properties_help_text(item, area, type);
     if (!help.empty() || area == 0)
         m_editor.m_component_settings->set_help_text(help);
@@ -306,19 +316,23 @@ void EditorPreviewArea::set_preview_component(const std::wstring& name)
     auto* component = dynamic_cast<PVNLib::RenderableComponent*>(found);
     if (found != nullptr && component == nullptr)
         throw Zelk::LogicError(L"Non-renderable component cannot have a preview.");
-    if (component == nullptr ||
-        (component == m_editor.m_preview_storage->get_root_component() && !m_editor.m_preview_interrupted))
-        return;
-    m_editor.m_preview_interrupted = false;
-    if (m_editor.m_preview_storage->is_locked())
-        m_editor.m_preview_storage->set_root_component(component);
-    else
+    if (component != nullptr &&
+        (component != m_editor.m_preview_storage->get_root_component() || m_editor.m_preview_interrupted))
     {
-        if (m_editor.m_preview_manager->has_rendering_storage())
-            m_editor.m_preview_manager->stop_rendering();
-        m_editor.m_preview_storage->set_root_component(component);
-        start_preview();
+        m_editor.m_preview_interrupted = false;
+        if (m_editor.m_preview_storage->is_locked())
+            m_editor.m_preview_storage->set_root_component(component);
+        else
+        {
+            if (m_editor.m_preview_manager->has_rendering_storage())
+                m_editor.m_preview_manager->stop_rendering();
+            m_editor.m_preview_storage->set_root_component(component);
+            const EditorChannelsState channels = m_editor.current_channels();
+            m_editor.set_preview_channels(channels.shown, channels.rendered);
+            start_preview();
+        }
     }
+    m_editor.show_map_description();
 }
 
 bool EditorPreviewArea::has_groupable_selection() const

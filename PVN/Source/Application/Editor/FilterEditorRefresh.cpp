@@ -19,6 +19,9 @@
 
 #include "Zelk_Core/Exception.h"
 
+#include <array>
+#include <utility>
+
 namespace PVN
 {
 
@@ -51,9 +54,21 @@ void FilterEditorForm::refresh_all()
         return;
     m_preview_area.refresh_thumbnails(0);
     m_preview_area.reapply_rendering_settings();
+    rebuild_filter_controls();
+    // A panel that shows an item keeps its rows while the change may come from one of them (a list's own
+    // choice): they are built anew on a later pass.
+    if (m_component_settings && m_component_settings->get_filter_item() != nullptr)
+        refresh_component_settings(true);
+    else
+        m_preview_area.update_properties_panel();
+    refresh_presets_panel();
+    // Every box and row draws itself anew.
     if (m_controls.workspace != nullptr)
-        m_controls.workspace->refresh();
+        m_controls.workspace->update_all_item_drawings();
+    if (m_preview_manager)
+        refresh_settings_controls();
     m_preview_area.start_preview();
+    refresh_randomize(true);
 }
 
 void FilterEditorForm::relayout_workspace(bool force)
@@ -74,15 +89,62 @@ void FilterEditorForm::allow_rendering(bool allow)
     if (!allow)
     {
         if (m_rendering_suspended++ == 0)
-            for (PVNLib::RenderingManager* manager : {m_preview_manager.get(), m_thumbnails_manager.get()})
-                if (manager != nullptr && manager->has_rendering_storage())
-                    manager->stop_rendering();
+            suspend_all_rendering();
         return;
     }
     if (m_rendering_suspended == 0)
         throw Zelk::StateError(L"Allow rendering reference counter is underflow.");
-    if (--m_rendering_suspended == 0)
-        resume_rendering();
+    if (--m_rendering_suspended != 0)
+        return;
+    release_all_rendering();
+    // The callers here change what the preview and the thumbnails show; they render again as one.
+    resume_rendering();
+}
+
+void FilterEditorForm::suspend_all_rendering()
+{
+    // Nothing renders while suspended: the preview and the thumbnails stop, forget their queues and take no
+    // start; the panels' pictures stop too. A manager that was disabled already (the start, before the presets'
+    // images are there) stays so at the release.
+    m_suspended_enabled = {};
+    const std::array<std::pair<PVNLib::RenderingManager*, PVNLib::RenderingStorage*>, 2> managers = {{
+        {m_preview_manager.get(), m_preview_storage.get()},
+        {m_thumbnails_manager.get(), m_thumbnails_storage.get()},
+    }};
+    for (std::size_t index = 0; index < managers.size(); ++index)
+    {
+        auto [manager, storage] = managers[index];
+        if (manager == nullptr)
+            continue;
+        if (manager->has_rendering_storage())
+            manager->stop_rendering();
+        if (storage != nullptr)
+            storage->clear_queue();
+        m_suspended_enabled[index] = manager->is_enabled();
+        manager->set_enabled(false);
+    }
+    if (m_presets)
+    {
+        m_suspended_enabled[2] = m_presets->get_rendering_manager().is_enabled();
+        m_presets->set_rendering_active(false);
+    }
+    if (m_filter_controls)
+        m_filter_controls->stop_thumbnails();
+    if (m_component_settings)
+        m_component_settings->stop_thumbnails();
+}
+
+void FilterEditorForm::release_all_rendering()
+{
+    if (m_preview_manager && m_suspended_enabled[0])
+        m_preview_manager->set_enabled(true);
+    if (m_thumbnails_manager && m_suspended_enabled[1])
+        m_thumbnails_manager->set_enabled(true);
+    if (m_presets && m_suspended_enabled[2])
+        m_presets->set_rendering_active(true);
+    if (m_filter_controls)
+        m_filter_controls->resume_thumbnails();
+    m_suspended_enabled = {};
 }
 
 void FilterEditorForm::resume_rendering()

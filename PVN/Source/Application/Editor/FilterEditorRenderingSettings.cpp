@@ -4,9 +4,13 @@
 #include "Application/Editor/FilterEditorForm.h"
 
 #include "Application/Documents/Rendering/EditorPreviewRenderingStorage.h"
+#include "Application/Editor/EditorMenuRules.h"
 #include "Application/Editor/EditorStateRules.h"
+#include "Application/Editor/FilterEditorMenuIds.h"
 #include "Application/Panels/FilterControls.h"
 #include "Application/Startup/LocalApplication.h"
+
+#include "Controls/Preview/FilterPreview.h"
 
 #include "PVNCommon/Preferences/Options.h"
 
@@ -86,6 +90,17 @@ void FilterEditorForm::other_settings_steps(const std::function<bool(PVNLib::Ren
                 settings_copy()->stop_rendering();
         }))
         restart_settings_pictures();
+}
+
+void FilterEditorForm::set_output_type(std::uint32_t kind)
+{
+    if (!m_preview_manager)
+        return;
+    // The context refuses a kind above 2; a diagnostic picture is fetched opaque.
+    m_preview_manager->set_output_type(kind);
+    if (m_controls.preview != nullptr)
+        m_controls.preview->set_fetch_mode(diagnostics_fetch_mode(kind));
+    check_menu_item(FilterEditorMenuIds::DIAGNOSTICS_OFF + kind);
 }
 
 void FilterEditorForm::set_global_size(double size)

@@ -8,6 +8,7 @@
 #include "Application/Actions/Lighting/LightingSettingsChangeAction.h"
 #include "Application/Actions/Presets/AddPresetAction.h"
 #include "Application/Actions/Presets/ApplyPresetAction.h"
+#include "Application/Actions/Presets/RandomizePresetConversion.h"
 #include "Application/Actions/Presets/ChangePresetsOrderAction.h"
 #include "Application/Actions/Presets/DeletePresetAction.h"
 #include "Application/Actions/Presets/RandomizePreset.h"
@@ -16,6 +17,8 @@
 #include "Application/Browser/Logic/NoticeTexts.h"
 #include "Application/Panels/ComponentSettings.h"
 #include "Application/Panels/FilterControls.h"
+#include "Application/Panels/RandomizeHistory.h"
+#include "Application/Panels/RandomizePanel.h"
 #include "Application/Panels/FilterControlsParts.h"
 #include "Application/Panels/FilterPresetsPanel.h"
 #include "Application/Panels/LightingSettingsPanel.h"
@@ -325,8 +328,9 @@ PVNLib::Preset EditorPanelEvents::capture_current_preset() const
 {
     if (!m_editor.m_preview_manager || !m_editor.m_preview_manager->has_filter())
         throw Zelk::StateError(L"The filter editor has no filter.");
+    // The state with the channel the preview shows.
     PVNLib::Preset preset;
-    m_editor.m_preview_manager->store_to_preset(preset);
+    m_editor.m_preview_manager->store_to_preset(preset, m_editor.current_channels().shown);
     return preset;
 }
 
@@ -338,7 +342,14 @@ void EditorPanelEvents::on_apply_preset_request(Zelk::Events::BaseEventArgs&)
         if (m_editor.m_preset_application.is_loading())
             throw Zelk::StateError(L"Cannot apply preset: previous preset has not been resetted yet");
         // The randomize state goes with the undo step as the randomize panel keeps it (none yet: the default).
-        ApplyPresetAction action(&m_editor, capture_current_preset(), RandomizePreset(), m_editor.m_presets->get_selected_preset());
+        RandomizePreset randomize;
+        if (m_editor.m_filter_controls && m_editor.m_filter_controls->get_rendering_manager() != nullptr)
+        {
+            const RandomizeHistory& history = m_editor.m_filter_controls->get_randomize_control().get_history();
+            if (!history.empty())
+                randomize = to_randomize_preset(history.get_current(), m_editor.m_preview_manager->get_component_manager());
+        }
+        ApplyPresetAction action(&m_editor, capture_current_preset(), randomize, m_editor.m_presets->get_selected_preset());
         // The step recorded once the images are loaded: the form's apply_preset takes it over, applied.
         m_editor.m_pending_preset_action.reset(action.clone());
         m_editor.m_pending_preset_action->set_state(BaseAction::Applied);

@@ -9,20 +9,24 @@
 #include "Application/Editor/ComponentSettingsRebuildEvent.h"
 #include "Application/Editor/EditorStateRules.h"
 #include "Application/Editor/FilterEditorMenuIds.h"
+#include "Application/Documents/Model/DocumentServices.h"
 #include "Application/Panels/ComponentSettings.h"
 #include "Application/Panels/FilterControls.h"
 #include "Application/Panels/FilterPresetsPanel.h"
+#include "Application/Panels/LightingSettingsPanel.h"
 #include "Application/Panels/RandomizePanel.h"
 #include "Application/Workspace/ComponentSnapshotsList.h"
 
 #include "Controls/Form.h"
 #include "Controls/Menu.h"
 
+#include "PVNLib/DataExchange/DataExchange.h"
 #include "PVNLib/Filters/FilterInfo.h"
 #include "PVNLib/Filters/LocksInfo.h"
 #include "PVNLib/Graph/ComponentManager.h"
 #include "PVNLib/Graph/FilterComponent.h"
 #include "PVNLib/Graph/GroupInfo.h"
+#include "PVNLib/Graph/Renderer.h"
 #include "PVNLib/Rendering/RenderingManager.h"
 
 #include "Zelk_Core/Exception.h"
@@ -102,6 +106,9 @@ void FilterEditorForm::set_selection(const FilterEditorSelectionRecord& selectio
             const bool single = count_selected(state) == 1 || (m_preview_storage && m_preview_storage->is_locked());
             channels->set_enabled(single && root_shown);
         }
+        // The preview offers the channels of what it shows now.
+        const EditorChannelsState channels = current_channels();
+        show_channels(channels.shown, channels.rendered);
     }
     catch (...)
     {
@@ -195,21 +202,27 @@ void FilterEditorForm::set_thumbnails_size(std::int32_t size)
         m_thumbnails_manager->stop_rendering();
     if (m_thumbnails_storage)
         m_thumbnails_storage->clear_queue();
-    Controls::FilterEditor& workspace = get_workspace();
-    workspace.set_thumbnail_size(static_cast<std::uint32_t>(size));
-    if (m_thumbnails_manager && m_thumbnails_manager->has_filter())
-    {
-        const Controls::FilterEditor::Point extent = workspace.get_thumbnail_extent();
-        PVNLib::RenderingSettings settings = m_thumbnails_manager->get_settings(false);
-        fit_thumbnail_settings(settings, extent.x.get_value(), extent.y.get_value());
-        m_thumbnails_manager->set_settings(settings);
-    }
+    get_workspace().set_thumbnail_size(static_cast<std::uint32_t>(size));
+    fit_thumbnail_output();
     if (m_form)
         if (Controls::MenuItem* item = Controls::CommandTable<FilterEditorForm>::find_item(
                 m_form->get_main_menu(), FilterEditorMenuIds::THUMBNAILS_SMALL + static_cast<std::uint32_t>(size)))
             item->set_checked(true);
     relayout_workspace(false);
     m_preview_area.refresh_thumbnails(1);
+}
+
+void FilterEditorForm::fit_thumbnail_output()
+{
+    if (!m_thumbnails_manager || !m_thumbnails_manager->has_filter())
+        return;
+    // The thumbnails render at the boxes' size, in the proportion the filter's preset gives the output; a curve's
+    // thumbnail is its plot at that size.
+    const Controls::FilterEditor::Point extent = get_workspace().get_thumbnail_extent();
+    PVNLib::RenderingSettings settings = m_thumbnails_manager->get_settings(false);
+    fit_thumbnail_settings(settings, extent.x.get_value(), extent.y.get_value());
+    m_thumbnails_manager->set_settings(settings);
+    m_thumbnails_manager->set_curve_settings(editor_curve_settings(settings.output_width, settings.output_height));
 }
 
 void FilterEditorForm::set_controls_order(bool automatic, const std::vector<std::wstring>& order)
@@ -303,6 +316,8 @@ void FilterEditorForm::set_locks_info(const PVNLib::LocksInfo& locks)
     if (m_filter_controls && m_filter_controls->has_rendering_manager() && m_filter_controls->get_row_count() != 0)
         m_filter_controls->apply_locks(locks);
     refresh_randomize(false);
+    if (LightingSettingsPanel* lighting = get_lighting_panel())
+        lighting->set_locks(m_filter_info->get_locks().get_lighting_locks());
 }
 
 void FilterEditorForm::set_paste_offset(std::int32_t offset)
@@ -342,8 +357,10 @@ void FilterEditorForm::apply_controls_order(std::uint32_t mode)
 
 void FilterEditorForm::refresh_presets_panel()
 {
-    // The presets panel draws its thumbnails from its own copy; it renders them again when shown.
-    m_update_lock.request(EditorUpdateLock::PRESETS);
+    if (!m_update_lock.request(EditorUpdateLock::PRESETS) || !m_presets || m_presets->get_filter_info() == nullptr)
+        return;
+    // Its thumbnails show the presets over the filter as it is now.
+    m_presets->refresh_thumbnails();
 }
 
 void FilterEditorForm::refresh_component_settings(bool full)
@@ -383,8 +400,32 @@ void FilterEditorForm::refresh_settings_controls()
         return;
     if (m_filter_controls->has_rendering_manager())
         m_filter_controls->refresh_values(false);
-    if (m_preview_manager->has_filter())
-        m_panel_events.show_settings_values();
+    if (!m_preview_manager->has_filter())
+        return;
+    // The Settings page's size, variation, seamless tiling and lighting, and the Filter menu's checks.
+    m_panel_events.show_settings_values();
+    const PVNLib::RenderingSettings settings = m_preview_manager->get_settings(true);
+    if (!settings.seamless)
+        mark_preview_image();
+    // A seamless render of a filter with discrete components keeps whole seamless regions: the shade covers the
+    // rest of the image. Any other render keeps the whole image.
+    if (PVNLib::DataExchange* exchange = DocumentServices::get().get_data_exchange())
+    {
+        PVNLib::DataExchange::Shade shade = exchange->get_shade();
+        shade.m_offset_x = 0;
+        shade.m_offset_y = 0;
+        if (settings.seamless && settings.sampling_rate > 0 &&
+            m_preview_manager->get_component_manager().has_discrete_components())
+        {
+            std::int32_t width = settings.output_width;
+            std::int32_t height = settings.output_height;
+            PVNLib::Renderer::fit_discrete_seamless_size(width, height, settings.size / settings.sampling_rate);
+            shade.m_offset_x = width;
+            shade.m_offset_y = height;
+        }
+        exchange->set_shade(shade);
+    }
+    m_preview_area.update_preview_tiling();
 }
 
 } // namespace PVN

@@ -1,0 +1,278 @@
+// The editor's preview and thumbnails on the real window: a curve renders as its plot in the preview and in its
+// box, seamless tiling tiles the preview and a component that cannot tile turns the Settings page's box off, a
+// lock on the component shown keeps its picture, the root's channel caption follows the option, and a preset
+// shows the channel it names.
+#include "Application/Editor/FilterEditorForm.h"
+
+// The graph's headers before Qt's, whose "slots" keyword they use as a name.
+#include "PVNLib/Graph/ClassInfo.h"
+#include "PVNLib/Graph/ComponentRegistry.h"
+#include "PVNLib/Graph/ExportChannels.h"
+#include "PVNLib/Graph/RenderingSettings.h"
+#include "PVNLib/Graph/RootComponent.h"
+
+#include "EditorSessionFixture.h"
+
+#include "Application/Actions/Presets/ApplyPresetAction.h"
+#include "Application/Actions/Presets/RandomizePreset.h"
+#include "Application/Documents/Rendering/EditorPreviewRenderingStorage.h"
+#include "Application/Editor/FilterEditorMenuIds.h"
+#include "Application/Panels/FilterControls.h"
+#include "Application/Startup/LocalApplication.h"
+
+#include "Controls/Menu.h"
+#include "Controls/Preview/FilterPreview.h"
+#include "Controls/Widgets/PushButton.h"
+
+#include "PVNCommon/Preferences/Options.h"
+
+#include "PVNLib/Filters/FilterInfo.h"
+#include "PVNLib/Filters/Preset.h"
+#include "PVNLib/Graph/ComponentManager.h"
+#include "PVNLib/Imaging/RenderingBlock.h"
+#include "PVNLib/Rendering/RenderingManager.h"
+
+#include "support/ControlEvents.h"
+
+#include <QImage>
+#include <QWidget>
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <fstream>
+#include <functional>
+#include <iterator>
+#include <set>
+#include <string>
+
+namespace
+{
+
+using PVN::FilterEditorForm;
+namespace Ids = PVN::FilterEditorMenuIds;
+
+class FilterEditorPreviewTest : public ParvaneApplicationTest::EditorSessionTest
+{
+protected:
+    // One of the examples as a user filter.
+    PVNLib::FilterInfo* example_filter(const std::string& path)
+    {
+        std::ifstream file(Zelk::Strings::to_utf8(PARVANE_EXAMPLES_DIR) + "/" + path, std::ios::binary);
+        return save_user_filter(std::string((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>()),
+                                L"Example");
+    }
+    // The body in a session on the example; the changes are dropped at the end.
+    void in_example(const std::string& path, const std::function<void(FilterEditorForm&)>& body)
+    {
+        PVNLib::FilterInfo* filter = example_filter(path);
+        ASSERT_NE(filter, nullptr);
+        run_session(filter, FilterEditorForm::MODE_EDIT_USER_FILTER, my_filters(), true, body);
+    }
+    bool preview_rendered(FilterEditorForm& editor)
+    {
+        return run_until([&] { return editor.get_form().is_enabled() && editor.get_preview_manager()->is_rendering_complete(); },
+                         60);
+    }
+    static void select(FilterEditorForm& editor, const std::wstring& component)
+    {
+        Controls::FilterEditor& workspace = editor.get_workspace();
+        workspace.deselect_all();
+        workspace.select_components({component});
+        editor.preview_area().update_properties_panel();
+    }
+    static PVN::EditorPreviewRenderingStorage& storage(FilterEditorForm& editor)
+    {
+        return dynamic_cast<PVN::EditorPreviewRenderingStorage&>(editor.get_preview_manager()->get_rendering_storage());
+    }
+    // The editor's curve colours: the area under the curve light blue, the ground white.
+    static bool near(const float* colour, double red, double green, double blue)
+    {
+        return std::abs(colour[0] - red) < 0.02 && std::abs(colour[1] - green) < 0.02 && std::abs(colour[2] - blue) < 0.02;
+    }
+    struct CurveColours
+    {
+        std::size_t area = 0;
+        std::size_t ground = 0;
+        std::size_t black = 0;
+    };
+    static CurveColours count_curve_colours(const PVNLib::RenderingBlock& block)
+    {
+        CurveColours counted;
+        const auto& bitmap = block.get_low_precision_bitmap();
+        for (int y = 0; y < bitmap.get_height(); ++y)
+            for (int x = 0; x < bitmap.get_width(); ++x)
+            {
+                const float* colour = bitmap.get_row(y)[x].channels;
+                counted.area += near(colour, 183.0 / 255, 201.0 / 255, 239.0 / 255) ? 1 : 0;
+                counted.ground += near(colour, 1, 1, 1) ? 1 : 0;
+                counted.black += near(colour, 0, 0, 0) ? 1 : 0;
+            }
+        return counted;
+    }
+};
+
+// "Bias Curve": the curve's box and the preview show the curve's plot, its area light blue over white, where both
+// were black squares: the preview's plot at 520 × 520, the thumbnail at its box's size.
+TEST_F(FilterEditorPreviewTest, ACurveShowsAsItsPlotInThePreviewAndInItsBox)
+{
+    in_example("filters/curves/Bias.pvxml", [&](FilterEditorForm& editor) {
+        ASSERT_TRUE(preview_rendered(editor));
+        ASSERT_TRUE(run_until([&] { return editor.get_thumbnails_manager()->is_rendering_complete(); }, 60));
+        Controls::FilterEditor& workspace = editor.get_workspace();
+        PVNLib::FilterComponent& curve = *workspace.get_component_manager()->get_component(L"curve");
+        const CurveColours box = count_curve_colours(workspace.get_preview_block(curve));
+        EXPECT_GT(box.area, 50u);
+        EXPECT_GT(box.ground, 50u);
+
+        select(editor, L"curve");
+        ASSERT_EQ(storage(editor).get_mode(), PVN::EditorPreviewRenderingStorage::MODE_CURVE);
+        ASSERT_TRUE(preview_rendered(editor));
+        const CurveColours plot = count_curve_colours(storage(editor).get_curve_block());
+        EXPECT_GT(plot.area, 520u * 100);
+        EXPECT_GT(plot.ground, 520u * 100);
+        EXPECT_LT(plot.black, 520u * 10);
+        // The preview draws the plot it was given.
+        const QImage shown = editor.get_preview().get_handle().get_view()->get_native_view()->grab().toImage();
+        std::size_t blue = 0;
+        for (int y = 0; y < shown.height(); ++y)
+            for (int x = 0; x < shown.width(); ++x)
+            {
+                const QRgb pixel = shown.pixel(x, y);
+                blue += std::abs(qRed(pixel) - 183) < 6 && std::abs(qGreen(pixel) - 201) < 6 && std::abs(qBlue(pixel) - 239) < 6
+                            ? 1
+                            : 0;
+            }
+        EXPECT_GT(blue, 1000u);
+    });
+}
+
+// Ticking Seamless Tiling on the Settings page tiles the preview, with its border, once the picture is rendered;
+// a script component, which cannot tile, turns the box off (the notice says so) and the tiling with it.
+TEST_F(FilterEditorPreviewTest, SeamlessTilingTilesThePreviewAndAScriptComponentTurnsTheBoxOff)
+{
+    std::wstring script;
+    for (const auto& [name, functions] : PVNLib::get_custom_component_class_registry().get_entries())
+        if (functions.get_class_domain != nullptr && functions.get_class_domain() == PVNLib::CLASS_DOMAIN_SCRIPT &&
+            name.find(L"Map") != std::wstring::npos)
+            script = name;
+    ASSERT_FALSE(script.empty());
+    in_example("filters/noises/Cells.pvxml", [&](FilterEditorForm& editor) {
+        ASSERT_TRUE(preview_rendered(editor));
+        Controls::CheckBox& seamless = editor.get_filter_controls().get_seamless_control();
+        ASSERT_TRUE(seamless.is_enabled());
+        seamless.set_checked(true);
+        Controls::ControlNotificationEventArgs click(&seamless);
+        seamless.click_event.raise(click);
+        ASSERT_TRUE(editor.get_preview_manager()->get_settings(true).seamless);
+        ASSERT_TRUE(preview_rendered(editor));
+        Controls::FilterPreview& preview = editor.get_preview();
+        EXPECT_TRUE(preview.is_tiled_view());
+        EXPECT_TRUE(preview.is_border_visible());
+        EXPECT_TRUE(editor.get_form().get_main_menu().get_item(Ids::SHOW_BORDER)->is_enabled());
+
+        editor.create_palette_component(script);
+        EXPECT_TRUE(editor.images().has_image_notice(L"NonSeamlessCustomComponentWarningMessageID"));
+        EXPECT_FALSE(editor.get_preview_manager()->can_be_seamless());
+        EXPECT_FALSE(seamless.is_enabled());
+        EXPECT_FALSE(editor.get_form().get_main_menu().get_item(Ids::SHOW_BORDER)->is_enabled());
+        ASSERT_TRUE(preview_rendered(editor));
+        EXPECT_FALSE(preview.is_tiled_view());
+        // Undone, the filter tiles again and the box comes back (the Settings page's controls are made anew).
+        editor.get_undo_list().undo();
+        EXPECT_TRUE(editor.get_filter_controls().get_seamless_control().is_enabled());
+    });
+}
+
+// Locking the preview on the component it shows keeps what is rendered: nothing renders again; a lock on
+// another component renders that one, and unlocking goes back to the selection.
+TEST_F(FilterEditorPreviewTest, ALockOnTheComponentShownKeepsItsPicture)
+{
+    in_example("filters/noises/Cells.pvxml", [&](FilterEditorForm& editor) {
+        PVNLib::ComponentManager& master = *editor.get_workspace().get_component_manager();
+        const std::wstring root = master.get_root_map().get_name();
+        select(editor, root);
+        ASSERT_TRUE(preview_rendered(editor));
+        editor.set_locked_preview_component(root);
+        EXPECT_TRUE(storage(editor).is_locked());
+        EXPECT_TRUE(editor.get_preview_manager()->is_rendering_complete());
+        EXPECT_TRUE(storage(editor).is_queue_empty());
+        EXPECT_TRUE(editor.get_window_parts().lock_preview->is_checked());
+        EXPECT_TRUE(editor.get_form().get_main_menu().get_item(Ids::LOCK_PREVIEW)->is_checked());
+        EXPECT_TRUE(editor.get_form().get_main_menu().get_item(Ids::RENDER_CHANNELS)->is_enabled());
+        // Undone: unlocked, the selection is shown again; redone: locked again without a render.
+        editor.get_undo_list().undo();
+        EXPECT_FALSE(storage(editor).is_locked());
+        ASSERT_TRUE(preview_rendered(editor));
+        editor.get_undo_list().redo();
+        EXPECT_TRUE(storage(editor).is_locked());
+        EXPECT_TRUE(editor.get_preview_manager()->is_rendering_complete());
+    });
+}
+
+// The root's channel caption (the map description) shows as the option asks; another component has none.
+TEST_F(FilterEditorPreviewTest, TheRootsChannelCaptionShowsAsTheOptionAsks)
+{
+    PVNCommon::Options& options = PVN::LocalApplication::get_instance().get_options();
+    const bool kept = options.get_show_map_description();
+    for (const bool shown : {true, false})
+    {
+        options.set_show_map_description(shown);
+        in_example("filters/noises/Cells.pvxml", [&](FilterEditorForm& editor) {
+            PVNLib::ComponentManager& master = *editor.get_workspace().get_component_manager();
+            select(editor, master.get_root_map().get_name());
+            EXPECT_EQ(editor.get_preview().is_channel_label_visible(), shown);
+            std::wstring other;
+            for (const auto& [name, component] : master.get_components())
+                if (component != &master.get_root_map() && component->has_samplable_source() &&
+                    !component->is_service_component() && !PVNLib::ComponentManager::is_root_like(component))
+                    other = name;
+            ASSERT_FALSE(other.empty());
+            select(editor, other);
+            EXPECT_FALSE(editor.get_preview().is_channel_label_visible());
+            EXPECT_EQ(editor.get_preview().get_channel_mask(), 1u);
+        });
+    }
+    options.set_show_map_description(kept);
+}
+
+// A preset that names a channel the filter offers shows it beside the others; one the filter does not allow
+// shows the main channel.
+TEST_F(FilterEditorPreviewTest, APresetShowsTheChannelItNamesWhenTheFilterAllowsIt)
+{
+    in_example("filters/LitSurface.pvxml", [&](FilterEditorForm& editor) {
+        ASSERT_TRUE(preview_rendered(editor));
+        PVNLib::RenderingManager& preview = *editor.get_preview_manager();
+        PVNLib::ExportRenderingInfo::ChannelList channels;
+        preview.get_export_channels(channels);
+        ASSERT_GE(channels.size(), 2u);
+        const std::uint64_t second = channels[1].first;
+        PVNLib::Preset preset;
+        preview.store_to_preset(preset);
+        preset.get_settings().m_map_type =
+            static_cast<std::uint32_t>(PVNLib::ExportRenderingInfo::ExportChannelInfo::get_map_type(second));
+        PVNLib::Preset before;
+        preview.store_to_preset(before);
+        PVN::ApplyPresetAction action(&editor, before, PVN::RandomizePreset(), preset);
+        action.redo();
+        ASSERT_TRUE(preview_rendered(editor));
+        EXPECT_EQ(editor.get_preview().get_active_channel(), second);
+        EXPECT_NE(editor.get_preview().get_channel_mask() & second, 0u);
+
+        // A channel outside what the filter's settings allow: the main one.
+        std::uint64_t refused = 0;
+        for (std::uint64_t bit = 2; bit != 0 && refused == 0; bit <<= 1)
+            if (PVNLib::ExportRenderingInfo::ExportChannelInfo::get_map_type(bit) != 0 &&
+                !preview.are_channels_allowed(bit, preview.get_settings(true).channels))
+                refused = bit;
+        ASSERT_NE(refused, 0u);
+        preset.get_settings().m_map_type =
+            static_cast<std::uint32_t>(PVNLib::ExportRenderingInfo::ExportChannelInfo::get_map_type(refused));
+        PVN::ApplyPresetAction other(&editor, before, PVN::RandomizePreset(), preset);
+        other.redo();
+        ASSERT_TRUE(preview_rendered(editor));
+        EXPECT_EQ(editor.get_preview().get_active_channel(), 1u);
+    });
+}
+
+} // namespace
