@@ -99,6 +99,7 @@ parvane_test_labels(explore "CommandExplorer*")
 # index folder's directory while holding that directory's lock, both in uninstrumented libraries that
 # ThreadSanitizer misreports.
 parvane_test_labels(window "Browser*" "ControlPreviewFormTest.*" "FilterInfoFormTest.*" "FilterEditorStateTest.*"
+  "FilterEditorEditingTest.*" "FilterEditorImageStepsTest.*"
   "FilterEditorGraphTest.*" "FilterEditorPanelsTest.*" "FilterEditorEventsTest.*" "FilterEditorImagesTest.*" "FilterEditorCommandsTest.*"
   "FilterEditorPaletteTest.*" "FilterSubmitFormTest.*" "DownloadFiltersFormTest.*" "RenderPageTest.*"
   "DownloadFiltersPreviewTest.*")

@@ -6,9 +6,12 @@
 #include "Application/Documents/Rendering/EditorThumbnailsRenderingStorage.h"
 #include "Application/Panels/ComponentSettings.h"
 
+#include "PVNLib/Filters/FilterInfo.h"
+#include "PVNLib/Filters/LocksInfo.h"
 #include "PVNLib/Graph/ComponentDispatcher.h"
 #include "PVNLib/Graph/ConnectionPoint.h"
 #include "PVNLib/Graph/ComponentManager.h"
+#include "PVNLib/Graph/Controls/ControlComponent.h"
 #include "PVNLib/Graph/FilterComponent.h"
 #include "PVNLib/Graph/Map.h"
 #include "PVNLib/Rendering/RenderingManager.h"
@@ -64,6 +67,18 @@ void FilterEditorForm::create_mirrored_component(const std::wstring& class_name,
     m_mirror.apply([&](PVNLib::ComponentManager& manager, EditorMirrorSet::Copy) {
         create_in_copy(manager, class_name, name, group, master, group_id);
     });
+    // A control made again (an undone deletion, a snapshot) takes the lock the filter keeps for its name: the
+    // undo put the locks back before the control existed.
+    if (m_filter_info)
+    {
+        const PVNLib::LocksInfo::ControlLocks& locks = m_filter_info->get_locks().get_control_locks();
+        const auto lock = locks.find(name);
+        if (lock != locks.end())
+            m_mirror.apply([&](PVNLib::ComponentManager& manager, EditorMirrorSet::Copy) {
+                if (auto* control = dynamic_cast<PVNLib::ControlComponent*>(manager.find_component(name)))
+                    control->set_locked(lock->second);
+            });
+    }
     Controls::FilterEditor& workspace = get_workspace();
     if (!group.empty() && workspace.has_item_info(group))
         workspace.update_item_of_component(*master_copy.get_component(group));

@@ -19,6 +19,7 @@
 #include "PVNCommon/StandardImages.h"
 #include "PVNLib/DataExchange/DataExchange.h"
 #include "PVNLib/Filters/FilterInfo.h"
+#include "PVNLib/Filters/LocksInfo.h"
 #include "PVNLib/Filters/Preset.h"
 #include "PVNLib/Rendering/RenderingManager.h"
 
@@ -172,6 +173,12 @@ void FilterEditorForm::on_initial_images_loaded(PVNLib::PresetImagesLoadingCompl
     });
     m_start.failed.clear();
     m_start.failed_ids.clear();
+    // The filter's locks reach the workspace's and the preview's components: a structural change takes the
+    // locks from the workspace's copy again, and randomizing reads them there.
+    if (m_filter_info)
+        for (PVNLib::RenderingManager* manager : {m_thumbnails_manager.get(), m_preview_manager.get()})
+            if (manager != nullptr && manager->has_filter())
+                m_filter_info->get_locks().apply_locks(manager->get_component_manager());
     // The filter controls' thumbnails, held back until now, show the images (a failed one as its colour).
     if (m_filter_controls && m_filter_controls->has_rendering_manager())
     {
