@@ -144,4 +144,97 @@ TEST_F(FilterEditorEditingTest, AControlsLockOutlivesCreatingDeletingAndConnecti
                 });
 }
 
+// A control inside a group stands for one of the group's inputs: deleting it takes the input out of the class,
+// and pasting one in adds it, so that every instance and every later copy of an instance have the same inputs.
+TEST_F(FilterEditorEditingTest, AControlDeletedOrPastedInsideAGroupChangesTheClassesInputs)
+{
+    in_grouped_session([](FilterEditorForm& editor) {
+        const std::size_t class_before = class_inputs(editor);
+        const std::uint64_t before = instance_inputs(editor, L"g1");
+        editor.set_current_group(L"g2");
+        editor.editing().create_component(L"SliderControl", {2000, 2000});
+        const std::wstring slider = selected_one(editor);
+        ASSERT_FALSE(slider.empty());
+        ASSERT_EQ(class_inputs(editor), class_before + 1);
+
+        // A pasted copy is a second new input of the class and of every instance.
+        editor.editing().copy();
+        editor.editing().paste();
+        EXPECT_EQ(class_inputs(editor), class_before + 2) << "after the paste";
+        for (const wchar_t* group : {L"g1", L"g2", L"g3"})
+            EXPECT_EQ(instance_inputs(editor, group), before + 2) << Zelk::Strings::to_utf8(group);
+        editor.get_undo_list().undo();
+        EXPECT_EQ(class_inputs(editor), class_before + 1) << "after the paste's undo";
+
+        select_only(editor, {slider});
+        editor.editing().delete_selection();
+        EXPECT_EQ(class_inputs(editor), class_before) << "after the deletion";
+        for (const wchar_t* group : {L"g1", L"g2", L"g3"})
+            EXPECT_EQ(instance_inputs(editor, group), before) << Zelk::Strings::to_utf8(group);
+        editor.get_undo_list().undo();
+        EXPECT_EQ(class_inputs(editor), class_before + 1) << "after the deletion's undo";
+        editor.get_undo_list().redo();
+
+        // A copy of an instance made now has the inputs the others have, no ghost of the deleted control.
+        editor.set_current_group(L"");
+        select_only(editor, {L"g1"});
+        editor.editing().copy();
+        editor.editing().paste();
+        const std::wstring copy = selected_one(editor);
+        ASSERT_FALSE(copy.empty());
+        EXPECT_EQ(instance_inputs(editor, copy), before);
+    });
+}
+
+// Undoing a deletion brings the view to the components that come back.
+TEST_F(FilterEditorEditingTest, UndoingADeletionShowsWhatComesBack)
+{
+    in_grouped_session([](FilterEditorForm& editor) {
+        Workspace& workspace = editor.get_workspace();
+        select_only(editor, {L"warm"});
+        editor.editing().delete_selection();
+        const Workspace::Point far{-40000.0, -40000.0};
+        workspace.set_origin(far);
+        ASSERT_EQ(double(workspace.get_origin().y), double(far.y));
+        editor.get_undo_list().undo();
+        const Workspace::Point origin = workspace.get_origin();
+        EXPECT_NE(double(origin.y), double(far.y));
+        const Workspace::Rect box = workspace.get_item_rectangle(*workspace.get_component_manager()->get_component(L"warm"));
+        const double scale = double(1u << workspace.get_zoom_level());
+        const double middle = (double(box.top) + double(box.bottom)) / 2;
+        EXPECT_GE(middle, double(origin.y));
+        EXPECT_LE(middle, double(origin.y) + double(workspace.get_client_height()) * scale);
+    });
+}
+
+// A paste that ends seamless tiling says so, with the general notice also for a pasted script.
+TEST_F(FilterEditorEditingTest, APasteThatEndsSeamlessTilingShowsTheNotice)
+{
+    std::wstring script;
+    for (const auto& [name, functions] : PVNLib::get_custom_component_class_registry().get_entries())
+        if (functions.get_class_domain != nullptr && functions.get_class_domain() == PVNLib::CLASS_DOMAIN_SCRIPT)
+            script = name;
+    ASSERT_FALSE(script.empty());
+    in_grouped_session([&](FilterEditorForm& editor) {
+        ASSERT_TRUE(editor.get_preview_manager()->can_be_seamless());
+        editor.editing().create_component(script, {2000, 2000});
+        ASSERT_FALSE(editor.get_preview_manager()->can_be_seamless());
+        ASSERT_FALSE(selected_one(editor).empty());
+        editor.editing().copy();
+        editor.get_undo_list().undo();
+        ASSERT_TRUE(editor.get_preview_manager()->can_be_seamless());
+        for (const wchar_t* id : {L"NonSeamlessWarningMessageID", L"NonSeamlessCustomComponentWarningMessageID"})
+            editor.images().state().remove_notice(id);
+
+        editor.editing().paste();
+        ASSERT_FALSE(editor.get_preview_manager()->can_be_seamless());
+        EXPECT_TRUE(editor.images().has_image_notice(L"NonSeamlessWarningMessageID"));
+        EXPECT_FALSE(editor.images().has_image_notice(L"NonSeamlessCustomComponentWarningMessageID"));
+        // A paste into a filter that no longer tiles tells nothing again.
+        editor.images().state().remove_notice(L"NonSeamlessWarningMessageID");
+        editor.editing().paste();
+        EXPECT_FALSE(editor.images().has_image_notice(L"NonSeamlessWarningMessageID"));
+    });
+}
+
 } // namespace

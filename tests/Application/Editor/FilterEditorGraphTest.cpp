@@ -264,8 +264,9 @@ TEST_F(FilterEditorGraphTest, AControlMadeInsideAGroupBecomesAnInputOfEveryInsta
 
 TEST_F(FilterEditorGraphTest, DeletingAComponentOrAGroupIsUndoneToTheSameSavedBytes)
 {
+    // The undo brings the view to what comes back: the top level's view origin is left out of the comparison.
     in_grouped_session([](FilterEditorForm& editor) {
-        const std::string original = saved(editor);
+        const std::string original = saved(editor, true);
         struct Case
         {
             std::vector<std::wstring> selected;
@@ -282,7 +283,7 @@ TEST_F(FilterEditorGraphTest, DeletingAComponentOrAGroupIsUndoneToTheSameSavedBy
             editor.get_undo_list().undo();
             for (const std::wstring& name : c.gone)
                 EXPECT_EQ(copies_holding(editor, name), copy_count(editor)) << Zelk::Strings::to_utf8(name);
-            EXPECT_EQ(saved(editor), original) << Zelk::Strings::to_utf8(c.selected.front());
+            EXPECT_EQ(saved(editor, true), original) << Zelk::Strings::to_utf8(c.selected.front());
         }
         // The last instance of a group class takes the class with it; undo registers it again.
         const auto registered = [&editor]() {
@@ -294,7 +295,7 @@ TEST_F(FilterEditorGraphTest, DeletingAComponentOrAGroupIsUndoneToTheSameSavedBy
         EXPECT_FALSE(registered());
         editor.get_undo_list().undo();
         EXPECT_TRUE(registered());
-        EXPECT_EQ(saved(editor), original);
+        EXPECT_EQ(saved(editor, true), original);
 
         // Only the root selected: nothing to delete, no step.
         select_only(editor, {L"result"});
@@ -862,7 +863,8 @@ TEST_F(FilterEditorGraphTest, GroupingAllThenUngroupingKeepsTheResultAndTwoUndos
 {
     in_grouped_session([](FilterEditorForm& editor) {
         PVNLib::ComponentManager& master = *editor.get_workspace().get_component_manager();
-        const std::string original = saved(editor);
+        // The undone deletion of the group brings the view to it: the top level's view origin is left out.
+        const std::string original = saved(editor, true);
         editor.editing().select_all();
         editor.editing().group_selection();
         const std::wstring group = editor.get_workspace().get_selected_group_name();
@@ -876,7 +878,7 @@ TEST_F(FilterEditorGraphTest, GroupingAllThenUngroupingKeepsTheResultAndTwoUndos
         EXPECT_FALSE(master.has_component(group));
         editor.get_undo_list().undo();
         editor.get_undo_list().undo();
-        EXPECT_EQ(saved(editor), original);
+        EXPECT_EQ(saved(editor, true), original);
     });
 }
 

@@ -47,6 +47,7 @@
 #include "Zelk_Core/Object.h"
 #include "Zelk_Core/Strings.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace PVN
@@ -291,6 +292,7 @@ void EditorEditing::paste_components()
     try
     {
         const double size_before = size_factor_of(m_editor.m_preview_manager.get());
+        const bool seamless_before = m_editor.m_preview_manager && m_editor.m_preview_manager->can_be_seamless();
         if (!m_editor.m_preview_storage || m_editor.m_preview_storage->get_root_component() == nullptr)
             throw Zelk::StateError(L"Missing root component for preview rendering storage.");
         const std::int32_t old_count = m_editor.m_paste_offset;
@@ -344,6 +346,13 @@ void EditorEditing::paste_components()
             }
             PasteOffsetChangeAction counter(&m_editor, old_count, m_editor.m_paste_offset);
             steps.execute(counter);
+            // A control pasted inside a group becomes one of the group's inputs in every instance.
+            const std::wstring& group = workspace.get_current_group();
+            if (!group.empty() && std::any_of(pasted.begin(), pasted.end(), [&](const std::wstring& name) {
+                    return dynamic_cast<const PVNLib::ControlComponent*>(
+                               workspace.get_component_manager()->get_component(name)) != nullptr;
+                }))
+                add_group_control_actions(steps, group);
             FilterEditorViewportUpdateAction view(&workspace, viewport_of(pasted), false);
             steps.execute(view);
             FilterEditorSelectionRecord after;
@@ -358,6 +367,9 @@ void EditorEditing::paste_components()
         SingleUIUpdateGuard guard(&m_editor, BaseAction::Applied);
         guard.set_action(steps.commit());
         m_editor.m_undo.add(guard);
+        // The general notice, also for a pasted script: the paste did not choose the script's settings.
+        if (seamless_before && m_editor.m_preview_manager && !m_editor.m_preview_manager->can_be_seamless())
+            m_editor.show_non_seamless_warning();
     }
     catch (...)
     {

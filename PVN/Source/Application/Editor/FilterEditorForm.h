@@ -205,7 +205,10 @@ public:
     // The placement dialog of a map control's image; from_settings_panel: the control is the component settings
     // panel's, else a filter control's. Accepting records one undo step, cancelling puts the old value back.
     void run_image_placement(Controls::Control& control, bool from_settings_panel);
+    // The notice that a new component ended seamless tiling: the script one for a script component.
     void show_non_seamless_notification(const PVNLib::FilterComponent& component);
+    void show_non_seamless_warning();
+    void show_non_seamless_script_warning();
     void toggle_move_subtree();
     void toggle_snap_to_grid();
     // A render channel item (80 plus the channel's bit number).

@@ -80,17 +80,33 @@ void FilterEditorForm::create_component_at(const std::wstring& palette_class, co
 
 void FilterEditorForm::show_non_seamless_notification(const PVNLib::FilterComponent& component)
 {
+    if (component.get_class_info().get_class_domain() == PVNLib::CLASS_DOMAIN_SCRIPT)
+        show_non_seamless_script_warning();
+    else
+        show_non_seamless_warning();
+}
+
+void FilterEditorForm::show_non_seamless_warning()
+{
     using Controls::ScriptMarkup;
-    const bool script = component.get_class_info().get_class_domain() == PVNLib::CLASS_DOMAIN_SCRIPT;
-    const std::wstring first = script ? L"You have added a scripting component, which by default is configured as "
-                                        L"non-seamless."
-                                      : L"You have added a non-seamless component to the filter.";
-    const std::wstring link = Zelk::Strings::format(
-        ScriptMarkup::get_format(5), script ? L"ScriptSettingsLink" : L"NonSeamlessComponentsLink",
-        script ? L"Help: Script Settings." : L"Help: Non-Seamless Components");
-    m_images.state().show_notice(*m_controls.preview_holder,
-                                 first + ScriptMarkup::get_format(0) + L"The Seamless Tiling checkbox will be disabled. " + link,
-                                 script ? NON_SEAMLESS_SCRIPT_ID : NON_SEAMLESS_ID, -1);
+    m_images.state().show_notice(
+        *m_controls.preview_holder,
+        std::wstring(L"You have added a non-seamless component to the filter.") + ScriptMarkup::get_format(0) +
+            L"The Seamless Tiling checkbox will be disabled. " +
+            Zelk::Strings::format(ScriptMarkup::get_format(5), L"NonSeamlessComponentsLink",
+                                  L"Help: Non-Seamless Components"),
+        NON_SEAMLESS_ID, -1);
+}
+
+void FilterEditorForm::show_non_seamless_script_warning()
+{
+    using Controls::ScriptMarkup;
+    m_images.state().show_notice(
+        *m_controls.preview_holder,
+        std::wstring(L"You have added a scripting component, which by default is configured as non-seamless.") +
+            ScriptMarkup::get_format(0) + L"The Seamless Tiling checkbox will be disabled. " +
+            Zelk::Strings::format(ScriptMarkup::get_format(5), L"ScriptSettingsLink", L"Help: Script Settings."),
+        NON_SEAMLESS_SCRIPT_ID, -1);
 }
 
 // ---- The palette's rows ----

@@ -18,6 +18,7 @@
 #include "Application/Actions/Workspace/CreateDeleteCustomClassAction.h"
 #include "Application/Actions/Workspace/CreateDeleteSnapshotAction.h"
 #include "Application/Actions/Workspace/EditorSelection.h"
+#include "Application/Actions/Workspace/FilterEditorViewportUpdateAction.h"
 #include "Application/Actions/Workspace/MakeGroupUniqueAction.h"
 #include "Application/Actions/Workspace/SelectionChangeAction.h"
 #include "Application/Documents/Rendering/EditorPreviewRenderingStorage.h"
@@ -168,6 +169,12 @@ std::unique_ptr<BaseAction> EditorEditing::make_delete_selection_action()
                 }
         if (!components.empty())
         {
+            // Undone, the deletion brings the view to what comes back.
+            FilterEditorViewportUpdateAction::Items deleted;
+            for (const std::wstring& name : components)
+                deleted.push_back(ViewportItem{name, 0});
+            FilterEditorViewportUpdateAction view(&workspace, deleted);
+            steps.execute(view);
             const PVNLib::RenderableComponent* locked =
                 m_editor.m_preview_storage->is_locked() ? m_editor.m_preview_storage->get_active_root() : nullptr;
             if (locked != nullptr && components.count(locked->get_name()) != 0)
@@ -196,6 +203,10 @@ std::unique_ptr<BaseAction> EditorEditing::make_delete_selection_action()
                     CreateDeleteCustomClassAction unload(&m_editor, dispatcher.get_custom_class(class_name), 1);
                     steps.execute(unload);
                 }
+            // A control inside a group stood for one of the group's inputs: the class loses that input, so that
+            // no instance made or copied later has it.
+            if (control_deleted && !group.empty())
+                add_group_control_actions(steps, group);
             if (m_editor.m_filter_info)
             {
                 PVNLib::LocksInfo locks = m_editor.m_filter_info->get_locks();

@@ -48,6 +48,8 @@ void ComponentSnapshot::PropertyChangeSubCommand::execute(FilterEditorOperations
     const std::wstring component = resolve(m_class_name, m_component);
     if (component.empty())
         return;
+    if (m_point.empty() && get_owner() != nullptr && get_owner()->is_renamed_input_value(m_component, m_property))
+        return;
     if (!is_conditional())
     {
         if (m_point.empty())
@@ -336,7 +338,15 @@ bool ComponentSnapshot::create_component(FilterEditorOperations& form)
     const std::wstring group_id = request_group_id(group, class_name, m_name_in_group);
     const WorkspaceRect rectangle = request_rectangle(m_base_name, m_group_name, m_rectangle);
     form.create_mirrored_component(class_name, name, group, master, group_id, rectangle);
+    m_created_name_in_group = group_id;
     return true;
+}
+
+bool ComponentSnapshot::is_renamed_input_value(const std::wstring& component, const PVNLib::Property& property) const
+{
+    return m_is_control && component == m_base_name && !m_name_in_group.empty() &&
+           property.get_name() == m_name_in_group && !m_created_name_in_group.empty() &&
+           m_created_name_in_group != m_name_in_group;
 }
 
 bool ComponentSnapshot::delete_component(FilterEditorOperations& form)

@@ -114,6 +114,7 @@ public:
 
     protected:
         std::wstring resolve(const std::wstring& class_name, const std::wstring& name) const;
+        const ComponentSnapshot* get_owner() const { return m_owner; }
 
     private:
         ComponentSnapshot* m_owner = nullptr;
@@ -189,6 +190,9 @@ public:
     const std::wstring& get_master_name() const { return m_master_name; }
     const WorkspaceRect& get_rectangle() const { return m_rectangle; }
     bool is_control() const { return m_is_control; }
+    // The value property of a control's group input carries the input's id in its name: the copy made under
+    // another id has it under its own id, which the copy's control gives itself; the captured one is left out.
+    bool is_renamed_input_value(const std::wstring& component, const PVNLib::Property& property) const;
     bool is_selected() const { return m_selected != 0; }
     const PVNLib::CustomClassDefinition* get_custom_class() const { return m_custom_class.get(); }
     const std::vector<std::unique_ptr<SubCommand>>& get_sub_commands() const { return m_sub_commands; }
@@ -224,6 +228,8 @@ private:
     int32_t m_slavery_type = 0;
     std::wstring m_group_name;
     std::wstring m_name_in_group;
+    // The id the last copy made from this snapshot took in its group.
+    std::wstring m_created_name_in_group;
     std::wstring m_master_name;
     WorkspaceRect m_rectangle;
     std::vector<std::unique_ptr<SubCommand>> m_sub_commands;
