@@ -118,6 +118,13 @@ TEST(EditorMapImageMenuTest, RecentEntriesAreNumberedAndNamedByTheirFileUnlessTh
     state.recent = {L"/one/Brick.png", L"/two/brick.PNG", L"/three/sky.jpg"};
     EXPECT_EQ(Menu::recent_labels(state.recent),
               (std::vector<std::wstring>{L"1 /one/Brick.png", L"2 /two/brick.PNG", L"3 sky.jpg"}));
+    // The window shortens the full paths it shows; a name shown alone is never shortened.
+    const auto shorten = [](const std::wstring& path) { return L"..." + path.substr(path.size() - 5); };
+    EXPECT_EQ(Menu::recent_labels(state.recent, shorten),
+              (std::vector<std::wstring>{L"1 ...k.png", L"2 ...k.PNG", L"3 sky.jpg"}));
+    state.shorten_path = shorten;
+    EXPECT_EQ(row_of(Menu::rows(state), Menu::RECENT_BASE + 1).caption, L"1 ...k.png");
+    state.shorten_path = nullptr;
     Menu::Choice choice = Menu::resolve(Menu::RECENT_BASE + 2, state);
     EXPECT_EQ(choice.action, Menu::Action::LOAD);
     EXPECT_EQ(choice.image, L"/two/brick.PNG");

@@ -64,9 +64,18 @@ std::string file_text(const std::wstring& path)
 }
 
 // The filter's bytes without the view's state that is no edit (the preview's viewport and its lock, the
-// workspace's view origin): the undo list does not hold those.
+// workspace's view origin, the built-in picture the preview shows, which the presets take up): the undo list does
+// not hold those.
 std::string without_view_state(std::string bytes)
 {
+    const std::string picture = "preview_image=\"";
+    for (std::size_t at = bytes.find(picture); at != std::string::npos; at = bytes.find(picture, at))
+    {
+        const std::size_t end = bytes.find('"', at + picture.size());
+        if (end == std::string::npos)
+            break;
+        bytes.erase(at, end + 1 - at);
+    }
     for (const char* element : {"<Viewport ", "<LockPreview>"})
     {
         for (std::size_t at = bytes.find(element); at != std::string::npos; at = bytes.find(element, at))

@@ -13,4 +13,12 @@ struct EditorChannelsState
     std::uint64_t rendered = 1;
 };
 
+// What one channel set last used: the channels rendered and the one shown; unset until the set is first used.
+struct EditorChannelMemory
+{
+    std::uint64_t mask = 1;
+    std::uint64_t current = 1;
+    bool initialised = false;
+};
+
 } // namespace PVN

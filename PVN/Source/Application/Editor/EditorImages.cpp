@@ -16,7 +16,9 @@
 #include "Application/Editor/EditorImageWork.h"
 #include "Application/Editor/EditorStateRules.h"
 #include "Application/Panels/EditorMapImageLoad.h"
+#include "Application/Panels/EditorLayout.h"
 #include "Application/Panels/EditorMapImageMenu.h"
+#include "Application/Panels/FilterControls.h"
 #include "Application/Editor/FilterEditorMenuIds.h"
 #include "PVNCommon/UserWords.h"
 #include "Application/Startup/LocalApplication.h"
@@ -24,6 +26,7 @@
 #include "Controls/FileDialogs.h"
 #include "Controls/Menu.h"
 #include "Controls/Preview/FilterPreview.h"
+#include "Controls/TextDrawing.h"
 
 #include "PVNCommon/FileFormatOptions.h"
 #include "PVNCommon/Preferences/Options.h"
@@ -59,6 +62,8 @@ using Zelk::Strings::format;
 constexpr std::int32_t ICON_CAUTION = 1;
 constexpr const wchar_t* PASTING_NOTICE = L"PastingIncorrectImage";
 constexpr std::int32_t PASTING_NOTICE_TIME = 30000;
+// The recent images' submenus show the first nine entries.
+constexpr std::uint32_t RECENT_IMAGES_SHOWN = 9;
 
 PVNLib::DataExchange& exchange()
 {
@@ -115,7 +120,8 @@ std::vector<Controls::MenuItem*> EditorImages::fill_recent_images_menu(Controls:
         return items;
     }
     std::uint32_t number = 0;
-    for (const std::wstring& label : EditorMapImageMenu::recent_labels({recent.begin(), recent.end()}))
+    for (const std::wstring& label : EditorMapImageMenu::recent_labels(
+             {recent.begin(), recent.end()}, [this](const std::wstring& path) { return shorten_recent_path(path); }))
     {
         Controls::MenuItem* item = menu.add_item(label, base + ++number);
         m_editor.bind_command(*item);
@@ -124,11 +130,20 @@ std::vector<Controls::MenuItem*> EditorImages::fill_recent_images_menu(Controls:
     return items;
 }
 
+std::wstring EditorImages::shorten_recent_path(const std::wstring& path) const
+{
+    Zelk::NativeFont* font = m_editor.m_form->get_font();
+    if (font == nullptr)
+        return path;
+    return Controls::Utils::shorten_path(path, nullptr, *font, Zelk::Graphics::UserInt(EditorLayout::RECENT_PATH_WIDTH));
+}
+
 void EditorImages::load_recent_image(std::uint32_t index, ImageTarget target)
 {
+    // An entry removed since the submenu was filled does nothing; the list keeps its order.
     const std::list<std::wstring>& recent = LocalApplication::get_instance().get_preferences().get_recent_images();
-    if (index >= recent.size())
-        throw Zelk::StateError(format(L"Invalid recent image menu item index = %d", static_cast<int>(index)));
+    if (index >= RECENT_IMAGES_SHOWN || index >= recent.size())
+        return;
     const std::wstring path = *std::next(recent.begin(), static_cast<std::ptrdiff_t>(index));
     load_image(path, IMAGE_FROM_FILE, target);
 }
@@ -163,7 +178,7 @@ void EditorImages::open_image(ImageTarget target)
     if (!exchange().is_local())
         return;
     if (const std::wstring path = choose_image_file(); !path.empty())
-        load_image(path, IMAGE_FROM_FILE, target);
+        load_image(path, IMAGE_FROM_FILE, target, true);
 }
 
 // The open dialog's file, or nothing when it is cancelled or fails (the failure is told).
@@ -188,7 +203,7 @@ std::wstring EditorImages::choose_image_file()
     return path;
 }
 
-void EditorImages::load_image(const std::wstring& name, ImageSource source, ImageTarget target)
+void EditorImages::load_image(const std::wstring& name, ImageSource source, ImageTarget target, bool remember_recent)
 {
     if (m_state.is_running())
         return;
@@ -268,7 +283,7 @@ void EditorImages::load_image(const std::wstring& name, ImageSource source, Imag
     }
 
     const bool selection = target == IMAGE_SELECTION;
-    const bool remember = source == IMAGE_FROM_FILE;
+    const bool remember = remember_recent && source == IMAGE_FROM_FILE;
     const std::wstring standard_id = source == IMAGE_FROM_BUILT_IN ? name : std::wstring();
     if (pasting && !selection)
         remember_image_proportions();
@@ -337,7 +352,11 @@ void EditorImages::finish_image_loading(FileProcessingOperation::Outcome outcome
     if (!selection)
         on_source_image_changed();
     else
+    {
+        m_editor.refresh_settings_controls();
         resume_after_image_change();
+        refresh_image_panels();
+    }
     update_gamma_notice(0);
     BrowserFormParts::say(selection ? L"editor selection loaded" : L"editor image loaded");
 }
@@ -369,7 +388,10 @@ void EditorImages::on_source_image_changed()
     {
         if (Document* document = DocumentServices::get().get_active_document())
             document->update_result_caches();
+        m_editor.refresh_settings_controls();
         resume_after_image_change();
+        m_editor.apply_controls_order(0);
+        refresh_image_panels();
         count_new_open_image(data);
         return;
     }
@@ -409,10 +431,23 @@ void EditorImages::on_source_image_changed()
     m_state.remembered_size_ratio = 0;
     m_editor.m_preview_manager->set_settings(settings);
     m_editor.refresh_randomize(false);
+    m_editor.refresh_settings_controls();
+    // The presets keep a built-in picture the user chose.
+    m_editor.store_standard_image_in_presets();
     // Every box's thumbnail may show the picture; none of their sources changed, so each is asked for anew.
     m_editor.preview_area().refresh_thumbnails(1);
     resume_after_image_change();
+    m_editor.apply_controls_order(0);
+    refresh_image_panels();
     count_new_open_image(data);
+}
+
+void EditorImages::refresh_image_panels()
+{
+    if (m_editor.m_filter_controls && m_editor.m_filter_controls->has_rendering_manager() &&
+        m_editor.m_filter_controls->get_row_count() != 0)
+        m_editor.m_filter_controls->request_thumbnails(true);
+    m_editor.refresh_component_settings(true);
 }
 
 void EditorImages::count_new_open_image(PVNLib::DataExchange& data)
@@ -541,7 +576,9 @@ void EditorImages::clear_selection_image()
         throw;
     }
     m_editor.allow_rendering(true);
+    m_editor.refresh_settings_controls();
     resume_after_image_change();
+    refresh_image_panels();
     m_state.reloading = false;
 }
 

@@ -75,7 +75,8 @@ public:
     void fill_built_in_previews(Controls::Menu& menu);
     void load_built_in_preview(std::uint32_t index);
     void open_image(ImageTarget target);
-    void load_image(const std::wstring& name, ImageSource source, ImageTarget target);
+    // remember_recent: the file goes to the front of the recent images once it is loaded (the open dialog's).
+    void load_image(const std::wstring& name, ImageSource source, ImageTarget target, bool remember_recent = false);
     bool clipboard_has_image() const;
     void create_blank_image();
     void clear_selection_image();
@@ -99,6 +100,9 @@ public:
     // Gives the map control the image once the image storage holds it (reload: read from its file again).
     void load_map_image(Controls::MappableControl& map, const std::wstring& image_id, bool reload, bool remember);
 
+    // A recent entry's full path shortened with an ellipsis to the menus' width in the window's font.
+    std::wstring shorten_recent_path(const std::wstring& path) const;
+
 private:
     // The standard picture's id is the document's after a load of it, and cleared after a load of another.
     void finish_image_loading(FileProcessingOperation::Outcome outcome, const Zelk::Exception* error, bool selection,
@@ -112,6 +116,8 @@ private:
     // Takes the rendering size's ratio to the picture before a new or pasted picture replaces it.
     void remember_image_proportions();
     void resume_after_image_change();
+    // The filter controls' thumbnails and the component settings' rows drawn again for a changed picture.
+    void refresh_image_panels();
     // Shows "Rendering..." until the preview has rendered; false when the user cancelled.
     bool wait_for_preview_rendering();
     // The gamma notice after a load (0) or a save (1), or its removal.

@@ -249,6 +249,12 @@ public:
     // The preview loads the presets' images; their end finishes the start (window enabled, rendering on).
     void begin_start_images();
     bool is_standard_image_to_store(const std::wstring& preset_image);
+    // The copies that draw small pictures (the workspace's, the presets', the filter controls' and the component
+    // settings') render with 5 samples on edges only, HDR values clipped, explicit inputs not supersampled.
+    void set_auxiliary_rendering_quality();
+    // The active document's built-in picture becomes the preview image of every copy's present state, so that
+    // the filter's presets keep it when saved. Nothing when the picture is no built-in one or the preview has it.
+    void store_standard_image_in_presets();
 
     // ---- Window parts: tool strips, splitters, side tabs, palette, message log, preview events ----
     using WindowParts = EditorWindowParts;
@@ -520,6 +526,9 @@ private:
     void on_filter_menu_popup(Controls::MenuPopupEventArgs& arguments);
 
     // ---- Session ----
+    // The start's channels: the preview's channels settings, the masks the channel set last used (the
+    // preview's export mask for a set used first) and the channel the default preset shows.
+    void restore_start_channels();
     void load_copies(PVNLib::FilterInfo* filter);
     // The thumbnails' output and curve pictures at the workspace's thumbnail size.
     void fit_thumbnail_output();
@@ -653,6 +662,8 @@ private:
     // The loading of an applied preset's images: its timer, its window.
     EditorStartState m_preset_loading;
     EditorChannelsState m_channels;
+    // The channel sets' memory without an active document whose channels settings are the preview's.
+    std::map<std::int32_t, EditorChannelMemory> m_channel_memory;
 };
 
 } // namespace PVN

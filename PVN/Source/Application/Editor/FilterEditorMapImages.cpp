@@ -48,7 +48,8 @@ bool is_regular_file(const std::wstring& path)
 void EditorImages::show_map_image_menu(Controls::Control& control, bool from_settings_panel)
 {
     auto& map = *Zelk::checked_cast<Controls::MappableControl>(&control);
-    const Menu::State state = Menu::state_of(map, m_editor.m_is_project_category, m_editor.m_use_transparency);
+    Menu::State state = Menu::state_of(map, m_editor.m_is_project_category, m_editor.m_use_transparency);
+    state.shorten_path = [this](const std::wstring& path) { return shorten_recent_path(path); };
     Controls::PushButton& button = map.get_button();
     std::uint32_t chosen = 0;
     {
@@ -67,9 +68,8 @@ void EditorImages::show_map_image_menu(Controls::Control& control, bool from_set
         if (const std::wstring path = choose_image_file(); !path.empty())
             load_map_image(map, path, false, true);
     };
-    steps.load = [&](const std::wstring& image, bool reload, bool from_recent) {
-        load_map_image(map, image, reload, from_recent);
-    };
+    // A recent entry keeps its place in the list; only the open dialog's file goes to its front.
+    steps.load = [&](const std::wstring& image, bool reload, bool) { load_map_image(map, image, reload, false); };
     steps.placement = [&] { m_editor.run_image_placement(map, from_settings_panel); };
     steps.project_changed = [] {
         if (XProject* project = LocalApplication::get_instance().get_project())
@@ -126,6 +126,8 @@ void EditorImages::load_map_image(Controls::MappableControl& map, const std::wst
                 if (reload || map.get_image_name() == image_id)
                 {
                     resume_after_image_change();
+                    m_editor.preview_area().refresh_thumbnails(1);
+                    refresh_image_panels();
                     return;
                 }
                 map.set_image_name(image_id);

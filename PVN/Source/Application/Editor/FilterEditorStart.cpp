@@ -1,7 +1,9 @@
 // The end of the editor's start: the preview loads the images that the filter's presets name, the window waits
 // for them (a progress window only when that takes more than a second, its Cancel closing the editor), failed
-// images are dropped from every copy and told in a notice, and then rendering begins. When the default preset
-// prefers another built-in picture than the one shown, that picture is loaded first.
+// images are dropped from every copy and told in a notice; the channels, the rendering quality of a new filter and
+// of the small pictures, and the filter's locks are set up, the panels follow, and then rendering begins. When the
+// default preset prefers another built-in picture than the one shown, that picture is loaded first. A built-in
+// picture the user chooses later goes into every copy's present state, so that a save keeps it.
 #include "Application/Editor/FilterEditorForm.h"
 
 #include "Application/Dialogs/FileProcessingForm.h"
@@ -9,6 +11,9 @@
 #include "Application/Documents/Model/DocumentServices.h"
 #include "Application/Editor/EditorImageRules.h"
 #include "Application/Editor/EditorStartState.h"
+#include "Application/Editor/EditorStateRules.h"
+#include "Application/Editors/ControlPreviewForm.h"
+#include "Application/Documents/Rendering/EditorPreviewRenderingStorage.h"
 #include "Application/Panels/FilterControls.h"
 #include "Application/Panels/FilterPresetsPanel.h"
 #include "Application/Startup/LocalApplication.h"
@@ -16,11 +21,13 @@
 #include "Controls/Form.h"
 #include "Controls/TimerWrapper.h"
 
+#include "PVNCommon/Preferences/Options.h"
 #include "PVNCommon/StandardImages.h"
 #include "PVNLib/DataExchange/DataExchange.h"
 #include "PVNLib/Filters/FilterInfo.h"
 #include "PVNLib/Filters/LocksInfo.h"
 #include "PVNLib/Filters/Preset.h"
+#include "PVNLib/Graph/ExportChannels.h"
 #include "PVNLib/Rendering/RenderingManager.h"
 
 #include "Zelk_Core/Events.h"
@@ -39,6 +46,9 @@ namespace
 constexpr std::uint64_t LOADING_TIMER_ID = 196;
 constexpr std::uint32_t LOADING_TIMER_DELAY = 1000;
 constexpr const wchar_t* NOTICE_ID = L"PresetImagesLoadingMessageID";
+// A new filter's preview and the small pictures of the workspace and the panels: 5 samples.
+constexpr std::uint32_t NEW_FILTER_SUPERSAMPLING = 2;
+constexpr std::uint32_t SMALL_PICTURES_SUPERSAMPLING = 2;
 
 // An event handler of a function, for the start's events that need no method of their own.
 class FunctionAdapter : public Zelk::Events::EventInvokeAdapter
@@ -173,12 +183,35 @@ void FilterEditorForm::on_initial_images_loaded(PVNLib::PresetImagesLoadingCompl
     });
     m_start.failed.clear();
     m_start.failed_ids.clear();
+    restore_start_channels();
+    // A new filter starts with its preview anti-aliased on edges, HDR values unclipped.
+    if (m_edit_mode == MODE_CREATE_FILTER && m_preview_manager->has_filter())
+    {
+        PVNLib::RenderingSettings settings = m_preview_manager->get_settings(true);
+        settings.supersampling_kernel = NEW_FILTER_SUPERSAMPLING;
+        settings.full_antialiasing = false;
+        settings.clip_hdr_for_result = false;
+        m_preview_manager->set_settings(settings);
+        if (m_preview_storage)
+            m_preview_storage->set_pass_count(
+                editor_progressive_passes(LocalApplication::get_instance().get_options().get_progressive_passes(),
+                                          static_cast<std::int32_t>(settings.supersampling_kernel),
+                                          m_preview_manager->get_output_type()));
+    }
+    set_auxiliary_rendering_quality();
     // The filter's locks reach the workspace's and the preview's components: a structural change takes the
     // locks from the workspace's copy again, and randomizing reads them there.
     if (m_filter_info)
         for (PVNLib::RenderingManager* manager : {m_thumbnails_manager.get(), m_preview_manager.get()})
             if (manager != nullptr && manager->has_filter())
                 m_filter_info->get_locks().apply_locks(manager->get_component_manager());
+    // The panels as the loaded filter now is: the controls with their locks and order, the selection's side
+    // area, the randomizer, the rendering settings' controls.
+    rebuild_filter_controls();
+    m_preview_area.update_properties_panel();
+    refresh_randomize(false);
+    refresh_settings_controls();
+
     // The filter controls' thumbnails, held back until now, show the images (a failed one as its colour).
     if (m_filter_controls && m_filter_controls->has_rendering_manager())
     {
@@ -212,6 +245,89 @@ bool FilterEditorForm::is_standard_image_to_store(const std::wstring& preset_ima
     if (document == nullptr || !is_standard_image(document->get_standard_image_id()))
         return false;
     return document->get_standard_image_id() != preset_image;
+}
+
+void FilterEditorForm::restore_start_channels()
+{
+    using ChannelInfo = PVNLib::ExportRenderingInfo::ExportChannelInfo;
+    if (!m_preview_manager || !m_preview_manager->has_filter())
+        return;
+    const PVNLib::RenderingSettings::ChannelsSettings settings = m_preview_manager->get_settings(true).channels;
+    m_channels_settings = settings;
+    // The active document keeps what each channel set last used while its settings are the preview's; the form
+    // keeps it otherwise.
+    Document* document = DocumentServices::get().get_active_document();
+    const std::size_t set = static_cast<std::size_t>(settings.set);
+    Document::ChannelSet* kept = nullptr;
+    if (document != nullptr && document->get_channels_settings() == settings && set < document->get_channel_sets().size())
+        kept = &document->get_channel_sets()[set];
+    EditorChannelMemory& entry = m_channel_memory[settings.set];
+    if (kept != nullptr)
+        entry = {kept->mask, kept->current, kept->initialised};
+    if (!entry.initialised)
+    {
+        entry.mask = m_preview_storage ? m_preview_storage->get_export_channels() : 1;
+        if (entry.mask == 0)
+            entry.mask = 1;
+    }
+    // The default preset's channel, when the filter's channels allow it, else the final image.
+    std::uint64_t shown = 1;
+    if (m_filter_info)
+    {
+        const std::uint64_t preset =
+            ChannelInfo::get_channel_mask(static_cast<std::int32_t>(m_filter_info->get_default_preset().get_settings().m_map_type));
+        if (preset != 0 && m_preview_manager->are_channels_allowed(preset, settings))
+            shown = preset;
+    }
+    entry.current = shown;
+    entry.mask |= shown;
+    entry.initialised = true;
+    if (kept != nullptr)
+        *kept = {entry.mask, entry.current, true};
+    show_channels(shown, entry.mask);
+}
+
+void FilterEditorForm::set_auxiliary_rendering_quality()
+{
+    std::vector<PVNLib::RenderingManager*> contexts{m_thumbnails_manager.get(),
+                                                    m_presets ? &m_presets->get_rendering_manager() : nullptr, settings_copy()};
+    if (m_filter_controls && m_filter_controls->has_rendering_manager())
+        contexts.insert(contexts.begin() + 2, m_filter_controls->get_rendering_manager());
+    for (PVNLib::RenderingManager* context : contexts)
+    {
+        if (context == nullptr || !context->has_filter())
+            continue;
+        PVNLib::RenderingSettings settings = context->get_settings(false);
+        settings.supersampling_kernel = SMALL_PICTURES_SUPERSAMPLING;
+        settings.full_antialiasing = false;
+        settings.clip_hdr_for_result = true;
+        settings.supersample_explicit_inputs = false;
+        if (settings == context->get_settings(false))
+            continue;
+        if (context->has_rendering_storage())
+            context->stop_rendering();
+        context->set_settings(settings);
+    }
+}
+
+void FilterEditorForm::store_standard_image_in_presets()
+{
+    const Document* document = DocumentServices::get().get_active_document();
+    if (document == nullptr || !is_standard_image(document->get_standard_image_id()) || !m_preview_manager ||
+        !m_preview_manager->has_filter())
+        return;
+    const std::wstring& image = document->get_standard_image_id();
+    if (m_preview_manager->get_preview_image() == image)
+        return;
+    // A preset of a context's own present state changes nothing of it but the preview image it carries.
+    m_preview_manager->set_preview_image(image);
+    std::vector<PVNLib::RenderingManager*> contexts{m_thumbnails_manager.get(), settings_copy(),
+                                                    m_control_preview ? &m_control_preview->get_rendering_manager() : nullptr};
+    if (m_filter_controls && m_filter_controls->has_rendering_manager())
+        contexts.insert(contexts.begin() + 1, m_filter_controls->get_rendering_manager());
+    for (PVNLib::RenderingManager* context : contexts)
+        if (context != nullptr && context->has_filter())
+            context->set_preview_image(image);
 }
 
 } // namespace PVN

@@ -37,7 +37,8 @@ std::size_t built_in_position(const std::wstring& id, const std::vector<Standard
 
 } // namespace
 
-std::vector<std::wstring> EditorMapImageMenu::recent_labels(const std::vector<std::wstring>& recent)
+std::vector<std::wstring> EditorMapImageMenu::recent_labels(const std::vector<std::wstring>& recent,
+                                                            const std::function<std::wstring(const std::wstring&)>& shorten)
 {
     std::map<std::wstring, std::uint32_t> counts;
     for (const std::wstring& path : recent)
@@ -48,7 +49,7 @@ std::vector<std::wstring> EditorMapImageMenu::recent_labels(const std::vector<st
         if (labels.size() == RECENT_LIMIT)
             break;
         const std::wstring name = Zelk::IO::get_file_name(path);
-        const std::wstring& shown = counts[Zelk::Strings::to_lower(name)] > 1 ? path : name;
+        const std::wstring shown = counts[Zelk::Strings::to_lower(name)] <= 1 ? name : shorten ? shorten(path) : path;
         labels.push_back(format(L"%u %ls", static_cast<unsigned>(labels.size() + 1), shown.c_str()));
     }
     return labels;
@@ -93,7 +94,7 @@ std::vector<EditorMapImageMenu::Row> EditorMapImageMenu::rows(const State& state
     else
     {
         std::uint32_t number = 0;
-        for (const std::wstring& label : recent_labels(state.recent))
+        for (const std::wstring& label : recent_labels(state.recent, state.shorten_path))
             rows.push_back({RECENT_BASE + ++number, label, RECENT_IMAGES});
     }
     rows.push_back({PROJECT_IMAGES, L"Project Images", LOAD_IMAGE, state.project, false, false, false, true});

@@ -54,6 +54,8 @@ public:
         bool use_transparency = false;
         std::vector<std::wstring> recent;
         std::vector<ProjectImage> project_images;
+        // Shortens the full path of a recent entry whose name several entries share; none keeps it whole.
+        std::function<std::wstring(const std::wstring&)> shorten_path;
     };
 
     struct Row
@@ -126,8 +128,11 @@ public:
     static void carry_out(const Choice& choice, Controls::MappableControl& map, bool& use_transparency,
                           const Steps& steps);
 
-    // The labels of the recent entries, most recent first, at most nine.
-    static std::vector<std::wstring> recent_labels(const std::vector<std::wstring>& recent);
+    // The labels of the recent entries, most recent first, at most nine: "%u %ls" with the file name, or with the
+    // full path (through shorten when given) for a name that several entries share, letter case aside.
+    static std::vector<std::wstring> recent_labels(
+        const std::vector<std::wstring>& recent,
+        const std::function<std::wstring(const std::wstring&)>& shorten = {});
 };
 
 } // namespace PVN

@@ -1,0 +1,308 @@
+// The editor's start and its image steps on the real window: the quality a new filter and the small pictures
+// start with, a built-in picture the user chooses kept by the filter, the recent images' order and labels, and the
+// panels' pictures drawn again after a selection or a map control's image is loaded again.
+#include "Application/Editor/FilterEditorForm.h"
+
+#include "EditorSessionFixture.h"
+
+#include "Application/Documents/Model/Document.h"
+#include "Application/Documents/Model/DocumentServices.h"
+#include "Application/Editor/FilterEditorMenuIds.h"
+#include "Application/Panels/FilterControls.h"
+#include "Application/Panels/FilterPresetsPanel.h"
+#include "Application/Startup/LocalApplication.h"
+
+#include "Controls/Form.h"
+#include "Controls/Menu.h"
+#include "Controls/Widgets/MappableControl.h"
+
+#include "PVNCommon/MessageBox.h"
+#include "PVNCommon/Preferences/Preferences.h"
+#include "PVNCommon/StandardImages.h"
+
+#include "PVNLib/DataExchange/DataExchange.h"
+#include "PVNLib/Filters/FilterInfo.h"
+#include "PVNLib/Filters/Preset.h"
+#include "PVNLib/Graph/Controls/ControlComponent.h"
+#include "PVNLib/Graph/RenderingSettings.h"
+#include "PVNLib/Rendering/RenderingManager.h"
+
+#include "Zelk_Core/Strings.h"
+#include "Zelk_Graphics/ImageFile.h"
+#include "Zelk_IO/File.h"
+#include "Zelk_IO/MemoryStream.h"
+
+#include <gtest/gtest.h>
+
+#include <QTimer>
+
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <iterator>
+#include <string>
+#include <vector>
+
+namespace
+{
+
+namespace fs = std::filesystem;
+using ParvaneApplicationTest::EditorSessionTest;
+using PVN::EditorImages;
+using PVN::FilterEditorForm;
+namespace Ids = PVN::FilterEditorMenuIds;
+
+std::string example_filter(const char* path)
+{
+    std::ifstream file(fs::path(PARVANE_EXAMPLES_DIR) / path);
+    return std::string((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+}
+
+std::unique_ptr<PVNLib::FilterInfo> read_filter(const std::string& text)
+{
+    Zelk::IO::MemoryStream stream;
+    stream.write(text.size(), text.data());
+    stream.seek(0, Zelk::IO::Stream::seek_from_start);
+    std::unique_ptr<PVNLib::FilterInfo> filter = PVNLib::FilterInfo::read_from_stream(stream);
+    stream.release();
+    filter->set_localized_name(Zelk::LocalizedString(L"Steps"));
+    return filter;
+}
+
+void write_png(const fs::path& path, int width, int height)
+{
+    Zelk::Graphics::BitmapRGBA_U8 bitmap(width, height);
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x)
+            bitmap.get_row(y)[x] = {{static_cast<std::uint8_t>(x), static_cast<std::uint8_t>(y), 90, 255}};
+    Zelk::IO::File file(Zelk::Strings::from_utf8(path.string()), Zelk::IO::File::mode_create);
+    Zelk::Graphics::write_png(bitmap, file, Zelk::Graphics::png_rgba, Zelk::Graphics::png_channel_8_bits,
+                              Zelk::Graphics::png_compression_default);
+    file.release();
+}
+
+class FilterEditorImageStepsTest : public EditorSessionTest
+{
+protected:
+    // Runs the step once the condition holds (checked every 20 ms of the event loop), or fails after a minute.
+    static void when(std::function<bool()> condition, std::function<void()> step, const char* what,
+                     std::chrono::steady_clock::time_point deadline = std::chrono::steady_clock::now() +
+                                                                      std::chrono::seconds(60))
+    {
+        QTimer::singleShot(20, [condition, step, what, deadline] {
+            if (condition())
+                step();
+            else if (std::chrono::steady_clock::now() > deadline)
+            {
+                ADD_FAILURE() << "timed out waiting for " << what;
+                step();
+            }
+            else
+                when(condition, step, what, deadline);
+        });
+    }
+    static bool settled(FilterEditorForm& editor)
+    {
+        return editor.get_form().is_enabled() && editor.get_preview_manager() != nullptr &&
+               editor.get_preview_manager()->is_rendering_complete();
+    }
+    // One stage of a session: a step, then a check once the window is enabled again and the preview has rendered.
+    struct Stage
+    {
+        std::function<void(FilterEditorForm&)> step;
+        std::function<void(FilterEditorForm&)> check;
+    };
+    // Opens the filter in the mode and runs the stages, the first once the start has ended; then leaves without
+    // saving.
+    void in_stages(PVNLib::FilterInfo* filter, FilterEditorForm::EditMode mode, std::vector<Stage> stages)
+    {
+        PVNCommon::set_message_box_presenter(
+            std::make_unique<PVNCommon::ScriptedMessageBoxPresenter>(std::vector<std::wstring>{L"No", L"No"}));
+        FilterEditorForm editor(&window->get_form());
+        std::function<void(std::size_t)> run = [&](std::size_t index) {
+            when([&] { return settled(editor); },
+                 [&, index] {
+                     if (index > 0 && stages[index - 1].check)
+                         stages[index - 1].check(editor);
+                     if (index == stages.size())
+                     {
+                         editor.get_undo_list().clear();
+                         editor.set_info_changed(false);
+                         editor.exit_editor();
+                         return;
+                     }
+                     if (stages[index].step)
+                         stages[index].step(editor);
+                     run(index + 1);
+                 },
+                 "the step's end");
+        };
+        run(0);
+        PVNLib::FilterInfo* edited = filter;
+        editor.edit_filter(edited, mode, nullptr);
+        editor.release();
+    }
+    void once_started(PVNLib::FilterInfo* filter, FilterEditorForm::EditMode mode,
+                      const std::function<void(FilterEditorForm&)>& check)
+    {
+        in_stages(filter, mode, {Stage{{}, check}});
+    }
+    // The thumbnail request serial of the filter controls' row of the component.
+    static std::uint64_t thumbnail_request(FilterEditorForm& editor, const std::wstring& component)
+    {
+        for (const auto& row : editor.get_filter_controls().get_rows())
+            if (row->m_component != nullptr && row->m_component->get_name() == component)
+                return row->m_thumbnail_request;
+        ADD_FAILURE() << "no row of " << Zelk::Strings::to_utf8(component);
+        return 0;
+    }
+    static PVNCommon::Preferences& preferences() { return PVN::LocalApplication::get_instance().get_preferences(); }
+};
+
+// A new filter starts anti-aliased with 5 samples on edges, HDR values unclipped, and the menu shows it; the
+// workspace's and the panels' small pictures render with 5 samples on edges, HDR values clipped.
+TEST_F(FilterEditorImageStepsTest, ANewFilterStartsAntialiasedAndTheSmallPicturesOnEdges)
+{
+    once_started(nullptr, FilterEditorForm::MODE_CREATE_FILTER, [](FilterEditorForm& editor) {
+        const PVNLib::RenderingSettings preview = editor.get_preview_manager()->get_settings(false);
+        EXPECT_EQ(preview.supersampling_kernel, 2u);
+        EXPECT_FALSE(preview.full_antialiasing);
+        EXPECT_FALSE(preview.clip_hdr_for_result);
+        editor.menu_commands().update_filter_menu();
+        ASSERT_NE(editor.menu_item(Ids::ANTIALIASING_OFF), nullptr);
+        EXPECT_FALSE(editor.menu_item(Ids::ANTIALIASING_OFF)->is_checked());
+        EXPECT_TRUE(editor.menu_item(Ids::ANTIALIASING_OFF + 1)->is_checked());
+        EXPECT_TRUE(editor.menu_item(Ids::EDGES_ONLY)->is_checked());
+        for (PVNLib::RenderingManager* small :
+             {editor.get_thumbnails_manager(), &editor.get_presets_panel().get_rendering_manager(),
+              editor.get_filter_controls().get_rendering_manager()})
+        {
+            ASSERT_NE(small, nullptr);
+            const PVNLib::RenderingSettings settings = small->get_settings(false);
+            EXPECT_EQ(settings.supersampling_kernel, 2u);
+            EXPECT_FALSE(settings.full_antialiasing);
+            EXPECT_TRUE(settings.clip_hdr_for_result);
+            EXPECT_FALSE(settings.supersample_explicit_inputs);
+        }
+    });
+    // A stored filter keeps its own anti-aliasing.
+    const std::unique_ptr<PVNLib::FilterInfo> stored = read_filter(example_filter("filters/engine/classes/SliderControl.pvxml"));
+    once_started(stored.get(), FilterEditorForm::MODE_EDIT_LIBRARY_FILTER, [](FilterEditorForm& editor) {
+        EXPECT_EQ(editor.get_preview_manager()->get_settings(false).supersampling_kernel, 1u);
+    });
+}
+
+// A built-in picture chosen in the editor is the one the filter's default preset names when saved.
+TEST_F(FilterEditorImageStepsTest, ABuiltInPictureChosenInTheEditorIsKeptByTheFilter)
+{
+    PVN::Document* document = PVN::DocumentServices::get().get_active_document();
+    ASSERT_NE(document, nullptr);
+    const std::unique_ptr<PVNLib::FilterInfo> filter = read_filter(example_filter("filters/engine/classes/SliderControl.pvxml"));
+    const std::vector<PVN::StandardImageListEntry>& list = PVN::get_opaque_standard_image_list();
+    std::uint32_t chosen = 0;
+    while (chosen < list.size() && list[chosen].id == document->get_standard_image_id())
+        ++chosen;
+    ASSERT_LT(chosen, list.size());
+    in_stages(filter.get(), FilterEditorForm::MODE_EDIT_LIBRARY_FILTER,
+              {Stage{[&](FilterEditorForm& editor) { editor.images().load_built_in_preview(chosen); },
+                     [&](FilterEditorForm& editor) {
+                         EXPECT_EQ(document->get_standard_image_id(), list[chosen].id);
+                         editor.capture_default_preset();
+                         EXPECT_EQ(editor.get_filter_info()->get_default_preset().get_preview_image(), list[chosen].id);
+                     }}});
+}
+
+// A recent image opened again keeps its place in the list; an entry removed since the menu was filled does
+// nothing; two entries of the same file name show their full paths shortened to the menu's width.
+TEST_F(FilterEditorImageStepsTest, RecentImagesKeepTheirOrderAndSharedNamesShowShortenedPaths)
+{
+    const fs::path root = fs::temp_directory_path() / "parvane-editor-recent";
+    fs::remove_all(root);
+    const std::string folder(120, 'f');
+    const fs::path first = root / ("a" + folder) / "wall.png";
+    const fs::path second = root / ("b" + folder) / "Wall.png";
+    const fs::path third = root / "other.png";
+    for (const fs::path& path : {first, second, third})
+    {
+        fs::create_directories(path.parent_path());
+        write_png(path, 256, 192);
+    }
+    {
+        PVNCommon::Preferences& recent = preferences();
+        recent.begin_update();
+        for (const fs::path& path : {third, second, first})
+            recent.add_recent_image(Zelk::Strings::from_utf8(path.string()));
+        recent.end_update();
+    }
+    const std::list<std::wstring> order = preferences().get_recent_images();
+    const std::unique_ptr<PVNLib::FilterInfo> filter = read_filter(example_filter("filters/engine/classes/SliderControl.pvxml"));
+    in_stages(filter.get(), FilterEditorForm::MODE_EDIT_LIBRARY_FILTER,
+              {Stage{[&](FilterEditorForm& editor) {
+                         Controls::MenuItem* submenu = editor.menu_item(Ids::RECENT_IMAGES);
+                         ASSERT_NE(submenu, nullptr);
+                         const std::vector<Controls::MenuItem*> items =
+                             editor.images().fill_recent_images_menu(*submenu, Ids::RECENT_IMAGES_FIRST + 10);
+                         ASSERT_EQ(items.size(), 3u);
+                         for (std::size_t index : {0u, 1u})
+                         {
+                             const std::wstring label = items[index]->get_caption();
+                             EXPECT_EQ(label.rfind(std::to_wstring(index + 1) + L" /", 0), 0u) << Zelk::Strings::to_utf8(label);
+                             EXPECT_NE(label.find(L"..."), std::wstring::npos) << Zelk::Strings::to_utf8(label);
+                             EXPECT_LT(label.size(), first.string().size());
+                         }
+                         EXPECT_EQ(items[2]->get_caption(), L"3 other.png");
+                         editor.images().load_recent_image(1, EditorImages::IMAGE_MAIN);
+                     },
+                     [&](FilterEditorForm& editor) {
+                         EXPECT_EQ(preferences().get_recent_images(), order);
+                         EXPECT_NO_THROW(editor.images().load_recent_image(5, EditorImages::IMAGE_MAIN));
+                         EXPECT_TRUE(editor.get_form().is_enabled());
+                     }}});
+    fs::remove_all(root);
+}
+
+// After a selection is loaded, and after a map control's image is read again, the filter controls draw their
+// thumbnails again.
+TEST_F(FilterEditorImageStepsTest, ASelectionOrAMapImageLoadedAgainDrawsTheControlsThumbnailsAgain)
+{
+    const fs::path root = fs::temp_directory_path() / "parvane-editor-reload";
+    fs::remove_all(root);
+    fs::create_directories(root);
+    // A built-in picture, which every filter may use, on the map control.
+    const std::string picture = Zelk::Strings::to_utf8(PVN::get_opaque_standard_image_list().front().id);
+    std::string text = example_filter("filters/engine/classes/ColorMapControl.pvxml");
+    const std::size_t mode = text.find("<ExternalImagesMode value=\"0\"/>");
+    ASSERT_NE(mode, std::string::npos);
+    text.replace(mode, 30, "<ExternalImagesMode value=\"1\"/><InputImage value=\"" + picture + "\"/>");
+    const std::unique_ptr<PVNLib::FilterInfo> filter = read_filter(text);
+    const std::wstring control = L"color";
+    std::uint64_t before = 0;
+    const fs::path selection = root / "selection.png";
+    in_stages(filter.get(), FilterEditorForm::MODE_EDIT_LIBRARY_FILTER,
+              {Stage{[&](FilterEditorForm& editor) {
+                         before = thumbnail_request(editor, control);
+                         ASSERT_NE(before, 0u);
+                         std::int32_t width = 0;
+                         std::int32_t height = 0;
+                         PVN::DocumentServices::get().get_data_exchange()->get_image_size(width, height);
+                         write_png(selection, width, height);
+                         editor.images().load_image(Zelk::Strings::from_utf8(selection.string()),
+                                                    EditorImages::IMAGE_FROM_FILE, EditorImages::IMAGE_SELECTION);
+                     },
+                     [&](FilterEditorForm& editor) {
+                         EXPECT_GT(thumbnail_request(editor, control), before) << "after the selection";
+                     }},
+               Stage{[&](FilterEditorForm& editor) {
+                         before = thumbnail_request(editor, control);
+                         for (const auto& row : editor.get_filter_controls().get_rows())
+                             if (auto* map = dynamic_cast<Controls::MappableControl*>(row->m_control))
+                                 editor.images().load_map_image(*map, map->get_image_name(), true, false);
+                     },
+                     [&](FilterEditorForm& editor) {
+                         EXPECT_GT(thumbnail_request(editor, control), before) << "after the map's image read again";
+                     }}});
+    fs::remove_all(root);
+}
+
+} // namespace
