@@ -207,6 +207,51 @@ TEST_F(FilterEditorEditingTest, UndoingADeletionShowsWhatComesBack)
     });
 }
 
+// Undoing a change of the preview's lock shows the component locked before, redoing it the one locked after.
+TEST_F(FilterEditorEditingTest, UndoingAPreviewLockChangeShowsTheComponentLockedBefore)
+{
+    in_grouped_session([](FilterEditorForm& editor) {
+        Workspace& workspace = editor.get_workspace();
+        PVNLib::ComponentManager& master = *workspace.get_component_manager();
+        // The two boxes far apart, so that a view on both shows neither in its middle.
+        PVNLib::FilterComponent& warm = *master.get_component(L"warm");
+        PVNLib::FilterComponent& other = *master.get_component(L"g1");
+        const Workspace::Rect box = workspace.get_item_rectangle(warm);
+        workspace.set_item_rectangle(other, {box.left, double(box.top) + 20000, box.right, double(box.bottom) + 20000});
+        editor.set_locked_preview_component(L"warm");
+        editor.set_locked_preview_component(L"g1");
+        const double scale = double(1u << workspace.get_zoom_level());
+        const auto middle_of_view = [&] {
+            return double(workspace.get_origin().y) + double(workspace.get_client_height()) * scale / 2;
+        };
+        const auto middle_of = [&](PVNLib::FilterComponent& component) {
+            const Workspace::Rect rect = workspace.get_item_rectangle(component);
+            return (double(rect.top) + double(rect.bottom)) / 2;
+        };
+        workspace.set_origin({-40000.0, -40000.0});
+        editor.get_undo_list().undo();
+        EXPECT_NEAR(middle_of_view(), middle_of(warm), 200.0) << "after the undo";
+        workspace.set_origin({-40000.0, -40000.0});
+        editor.get_undo_list().redo();
+        EXPECT_NEAR(middle_of_view(), middle_of(other), 200.0) << "after the redo";
+    });
+}
+
+// Entering a group selects the group's root, which the side area then shows; undo goes back to the top level.
+TEST_F(FilterEditorEditingTest, EnteringAGroupSelectsItsRoot)
+{
+    in_grouped_session([](FilterEditorForm& editor) {
+        Workspace& workspace = editor.get_workspace();
+        select_only(editor, {L"warm"});
+        Workspace::GroupNavigateEventArgs enter(&workspace, L"", L"g2", 1);
+        workspace.m_on_group_navigate.raise(enter);
+        ASSERT_EQ(workspace.get_current_group(), L"g2");
+        EXPECT_EQ(selected_one(editor), L"group result 2");
+        editor.get_undo_list().undo();
+        EXPECT_EQ(workspace.get_current_group(), L"");
+    });
+}
+
 // A paste that ends seamless tiling says so, with the general notice also for a pasted script.
 TEST_F(FilterEditorEditingTest, APasteThatEndsSeamlessTilingShowsTheNotice)
 {

@@ -29,6 +29,8 @@
 #include "PVNLib/Graph/ConnectionPoint.h"
 #include "PVNLib/Graph/Controls/ControlComponent.h"
 #include "PVNLib/Graph/FilterComponent.h"
+#include "PVNLib/Graph/GroupInfo.h"
+#include "PVNLib/Graph/SamplableComponent.h"
 #include "PVNLib/Graph/Map.h"
 #include "PVNLib/Rendering/RenderingManager.h"
 
@@ -112,6 +114,23 @@ std::unique_ptr<SelectionChangeAction> FilterEditorForm::make_group_navigation_a
     PVNLib::ComponentManager& master = *workspace.get_component_manager();
     FilterEditorSelectionRecord target;
     target.group = group_path;
+    // Going in, the root of the group now shown is selected (the filter's result at the top level).
+    if (going_in)
+    {
+        const PVNLib::FilterComponent* root = nullptr;
+        if (group_path.empty())
+            root = &master.get_root_map();
+        else if (PVNLib::FilterComponent* group = master.find_component(group_path);
+                 group != nullptr && group->is_a_group() && group->get_group_info().has_root_component())
+            root = group->get_group_info().get_root_component();
+        if (root != nullptr)
+        {
+            FilterEditorSelectionItem item;
+            item.component_name = root->get_name();
+            item.flag = true;
+            target.items.push_back(item);
+        }
+    }
     // Going out, the group that was left (or the one holding it on the way) is what the user sees selected.
     if (!going_in && !workspace.get_current_group().empty())
     {
@@ -160,13 +179,14 @@ void FilterEditorForm::set_locked_preview_component(const std::wstring& name)
                                     : std::wstring();
     if (before == name)
         return;
-    BatchAction batch(this, BaseAction::NotApplied, false, BatchAction::Reverse);
-    std::vector<std::wstring> names;
-    for (const std::wstring& item : {before, name})
-        if (!item.empty())
-            names.push_back(item);
+    // Undone, the view shows the component locked before; redone, the one locked now. The lock itself leaves the
+    // view where the user has it.
+    BatchAction batch(this, BaseAction::NotApplied, true, BatchAction::Reverse);
     batch.add(LockPreviewAction(this, before, name));
-    batch.add(FilterEditorViewportUpdateAction(m_controls.workspace, viewport_items(names), viewport_items(names), true));
+    if (!before.empty())
+        batch.add(FilterEditorViewportUpdateAction(m_controls.workspace, viewport_items({before})));
+    if (!name.empty())
+        batch.add(FilterEditorViewportUpdateAction(m_controls.workspace, viewport_items({name}), true));
     batch.redo();
     m_undo.add(batch);
 }
