@@ -227,6 +227,30 @@ TEST_F(ArtboardPropertiesFormTest, AnEditKeepsItsOwnNameAndCancelWritesNothing)
     EXPECT_EQ(alerts.messages().size(), 1u);
 }
 
+// The dialog opens centred over the window that opened it, wherever that window is on the display.
+TEST_F(ArtboardPropertiesFormTest, OpensCentredOnItsParentWindow)
+{
+    ScriptedAlerts alerts;
+    Controls::Form owner(&application->get_environment(), Controls::FORM_CLOSABLE);
+    Zelk::ReleaseGuard owner_guard(owner);
+    owner.set_bounds({20, 30, 620, 530});
+    PVN::Artboard artboard(project.get(), L"Fresh");
+    Zelk::ReleaseGuard artboard_guard(artboard);
+    PVN::ArtboardPropertiesForm form(&owner, project.get());
+    Zelk::ReleaseGuard guard(form);
+    later({[&]
+           {
+               const Controls::ControlRect parent = owner.get_bounds();
+               const Controls::ControlRect shown = form.get_form().get_bounds();
+               EXPECT_NEAR((shown.left + shown.right) / 2, (parent.left + parent.right) / 2, 1.0);
+               EXPECT_NEAR((shown.top + shown.bottom) / 2, (parent.top + parent.bottom) / 2, 1.0);
+               press_key(form.get_form(), Qt::Key_Escape);
+           }});
+    EXPECT_FALSE(form.execute(&artboard, true));
+    guard.release();
+    artboard_guard.release();
+}
+
 TEST_F(ArtboardPropertiesFormTest, AnImportReportsEachKindAndSelectsTheNewImage)
 {
     ScriptedAlerts alerts;

@@ -12,6 +12,7 @@
 #include "Application/Startup/LocalApplication.h"
 
 #include "Controls/Lists/ListBox.h"
+#include "Controls/SystemServices.h"
 #include "Controls/Widgets/Edit.h"
 #include "Controls/Widgets/Label.h"
 #include "Controls/Widgets/PushButton.h"
@@ -25,8 +26,12 @@
 
 #include "Zelk_Graphics/FileFormatPNG.h"
 #include "Zelk_IO/File.h"
+#include "Zelk_UI_Qt/NSView_Wrapper.h"
 
 #include <gtest/gtest.h>
+
+#include <QImage>
+#include <QWidget>
 
 #include <filesystem>
 
@@ -209,6 +214,48 @@ TEST_F(ImportedImagesFormTest, SelectionDrivesTheStatusAndAnImageInUseStays)
                EXPECT_FALSE(form.get_rename_edit().is_visible());
                EXPECT_EQ(project->get_image_at(2).get_display_name(), L"renamed");
                EXPECT_TRUE(project->is_modified());
+               click_native(form.get_close_button());
+           }});
+    EXPECT_TRUE(form.execute());
+    guard.release();
+}
+
+// The item under the pointer is lightly tinted, and only while the pointer is over it.
+TEST_F(ImportedImagesFormTest, TheItemUnderThePointerIsTintedUntilThePointerLeaves)
+{
+    for (int index = 0; index < 3; ++index)
+        project->add_image(static_cast<std::uint32_t>(100 + index), L"image" + std::to_wstring(index) + L".png", 40, 30,
+                           1000);
+    PVN::ImportedImagesForm form(nullptr, project.get());
+    Zelk::ReleaseGuard guard(form);
+    later({[&]
+           {
+               Controls::ListBox& list = form.get_list_box();
+               select(form, {});
+               const double row = list.model().get_item_height(0);
+               const int x = static_cast<int>(list.get_client_rect().width()) - 3;
+               // The background at the far end of each item, away from the tile and the texts.
+               const auto item_colours = [&] {
+                   const QImage image = list.get_handle().get_view()->get_native_view()->grab().toImage();
+                   std::vector<std::array<int, 3>> colours;
+                   for (int index = 0; index < 3; ++index)
+                       colours.push_back(ParvaneTest::rgb_at(image, x, static_cast<int>(row * index + 3)));
+                   return colours;
+               };
+               const auto move_over = [](Controls::Control& control, double px, double py) {
+                   Controls::Utils::set_cursor_position(control.client_to_screen({px, py}));
+                   ParvaneTest::send_mouse(control, Zelk::EC_EVENT_MOUSE_MOVED, px, py, 0);
+               };
+               const std::vector<std::array<int, 3>> plain = item_colours();
+               EXPECT_EQ(plain[0], plain[1]);
+               EXPECT_EQ(plain[1], plain[2]);
+               move_over(list, 20, row * 1.5);
+               std::vector<std::array<int, 3>> hovered = item_colours();
+               EXPECT_NE(hovered[1], plain[1]);
+               EXPECT_EQ(hovered[0], plain[0]);
+               EXPECT_EQ(hovered[2], plain[2]);
+               move_over(form.get_close_button(), 5, 5);
+               EXPECT_EQ(item_colours(), plain);
                click_native(form.get_close_button());
            }});
     EXPECT_TRUE(form.execute());

@@ -230,6 +230,12 @@ TEST_F(CurveEditorFormTest, CancelAfterAChangeAsksAndAPointFieldIsOneStep)
     EXPECT_FALSE(ok);
     EXPECT_EQ(alerts.messages(), (std::vector<std::wstring>{L"Are you sure you want to cancel changes?",
                                                             L"Are you sure you want to cancel changes?"}));
+    // Yes and No, Yes on Return, with the information sign.
+    for (const PVNCommon::MessageBoxRequest& request : alerts.requests()) {
+        EXPECT_EQ(request.icon, PVNCommon::MessageBoxIcon::information);
+        ASSERT_EQ(request.buttons.size(), 2u);
+        EXPECT_EQ(request.default_button, 0);
+    }
     editor.release();
 }
 
@@ -306,5 +312,35 @@ TEST_F(CurveEditorFormTest, GainingTheFocusReadsTheHeldKeysAgain)
         return editor.execute(*control);
     }();
     EXPECT_FALSE(ok);
+    editor.release();
+}
+
+// Ctrl+Z and Ctrl+Y are the window's only when they acted: with nothing to undo or redo the key goes on to
+// the rest of the program, and the undo command itself refuses with the window's message.
+TEST_F(CurveEditorFormTest, UndoAndRedoKeysAreHandledOnlyWhenTheyActed)
+{
+    PVN::CurveEditorForm editor(nullptr, PARVANE_WORKSPACE_MARKS_DIR);
+    const bool ok = [&] {
+        later({[&] {
+            Controls::Form& form = editor.get_form();
+            ASSERT_TRUE(editor.get_curve_editor().set_focus());
+            EXPECT_FALSE(ParvaneTest::send_key(form, u'Z', Zelk::PMF_COMMAND));
+            EXPECT_FALSE(ParvaneTest::send_key(form, u'Y', Zelk::PMF_COMMAND));
+            EXPECT_EQ(ParvaneTest::message_of<Zelk::StateError>([&] { editor.undo(); }), L"Unable to perform Undo operation");
+
+            editor.get_unlock_button().perform_click();
+            ASSERT_EQ(shown().get_right_continuation_type(), 1);
+            ASSERT_TRUE(editor.get_curve_editor().set_focus());
+            EXPECT_TRUE(ParvaneTest::send_key(form, u'Z', Zelk::PMF_COMMAND));
+            EXPECT_EQ(shown().get_right_continuation_type(), 4);
+            EXPECT_FALSE(ParvaneTest::send_key(form, u'Z', Zelk::PMF_COMMAND));
+            EXPECT_TRUE(ParvaneTest::send_key(form, u'Y', Zelk::PMF_COMMAND));
+            EXPECT_EQ(shown().get_right_continuation_type(), 1);
+            EXPECT_FALSE(ParvaneTest::send_key(form, u'Y', Zelk::PMF_COMMAND));
+            editor.get_ok_button().perform_click();
+        }});
+        return editor.execute(*control);
+    }();
+    EXPECT_TRUE(ok);
     editor.release();
 }

@@ -236,7 +236,7 @@ bool ArtboardPropertiesForm::execute(Artboard* artboard, bool create)
 {
     if (artboard == nullptr)
         throw Zelk::ArgumentError(L"The artboard properties need an artboard.");
-    get_form().center(false);
+    get_form().center(true);
     m_create = create;
     m_artboard = artboard;
     PVNCommon::Preferences& preferences = ServicesHost::get().get_preferences();
@@ -268,7 +268,7 @@ bool ArtboardPropertiesForm::execute(Artboard* artboard, bool create)
     m_height->set_integer_value(std::max(blank ? artboard->get_height() : default_height, 0));
     m_swatch->set_color(Controls::RealColor{color[0], color[1], color[2], color[3]});
     update_source_controls();
-    get_form().center(false);
+    get_form().center(true);
     if (show_modal() != RESULT_OK)
     {
         m_artboard = nullptr;

@@ -516,6 +516,9 @@ void ImportedImagesForm::on_draw_item(Controls::DrawItemEventArgs& arguments)
     }
     else if (arguments.selected)
         background = Controls::Utils::blend_system_colors(0, 4, 20);
+    else if (arguments.index == m_list_box->model().get_drop_index())
+        // The list's drop index is the item under the pointer; the list repaints when it changes.
+        background = Controls::Utils::blend_system_colors(0, 4, 10);
     Controls::Utils::fill_rect(context, rect_of(rect), background);
 
     // The thumbnail in its 64 x 64 tile.

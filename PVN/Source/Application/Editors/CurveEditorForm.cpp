@@ -29,6 +29,7 @@
 #include "Controls/Widgets/PushButton.h"
 #include "Controls/Widgets/SegmentedControl.h"
 #include "Controls/Widgets/SuppressedEvent.h"
+#include "PVNCommon/MessageBox.h"
 #include "Zelk_Core/Exception.h"
 #include "Zelk_Core/Strings.h"
 #include "Zelk_IO/Utils.h"
@@ -48,6 +49,10 @@ const wchar_t* const CONTINUATION_NAMES[6] = {L"Border Values", L"Extrapolation"
 constexpr std::int32_t KEY_FORWARD_DELETE = 63272;
 constexpr std::int32_t KEY_INSERT = 63302;
 constexpr std::uint64_t FOCUS_TIMER_ID = 700;
+// The cancel question: Yes and No, Yes the default, with the information sign.
+constexpr std::uint32_t BUTTONS_YES_NO = 4;
+constexpr std::int32_t ICON_INFORMATION = 2;
+constexpr std::int32_t DEFAULT_FIRST_BUTTON = 1;
 
 Controls::ControlRect box(double x, double y, double w, double h)
 {
@@ -462,14 +467,34 @@ void CurveEditorForm::convert_selected_points(int32_t type)
     perform(action);
 }
 
+Controls::Edit* CurveEditorForm::focused_text_field() const
+{
+    return dynamic_cast<Controls::Edit*>(m_form->get_focused_control(false));
+}
+
+bool CurveEditorForm::can_undo() const
+{
+    return focused_text_field() == nullptr && m_undo_list->can_undo();
+}
+
+bool CurveEditorForm::can_redo() const
+{
+    return focused_text_field() == nullptr && m_undo_list->can_redo();
+}
+
 void CurveEditorForm::undo()
 {
-    if (m_undo_list->can_undo())
-        m_undo_list->undo();
+    // A text field undoes its typing itself (the key reaches its native field); it reports no undo here.
+    if (!can_undo())
+        throw Zelk::StateError(L"Unable to perform Undo operation");
+    m_undo_list->undo();
 }
 
 void CurveEditorForm::redo()
 {
+    if (Controls::Edit* field = focused_text_field())
+        throw Zelk::StateError(Zelk::Strings::format(L"Unexpected edit control type %ls.",
+                                                     Zelk::describe_object(field).c_str()));
     if (m_undo_list->can_redo())
         m_undo_list->redo();
 }
@@ -580,10 +605,10 @@ void CurveEditorForm::on_close_query(Controls::CloseQueryEventArgs& arguments)
     }
     if (m_accepted || !m_undo_list->is_modified())
         return;
-    const std::uint32_t answer = PVN::show_message_box(get_window_handle(m_form.get()),
-                                                       L"Are you sure you want to cancel changes?", 4, 1, 0, 1);
-    // 6: Yes.
-    if (answer != 6) {
+    const std::uint32_t answer =
+        PVN::show_message_box(get_window_handle(m_form.get()), L"Are you sure you want to cancel changes?",
+                              BUTTONS_YES_NO, ICON_INFORMATION, 0, DEFAULT_FIRST_BUTTON);
+    if (answer != PVNCommon::MESSAGE_RESULT_YES) {
         arguments.can_close = false;
         m_accepted = false;
     }
@@ -605,21 +630,14 @@ void CurveEditorForm::on_key_down(Controls::KeyboardEventArgs& arguments)
         m_curve_editor->zoom_out(curve_area_centre());
     } else if (command(event) && key == '0') {
         m_curve_editor->reset_zoom();
-    } else if (command(event) && key == 'Z' && event.is_shift_down()) {
-        // Ctrl+Shift+Z redoes as Ctrl+Y does.
-        if (dynamic_cast<Controls::Edit*>(m_form->get_focused_control(false)) != nullptr)
-            handled = false;
-        else
-            redo();
-    } else if (command(event) && key == 'Y') {
-        if (dynamic_cast<Controls::Edit*>(m_form->get_focused_control(false)) != nullptr)
-            handled = false;
-        else
+    } else if (command(event) && (key == 'Y' || (key == 'Z' && event.is_shift_down()))) {
+        // Ctrl+Shift+Z redoes as Ctrl+Y does. Handled only when a step was redone; a text field keeps the key.
+        handled = can_redo();
+        if (handled)
             redo();
     } else if (command(event) && key == 'Z') {
-        if (dynamic_cast<Controls::Edit*>(m_form->get_focused_control(false)) != nullptr)
-            handled = false;
-        else
+        handled = can_undo();
+        if (handled)
             undo();
     } else if (no_modifier(event) && key == 'H') {
         m_tool_selector->set_selected_segment(1);

@@ -23,6 +23,7 @@ class ComboBox;
 class ContextMenuEventArgs;
 class CurveControl;
 class CurveEditorControl;
+class Edit;
 class CustomPanel;
 class GroupBox;
 class KeyboardEventArgs;
@@ -72,8 +73,13 @@ public:
     void add_point();
     void delete_points();
     void convert_selected_points(int32_t type);
+    // Undo and redo of the curve area's steps. Zelk::StateError "Unable to perform Undo operation" when there
+    // is nothing to undo or a text field has the focus; redo with a text field focused raises
+    // Zelk::StateError "Unexpected edit control type %ls.".
     void undo();
     void redo();
+    bool can_undo() const;
+    bool can_redo() const;
 
     // Parts, for the callers' and the tests' use.
     Controls::CurveEditorControl& get_curve_editor() { return *m_curve_editor; }
@@ -97,6 +103,7 @@ private:
     void update_continuation_controls();
     void update_selection_panel(Controls::ChildControl* except = nullptr);
     void show_lock_state();
+    Controls::Edit* focused_text_field() const;
     void perform(BaseAction& action);
 
     void on_ok(Controls::ControlNotificationEventArgs& arguments);
