@@ -237,6 +237,40 @@ TEST_F(ExportFormTest, TabNameRenamesTheTabsInEveryRowsNameAndCancelKeepsThem)
     EXPECT_EQ(cancelled_names, renamed_names);
 }
 
+// A row's warning sign tells, under the channel's name and with the caution sign, what its format loses.
+TEST_F(ExportFormTest, ARowsWarningTellsWhatItsFormatLosesWithTheCautionSign)
+{
+    ScriptedAlerts alerts;
+    PVN::ExportForm form(&window->get_form(), manager, window->get_documents_view());
+    Zelk::ReleaseGuard guard(form);
+    std::wstring channel;
+    later({[&]
+           {
+               ASSERT_FALSE(form.get_rows().empty());
+               // The first row and format that lose something: JPEG and BMP keep neither alpha nor HDR colours.
+               PVN::ExportItemControl* losing = nullptr;
+               for (PVN::ExportItemControl* row : form.get_rows())
+                   for (const std::int32_t format : {1, 4})
+                       if (losing == nullptr)
+                       {
+                           row->get_format_combo().set_selected_index(format);
+                           if (row->get_item()->loses_alpha() || row->get_item()->loses_hdr())
+                               losing = row;
+                       }
+               ASSERT_NE(losing, nullptr);
+               channel = losing->get_item()->get_channel_info().DisplayName;
+               Controls::ControlNotificationEventArgs clicked(losing);
+               losing->m_warning_clicked.raise(clicked);
+               press_key(form.get_form(), Qt::Key_Escape);
+           }});
+    EXPECT_FALSE(form.run());
+    guard.release();
+    ASSERT_EQ(alerts.requests().size(), 1u);
+    EXPECT_EQ(alerts.requests()[0].headline, channel);
+    EXPECT_EQ(alerts.requests()[0].icon, PVNCommon::MessageBoxIcon::caution);
+    EXPECT_NE(alerts.requests()[0].message.find(L"file format doesn't"), std::wstring::npos);
+}
+
 TEST_F(ExportFormTest, ARowsOptionsButtonOpensItsFormatsFormOverTheDialog)
 {
     PVN::ExportForm form(&window->get_form(), manager, window->get_documents_view());

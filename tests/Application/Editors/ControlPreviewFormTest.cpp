@@ -541,6 +541,8 @@ TEST_F(ControlPreviewFormTest, TwoRenderErrorsOfARunGiveOneMessage)
     ASSERT_EQ(alerts.messages().size(), 2u);
     EXPECT_EQ(alerts.messages()[1],
               L"The rendering has been terminated due to an error. The preview window will be closed.");
+    EXPECT_EQ(alerts.requests()[1].icon, PVNCommon::MessageBoxIcon::caution);
+    EXPECT_EQ(alerts.requests()[1].buttons.size(), 1u);
 }
 
 // The tools show their pictures. The preview's context menu from the keyboard (no position): its zoom items follow

@@ -51,6 +51,7 @@ constexpr std::int32_t CONTINUE = 5;
 constexpr std::int32_t OVERWRITE = 6;
 constexpr std::int32_t KIND_CONTINUE_CANCEL = 3;
 constexpr std::int32_t KIND_OVERWRITE_CANCEL = 4;
+constexpr std::int32_t ICON_CAUTION = 1;
 constexpr std::uint32_t ALL =
     Controls::ANCHOR_LEFT | Controls::ANCHOR_TOP | Controls::ANCHOR_RIGHT | Controls::ANCHOR_BOTTOM;
 constexpr std::uint32_t LEFT_RIGHT_BOTTOM = Controls::ANCHOR_LEFT | Controls::ANCHOR_RIGHT | Controls::ANCHOR_BOTTOM;
@@ -569,12 +570,12 @@ void ExportForm::on_row_warning(Controls::ControlNotificationEventArgs& argument
         show_message_box_titled(m_form->get_handle(),
                                 L"This image contains alpha channel data, but the selected file format doesn't "
                                 L"support it. Choose a format that supports alpha channel, such as PNG.",
-                                title, 0, 0, 0, 1);
+                                title, 0, ICON_CAUTION, 0, 1);
     else if (item.loses_hdr())
         show_message_box_titled(m_form->get_handle(),
                                 L"The selected file format doesn't support HDR colors. If the image contains HDR "
                                 L"colors, choose a HDR-supporting file format, such as OpenEXR.",
-                                title, 0, 0, 0, 1);
+                                title, 0, ICON_CAUTION, 0, 1);
 }
 
 void ExportForm::on_row_info(Controls::ControlNotificationEventArgs& arguments)
