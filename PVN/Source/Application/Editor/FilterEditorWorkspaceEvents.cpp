@@ -180,8 +180,9 @@ void FilterEditorForm::set_locked_preview_component(const std::wstring& name)
     if (before == name)
         return;
     // Undone, the view shows the component locked before; redone, the one locked now. The lock itself leaves the
-    // view where the user has it.
-    BatchAction batch(this, BaseAction::NotApplied, true, BatchAction::Reverse);
+    // view where the user has it. Rendering is not held around the step: a lock on the component shown keeps its
+    // picture, and the lock's own change restarts the preview when what it shows changes.
+    BatchAction batch(this, BaseAction::NotApplied, false, BatchAction::Reverse);
     batch.add(LockPreviewAction(this, before, name));
     if (!before.empty())
         batch.add(FilterEditorViewportUpdateAction(m_controls.workspace, viewport_items({before})));
