@@ -83,6 +83,13 @@ def is_title(colour):
     return g > 200 and g - r > 60 and g - b > 70
 
 
+def under_grey(image, x, y, width):
+    """Whether most points just above a row are grey: the workspace over a title bar, where a thumbnail's green
+    patch lies under more of the thumbnail's own colours."""
+    return sum(1 for i in range(width) if max(image.pixel(x + i, y - 1)) - min(image.pixel(x + i, y - 1)) < 40) \
+        >= 2 * width // 3
+
+
 def box_tops(image):
     """The top left corners of the component boxes' title bars on the workspace, top to bottom."""
     tops = []
@@ -90,10 +97,12 @@ def box_tops(image):
     for y in range(top, bottom):
         for x in range(left, right):
             # A rounded corner starts a bar on two rows. A bar spans its box (some 36 points wide a notch out,
-            # 70 at zoom 1), where a thumbnail's green patch under it is narrower.
+            # 70 at zoom 1) under the grey workspace, where a thumbnail's green patch is narrower or lies in its
+            # picture.
             if is_title(image.pixel(x, y)) and not is_title(image.pixel(x - 1, y)) and \
                     not is_title(image.pixel(x, y - 1)) and all(is_title(image.pixel(x + i, y)) for i in range(1, 24)) \
-                    and all(is_title(image.pixel(x, y + j)) for j in range(1, 4)) and not near(tops, (x, y), 2):
+                    and all(is_title(image.pixel(x, y + j)) for j in range(1, 4)) and under_grey(image, x, y, 24) \
+                    and not near(tops, (x, y), 2):
                 tops.append((x, y))
     return tops
 
@@ -331,11 +340,10 @@ def drive(trip):
                     else "Ungroup is not enabled for the new group")
 
     with session.step("Lock Preview's check box locks the preview on the desaturation", timeout=60):
+        # The preview shows the selected desaturation already: the lock keeps its picture, with no new render.
         editor.click(*DESATURATE.title())
-        mark = len(program.lines)
         editor.click(LOCK_BOX[0] + 5, LOCK_BOX[1] + 5)
         editor.move(700, 110)
-        program.wait_output(r"^editor preview rendered$", timeout=60, start=mark)
         editor.shot("6-locked", lambda image: locked_preview(image) or
                     (None if dark_pixels(image, LOCK_BOX) > 6 else "Lock Preview is not ticked"))
 
