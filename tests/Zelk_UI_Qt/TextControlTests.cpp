@@ -7,12 +7,17 @@
 
 #include <QApplication>
 #include <QClipboard>
+#include <QImage>
 #include <QKeyEvent>
+#include <QMimeData>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <initializer_list>
+#include <utility>
 #include <vector>
 
 using namespace Zelk;
@@ -240,6 +245,62 @@ TEST_F(TextControlTest, TextViewLimitsTheLengthOfEveryInsertion)
     EXPECT_TRUE(text_edit_within_limit(100, 0, 50, 0));
     EXPECT_TRUE(text_edit_within_limit(100, 0, 50, -1));
     view->dispose();
+}
+
+// Ctrl+V of every kind of clipboard content into a field and a text view of limited length: text is pasted as
+// plain text within the limit, everything else pastes nothing. Another program's empty selection (a source that
+// offers no format, as X11 hands it over when nobody owns the clipboard) crashed the text view in Qt's reader,
+// and a source offering markdown first inserted its markup past the limit.
+TEST_F(TextControlTest, EveryKindOfClipboardContentPastesAsPlainTextWithinTheLimit)
+{
+    const QString large(2 << 20, QChar(u'x'));
+    struct Case
+    {
+        const char* name;
+        std::function<QMimeData*()> source;
+        const char16_t* view_text;  // what the text view shows afterwards, from "1234"
+    };
+    const auto data = [](std::initializer_list<std::pair<const char*, QByteArray>> formats) {
+        auto* made = new QMimeData;
+        for (const auto& [format, bytes] : formats)
+            made->setData(QString::fromLatin1(format), bytes);
+        return made;
+    };
+    const Case cases[] = {
+        {"no format", [&] { return new QMimeData; }, u"1234"},
+        {"text", [&] { return data({{"text/plain", "ab\ncd"}}); }, u"1234ab\ncd"},
+        {"a large text", [&] { auto* made = new QMimeData; made->setText(large); return made; }, u"1234"},
+        {"markdown first, its text within the limit",
+         [&] { return data({{"text/markdown", QByteArray("# ") + QByteArray(200, 'm')}, {"text/plain", "md"}}); },
+         u"1234md"},
+        {"html only", [&] { return data({{"text/html", "<b>bold</b><table><tr><td>x</td></tr></table>"}}); }, u"1234"},
+        {"a picture", [&] { auto* made = new QMimeData; made->setImageData(QImage(8, 8, QImage::Format_ARGB32)); return made; },
+         u"1234"},
+        {"components as the editor's copy leaves them", [&] { return data({{"text/plain", "<Components/>"}}); },
+         u"1234<Components/>"},
+    };
+    TextRecorder field_recorder;
+    TextRecorder view_recorder;
+    auto* field = place(new NSTextField_Wrapper(true, {10, 10, 100, 20}), field_recorder);
+    auto* view = place(new NSTextView_Wrapper({0, 40, 200, 100}), view_recorder);
+    auto* line = qobject_cast<QLineEdit*>(field->get_native_view());
+    auto* edit = qobject_cast<QPlainTextEdit*>(view->get_native_view());
+    view->set_text_limit(40);
+    for (const Case& c : cases) {
+        view->set_text(u"1234");
+        edit->setFocus();
+        edit->moveCursor(QTextCursor::End);
+        QApplication::clipboard()->setMimeData(c.source());
+        press(edit, Qt::Key_V, Qt::ControlModifier);
+        EXPECT_EQ(view->get_text(), c.view_text) << c.name;
+        line->setFocus();
+        line->clear();
+        QApplication::clipboard()->setMimeData(c.source());
+        press(line, Qt::Key_V, Qt::ControlModifier);
+        EXPECT_LE(line->text().size(), large.size()) << c.name;
+    }
+    view->dispose();
+    field->dispose();
 }
 
 TEST_F(TextControlTest, TextViewSetTextCannotBeUndoneAndTypingIsReported)

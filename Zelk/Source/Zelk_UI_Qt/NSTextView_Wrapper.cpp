@@ -81,11 +81,19 @@ protected:
         event->accept();
     }
 
+    // A paste or a drop inserts the source's plain text, within the limit, and nothing else. Qt's own insertion
+    // takes a markdown source's markup first (past the limit, which counts the plain text), and in this Qt reads
+    // the first format of a source that offers none, as another program's empty selection is under X11: it
+    // crashed there.
     void insertFromMimeData(const QMimeData* source) override
     {
-        if (source && source->hasText() && !allows_insertion(source->text().size()))
+        if (source == nullptr || !source->hasText())
             return;
-        QPlainTextEdit::insertFromMimeData(source);
+        const QString text = source->text();
+        if (text.isEmpty() || !allows_insertion(text.size()))
+            return;
+        insertPlainText(text);
+        ensureCursorVisible();
     }
 
     void inputMethodEvent(QInputMethodEvent* event) override
