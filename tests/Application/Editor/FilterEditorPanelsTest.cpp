@@ -392,6 +392,47 @@ TEST_F(FilterEditorPanelsTest, DraggingTheSizeThroughFiveValuesIsOneStepBackToTh
     }});
 }
 
+// A value being typed into a control holds the undo list; a command from the menu bar or its key then takes the
+// typed value as its own undo step first, and so does the window's close (which ends the edit before its question).
+TEST_F(FilterEditorPanelsTest, ACommandOrTheCloseWhileAValueIsTypedTakesTheValueFirst)
+{
+    in_session({[](FilterEditorForm& editor) {
+        Controls::ValueControl& size = editor.get_filter_controls().get_size_control();
+        const double before = editor.get_preview_manager()->get_settings(true).size;
+        const auto type_a_value = [&](int eighths) {
+            size.begin_change();
+            const Controls::ValueModel& model = size.get_model();
+            if (size.get_type() == Controls::VALUE_LIST)
+                size.set_list_value(model.get_values_list().at(static_cast<std::size_t>(eighths) %
+                                                               model.get_values_list().size()));
+            else
+                size.set_real_value(model.get_real_minimum() +
+                                    (model.get_real_maximum() - model.get_real_minimum()) * eighths / 8);
+            size.raise_change_event();
+        };
+        type_a_value(3);
+        ASSERT_TRUE(editor.get_undo_list().is_locked());
+        const double typed = editor.get_preview_manager()->get_settings(true).size;
+        ASSERT_NE(typed, before);
+        Controls::MenuItem* jitter = editor.get_form().get_main_menu().get_item(72);
+        ASSERT_NE(jitter, nullptr);
+        // As the menu bar runs it.
+        jitter->click();
+        EXPECT_FALSE(editor.get_undo_list().is_locked());
+        ASSERT_EQ(steps(editor), 2u);
+        editor.get_undo_list().undo();
+        EXPECT_DOUBLE_EQ(editor.get_preview_manager()->get_settings(true).size, typed);
+        editor.get_undo_list().undo();
+        EXPECT_DOUBLE_EQ(editor.get_preview_manager()->get_settings(true).size, before);
+
+        type_a_value(5);
+        ASSERT_TRUE(editor.get_undo_list().is_locked());
+        editor.get_undo_list().finish_editing_session();
+        EXPECT_FALSE(editor.get_undo_list().is_locked());
+        EXPECT_EQ(steps(editor), 1u);
+    }});
+}
+
 TEST_F(FilterEditorPanelsTest, TheSizeAndVariationLocksAreUndoSteps)
 {
     in_session({[](FilterEditorForm& editor) {

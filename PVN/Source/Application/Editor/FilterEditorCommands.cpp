@@ -19,6 +19,9 @@
 #include "Zelk_Core/Exception.h"
 #include "Zelk_Core/Strings.h"
 
+#include <algorithm>
+#include <iterator>
+
 namespace PVN
 {
 
@@ -440,9 +443,19 @@ void FilterEditorForm::bind_command(Controls::MenuItem& item)
     item.click_event.set_handler(Zelk::Events::make_invoke_adapter(this, &FilterEditorForm::on_menu));
 }
 
+void FilterEditorForm::run_command(Controls::MenuItem& item)
+{
+    static constexpr std::uint32_t inside_text[] = {Ids::UNDO,  Ids::REDO,             Ids::CUT,       Ids::COPY,
+                                                    Ids::PASTE, Ids::DELETE_SELECTION, Ids::SELECT_ALL};
+    if (m_undo.is_locked() &&
+        std::find(std::begin(inside_text), std::end(inside_text), item.get_identifier()) == std::end(inside_text))
+        m_undo.finish_editing_session();
+    commands().dispatch(*this, item);
+}
+
 void FilterEditorForm::on_menu(Controls::ControlNotificationEventArgs& arguments)
 {
-    reporting([&] { commands().dispatch(*this, Controls::CommandTable<FilterEditorForm>::clicked_item(arguments)); });
+    reporting([&] { run_command(Controls::CommandTable<FilterEditorForm>::clicked_item(arguments)); });
     commands().update_enabling(*this, m_form->get_main_menu());
 }
 

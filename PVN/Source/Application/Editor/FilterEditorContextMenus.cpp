@@ -170,6 +170,9 @@ void EditorEditing::show_item_context_menu(Controls::ContextMenuEventArgs& argum
 
 void EditorEditing::run_context_entry(std::uint32_t id)
 {
+    // Every entry acts on the workspace: the value a control is being edited to is taken first.
+    if (m_editor.m_undo.is_locked())
+        m_editor.m_undo.finish_editing_session();
     // The items the main menu does not have; every other one runs the main menu's command.
     struct Local
     {
@@ -191,7 +194,7 @@ void EditorEditing::run_context_entry(std::uint32_t id)
     Controls::MenuItem* item = m_editor.m_form->get_main_menu().get_item(id);
     if (item == nullptr)
         throw Zelk::StateError(Zelk::Strings::format(L"Unexpected context menu item %u.", id));
-    FilterEditorForm::commands().dispatch(m_editor, *item);
+    m_editor.run_command(*item);
 }
 
 void EditorEditing::on_workspace_context_menu(Controls::ContextMenuEventArgs& arguments)

@@ -314,6 +314,11 @@ public:
 
     // The window's commands: the menu bar, key equivalents, dispatch and enabling come from them.
     static const Controls::CommandTable<FilterEditorForm>& commands();
+    // Runs the command of the item, as the menu, its keys and the context menus run it. A command that changes the
+    // filter takes the value a control is being edited to first, as its own undo step (as closing does): the undo
+    // list takes no change while a control's edit holds it. The edit commands act inside the focused text and
+    // leave its edit open.
+    void run_command(Controls::MenuItem& item);
     static const std::vector<std::wstring>& later_work_tags();
 
     // ---- FilterEditorOperations ----

@@ -278,7 +278,7 @@ void EditorWindowEvents::on_preview_context_menu(Controls::ContextMenuEventArgs&
     }
     if (chosen != 0)
         if (Controls::MenuItem* item = m_editor.m_form->get_main_menu().get_item(chosen))
-            m_editor.reporting([&] { FilterEditorForm::commands().dispatch(m_editor, *item); });
+            m_editor.reporting([&] { m_editor.run_command(*item); });
 }
 
 void EditorWindowEvents::on_preview_inspect_end(Controls::ControlNotificationEventArgs&)

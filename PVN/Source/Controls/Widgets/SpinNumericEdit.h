@@ -29,6 +29,9 @@ public:
     // Zelk::StateError "Missing edit control in numeric edit %ls." without an edit.
     std::uint32_t get_focus_order() const override;
     void commit_input() override;
+    // Commits the value being typed or dragged (commit_input), which ends the control's editing session on the
+    // undo list: asked when another control starts one, a command changes the filter or the window closes.
+    void finish_editing() override { commit_input(); }
 
     std::int32_t get_kind() const;
     void set_kind(std::int32_t kind);
