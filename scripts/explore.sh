@@ -1,10 +1,12 @@
 #!/usr/bin/env bash
 # Runs the command explorer over every window for a given time with new seeds: random sequences of a user's
-# actions (menu commands, keys, clicks, drags, context menus, dialogs opened and cancelled) in the main window, the
-# filter editor over a filter of each kind, the curve editor, the input editor and the download window, on the
-# offscreen platform.
+# actions (menu commands, keys, clicks, drags, context menus, dialogs opened and cancelled, paths typed into file
+# panels, clipboard contents of every kind pasted into text fields, every window squeezed to 1 x 1 and back between
+# steps) in the main window, the filter editor over a filter of each kind, the curve editor, the input editor and
+# the download window, on the offscreen platform.
 # Usage: scripts/explore.sh <seconds> [steps per run] [window...]   (every window without a list)
-#   PARVANE_EXPLORE_BUILD=0 runs the test program already built; PARVANE_BUILD_DIR names the build tree (build).
+#   PARVANE_EXPLORE_BUILD=0 runs the test program already built; PARVANE_BUILD_DIR names the build tree (build;
+#   build-asan for an AddressSanitizer tree, whose reports end a run as a finding).
 #   PARVANE_EXPLORE_JOBS=n runs n windows' runs in parallel (default 4).
 # Each failing run's steps and findings go to <build>/explore/<window>_<seed>.log; a seed that failed belongs in
 # the regression list of tests/Application/Explore/CommandExplorerTest.cpp once its fault is mended.
@@ -19,7 +21,8 @@ shift $(( $# < 2 ? $# : 2 ))
 build=${PARVANE_BUILD_DIR:-$root/build}
 jobs=${PARVANE_EXPLORE_JOBS:-4}
 if [[ ${PARVANE_EXPLORE_BUILD:-1} != 0 ]]; then
-  cmake --build "$build" --parallel "$(nproc)" --target Application_tests
+  # The machine is shared: ten jobs at most, none while the load is above 20.
+  cmake --build "$build" --target Application_tests -- -j10 -l 20
 fi
 program=$build/tests/Application_tests
 [[ -x $program ]] || program=$(find "$build/tests" -name Application_tests -type f -perm -u+x | head -1)
@@ -28,6 +31,9 @@ mkdir -p "$out"
 windows=(MainWindow EditorSimple EditorLitSurface EditorGrouped EditorScripted CurveEditor InputEditor DownloadWindow)
 [[ $# -gt 0 ]] && windows=("$@")
 export QT_QPA_PLATFORM=offscreen
+# The sanitizers' options of scripts/sanitizers.sh, for a sanitizer tree.
+export UBSAN_OPTIONS=${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}
+export ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=1:strict_string_checks=1:detect_stack_use_after_return=1:check_initialization_order=1:max_allocation_size_mb=16384:intercept_tls_get_addr=0}
 end=$(( $(date +%s) + seconds ))
 # New seeds each run of the script: they start from the time.
 seed=$(( $(date +%s) % 100000 * 100 ))
@@ -44,7 +50,7 @@ run_one() {
     rm -f "$log"
   else
     echo "explore: $window seed $seed FAILED (steps in $log)"
-    grep -E 'FINDING|seed [0-9]+:|^  step ' "$log" | head -20 || true
+    grep -E 'FINDING|seed [0-9]+:|^  step |ERROR: AddressSanitizer|runtime error:|SUMMARY:' "$log" | head -20 || true
     return 1
   fi
 }

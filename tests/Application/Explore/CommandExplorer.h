@@ -1,10 +1,15 @@
 // Random sequences of what a user can do in a window, from a fixed seed: the enabled entries of its menu bar,
 // keys, clicks, double clicks, drags, wheel turns and context menus at random points of its controls. Modal
 // windows a step opens are driven the same way for a few steps and then cancelled (Escape, the close box, at
-// last the Cancel result); context menus get a random entry or none. Every step is written down so that a person
-// can replay a failing seed. A window's handler that fails with a fault of the program (the guard's report of
-// anything but a refusal from outside) is a finding, as is anything that leaves a step.
+// last the Cancel result); context menus get a random entry or none; file panels get paths typed into their name
+// box (ExplorerInputs.h) and are then cancelled. Between steps every shown window is squeezed to 1 × 1, stretched
+// and given its size back, and now and then a kind of clipboard content is pasted into a text field of the window. Every
+// step is written down so that a person can replay a failing seed. A window's handler that fails with a fault of
+// the program (the guard's report of anything but a refusal from outside) is a finding, as is anything that
+// leaves a step.
 #pragma once
+
+#include "ExplorerInputs.h"
 
 #include "Application/DialogTestSupport.h"
 #include "Application/Services/HandlerFailureReport.h"
@@ -31,6 +36,8 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
+#include <fstream>
 #include <functional>
 #include <iterator>
 #include <map>
@@ -73,6 +80,18 @@ inline std::uint64_t explore_step_count()
     return text != nullptr && *text != '\0' ? std::strtoull(text, nullptr, 10) : 40;
 }
 
+// Lets every file panel of the process show, so that the explorer drives it (the session responder's script of
+// "show" answers, in the temporary folder); call before the first panel.
+inline void show_every_file_panel()
+{
+    const std::filesystem::path script = std::filesystem::temp_directory_path() / "explorer-shows-every-panel";
+    std::ofstream out(script);
+    for (int line = 0; line < 100000; ++line)
+        out << "show\n";
+    out.close();
+    ::setenv("PARVANE_SESSION_RESPONSES", script.c_str(), 1);
+}
+
 // Answers "No" where a question offers it (the close question's "don't save"), the default button otherwise:
 // what the explorer cancels at last then closes without keeping its changes.
 class DiscardingPresenter : public PVNCommon::HeadlessMessageBoxPresenter
@@ -93,8 +112,13 @@ public:
     // Steps a modal window gets before it is cancelled, at most.
     static constexpr int MODAL_STEPS = 6;
 
+    // One file panel's run: paths typed, at most, before it is cancelled.
+    static constexpr int PANEL_STEPS = 4;
+    // One step in this many pastes a kind of clipboard content into a text field first.
+    static constexpr int PASTE_ONE_IN = 6;
+
     CommandExplorer(std::uint64_t seed, Zelk::OS::Environment& environment)
-        : m_random(seed), m_environment(environment)
+        : m_random(seed), m_inputs(seed ^ INPUTS_SEED), m_environment(environment)
     {
         s_current = this;
         m_previous_reporter = Zelk::OS::install_handler_reporter(&CommandExplorer::record_failure);
@@ -135,7 +159,10 @@ public:
         std::string what;
         try
         {
+            if (pick_input(PASTE_ONE_IN) == 0)
+                paste(form);
             act(form, what);
+            squeeze();
         }
         catch (const Zelk::Exception& error)
         {
@@ -213,6 +240,141 @@ private:
     }
 
     int pick(int count) { return count <= 1 ? 0 : std::uniform_int_distribution<int>(0, count - 1)(m_random); }
+    // The inputs besides a user's clicks and keys draw from a generator of their own, so that the steps a seed
+    // takes stay those it took before they came.
+    int pick_input(int count)
+    {
+        return count <= 1 ? 0 : std::uniform_int_distribution<int>(0, count - 1)(m_inputs);
+    }
+
+    // The enabled entries of the menu that run a command, its submenus' ones included, in the menu's order.
+    static void menu_entries(QMenu& menu, std::vector<QAction*>& entries)
+    {
+        for (QAction* action : menu.actions())
+        {
+            if (!action->isEnabled() || action->isSeparator() || is_left_out(action->text().toStdWString()))
+                continue;
+            if (action->menu() != nullptr)
+                menu_entries(*action->menu(), entries);
+            else
+                entries.push_back(action);
+        }
+    }
+
+    // The entry of the chosen number in the menu that opened, or none when the number is out of range.
+    void choose_menu_entry(QMenu& menu)
+    {
+        std::vector<QAction*> entries;
+        menu_entries(menu, entries);
+        m_menu_entries = static_cast<int>(entries.size());
+        if (m_menu_choice < 0 || m_menu_choice >= m_menu_entries)
+        {
+            record("  context menu of " + std::to_string(m_menu_entries) + " entries closed");
+            menu.hide();
+        }
+        else
+        {
+            QAction* chosen = entries[static_cast<std::size_t>(m_menu_choice)];
+            record("  context menu entry " + std::to_string(m_menu_choice + 1) + ": " + chosen->text().toStdString());
+            // A submenu's entry tells the menu that opened it which entry the user chose.
+            QTimer::singleShot(0, &menu, [chosen] { chosen->trigger(); });
+            QTimer::singleShot(0, &menu, [&menu] { menu.hide(); });
+        }
+        m_menu_choice = NO_CHOICE;
+    }
+
+public:
+    // A right click at the point of the control, and the entry of that number (0 the first, in the menu's order
+    // with its submenus' entries) chosen in the context menu that opens; a number out of range closes it. The
+    // number of entries the menu offered, -1 when none opened.
+    int context_menu_entry(Controls::Form& form, Controls::ChildControl& control, double x, double y, int entry)
+    {
+        m_base = &form;
+        m_started = true;
+        log_step(form_name(form) + " right-click " + Zelk::Strings::to_utf8(control.get_type_name()) + " at " +
+                 std::to_string(int(x)) + "," + std::to_string(int(y)) + " for entry " + std::to_string(entry + 1));
+        m_menu_choice = entry;
+        m_menu_entries = -1;
+        try
+        {
+            ParvaneTest::send_mouse(control, Zelk::EC_EVENT_MOUSE_DOWN, x, y, ParvaneTest::RIGHT);
+            if (alive(form, &control))
+                ParvaneTest::send_mouse(control, Zelk::EC_EVENT_MOUSE_UP, x, y, ParvaneTest::RIGHT);
+            // A control whose right click opens nothing may still have a menu: asked for as the keyboard asks.
+            if (m_menu_entries < 0 && m_menu_choice != NO_CHOICE && alive(form, &control))
+                Zelk::OS::guard_handler([&] { control.on_context_menu(control.client_to_screen({x, y})); });
+        }
+        catch (const Zelk::Exception& error)
+        {
+            finding("left the step: " + Zelk::Strings::to_utf8(Zelk::describe_exception(error)));
+        }
+        m_menu_choice = NO_CHOICE;
+        return m_menu_entries;
+    }
+    static std::vector<Controls::ChildControl*> shown_views(Controls::Form& form)
+    {
+        std::vector<Controls::ChildControl*> found;
+        views(form, found);
+        return found;
+    }
+    static bool is_shown_view(Controls::Form& form, Controls::ChildControl* control) { return alive(form, control); }
+    void squeeze_now() { squeeze(); }
+
+private:
+    // Every shown window to 1 × 1, 1600 × 1000 and back; what its handlers meet is reported by the guard.
+    void squeeze()
+    {
+        squeeze_windows();
+        record("  windows squeezed to 1 x 1, stretched and given their sizes back");
+    }
+
+    // A kind of clipboard content pasted with Ctrl+V into one of the window's text fields.
+    void paste(Controls::Form& form)
+    {
+        QWidget* window = window_of(form).get_native_window();
+        if (window == nullptr)
+            return;
+        const std::vector<QWidget*> fields = text_fields(*window);
+        if (fields.empty())
+            return;
+        const int index = pick_input(static_cast<int>(fields.size()));
+        const auto kind = static_cast<ClipboardKind>(pick_input(static_cast<int>(ClipboardKind::count)));
+        QWidget& field = *fields[static_cast<std::size_t>(index)];
+        log_step(form_name(form) + " paste " + clipboard_kind_name(kind) + " into " +
+                 field.metaObject()->className() + " #" + std::to_string(index));
+        fill_clipboard(kind);
+        key_into(field, Qt::Key_V, Qt::ControlModifier);
+    }
+
+    // A file panel: paths typed into its name box (Return after a folder, a FIFO or a device, which the panel
+    // must not take as a file to open), then Escape's result.
+    void drive_panel(QFileDialog& panel)
+    {
+        int& done = m_panel_steps[&panel];
+        if (done == 0)
+            m_panel_budget[&panel] = pick_input(PANEL_STEPS + 1);
+        if (done++ < m_panel_budget[&panel])
+        {
+            if (auto* name = panel.findChild<QLineEdit*>(QStringLiteral("fileNameEdit")))
+            {
+                const std::vector<std::string> paths = m_files.paths();
+                const std::string& path = paths[static_cast<std::size_t>(pick_input(static_cast<int>(paths.size())))];
+                const bool enter = path.back() == '/' || path.rfind("/dev/", 0) == 0 || path.find("pipe") != std::string::npos;
+                record("  file panel '" + panel.windowTitle().toStdString() + "': typed " + path +
+                       (enter ? " and Return" : ""));
+                name->setFocus(Qt::OtherFocusReason);
+                name->clear();
+                name->insert(QString::fromStdString(path));
+                if (enter)
+                    key_into(*name, Qt::Key_Return, Qt::NoModifier, QStringLiteral("\r"));
+                return;
+            }
+        }
+        m_panel_steps.erase(&panel);
+        m_panel_budget.erase(&panel);
+        record("  file panel '" + panel.windowTitle().toStdString() + "' cancelled");
+        panel.reject();
+    }
     double pick_real(double limit) { return std::uniform_real_distribution<double>(0, limit > 1 ? limit : 1)(m_random); }
 
     void act(Controls::Form& form, std::string& what)
@@ -482,6 +644,11 @@ private:
     {
         if (QWidget* popup = QApplication::activePopupWidget())
         {
+            if (auto* menu = qobject_cast<QMenu*>(popup); menu != nullptr && m_menu_choice != NO_CHOICE)
+            {
+                choose_menu_entry(*menu);
+                return;
+            }
             if (auto* menu = qobject_cast<QMenu*>(popup))
             {
                 std::vector<QAction*> actions;
@@ -505,6 +672,11 @@ private:
         }
         if (QWidget* modal = QApplication::activeModalWidget())
         {
+            if (auto* panel = qobject_cast<QFileDialog*>(modal))
+            {
+                drive_panel(*panel);
+                return;
+            }
             if (auto* dialog = qobject_cast<QDialog*>(modal))
             {
                 record("  system dialog cancelled");
@@ -562,8 +734,19 @@ private:
         }
     }
 
+    // No context menu entry is asked for: a menu that opens gets a random one.
+    static constexpr int NO_CHOICE = -2;
+    int m_menu_choice = NO_CHOICE;
+    int m_menu_entries = -1;
+    // Mixed into the seed for the generator of the other inputs.
+    static constexpr std::uint64_t INPUTS_SEED = 0x9e3779b97f4a7c15ull;
+
     std::mt19937_64 m_random;
+    std::mt19937_64 m_inputs;
     Zelk::OS::Environment& m_environment;
+    BlockingFiles m_files;
+    std::map<const QFileDialog*, int> m_panel_steps;
+    std::map<const QFileDialog*, int> m_panel_budget;
     Controls::Form* m_base = nullptr;
     // Steps of modal windows under way: their counts hold until the window's step that opened them ends, so
     // that two windows that open each other (the close question over the editor) are cancelled in the end.

@@ -186,8 +186,8 @@ class CommandExplorerTest : public EditorSessionTest, public ::testing::WithPara
 protected:
     void SetUp() override
     {
-        // Every file panel a step opens is cancelled.
-        ::setenv("PARVANE_SESSION_RESPONSES", "/nonexistent/explorer-cancels-every-panel", 1);
+        // Every file panel a step opens shows: the explorer types paths into it, then cancels it.
+        show_every_file_panel();
         m_stops = Zelk::OS::set_handler_fault_stops(false);
         EditorSessionTest::SetUp();
     }
@@ -334,6 +334,34 @@ protected:
         guard.release();
     }
 
+    // The body inside the main window's modal run, as the program runs it (shown, so that its views take frame
+    // changes); the run ends after the body.
+    void in_main_window(const std::function<void()>& body)
+    {
+        bool ran = false;
+        later({[&]
+               {
+                   body();
+                   ran = true;
+                   Controls::Form& form = window->get_form();
+                   run_until([&] { return form.is_enabled(); });
+                   // The close question's "No": the run's project and filters are left unsaved.
+                   std::unique_ptr<PVNCommon::MessageBoxPresenter> kept =
+                       PVNCommon::set_message_box_presenter(std::make_unique<DiscardingPresenter>());
+                   if (form.is_modal())
+                       form.set_modal_result(2);
+                   PVNCommon::set_message_box_presenter(std::move(kept));
+                   if (form.is_modal())
+                   {
+                       ADD_FAILURE() << "the main window refuses to close";
+                       form.end_modal();
+                       application->get_environment().stop();
+                   }
+               }});
+        window->run_modal();
+        EXPECT_TRUE(ran);
+    }
+
     void report(const CommandExplorer& explorer)
     {
         if (explorer.findings().empty())
@@ -381,11 +409,14 @@ TEST_P(CommandExplorerTest, UserActionsNeverEndTheProgram)
         PVNLib::FilterInfo* chosen = filters[explorer.random()() % filters.size()];
         explorer.note("0. choose " + Zelk::Strings::to_utf8(chosen->get_name()));
         window->select_filter(chosen);
-        for (std::uint64_t index = 0; index < steps; ++index)
-        {
-            explorer.step(window->get_form());
-            pump();
-        }
+        in_main_window([&]
+                       {
+                           for (std::uint64_t index = 0; index < steps && window->get_form().is_modal(); ++index)
+                           {
+                               explorer.step(window->get_form());
+                               pump();
+                           }
+                       });
         report(explorer);
         return;
     }
@@ -440,8 +471,12 @@ TEST_P(CommandExplorerTest, UserActionsNeverEndTheProgram)
         editor.set_info_changed(false);
         editor.exit_editor();
     };
-    later({body});
-    editor.edit_filter(filter, PVN::FilterEditorForm::MODE_EDIT_USER_FILTER, my_filters());
+    // The editor opens over the shown main window, as Filter > Edit opens it.
+    in_main_window([&]
+                   {
+                       later({body});
+                       editor.edit_filter(filter, PVN::FilterEditorForm::MODE_EDIT_USER_FILTER, my_filters());
+                   });
     EXPECT_TRUE(explored);
     editor.release();
     report(explorer);

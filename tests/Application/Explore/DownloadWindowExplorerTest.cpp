@@ -23,8 +23,8 @@ class CommandExplorerDownloadTest : public DownloadWindowFixture, public ::testi
 protected:
     void SetUp() override
     {
-        // Every file panel a step opens is cancelled.
-        ::setenv("PARVANE_SESSION_RESPONSES", "/nonexistent/explorer-cancels-every-panel", 1);
+        // Every file panel a step opens shows: the explorer types paths into it, then cancels it.
+        show_every_file_panel();
         m_stops = Zelk::OS::set_handler_fault_stops(false);
         DownloadWindowFixture::SetUp();
     }
