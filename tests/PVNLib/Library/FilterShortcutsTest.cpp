@@ -433,6 +433,38 @@ TEST(FilterShortcutsTest, HistoryLocksKeepOlderEntriesUntilReleased)
     EXPECT_EQ(root.get_filters_count(true), 1u);
 }
 
+TEST(FilterShortcutsTest, HistoryPeriodsFollowTheClockAndReleaseTheLocks)
+{
+    ShortcutTestStorage storage;
+    FilterInfo* yesterday = storage.add(L"yesterday");
+    FilterInfo* fresh = storage.add(L"fresh");
+    FilterInfo* ahead = storage.add(L"ahead");
+    FilterInfo* old = storage.add(L"old");
+    FilterCategoryRecentRoot root(L"History", nullptr, &storage, L"Recent.xml");
+    root.reload();
+    const int64_t now = static_cast<int64_t>(std::time(nullptr));
+    // Entries whose group was right when they were used and is no longer: the program ran past their day.
+    yesterday->set_last_used_time(now - 90000);
+    fresh->set_last_used_time(now - 10);
+    ahead->set_last_used_time(now + 3600);
+    old->set_last_used_time(now - 3000000);
+    auto group = [&](uint32_t index) { return Zelk::checked_cast<FilterCategoryShortcuts>(root.get_subcategory(index)); };
+    group(0)->add_shortcut(yesterday);
+    group(0)->add_shortcut(fresh);
+    group(0)->add_shortcut(ahead);
+    group(1)->add_shortcut(old);
+    // A locked older entry of a filter used today goes once the periods are refreshed.
+    group(2)->add_shortcut(fresh);
+    root.lock(fresh);
+
+    root.refresh_periods();
+    EXPECT_EQ(filter_names(*group(0)), (std::vector<std::wstring>{L"ahead", L"fresh"}));
+    EXPECT_EQ(filter_names(*group(1)), std::vector<std::wstring>{L"yesterday"});
+    EXPECT_TRUE(group(2)->get_filters().empty());
+    EXPECT_EQ(filter_names(*group(3)), std::vector<std::wstring>{L"old"});
+    EXPECT_TRUE(root.get_locked_items().get_filters().empty());
+}
+
 // ---- New filters ----
 
 TEST(FilterShortcutsTest, NewFiltersListIsReadWrittenAndDropsGoneFilters)

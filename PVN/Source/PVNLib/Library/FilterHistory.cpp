@@ -193,6 +193,27 @@ void FilterCategoryRecentRoot::clear_group(FilterCategory* group)
         group->clear_filters();
 }
 
+void FilterCategoryRecentRoot::refresh_periods()
+{
+    release_locked();
+    const int64_t current = now();
+    for (uint32_t index = 0; index < GROUP_COUNT; ++index)
+    {
+        const std::vector<FilterInfo*> filters = group(index).get_filters();
+        for (FilterInfo* filter : filters)
+        {
+            if (filter->get_last_used_time() > current)
+                continue;
+            const uint32_t age = get_age_group(current, filter->get_last_used_time());
+            if (age == index)
+                continue;
+            auto& from = *Zelk::checked_cast<FilterCategoryShortcuts>(&group(index));
+            from.remove_shortcut(filter, false);
+            Zelk::checked_cast<FilterCategoryShortcuts>(&group(age))->add_shortcut(filter);
+        }
+    }
+}
+
 void FilterCategoryRecentRoot::save()
 {
     release_locked();

@@ -42,6 +42,9 @@ public:
     void lock(FilterInfo* filter);
     void release_locked();
     void clear_group(FilterCategory* group);
+    // Releases the locks, then moves each entry into the group of its age now (a program left running past
+    // midnight finds yesterday's filters under "Last Week"). An entry used later than now stays where it is.
+    void refresh_periods();
     const FilterCategoryShortcuts& get_locked_items() const { return *m_locked; }
 
     // The group index (0 "Today" to 3 "Older Entries") of an entry used at the time, seen at now.
