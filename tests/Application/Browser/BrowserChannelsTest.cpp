@@ -261,8 +261,9 @@ TEST_F(BrowserChannelsTest, TheConfiguredChannelsBecomeTheDocumentsAndCancelKeep
     button.perform_click();
     const PVNLib::RenderingSettings::ChannelsSettings after = document().get_channels_settings();
     EXPECT_NE(after.set, before.set);
-    // A confirmed change counts as a use of the filter.
-    EXPECT_GT(surface.get_last_used_time(), 0);
+    // A confirmed change counts as a use of a library's filter; this one is the test's own, outside the library,
+    // and gets no History entry (one would outlive the filter).
+    EXPECT_EQ(surface.get_last_used_time(), 0);
     EXPECT_EQ(document().get_rendering_manager()->get_settings(false).channels, after);
     PVNLib::RenderingSettings::ChannelsSettings defaults = after;
     PVNLib::ExportRenderingInfo::ChannelList channels;

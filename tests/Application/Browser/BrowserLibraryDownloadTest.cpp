@@ -15,10 +15,13 @@
 
 #include "PVNLib/Filters/LibraryFilterInfo.h"
 #include "PVNLib/Library/FilterCategory.h"
+#include "PVNLib/Online/DownloadEvents.h"
 
 #include "support/ControlEvents.h"
+#include "support/SilentServer.h"
 
 #include <chrono>
+#include <optional>
 
 namespace
 {
@@ -207,6 +210,35 @@ TEST_F(BrowserLibraryDownloadTest, AFamilyNeedingANewerProgramAsksOnceAndAFailed
     }
     EXPECT_EQ(installed(9101), nullptr);
     EXPECT_EQ(window->get_current_item(), before);
+}
+
+// The window goes while the library client waits for a server that never answers: its request is broken off and
+// ends cancelled, so nothing of it reaches the window later.
+TEST_F(BrowserLibraryDownloadTest, ReleaseBreaksOffTheLibraryClientsRunningRequest)
+{
+    struct Answer
+    {
+        std::optional<std::int32_t> status;
+        bool on_handshake(Zelk::OS::Environment&, PVNLib::HandshakeEvent& event)
+        {
+            status = event.m_result.m_status;
+            return true;
+        }
+    } answer;
+    ParvaneTests::SilentServer silent;
+    storage->set_library_url(Zelk::Strings::from_utf8(silent.https_url()));
+    Zelk::OS::Environment& environment = application->get_environment();
+    const Zelk::OS::MethodEventHandler<PVNLib::HandshakeEvent, Answer> handler(&Answer::on_handshake, &answer);
+    environment.add_handler(handler);
+    storage->handshake(true);
+    ASSERT_TRUE(run_until([&] { return silent.received(0) > 0; }));
+    window->get_form().show(Controls::SHOW_HIDE);
+    window->release();
+    window.reset();
+    EXPECT_TRUE(run_until([&] { return answer.status.has_value(); }));
+    environment.remove_handler(handler);
+    ASSERT_TRUE(answer.status.has_value());
+    EXPECT_EQ(*answer.status, PVNLib::DownloadResult::STATUS_CANCELED);
 }
 
 } // namespace

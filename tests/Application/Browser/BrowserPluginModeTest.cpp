@@ -14,11 +14,14 @@
 #include "Controls/Widgets/PushButton.h"
 
 
+#include "PVNCommon/Preferences/Options.h"
+
 #include "PVNLib/DataExchange/DataExchange.h"
 #include "PVNLib/Filters/FilterInfo.h"
 #include "PVNLib/Library/FilterCategory.h"
 #include "PVNLib/Library/FilterCategoryLib.h"
 #include "PVNLib/Library/FilterStorage.h"
+#include "PVNLib/Rendering/RenderingManager.h"
 
 #include "Application/PastePictureSupport.h"
 
@@ -69,6 +72,33 @@ TEST_F(BrowserPluginModeTest, CancelEndsTheRunWithTwoAndApplyWithOneHandingOverT
     EXPECT_EQ(application->get_result_filter().get_name(), filter->get_name());
 }
 
+// The host renders with the settings the user gave the filter in the window, not with its first preset as stored;
+// the filter is recorded as used.
+TEST_F(BrowserPluginModeTest, ApplyHandsOverTheSettingsTheFilterHasInTheWindow)
+{
+    PVNLib::FilterCategory* category = nullptr;
+    for (PVNLib::FilterCategory* group : window->get_visual().get_filter_storage().get_library_root()->get_subcategories())
+        if (category == nullptr)
+            category = group->find_subcategory_by_name(L"Gradients");
+    ASSERT_NE(category, nullptr);
+    PVNLib::FilterInfo* filter = category->get_filters().front();
+    window->select_filter(filter);
+    ASSERT_TRUE(window->get_active_document()->is_render_ready());
+    PVNLib::RenderingManager& manager = *window->get_active_document()->get_rendering_manager();
+    PVNLib::RenderingSettings settings = manager.get_settings(false);
+    const std::uint32_t stored = filter->get_preset(0).get_settings().m_variation;
+    settings.variation = static_cast<std::int32_t>(stored + 7);
+    manager.set_settings(settings);
+    later({[&] { window->get_apply_button().perform_click(); }});
+    EXPECT_EQ(window->run_modal(), 1);
+    ASSERT_TRUE(application->has_result_filter());
+    EXPECT_EQ(application->get_result_filter().get_preset(0).get_settings().m_variation, stored + 7);
+    // The library's own filter keeps its preset.
+    EXPECT_EQ(filter->get_preset(0).get_settings().m_variation, stored);
+    PVNLib::FilterCategory* today = window->get_visual().get_filter_storage().get_recent_root()->get_subcategory(0);
+    EXPECT_TRUE(today->contains(filter, false));
+}
+
 // The host's picture is replaced in place: a pasted image of another size is refused with the paste notice, and
 // the picture, the window and the temporary file are as before.
 TEST_F(BrowserPluginModeTest, APastedImageOfAnotherSizeIsRefusedWithTheNotice)
@@ -95,6 +125,49 @@ TEST_F(BrowserPluginModeTest, APastedImageOfAnotherSizeIsRefusedWithTheNotice)
     ASSERT_NE(notices, nullptr);
     EXPECT_TRUE(notices->get_strip().has_message(L"PastingIncorrectImage"));
     QApplication::clipboard()->clear();
+}
+
+// A host picture of another gamma than the program corrects with (1.0 against 2.2) is told at the start with the
+// gamma notice; the ordinary host tells no gamma and gets none.
+class BrowserPluginGammaTest : public BrowserWindowTest
+{
+protected:
+    void before_window() override
+    {
+        host = std::make_unique<PVNLibTest::HostProcess>(
+            std::vector<std::string>{"--size", "64", "48", "--gamma", "1.0"}, false);
+        PVNCommon::Options& options = application->get_options();
+        application->get_active_document()->set_data_exchange(std::make_unique<PVNLib::DataExchange>(
+            L"42/42", host->location(), &application->get_cache_storage(), options.get_gamma_correction(),
+            options.get_gamma()));
+    }
+    void TearDown() override
+    {
+        BrowserWindowTest::TearDown();
+        host.reset();
+    }
+    bool has_gamma_notice()
+    {
+        PVN::DocumentView* view = window->get_documents_view().find_view(window->get_active_document());
+        auto* notices = view != nullptr ? dynamic_cast<PVN::NotifyManagerNotices*>(view->get_notify_manager()) : nullptr;
+        return notices != nullptr && notices->get_strip().has_message(L"GammaCorrectionMessageID");
+    }
+
+    std::unique_ptr<PVNLibTest::HostProcess> host;
+};
+
+TEST_F(BrowserPluginGammaTest, AHostPictureOfAnotherGammaShowsTheGammaNoticeAtTheStart)
+{
+    ASSERT_FALSE(window->is_standalone());
+    EXPECT_TRUE(has_gamma_notice());
+}
+
+TEST_F(BrowserPluginModeTest, AHostThatTellsNoGammaGetsNoGammaNotice)
+{
+    PVN::DocumentView* view = window->get_documents_view().find_view(window->get_active_document());
+    auto* notices = view != nullptr ? dynamic_cast<PVN::NotifyManagerNotices*>(view->get_notify_manager()) : nullptr;
+    ASSERT_NE(notices, nullptr);
+    EXPECT_FALSE(notices->get_strip().has_message(L"GammaCorrectionMessageID"));
 }
 
 } // namespace

@@ -5,6 +5,7 @@
 // copied there.
 #include "BrowserWindowFixture.h"
 
+#include "Application/Browser/BrowserMenuIds.h"
 #include "Application/Browser/Logic/ImportNotices.h"
 #include "Application/Browser/Logic/SelectionState.h"
 #include "Application/Documents/Model/Artboard.h"
@@ -16,6 +17,7 @@
 #include "Application/Documents/Views/NotifyManagerNotices.h"
 
 #include "Controls/Form.h"
+#include "Controls/Menu.h"
 #include "Controls/Lists/TreeView.h"
 #include "Controls/Widgets/Label.h"
 
@@ -219,6 +221,33 @@ TEST_F(BrowserProjectImportTest, AnArtboardsTabShowsItsFilterBoxAndTheChoiceImpo
     window->close_project();
     EXPECT_EQ(window->get_browser_mode(), 1);
     EXPECT_TRUE(take_messages().empty());
+}
+
+// A project filter that leaves the library leaves the artboards that used it: none keeps the freed filter or its id.
+TEST_F(BrowserProjectImportTest, AProjectFilterRemovedFromTheLibraryLeavesTheArtboardsThatUsedIt)
+{
+    window->new_project();
+    window->new_artboard();
+    PVN::Artboard& artboard = *project().get_artboards().front();
+    // An artboard's lighting is the project's: HDRI Import... is not offered while its tab is shown.
+    Controls::MainMenu& menu = window->get_form().get_main_menu();
+    Controls::MenuPopupEventArgs tools(menu.get_item(PVN::BrowserMenuIds::TOOLS_MENU));
+    menu.get_item(PVN::BrowserMenuIds::TOOLS_MENU)->popup_event.raise(tools);
+    EXPECT_FALSE(menu.get_item(PVN::BrowserMenuIds::HDRI_IMPORT)->is_enabled());
+    window->choose_artboard_filter();
+    show_in_list(library_filter());
+    window->import_chosen_filter();
+    ASSERT_TRUE(wait_for_import());
+    ASSERT_EQ(project_folder().get_filters_count(false), 1u);
+    PVNLib::FilterInfo* copy = project_folder().get_filters().front();
+    ASSERT_EQ(artboard.get_filter(), copy);
+    window->leave_filter();
+    project().set_modified(false);
+    window->remove_from_library([&] { storage().remove_item(copy, &project_folder(), false, true); });
+    EXPECT_EQ(artboard.get_filter(), nullptr);
+    EXPECT_TRUE(artboard.get_filter_id().empty());
+    EXPECT_TRUE(project().is_modified());
+    EXPECT_EQ(window->get_form().get_text().rfind(L"* ", 0), 0u);
 }
 
 TEST_F(BrowserProjectImportTest, ALibraryFilterDroppedOnAProjectFolderIsImportedAfterTheQuestion)

@@ -11,7 +11,10 @@
 #include "Application/Startup/LocalApplication.h"
 #include "Controls/Menu.h"
 
+#include "PVNCommon/ExternalRequests.h"
+
 #include "PVNLib/Core/Version.h"
+#include "PVNLib/Filters/LibraryFilterInfo.h"
 
 #include <QApplication>
 #include <QFileDialog>
@@ -121,6 +124,25 @@ TEST_F(BrowserWindowTest, ABackupTheDiskRefusesNamesTheFileAndTheReason)
                                         L"be saved: the disk is full.");
     for (const auto& entry : fs::directory_iterator(home.root()))
         EXPECT_EQ(entry.path().filename().string().find("refused.pvbak"), std::string::npos) << entry.path();
+}
+
+// Requests from outside that waited while a backup ran are opened when it ends.
+TEST_F(BrowserWindowTest, ABackupOpensTheRequestsFromOutsideThatWaitedWhenItEnds)
+{
+    window->get_form().show(Controls::SHOW_NORMAL);
+    ASSERT_TRUE(run_until([&] { return window->takes_outside_requests(); }));
+    PVNLib::LibraryFilterInfo& library = *storage().get_library_filters().back();
+    PVNCommon::ExternalRequestsManager& requests = application->get_external_requests_manager();
+    const fs::path backup = home.root() / "waiting.pvbak";
+    ScriptedAlerts alerts;
+    later({[&] { choose_in_open_panel(backup); }});
+    requests.add_family_ids({library.get_library_id()});
+    window->get_form().get_main_menu().get_item(PVN::BrowserMenuIds::BACKUP)->click();
+    ASSERT_TRUE(run_until([&] { return fs::exists(backup) && window->get_form().is_enabled(); }, 60, false));
+    EXPECT_TRUE(requests.get_family_ids().empty());
+    EXPECT_TRUE(storage().is_new_filter(&library));
+    EXPECT_TRUE(alerts.messages().empty());
+    window->get_form().show(Controls::SHOW_HIDE);
 }
 
 // A storage folder outside the data folder is named before a backup: Cancel makes no backup, OK goes on to the

@@ -18,6 +18,8 @@
 
 #include "PVNLib/DataExchange/DataExchange.h"
 #include "PVNLib/Filters/FilterInfo.h"
+#include "PVNLib/Filters/LibraryFilterInfo.h"
+#include "PVNLib/Library/LibraryStructure.h"
 #include "PVNLib/Rendering/RenderingManager.h"
 
 #include "Zelk_Core/Events.h"
@@ -115,6 +117,31 @@ TEST_F(BrowserSaveCopyTest, SaveImageAsWritesTheFullPictureInTheChosenFormat)
     // Final in an HDR format is linear HDR colour.
     EXPECT_TRUE(window->has_hdr_colour_output());
     EXPECT_TRUE(alerts.messages().empty());
+}
+
+// A picture saved from a library filter counts as one use of its family in the statistics, and the filter is in
+// History.
+TEST_F(BrowserSaveCopyTest, ASavedPictureOfALibraryFilterCountsOneUseOfItsFamily)
+{
+    PVNLib::LibraryStructure& structure = storage().get_library_structure();
+    PVNLib::LibraryFilterInfo* library = nullptr;
+    for (const auto& candidate : storage().get_library_filters())
+        if (library == nullptr && structure.has_family(candidate->get_library_id()))
+            library = candidate.get();
+    ASSERT_NE(library, nullptr);
+    window->select_filter(library);
+    ASSERT_TRUE(run_until([&] { return window->is_preview_complete(); }, 60, false));
+    const std::int32_t family = library->get_library_id();
+    const std::uint32_t before = structure.get_stat_counter(family, PVNLib::LibraryStructure::STAT_USAGE);
+    application->get_file_format_options().set_default_format(L"PFM");
+    const fs::path folder = home.root() / "pictures";
+    fs::create_directories(folder);
+    later({[&] { choose_in_save_panel(folder / "library"); }});
+    window->get_form().get_main_menu().get_item(Ids::SAVE_IMAGE_AS)->click();
+    ASSERT_TRUE(run_until([&] { return idle(); }, 60, false));
+    ASSERT_TRUE(fs::exists(folder / "library.pfm"));
+    EXPECT_EQ(structure.get_stat_counter(family, PVNLib::LibraryStructure::STAT_USAGE), before + 1);
+    EXPECT_TRUE(storage().get_recent_root()->get_subcategory(0)->contains(library, false));
 }
 
 // A save the disk refuses (a file-size limit stands in for a full disk) tells which file and why, and keeps

@@ -523,7 +523,12 @@ const Controls::CommandTable<FilterBrowserForm>& FilterBrowserForm::commands()
         Row{.id = Ids::HDRI_IMPORT,
             .menu = Ids::TOOLS_MENU,
             .caption = L"HDRI Import...",
-            .handler = [](Form& w, Item&) { w.on_hdri_import_menu(); }},
+            .handler = [](Form& w, Item&) { w.on_hdri_import_menu(); },
+            // An artboard's lighting is the project's: the import is for the library's filters.
+            .enabled = [](const Form& w) {
+                return !w.m_documents.no_documents &&
+                       (w.m_documents.active == nullptr || w.m_documents.active->get_artboard() == nullptr);
+            }},
         Row{.id = Ids::OPTIONS,
             .menu = Ids::TOOLS_MENU,
             .caption = L"Options...",

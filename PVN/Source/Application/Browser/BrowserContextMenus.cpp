@@ -216,6 +216,8 @@ void FilterBrowserForm::run_context_item(const std::wstring& text, bool from_lis
 
 void BrowserTreeArea::show_tree_context_menu(const Zelk::NativePoint& point)
 {
+    // A command of the menu never runs while a source image is being read.
+    m_browser.m_images.wait_for_load();
     Controls::TreeModel& model = m_browser.m_library.tree->model();
     const double scroll = m_browser.m_library.tree->get_scroll_position(Controls::SCROLL_VERTICAL);
     Zelk::NativePoint at;
@@ -241,6 +243,7 @@ void BrowserTreeArea::show_tree_context_menu(const Zelk::NativePoint& point)
 
 void BrowserTreeArea::show_list_context_menu(const Zelk::NativePoint& point)
 {
+    m_browser.m_images.wait_for_load();
     Zelk::NativePoint at;
     if (point.x == -1 && point.y == -1)
     {

@@ -86,6 +86,9 @@ public:
     void on_channel_chosen(std::size_t position);
     // The active document's filter goes to the top of Recent with its time of use.
     void note_filter_use();
+    // A picture was made with the filter selected (saved, exported or handed to the host): a library filter's
+    // family counts one use, and the active document's filter goes to the top of Recent.
+    void note_filter_output();
     void store_filter_session();
     // Writes the settings when they differ; true when they did.
     bool write_settings(const PVNLib::RenderingSettings& settings);

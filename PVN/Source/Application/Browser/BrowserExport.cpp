@@ -19,6 +19,7 @@
 
 #include "PVNCommon/FileFormatOptions.h"
 #include "PVNCommon/Preferences/Options.h"
+#include "PVNCommon/Preferences/Preferences.h"
 
 #include "PVNLib/DataExchange/DataExchange.h"
 #include "PVNLib/Imaging/ResultBitmapCache.h"
@@ -38,7 +39,11 @@ void FilterBrowserForm::export_images()
         is_loading_image())
         return;
     if (!m_images.export_manager)
+    {
         m_images.export_manager = std::make_unique<ExportManager>();
+        // The folder of the last export, also of an earlier run of the program.
+        m_images.export_manager->set_folder(LocalApplication::get_instance().get_preferences().get_export_directory());
+    }
     ExportManager& manager = *m_images.export_manager;
     {
         ExportForm form(m_form.get(), manager, *m_documents.view);
@@ -113,7 +118,7 @@ void FilterBrowserForm::export_images()
             m_control_dialogs.restore_export_documents();
             if (outcome == FileProcessingOperation::Outcome::completed)
             {
-                m_documents.note_filter_use();
+                m_documents.note_filter_output();
                 update_gamma_notice(1);
                 say(Zelk::Strings::format(L"exported %u files", static_cast<unsigned>(count)));
             }

@@ -15,10 +15,13 @@
 #include "PVNCommon/Preferences/Options.h"
 
 #include "PVNLib/DataExchange/DataExchange.h"
+#include "PVNLib/HostExchange/HostXIClient.h"
 
 #include "Zelk_Core/Strings.h"
 #include "Zelk_Graphics/ImageFile.h"
 #include "Zelk_IO/File.h"
+
+#include <cmath>
 
 namespace PVN
 {
@@ -75,6 +78,31 @@ void FilterBrowserForm::update_gamma_notice(std::int32_t kind)
         m_documents.view->show_gamma_notice(options.get_gamma_correction(), kind, options.get_gamma());
     else
         m_documents.view->hide_gamma_notice();
+}
+
+namespace
+{
+
+// Gammas closer than this are the same.
+constexpr double HOST_GAMMA_TOLERANCE = 1e-6;
+
+} // namespace
+
+void FilterBrowserForm::show_host_gamma_notice()
+{
+    // The host editor's picture comes with its own gamma: when it is not the one the program corrects with, the user
+    // is told how the picture was taken.
+    if (m_standalone || m_documents.no_documents || m_documents.active == nullptr || m_external.shows_artboard())
+        return;
+    PVNLib::DataExchange* exchange = m_documents.active->get_data_exchange();
+    if (exchange == nullptr || exchange->is_local())
+        return;
+    const PVNCommon::Options& options = LocalApplication::get_instance().get_options();
+    // A host that tells no gamma (0) gives its picture as it is: nothing was corrected to tell of.
+    const double host_gamma = exchange->get_host_client().get_host_info().gamma;
+    if (host_gamma > 0 && std::fabs(host_gamma - exchange->get_gamma()) > HOST_GAMMA_TOLERANCE &&
+        options.get_gamma_correction_notification())
+        m_documents.view->show_gamma_notice(options.get_gamma_correction(), 0, options.get_gamma());
 }
 
 } // namespace PVN

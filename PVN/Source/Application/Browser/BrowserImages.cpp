@@ -8,6 +8,7 @@
 #include "Application/Browser/FilterImageIds.h"
 #include "Application/Browser/Logic/ClipboardImageRules.h"
 #include "Application/Browser/Logic/RecentFilesMenu.h"
+#include "Application/Dialogs/FileProcessingForm.h"
 #include "Application/Documents/Model/Document.h"
 #include "Application/Documents/Model/SafeFileReplace.h"
 #include "Application/Documents/Views/DocumentView.h"
@@ -37,6 +38,7 @@
 #include "Zelk_IO/File.h"
 #include "Zelk_IO/Utils.h"
 
+#include <algorithm>
 #include <vector>
 
 namespace PVN
@@ -316,6 +318,9 @@ void FilterBrowserForm::load_source_image(const std::wstring& id, std::int32_t t
         m_images.loader->on_error = failed;
         m_images.loader->on_exception = failed;
         m_images.loader->on_cancelled = [this](const PVNLib::DataExchangeLoader::EventArgs&) { m_images.on_image_loaded(false, nullptr); };
+        m_images.loader->on_progress = [this](const PVNLib::DataExchangeLoader::ProgressEventArgs& arguments) {
+            BrowserFormParts::run_reporting_failure(*m_form, [&] { m_images.on_load_progress(arguments); });
+        };
     }
 
     Document& document = *m_documents.active;
@@ -327,6 +332,8 @@ void FilterBrowserForm::load_source_image(const std::wstring& id, std::int32_t t
     m_images.add_to_recent = add_to_recent;
     m_images.loading_path = path;
     m_images.pending_image_id = id;
+    m_images.load_started = now();
+    m_images.load_form_pending = true;
     m_form->set_enabled(false);
     // A start that fails leaves the window as it was: enabled, rendering, and no load pending.
     try
@@ -345,9 +352,48 @@ void FilterBrowserForm::load_source_image(const std::wstring& id, std::int32_t t
     }
 }
 
+void BrowserImagesArea::on_load_progress(const PVNLib::DataExchangeLoader::ProgressEventArgs& arguments)
+{
+    ++m_browser.m_handled_events;
+    if (!pending_image_id || arguments.total <= 0)
+        return;
+    FileProcessingForm& form = *m_browser.m_operations.progress_form;
+    const auto done = static_cast<std::uint32_t>(std::max(arguments.done, 0) + 1);
+    const auto total = static_cast<std::uint32_t>(arguments.total);
+    form.set_loading_progress(std::min(done, total), total, Zelk::IO::get_file_name(loading_path));
+    if (!load_form_pending || m_browser.now() - load_started <= FileProcessingOperation::FORM_DELAY)
+        return;
+    load_form_pending = false;
+    if (static_cast<double>(done) / total >= FileProcessingOperation::FORM_FRACTION)
+        return;
+    // The window runs until the load ends (completed, failed or given up); Cancel asks the loader to stop.
+    form.set_cancel_request([this] {
+        if (loader && loader->is_loading() && !loader->is_cancel_requested())
+            loader->cancel_loading();
+    });
+    load_form_shown = true;
+    say(L"progress shown: loading");
+    try
+    {
+        form.execute_loading();
+    }
+    catch (...)
+    {
+        load_form_shown = false;
+        form.set_cancel_request(nullptr);
+        throw;
+    }
+    load_form_shown = false;
+    form.set_cancel_request(nullptr);
+}
+
 void BrowserImagesArea::on_image_loaded(bool completed, const Zelk::Exception* error)
 {
     ++m_browser.m_handled_events;
+    // A progress window shown for the load ends with it.
+    load_form_pending = false;
+    if (load_form_shown)
+        m_browser.m_operations.progress_form->complete();
     if (!pending_image_id)
         return;
     const std::wstring id = *pending_image_id;
@@ -391,6 +437,10 @@ void BrowserImagesArea::on_image_loaded(bool completed, const Zelk::Exception* e
         BrowserFormParts::run_reporting_failure(*m_browser.m_form, [&] {
             m_browser.m_artboards.open_artboards(std::vector<std::uint32_t>(m_browser.m_artboards.to_open), m_browser.m_artboards.restoring, m_browser.m_artboards.activate);
         });
+    // Requests from outside that came while the window read the picture are opened now (not while the load is
+    // given up for a filter being left: the window goes on with what it was doing).
+    if (!abandoning)
+        BrowserFormParts::run_reporting_failure(*m_browser.m_form, [&] { m_browser.process_pending_requests(); });
 }
 
 void BrowserImagesArea::apply_source_size()
@@ -464,6 +514,12 @@ void BrowserImagesArea::discard_pasted_file()
     {
         // The private temporary folder goes with the run.
     }
+}
+
+void BrowserImagesArea::wait_for_load()
+{
+    if (loader && loader->is_loading())
+        loader->wait_loading();
 }
 
 void BrowserImagesArea::release_images()

@@ -49,6 +49,9 @@ public:
     // The file the identifier names; empty when it names a file that does not exist.
     std::wstring source_image_path(const std::wstring& id) const;
     void on_image_loaded(bool completed, const Zelk::Exception* error);
+    // A step of the load: the progress window's bar, and the window itself once a load is slow (two seconds and
+    // under three quarters done); its Cancel gives the load up.
+    void on_load_progress(const PVNLib::DataExchangeLoader::ProgressEventArgs& arguments);
     std::wstring selection_size_message() const;
     // The active document's filter and preview follow the size of its new image.
     void apply_source_size();
@@ -58,6 +61,8 @@ public:
     void end_image_load();
     void discard_pasted_file();
     void release_images();
+    // Returns once no source image is being read: a load under way ends (its end handled) first.
+    void wait_for_load();
     std::uint64_t selected_channel() const;
     void on_save_render_progress(bool finished);
     void finish_copy(const std::vector<std::pair<int, std::vector<std::uint8_t>>>& encoded);
@@ -77,6 +82,13 @@ public:
     std::optional<std::wstring> pending_image_id;
     bool loading_selection = false;
     bool add_to_recent = false;
+    // Set while a load is given up and its end waited for (a filter being left).
+    bool abandoning = false;
+    // When the load started (seconds of the window's clock), whether its progress window may still be shown, and
+    // whether it runs.
+    double load_started = 0;
+    bool load_form_pending = false;
+    bool load_form_shown = false;
     // The path the loader reads, and the temporary file that holds a pasted image until its load ended.
     std::wstring loading_path;
     std::wstring pasted_file;

@@ -170,7 +170,7 @@ bool BrowserKeyState::run_key_action(BrowserShortcuts::Action action, std::int32
     case Action::SelectParentCategory:
         if (PVNLib::FilterCategory* category = m_browser.get_current_category())
             if (category->get_parent() != nullptr)
-                m_browser.select_category(category->get_parent());
+                m_browser.select_category(category->get_parent(), true);
         return true;
     case Action::OpenCurrentItem: m_browser.open_current_item(); return true;
     case Action::SaveImage: return m_browser.run_command(Ids::SAVE_IMAGE_AS);

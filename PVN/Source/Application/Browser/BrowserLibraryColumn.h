@@ -6,6 +6,7 @@
 
 #include "Zelk_Core/Object.h"
 
+#include <functional>
 #include <memory>
 #include <set>
 
@@ -93,6 +94,11 @@ public:
     void on_thumbnail_rendered(PVNLib::RenderCompleteEventArgs& arguments);
     void on_thumbnail_failed(PVNLib::RenderExceptionEventArgs& arguments);
     void repaint_filter_row(const PVNLib::FilterInfo* filter);
+    // Fills the list again when its rows no longer are the current category's items (a history group that took
+    // the filter just left), with the item selected quietly.
+    void refill_if_changed(PVNLib::FilterCategoryItem* select);
+    // Runs the work with the list's selection changes kept from showing a filter.
+    void quietly(const std::function<void()>& work);
 
     Controls::Panel* column = nullptr;
     Controls::Panel* panel = nullptr;
@@ -110,6 +116,10 @@ public:
     Controls::ListBox* list = nullptr;
     Controls::Label* empty_list_label = nullptr;
     bool filling_list = false;
+    // While above 0 a selection in the list changes nothing else (see quietly).
+    int quiet_selection = 0;
+    // While above 0 the tree's selection is the window's own (select_category), not the user's.
+    int choosing_category = 0;
     // The tree's entries whose names were drawn cut short.
     std::set<const void*> cut_tree_entries;
     // Renaming in place: the edits over the tree and the list, and the item whose name is edited, or none.

@@ -38,6 +38,15 @@ void FilterBrowserForm::build_menu()
         ->popup_event.set_handler(Zelk::Events::make_invoke_adapter(this, &FilterBrowserForm::on_filter_menu_popup));
     menu.get_item(Ids::JITTERED_SAMPLING)
         ->popup_event.set_handler(Zelk::Events::make_invoke_adapter(this, &FilterBrowserForm::on_jitter_menu_popup));
+    menu.get_item(Ids::TOOLS_MENU)
+        ->popup_event.set_handler(Zelk::Events::make_invoke_adapter(this, &FilterBrowserForm::on_tools_menu_popup));
+}
+
+void FilterBrowserForm::on_tools_menu_popup(Controls::MenuPopupEventArgs&)
+{
+    ++m_handled_events;
+    // HDRI Import... follows the tab shown now.
+    update_commands();
 }
 
 void FilterBrowserForm::bind_command(Controls::MenuItem& item)

@@ -14,6 +14,7 @@
 #include "Application/Services/BuildInfo.h"
 #include "Application/Startup/LocalApplication.h"
 
+#include "Controls/Lists/ListBox.h"
 #include "Controls/Preview/ProjectFilterPreviewControl.h"
 #include "Controls/FileDialogs.h"
 #include "Controls/Form.h"
@@ -22,6 +23,7 @@
 #include "PVNCommon/MessageBox.h"
 #include "PVNCommon/Preferences/Preferences.h"
 
+#include "PVNLib/Filters/FilterInfo.h"
 #include "PVNLib/Library/FilterCategory.h"
 #include "PVNLib/Library/FilterStorage.h"
 
@@ -119,6 +121,28 @@ std::wstring FilterBrowserForm::choose_project_path(bool save, const std::wstrin
     const std::wstring path = dialog.run() && !dialog.get_paths().empty() ? dialog.get_paths().front() : std::wstring();
     guard.release();
     return path;
+}
+
+void FilterBrowserForm::on_project_filter_moved(const PVNLib::FilterStorageBase::MoveFilterEventArgs& arguments)
+{
+    ++m_handled_events;
+    if (XProject* project = LocalApplication::get_instance().get_project())
+    {
+        project->rename_filter_id(arguments.get_old_id(), arguments.get_new_id());
+        update_caption();
+    }
+}
+
+void FilterBrowserForm::on_project_filter_removed(const PVNLib::FilterStorageBase::RemoveFilterEventArgs& arguments)
+{
+    ++m_handled_events;
+    XProject* project = LocalApplication::get_instance().get_project();
+    if (project == nullptr || arguments.get_filter() == nullptr)
+        return;
+    // No artboard keeps the filter, nor its settings.
+    project->forget_filter(arguments.get_filter()->get_offline_id(), false);
+    m_frame.artboards_list->invalidate();
+    update_caption();
 }
 
 bool FilterBrowserForm::has_project() const

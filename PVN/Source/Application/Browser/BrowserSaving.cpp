@@ -174,7 +174,7 @@ void FilterBrowserForm::save_image()
                 restore_preview();
                 if (outcome == FileProcessingOperation::Outcome::completed)
                 {
-                    m_documents.note_filter_use();
+                    m_documents.note_filter_output();
                     update_gamma_notice(1);
                     say(L"image saved: " + path);
                 }

@@ -480,12 +480,21 @@ void BrowserDocumentsArea::on_apply_clicked(Controls::ControlNotificationEventAr
         run_reporting_failure(*m_browser.m_form, [&] { m_browser.save_image(); });
         return;
     }
-    // The host editor gets the chosen filter; without a choice, the filter it brought along.
-    if (active != nullptr && active->get_filter() != nullptr && is_render_ready())
-        run_reporting_failure(*m_browser.m_form, [&] { m_browser.warn_discrete_filter(); });
-    if (active != nullptr && active->get_filter() != nullptr)
+    // The host editor gets the chosen filter with the settings the user gave it (the channel shown included);
+    // without a choice, the filter it brought along.
+    const bool chosen = active != nullptr && active->get_filter() != nullptr;
+    if (chosen && is_render_ready())
+        run_reporting_failure(*m_browser.m_form, [&] {
+            m_browser.warn_discrete_filter();
+            std::unique_ptr<PVNLib::FilterInfo> result(active->get_filter()->clone());
+            active->get_rendering_manager()->store_to_preset(result->get_preset(0), m_browser.m_images.selected_channel());
+            LocalApplication::get_instance().set_result_filter(*result);
+        });
+    else if (chosen)
         LocalApplication::get_instance().set_result_filter(*active->get_filter());
     m_browser.m_form->set_modal_result(1);
+    if (chosen)
+        run_reporting_failure(*m_browser.m_form, [&] { note_filter_output(); });
 }
 
 } // namespace PVN

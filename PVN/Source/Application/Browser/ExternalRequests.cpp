@@ -362,7 +362,8 @@ void FilterBrowserForm::reselect_filter(const std::wstring& id, PVNLib::FilterCa
         }
         else
             m_external.select_first_tree_entry();
-        fill_filter_list(filter);
+        // The row is selected quietly: the filter is shown below, and a new filter keeps its mark.
+        m_library.quietly([&] { fill_filter_list(filter); });
         select_filter(filter);
     }
     else

@@ -48,6 +48,7 @@
 #include "PVNLib/Library/FilterCategoryLib.h"
 #include "PVNLib/Library/FilterStorage.h"
 #include "PVNLib/Online/DownloadEvents.h"
+#include "PVNLib/Online/DownloadStorage.h"
 #include "PVNLib/Rendering/RenderingManager.h"
 #include "PVNLib/Rendering/RenderingStorage.h"
 #include "PVNLib/Search/FilterSearch.h"
@@ -58,6 +59,7 @@
 #include "Zelk_UI/Screens.h"
 
 #include <algorithm>
+#include <chrono>
 
 namespace PVN
 {
@@ -114,8 +116,16 @@ FilterBrowserForm::FilterBrowserForm(Controls::Control* parent)
 
         // The library is the application's: made with the interface, or here when this window is the first.
         m_visual = &application.open_filter_library();
+        // The library client's requests and answers are written to its logs when the preference asks for them.
+        if (application.get_preferences().get_log_soap_failures())
+            m_visual->get_download_storage().open_logs();
         m_visual->get_filter_storage().get_unsafe_script_event().bind(
             Zelk::Events::make_invoke_adapter(this, &FilterBrowserForm::on_unsafe_script_permission));
+        // The open project follows its filters' moves and removals in the library.
+        m_visual->get_filter_storage().get_move_filter_event().bind(
+            Zelk::Events::make_invoke_adapter(this, &FilterBrowserForm::on_project_filter_moved));
+        m_visual->get_filter_storage().get_remove_filter_event().bind(
+            Zelk::Events::make_invoke_adapter(this, &FilterBrowserForm::on_project_filter_removed));
         m_documents.services = std::make_unique<BrowserDocumentServices>();
         create_image_storages();
         m_library.search = std::make_unique<PVNLib::FilterSearch::FilterSearchIndexer>(
@@ -130,6 +140,7 @@ FilterBrowserForm::FilterBrowserForm(Controls::Control* parent)
         build_menu();
         build_controls();
         create_first_document();
+        show_host_gamma_notice();
         create_thumbnail_renderer();
         m_operations.progress_form = std::make_unique<FileProcessingForm>(m_form.get());
         subscribe_environment();
@@ -270,6 +281,11 @@ void FilterBrowserForm::release()
     });
     deferred.run([&] { m_library.release_search_timers(); });
     deferred.run([&] { m_keys.release_key_timer(); });
+    // A request of the library client still running is broken off: its answer would reach a window gone.
+    deferred.run([&] {
+        if (m_visual)
+            m_visual->get_download_storage().abort();
+    });
     deferred.run([&] { release_side_pages(); });
     deferred.run([&] {
         if (LocalApplication::has_instance())
@@ -283,6 +299,8 @@ void FilterBrowserForm::release()
         if (m_visual)
         {
             m_visual->get_filter_storage().get_unsafe_script_event().unbind();
+            m_visual->get_filter_storage().get_move_filter_event().unbind();
+            m_visual->get_filter_storage().get_remove_filter_event().unbind();
             m_visual->on_library_changing().subscribe(nullptr);
             m_visual->on_library_updated().subscribe(nullptr);
             m_visual->get_filter_storage().save_positions();
@@ -436,6 +454,13 @@ std::int32_t FilterBrowserForm::run_modal()
     m_external.ready = false;
     const bool maximized = LocalApplication::get_instance().get_preferences().get_browser_window_maximized();
     return m_form->show_modal(maximized ? Controls::SHOW_MAXIMIZED : Controls::SHOW_NORMAL);
+}
+
+double FilterBrowserForm::now() const
+{
+    if (m_clock)
+        return m_clock();
+    return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
 }
 
 void FilterBrowserForm::bring_to_front()

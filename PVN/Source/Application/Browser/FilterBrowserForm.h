@@ -25,6 +25,7 @@
 #include "Controls/Form.h"
 
 #include "PVNLib/Library/FilterSearchRequests.h"
+#include "PVNLib/Library/FilterStorageBase.h"
 
 #include "Zelk_Core/Object.h"
 
@@ -185,11 +186,16 @@ public:
     // ---- Library column ----
     void rebuild_category_tree();
     // Selects the category in the tree (the list follows); false when it has no entry.
-    bool select_category(const PVNLib::FilterCategory* category);
+    // The user's choice (by_user) shows the category's remembered row; the window's own shows the tab's filter.
+    bool select_category(const PVNLib::FilterCategory* category, bool by_user = false);
     PVNLib::FilterCategory* get_current_category() const;
     // Where the window starts when the library remembers no category.
     PVNLib::FilterCategory* get_first_start_category() const;
+    // Fills the list with the current category's items; the row of `select` is then selected, which shows it.
     void fill_filter_list(PVNLib::FilterCategoryItem* select);
+    // Selects the library's active category (else the first start category) with its list; with select_remembered
+    // its remembered row is selected and shown.
+    void restore_active_category(bool select_remembered);
     // The single selected row's item, or null.
     PVNLib::FilterCategoryItem* get_current_item() const;
     // The text of an empty list of the category (what the list shows instead of rows).
@@ -281,6 +287,9 @@ public:
     void on_recent_project(std::uint32_t id);
     void rename_tabs();
     bool has_project() const;
+    // The library moved a project filter to a new id, or removes one: the project's artboards follow.
+    void on_project_filter_moved(const PVNLib::FilterStorageBase::MoveFilterEventArgs& arguments);
+    void on_project_filter_removed(const PVNLib::FilterStorageBase::RemoveFilterEventArgs& arguments);
     // Stands in for the project file dialogs (tests).
     void set_project_path_chooser(std::function<std::wstring(bool save, const std::wstring& preset)> chooser);
 
@@ -329,7 +338,9 @@ public:
     // ---- Filter and preview ----
     // Loads the filter into the active document and starts its preview.
     void select_filter(PVNLib::FilterInfo* filter);
-    void leave_filter(bool keep_renderer = false);
+    // Leaves the active document's filter: its session kept, its use recorded (unless record_use is false), a
+    // source image still being read given up, the side pages cleared and the filter unloaded.
+    void leave_filter(bool keep_renderer = false, bool record_use = true);
     void restart_preview();
     void set_show_original(bool on);
     // Answers true (and changes nothing) when the library holds no filter at all.
@@ -414,6 +425,9 @@ public:
     // starts: a probe that throws stands for a callee that fails there (tests).
     void set_work_probe(std::function<void(const std::wstring& handler)> probe) { m_work_probe = std::move(probe); }
     bool is_preview_complete() const { return m_documents.preview_complete; }
+    // Seconds of a steady clock: when a slow source image load shows its progress window. Tests may set their own.
+    double now() const;
+    void set_clock(std::function<double()> clock) { m_clock = std::move(clock); }
     bool are_thumbnails_stopping() const; // stopped thumbnail work that has not reported yet (tests)
     // Stands in for the modal run of the Settings page's colour picker and curve editor (tests).
     void set_dialog_runner(std::function<bool(Controls::Form&, const std::function<bool()>&)> runner);
@@ -466,6 +480,7 @@ private:
     void clear_selection();
     void on_filter_menu_popup(Controls::MenuPopupEventArgs& arguments);
     void on_jitter_menu_popup(Controls::MenuPopupEventArgs& arguments);
+    void on_tools_menu_popup(Controls::MenuPopupEventArgs& arguments);
     void on_antialiasing_item(std::uint32_t id);
     void on_jitter_item(std::uint32_t id);
     void on_clip_hdr_item();
@@ -504,6 +519,8 @@ private:
     void show_paste_notice(const std::wstring& heading, const std::wstring& text);
     bool pasted_image_fits(const std::wstring& path);
     void update_gamma_notice(std::int32_t kind);
+    // Plug-in mode: the gamma notice when the host's picture has another gamma than the program corrects with.
+    void show_host_gamma_notice();
     // Backup and restore run as long operations of the window: started here, finished when the worker's end
     // reaches the window.
     void start_settings_operation(bool restore);
@@ -546,6 +563,7 @@ private:
     bool m_released = false;
     int m_handled_events = 0;
     std::function<void(const std::wstring&)> m_work_probe;
+    std::function<double()> m_clock;
     void probe_work(const wchar_t* handler) const
     {
         if (m_work_probe)

@@ -8,10 +8,14 @@
 #include "Application/Services/FilterStorageVisual.h"
 #include "Application/Documents/Rendering/FilterThumbnailsRenderingStorage.h"
 #include "Application/Documents/Model/Document.h"
+#include "Application/Documents/Model/XProject.h"
+#include "Application/Documents/Views/DocumentsViewControl.h"
+#include "Application/Startup/LocalApplication.h"
 #include "Application/Panels/FilterEditRequestForm.h"
 
 #include "Controls/Lists/ListBox.h"
 
+#include "PVNLib/DataExchange/DataExchange.h"
 #include "PVNLib/Filters/FilterInfo.h"
 #include "PVNLib/Library/FilterCategory.h"
 #include "PVNLib/Library/FilterCategoryFolder.h"
@@ -22,6 +26,8 @@
 #include "PVNLib/Search/FilterSearch.h"
 
 #include "Zelk_Core/Exception.h"
+
+#include <functional>
 
 namespace PVN
 {
@@ -69,6 +75,15 @@ void FilterBrowserForm::edit_filter(std::int32_t mode, PVNLib::FilterInfo* filte
     PVNLib::RenderingManager* thumbnails = m_library.thumbnails_renderer.get();
     const HeldThumbnails held(thumbnails);
 
+    // What the editor may change of the source image: its size and its picture.
+    PVNLib::DataExchange* exchange = m_documents.active != nullptr ? m_documents.active->get_data_exchange() : nullptr;
+    std::int32_t width_before = 0;
+    std::int32_t height_before = 0;
+    if (exchange != nullptr)
+        exchange->get_working_image_size(width_before, height_before);
+    const std::wstring image_before = m_documents.active != nullptr ? m_documents.active->get_standard_image_id()
+                                                                    : std::wstring();
+
     const bool saved = FilterEditorLauncher::edit_filter(m_form.get(), edited, mode, category);
     // Requests from outside wait until the window is up to date again, then the last step opens them.
     struct Refreshing
@@ -83,6 +98,21 @@ void FilterBrowserForm::edit_filter(std::int32_t mode, PVNLib::FilterInfo* filte
         ~Refreshing() { end(); }
     } refreshing{&++m_external.edit_refresh_depth};
 
+    // A source image the editor changed is the one the preview shows now.
+    if (exchange != nullptr && m_documents.active != nullptr && exchange == m_documents.active->get_data_exchange())
+    {
+        std::int32_t width = 0;
+        std::int32_t height = 0;
+        exchange->get_working_image_size(width, height);
+        if (width != width_before || height != height_before || m_documents.active->get_standard_image_id() != image_before)
+        {
+            update_preview_size();
+            m_documents.view->refresh_current_preview();
+        }
+        if (m_standalone)
+            m_images.update_built_in_preview_marks();
+    }
+
     if (saved)
     {
         if (edited == nullptr)
@@ -92,8 +122,22 @@ void FilterBrowserForm::edit_filter(std::int32_t mode, PVNLib::FilterInfo* filte
         PVNLib::FilterStorage& storage = m_visual->get_filter_storage();
         if (PVNLib::FilterCategory* holder = storage.find_filter_category(edited))
             select_category(holder);
-        fill_filter_list(edited);
+        {
+            // The list shows the saved filter selected; it is loaded below, once its old session is gone.
+            const std::function<void()> fill = [&] { fill_filter_list(edited); };
+            m_library.quietly(fill);
+        }
+        // The saved filter starts from its own presets: the settings it was left with before the edit go.
+        Document* document = m_documents.active;
+        if (document != nullptr && document->get_artboard() != nullptr && storage.is_project_filter(edited))
+        {
+            if (XProject* project = LocalApplication::get_instance().get_project())
+                project->forget_filter(edited->get_offline_id(), true);
+        }
+        else
+            m_documents.sessions.erase(edited->get_offline_id());
         select_filter(edited);
+        m_documents.note_filter_use();
         // The search finds the filter under what was saved (its name, its words); a project's filters are not
         // in the library's index.
         const PVNLib::FilterCategory* shown = get_current_category();

@@ -31,11 +31,14 @@
 #include "Controls/Widgets/Edit.h"
 #include "Controls/Widgets/Splitter.h"
 
+#include "PVNCommon/Preferences/Options.h"
+
 #include "PVNLib/DataExchange/DataExchangeMap.h"
 #include "PVNLib/DataExchange/DataExchangeStorage.h"
 #include "PVNLib/Filters/FilterInfo.h"
 #include "PVNLib/Library/FilterCategory.h"
 #include "PVNLib/Library/FilterCategoryLib.h"
+#include "PVNLib/Library/FilterHistory.h"
 #include "PVNLib/Library/FilterStorage.h"
 #include "PVNLib/Rendering/RenderingManager.h"
 #include "PVNLib/Rendering/RenderingStorage.h"
@@ -179,7 +182,7 @@ void FilterBrowserForm::rebuild_category_tree()
     m_library.tree->model().end_update();
 }
 
-bool FilterBrowserForm::select_category(const PVNLib::FilterCategory* category)
+bool FilterBrowserForm::select_category(const PVNLib::FilterCategory* category, bool by_user)
 {
     Controls::TreeView::Item* item = find_category_entry(*m_library.tree, category);
     if (item == nullptr)
@@ -187,11 +190,25 @@ bool FilterBrowserForm::select_category(const PVNLib::FilterCategory* category)
     for (Controls::TreeView::Item* parent = item->parent; parent != nullptr; parent = parent->parent)
         m_library.tree->model().expand(parent);
     const bool changed = m_library.tree->model().get_selected_item() != item;
-    m_library.tree->model().select_item(item);
+    // Chosen by the window, the category shows the tab's filter selected; the user's choice shows its remembered one.
+    const int choosing = by_user ? 0 : 1;
+    m_library.choosing_category += choosing;
+    try
+    {
+        m_library.tree->model().select_item(item);
+    }
+    catch (...)
+    {
+        m_library.choosing_category -= choosing;
+        throw;
+    }
+    m_library.choosing_category -= choosing;
     m_library.tree->model().ensure_visible(item);
     // The selection handler fills the list; a category selected already is filled again.
     if (!changed)
-        fill_filter_list(m_library.get_shown_filter_in(category));
+        fill_filter_list(by_user && category->get_items_count(false) > 0
+                             ? m_visual->get_filter_storage().get_position(category)
+                             : m_library.get_shown_filter_in(category));
     return true;
 }
 
@@ -258,6 +275,7 @@ std::wstring FilterBrowserForm::get_empty_list_text(const PVNLib::FilterCategory
 void FilterBrowserForm::fill_filter_list(PVNLib::FilterCategoryItem* select)
 {
     PVNLib::FilterCategory* category = get_current_category();
+    int selected = -1;
     m_library.filling_list = true;
     m_library.list->begin_update();
     try
@@ -273,7 +291,7 @@ void FilterBrowserForm::fill_filter_list(PVNLib::FilterCategoryItem* select)
                 for (int index = 0; index < m_library.list->get_item_count(); ++index)
                     if (m_library.list->model().get_item_data(index) == static_cast<void*>(select))
                     {
-                        m_library.list->set_selected_index(index);
+                        selected = index;
                         break;
                     }
         }
@@ -290,6 +308,9 @@ void FilterBrowserForm::fill_filter_list(PVNLib::FilterCategoryItem* select)
     m_library.empty_list_label->set_text(
         empty ? get_empty_list_text(category, m_visual->get_filter_storage().has_no_project_filters()) : L"");
     m_library.empty_list_label->set_visible(empty);
+    // The row is selected once the list is whole: its selection shows the filter (unless the caller keeps it quiet).
+    if (selected >= 0)
+        m_library.list->set_selected_index(selected);
 }
 
 PVNLib::FilterCategoryItem* FilterBrowserForm::get_current_item() const
@@ -305,10 +326,19 @@ void BrowserLibraryColumn::on_tree_selection_changed(Controls::ControlNotificati
 {
     ++m_browser.m_handled_events;
     run_reporting_failure(*m_browser.m_form, [&] {
+        // Without a tab the library column is hidden: there is no document to show a filter in.
+        if (m_browser.m_documents.no_documents)
+            return;
         PVNLib::FilterCategory* category = m_browser.get_current_category();
         PVNLib::FilterStorage& storage = m_browser.m_visual->get_filter_storage();
         // Work for the thumbnails of the category left behind is dropped; the new category's rows render after it.
         m_browser.drop_thumbnail_work();
+        // The history's entries move to the period of their age now (and the locks of the group left go).
+        if (auto* history = dynamic_cast<PVNLib::FilterCategoryRecentRoot*>(storage.get_recent_root()))
+            history->refresh_periods();
+        if (m_browser.m_documents.active != nullptr)
+            if (DocumentView* view = m_browser.m_documents.view->find_view(m_browser.m_documents.active))
+                view->filter_category = category;
         if (category != nullptr)
         {
             const std::uint32_t kind = category->get_type();
@@ -318,14 +348,56 @@ void BrowserLibraryColumn::on_tree_selection_changed(Controls::ControlNotificati
             if (remembered)
                 storage.set_active_category(category);
         }
-        if (m_browser.m_documents.active != nullptr)
-            if (DocumentView* view = m_browser.m_documents.view->find_view(m_browser.m_documents.active))
-                view->filter_category = category;
-        m_browser.fill_filter_list(get_shown_filter_in(category));
+        // The user's choice shows the category's remembered row (its first without one); one the window makes
+        // shows the tab's filter when the category holds it.
+        PVNLib::FilterCategoryItem* select = get_shown_filter_in(category);
+        if (choosing_category == 0 && category != nullptr && category->get_items_count(false) > 0)
+            select = storage.get_position(category);
+        m_browser.fill_filter_list(select);
         update_navigation_buttons();
         if (category != nullptr)
             say(L"category selected: " + category->get_name());
     });
+}
+
+void BrowserLibraryColumn::refill_if_changed(PVNLib::FilterCategoryItem* select)
+{
+    const PVNLib::FilterCategory* category = m_browser.get_current_category();
+    if (category == nullptr)
+        return;
+    const std::uint32_t count = category->get_items_count(false);
+    bool same = static_cast<std::uint32_t>(list->get_item_count()) == count;
+    for (std::uint32_t index = 0; same && index < count; ++index)
+        same = list->model().get_item_data(static_cast<int>(index)) == static_cast<void*>(category->get_item(index));
+    if (!same)
+        quietly([&] { m_browser.fill_filter_list(select); });
+}
+
+void BrowserLibraryColumn::quietly(const std::function<void()>& work)
+{
+    ++quiet_selection;
+    try
+    {
+        work();
+    }
+    catch (...)
+    {
+        --quiet_selection;
+        throw;
+    }
+    --quiet_selection;
+}
+
+void FilterBrowserForm::restore_active_category(bool select_remembered)
+{
+    PVNLib::FilterStorage& storage = m_visual->get_filter_storage();
+    PVNLib::FilterCategory* active = storage.get_active_category();
+    if (active == nullptr || find_category_entry(*m_library.tree, active) == nullptr)
+        active = get_first_start_category();
+    if (active == nullptr)
+        return;
+    select_category(active);
+    fill_filter_list(select_remembered && active->get_items_count(false) > 0 ? storage.get_position(active) : nullptr);
 }
 
 void BrowserLibraryColumn::update_navigation_buttons()
@@ -364,9 +436,26 @@ void FilterBrowserForm::open_current_item()
 {
     if (m_library.list->model().get_marked_indices().size() != 1)
         return;
-    // Filters open in the editor, which the browser does not offer yet.
-    if (auto* folder = dynamic_cast<PVNLib::FilterCategory*>(get_current_item()))
-        select_category(folder);
+    PVNLib::FilterCategoryItem* item = get_current_item();
+    if (item == nullptr)
+        return;
+    if (auto* folder = dynamic_cast<PVNLib::FilterCategory*>(item))
+    {
+        select_category(folder, true);
+        return;
+    }
+    // Choosing a filter for an artboard: the row opened is the one taken.
+    if (m_import.mode == 3 && m_import.import_button != nullptr && m_import.import_button->is_enabled())
+    {
+        import_chosen_filter();
+        return;
+    }
+    if (!LocalApplication::get_instance().get_options().get_dblclick_open_editor())
+        return;
+    auto* filter = dynamic_cast<PVNLib::FilterInfo*>(item);
+    if (filter == nullptr)
+        throw Zelk::TypeCastError(L"A filter list row holds neither a category nor a filter.");
+    edit_filter(filter->is_user_filter() ? 1 : 2, filter);
 }
 
 bool BrowserLibraryColumn::on_navigation_key(Controls::KeyboardEventArgs& arguments)
@@ -399,7 +488,7 @@ bool BrowserLibraryColumn::on_navigation_key(Controls::KeyboardEventArgs& argume
     case KEY_UP:
         if (Controls::TreeView::Item* item = tree->model().get_selected_item())
             if (item->parent != nullptr)
-                m_browser.select_category(static_cast<PVNLib::FilterCategory*>(item->parent->data));
+                m_browser.select_category(static_cast<PVNLib::FilterCategory*>(item->parent->data), true);
         break;
     case KEY_DOWN:
         m_browser.open_current_item();
@@ -544,7 +633,7 @@ void BrowserLibraryColumn::on_filter_list_selection_changed(Controls::ControlNot
 {
     ++m_browser.m_handled_events;
     run_reporting_failure(*m_browser.m_form, [&] {
-        if (filling_list)
+        if (filling_list || quiet_selection > 0)
             return;
         m_browser.update_selection_state();
         PVNLib::FilterCategoryItem* item = m_browser.get_current_item();

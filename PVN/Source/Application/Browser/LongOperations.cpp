@@ -122,9 +122,8 @@ void FilterBrowserForm::start_settings_operation(bool restore)
         (m_operations.operation->get_state() == FileProcessingOperation::State::pending ||
          m_operations.operation->get_state() == FileProcessingOperation::State::running))
         return;
-    if (!m_operations.host)
-        m_operations.host = std::make_unique<BrowserOperationHost>(LocalApplication::get_instance().get_environment(),
-                                                                   *m_form, *m_operations.progress_form, nullptr);
+    // The same host as the saves': requests from outside that waited meanwhile are opened at the end.
+    ensure_operation_host();
     const std::wstring path = m_operations.backup_path;
     // What the restore left out; the worker fills it, the finish reads it once the worker has ended.
     auto skipped = std::make_shared<std::vector<std::wstring>>();

@@ -42,6 +42,7 @@
 #include "PVNLib/Graph/ComponentManager.h"
 #include "PVNLib/Graph/ExportChannels.h"
 #include "PVNLib/Graph/RootComponent.h"
+#include "PVNLib/Library/FilterHistory.h"
 #include "PVNLib/Library/FilterStorage.h"
 #include "PVNLib/Library/LibraryStructure.h"
 #include "PVNLib/Rendering/RenderingManager.h"
@@ -112,6 +113,8 @@ void FilterBrowserForm::select_filter(PVNLib::FilterInfo* filter)
     // The renderer is kept for the new filter unless the options now ask for another number of workers.
     const PVNLib::RenderingManager* renderer = m_documents.active->get_rendering_manager();
     leave_filter(renderer != nullptr && renderer->get_threads_count() == application.get_rendering_workers());
+    // The history group shown may have taken the filter just left: its rows follow, this filter selected.
+    m_library.refill_if_changed(filter);
     m_documents.preview_complete = false;
     DocumentView* view = m_documents.view->find_view(m_documents.active);
     if (m_documents.active->get_rendering_manager() == nullptr)
@@ -220,6 +223,11 @@ void FilterBrowserForm::select_filter(PVNLib::FilterInfo* filter)
     }
     else
         restart_preview();
+    // A filter opened from a history group stays in that group while the group is shown, whatever its use moves.
+    if (const PVNLib::FilterCategory* category = get_current_category();
+        category != nullptr && category->get_type() == PVNLib::CATEGORY_RECENT)
+        if (auto* history = dynamic_cast<PVNLib::FilterCategoryRecentRoot*>(m_visual->get_filter_storage().get_recent_root()))
+            history->lock(filter);
     say(L"filter selected: " + filter->get_name() + L" from " + filter->get_path());
 }
 
@@ -230,7 +238,8 @@ bool FilterBrowserForm::are_thumbnails_stopping() const
 
 void BrowserDocumentsArea::refuse_filter(PVNLib::FilterInfo& filter, const std::wstring& reason)
 {
-    m_browser.leave_filter();
+    // A filter refused is not one the user used.
+    m_browser.leave_filter(false, false);
     m_browser.m_visual->get_filter_storage().set_filter_thumbnail(
         filter, std::make_unique<PVNLib::FilterBinaryCache::Picture>(m_browser.m_visual->get_error_filter_thumbnail(1)), false);
     m_browser.m_library.repaint_filter_row(&filter);
@@ -245,7 +254,7 @@ void BrowserDocumentsArea::refuse_filter(PVNLib::FilterInfo& filter, const std::
 // With `keep_renderer` the document keeps its rendering manager for the filter chosen next: releasing it would
 // wait on the window's thread for each of its workers to end, and a new one for new workers to start, which takes
 // long on a machine whose processors are all busy.
-void FilterBrowserForm::leave_filter(bool keep_renderer)
+void FilterBrowserForm::leave_filter(bool keep_renderer, bool record_use)
 {
     if (m_documents.active == nullptr)
         return;
@@ -271,8 +280,32 @@ void FilterBrowserForm::leave_filter(bool keep_renderer)
                 m_documents.viewing.set_viewed_filter(0);
             }
         });
-        m_documents.render_strip->set_progress(100);
+        deferred.run([&] { m_documents.render_strip->set_progress(100); });
+        // A filter looked at is a filter used: History lists it.
+        if (record_use)
+            deferred.run([&] { m_documents.note_filter_use(); });
     }
+    // A source image still being read goes to the document of the filter left: the read is given up and its end
+    // taken before the filter goes.
+    deferred.run([&] {
+        PVNLib::DataExchangeLoader* loader = m_images.loader.get();
+        if (loader != nullptr && loader->is_loading())
+        {
+            if (!loader->is_cancel_requested())
+                loader->cancel_loading();
+            m_images.abandoning = true;
+            try
+            {
+                loader->wait_loading();
+            }
+            catch (...)
+            {
+                m_images.abandoning = false;
+                throw;
+            }
+            m_images.abandoning = false;
+        }
+    });
     deferred.run([&] {
         DocumentView* view = m_documents.view->find_view(m_documents.active);
         if (view != nullptr && keep_renderer)
@@ -282,11 +315,12 @@ void FilterBrowserForm::leave_filter(bool keep_renderer)
         else if (m_documents.active->get_rendering_manager() != nullptr)
             m_documents.active->get_rendering_manager()->stop_rendering();
     });
+    // The presets, the settings and the about page let go of the filter before it goes.
+    deferred.run([&] { show_about(nullptr); });
     deferred.run([&] {
         if (m_documents.active->get_filter() != nullptr)
             m_documents.active->reset_filter();
     });
-    show_about(nullptr);
     deferred.raise_if_any();
 }
 
@@ -298,9 +332,27 @@ void BrowserDocumentsArea::store_filter_session()
 
 void BrowserDocumentsArea::note_filter_use()
 {
-    // The storage keeps project filters out of Recent itself.
-    if (active != nullptr && active->get_filter() != nullptr)
-        m_browser.m_visual->get_filter_storage().add_to_recent(active->get_filter());
+    if (active == nullptr || active->get_filter() == nullptr)
+        return;
+    // Only a filter of the library is listed (a filter the library does not hold would outlive its entry); the
+    // storage keeps project filters out of Recent itself.
+    PVNLib::FilterStorage& storage = m_browser.m_visual->get_filter_storage();
+    PVNLib::FilterInfo* filter = active->get_filter();
+    if (storage.find_filter(filter->get_offline_id()) == filter)
+        storage.add_to_recent(filter);
+}
+
+void BrowserDocumentsArea::note_filter_output()
+{
+    PVNLib::FilterInfo* filter = active != nullptr ? active->get_filter() : nullptr;
+    if (filter == nullptr)
+        return;
+    // The statistics count uses of the families the library structure lists.
+    PVNLib::LibraryStructure& structure = m_browser.m_visual->get_filter_storage().get_library_structure();
+    if (const auto* library = dynamic_cast<const PVNLib::LibraryFilterInfo*>(filter);
+        library != nullptr && structure.has_family(library->get_library_id()))
+        structure.increment_usage_count(library->get_library_id());
+    note_filter_use();
 }
 
 void BrowserDocumentsArea::on_filter_images_loaded(DocumentViewPresetImagesLoadingCompleteEventArgs&)

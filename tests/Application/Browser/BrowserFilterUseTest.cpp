@@ -1,0 +1,264 @@
+// What the main window does when it leaves a filter and when it waits for a source image: a filter looked at is
+// recorded as used and History lists it, a source image still being read is given up before the filter goes and
+// before a context menu opens, and requests from outside that came during the read are opened once it ended.
+#include "Application/Browser/BrowserWindowFixture.h"
+
+#include "Application/Browser/FilterEditorLauncher.h"
+#include "Application/Documents/Model/Document.h"
+#include "Application/Editor/FilterEditorWindowLauncher.h"
+#include "Application/Startup/LocalApplication.h"
+
+#include "Application/OnlineLibrary/StalledServerSupport.h"
+
+#include "Controls/ChildControl.h"
+#include "Controls/Form.h"
+#include "Controls/Lists/TreeView.h"
+
+#include "PVNCommon/ExternalRequests.h"
+#include "PVNCommon/Preferences/Options.h"
+
+#include "PVNLib/DataExchange/DataExchange.h"
+#include "PVNLib/Filters/LibraryFilterInfo.h"
+#include "PVNLib/Online/DownloadStorage.h"
+
+#include "Zelk_Graphics/ImageFile.h"
+#include "Zelk_IO/File.h"
+
+#include <filesystem>
+#include <fstream>
+#include <set>
+
+namespace
+{
+
+namespace fs = std::filesystem;
+using namespace ParvaneApplicationTest;
+
+void write_png(const fs::path& path, int width, int height)
+{
+    namespace G = Zelk::Graphics;
+    G::BitmapRGBA_U8 bitmap(width, height);
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x)
+            bitmap.get_row(y)[x] = {{static_cast<std::uint8_t>(x), static_cast<std::uint8_t>(y), 7, 255}};
+    Zelk::IO::File file(wide(path), Zelk::IO::File::mode_create);
+    G::write_png(bitmap, file, G::png_rgba, G::png_channel_8_bits, G::png_compression_default);
+    file.release();
+}
+
+class BrowserFilterUseTest : public BrowserMessagesTest
+{
+protected:
+    void TearDown() override
+    {
+        if (window)
+            window->get_form().show(Controls::SHOW_HIDE);
+        BrowserMessagesTest::TearDown();
+    }
+    // The first library category with at least three filters.
+    PVNLib::FilterCategory* category_of_three()
+    {
+        std::vector<PVNLib::FilterCategory*> pending(storage().get_library_root()->get_subcategories().begin(),
+                                                     storage().get_library_root()->get_subcategories().end());
+        while (!pending.empty())
+        {
+            PVNLib::FilterCategory* category = pending.front();
+            pending.erase(pending.begin());
+            if (category->get_filters().size() >= 3 && category->get_subcategories().empty())
+                return category;
+            pending.insert(pending.end(), category->get_subcategories().begin(), category->get_subcategories().end());
+        }
+        return nullptr;
+    }
+    PVNLib::FilterCategory& today() { return *storage().get_recent_root()->get_subcategory(0); }
+    std::set<std::wstring> names_in(const PVNLib::FilterCategory& category)
+    {
+        std::set<std::wstring> names;
+        for (const PVNLib::FilterInfo* filter : category.get_filters())
+            names.insert(filter->get_name());
+        return names;
+    }
+    // A picture large enough that its read is still going on when the next call comes.
+    fs::path large_picture()
+    {
+        const fs::path picture = home.root() / "large.png";
+        write_png(picture, 1600, 1200);
+        return picture;
+    }
+};
+
+TEST_F(BrowserFilterUseTest, ThreeFiltersBrowsedAreAllInTodaysHistory)
+{
+    PVNLib::FilterCategory* category = category_of_three();
+    ASSERT_NE(category, nullptr);
+    ASSERT_TRUE(today().get_filters().empty());
+    // The user's choice of the category shows its first filter; the next two rows are chosen in the list.
+    ASSERT_TRUE(window->select_category(category, true));
+    Controls::ListBox& list = window->get_filter_list();
+    ASSERT_EQ(list.get_selected_index(), 0);
+    std::set<std::wstring> browsed;
+    for (int row = 0; row < 3; ++row)
+    {
+        if (row > 0)
+            list.set_selected_index(row);
+        PVNLib::FilterInfo* shown = window->get_active_document()->get_filter();
+        ASSERT_EQ(shown, category->get_filters()[static_cast<std::size_t>(row)]);
+        browsed.insert(shown->get_name());
+    }
+    // The first two were left for the next; the third is left when History's Today shows its first entry.
+    EXPECT_EQ(names_in(today()).size(), 2u);
+    ASSERT_TRUE(window->select_category(&today(), true));
+    EXPECT_EQ(names_in(today()), browsed);
+    const std::vector<std::wstring> rows = list_texts();
+    EXPECT_EQ(std::set<std::wstring>(rows.begin(), rows.end()), browsed);
+    // The list shows the group as it is now, its selected row the filter shown.
+    ASSERT_EQ(static_cast<std::size_t>(list.get_item_count()), today().get_items_count(false));
+    ASSERT_NE(window->get_current_item(), nullptr);
+    EXPECT_EQ(window->get_current_item(), window->get_active_document()->get_filter());
+}
+
+TEST_F(BrowserFilterUseTest, TheSameFilterChosenAgainLeavesNothing)
+{
+    PVNLib::FilterCategory* category = category_of_three();
+    ASSERT_NE(category, nullptr);
+    PVNLib::FilterInfo* first = category->get_filters()[0];
+    window->select_filter(first);
+    window->select_filter(first);
+    EXPECT_TRUE(today().get_filters().empty());
+    window->select_filter(category->get_filters()[1]);
+    EXPECT_EQ(names_in(today()), std::set<std::wstring>{first->get_name()});
+}
+
+TEST_F(BrowserFilterUseTest, LeavingAFilterGivesUpTheSourceImageStillBeingRead)
+{
+    PVNLib::FilterCategory* category = category_of_three();
+    ASSERT_NE(category, nullptr);
+    window->select_filter(category->get_filters()[0]);
+    window->load_source_image(wide(large_picture()), 0, false);
+    ASSERT_TRUE(window->is_loading_image());
+    window->select_filter(category->get_filters()[1]);
+    // The read ended (given up or done) before the next filter came, and the window takes input again.
+    EXPECT_FALSE(window->is_loading_image());
+    EXPECT_TRUE(window->get_form().is_enabled());
+    EXPECT_EQ(window->get_active_document()->get_filter(), category->get_filters()[1]);
+}
+
+TEST_F(BrowserFilterUseTest, AContextMenuOpensOnlyOnceTheSourceImageIsRead)
+{
+    window->load_source_image(wide(large_picture()), 0, false);
+    ASSERT_TRUE(window->is_loading_image());
+    // From the keyboard, with no row marked: no menu, but the wait comes first.
+    Controls::ListBox& list = window->get_filter_list();
+    list.model().clear();
+    Controls::ContextMenuEventArgs arguments(&list, {-1, -1});
+    list.m_context_menu_event.raise(arguments);
+    EXPECT_FALSE(window->is_loading_image());
+    EXPECT_TRUE(window->get_form().is_enabled());
+}
+
+TEST_F(BrowserFilterUseTest, ARequestFromOutsideDuringAnImageLoadOpensWhenTheLoadEnds)
+{
+    window->get_form().show(Controls::SHOW_NORMAL);
+    ASSERT_TRUE(run_until([&] { return window->takes_outside_requests(); }));
+    PVNLib::LibraryFilterInfo& library = *storage().get_library_filters().back();
+    PVNCommon::ExternalRequestsManager& requests = application->get_external_requests_manager();
+    window->load_source_image(wide(large_picture()), 0, false);
+    ASSERT_TRUE(window->is_loading_image());
+    // The request came while the window was busy reading: it waits in the list.
+    requests.add_family_ids({library.get_library_id()});
+    window->process_pending_requests();
+    EXPECT_EQ(requests.get_family_ids(), std::vector<std::int32_t>{library.get_library_id()});
+    ASSERT_TRUE(run_until([&] { return !window->is_loading_image(); }, 60, false));
+    // The end of the read opened it: no later event was needed.
+    EXPECT_TRUE(requests.get_family_ids().empty());
+    EXPECT_TRUE(storage().is_new_filter(&library));
+}
+
+// A source image whose read takes long (the window's clock is the test's: two seconds pass at once) shows the
+// progress window "Loading..." until the read ends; the window then takes input again with the new image.
+TEST_F(BrowserFilterUseTest, ASlowImageLoadShowsItsProgressWindowUntilTheReadEnds)
+{
+    double clock = 100;
+    window->set_clock([&] { return clock; });
+    window->load_source_image(wide(large_picture()), 0, false);
+    ASSERT_TRUE(window->is_loading_image());
+    clock += 10;
+    Zelk::OS::Environment& environment = application->get_environment();
+    bool shown = false;
+    const std::unique_ptr<QTimer> watch =
+        when([&] { return Controls::Form::get_running_form(environment) != nullptr; }, [&] { shown = true; });
+    ASSERT_TRUE(run_until([&] { return !window->is_loading_image(); }, 60));
+    EXPECT_TRUE(shown);
+    EXPECT_EQ(Controls::Form::get_running_form(environment), nullptr);
+    EXPECT_TRUE(window->get_form().is_enabled());
+    std::int32_t width = 0;
+    std::int32_t height = 0;
+    window->get_active_document()->get_data_exchange()->get_image_size(width, height);
+    EXPECT_EQ(std::make_pair(width, height), std::make_pair(1600, 1200));
+}
+
+// With the option "double click opens the editor", Return on a filter's row opens it in the editor; a saved edit
+// forgets the settings the filter was left with, so that it starts from its own presets.
+TEST_F(BrowserFilterUseTest, ASavedEditForgetsTheFiltersSessionAndTheOptionOpensTheEditorFromTheList)
+{
+    PVNLib::FilterCategory* category = category_of_three();
+    ASSERT_NE(category, nullptr);
+    PVNLib::FilterInfo* filter = category->get_filters()[0];
+    ASSERT_TRUE(window->select_category(category, true));
+    Controls::ListBox& list = window->get_filter_list();
+    list.set_selected_index(1);
+    ASSERT_NE(window->get_sessions().find(filter->get_offline_id()), nullptr);
+    list.set_selected_index(0);
+    ASSERT_EQ(window->get_current_item(), filter);
+
+    struct Session
+    {
+        PVNLib::FilterInfo* filter;
+        std::int32_t mode;
+    };
+    std::vector<Session> sessions;
+    PVN::FilterEditorLauncher::install([&](Controls::Control*, PVNLib::FilterInfo*& edited, std::int32_t mode,
+                                           PVNLib::FilterCategory*) {
+        sessions.push_back({edited, mode});
+        return true;
+    });
+    // Without the option the row stays as it is.
+    application->get_options().set_dblclick_open_editor(false);
+    window->open_current_item();
+    EXPECT_TRUE(sessions.empty());
+    application->get_options().set_dblclick_open_editor(true);
+    window->open_current_item();
+    PVN::install_filter_editor_window();
+    ASSERT_EQ(sessions.size(), 1u);
+    EXPECT_EQ(sessions[0].filter, filter);
+    EXPECT_EQ(sessions[0].mode, PVN::FilterEditorLauncher::MODE_EDIT_LIBRARY_FILTER);
+    EXPECT_EQ(window->get_sessions().find(filter->get_offline_id()), nullptr);
+    EXPECT_EQ(window->get_active_document()->get_filter(), filter);
+    EXPECT_EQ(window->get_current_item(), filter);
+}
+
+// The hidden Debug/LogSoapFailures switch, on in the preferences the program starts with: the library client writes
+// its requests to its logs in the temporary folder.
+class BrowserLibraryLogTest : public BrowserWindowTest
+{
+protected:
+    void before_application() override
+    {
+        std::ofstream out(fs::path(home.data_folder()) / "Preferences.xml", std::ios::binary);
+        out << "<?xml version=\"1.0\" encoding=\"utf-8\"?>\r\n<Preferences>\r\n\t<Debug>\r\n"
+               "\t\t<LogSoapFailures value=\"true\"/>\r\n\t</Debug>\r\n</Preferences>\r\n";
+    }
+};
+
+TEST_F(BrowserLibraryLogTest, TheSwitchOpensTheLibraryClientsLogs)
+{
+    ASSERT_TRUE(application->get_preferences().get_log_soap_failures());
+    window->get_visual().get_download_storage().write_log(L"a line of the client");
+    std::ifstream log(home.root() / "tmp" / "pv_download.log");
+    std::string line;
+    ASSERT_TRUE(std::getline(log, line));
+    EXPECT_EQ(line, "a line of the client");
+    EXPECT_TRUE(fs::exists(home.root() / "tmp" / "pv_soap.log"));
+}
+
+} // namespace
