@@ -61,9 +61,11 @@ def drive(session):
             border_x + filter_list[0] + 58, border_y + filter_list[1] + 4, 120, 40) > 30 else "no result in the list", window, timeout=20)
 
     with session.step("select the first result and wait for its preview", timeout=90):
+        # A category chosen shows its remembered filter: the result's own choice is the one after the click.
+        start = len(program.lines)
         session.click(window, filter_list[0] + 80, filter_list[1] + 26)
-        selected = program.wait_output(r"^filter selected: (.*) from (.*)$", timeout=10)
-        program.wait_output(r"^preview rendered: ", timeout=60)
+        selected = program.wait_output(r"^filter selected: (.*) from (.*)$", timeout=10, start=start)
+        program.wait_output(r"^preview rendered: " + re.escape(selected.group(1)) + "$", timeout=60, start=start)
         shot = session.screenshot("4-preview", window)
 
     with session.step("the preview shows what the renderer renders", timeout=120):

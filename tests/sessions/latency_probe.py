@@ -1,6 +1,6 @@
 """How quickly the main window answers real X input while a large preview renders: a 4096 x 4096 picture opened with
 Image > Open... (answered by the responder; previewed reduced, as by default) and the first filter chosen, then,
-while it renders, Down in the category tree and a click on another side tab. Each is timed from the key to the
+while it renders, a click on another side tab and Down in the category tree. Each is timed from the key to the
 first picture of the screen that shows its effect, read from the X server's framebuffer as fast as it can be read.
 The times are printed; the bound is only a guard against a window that hangs, since a machine busy with other
 programs lengthens every answer: bench/interaction/WindowLatency.cpp holds the 50 ms target and docs/latency.md the
@@ -70,6 +70,13 @@ def drive(session):
         raise ps.SessionError("%s: the window did not show the effect within 30 s" % name)
 
     answers = {}
+    # The side tabs first, while they show the chosen filter: a category chosen in the tree shows its first row,
+    # which may be a folder with no properties.
+    with session.step("a click on the Settings tab shows the filter's settings", timeout=30):
+        panel_box = on_screen(*SIDE_PANEL)
+        answers["tab"] = time_answer("tab", None, panel_box, click=SETTINGS_TAB)
+        session.screenshot("tab", window)
+
     with session.step("Down in the category tree shows the next category's filters", timeout=30):
         tree_x = filter_list[0] - 150 - 9
         session.click(window, tree_x + 60, filter_list[1] + 5)
@@ -77,11 +84,6 @@ def drive(session):
         list_box = on_screen(filter_list[0], filter_list[1], 300, 200)
         answers["category"] = time_answer("category", ["Down"], list_box)
         session.screenshot("category", window)
-
-    with session.step("a click on the Settings tab shows the filter's settings", timeout=30):
-        panel_box = on_screen(*SIDE_PANEL)
-        answers["tab"] = time_answer("tab", None, panel_box, click=SETTINGS_TAB)
-        session.screenshot("tab", window)
 
     print("answers: " + ", ".join("%s %.0f ms" % (name, seconds * 1000) for name, seconds in answers.items()))
     slow = [name for name, seconds in answers.items() if seconds > BOUND]

@@ -670,8 +670,9 @@ def open_main_window(session, responses=None):
 
 def choose_first_filter(session, program, window, filter_list):
     """Clicks the first filter of the list and returns its name and library file."""
+    start = len(program.lines)
     session.click(window, filter_list[0] + 80, filter_list[1] + 26)
-    selected = program.wait_output(r"^filter selected: (.*) from (.*)$", timeout=10)
+    selected = program.wait_output(r"^filter selected: (.*) from (.*)$", timeout=10, start=start)
     return selected.group(1), selected.group(2)
 
 

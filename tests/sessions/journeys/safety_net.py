@@ -194,10 +194,10 @@ def drive(trip):
         session.type(COPY)
         program.wait_output(r"^search results: %s: 1$" % COPY, timeout=15, start=mark)
         # A search shows the tree's lower part, where My Filters is.
+        # The category chosen shows its first filter; the click on that row keeps it.
         start = len(program.lines)
         session.click(window, left + 92, top + 2 + 39 + 5 * 20 + 14 + 10)
         program.wait_output(r"^category selected: My Filters$", timeout=10, start=start)
-        start = len(program.lines)
         filter_list = ps.filter_list_at(program, window)
         session.click(window, filter_list[0] + 80, filter_list[1] + 26)
         return program.wait_output(r"^filter selected: (.*) from (.*)$", timeout=10, start=start).groups()
