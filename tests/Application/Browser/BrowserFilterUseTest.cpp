@@ -1,31 +1,47 @@
-// What the main window does when it leaves a filter and when it waits for a source image: a filter looked at is
-// recorded as used and History lists it, a source image still being read is given up before the filter goes and
-// before a context menu opens, and requests from outside that came during the read are opened once it ended.
+// What the main window does when it leaves a filter and when it waits: a filter looked at is recorded as used and
+// History lists it, a source image still being read is given up before the filter goes and before a context menu
+// opens, a slow read shows its progress window, requests from outside that waited are opened once the read or the
+// next command ended, the picture's commands wait while a filter's images load, a saved edit forgets the filter's
+// session, and the library client follows the switches and options it is given.
 #include "Application/Browser/BrowserWindowFixture.h"
 
+#include "Application/Browser/BrowserMenuIds.h"
+#include "Application/Browser/BrowserRenderStrip.h"
 #include "Application/Browser/FilterEditorLauncher.h"
 #include "Application/Documents/Model/Document.h"
+#include "Application/Documents/Views/DocumentView.h"
+#include "Application/Documents/Views/DocumentsViewControl.h"
+#include "Application/Documents/Views/NotifyManagerNotices.h"
 #include "Application/Editor/FilterEditorWindowLauncher.h"
+#include "Application/Notify/NotifyManager.h"
+#include "Application/Services/ApplicationEvents.h"
 #include "Application/Startup/LocalApplication.h"
 
 #include "Application/OnlineLibrary/StalledServerSupport.h"
 
 #include "Controls/ChildControl.h"
 #include "Controls/Form.h"
+#include "Controls/Menu.h"
+#include "Controls/Widgets/PushButton.h"
 #include "Controls/Lists/TreeView.h"
 
 #include "PVNCommon/ExternalRequests.h"
+#include "PVNCommon/StandardImages.h"
 #include "PVNCommon/Preferences/Options.h"
 
+#include "PVNLib/Core/Version.h"
 #include "PVNLib/DataExchange/DataExchange.h"
 #include "PVNLib/Filters/LibraryFilterInfo.h"
 #include "PVNLib/Online/DownloadStorage.h"
+#include "PVNLib/Rendering/RenderingManager.h"
 
 #include "Zelk_Graphics/ImageFile.h"
 #include "Zelk_IO/File.h"
 
 #include <filesystem>
 #include <fstream>
+#include <iterator>
+#include <string>
 #include <set>
 
 namespace
@@ -33,6 +49,7 @@ namespace
 
 namespace fs = std::filesystem;
 using namespace ParvaneApplicationTest;
+namespace Ids = PVN::BrowserMenuIds;
 
 void write_png(const fs::path& path, int width, int height)
 {
@@ -235,6 +252,86 @@ TEST_F(BrowserFilterUseTest, ASavedEditForgetsTheFiltersSessionAndTheOptionOpens
     EXPECT_EQ(window->get_sessions().find(filter->get_offline_id()), nullptr);
     EXPECT_EQ(window->get_active_document()->get_filter(), filter);
     EXPECT_EQ(window->get_current_item(), filter);
+}
+
+// While a filter's images load (its pages wait), the commands that replace the picture or save it wait too.
+TEST_F(BrowserFilterUseTest, TheImageCommandsWaitWhileTheFiltersImagesLoad)
+{
+    // A filter whose map control takes a built-in picture not read yet: its images load before it renders.
+    std::ifstream example(Zelk::Strings::to_utf8(PARVANE_EXAMPLES_DIR) + "/filters/engine/classes/ColorMapControl.pvxml");
+    std::string text((std::istreambuf_iterator<char>(example)), std::istreambuf_iterator<char>());
+    const std::string mode = "<ExternalImagesMode value=\"0\"/>";
+    ASSERT_NE(text.find(mode), std::string::npos);
+    const std::string picture = Zelk::Strings::to_utf8(PVN::get_opaque_standard_image_list().back().id);
+    text.replace(text.find(mode), mode.size(),
+                 "<ExternalImagesMode value=\"1\"/><InputImage value=\"" + picture + "\"/>");
+    const fs::path copy = home.root() / "PictureMap.pvxml";
+    std::ofstream(copy) << text;
+    PVNLib::FilterInfo waiting;
+    PVNLib::Version version;
+    ASSERT_EQ(waiting.load(wide(copy), version), PVNLib::FILTER_READ_OK);
+    waiting.set_offline_id(L"test-picture-map");
+
+    Controls::MainMenu& menu = window->get_form().get_main_menu();
+    ASSERT_TRUE(menu.get_item(Ids::OPEN_IMAGE)->is_enabled());
+    window->select_filter(&waiting);
+    EXPECT_FALSE(menu.get_item(Ids::OPEN_IMAGE)->is_enabled());
+    EXPECT_FALSE(menu.get_item(Ids::SELECTION)->is_enabled());
+    EXPECT_FALSE(menu.get_item(Ids::SAVE_IMAGE_AS)->is_enabled());
+    ASSERT_TRUE(run_until([&] { return window->is_preview_complete(); }, 60, false));
+    EXPECT_TRUE(menu.get_item(Ids::OPEN_IMAGE)->is_enabled());
+    EXPECT_TRUE(menu.get_item(Ids::SELECTION)->is_enabled());
+    EXPECT_TRUE(menu.get_item(Ids::SAVE_IMAGE_AS)->is_enabled());
+    // The test's own filter goes before the window lets go of it.
+    window->leave_filter();
+}
+
+// A request from outside that waited is opened once the next command of the menu has run.
+TEST_F(BrowserFilterUseTest, ARequestThatWaitedIsOpenedAfterTheNextCommand)
+{
+    window->get_form().show(Controls::SHOW_NORMAL);
+    ASSERT_TRUE(run_until([&] { return window->takes_outside_requests(); }));
+    PVNLib::LibraryFilterInfo& library = *storage().get_library_filters().back();
+    PVNCommon::ExternalRequestsManager& requests = application->get_external_requests_manager();
+    requests.add_family_ids({library.get_library_id()});
+    window->get_form().get_main_menu().get_item(Ids::ZOOM_TO_FIT)->click();
+    EXPECT_TRUE(requests.get_family_ids().empty());
+    EXPECT_TRUE(storage().is_new_filter(&library));
+}
+
+// In draft mode each pixel is sampled once: a change of the anti-aliasing is kept for later and told, the use of
+// the filter noted.
+TEST_F(BrowserFilterUseTest, AntiAliasingChosenInDraftModeWaitsForItsEndWithTheNotice)
+{
+    PVNLib::FilterCategory* category = category_of_three();
+    ASSERT_NE(category, nullptr);
+    PVNLib::FilterInfo* filter = category->get_filters()[0];
+    window->select_filter(filter);
+    ASSERT_TRUE(run_until([&] { return window->is_preview_complete(); }, 60, false));
+    window->get_render_strip().get_draft_mode_button().perform_click();
+    ASSERT_TRUE(window->get_active_document()->is_draft_mode());
+    ASSERT_TRUE(today().get_filters().empty());
+    window->get_form().get_main_menu().get_item(Ids::SAMPLES_5 + 1)->click();
+    EXPECT_EQ(window->get_active_document()->get_rendering_manager()->get_settings(false).supersampling_kernel, 3u);
+    PVN::DocumentView* view = window->get_documents_view().find_view(window->get_active_document());
+    auto* notices = view != nullptr ? dynamic_cast<PVN::NotifyManagerNotices*>(view->get_notify_manager()) : nullptr;
+    ASSERT_NE(notices, nullptr);
+    EXPECT_TRUE(notices->get_strip().has_message(L"DraftModeSuppressMessageID"));
+    EXPECT_TRUE(today().contains(filter, false));
+}
+
+// The library client sends the usage statistics by itself exactly while the option says so, also after a change.
+TEST_F(BrowserFilterUseTest, TheLibraryClientFollowsTheUsageStatisticsOption)
+{
+    PVNLib::DownloadStorage& client = window->get_visual().get_download_storage();
+    for (const std::uint32_t type : {2u, 0u, 1u})
+    {
+        application->get_options().set_usage_stats_sending_type(type);
+        application->get_environment().post_event(PVN::OptionsChangedEvent());
+        for (int pass = 0; pass < 3; ++pass)
+            ParvaneTest::run_environment(application->get_environment(), 0.02, false);
+        EXPECT_EQ(client.get_send_usage_stats(), type == 0) << type;
+    }
 }
 
 // The hidden Debug/LogSoapFailures switch, on in the preferences the program starts with: the library client writes

@@ -120,6 +120,10 @@ const Controls::CommandTable<FilterBrowserForm>& FilterBrowserForm::commands()
                w.m_documents.view->has_render_ready_document();
     };
     static constexpr auto standalone = [](const Form& w) { return w.m_standalone; };
+    // While a filter's or a preset's images load, the commands that replace the picture wait.
+    static constexpr auto images_settled = [](const Form& w) {
+        return !w.m_documents.images_loading && !w.m_control_dialogs.preset_loading;
+    };
     static constexpr auto has_documents = [](const Form& w) { return !w.m_documents.no_documents; };
     static constexpr auto has_document_in_standalone = [](const Form& w) {
         return w.m_standalone && !w.m_documents.no_documents && w.m_documents.active != nullptr;
@@ -197,7 +201,7 @@ const Controls::CommandTable<FilterBrowserForm>& FilterBrowserForm::commands()
             .caption = L"Save Image As...",
             .accelerator = L"Alt+S",
             .handler = [](Form& w, Item&) { w.save_image(); },
-            .enabled = has_filter},
+            .enabled = [](const Form& w) { return has_filter(w) && images_settled(w); }},
         // Linux has no application menu: the program's end is the last item of File.
         Row{.id = Ids::QUIT,
             .menu = Ids::FILE_MENU,
@@ -228,13 +232,13 @@ const Controls::CommandTable<FilterBrowserForm>& FilterBrowserForm::commands()
             .menu = Ids::IMAGE_MENU,
             .caption = L"Blank...",
             .handler = [](Form& w, Item&) { w.create_blank_image(); },
-            .enabled = [](const Form& w) { return w.m_standalone && w.can_paste_into_document(); }},
+            .enabled = [](const Form& w) { return w.m_standalone && w.can_paste_into_document() && images_settled(w); }},
         Row{.id = Ids::OPEN_IMAGE,
             .menu = Ids::IMAGE_MENU,
             .caption = L"Open...",
             .flags = SEPARATOR,
             .handler = [](Form& w, Item&) { w.open_source_image(0); },
-            .enabled = has_document_in_standalone},
+            .enabled = [](const Form& w) { return has_document_in_standalone(w) && images_settled(w); }},
         Row{.id = Ids::RECENT_IMAGES,
             .menu = Ids::IMAGE_MENU,
             .caption = L"Recent Images",
@@ -251,7 +255,11 @@ const Controls::CommandTable<FilterBrowserForm>& FilterBrowserForm::commands()
             .flags = SEPARATOR,
             .handler = [](Form& w, Item&) { w.m_images.on_use_transparency(); },
             .shown = standalone},
-        Row{.id = Ids::SELECTION, .menu = Ids::IMAGE_MENU, .caption = L"Selection", .flags = SUBMENU | SEPARATOR},
+        Row{.id = Ids::SELECTION,
+            .menu = Ids::IMAGE_MENU,
+            .caption = L"Selection",
+            .flags = SUBMENU | SEPARATOR,
+            .enabled = images_settled},
         Row{.id = Ids::OPEN_SELECTION,
             .menu = Ids::SELECTION,
             .caption = L"Open...",

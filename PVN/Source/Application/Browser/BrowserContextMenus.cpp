@@ -11,6 +11,7 @@
 #include "Controls/Lists/ListBox.h"
 #include "Controls/Lists/TreeView.h"
 #include "Controls/Menu.h"
+#include "Controls/Preview/FilterPreview.h"
 
 #include "PVNLib/Filters/FilterInfo.h"
 #include "PVNLib/Library/FilterCategory.h"
@@ -212,6 +213,72 @@ void FilterBrowserForm::run_context_item(const std::wstring& text, bool from_lis
         run_command(Ids::SUBMIT_TO_LIBRARY);
     else if (text == L"Import into Project...")
         run_command(Ids::IMPORT_INTO_PROJECT);
+}
+
+void FilterBrowserForm::on_preview_context_menu(Controls::ContextMenuEventArgs& arguments)
+{
+    ++m_handled_events;
+    run_reporting_failure(*m_form, [&] { show_preview_context_menu(arguments.point); });
+}
+
+void FilterBrowserForm::show_preview_context_menu(const Zelk::NativePoint& point)
+{
+    Controls::FilterPreview* preview = active_preview();
+    if (preview == nullptr || m_documents.no_documents)
+        return;
+    // The items are the main menu's, in the state it gives them now; Paste Image asks the clipboard.
+    update_commands();
+    Controls::MainMenu& main = m_form->get_main_menu();
+    struct Entry
+    {
+        std::uint32_t id;
+        std::uint32_t submenu;
+    };
+    static constexpr std::uint32_t SEPARATOR_ENTRY = 0;
+    static constexpr Entry entries[] = {
+        {Ids::COPY_IMAGE, 0},    {Ids::PASTE_IMAGE, 0},     {SEPARATOR_ENTRY, 0},     {Ids::ZOOM_IN, 0},
+        {Ids::ZOOM_OUT, 0},      {Ids::ACTUAL_PIXELS, 0},   {Ids::ZOOM_TO_FIT, 0},    {SEPARATOR_ENTRY, 0},
+        {Ids::SHOW_BORDER, 0},   {Ids::SHOW_ORIGINAL, 0},   {SEPARATOR_ENTRY, 0},     {Ids::PREVIEW_SIZE, 0},
+        {Ids::PREVIEW_ACTUAL, Ids::PREVIEW_SIZE}, {Ids::PREVIEW_REDUCED, Ids::PREVIEW_SIZE},
+        {SEPARATOR_ENTRY, Ids::PREVIEW_SIZE},     {Ids::HIDE_SIZE_NOTICE, Ids::PREVIEW_SIZE},
+    };
+    std::uint32_t chosen = 0;
+    {
+        Controls::PopupMenu menu;
+        Zelk::ReleaseGuard guard(menu);
+        Controls::MenuItem* size = nullptr;
+        for (const Entry& entry : entries)
+        {
+            Controls::Menu& into = entry.submenu != 0 && size != nullptr ? static_cast<Controls::Menu&>(*size)
+                                                                          : static_cast<Controls::Menu&>(menu);
+            if (entry.id == SEPARATOR_ENTRY)
+            {
+                into.add_separator();
+                continue;
+            }
+            const Controls::MenuItem* source = main.get_item(entry.id);
+            const bool radio = entry.id == Ids::PREVIEW_ACTUAL || entry.id == Ids::PREVIEW_REDUCED;
+            Controls::MenuItem* item = into.add_item(source->get_caption(), L"", entry.id, radio, radio ? 1 : 0);
+            if (entry.id == Ids::PREVIEW_SIZE)
+            {
+                size = item;
+                continue;
+            }
+            item->set_enabled(entry.id == Ids::PASTE_IMAGE ? can_paste_image() : source->is_enabled());
+            item->set_checked(source->is_checked());
+        }
+        // From the keyboard the menu opens over the middle of the preview.
+        Zelk::NativePoint at = point;
+        if (point.x == -1 && point.y == -1)
+        {
+            const Controls::ControlRect client = preview->get_client_rect();
+            at = preview->client_to_screen({client.width() / 2, client.height() / 2});
+        }
+        if (const Controls::MenuItem* picked = menu.popup(at.x, at.y))
+            chosen = picked->get_identifier();
+    }
+    if (chosen != 0)
+        run_command(chosen);
 }
 
 void BrowserTreeArea::show_tree_context_menu(const Zelk::NativePoint& point)

@@ -86,6 +86,11 @@ public:
     void on_channel_chosen(std::size_t position);
     // The active document's filter goes to the top of Recent with its time of use.
     void note_filter_use();
+    // The anti-aliasing settings changed: the use is noted and the preview renders again, or, in draft mode, the
+    // notice tells that the change waits for the draft mode's end.
+    void restart_after_sampling_change();
+    // The filter's images are being loaded (its pages wait): the commands that replace the image wait too.
+    bool images_loading = false;
     // A picture was made with the filter selected (saved, exported or handed to the host): a library filter's
     // family counts one use, and the active document's filter goes to the top of Recent.
     void note_filter_output();

@@ -243,7 +243,10 @@ void FilterBrowserForm::delete_selected_items()
     if (!question.text.empty() &&
         show_message_box(m_form->get_handle(), question.text, 1, 3, 0, question.ok_default ? 1 : 2) !=
             PVNCommon::MESSAGE_RESULT_OK)
+    {
+        process_pending_requests();
         return;
+    }
 
     // The row after the last selected one takes the selection, else the last row that is not selected.
     PVNLib::FilterCategoryItem* after = nullptr;
@@ -312,7 +315,7 @@ void FilterBrowserForm::delete_selected_items()
         m_documents.view->invalidate();
     (current->get_items_count(false) == 0 ? static_cast<Controls::Control*>(m_library.tree)
                                          : static_cast<Controls::Control*>(m_library.list))
-        ->set_focus();
+        ->set_focus();    process_pending_requests();
 }
 
 } // namespace PVN

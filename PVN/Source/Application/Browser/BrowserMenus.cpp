@@ -60,6 +60,14 @@ void FilterBrowserForm::on_menu(Controls::ControlNotificationEventArgs& argument
     BrowserFormParts::run_reporting_failure(*m_form, [&] {
         commands().dispatch(*this, Controls::CommandTable<FilterBrowserForm>::clicked_item(arguments));
     });
+    // The caption follows what the command changed; requests from outside that waited while it ran (its dialogs,
+    // its questions) are opened now.
+    BrowserFormParts::run_reporting_failure(*m_form, [&] {
+        update_caption();
+        // A window whose run ends (Quit, a restore) opens nothing more.
+        if (m_form->get_modal_result() == 0)
+            process_pending_requests();
+    });
 }
 
 void FilterBrowserForm::update_commands()
@@ -170,8 +178,23 @@ void FilterBrowserForm::on_antialiasing_item(std::uint32_t id)
         return;
     PVNLib::RenderingSettings settings = m_documents.active->get_rendering_manager()->get_settings(false);
     AntialiasingMenu::apply_item(id, settings);
-    if (m_documents.write_settings(settings) && m_documents.is_render_ready())
-        restart_preview();
+    if (m_documents.write_settings(settings))
+        m_documents.restart_after_sampling_change();
+}
+
+void BrowserDocumentsArea::restart_after_sampling_change()
+{
+    if (is_render_ready())
+        note_filter_use();
+    // The draft mode samples each pixel once: the change shows once it is turned off.
+    if (active->is_draft_mode())
+    {
+        if (DocumentView* shown = view->find_view(active))
+            shown->show_draft_mode_notice();
+        return;
+    }
+    if (is_render_ready())
+        m_browser.restart_preview();
 }
 
 void FilterBrowserForm::on_jitter_item(std::uint32_t id)
@@ -181,8 +204,8 @@ void FilterBrowserForm::on_jitter_item(std::uint32_t id)
         return;
     PVNLib::RenderingSettings settings = m_documents.active->get_rendering_manager()->get_settings(false);
     AntialiasingMenu::apply_jitter_item(id, settings);
-    if (m_documents.write_settings(settings) && m_documents.is_render_ready())
-        restart_preview();
+    if (m_documents.write_settings(settings))
+        m_documents.restart_after_sampling_change();
 }
 
 void FilterBrowserForm::on_clip_hdr_item()
@@ -194,8 +217,7 @@ void FilterBrowserForm::on_clip_hdr_item()
     settings.clip_hdr_for_result = !settings.clip_hdr_for_result;
     check_menu_item(Ids::CLIP_HDR, settings.clip_hdr_for_result);
     manager.set_settings(settings);
-    if (m_documents.is_render_ready())
-        restart_preview();
+    m_documents.restart_after_sampling_change();
 }
 
 void FilterBrowserForm::on_diagnostics_item(std::uint32_t id)

@@ -103,6 +103,7 @@ void BrowserControlsArea::on_preset_chosen(Zelk::Events::BaseEventArgs&)
             m_browser.m_documents.rebuild_channel_controls();
             m_browser.m_documents.note_filter_use();
             preset_loading = true;
+            m_browser.update_commands();
             if (DocumentView* view = m_browser.active_view())
                 view->start_preset_images_loading();
             else
@@ -111,6 +112,7 @@ void BrowserControlsArea::on_preset_chosen(Zelk::Events::BaseEventArgs&)
         catch (...)
         {
             preset_loading = false;
+            m_browser.update_commands();
             controls.set_controls_visible(true);
             m_browser.m_side.lighting->set_enabled(true);
             m_browser.m_side.lighting->set_elements_visible(true);
@@ -123,6 +125,7 @@ void BrowserControlsArea::on_preset_chosen(Zelk::Events::BaseEventArgs&)
 void BrowserControlsArea::on_preset_images_loaded()
 {
     preset_loading = false;
+    m_browser.update_commands();
     if (!m_browser.m_documents.is_render_ready() || m_browser.m_documents.active->get_filter() == nullptr)
         return;
     PVNLib::RenderingManager& manager = *m_browser.m_documents.active->get_rendering_manager();

@@ -81,7 +81,10 @@ void FilterBrowserForm::delete_current_category()
     if (!question.text.empty() &&
         show_message_box(m_form->get_handle(), question.text, 1, 3, 0, question.ok_default ? 1 : 2) !=
             PVNCommon::MESSAGE_RESULT_OK)
+    {
+        process_pending_requests();
         return;
+    }
 
     // The preview lets go of a filter that is about to go away with its category.
     if (m_documents.active != nullptr && m_documents.active->get_filter() != nullptr && !history &&
@@ -118,6 +121,8 @@ void FilterBrowserForm::delete_current_category()
     }
     if (m_documents.view != nullptr)
         m_documents.view->invalidate();
+    // Requests from outside that waited while the question was open are opened now.
+    process_pending_requests();
 }
 
 void FilterBrowserForm::new_folder(bool from_list)

@@ -83,6 +83,8 @@ void FilterBrowserForm::build_documents_view()
     m_documents.view->on_document_closed.subscribe(
         Zelk::Events::make_invoke_adapter(&m_documents, &BrowserDocumentsArea::on_document_closed));
     m_documents.view->on_notice_link.subscribe(Zelk::Events::make_invoke_adapter(&m_notices, &BrowserNoticesArea::on_notice_link));
+    m_documents.view->on_context_menu.subscribe(
+        Zelk::Events::make_invoke_adapter(this, &FilterBrowserForm::on_preview_context_menu));
     m_documents.view->on_current_render_failed.subscribe(
         Zelk::Events::make_invoke_adapter(this, &FilterBrowserForm::on_render_failed));
 

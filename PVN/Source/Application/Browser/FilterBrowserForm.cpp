@@ -607,9 +607,24 @@ bool FilterBrowserForm::on_preferences_changed(Zelk::OS::Environment&, Preferenc
 bool FilterBrowserForm::on_options_changed(Zelk::OS::Environment&, OptionsChangedEvent&)
 {
     ++m_handled_events;
+    const PVNCommon::Options& options = LocalApplication::get_instance().get_options();
+    // The library client sends the usage statistics by itself only while the option says so.
+    m_visual->get_download_storage().set_send_usage_stats(options.get_usage_stats_sending_type() == 0);
     layout_library_links();
     if (!m_documents.is_render_ready())
         return true;
+    // The controls' thumbnails run scripts under the same rules as the preview.
+    if (PVNLib::RenderingManager* thumbnails = m_side.filter_controls ? m_side.filter_controls->get_rendering_manager() : nullptr)
+    {
+        PVNLib::RenderingSettings controls = thumbnails->get_settings(false);
+        options.copy_script_options(controls);
+        if (!same_rendering_settings(thumbnails->get_settings(false), controls))
+        {
+            m_side.filter_controls->stop_thumbnails();
+            thumbnails->set_settings(controls);
+            m_side.filter_controls->resume_thumbnails();
+        }
+    }
     PVNLib::RenderingSettings settings = m_documents.active->get_rendering_manager()->get_settings(false);
     LocalApplication::get_instance().get_options().copy_script_options(settings);
     if (m_documents.write_settings(settings))

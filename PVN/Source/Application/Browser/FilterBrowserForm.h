@@ -41,6 +41,7 @@ namespace Controls
 class Bevel;
 class CheckBox;
 class CloseQueryEventArgs;
+class ContextMenuEventArgs;
 class ColorControl;
 class CurveControl;
 class MappableControl;
@@ -481,6 +482,10 @@ private:
     void on_filter_menu_popup(Controls::MenuPopupEventArgs& arguments);
     void on_jitter_menu_popup(Controls::MenuPopupEventArgs& arguments);
     void on_tools_menu_popup(Controls::MenuPopupEventArgs& arguments);
+    // The preview's context menu: Copy and Paste Image, the zooms, Show Border and Show Original, Preview Size; at
+    // the point, or over the middle of the preview for a menu asked for from the keyboard (-1, -1).
+    void on_preview_context_menu(Controls::ContextMenuEventArgs& arguments);
+    void show_preview_context_menu(const Zelk::NativePoint& point);
     void on_antialiasing_item(std::uint32_t id);
     void on_jitter_item(std::uint32_t id);
     void on_clip_hdr_item();

@@ -219,6 +219,8 @@ void FilterBrowserForm::select_filter(PVNLib::FilterInfo* filter)
         // The settings and lighting pages show their waiting text until the images are there.
         m_side.filter_controls->set_controls_visible(false);
         m_side.lighting->set_elements_visible(false);
+        m_documents.images_loading = true;
+        update_commands();
         view->start_preset_images_loading();
     }
     else
@@ -321,6 +323,7 @@ void FilterBrowserForm::leave_filter(bool keep_renderer, bool record_use)
         if (m_documents.active->get_filter() != nullptr)
             m_documents.active->reset_filter();
     });
+    m_documents.images_loading = false;
     deferred.raise_if_any();
 }
 
@@ -358,6 +361,8 @@ void BrowserDocumentsArea::note_filter_output()
 void BrowserDocumentsArea::on_filter_images_loaded(DocumentViewPresetImagesLoadingCompleteEventArgs&)
 {
     ++m_browser.m_handled_events;
+    images_loading = false;
+    m_browser.update_commands();
     if (active == nullptr || active->get_filter() == nullptr)
         throw Zelk::StateError(L"Cached filter info is not set");
     if (m_browser.m_control_dialogs.preset_loading)

@@ -112,6 +112,7 @@ public:
     // As is_usage_stats_due, at a given time in 100-nanosecond ticks since 1601.
     bool is_usage_stats_due(std::uint64_t now) const;
     void set_send_usage_stats(bool send) { m_send_usage_stats = send; }
+    bool get_send_usage_stats() const { return m_send_usage_stats; }
 
     // ---- Service settings ----
     void set_library_url(const std::wstring& url) { m_client->set_library_url(url); }
