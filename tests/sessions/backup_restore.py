@@ -46,7 +46,7 @@ def drive(session):
         start = len(program.lines)
         session.click(window, left + 92, menu + 2 + 39 + 5 * 20 + 14 + 10)
         program.wait_output(r"^category selected: My Filters$", timeout=10, start=start)
-        return ps.choose_first_filter(session, program, window, ps.filter_list_at(program, window))
+        return ps.choose_first_filter(session, program, window, ps.filter_list_at(program, window), start=start)
 
     with session.step("the user's filter is in My Filters", timeout=40):
         name, _ = show_user_filter(0)

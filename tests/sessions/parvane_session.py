@@ -668,9 +668,11 @@ def open_main_window(session, responses=None):
     return program, window, filter_list_at(program, window)
 
 
-def choose_first_filter(session, program, window, filter_list):
-    """Clicks the first filter of the list and returns its name and library file."""
-    start = len(program.lines)
+def choose_first_filter(session, program, window, filter_list, start=None):
+    """Clicks the first filter of the list and returns its name and library file. A category the user chose shows
+    its first filter itself: with start (the output line before that choice) the filter is read from there on."""
+    if start is None:
+        start = len(program.lines)
     session.click(window, filter_list[0] + 80, filter_list[1] + 26)
     selected = program.wait_output(r"^filter selected: (.*) from (.*)$", timeout=10, start=start)
     return selected.group(1), selected.group(2)

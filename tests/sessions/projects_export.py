@@ -157,7 +157,7 @@ def drive(session):
         start = len(program.lines)
         session.click(window, column + 92, menu + 2 + 39 + 5 * 20 + 14 + 10)
         program.wait_output(r"^category selected: My Filters$", timeout=10, start=start)
-        name, path = ps.choose_first_filter(session, program, window, filter_list)
+        name, path = ps.choose_first_filter(session, program, window, filter_list, start=start)
         if name != "SliderControl":
             raise ps.SessionError("My Filters shows %s first" % name)
         favorites = os.path.join(data, "Favorites.xml")
