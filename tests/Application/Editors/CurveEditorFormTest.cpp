@@ -206,18 +206,21 @@ TEST_F(CurveEditorFormTest, CancelAfterAChangeAsksAndAPointFieldIsOneStep)
                    editor.redo();
                    EXPECT_NEAR(shown().get_control_points()[1].get_position().x, 0.65, 1e-9);
 
-                   // A field that completes while another holds the session: its value is taken
-                   // back, so the curve stays as the undo list says, and the mismatch is reported.
+                   // A field that changes while another's value is being typed: the typed value is
+                   // taken first, then the field's own (the list merges the two changes of the point).
                    x.begin_change();
                    x.set_real_value(0.7);
-                   const PVNLib::CurveDefinition during = shown();
                    Controls::ValueControl& y = *panel.get_position_y();
-                   EXPECT_NE(ParvaneTest::message_of([&] { y.set_real_value(0.2); }).find(L"Unable to end session for control"),
-                             std::wstring::npos);
-                   EXPECT_TRUE(same_points(shown(), during));
-                   EXPECT_NEAR(area.get_point(1).get_position().y, 0.9, 1e-9);
-                   x.end_change();
+                   EXPECT_EQ(ParvaneTest::message_of([&] { y.set_real_value(0.2); }), L"<no exception>");
+                   EXPECT_EQ(panel.get_editing_field(), nullptr);
                    EXPECT_FALSE(editor.get_undo_list().is_locked());
+                   EXPECT_NEAR(shown().get_control_points()[1].get_position().x, 0.7, 1e-9);
+                   EXPECT_NEAR(shown().get_control_points()[1].get_position().y, 0.2, 1e-9);
+                   editor.undo();
+                   EXPECT_NEAR(shown().get_control_points()[1].get_position().x, 0.65, 1e-9);
+                   EXPECT_NEAR(shown().get_control_points()[1].get_position().y, 0.9, 1e-9);
+                   editor.redo();
+                   EXPECT_NEAR(shown().get_control_points()[1].get_position().y, 0.2, 1e-9);
                },
                [&] {
                    // Cancel with changes asks; No keeps the window open.

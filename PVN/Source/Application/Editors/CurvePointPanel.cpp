@@ -351,6 +351,10 @@ void CurvePointPanel::on_field(Controls::ControlNotificationEventArgs& arguments
     auto* field = dynamic_cast<Controls::ChildControl*>(arguments.sender);
     if (field == nullptr)
         return;
+    // Another field's value being typed is taken first, as its own step (the undo list asks its control to
+    // commit, which ends that field's session here).
+    if (m_editing_field != nullptr && m_editing_field != field)
+        m_undo_list->finish_editing_session();
     if (is_field_changing(field)) {
         begin_field_session(field);
         in_field_session(field, [&] {
@@ -376,6 +380,7 @@ void CurvePointPanel::on_field(Controls::ControlNotificationEventArgs& arguments
         revert.start_offset = offset_before;
         m_editor->restore_points(revert);
         m_host.refresh_after_change(nullptr);
+        return;
     }
     end_field_session(field);
 }
