@@ -425,6 +425,26 @@ TEST_F(FilterEditorPanelsTest, ACommandOrTheCloseWhileAValueIsTypedTakesTheValue
         editor.get_undo_list().undo();
         EXPECT_DOUBLE_EQ(editor.get_preview_manager()->get_settings(true).size, before);
 
+        // The render channels' entries are built with the submenu and run apart from the command table.
+        type_a_value(4);
+        editor.menu_commands().update_filter_menu();
+        Controls::MenuItem* channels = editor.get_form().get_main_menu().get_item(Ids::RENDER_CHANNELS);
+        ASSERT_NE(channels, nullptr);
+        Controls::MenuItem* channel = nullptr;
+        for (std::int32_t index = 0; index < channels->get_item_count(); ++index)
+        {
+            Controls::MenuItem* entry = channels->get_item_at(index);
+            if (entry->get_identifier() >= PVN::RENDER_CHANNEL_FIRST &&
+                entry->get_identifier() < PVN::RENDER_CHANNEL_SEPARATOR_LAST && entry->is_enabled())
+                channel = entry;
+        }
+        ASSERT_NE(channel, nullptr);
+        channel->click();
+        EXPECT_FALSE(editor.get_undo_list().is_locked());
+        EXPECT_GE(steps(editor), 1u);
+        while (editor.get_undo_list().can_undo())
+            editor.get_undo_list().undo();
+
         type_a_value(5);
         ASSERT_TRUE(editor.get_undo_list().is_locked());
         editor.get_undo_list().finish_editing_session();

@@ -198,6 +198,9 @@ void EditorMenuCommands::on_render_channels_item(Controls::ControlNotificationEv
 {
     const Controls::MenuItem& item = Controls::CommandTable<FilterEditorForm>::clicked_item(arguments);
     m_editor.reporting([&] {
+        // A change of the channels is an undo step: the value a control is being edited to is taken first, as
+        // the other commands of the menu take it.
+        m_editor.m_undo.finish_editing_session();
         if (item.get_identifier() == CONFIGURE_CHANNELS)
             m_editor.configure_channels();
         else
