@@ -1,7 +1,8 @@
 // The editor's preview and thumbnails on the real window: a curve renders as its plot in the preview and in its
 // box, seamless tiling tiles the preview and a component that cannot tile turns the Settings page's box off, a
-// lock on the component shown keeps its picture, the root's channel caption follows the option, and a preset
-// shows the channel it names.
+// lock on the component shown keeps its picture, the root's channel caption follows the option, a preset shows
+// the channel it names, a save that waits for the preview shows its progress, and an artboard's picture is saved
+// with the artboard's gamma.
 #include "Application/Editor/FilterEditorForm.h"
 
 // The graph's headers before Qt's, whose "slots" keyword they use as a name.
@@ -15,15 +16,25 @@
 
 #include "Application/Actions/Presets/ApplyPresetAction.h"
 #include "Application/Actions/Presets/RandomizePreset.h"
+#include "Application/Documents/Model/Artboard.h"
+#include "Application/Documents/Model/ArtboardSettings.h"
+#include "Application/Documents/Model/Document.h"
+#include "Application/Documents/Model/DocumentServices.h"
+#include "Application/Documents/Model/XProject.h"
 #include "Application/Documents/Rendering/EditorPreviewRenderingStorage.h"
 #include "Application/Editor/FilterEditorMenuIds.h"
 #include "Application/Panels/FilterControls.h"
 #include "Application/Startup/LocalApplication.h"
 
+#include "Controls/Form.h"
 #include "Controls/Menu.h"
 #include "Controls/Preview/FilterPreview.h"
+#include "Controls/Widgets/Label.h"
+#include "Controls/Widgets/ProgressBar.h"
+#include "Controls/Widgets/Panel.h"
 #include "Controls/Widgets/PushButton.h"
 
+#include "PVNCommon/FileFormatOptions.h"
 #include "PVNCommon/Preferences/Options.h"
 
 #include "PVNLib/Filters/FilterInfo.h"
@@ -34,12 +45,18 @@
 
 #include "support/ControlEvents.h"
 
+#include <QApplication>
+#include <QDialog>
+#include <QFileDialog>
 #include <QImage>
+#include <QLineEdit>
+#include <QTimer>
 #include <QWidget>
 
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <filesystem>
 #include <fstream>
 #include <functional>
 #include <iterator>
@@ -84,6 +101,24 @@ protected:
     static PVN::EditorPreviewRenderingStorage& storage(FilterEditorForm& editor)
     {
         return dynamic_cast<PVN::EditorPreviewRenderingStorage&>(editor.get_preview_manager()->get_rendering_storage());
+    }
+    // Answers the next save panel with the name in the folder; proposed, when given, takes the name it proposed.
+    static void answer_save_panel(const std::filesystem::path& folder, const char* name, std::wstring* proposed)
+    {
+        ParvaneApplicationTest::later({[folder, name = std::string(name), proposed] {
+            for (QWidget* widget : QApplication::topLevelWidgets())
+                if (auto* panel = qobject_cast<QFileDialog*>(widget); panel != nullptr && panel->isVisible())
+                {
+                    QLineEdit* edit = panel->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+                    if (proposed != nullptr)
+                        *proposed = edit->text().toStdWString();
+                    panel->setDirectory(QString::fromStdString(folder.string()));
+                    edit->setText(QString::fromStdString(name));
+                    static_cast<QDialog*>(panel)->accept();
+                    return;
+                }
+            ADD_FAILURE() << "no save panel";
+        }});
     }
     // The editor's curve colours: the area under the curve light blue, the ground white.
     static bool near(const float* colour, double red, double green, double blue)
@@ -157,7 +192,7 @@ TEST_F(FilterEditorPreviewTest, SeamlessTilingTilesThePreviewAndAScriptComponent
             name.find(L"Map") != std::wstring::npos)
             script = name;
     ASSERT_FALSE(script.empty());
-    in_example("filters/noises/Cells.pvxml", [&](FilterEditorForm& editor) {
+    in_example("filters/curves/Bias.pvxml", [&](FilterEditorForm& editor) {
         ASSERT_TRUE(preview_rendered(editor));
         Controls::CheckBox& seamless = editor.get_filter_controls().get_seamless_control();
         ASSERT_TRUE(seamless.is_enabled());
@@ -175,12 +210,23 @@ TEST_F(FilterEditorPreviewTest, SeamlessTilingTilesThePreviewAndAScriptComponent
         EXPECT_TRUE(editor.images().has_image_notice(L"NonSeamlessCustomComponentWarningMessageID"));
         EXPECT_FALSE(editor.get_preview_manager()->can_be_seamless());
         EXPECT_FALSE(seamless.is_enabled());
+        ASSERT_TRUE(preview_rendered(editor));
+        EXPECT_FALSE(editor.get_preview_manager()->can_be_seamless());
+        // Shown again by the root's Filter Controls, the box stays off.
+        Controls::FilterEditor& workspace = editor.get_workspace();
+        workspace.deselect_all();
+        workspace.set_selected(workspace.get_component_manager()->get_root_map(), 1, true, false);
+        editor.preview_area().update_properties_panel();
+        ASSERT_TRUE(editor.get_window_parts().tab_area->is_visible());
+        EXPECT_FALSE(editor.get_filter_controls().get_seamless_control().is_enabled());
+        EXPECT_FALSE(editor.get_filter_controls().get_seamless_label().is_enabled());
         EXPECT_FALSE(editor.get_form().get_main_menu().get_item(Ids::SHOW_BORDER)->is_enabled());
         ASSERT_TRUE(preview_rendered(editor));
         EXPECT_FALSE(preview.is_tiled_view());
         // Undone, the filter tiles again and the box comes back (the Settings page's controls are made anew).
         editor.get_undo_list().undo();
         EXPECT_TRUE(editor.get_filter_controls().get_seamless_control().is_enabled());
+        EXPECT_TRUE(editor.get_filter_controls().get_seamless_label().is_enabled());
     });
 }
 
@@ -273,6 +319,88 @@ TEST_F(FilterEditorPreviewTest, APresetShowsTheChannelItNamesWhenTheFilterAllows
         ASSERT_TRUE(preview_rendered(editor));
         EXPECT_EQ(editor.get_preview().get_active_channel(), 1u);
     });
+}
+
+// Save Image As while the preview renders: the wait shows the preview's progress in its bar; the dialog proposes
+// "Untitled" in the default format.
+TEST_F(FilterEditorPreviewTest, TheWaitOfASaveFollowsThePreviewsProgress)
+{
+    application->get_file_format_options().set_default_format(L"PFM");
+    const std::filesystem::path folder = home.root() / "pictures";
+    std::filesystem::create_directories(folder);
+    ParvaneApplicationTest::ScriptedAlerts alerts;
+    in_example("filters/noises/Cells.pvxml", [&](FilterEditorForm& editor) {
+        ASSERT_TRUE(preview_rendered(editor));
+        // 65 samples on every pixel: a render slow enough to be waited for.
+        editor.set_supersampling(8, true, false);
+        ASSERT_FALSE(editor.get_preview_manager()->is_rendering_complete());
+        std::wstring proposed;
+        answer_save_panel(folder, "waited", &proposed);
+        std::set<std::int32_t> positions;
+        std::int32_t end = 0;
+        QTimer watch;
+        QObject::connect(&watch, &QTimer::timeout, [&] {
+            if (Controls::Form* running = Controls::Form::get_running_form(application->get_environment()))
+                if (auto* bar = ParvaneApplicationTest::find_control<Controls::ProgressBar>(*running))
+                {
+                    std::int32_t start = 0;
+                    bar->get_range(start, end);
+                    positions.insert(bar->get_position());
+                }
+        });
+        watch.start(5);
+        editor.images().save_image_as();
+        watch.stop();
+        EXPECT_EQ(proposed, L"Untitled.pfm");
+        ASSERT_TRUE(run_until([&] { return editor.get_form().is_enabled() && std::filesystem::exists(folder / "waited.pfm"); }));
+        // The bar moved on from where it started, and never beyond its end.
+        ASSERT_FALSE(positions.empty());
+        EXPECT_GT(*positions.rbegin(), *positions.begin());
+        EXPECT_LE(*positions.rbegin(), end);
+    });
+    EXPECT_TRUE(alerts.messages().empty());
+}
+
+// A picture saved from a project's artboard takes the artboard's gamma setting, not the option.
+TEST_F(FilterEditorPreviewTest, ASavedPictureOfAnArtboardTakesTheArtboardsGamma)
+{
+    application->get_file_format_options().set_default_format(L"PFM");
+    application->get_options().set_gamma_correction(true);
+    const std::filesystem::path folder = home.root() / "pictures";
+    std::filesystem::create_directories(folder);
+    PVN::Document* document = PVN::DocumentServices::get().get_active_document();
+    ASSERT_NE(document, nullptr);
+    PVN::XProject project(ParvaneApplicationTest::wide(home.root() / "Project"));
+    PVN::Artboard* artboard = project.add_artboard(std::make_unique<PVN::Artboard>(&project, L"Sky"));
+    ParvaneApplicationTest::ScriptedAlerts alerts;
+    run_session(library_filter(), FilterEditorForm::MODE_EDIT_LIBRARY_FILTER, nullptr, true, [&](FilterEditorForm& editor) {
+        ASSERT_TRUE(preview_rendered(editor));
+        document->set_artboard(artboard);
+        for (const bool enforced : {true, false})
+        {
+            PVN::ArtboardSettings settings = artboard->get_settings();
+            settings.EnforceConsistentGamma = enforced;
+            artboard->set_settings(settings);
+            const std::string name = enforced ? "corrected" : "as-is";
+            answer_save_panel(folder, name.c_str(), nullptr);
+            editor.images().save_image_as();
+            ASSERT_TRUE(run_until([&] {
+                return editor.get_form().is_enabled() && std::filesystem::exists(folder / (name + ".pfm"));
+            }));
+        }
+        document->set_artboard(nullptr);
+    });
+    project.release();
+    const auto bytes = [](const std::filesystem::path& path) {
+        std::ifstream file(path, std::ios::binary);
+        return std::string((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+    };
+    const std::string corrected = bytes(folder / "corrected.pfm");
+    const std::string as_is = bytes(folder / "as-is.pfm");
+    ASSERT_FALSE(corrected.empty());
+    EXPECT_EQ(corrected.size(), as_is.size());
+    EXPECT_NE(corrected, as_is);
+    EXPECT_TRUE(alerts.messages().empty());
 }
 
 } // namespace

@@ -179,7 +179,10 @@ void EditorPreviewArea::update_properties_panel()
     // Another component takes the preview: the old one's tiled picture goes, the new one tiles as its settings say.
     if (component != nullptr && dynamic_cast<PVNLib::NonRenderableComponent*>(component) == nullptr)
     {
-        if (!locked && m_editor.m_preview_storage && component != m_editor.m_preview_storage->get_root_component())
+        // The preview renders its own copy: the components are matched by name.
+        const PVNLib::RenderableComponent* shown =
+            m_editor.m_preview_storage ? m_editor.m_preview_storage->get_root_component() : nullptr;
+        if (!locked && (shown == nullptr || shown->get_name() != component->get_name()))
             m_editor.mark_preview_image();
         update_preview_tiling();
     }
