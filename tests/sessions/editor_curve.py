@@ -1,9 +1,9 @@
 """The filter editor on "Bias Curve" from the factory library, chosen by a search: the Bias box's thumbnail and,
 once the box is clicked, the preview show the curve's plot (light blue under the curve, white above it), not a
 black square. On the root's "Filter Controls" the Settings page opens: its size is locked, Seamless Tiling is
-ticked and the preview tiles the picture into its margins. A script component made from the palette cannot tile:
-the box turns off (and the tiling with it); deleted again, the box comes back. "Save Filter" stores a copy whose
-file keeps the size lock and the seamless setting."""
+ticked and the preview tiles the picture into its margins, framed by the border that Show Border takes off and
+back. A script component made from the palette cannot tile: the box turns off (and the tiling with it); deleted
+again, the box comes back. "Save Filter" stores a copy whose file keeps the size lock and the seamless setting."""
 
 import re
 
@@ -140,7 +140,23 @@ def drive(session):
             # The margin left of the picture repeats the ramp: many grey levels where the ground had one.
             levels = margin_levels(image)
             return None if levels > 5 else "the margins are not tiled (%d grey levels)" % levels
-        session.wait_screenshot("5-tiled", tiled, editor, timeout=20)
+        bordered = session.wait_screenshot("5-tiled", tiled, editor, timeout=20)
+
+    with session.step("the tiled view frames the picture: Show Border (Ctrl+B) takes the frame off and back", timeout=30):
+        x0, y0, width, height = preview
+
+        def framing(image):
+            """The preview's points that differ from the bordered picture."""
+            return sum(1 for x in range(x0, x0 + width) for y in range(y0, y0 + height)
+                       if image.pixel(x + dx, y + dy) != bordered.pixel(x + dx, y + dy))
+        session.key("ctrl+b")
+        # The frame's four sides and the shadow beside two of them: hundreds of points.
+        session.wait_screenshot("5-no-border", lambda image: None if framing(image) > 300
+                                else "the border did not go (%d points changed)" % framing(image), editor, timeout=10)
+        session.key("ctrl+b")
+        session.wait_screenshot("5-border", lambda image: None if framing(image) == 0
+                                else "the border did not come back (%d points differ)" % framing(image), editor,
+                                timeout=10)
 
     with session.step("a script from the palette turns Seamless Tiling off; deleted, it comes back", timeout=90):
         check_box = (153, menu + 403, 14, 14)
