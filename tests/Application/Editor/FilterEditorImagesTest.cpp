@@ -876,6 +876,56 @@ TEST_F(FilterEditorImagesTest, ABlankPictureMadeWhileThePreviewRendersReplacesIt
     EXPECT_TRUE(take_messages().empty());
 }
 
+// A blank picture of one pixel made while a larger one renders: the blocks the stopped render had finished belong to
+// the larger picture and never reach the preview of the small one ("Invalid rendering block dimensions"), and back.
+TEST_F(FilterEditorImagesTest, ASmallerPictureMadeWhileALargerOneRendersTakesNoneOfItsBlocks)
+{
+    std::ifstream in(Zelk::Strings::to_utf8(std::wstring(PARVANE_EXAMPLES_DIR) + L"/filters/LitSurface.pvxml"));
+    std::stringstream text;
+    text << in.rdbuf();
+    PVNLib::FilterInfo* filter = save_user_filter(text.str(), L"Lit");
+    ASSERT_NE(filter, nullptr);
+    PVNCommon::Preferences& preferences = application->get_preferences();
+    FilterEditorForm editor(&window->get_form());
+    int early = 0;
+    std::vector<std::string> failures;
+    when([&] { return editor.get_preview_manager() != nullptr; },
+         [&] {
+             for (int round = 0; round < 16 && failures.empty(); ++round)
+             {
+                 const std::uint32_t side = round % 2 == 0 ? 1600 : 1;
+                 preferences.set_new_image_width(side);
+                 preferences.set_new_image_height(side);
+                 early += editor.get_preview_manager()->is_rendering_complete() ? 0 : 1;
+                 ParvaneApplicationTest::later({[&] {
+                     if (Controls::Form* running = Controls::Form::get_running_form(application->get_environment()))
+                         ParvaneApplicationTest::press_key(*running, Qt::Key_Return);
+                 }});
+                 try
+                 {
+                     editor.images().create_blank_image();
+                 }
+                 catch (const Zelk::Exception& error)
+                 {
+                     failures.push_back(Zelk::Strings::to_utf8(error.get_message()));
+                 }
+                 // The large picture renders for a while, so that the next change stops a render under way.
+                 if (side > 1)
+                     for (int turn = 0; turn < 20; ++turn)
+                         ParvaneTest::run_environment(application->get_environment(), 0.01, true);
+             }
+             editor.exit_editor();
+         },
+         "the editor");
+    PVNLib::FilterInfo* edited = filter;
+    editor.edit_filter(edited, FilterEditorForm::MODE_EDIT_USER_FILTER, my_filters());
+    editor.release();
+    EXPECT_EQ(failures, std::vector<std::string>());
+    if (early == 0)
+        GTEST_SKIP() << "the preview had rendered before each picture";
+    EXPECT_EQ(take_messages(), std::vector<std::wstring>());
+}
+
 // Image > Blank... replaces the picture: the preview renders it through a storage of its own that keeps the lock and
 // the channels, the rendering size keeps its ratio to the picture's shorter side, and each new picture is counted
 // for the start tip, up to 3; a cancelled dialog changes none of it.

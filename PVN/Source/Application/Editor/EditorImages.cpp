@@ -378,12 +378,13 @@ void EditorImages::on_source_image_changed()
     std::int32_t width = 1;
     std::int32_t height = 1;
     data.get_working_image_size(width, height);
-    m_editor.m_controls.preview->set_image_size(width, height);
-    m_editor.m_controls.preview->reset_zoom();
     // A render under way holds items of the result caches: it lets go of them before the caches follow the new
-    // picture (a render restarted since the picture was made may be running).
+    // picture (a render restarted since the picture was made may be running). Its stop hands on the blocks it
+    // had finished, which belong to the old picture: the preview takes them before it takes the new size.
     if (m_editor.m_preview_manager && m_editor.m_preview_manager->has_rendering_storage())
         m_editor.m_preview_manager->stop_rendering();
+    m_editor.m_controls.preview->set_image_size(width, height);
+    m_editor.m_controls.preview->reset_zoom();
     if (m_state.reloading || !m_editor.m_preview_manager)
     {
         if (Document* document = DocumentServices::get().get_active_document())
