@@ -4,14 +4,20 @@
 #include "Application/Browser/BrowserWindowFixture.h"
 
 #include "Application/Documents/Model/Document.h"
+#include "Application/Documents/Views/DocumentView.h"
+#include "Application/Documents/Views/DocumentsViewControl.h"
 #include "Application/Startup/LocalApplication.h"
 
 #include "Controls/Lists/TreeView.h"
+#include "Controls/Preview/FilterPreview.h"
 
 #include "PVNCommon/ExternalRequests.h"
 
 #include "PVNLib/Filters/FilterInfo.h"
 #include "PVNLib/Filters/LibraryFilterInfo.h"
+
+#include "Zelk_Graphics/ImageFile.h"
+#include "Zelk_IO/File.h"
 
 #include <filesystem>
 #include <fstream>
@@ -139,6 +145,51 @@ TEST_F(BrowserRequestsTest, AFilterFileWithoutPresetsIsToldByItsNameAndTheOthers
     EXPECT_EQ(selected->get_name(), L"ColorMapControl");
     EXPECT_TRUE(selected->is_user_filter());
     EXPECT_EQ(my_filters()->get_filters_count(false), 1u);
+}
+
+// A filter file of the start whose map control reads its own picture from outside the data folder (an absolute
+// path): the picture is imported before anything renders the filter, which then renders it without a message.
+TEST_F(BrowserRequestsTest, AStartFilterWithItsOwnPictureOutsideTheDataFolderRendersItWithoutAMessage)
+{
+    const std::filesystem::path outside = std::filesystem::path(home.data_folder()).parent_path();
+    const std::filesystem::path picture = outside / "own.png";
+    {
+        Zelk::Graphics::BitmapRGBA_U8 bitmap(40, 30);
+        for (int y = 0; y < 30; ++y)
+            for (int x = 0; x < 40; ++x)
+                bitmap.get_row(y)[x] = {{200, 40, 10, 255}};
+        Zelk::IO::File file(picture.wstring(), Zelk::IO::File::mode_create);
+        Zelk::Graphics::write_png(bitmap, file, Zelk::Graphics::png_rgba, Zelk::Graphics::png_channel_8_bits,
+                                  Zelk::Graphics::png_compression_default);
+        file.release();
+    }
+    const std::vector<std::uint8_t> file = example_filter("ColorMapControl.pvxml");
+    std::string text(file.begin(), file.end());
+    const std::string plain = "<ExternalImagesMode value=\"0\"/>";
+    const std::size_t at = text.find(plain);
+    ASSERT_NE(at, std::string::npos);
+    text.replace(at, plain.size(),
+                 "<ExternalImagesMode value=\"1\"/><InputImage value=\"" + picture.string() + "\"/>");
+    // As a start argument: the request waits for the window's first show.
+    application->get_environment().post_event(PVNCommon::ExternalFilterLoadEvent(
+        (outside / "Own.pvxml").wstring(), std::vector<std::uint8_t>(text.begin(), text.end())));
+    settle();
+    window->get_form().show(Controls::SHOW_NORMAL);
+    ASSERT_TRUE(run_until([&] { return current_filter() != nullptr && current_filter()->get_name() == L"ColorMapControl"; }, 20));
+    ASSERT_TRUE(run_until([&] { return window->is_preview_complete(); }, 60));
+    settle();
+    EXPECT_EQ(take_messages(), std::vector<std::wstring>());
+    // The preview shows the map's own picture.
+    Controls::FilterPreview& preview =
+        *window->get_documents_view().find_view(window->get_active_document())->get_preview();
+    const PVNLib::BitmapCache::Size size = preview.get_image_size();
+    Controls::PreviewBitmapCache& shown = *preview.caches().find_channel_caches(1).result[0];
+    Controls::PreviewBitmapCache::CellData& cell = shown.get_cell_data(size.width / 2, size.height / 2);
+    const std::uint8_t* pixel =
+        cell.bitmap.get_row_data(size.height / 2 - cell.rect.top) + (size.width / 2 - cell.rect.left) * 4;
+    EXPECT_NEAR(pixel[0], 200, 3);
+    EXPECT_NEAR(pixel[1], 40, 3);
+    EXPECT_NEAR(pixel[2], 10, 3);
 }
 
 TEST_F(BrowserRequestsTest, AMissingLibraryFilterFailsTheBatchWithoutSelectingAnything)

@@ -500,9 +500,11 @@ private:
     bool on_search_complete(
         Zelk::OS::Environment& environment,
         PVNLib::FilterSearch::SearchCompleteEvent<PVNLib::FilterSearch::SearchTargetType::Browser>& event);
-    // The filter's pages (presets, settings, lighting, about) show the filter, or nothing.
-    void show_about(PVNLib::FilterInfo* filter);
-    void show_side_pages(PVNLib::FilterInfo* filter);
+    // The filter's pages (presets, settings, lighting, about) show the filter, or nothing. With
+    // images_pending the Settings page's thumbnails wait until the filter's pictures are loaded
+    // (on_filter_images_loaded lets them go).
+    void show_about(PVNLib::FilterInfo* filter, bool images_pending = false);
+    void show_side_pages(PVNLib::FilterInfo* filter, bool images_pending);
     void release_side_pages();
     void update_side_tabs_label();
     // The message over the side pages and whether the pages show, from the list's selection.

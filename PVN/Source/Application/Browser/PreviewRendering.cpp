@@ -199,7 +199,8 @@ void FilterBrowserForm::select_filter(PVNLib::FilterInfo* filter)
     }
     m_documents.rebuild_channel_controls();
     update_caption();
-    show_about(filter);
+    // With a view the filter's images load first (below), and the controls' thumbnails wait for them.
+    show_about(filter, view != nullptr);
     if (auto* library = dynamic_cast<PVNLib::LibraryFilterInfo*>(filter))
     {
         m_documents.viewing.set_viewed_filter(library->get_library_id());
@@ -365,6 +366,9 @@ void BrowserDocumentsArea::on_filter_images_loaded(DocumentViewPresetImagesLoadi
     m_browser.update_commands();
     if (active == nullptr || active->get_filter() == nullptr)
         throw Zelk::StateError(L"Cached filter info is not set");
+    // The controls' thumbnails read the pictures that are there now.
+    if (m_browser.m_side.filter_controls)
+        m_browser.m_side.filter_controls->hold_thumbnails(false);
     if (m_browser.m_control_dialogs.preset_loading)
         return m_browser.m_control_dialogs.on_preset_images_loaded();
     if (m_browser.m_side.controls_slot != nullptr)

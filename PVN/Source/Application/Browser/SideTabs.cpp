@@ -88,12 +88,14 @@ void FilterBrowserForm::build_side_tabs()
     m_control_dialogs.bind_side_panels();
 }
 
-void FilterBrowserForm::show_side_pages(PVNLib::FilterInfo* filter)
+void FilterBrowserForm::show_side_pages(PVNLib::FilterInfo* filter, bool images_pending)
 {
     if (m_side.presets == nullptr || !m_side.filter_controls)
         return;
     FilterControls& controls = *m_side.filter_controls;
     controls.stop_thumbnails();
+    // A thumbnail of a map reads the map's picture, which the storage holds once the filter's images are loaded.
+    controls.hold_thumbnails(images_pending);
     const bool ready = filter != nullptr && m_documents.is_render_ready() && m_documents.images != nullptr;
     if (m_documents.render_strip)
     {
@@ -199,10 +201,10 @@ void FilterBrowserForm::update_selection_state()
     update_commands();
 }
 
-void FilterBrowserForm::show_about(PVNLib::FilterInfo* filter)
+void FilterBrowserForm::show_about(PVNLib::FilterInfo* filter, bool images_pending)
 {
     m_side.about_panel->set_filter_info(filter);
-    show_side_pages(filter);
+    show_side_pages(filter, images_pending);
 }
 
 void BrowserDocumentsArea::on_help_link(Controls::ControlNotificationEventArgs& arguments)

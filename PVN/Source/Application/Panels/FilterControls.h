@@ -129,8 +129,12 @@ public:
     void load_filter(PVNLib::FilterInfo& info, PVNLib::DataExchangeStorageBase& storage);
     // Stops the thumbnail rendering and empties its queue.
     void stop_thumbnails();
-    // Starts the thumbnail rendering again when items wait.
+    // Starts the thumbnail rendering again when items wait, unless the thumbnails are held.
     void resume_thumbnails();
+    // Held, requested thumbnails wait in the queue (the pictures a filter's maps read are still being loaded);
+    // let go, the waiting ones render.
+    void hold_thumbnails(bool held);
+    bool are_thumbnails_held() const { return m_thumbnails_held; }
     // Queues a thumbnail for every row whose thumbnail is not current (with force: every row that has one,
     // its preview cleared first) and starts rendering. StateError before load_filter.
     void request_thumbnails(bool force);
@@ -236,6 +240,7 @@ private:
     std::unique_ptr<PVNLib::RenderingManager> m_thumbnail_manager;
     std::uint64_t m_last_thumbnail_request = 0;
     bool m_controls_visible = true;
+    bool m_thumbnails_held = false;
 };
 
 } // namespace PVN

@@ -154,8 +154,15 @@ void FilterControls::stop_thumbnails()
 
 void FilterControls::resume_thumbnails()
 {
-    if (m_thumbnail_manager && m_thumbnail_storage && !m_thumbnail_storage->is_queue_empty())
+    if (!m_thumbnails_held && m_thumbnail_manager && m_thumbnail_storage && !m_thumbnail_storage->is_queue_empty())
         m_thumbnail_manager->update_rendering();
+}
+
+void FilterControls::hold_thumbnails(bool held)
+{
+    m_thumbnails_held = held;
+    if (!held)
+        resume_thumbnails();
 }
 
 void FilterControls::request_thumbnails(bool force)
