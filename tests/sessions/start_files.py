@@ -1,7 +1,7 @@
 """A start that cannot have everything it asks for goes on: a runtime folder too deep for the request channel's
 socket, a filter file too long to read and one whose extension is written in capitals, given as start arguments.
-The window comes up without the channel (the reason is logged once), the long file is told as a dropped one is, and
-the other file opens."""
+The window comes up without the channel (the reason is logged once), the long file is told as a dropped one is once the
+window is on screen, and the other file opens."""
 
 import glob
 import os
@@ -26,18 +26,19 @@ def drive(session):
     shutil.copy(EXAMPLE_FILTER, os.path.join(home, "A.PVXML"))
 
     program = session.launch([session.program, "big.pvxml", "A.PVXML"], env={"XDG_RUNTIME_DIR": runtime},
-                             name="parvane", responses=["button Ok"])
+                             name="parvane")
+    with session.step("the long file is told as a dropped one is, over the main window already on screen", timeout=40):
+        alert = session.wait_window("Parvane", timeout=30)
+        if not session.has_window(TITLE):
+            raise ps.SessionError("the message about the long file shows before the main window")
+        session.screenshot("long-file-told", alert)
+        session.key("Return")
+        session.wait_until(lambda: not session.has_window("Parvane"), "the message to close")
     with session.step("the window comes up and the file with the capital extension opens", timeout=40):
         window = session.wait_window(TITLE, timeout=30)
         program.wait_output(r"^filter selected: Flat colour from .*My Filters", timeout=20)
         program.wait_output(r"^preview rendered: Flat colour$", timeout=20)
         session.screenshot("started-without-channel", window)
-    with session.step("the long file was told as a dropped one is", timeout=10):
-        # The dialog responder tells on the program's standard error.
-        with open(os.path.join(session.output, "parvane.log"), encoding="utf-8", errors="replace") as file:
-            told = file.read()
-        if "message 'Cannot open big.pvxml. File is too long.': button 0" not in told:
-            raise ps.SessionError("no message about the long file")
     with session.step("Ctrl+Q ends the program as ever", timeout=30):
         session.key("ctrl+q")
         if program.wait_exit(timeout=20) != 0:

@@ -62,7 +62,9 @@ public:
 class ExternalRequestsManager : public Zelk::Object, public Zelk::Features::NonCopyable
 {
 public:
-    // Largest filter file or command document read whole: larger ones fail with "File is too long.".
+    // Largest filter file or command document read whole: larger ones fail with "File is too long.". The file is
+    // held in memory and copied into its event (and a posted event's clone), so the bound stays far below what a
+    // 32-bit size could name: a filter, even with its pictures inside, is a few megabytes.
     static constexpr uint64_t MAX_FILE_SIZE = 256ull << 20;
     // Longest link accepted, in characters.
     static constexpr std::size_t MAX_URL_LENGTH = 4096;

@@ -570,7 +570,16 @@ void FilterBrowserForm::on_form_shown(Controls::ShowEventArgs& arguments)
     m_external.ready = true;
     report_load_problem();
     run_reporting_failure(*m_form, [&] { run_start_checks(StartupQuestions::today()); });
-    // What came before the window could take it (the start's own arguments) is opened now.
+    // The start's own arguments, now that the window is on screen: a file that cannot be read is told over it as a
+    // dropped one is, and the others open.
+    run_reporting_failure(*m_form, [&] {
+        application.get_external_requests_manager().process_start_arguments(
+            [this](const std::wstring& path, const std::wstring& reason) {
+                show_message_box(m_form->get_handle(), PVNCommon::ExternalRequestsManager::refusal_message(path, reason),
+                                 0, 1, 0, 1);
+            });
+    });
+    // What came before the window could take it is opened now.
     run_reporting_failure(*m_form, [&] { process_pending_requests(); });
     say(L"library loaded: " +
         std::to_wstring(m_visual->get_filter_storage().get_library_filters_count()) + L" library filters");

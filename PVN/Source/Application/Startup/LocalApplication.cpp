@@ -675,13 +675,9 @@ void LocalApplication::open_main_window()
     open_filter_library();
     load_drag_cursors();
     m_main_window = MainWindow::create();
-    // Requests of later starts, and those of this start's own arguments, reach the window from here on.
+    // Requests of later starts reach the window from here on; the window takes this start's own arguments once it
+    // is on screen, so that what it tells of them shows over it.
     m_external_requests_manager->start_request_channel();
-    // A file that cannot be read is told as a dropped one is, and the others open.
-    m_external_requests_manager->process_start_arguments([this](const std::wstring& path, const std::wstring& reason) {
-        show_message_box(m_main_window->get_form().get_handle(),
-                         PVNCommon::ExternalRequestsManager::refusal_message(path, reason), 0, 1, 0, 1);
-    });
 }
 
 void LocalApplication::process()
