@@ -237,8 +237,9 @@ TEST_F(FileDialogRunTest, SaveGivesTheNameTheChosenTypesExtension)
     }
 }
 
-// What a person sees in a panel: its title, its type list with the caller's type chosen and "All Files" last, the
-// files of the chosen type (others greyed out under "All Files"), and the folder last used for the kind of file.
+// What a person sees in a panel: its title, its type list ("All Files" last; an open panel's first entry, chosen, of
+// every type it offers; a save panel's type the caller's), the files of the chosen type (others greyed out under "All
+// Files"), and the folder last used for the kind of file.
 TEST_F(FileDialogRunTest, PanelsShowTitleTypesAndTheKindsLastFolder)
 {
     Controls::FileDialogFolders::forget_all();
@@ -248,7 +249,8 @@ TEST_F(FileDialogRunTest, PanelsShowTitleTypesAndTheKindsLastFolder)
     for (const char* name : {"a.png", "b.JPG", "notes.txt"})
         touch(images.filePath(QString::fromLatin1(name)));
     const QString images_folder = QDir(images.path()).canonicalPath();
-    const QStringList image_types = {QStringLiteral("BMP 24 or 32 bit (*.bmp *.dib)"),
+    const QStringList image_types = {QStringLiteral("All Supported Files (*.bmp *.dib *.jpg *.jpeg *.jpe *.png)"),
+                                     QStringLiteral("BMP 24 or 32 bit (*.bmp *.dib)"),
                                      QStringLiteral("JPEG (*.jpg *.jpeg *.jpe)"), QStringLiteral("PNG (*.png)"),
                                      QStringLiteral("All Files (*)")};
     const wchar_t* const filter = L"BMP 24 or 32 bit|.bmp;.dib|JPEG|.jpg;.jpeg;.jpe|PNG|.png";
@@ -274,7 +276,8 @@ TEST_F(FileDialogRunTest, PanelsShowTitleTypesAndTheKindsLastFolder)
         ASSERT_TRUE(open.dialog.run());
         EXPECT_EQ(title, QStringLiteral("Open Image"));
         EXPECT_EQ(types, image_types);
-        EXPECT_EQ(chosen, image_types[1]);
+        // An open panel starts on every type it offers (a JPEG and a PNG are both listed), whatever the index.
+        EXPECT_EQ(chosen, image_types[0]);
     }
     // The next panel of that kind starts in that folder and lists what its type shows; under "All Files" a file
     // of another type is listed greyed out.
@@ -307,7 +310,7 @@ TEST_F(FileDialogRunTest, PanelsShowTitleTypesAndTheKindsLastFolder)
         EXPECT_FALSE(open.dialog.run());
         EXPECT_EQ(folder, images_folder);
         EXPECT_EQ(open.dialog.get_title(), L"");
-        EXPECT_EQ(chosen, image_types[0]);  // no index: the first type
+        EXPECT_EQ(chosen, image_types[0]);
         EXPECT_EQ(listed, (std::map<QString, bool>{{QStringLiteral("a.png"), true},
                                                    {QStringLiteral("b.JPG"), true},
                                                    {QStringLiteral("notes.txt"), false}}));

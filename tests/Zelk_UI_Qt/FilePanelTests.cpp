@@ -84,6 +84,26 @@ TEST(FilePanelTest, TypeListNamesEachTypeWithItsPatternsAndEndsWithAllFiles)
         EXPECT_EQ(file_type_names(test.data), test.names) << test.data.size();
 }
 
+// An open panel's list begins with every type's patterns, each once, when it has two types or more.
+TEST(FilePanelTest, OpenTypeListBeginsWithEveryTypeOfTwoOrMore)
+{
+    const struct
+    {
+        FileFilterData data;
+        std::vector<std::wstring> names;
+    } cases[] = {
+        {{}, {L"All Files (*)"}},
+        {{{L"Parvane Project", L".pvproj"}}, {L"Parvane Project (*.pvproj)", L"All Files (*)"}},
+        {{{L"BMP", L".bmp"}, {L"BMP", L".dib"}, {L"JPEG", L".jpg"}, {L"PNG", L".png"}},
+         {L"All Supported Files (*.bmp *.dib *.jpg *.png)", L"BMP (*.bmp *.dib)", L"JPEG (*.jpg)", L"PNG (*.png)",
+          L"All Files (*)"}},
+        {{{L"JPEG", L".jpg"}, {L"TGA", L".tga"}, {L"JPEG", L".jpg"}},
+         {L"All Supported Files (*.jpg *.tga)", L"JPEG (*.jpg)", L"TGA (*.tga)", L"JPEG (*.jpg)", L"All Files (*)"}},
+    };
+    for (const auto& test : cases)
+        EXPECT_EQ(open_file_type_names(test.data), test.names) << test.data.size();
+}
+
 TEST(FilePanelTest, DelegateOffersFoldersAndFilesWhoseLastExtensionIsAFilterType)
 {
     ZelkQtTests::application();

@@ -174,7 +174,8 @@ bool OpenDialog::run()
     panel.set_parent_widget(owner_widget(*this));
     if (const std::wstring folder = start_folder(); !folder.empty())
         panel.set_directory(folder);
-    panel.set_file_types(m_filter_data, static_cast<std::uint32_t>(std::max(m_filter_index, 0)));
+    // An open panel offers every file of its types at once; the filter index chooses only a save panel's type.
+    panel.set_offered_file_types(m_filter_data);
     if (!m_delegate) {
         m_delegate = std::make_unique<Zelk::ZelkOpenPanelDelegate>();
         m_delegate->set_filter_data(&m_filter_data);

@@ -35,4 +35,12 @@ extern const wchar_t* const ALL_FILES_TYPE;
 // empty matches no file name and is left out.
 std::vector<std::wstring> file_type_names(const FileFilterData& data);
 
+// The entry of every type's patterns that an open panel's type list begins with when it lists two types or more.
+extern const wchar_t* const ALL_SUPPORTED_TYPE;
+
+// The entries of an open panel's type list: as file_type_names, preceded, for two types or more, by one entry of
+// every pattern of them ("All Supported Files (*.bmp *.jpg ...)"), so that the panel starts by listing every file it
+// offers, as a panel without a type list does.
+std::vector<std::wstring> open_file_type_names(const FileFilterData& data);
+
 }  // namespace Zelk

@@ -16,6 +16,7 @@
 #include <QSortFilterProxyModel>
 #include <QTimer>
 
+#include <algorithm>
 #include <functional>
 
 namespace Zelk {
@@ -131,6 +132,31 @@ std::vector<std::wstring> file_type_names(const FileFilterData& data)
     return names;
 }
 
+const wchar_t* const ALL_SUPPORTED_TYPE = L"All Supported Files";
+
+std::vector<std::wstring> open_file_type_names(const FileFilterData& data)
+{
+    std::vector<std::wstring> names = file_type_names(data);
+    // The types and "All Files": a single type needs no entry of all of them.
+    if (names.size() < 3)
+        return names;
+    std::wstring patterns;
+    for (std::size_t index = 0; index + 1 < names.size(); ++index) {
+        const std::wstring& name = names[index];
+        const std::size_t open = name.rfind(L" (");
+        const std::wstring own = name.substr(open + 2, name.size() - open - 3);
+        for (std::size_t start = 0; start < own.size();) {
+            const std::size_t end = std::min(own.find(L' ', start), own.size());
+            const std::wstring pattern = own.substr(start, end - start);
+            if ((L" " + patterns + L" ").find(L" " + pattern + L" ") == std::wstring::npos)
+                patterns += (patterns.empty() ? L"" : L" ") + pattern;
+            start = end + 1;
+        }
+    }
+    names.insert(names.begin(), std::wstring(ALL_SUPPORTED_TYPE) + L" (" + patterns + L")");
+    return names;
+}
+
 // ---- FilePanel ----
 
 FilePanel::FilePanel(bool save)
@@ -165,8 +191,13 @@ std::wstring FilePanel::get_directory() const { return m_dialog->directory().abs
 
 void FilePanel::set_file_types(const FileFilterData& data, std::uint32_t selected)
 {
+    set_type_list(file_type_names(data), selected);
+}
+
+void FilePanel::set_type_list(const std::vector<std::wstring>& entries, std::uint32_t selected)
+{
     QStringList names;
-    for (const std::wstring& name : file_type_names(data))
+    for (const std::wstring& name : entries)
         names.push_back(to_qstring(name));
     m_dialog->setNameFilters(names);
     // "All Files" is chosen only by the user.
@@ -293,6 +324,11 @@ void NSOpenPanel_Wrapper::apply_mode()
         m_dialog->setFileMode(m_multiple ? QFileDialog::ExistingFiles : QFileDialog::ExistingFile);
         m_dialog->setOption(QFileDialog::ShowDirsOnly, false);
     }
+}
+
+void NSOpenPanel_Wrapper::set_offered_file_types(const FileFilterData& data)
+{
+    set_type_list(open_file_type_names(data), 1);
 }
 
 void NSOpenPanel_Wrapper::set_delegate(ZelkOpenPanelDelegate* delegate)

@@ -58,6 +58,9 @@ public:
 
 protected:
     explicit FilePanel(bool save);
+    // The entries of the type list (the last one "All Files"), choosing entry selected (1-based; the first when it
+    // names none or the last).
+    void set_type_list(const std::vector<std::wstring>& entries, std::uint32_t selected);
 
 private:
     // The panel's list asks it for each entry's icon and type; it outlives the dialog.
@@ -85,6 +88,8 @@ public:
     void set_can_choose_files(bool can_choose);
     void set_can_choose_directories(bool can_choose);
     void set_allows_multiple_selection(bool allows);
+    // Lists the types of the data (open_file_type_names) and chooses the first entry: every file the panel offers.
+    void set_offered_file_types(const FileFilterData& data);
     // The delegate (not owned) decides which files are offered; null offers every file.
     void set_delegate(ZelkOpenPanelDelegate* delegate);
 
