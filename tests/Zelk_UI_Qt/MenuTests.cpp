@@ -228,3 +228,46 @@ TEST_F(MenuTest, EachWindowShowsItsOwnMenuBarAndItsKeyEquivalentsWhileActive)
     EXPECT_EQ(application_events.item_ids.size(), 0u);
     EXPECT_EQ(second.events.count(EC_EVENT_KEYBOARD_KEY_DOWN), 1u);
 }
+
+// The client's least size holds under the menu bar as the window shows it: the window's least height is the
+// client's with the bar's shown height, also when the bar is measured again after the limits were taken (shown,
+// then given its entries).
+TEST_F(MenuTest, TheWindowsLeastSizeIsTheClientsWithTheMenuBarAsShown)
+{
+    struct LimitsRecorder
+    {
+        static bool callback(NativeEvent* event, void*)
+        {
+            if (event->get_event_id() != EC_EVENT_WINDOW_QUERY_MIN_SIZE)
+                return false;
+            event->set_size(EC_PARAM_SIZE, NativeSize{220, 120});
+            return true;
+        }
+    };
+    for (const bool entries_before_show : {true, false}) {
+        auto* window = new NSWindow_Wrapper(0, {0, 0, 300, 200}, NWS_TITLED | NWS_RESIZABLE, LimitsRecorder::callback,
+                                            nullptr);
+        NSMenu_Wrapper main(u"", 0);
+        NSMenu_Wrapper submenu(u"File", 1);
+        submenu.add_item(u"Act", 1);
+        if (entries_before_show) {
+            main.set_submenu(submenu, main.add_item(u"File", 0));
+            main.set_as_main_menu(*window);
+        }
+        window->show(false);
+        QApplication::processEvents();
+        if (!entries_before_show) {
+            EXPECT_EQ(window->get_native_window()->minimumSize(), QSize(220, 120));
+            main.set_submenu(submenu, main.add_item(u"File", 0));
+            main.set_as_main_menu(*window);
+            QApplication::processEvents();
+        }
+        auto* bar = window->get_native_window()->findChild<QMenuBar*>();
+        ASSERT_NE(bar, nullptr);
+        ASSERT_TRUE(bar->isVisible());
+        EXPECT_GT(bar->height(), 0);
+        EXPECT_EQ(window->get_native_window()->minimumSize(), QSize(220, 120 + bar->height())) << entries_before_show;
+        window->close();
+        window->dispose();
+    }
+}

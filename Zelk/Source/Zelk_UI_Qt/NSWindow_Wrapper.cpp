@@ -144,8 +144,34 @@ public:
             if (top > 0)
                 bar->setGeometry(0, 0, width(), top);
         }
+        const bool bar_changed = top != bar_height;
         bar_height = top;
         content->setGeometry(0, top, width(), height() - top);
+        // The limits are the client's: the window's follow the bar as it is placed (the limits are first taken
+        // before the window is shown, when its bar has no height yet).
+        if (bar_changed)
+            apply_size_limits();
+    }
+
+    // The client's size limits as the owner answered them (a height of 0: none), and the window's: the
+    // client's with the menu bar above it.
+    QSizeF client_minimum;
+    QSizeF client_maximum;
+    bool has_client_maximum = false;
+
+    void apply_size_limits()
+    {
+        const int bar = menu_bar_height();
+        const auto with_bar = [bar](const QSizeF& size) {
+            return QSizeF(size.width(), size.height() > 0 ? size.height() + bar : size.height()).toSize();
+        };
+        if (minimumSize() != with_bar(client_minimum))
+            setMinimumSize(with_bar(client_minimum));
+        if (has_client_maximum) {
+            const QSize maximum = with_bar(client_maximum).boundedTo(QSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX));
+            if (maximumSize() != maximum)
+                setMaximumSize(maximum);
+        }
     }
 
     // The bar got or lost entries: the window grows or shrinks by the change of the bar's height
@@ -646,20 +672,28 @@ void NSWindow_Wrapper::update_size_limits()
         return;
     NativeEvent min_query(EC_EVENT_CLASS_WINDOW, EC_EVENT_WINDOW_QUERY_MIN_SIZE);
     min_query.set_pointer(EC_PARAM_SOURCE, this);
+    auto* framework = dynamic_cast<ZelkWindow*>(m_window.data());
     if (send_event(min_query) && m_window) {
         // The limits are the client's; the menu bar above it is part of the framework window.
         const NativeSize size = min_query.get_size(EC_PARAM_SIZE);
-        const int bar = size.height > 0 ? menu_bar_height_of(m_window) : 0;
-        m_window->setMinimumSize(QSizeF(size.width, size.height + bar).toSize());
+        if (framework)
+            framework->client_minimum = QSizeF(size.width, size.height);
+        else
+            m_window->setMinimumSize(QSizeF(size.width, size.height).toSize());
     }
     NativeEvent max_query(EC_EVENT_CLASS_WINDOW, EC_EVENT_WINDOW_QUERY_MAX_SIZE);
     max_query.set_pointer(EC_PARAM_SOURCE, this);
     if (send_event(max_query) && m_window) {
         const NativeSize size = max_query.get_size(EC_PARAM_SIZE);
-        const int bar = size.height > 0 ? menu_bar_height_of(m_window) : 0;
-        m_window->setMaximumSize(
-            QSizeF(size.width, size.height + bar).toSize().boundedTo(QSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX)));
+        if (framework) {
+            framework->client_maximum = QSizeF(size.width, size.height);
+            framework->has_client_maximum = true;
+        } else
+            m_window->setMaximumSize(
+                QSizeF(size.width, size.height).toSize().boundedTo(QSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX)));
     }
+    if (framework)
+        framework->apply_size_limits();
 }
 
 void NSWindow_Wrapper::run_modal_step()

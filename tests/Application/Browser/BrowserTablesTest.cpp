@@ -10,6 +10,7 @@
 #include "Application/Browser/PreviewSize.h"
 #include "Application/Browser/RenderStripLayout.h"
 #include "Application/Browser/ToolRowLayout.h"
+#include "Application/Browser/Logic/LibrarySplit.h"
 #include "Application/Browser/ViewingTime.h"
 
 #include "PVNLib/Library/FilterStorage.h"
@@ -188,6 +189,25 @@ TEST(ToolRowLayoutTest, ItemsThatDoNotFitGiveWayInTheirOrderAndNeverOverlap)
             EXPECT_EQ(result.link_left + (result.link == Link::LONG ? 200 : 70) + Layout::GAP, test.editor_left);
         }
     }
+}
+
+// The side pages keep the height wanted while the filters area keeps its least; a shorter column takes from them down
+// to their least; a taller one leaves them at the height wanted.
+TEST(LibrarySplitTest, TheSidePagesGiveWayBetweenTheirWantedAndLeastHeights)
+{
+    const struct
+    {
+        double column, wanted, side;
+    } cases[] = {
+        {730, 436, 436},  // the start: room for both
+        {1200, 436, 436}, // taller: the list takes the height
+        {576, 436, 408},  // the window's least: the list at 120 under the search row and the splitter
+        {400, 436, 250},  // shorter than both leasts: the side pages keep theirs
+        {730, 200, 250},  // a wanted height below the least
+        {730, 600, 562},  // a wanted height the column has no room for
+    };
+    for (const auto& test : cases)
+        EXPECT_EQ(PVN::LibrarySplit::side_height(test.column, test.wanted, 9), test.side) << test.column << " " << test.wanted;
 }
 
 TEST(AntialiasingMenuTest, ItemsMapOntoSettingsAndBack)

@@ -45,6 +45,7 @@
 
 #include <QApplication>
 #include <QLineEdit>
+#include <QMenuBar>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -212,6 +213,40 @@ TEST_F(BrowserWindowTest, SearchAnswersWithAResultCategoryAndTypingStartsItAfter
     window->get_form().show(Controls::SHOW_HIDE);
 }
 
+// The window reaches its least client of 1106 x 578 under the menu bar it shows: its least size is that client with
+// the bar's shown height. There the filter list keeps its least height and the side tabs give way; grown again,
+// the side tabs take back their height and the list the rest.
+TEST_F(BrowserWindowTest, TheWindowShrinksToItsLeastClientUnderTheMenuBarItShows)
+{
+    // The offscreen screen of the ordinary runs is 800 x 600; Application_browser_wide_screen runs this test.
+    if (Zelk::NSWindow_Wrapper::get_main_screen_visible_frame().width < 1500)
+        GTEST_SKIP() << "needs a screen at least 1500 wide";
+    Controls::Form& form = window->get_form();
+    form.show(Controls::SHOW_NORMAL);
+    QApplication::processEvents();
+    QWidget& native = *window_of(form).get_native_window();
+    auto* bar = native.findChild<QMenuBar*>(QString(), Qt::FindDirectChildrenOnly);
+    ASSERT_NE(bar, nullptr);
+    ASSERT_TRUE(bar->isVisible());
+    EXPECT_EQ(native.minimumSize(), QSize(1106, 578 + bar->height()));
+
+    Controls::Control& side = *window->get_side_tabs_label().get_parent();
+    const double width = form.get_client_rect().width();
+    const double start_side = side.get_bounds().height();
+    form.set_client_rect({0, 0, width, 578});
+    QApplication::processEvents();
+    EXPECT_EQ(form.get_client_rect().height(), 578);
+    Controls::ListBox& list = window->get_filter_list();
+    EXPECT_GE(list.get_bounds().height(), 100);
+    EXPECT_EQ(side.get_bounds().bottom, side.get_parent()->get_client_rect().height());
+    EXPECT_GE(side.get_bounds().height(), 250);
+    EXPECT_LT(side.get_bounds().height(), start_side);
+    form.set_client_rect({0, 0, width, 734});
+    QApplication::processEvents();
+    EXPECT_EQ(side.get_bounds().height(), start_side);
+    form.show(Controls::SHOW_HIDE);
+}
+
 TEST_F(BrowserWindowTest, ATallerWindowGrowsTheFilterListAndTheToolRowNeverOverlaps)
 {
     window->get_form().show(Controls::SHOW_NORMAL);
@@ -219,7 +254,7 @@ TEST_F(BrowserWindowTest, ATallerWindowGrowsTheFilterListAndTheToolRowNeverOverl
     std::vector<double> clients;
     std::vector<double> lists;
     std::vector<double> sides;
-    for (const double height : {600.0, 800.0})
+    for (const double height : {620.0, 800.0})
     {
         const Controls::ControlRect client = window->get_form().get_client_rect();
         window->get_form().set_client_rect({0, 0, client.width(), height});
@@ -683,7 +718,7 @@ TEST_F(BrowserWindowTest, SplitterPositionsComeBackAndAreStoredWithThePlace)
     window->release();
     window.reset();
     PVNCommon::Preferences& preferences = application->get_preferences();
-    preferences.set_browser_horizontal_separator_position(330);
+    preferences.set_browser_horizontal_separator_position(200);
     preferences.set_browser_filters_separator_position(190);
     window = std::make_unique<PVN::FilterBrowserForm>(nullptr);
     window->get_form().show(Controls::SHOW_NORMAL);
@@ -695,9 +730,9 @@ TEST_F(BrowserWindowTest, SplitterPositionsComeBackAndAreStoredWithThePlace)
     // Closing asks the close query, which stores the place.
     window->get_form().set_modal_result(2);
     EXPECT_EQ(preferences.get_browser_vertical_separator_position(), 373);
-    // The stored 330 would leave the side pages 321 high: they come back at their least, 436 below the
-    // splitter's 9.
-    EXPECT_EQ(preferences.get_browser_horizontal_separator_position(), 436 + 9);
+    // The stored 200 would leave the side pages 191 high: they come back at their least as the splitter keeps it
+    // (250 and the splitter's own 9), under the splitter's 9.
+    EXPECT_EQ(preferences.get_browser_horizontal_separator_position(), 250 + 9 + 9);
     EXPECT_EQ(preferences.get_browser_filters_separator_position(), 190);
     EXPECT_FALSE(preferences.get_browser_window_maximized());
     const auto& stored = preferences.get_browser_window_rectangle();

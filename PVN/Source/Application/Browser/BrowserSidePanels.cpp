@@ -1,6 +1,7 @@
-// The Presets and Lighting pages' handlers, the page change, the window without documents and the guard that
-// keeps the side pages tall enough.
+// The Presets and Lighting pages' handlers, the page change, the window without documents and the sharing of the
+// library column's height between the filter list and the side pages.
 #include "Application/Browser/FilterBrowserForm.h"
+#include "Application/Browser/Logic/LibrarySplit.h"
 #include "Application/Browser/BrowserFormParts.h"
 
 #include "Application/Actions/Presets/AddPresetAction.h"
@@ -286,19 +287,28 @@ void BrowserControlsArea::set_no_documents(bool on)
 
 void BrowserControlsArea::on_layout_changed()
 {
-    // The side pages keep their least height; the filters area above them gives up the space.
-    constexpr double least = 436;
-    if (m_browser.m_side.panel == nullptr || m_browser.m_side.splitter == nullptr || m_browser.m_library.filters_area == nullptr)
+    BrowserSideTabs& side = m_browser.m_side;
+    Controls::Panel* filters = m_browser.m_library.filters_area;
+    if (side.panel == nullptr || side.splitter == nullptr || filters == nullptr)
         return;
-    const Controls::ControlRect side = m_browser.m_side.panel->get_bounds();
-    const double missing = least - side.height();
-    if (missing <= 0)
-        return;
-    m_browser.m_side.panel->set_bounds({side.left, side.top - missing, side.right, side.bottom});
-    const Controls::ControlRect splitter = m_browser.m_side.splitter->get_bounds();
-    m_browser.m_side.splitter->set_bounds({splitter.left, splitter.top - missing, splitter.right, splitter.bottom - missing});
-    const Controls::ControlRect area = m_browser.m_library.filters_area->get_bounds();
-    m_browser.m_library.filters_area->set_bounds({area.left, area.top, area.right, area.bottom - missing});
+    // A height other than the one given last came from the splitter (a drag, a stored place): the user's.
+    const Controls::ControlRect now = side.panel->get_bounds();
+    if (now.height() != side.given_height)
+        side.wanted_height = now.height();
+    const double bottom = m_browser.m_library.panel->get_client_rect().height();
+    const double thickness = side.splitter->get_bounds().height();
+    const double height = LibrarySplit::side_height(bottom, side.wanted_height, thickness);
+    side.given_height = height;
+    const double top = bottom - height;
+    const auto put = [](Controls::ChildControl& control, const Controls::ControlRect& bounds) {
+        if (control.get_bounds() != bounds)
+            control.set_bounds(bounds);
+    };
+    put(*side.panel, {now.left, top, now.right, bottom});
+    const Controls::ControlRect splitter = side.splitter->get_bounds();
+    put(*side.splitter, {splitter.left, top - thickness, splitter.right, top});
+    const Controls::ControlRect area = filters->get_bounds();
+    put(*filters, {area.left, area.top, area.right, top - thickness});
 }
 
 } // namespace PVN

@@ -9,6 +9,7 @@
 #include "Application/Browser/FilterImageIds.h"
 #include "Application/Services/FilterStorageVisual.h"
 #include "Application/Browser/ListRowColors.h"
+#include "Application/Browser/Logic/LibrarySplit.h"
 #include "Application/Browser/ThumbnailSettings.h"
 #include "Application/Documents/Model/Document.h"
 #include "Application/Documents/Views/DocumentView.h"
@@ -86,9 +87,12 @@ void FilterBrowserForm::build_library_column()
     m_library.search_edit->focus_event.set_handler(Zelk::Events::make_invoke_adapter(&m_library, &BrowserLibraryColumn::on_search_focus));
 
     const double filters_bottom = PANEL_HEIGHT - SIDE_TABS_HEIGHT - SPACING;
-    // A taller window gives its height to the filter list: the side tabs keep the height the user gave them.
-    m_library.filters_area = make_panel(m_library.panel, {0, 39, COLUMN_WIDTH, filters_bottom}, L | T | R | B);
-    m_library.filters_area->set_size_limits(200, 120, 0, 0);
+    // A taller window gives its height to the filter list, a shorter one takes it from the side tabs first (down to
+    // their least height): the window's layout shares the column's height (on_layout_changed), so that the filters
+    // area's least height counts for the window's least size without the side tabs' height below it.
+    m_library.filters_area = make_panel(m_library.panel, {0, LibrarySplit::FILTERS_TOP, COLUMN_WIDTH, filters_bottom},
+                                        L | T | R);
+    m_library.filters_area->set_size_limits(200, LibrarySplit::FILTERS_LEAST, 0, 0);
     const double area_height = filters_bottom - 39;
     m_library.tree_panel = make_panel(m_library.filters_area, {9, 0, 9 + TREE_WIDTH, area_height}, L | T | B);
     m_library.tree_frame = make_panel(m_library.tree_panel, {0, 0, TREE_WIDTH, area_height}, L | T | R | B, Controls::PANEL_SOFT_FRAME);
@@ -138,7 +142,8 @@ void FilterBrowserForm::build_library_column()
                                  {0, filters_bottom, COLUMN_WIDTH, filters_bottom + SPACING}, L | R | B);
     m_side.panel = make_panel(m_library.panel, {0, PANEL_HEIGHT - SIDE_TABS_HEIGHT, COLUMN_WIDTH, PANEL_HEIGHT},
                                    L | R | B);
-    m_side.panel->set_size_limits(0, 250, 0, 0);
+    m_side.panel->set_size_limits(0, LibrarySplit::SIDE_LEAST, 0, 0);
+    m_side.wanted_height = m_side.given_height = SIDE_TABS_HEIGHT;
     m_side.splitter->bind_control(m_library.filters_area);
     m_side.splitter->bind_control(m_side.panel);
     m_side.label = make_label(m_side.panel,
