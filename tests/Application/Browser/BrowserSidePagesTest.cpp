@@ -14,6 +14,14 @@
 #include "Controls/Widgets/PushButton.h"
 #include "Controls/Widgets/ValueControl.h"
 #include "Zelk_UI_Qt/NSView_Wrapper.h"
+#include "Zelk_UI_Qt/NSWindow_Wrapper.h"
+#include "Application/DialogTestSupport.h"
+#include "Controls/Form.h"
+#include "Controls/Lists/ScrollBox.h"
+#include "Controls/Lists/ScrollableControl.h"
+#include "Controls/Widgets/Panel.h"
+#include "Controls/Widgets/Splitter.h"
+#include "Controls/Widgets/TabHeader.h"
 
 #include "PVNLib/Filters/FilterInfo.h"
 #include "PVNLib/Library/FilterCategory.h"
@@ -24,6 +32,11 @@
 #include "Zelk_Core/Kernel.h"
 #include "Zelk_Core/Strings.h"
 
+#include <QCoreApplication>
+#include <QScrollArea>
+#include <QWheelEvent>
+
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -155,6 +168,175 @@ TEST_F(BrowserWindowTest, TheSettingsAndLightingPagesCarryTheirWaitingTextsAndSh
     EXPECT_FALSE(shown(lighting));
     // The test's own filter goes before the window lets go of it.
     window->leave_filter();
+}
+
+// What of a control the screen shows: its rectangle in screen points clipped by each control it lies in.
+Controls::ControlRect shown_rect(Controls::Control& control)
+{
+    Controls::ControlRect rect{0, 0, 1e9, 1e9};
+    for (Controls::Control* inner = &control; inner != nullptr; inner = inner->get_parent())
+    {
+        const Zelk::NativePoint origin = inner->client_to_screen({0, 0});
+        const Controls::ControlRect bounds = inner->get_bounds();
+        rect = {std::max(rect.left, origin.x), std::max(rect.top, origin.y),
+                std::min(rect.right, origin.x + bounds.width()), std::min(rect.bottom, origin.y + bounds.height())};
+        if (dynamic_cast<Controls::Form*>(inner) != nullptr)
+            break;
+    }
+    return rect;
+}
+
+// The shown scroll boxes under the control, and the shown controls that scroll their own content (a text).
+void collect_scrolling(Controls::Control& control, std::vector<Controls::ScrollBox*>& boxes,
+                       std::vector<Controls::Control*>& scrolling)
+{
+    for (Controls::ChildControl* child : control.get_children())
+    {
+        if (!child->is_visible())
+            continue;
+        if (auto* box = dynamic_cast<Controls::ScrollBox*>(child))
+            boxes.push_back(box);
+        else if (dynamic_cast<Controls::ScrollableControl*>(child) != nullptr)
+            scrolling.push_back(child);
+        collect_scrolling(*child, boxes, scrolling);
+    }
+}
+
+// The side pages at the window's least size and grown: each scroll box of a page lies wholly inside what the page
+// shows (its scroll bar with it), and the wheel brings the lowest row of its panel into view; on the Lighting page
+// of a lit filter that row holds "Occlusion Adjustments...".
+TEST_F(BrowserWindowTest, EverySidePageReachesItsLowestRowAtTheLeastWindowSizeAndWhenItGrows)
+{
+    // The offscreen screen of the ordinary runs is 800 wide; Application_browser_wide_screen runs this test.
+    if (Zelk::NSWindow_Wrapper::get_main_screen_visible_frame().width < 1500)
+        GTEST_SKIP() << "needs a screen at least 1500 wide";
+    Controls::Form& form = window->get_form();
+    form.show(Controls::SHOW_NORMAL);
+    PVNLib::FilterInfo filter;
+    show_example(filter, L"blends/BlendColorBurn.pvxml", L"test-colour-burn");
+    ASSERT_FALSE(HasFatalFailure());
+    PVN::LightingSettingsPanel& lighting = window->get_lighting_panel();
+    auto* tabs = dynamic_cast<Controls::TabHeader*>(lighting.get_parent()->get_parent());
+    ASSERT_NE(tabs, nullptr);
+    ASSERT_TRUE(tabs->get_tabs().size() >= 4u);
+    // The splitter above the side pages: dragged up, the pages grow taller than the library list leaves them.
+    Controls::Splitter* splitter = nullptr;
+    std::vector<Controls::Control*> controls{&form};
+    while (!controls.empty() && splitter == nullptr)
+    {
+        Controls::Control* control = controls.back();
+        controls.pop_back();
+        if (auto* found = dynamic_cast<Controls::Splitter*>(control); found && found->get_trailing_control() == tabs->get_parent())
+            splitter = found;
+        for (Controls::ChildControl* child : control->get_children())
+            controls.push_back(child);
+    }
+    ASSERT_NE(splitter, nullptr);
+    struct Size
+    {
+        double width, height, taller;
+    };
+    for (const Size& size : {Size{1106, 578, 0}, Size{1106, 700, 0}, Size{1300, 900, 0}, Size{1300, 900, 250}})
+    {
+        const double width = size.width, height = size.height;
+        form.set_client_rect({0, 0, width, height});
+        if (size.taller > 0)
+            splitter->move_by(-size.taller);
+        for (int pass = 0; pass < 5; ++pass)
+            ParvaneTest::run_environment(application->get_environment(), 0.02, true);
+        for (const Controls::TabHeader::Tab& tab : tabs->get_tabs())
+        {
+            tabs->select_tab(tab.panel);
+            ParvaneTest::run_environment(application->get_environment(), 0.02, true);
+            const std::string where = Zelk::Strings::to_utf8(tab.caption) + " at " + std::to_string(int(width)) +
+                                      " x " + std::to_string(int(height)) + " +" + std::to_string(int(size.taller));
+            const Controls::ControlRect page = shown_rect(*tab.panel);
+            std::vector<Controls::ScrollBox*> boxes;
+            std::vector<Controls::Control*> scrolling;
+            collect_scrolling(*tab.panel, boxes, scrolling);
+            for (Controls::Control* text : scrolling)
+            {
+                const Zelk::NativePoint origin = text->client_to_screen({0, 0});
+                EXPECT_GE(origin.y, page.top) << where;
+                EXPECT_LE(origin.y + text->get_bounds().height(), page.bottom) << where;
+            }
+            for (Controls::ScrollBox* box : boxes)
+            {
+                const Zelk::NativePoint origin = box->client_to_screen({0, 0});
+                const Controls::ControlRect bounds = box->get_bounds();
+                EXPECT_GE(origin.y, page.top) << where;
+                EXPECT_LE(origin.y + bounds.height(), page.bottom) << where;
+                Controls::Panel* panel = box->get_panel();
+                if (panel == nullptr)
+                    continue;
+                double lowest = 0;
+                for (Controls::ChildControl* row : panel->get_children())
+                    if (row->is_visible())
+                        lowest = std::max(lowest, row->get_bounds().bottom);
+                auto* area = qobject_cast<QScrollArea*>(box->get_handle().get_view()->get_native_view());
+                ASSERT_NE(area, nullptr) << where;
+                const QPointF at(20, bounds.height() / 2);
+                for (int notch = 0; notch < 60; ++notch)
+                {
+                    QWheelEvent wheel(at, area->viewport()->mapToGlobal(at), QPoint(), QPoint(0, -120), Qt::NoButton,
+                                      Qt::NoModifier, Qt::NoScrollPhase, false);
+                    QCoreApplication::sendEvent(area->viewport(), &wheel);
+                }
+                const double visible = box->get_client_rect().height();
+                EXPECT_LE(lowest - box->get_scroll_point().y, visible + 1) << where;
+            }
+            if (tab.panel == lighting.get_parent())
+            {
+                ASSERT_EQ(boxes.size(), 1u) << where;
+                const Controls::ControlRect button = shown_rect(lighting.get_adjustments_button());
+                const Controls::ControlRect box = shown_rect(*boxes.front());
+                EXPECT_GT(button.height(), 20) << where;
+                EXPECT_GE(button.top, box.top) << where;
+                EXPECT_LE(button.bottom, box.bottom) << where;
+            }
+        }
+    }
+    // The test's own filter goes before the window lets go of it.
+    window->leave_filter();
+}
+
+// The Lighting page's dialogs open over the main window from its buttons ("Occlusion Adjustments..." with ambient
+// occlusion on, and "Customize..."), where they failed to find a window among the page's controls.
+TEST_F(BrowserMessagesTest, TheLightingPagesDialogsOpenOverTheMainWindow)
+{
+    Controls::Form& form = window->get_form();
+    form.show(Controls::SHOW_NORMAL);
+    // A filter of the library (a change of its lighting puts it in Recent, which the library stores).
+    PVNLib::FilterInfo source;
+    load_example(source, L"blends/BlendColorBurn.pvxml", L"test-colour-burn-dialogs");
+    ASSERT_FALSE(HasFatalFailure());
+    PVNLib::FilterInfo* filter = storage().save_filter(PVNLib::clone_filter_info(source), nullptr, my_filters());
+    ASSERT_NE(filter, nullptr);
+    window->rebuild_category_tree();
+    ASSERT_TRUE(window->select_category(my_filters()));
+    window->select_filter(filter);
+    ASSERT_TRUE(run_until([&] { return window->is_preview_complete(); }, 60, false));
+    PVN::LightingSettingsPanel& lighting = window->get_lighting_panel();
+    click_native(lighting.get_ambient_occlusion());
+    ASSERT_TRUE(lighting.get_adjustments_button().is_enabled());
+    for (Controls::PushButton* button : {&lighting.get_adjustments_button(), &lighting.get_customize_button()})
+    {
+        std::wstring shown;
+        bool over_window = false;
+        later({[&] {
+            if (Controls::Form* running = Controls::Form::get_running_form(application->get_environment());
+                running != nullptr && running != &form)
+            {
+                shown = running->get_text();
+                over_window = running->get_parent() == &form;
+                press_key(*running, Qt::Key_Escape);
+            }
+        }});
+        click_native(*button);
+        EXPECT_FALSE(shown.empty()) << Zelk::Strings::to_utf8(button->get_text());
+        EXPECT_TRUE(over_window) << Zelk::Strings::to_utf8(shown);
+    }
+    EXPECT_EQ(take_messages(), std::vector<std::wstring>());
 }
 
 } // namespace

@@ -241,7 +241,7 @@ void LightingSettingsPanel::color_control_click(Controls::ControlNotificationEve
     auto* swatch = dynamic_cast<Controls::ColorControl*>(arguments.sender);
     if (swatch == nullptr)
         return;
-    ColorPickerForm picker(get_parent(), false, true);
+    ColorPickerForm picker(get_form(), false, true);
     Zelk::ReleaseGuard guard(picker);
     take_session(swatch);
     place_dialog(picker.get_form(), m_color_placement, *swatch, 12, 129);
@@ -283,7 +283,7 @@ void LightingSettingsPanel::occlusion_quality_list_selection_change(Controls::Co
 
 void LightingSettingsPanel::customize_occlusion_button_click(Controls::ControlNotificationEventArgs&)
 {
-    OcclusionSettingsForm dialog(get_parent());
+    OcclusionSettingsForm dialog(get_form());
     Zelk::ReleaseGuard guard(dialog);
     place_dialog(dialog.get_form(), m_occlusion_placement, *m_customize, 32, 131);
     PVNLib::OcclusionSettings edited = m_current_occlusion;
@@ -329,7 +329,7 @@ void LightingSettingsPanel::occlusion_adjustments_button_click(Controls::Control
     before.white_point = m_white_point;
     before.elevation_source = m_elevation_mode;
     before.custom_height = m_custom_height;
-    OcclusionAdjustmentsForm dialog(get_parent(), before);
+    OcclusionAdjustmentsForm dialog(get_form(), before);
     Zelk::ReleaseGuard guard(dialog);
     dialog.m_on_change.set_handler(Zelk::Events::make_invoke_adapter(this, &LightingSettingsPanel::adjustments_dialog_change));
     place_dialog(dialog.get_form(), m_adjustments_placement, *m_adjustments_button, 32, 131);

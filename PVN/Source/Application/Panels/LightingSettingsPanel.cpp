@@ -308,8 +308,11 @@ void LightingSettingsPanel::arrange(const Controls::ControlRect& bounds)
 {
     set_bounds(bounds);
     const double width = bounds.width(), height = bounds.height();
+    // The frame follows the panel, and the scroll view follows its frame by itself: given its own size as well, it
+    // grew by the frame's size once more when the frame's change reached it, past the page, and never scrolled.
     m_outer->set_bounds({0, 0, width, height});
-    m_scroll_box->set_bounds({0, 0, width, height});
+    m_outer->set_anchors(Controls::ANCHOR_LEFT | Controls::ANCHOR_TOP | Controls::ANCHOR_RIGHT |
+                         Controls::ANCHOR_BOTTOM);
     m_scroll_box->set_scroll_step({ROW_PITCH, ROW_PITCH});
     m_locks[0]->set_bounds({4, HEADER_TOP, 142, HEADER_TOP + ROW_PITCH});
     m_selection_caption->set_bounds({144, HEADER_TOP + 6, CONTROL_RIGHT, HEADER_TOP + 22});
