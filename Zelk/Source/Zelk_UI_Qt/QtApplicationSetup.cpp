@@ -60,6 +60,9 @@ QPalette light_palette()
     palette.setColor(QPalette::LinkVisited, QColor(0x80, 0x40, 0xC0));
     for (QPalette::ColorRole role : {QPalette::WindowText, QPalette::Text, QPalette::ButtonText})
         palette.setColor(QPalette::Disabled, role, qt_color(SystemColor::disabled_control_text));
+    // A disabled check box, radio button or text field is filled as the window is, so that it looks disabled also
+    // where it has no text of its own to grey (a box beside a label).
+    palette.setColor(QPalette::Disabled, QPalette::Base, qt_color(SystemColor::window_background));
     palette.setColor(QPalette::Disabled, QPalette::Highlight, qt_color(SystemColor::secondary_selected_control));
     return palette;
 }

@@ -10,7 +10,11 @@
 
 #include "Application/Browser/BrowserWindowFixture.h"
 
+#include "Application/DialogTestSupport.h"
+
 #include "Controls/Form.h"
+#include "Controls/Widgets/PushButton.h"
+#include "Zelk_UI_Qt/NSView_Wrapper.h"
 #include "Controls/Widgets/PushButton.h"
 #include "Controls/Widgets/ColorControl.h"
 #include "Controls/Widgets/LockedControl.h"
@@ -34,6 +38,10 @@
 
 #include "Zelk_Core/Strings.h"
 #include "Zelk_UI/Screens.h"
+
+#include <QApplication>
+#include <QImage>
+#include <QWidget>
 
 #include <algorithm>
 #include <filesystem>
@@ -427,6 +435,41 @@ TEST_F(BrowserSettingsControlsTest, AMapControlsImageMenuLoadsAndUnloadsItsPictu
     EXPECT_EQ(take_messages(), std::vector<std::wstring>{L"file " + gone + L" cannot be found."});
     EXPECT_TRUE(preferences.get_recent_images().empty());
     EXPECT_FALSE(map.has_image());
+}
+
+// The Seamless Tiling box is enabled exactly for a filter that can render seamlessly, a click on it then ticks it
+// and makes the render seamless; for one that cannot (a smudge that is not orthogonal) it is disabled and drawn so,
+// filled as the window is, and a click changes nothing.
+TEST_F(BrowserSettingsControlsTest, TheSeamlessBoxIsOfferedAndDrawnEnabledExactlyWhenItsClickRendersSeamless)
+{
+    window->get_form().show(Controls::SHOW_NORMAL);
+    for (const auto& [file, possible] :
+         {std::pair{L"smudge/SmudgeImage.pvxml", false}, std::pair{L"geometry/KaleidoscopeByNoise.pvxml", true},
+          std::pair{L"blurs/MotionBlur.pvxml", true}})
+    {
+        SCOPED_TRACE(Zelk::Strings::to_utf8(file));
+        ASSERT_NE(choose_user_filter(file), nullptr);
+        Controls::CheckBox& seamless = controls().get_seamless_control();
+        EXPECT_EQ(seamless.is_enabled(), possible);
+        EXPECT_EQ(document().can_be_seamless(), possible);
+        QWidget* box = seamless.get_handle().get_view()->get_native_view();
+        QApplication::processEvents();
+        const QImage drawn = box->grab().toImage();
+        const QColor inside = drawn.pixelColor(drawn.width() / 2, drawn.height() / 2);
+        EXPECT_EQ(inside == QColor(Qt::white), possible) << inside.name().toStdString();
+        click_native(seamless);
+        EXPECT_EQ(seamless.is_checked(), possible);
+        EXPECT_EQ(document().get_settings(true).seamless, possible);
+        ASSERT_TRUE(run_until([&] { return window->is_preview_complete(); }, 60, false));
+        if (possible)
+        {
+            click_native(seamless);
+            EXPECT_FALSE(document().get_settings(true).seamless);
+            ASSERT_TRUE(run_until([&] { return window->is_preview_complete(); }, 60, false));
+        }
+    }
+    EXPECT_TRUE(take_messages().empty());
+    window->get_form().show(Controls::SHOW_HIDE);
 }
 
 } // namespace
