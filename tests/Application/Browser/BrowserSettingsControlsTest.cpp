@@ -10,9 +10,15 @@
 
 #include "Application/Browser/BrowserWindowFixture.h"
 
+#include "Application/Browser/BrowserMenuIds.h"
 #include "Application/DialogTestSupport.h"
+#include "Application/RendererReference.h"
+#include "Application/Documents/Views/DocumentView.h"
+#include "Application/Documents/Views/DocumentsViewControl.h"
 
 #include "Controls/Form.h"
+#include "Controls/Menu.h"
+#include "Controls/Preview/FilterPreview.h"
 #include "Controls/Widgets/PushButton.h"
 #include "Zelk_UI_Qt/NSView_Wrapper.h"
 #include "Controls/Widgets/PushButton.h"
@@ -437,6 +443,33 @@ TEST_F(BrowserSettingsControlsTest, AMapControlsImageMenuLoadsAndUnloadsItsPictu
     EXPECT_FALSE(map.has_image());
 }
 
+// Where the painted preview at actual pixels differs from the picture it shows along the middle row of the
+// image: the image columns where something (a frame line, its shadow) is drawn over the result.
+std::vector<int> columns_drawn_over(Controls::FilterPreview& preview)
+{
+    preview.set_zoom(1);
+    const QImage painted = preview.get_handle().get_view()->get_native_view()->grab().toImage();
+    const PVNLib::BitmapCache::Size size = preview.get_image_size();
+    Controls::PreviewBitmapCache& shown = *preview.caches().find_channel_caches(1).result[0];
+    std::vector<int> columns;
+    const int row = size.height / 2;
+    for (int y = 0; y < painted.height(); ++y)
+        for (int x = 0; x < painted.width(); ++x)
+        {
+            const Zelk::Graphics::IntPoint pixel = preview.view_to_image_pixel({double(x), double(y)});
+            if (pixel.y != row || pixel.x < 0 || pixel.x >= size.width)
+                continue;
+            Controls::PreviewBitmapCache::CellData& cell = shown.get_cell_data(pixel.x, pixel.y);
+            const std::uint8_t* bytes =
+                cell.bitmap.get_row_data(pixel.y - cell.rect.top) + (pixel.x - cell.rect.left) * 4;
+            const QColor drawn = painted.pixelColor(x, y);
+            if (std::abs(drawn.red() - bytes[0]) > 2 || std::abs(drawn.green() - bytes[1]) > 2 ||
+                std::abs(drawn.blue() - bytes[2]) > 2)
+                columns.push_back(pixel.x);
+        }
+    return columns;
+}
+
 // The Seamless Tiling box is enabled exactly for a filter that can render seamlessly, a click on it then ticks it
 // and makes the render seamless; for one that cannot (a smudge that is not orthogonal) it is disabled and drawn so,
 // filled as the window is, and a click changes nothing.
@@ -468,6 +501,68 @@ TEST_F(BrowserSettingsControlsTest, TheSeamlessBoxIsOfferedAndDrawnEnabledExactl
             ASSERT_TRUE(run_until([&] { return window->is_preview_complete(); }, 60, false));
         }
     }
+    EXPECT_TRUE(take_messages().empty());
+    window->get_form().show(Controls::SHOW_HIDE);
+}
+
+// Show Border is offered only while the render is seamless, and the preview draws the tile border only while it is
+// checked and the render is seamless: on a 400 x 300 picture a discrete seamless filter repeats its render every 300
+// points; the next filter, not seamless, has no line with a shadow drawn at 300 over its picture. The tab keeps the
+// choice.
+TEST_F(BrowserSettingsControlsTest, TheTileBorderIsOfferedAndDrawnOnlyForASeamlessRender)
+{
+    window->get_form().show(Controls::SHOW_NORMAL);
+    const std::filesystem::path picture = std::filesystem::path(home.root()) / "wide.png";
+    write_gradient_png(picture, 400, 300);
+    window->load_source_image(picture.wstring(), 0, false);
+    ASSERT_TRUE(run_until([&] { return !window->is_loading_image(); }, 60, false));
+    Controls::CheckBox& border = window->get_show_border_check();
+    Controls::MenuItem& item = *window->get_form().get_main_menu().get_item(PVN::BrowserMenuIds::SHOW_BORDER);
+    const auto preview = [&]() -> Controls::FilterPreview& {
+        return *window->get_documents_view().find_view(window->get_active_document())->get_preview();
+    };
+
+    ASSERT_NE(choose_user_filter(L"geometry/KaleidoscopeByNoise.pvxml"), nullptr);
+    ASSERT_TRUE(document().get_component_manager().has_discrete_components());
+    click_native(controls().get_seamless_control());
+    ASSERT_TRUE(document().get_settings(true).seamless);
+    // A size of the list the discrete render offers.
+    Controls::ValueControl& size = controls().get_size_control();
+    ASSERT_EQ(size.get_type(), Controls::VALUE_LIST);
+    const std::vector<double> sizes = document().get_discrete_sizes();
+    ASSERT_GE(sizes.size(), 2u);
+    size.set_list_value(sizes[sizes.size() - 2]);
+    size.raise_change_event();
+    ASSERT_TRUE(run_until([&] { return window->is_preview_complete(); }, 60, false));
+    EXPECT_TRUE(border.is_enabled());
+    EXPECT_TRUE(item.is_enabled());
+    EXPECT_TRUE(preview().is_border_visible());
+    EXPECT_FALSE(columns_drawn_over(preview()).empty());
+
+    ASSERT_NE(choose_user_filter(L"blurs/MotionBlur.pvxml"), nullptr);
+    ASSERT_FALSE(document().get_settings(true).seamless);
+    ASSERT_TRUE(border.is_checked());
+    EXPECT_FALSE(border.is_enabled());
+    EXPECT_FALSE(item.is_enabled());
+    EXPECT_FALSE(preview().is_border_visible());
+    EXPECT_EQ(columns_drawn_over(preview()), std::vector<int>());
+
+    // Seamless: offered and drawn; unchecked, not drawn; off and on again, the tab's choice stays unchecked.
+    Controls::CheckBox& seamless = controls().get_seamless_control();
+    click_native(seamless);
+    ASSERT_TRUE(run_until([&] { return window->is_preview_complete(); }, 60, false));
+    EXPECT_TRUE(border.is_enabled());
+    EXPECT_TRUE(preview().is_border_visible());
+    click_native(border);
+    EXPECT_FALSE(border.is_checked());
+    EXPECT_FALSE(preview().is_border_visible());
+    click_native(seamless);
+    ASSERT_TRUE(run_until([&] { return window->is_preview_complete(); }, 60, false));
+    EXPECT_FALSE(border.is_enabled());
+    click_native(seamless);
+    ASSERT_TRUE(run_until([&] { return window->is_preview_complete(); }, 60, false));
+    EXPECT_FALSE(border.is_checked());
+    EXPECT_FALSE(preview().is_border_visible());
     EXPECT_TRUE(take_messages().empty());
     window->get_form().show(Controls::SHOW_HIDE);
 }

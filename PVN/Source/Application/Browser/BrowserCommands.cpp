@@ -343,7 +343,7 @@ const Controls::CommandTable<FilterBrowserForm>& FilterBrowserForm::commands()
             .accelerator = L"Ctrl+B",
             .flags = SEPARATOR | DISABLED | CHECKED,
             .handler = [](Form& w, Item&) { w.set_show_border(!w.m_documents.show_border_check->is_checked()); },
-            .enabled = has_filter},
+            .enabled = [](const Form& w) { return w.m_documents.show_border_offered(); }},
         Row{.id = Ids::SHOW_ORIGINAL,
             .menu = Ids::VIEW_MENU,
             .caption = L"Show Original",

@@ -106,6 +106,17 @@ void BrowserControlsArea::update_settings_controls()
         size.set_real_value(std::clamp(settings.size, range.minimum, maximum));
     });
     update_seamless_region();
+    // The preview repeats and frames a seamless render at its region; any other render at the image's size, untiled.
+    if (Controls::FilterPreview* preview = m_browser.active_preview())
+    {
+        if (settings.seamless && settings.sampling_rate > 0)
+            preview->set_tile_geometry(manager.get_component_manager().has_discrete_components(),
+                                       settings.size / settings.sampling_rate);
+        else
+            preview->invalidate_tiled_view(true);
+    }
+    // Show Border is offered, and drawn, only for a seamless render.
+    m_browser.update_commands();
 }
 
 void BrowserControlsArea::on_size_changed(Controls::ControlNotificationEventArgs&)

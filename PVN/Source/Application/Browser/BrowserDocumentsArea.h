@@ -98,6 +98,13 @@ public:
     // Writes the settings when they differ; true when they did.
     bool write_settings(const PVNLib::RenderingSettings& settings);
     bool is_render_ready() const;
+    // The active document renders its filter seamlessly (its effective settings).
+    bool renders_seamless() const;
+    // Show Border is offered for a shown filter, unless its document renders it other than seamlessly.
+    bool show_border_offered() const;
+    // The check box's enabling follows the offer, and the active preview draws the tile border only while Show
+    // Border is checked for its tab and the render is seamless.
+    void update_show_border();
 
     DocumentsViewControl* view = nullptr;
     Controls::Splitter* splitter = nullptr;

@@ -72,6 +72,8 @@ void FilterBrowserForm::on_menu(Controls::ControlNotificationEventArgs& argument
 
 void FilterBrowserForm::update_commands()
 {
+    // Show Border's check box and what the preview draws follow the same rule as its command.
+    m_documents.update_show_border();
     Controls::MainMenu& menu = m_form->get_main_menu();
     commands().update_enabling(*this, menu);
     // Standalone, the button at the foot of the preview is File > Save Image As...: it is offered when the command

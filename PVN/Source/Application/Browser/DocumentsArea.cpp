@@ -259,8 +259,8 @@ void BrowserDocumentsArea::on_document_activated(DocumentViewEventArgs& argument
         PVNLib::FilterInfo* filter = document->get_filter();
 
         Controls::FilterPreview& preview = *view->get_preview();
-        show_border_check->set_checked(preview.is_border_visible());
-        m_browser.check_menu_item(Ids::SHOW_BORDER, preview.is_border_visible());
+        show_border_check->set_checked(view->show_border);
+        m_browser.check_menu_item(Ids::SHOW_BORDER, view->show_border);
         m_browser.update_zoom_commands();
         m_browser.check_menu_item(document->is_reduced_preview() ? Ids::PREVIEW_REDUCED : Ids::PREVIEW_ACTUAL, true);
         tool_buttons->set_selected_segment(preview.get_mouse_mode() == Controls::FilterPreview::MOUSE_ZOOM      ? 1
@@ -275,7 +275,6 @@ void BrowserDocumentsArea::on_document_activated(DocumentViewEventArgs& argument
                 : static_cast<std::int32_t>(document->get_preview_storage()->get_progress().first * 100));
         rebuild_channel_controls();
         m_browser.show_about(filter);
-        show_border_check->set_enabled(filter != nullptr);
         if (auto* library = dynamic_cast<PVNLib::LibraryFilterInfo*>(filter))
             viewing.set_viewed_filter(library->get_library_id());
         if (filter != nullptr)
@@ -358,7 +357,6 @@ void BrowserDocumentsArea::enter_no_documents()
     preview_complete = false;
     m_browser.show_about(nullptr);
     render_strip->hide();
-    show_border_check->set_enabled(false);
     actual_pixels_button->set_enabled(false);
     tool_buttons->set_enabled(false);
     show_original_check->set_enabled(false);
@@ -415,10 +413,32 @@ bool FilterBrowserForm::set_show_border(bool show)
     if (m_visual->get_filter_storage().is_empty())
         return true;
     if (DocumentView* view = m_documents.active != nullptr ? m_documents.view->find_view(m_documents.active) : nullptr)
-        view->get_preview()->set_border_visible(show);
+        view->show_border = show;
     m_documents.show_border_check->set_checked(show);
     check_menu_item(Ids::SHOW_BORDER, show);
+    m_documents.update_show_border();
     return false;
+}
+
+bool BrowserDocumentsArea::renders_seamless() const
+{
+    return is_render_ready() && active->get_rendering_manager()->get_settings(true).seamless;
+}
+
+bool BrowserDocumentsArea::show_border_offered() const
+{
+    if (no_documents || active == nullptr || active->get_filter() == nullptr)
+        return false;
+    return !is_render_ready() || renders_seamless();
+}
+
+void BrowserDocumentsArea::update_show_border()
+{
+    if (show_border_check == nullptr || view == nullptr)
+        return;
+    show_border_check->set_enabled(show_border_offered());
+    if (DocumentView* shown = active != nullptr && !no_documents ? view->find_view(active) : nullptr)
+        shown->get_preview()->set_border_visible(shown->show_border && renders_seamless());
 }
 
 void FilterBrowserForm::update_zoom_commands()

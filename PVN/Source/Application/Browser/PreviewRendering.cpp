@@ -207,7 +207,6 @@ void FilterBrowserForm::select_filter(PVNLib::FilterInfo* filter)
         // The time counts from the choice of the filter.
         m_documents.viewing.account([](std::int32_t) { return false; }, [](std::int32_t, std::int64_t) {});
     }
-    m_documents.show_border_check->set_enabled(true);
     update_commands();
     // The filter's images load first; the preview starts when they are there. The thumbnails wait meanwhile and
     // go on once the images are loaded. Their stop does not wait for the workers, which run at low priority and
@@ -246,7 +245,6 @@ void BrowserDocumentsArea::refuse_filter(PVNLib::FilterInfo& filter, const std::
     m_browser.m_visual->get_filter_storage().set_filter_thumbnail(
         filter, std::make_unique<PVNLib::FilterBinaryCache::Picture>(m_browser.m_visual->get_error_filter_thumbnail(1)), false);
     m_browser.m_library.repaint_filter_row(&filter);
-    show_border_check->set_enabled(false);
     rebuild_channel_controls();
     m_browser.update_caption();
     m_browser.update_commands();

@@ -150,6 +150,7 @@ void DocumentView::place(const double* header_height, DocumentView* replaced)
         list_position = replaced->list_position;
         browser_value = replaced->browser_value;
         browser_flag = replaced->browser_flag;
+        show_border = replaced->show_border;
         return;
     }
     Controls::Control* parent = get_parent();

@@ -102,6 +102,8 @@ public:
     double list_position = 0.0;
     std::uint64_t browser_value = 0;
     bool browser_flag = false;
+    // View > Show Border as the tab has it; the preview draws the tile border only while the render is seamless.
+    bool show_border = true;
 
     // ---- Events ----
     PVNLib::UIEvent on_filter_changed;
