@@ -12,7 +12,11 @@
 #include "Application/Documents/Model/Document.h"
 #include "Application/Documents/Model/XProject.h"
 
+#include "Application/Documents/Views/DocumentView.h"
+#include "Application/Documents/Views/DocumentsViewControl.h"
+
 #include "Controls/Menu.h"
+#include "Controls/Preview/FilterPreview.h"
 
 #include "PVNCommon/FileFormatOptions.h"
 
@@ -20,6 +24,8 @@
 #include "PVNLib/Graph/ExportChannels.h"
 #include "PVNLib/Imaging/ResultBitmapCache.h"
 #include "PVNLib/Rendering/RenderingManager.h"
+
+#include <QTimer>
 
 #include <algorithm>
 #include <filesystem>
@@ -141,6 +147,44 @@ TEST_F(BrowserFullSizeExportTest, AnArtboardLargerThanThePreviewIsExportedAtItsS
         EXPECT_TRUE(run_until([&] { return idle(); }, 600, false));
         EXPECT_EQ(rendered_size(), shown);
     }
+    EXPECT_TRUE(take_messages().empty());
+}
+
+// An artboard's preview at its fit zoom is exported: the run renders it at full size meanwhile, and the preview
+// shows the whole artboard throughout, at the zoom that fits it; the artboard keeps the zoom it stored.
+TEST_F(BrowserFullSizeExportTest, AnExportedArtboardsPreviewKeepsShowingTheWholeArtboard)
+{
+    window->set_artboard_properties_runner([](PVN::Artboard& artboard, bool) {
+        artboard.set_name(L"Framed");
+        artboard.set_size(3000, 3000);
+        return true;
+    });
+    window->new_project();
+    window->run_artboards_command(PVN::ArtboardsMenu::NEW_ARTBOARD);
+    ASSERT_TRUE(run_until([&] { return !window->is_loading_image(); }, 60, false));
+    PVN::Artboard* artboard = document().get_artboard();
+    ASSERT_NE(artboard, nullptr);
+    show_example(filter, L"patterns/CheckerDefault.pvxml", L"CheckerFramed");
+    ASSERT_TRUE(reduced());
+    Controls::FilterPreview& preview = *window->get_documents_view().find_view(&document())->get_preview();
+    preview.zoom_to_fit();
+    ASSERT_TRUE(run_until([&] { return idle(); }, 600, false));
+    ASSERT_NE(preview.get_zoom_factor(), 1);
+    const int stored = artboard->get_ui_settings().PreviewZoomFactor;
+    // Watched while the run's modal windows run.
+    std::vector<int> unfitted;
+    QTimer watch;
+    QObject::connect(&watch, &QTimer::timeout, [&] {
+        if (preview.get_zoom_factor() != preview.compute_fit_zoom())
+            unfitted.push_back(preview.get_zoom_factor());
+    });
+    watch.start(2);
+    const std::map<std::string, fs::path> files = export_all("framed", 1);
+    watch.stop();
+    EXPECT_EQ(files.size(), 1u);
+    EXPECT_EQ(unfitted, std::vector<int>());
+    EXPECT_EQ(preview.get_zoom_factor(), preview.compute_fit_zoom());
+    EXPECT_EQ(artboard->get_ui_settings().PreviewZoomFactor, stored);
     EXPECT_TRUE(take_messages().empty());
 }
 

@@ -6,7 +6,9 @@
 #include "Application/Documents/Model/Document.h"
 #include "Application/Documents/Views/DocumentsViewControl.h"
 #include "Application/Dialogs/AboutPanel.h"
+#include "Application/Documents/Views/DocumentView.h"
 
+#include "Controls/Preview/FilterPreview.h"
 #include "Controls/Widgets/Label.h"
 
 #include "PVNLib/Filters/FilterInfo.h"
@@ -167,6 +169,10 @@ TEST_F(BrowserLibraryCommandsTest, AfterADeleteTheSidePagesShowTheNextRowOrThatN
         select_row(filter);
         const std::wstring name = filter->get_name();
         ASSERT_NE(window->get_about_panel().get_script().find(name), std::wstring::npos);
+        ASSERT_TRUE(run_until([&] { return window->is_preview_complete(); }, 60, false));
+        Controls::FilterPreview& preview =
+            *window->get_documents_view().find_view(window->get_active_document())->get_preview();
+        ASSERT_EQ(preview.get_view_mode(), Controls::FilterPreview::VIEW_RESULT);
 
         answer({L"Ok"});
         window->delete_selected_items();
@@ -177,6 +183,8 @@ TEST_F(BrowserLibraryCommandsTest, AfterADeleteTheSidePagesShowTheNextRowOrThatN
         {
             EXPECT_EQ(window->get_side_tabs_label().get_text(),
                       L"No items are selected.\nSelect a single item to view its properties.");
+            // The preview no longer shows the deleted filter's render (under its channel's label): the picture.
+            EXPECT_EQ(preview.get_view_mode(), Controls::FilterPreview::VIEW_SOURCE);
         }
         if (kept != nullptr)
         {

@@ -126,7 +126,10 @@ void BrowserControlsArea::switch_export_document(Document& document, bool switch
     if (&document == m_browser.m_documents.active)
     {
         m_browser.m_documents.render_strip->get_draft_mode_button().set_down(draft);
-        m_browser.m_documents.view->refresh_current_preview();
+        // The run leaves the view as the user framed it: a preview that showed the whole picture still does.
+        if (DocumentView* view = m_browser.active_view())
+            m_browser.m_documents.view->refresh_preview_keeping_fit(*view);
+        m_browser.m_documents.view->reset_current_icon();
         m_browser.restart_preview();
     }
     else

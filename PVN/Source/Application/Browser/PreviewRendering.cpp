@@ -662,11 +662,12 @@ void BrowserImagesArea::set_preview_reduced(Document& document, bool reduced)
                 view->prepare_rendering(LocalApplication::get_instance().get_options().get_progressive_passes());
     }
     m_browser.m_documents.view->update_preview_size_notices();
+    // The same picture at another working size: a view that showed it whole shows it whole again. A tab in the
+    // background renders at the new size as well (an export switches every tab of its run).
+    if (DocumentView* view = m_browser.m_documents.view->find_view(&document))
+        m_browser.m_documents.view->refresh_preview_keeping_fit(*view);
     if (&document == m_browser.m_documents.active)
-        m_browser.m_documents.view->refresh_current_preview();
-    else if (DocumentView* view = m_browser.m_documents.view->find_view(&document))
-        // A tab in the background renders at the new size as well (an export switches every tab of its run).
-        m_browser.m_documents.view->refresh_preview(*view);
+        m_browser.m_documents.view->reset_current_icon();
 }
 
 } // namespace PVN

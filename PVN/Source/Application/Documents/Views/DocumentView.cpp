@@ -470,6 +470,9 @@ void DocumentView::on_document_filter_changed(DocumentNotifyEventArgs&)
 {
     PVNLib::FilterInfo* filter = m_document->get_filter();
     filter_id = filter != nullptr ? filter->get_offline_id() : std::wstring();
+    // Without a filter the view shows the picture, not the render (nor its channel's label) of the filter it left.
+    if (filter == nullptr)
+        m_preview->set_view_mode(Controls::FilterPreview::VIEW_SOURCE);
     // A filter chosen after the shown one left the library brings the image back in place of the message.
     if (filter != nullptr && m_preview->get_preview_mode() == Controls::FilterPreview::PREVIEW_BLANK)
         m_preview->set_preview_mode(Controls::FilterPreview::PREVIEW_IMAGE);

@@ -447,6 +447,15 @@ void DocumentsViewControl::refresh_preview(DocumentView& view)
         fetching->start();
 }
 
+void DocumentsViewControl::refresh_preview_keeping_fit(DocumentView& view)
+{
+    Controls::FilterPreview& preview = *view.get_preview();
+    const bool fitted = preview.get_zoom_factor() == preview.compute_fit_zoom();
+    refresh_preview(view);
+    if (fitted)
+        preview.zoom_to_fit();
+}
+
 void DocumentsViewControl::update_preview_size_notices()
 {
     const bool hide = DocumentServices::get().get_preferences().get_hide_preview_size_notice();

@@ -99,6 +99,9 @@ public:
     void refresh_current_preview();
     // The view's preview takes its document's working image size (a tab in the background too).
     void refresh_preview(DocumentView& view);
+    // The same for a new working size of the same picture (the reduced or the actual preview, an export's switch
+    // between them): a preview that showed the whole picture shows it whole again, at the zoom that fits it.
+    void refresh_preview_keeping_fit(DocumentView& view);
     void update_preview_size_notices();
     std::int32_t run_export(IExportForm& form);
     void get_artboard_ids(std::vector<std::int32_t>& ids) const;
