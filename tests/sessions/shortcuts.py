@@ -1,10 +1,10 @@
 """The main window's own keyboard in one run, each key checked by what it does: Escape closes the notice over the
-preview, Z and H choose the zoom and the hand tool, Ctrl+B and Ctrl+R flip Show Border and Show Original, Ctrl+=,
-Ctrl+-, Ctrl+0 and Ctrl+Alt+0 zoom, Space and Ctrl held over the preview pan and zoom, Ctrl+1 to Ctrl+8 choose the
-anti-aliasing, Ctrl+C and Ctrl+V copy and paste the picture, Alt+S saves it, Ctrl+T, Ctrl+D and Ctrl+W open,
-duplicate and close tabs, Ctrl+F searches, Ctrl+[ and Ctrl+] go back and forward, Ctrl+Up and Ctrl+Down go to the
-parent category and into the current item, Ctrl+L shows the filter's file, Ctrl+S and Ctrl+O save and open a
-project, Ctrl+E and Ctrl+N open the filter editor."""
+preview, Z and H choose the zoom and the hand tool, Ctrl+R flips Show Original and Ctrl+B leaves Show Border of a
+render that is not seamless, Ctrl+=, Ctrl+-, Ctrl+0 and Ctrl+Alt+0 zoom, Space and Ctrl held over the preview pan
+and zoom, Ctrl+1 to Ctrl+8 choose the anti-aliasing, Ctrl+C and Ctrl+V copy and paste the picture, Alt+S saves it,
+Ctrl+T, Ctrl+D and Ctrl+W open, duplicate and close tabs, Ctrl+F searches, Ctrl+[ and Ctrl+] go back and forward,
+Ctrl+Up and Ctrl+Down go to the parent category and into the current item, Ctrl+L shows the filter's file, Ctrl+S
+and Ctrl+O save and open a project, Ctrl+E and Ctrl+N open the filter editor."""
 
 import os
 import re
@@ -105,14 +105,20 @@ def drive(session):
         if any(line.startswith("filter selected: ") for line in program.lines[start:]):
             raise ps.SessionError("a letter chose a filter in the list")
 
-    with session.step("Ctrl+B and Ctrl+R flip Show Border and Show Original", timeout=40):
-        for key, box, name in (("ctrl+b", show_border, "border"), ("ctrl+r", show_original, "original")):
-            before = region(shot("06-%s-before" % name), box)
-            session.key(key)
-            wait_change("07-%s-flipped" % name, box, before, "Show %s" % name.title())
-            session.key(key)
-            session.wait_screenshot("08-%s-back" % name, lambda image: None if region(image, box) == before
-                                    else "Show %s is not back" % name.title(), window)
+    with session.step("Ctrl+R flips Show Original; Ctrl+B leaves Show Border of a render that is not seamless",
+                      timeout=40):
+        # The first filter does not render seamlessly: Show Border is not offered. Ctrl+B goes first, so that
+        # the screen that shows Ctrl+R's flip shows what Ctrl+B did too.
+        before = shot("06-border-and-original-before")
+        border, original = region(before, show_border), region(before, show_original)
+        session.key("ctrl+b")
+        session.key("ctrl+r")
+        flipped = wait_change("07-original-flipped", show_original, original, "Show Original")
+        if region(flipped, show_border) != border:
+            raise ps.SessionError("Ctrl+B changed Show Border of a render that is not seamless")
+        session.key("ctrl+r")
+        session.wait_screenshot("08-original-back", lambda image: None if region(image, show_original) == original
+                                else "Show Original is not back", window)
 
     with session.step("Ctrl+=, Ctrl+-, Ctrl+0 and Ctrl+Alt+0 zoom the preview", timeout=40):
         fit = picture_box(shot("09-fit"))

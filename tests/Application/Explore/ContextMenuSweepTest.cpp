@@ -32,12 +32,15 @@ struct SweptFilter
 {
     const char* name;
     const wchar_t* example;
+    // Fewer entries chosen than this means that the sweep missed menus the editor shows for the filter.
+    int least_entries;
 };
 
+// The editor at its own size: a lit filter of one component offers 18 entries, the graphs of several 100 and more.
 const SweptFilter FILTERS[] = {
-    {"LitSurface", L"LitSurface.pvxml"},
-    {"Grouped", L"groups/GroupedBlend.pvxml"},
-    {"Scripted", L"scripts/NoisyBlend.pvxml"},
+    {"LitSurface", L"LitSurface.pvxml", 15},
+    {"Grouped", L"groups/GroupedBlend.pvxml", 60},
+    {"Scripted", L"scripts/NoisyBlend.pvxml", 60},
 };
 
 std::string example_text(const std::wstring& example)
@@ -211,7 +214,7 @@ TEST_P(CommandExplorerContextMenusTest, EveryEntryWithEachSelectionLeavesTheProg
     later({body});
     editor.edit_filter(filter, PVN::FilterEditorForm::MODE_EDIT_USER_FILTER, my_filters());
     EXPECT_TRUE(swept);
-    EXPECT_GT(m_chosen, 20) << "the menus offered few entries";
+    EXPECT_GE(m_chosen, GetParam().least_entries) << "the menus offered few entries";
     editor.release();
     if (!explorer.findings().empty())
     {
