@@ -283,6 +283,30 @@ TEST_F(ListBoxModelTest, APressOnAMarkedItemCollapsesOnlyWithoutADrag)
     EXPECT_EQ(list.get_marked_indices(), (std::vector<int>{1, 2, 3}));
 }
 
+TEST_F(ListBoxModelTest, AGestureAfterADragThatKeptTheSelectionIsDecidedByItsOwnPressAndRelease)
+{
+    ListBoxModel& list = make(true);
+    fill_numbers(6);
+    const auto drag_kept = [&] {
+        list.set_marked_indices({1, 2, 3});
+        list.mouse_down(45, 1, 0);  // item 2, marked: the selection is dragged and the drop taken
+        list.note_moved_while_pressed();
+        list.set_drag_done();
+        list.mouse_up(1);
+        ASSERT_EQ(list.get_marked_indices(), (std::vector<int>{1, 2, 3}));
+    };
+    // Ctrl+click adds an item to the selection.
+    drag_kept();
+    list.mouse_down(105, 1, CONTROL);  // item 5
+    list.mouse_up(1);
+    EXPECT_EQ(list.get_marked_indices(), (std::vector<int>{1, 2, 3, 5}));
+    // A plain click on a marked item, without moving, leaves it alone.
+    drag_kept();
+    list.mouse_down(25, 1, 0);  // item 1
+    list.mouse_up(1);
+    EXPECT_EQ(list.get_marked_indices(), std::vector<int>{1});
+}
+
 TEST_F(ListBoxModelTest, RightPressesKeepOrClearTheSelection)
 {
     ListBoxModel& list = make(true);

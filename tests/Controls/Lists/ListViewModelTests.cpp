@@ -219,6 +219,22 @@ TEST_F(ListViewModelTest, PressesSelectAndCollapseAtTheRelease)
     EXPECT_TRUE(grid.get_selected_indices().empty());
 }
 
+TEST_F(ListViewModelTest, ACommandPressAfterADragThatKeptTheSelectionAddsToIt)
+{
+    ListViewModel& grid = make(3, 9);
+    grid.set_selected_indices({0, 1, 2});
+    grid.clear_moved();
+    grid.mouse_down(45, 5, 1, 0);  // item 1, marked: the selection is dragged
+    grid.note_drag_started();
+    grid.note_moved_while_dragging();
+    grid.mouse_up(1);
+    ASSERT_EQ(grid.get_selected_indices(), (std::vector<int>{0, 1, 2}));
+    grid.clear_moved();
+    grid.mouse_down(5, 35, 1, CONTROL);  // item 3
+    grid.mouse_up(1);
+    EXPECT_EQ(grid.get_selected_indices(), (std::vector<int>{0, 1, 2, 3}));
+}
+
 TEST_F(ListViewModelTest, DropOrdersAndTheMarker)
 {
     ListViewModel& grid = make(2, 5, 200);

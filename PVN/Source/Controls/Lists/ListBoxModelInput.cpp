@@ -280,6 +280,11 @@ void ListBoxModel::raise_changes(const std::vector<int>& before, int new_current
 
 bool ListBoxModel::mouse_down(double content_y, std::uint32_t button, std::uint32_t modifiers)
 {
+    // A press begins a gesture of its own: what the last one left (a collapse it kept for a drag, its
+    // move, its drop) does not decide this one's release.
+    m_deferred_collapse = false;
+    m_moved_while_pressed = false;
+    m_drag_done = false;
     m_pressed_button = button;
     const int item = get_item_at_content(content_y);
     const std::vector<int> before = get_marked_indices();

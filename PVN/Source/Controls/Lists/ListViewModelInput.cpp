@@ -291,6 +291,10 @@ bool ListViewModel::mouse_down(double content_x, double content_y, std::uint32_t
 {
     if (m_pressed_button != 0)
         return false;
+    // A press begins a gesture of its own: a collapse the last one kept for its drag does not wait for
+    // this one's release.
+    m_deferred_collapse = false;
+    m_drag_started = false;
     m_pressed_button = button;
     const int item = get_item_at_content(content_x, content_y);
     const bool shift = (modifiers & SHIFT_BIT) != 0;
