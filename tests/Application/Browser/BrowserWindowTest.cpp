@@ -38,6 +38,7 @@
 #include "support/ControlEvents.h"
 #include "support/FixtureLibrary.h"
 
+#include "Zelk_Core/Strings.h"
 #include "Zelk_UI/Screens.h"
 
 #include "Zelk_UI_Qt/NSView_Wrapper.h"
@@ -52,6 +53,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <filesystem>
 #include <functional>
 
 namespace
@@ -211,6 +213,12 @@ TEST_F(BrowserWindowTest, SearchAnswersWithAResultCategoryAndTypingStartsItAfter
     std::sort(rows.begin(), rows.end());
     EXPECT_EQ(rows, (std::vector<std::wstring>{L"Linear Sunset", L"Radial Glow", L"Three Colour Bands"}));
     window->get_form().show(Controls::SHOW_HIDE);
+
+    // The index is kept for the next run in the data folder's "Search Index".
+    window->release();
+    const std::filesystem::path index = Zelk::Strings::to_utf8(application->get_user_data_path(L"Search Index"));
+    ASSERT_TRUE(std::filesystem::is_directory(index));
+    EXPECT_FALSE(std::filesystem::is_empty(index));
 }
 
 // The window reaches its least client of 1106 x 578 under the menu bar it shows: its least size is that client with

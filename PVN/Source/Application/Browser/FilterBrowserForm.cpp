@@ -129,7 +129,7 @@ FilterBrowserForm::FilterBrowserForm(Controls::Control* parent)
         m_documents.services = std::make_unique<BrowserDocumentServices>();
         create_image_storages();
         m_library.search = std::make_unique<PVNLib::FilterSearch::FilterSearchIndexer>(
-            &application.get_environment(), application.get_user_data_path(L"SearchIndex"),
+            &application.get_environment(), application.get_user_data_path(L"Search Index"),
             &m_visual->get_filter_storage());
         // The index is brought in step on its own thread; a search typed meanwhile waits behind it.
         m_library.search->synchronize();
