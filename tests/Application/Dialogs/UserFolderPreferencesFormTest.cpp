@@ -13,6 +13,11 @@
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <linux/fs.h>
+#include <sys/ioctl.h>
+#include <unistd.h>
+
 #include <filesystem>
 #include <fstream>
 
@@ -24,6 +29,42 @@ using namespace ParvaneApplicationTest;
 using Form = PVN::UserFolderPreferencesForm;
 
 const fs::path EXAMPLE_FILTER = fs::path(PARVANE_TEST_DATA_DIR) / ".." / ".." / "examples" / "filters" / "FlatColor.pvxml";
+
+// A folder in which nobody may add, rename or remove entries, not even its owner, while the object lives (the
+// immutable attribute; set only where the file system and the process allow it).
+class ImmutableFolder
+{
+public:
+    explicit ImmutableFolder(const fs::path& folder) : m_folder(folder) { m_set = change(true); }
+    ~ImmutableFolder()
+    {
+        if (m_set)
+            change(false);
+    }
+    ImmutableFolder(const ImmutableFolder&) = delete;
+    ImmutableFolder& operator=(const ImmutableFolder&) = delete;
+    bool is_set() const { return m_set; }
+
+private:
+    bool change(bool on) const
+    {
+        const int descriptor = ::open(m_folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        if (descriptor < 0)
+            return false;
+        int flags = 0;
+        bool done = ::ioctl(descriptor, FS_IOC_GETFLAGS, &flags) == 0;
+        if (done)
+        {
+            flags = on ? (flags | FS_IMMUTABLE_FL) : (flags & ~FS_IMMUTABLE_FL);
+            done = ::ioctl(descriptor, FS_IOC_SETFLAGS, &flags) == 0;
+        }
+        ::close(descriptor);
+        return done;
+    }
+
+    fs::path m_folder;
+    bool m_set = false;
+};
 
 class UserFolderPreferencesFormTest : public ApplicationFixture
 {
@@ -124,6 +165,41 @@ TEST_F(UserFolderPreferencesFormTest, EditingWithoutAChangeAnswersFalseAndARenam
     guard.release();
     EXPECT_EQ(added->get_name(), L"Mine Renamed");
     EXPECT_EQ(added->get_path(), wide(folder));
+}
+
+TEST_F(UserFolderPreferencesFormTest, AMigrationWhoseOldFolderStaysIsCompleteAndSaysSoUnderTheProductsName)
+{
+    const fs::path parent = home.root() / "Locked";
+    const fs::path folder = parent / "Old";
+    fs::create_directories(folder);
+    fs::copy_file(EXAMPLE_FILTER, folder / "FlatColor.pvxml");
+    auto* added = static_cast<PVNLib::FilterCategoryUserStorage*>(
+        storage->add_custom_storage(L"Old", wide(folder), false, nullptr, nullptr));
+    ASSERT_NE(added, nullptr);
+    const fs::path target = home.root() / "New";
+    ScriptedAlerts alerts({L"Ok"});
+    {
+        // The old folder's filters can be copied and removed, but the folder itself can be neither moved nor
+        // deleted from its parent.
+        ImmutableFolder kept(parent);
+        if (!kept.is_set())
+            GTEST_SKIP() << "the file system or the process does not allow immutable folders";
+        Form form(nullptr, *storage);
+        Zelk::ReleaseGuard guard(form);
+        later({[&] {
+            form.get_folder_field().set_text(wide(target));
+            form.get_ok_button().perform_click();
+        }});
+        EXPECT_TRUE(form.run_edit(*added));
+        guard.release();
+    }
+    EXPECT_EQ(added->get_path(), wide(target));
+    EXPECT_TRUE(fs::exists(target / "FlatColor.pvxml"));
+    EXPECT_TRUE(fs::is_directory(folder));
+    EXPECT_FALSE(fs::exists(folder / "FlatColor.pvxml"));
+    ASSERT_EQ(alerts.requests().size(), 1u);
+    EXPECT_EQ(alerts.requests()[0].message, L"Migration Complete.\nCannot delete an existing location.");
+    EXPECT_EQ(alerts.requests()[0].headline, L"Parvane");
 }
 
 } // namespace

@@ -251,7 +251,8 @@ bool UserFolderPreferencesForm::migrate(const std::wstring& folder)
     {
         if (dynamic_cast<const Zelk::IO::DirectoryCannotBeDeleted*>(outcome.error.get()) != nullptr)
         {
-            tell(outcome.error->get_message(), 2);
+            // The migration has completed: told as its completion is, under the product's name.
+            show_message_box(m_form->get_handle(), outcome.error->get_message(), 0, 2, 0, 1);
             return true;
         }
         Zelk::Kernel::report_exception(*outcome.error);
