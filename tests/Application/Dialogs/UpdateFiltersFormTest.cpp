@@ -7,6 +7,7 @@
 #include "Application/Dialogs/DialogKeyboard.h"
 
 #include "Controls/Lists/ListView.h"
+#include "Controls/SystemColors.h"
 #include "Controls/Widgets/Label.h"
 #include "Controls/Widgets/PushButton.h"
 #include "Controls/Widgets/ScriptBasedControl.h"
@@ -260,6 +261,23 @@ TEST_F(UpdateFiltersFormTest, ConnectionOutcomesCloseTheWindowWithoutQueueing)
         EXPECT_EQ(updates.program_updates, test.program_updates);
         guard.release();
     }
+}
+
+TEST_F(UpdateFiltersFormTest, ANewLookOfTheWindowGivesTheDetailsLabelsTheirColoursAgain)
+{
+    using Controls::Utils::blend_colors;
+    using Controls::Utils::get_system_color;
+    const Controls::RGBColor background = blend_colors(get_system_color(0), get_system_color(1), 50);
+    const Controls::RGBColor text = blend_colors(get_system_color(1000), background, 40);
+    for (Controls::Label* label : {&form->get_hint_label(), &form->get_warning_label()})
+    {
+        EXPECT_EQ(label->get_text_color(), text);
+        label->set_text_color({1, 2, 3});
+    }
+    // What a change of the palette or the style does to the window.
+    form->get_form().refresh();
+    EXPECT_EQ(form->get_hint_label().get_text_color(), text);
+    EXPECT_EQ(form->get_warning_label().get_text_color(), text);
 }
 
 TEST_F(UpdateFiltersFormTest, ReopensWhereItWasClosedAndCentresOnAnUnsetOrigin)

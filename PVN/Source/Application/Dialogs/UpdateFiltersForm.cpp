@@ -152,6 +152,9 @@ UpdateFiltersForm::UpdateFiltersForm(Controls::Control* parent, UpdatesSource& s
         m_warning = make_details_label(text_control, 83, true);
         m_warning->set_text(NEWER_PROGRAM_WARNING);
         apply_label_colors();
+        // A new look of the window (its palette or style) brings the labels' colours with it.
+        for (Controls::Label* label : {m_hint, m_warning})
+            label->refresh_event.set_handler(Zelk::Events::make_invoke_adapter(this, &UpdateFiltersForm::on_label_refresh));
 
         Controls::FontInfo font;
         m_name_font.reset(font.create_font());
@@ -209,6 +212,11 @@ void UpdateFiltersForm::apply_label_colors()
         label->set_text_color(text);
     }
     m_hint->invalidate();
+}
+
+void UpdateFiltersForm::on_label_refresh(Controls::ControlNotificationEventArgs&)
+{
+    apply_label_colors();
 }
 
 const UpdatesSource::Update& UpdateFiltersForm::update_at(int index) const

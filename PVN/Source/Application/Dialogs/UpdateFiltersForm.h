@@ -76,6 +76,7 @@ private:
     void on_download(Controls::ControlNotificationEventArgs& arguments);
     void on_cancel(Controls::ControlNotificationEventArgs& arguments);
     void on_help(Controls::ControlNotificationEventArgs& arguments);
+    void on_label_refresh(Controls::ControlNotificationEventArgs& arguments);
     void on_download_event(const UpdatesSource::Event& event);
     void load_list();
 
