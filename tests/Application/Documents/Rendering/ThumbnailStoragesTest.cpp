@@ -202,8 +202,17 @@ TEST_F(ThumbnailStoragesTest, CurvePresetsNeedTheirComponentsAndAreCleared)
     EXPECT_EQ(storage->get_preset_name(0), L"curve");
     QueueItem moved = storage->get_queue().front();
     moved.origin_y = 1;
-    EXPECT_EQ(message_of([&] { storage->get_render_target(moved); }),
-              L"Mismatched queue item origin (0;1) for block (0;0), curve preset rendering storage " + address + L".");
+    // Both targets, the writable one too, tell it in the same words.
+    for (const bool writing : {false, true})
+        EXPECT_EQ(message_of([&] {
+                      if (writing)
+                          storage->get_mutable_render_target(moved);
+                      else
+                          storage->get_render_target(moved);
+                  }),
+                  L"Mismatched queue item origin (0;1) for block (0;0), curve preset rendering storage " + address +
+                      L".")
+            << writing;
     // Released with a preset still listed: the base release runs, then the error.
     EXPECT_EQ(message_of([&] { storage->release(); }),
               L"Component manager was not resetted of curve preset rendering storage " + address + L".");

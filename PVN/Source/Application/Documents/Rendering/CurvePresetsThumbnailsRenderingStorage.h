@@ -41,6 +41,11 @@ public:
 
 protected:
     std::uint64_t get_channel(const QueueItem&) const override { return 1; }
+    // Both targets tell a mismatched origin in one text: "... for block (%i;%i), curve preset rendering storage".
+    PVNLib::RenderTarget make_target(const QueueItem& item, bool) const override
+    {
+        return ThumbnailRenderingStorage::make_target(item, false);
+    }
 
 private:
     void check_manager() const;
