@@ -5,6 +5,7 @@
 #include "Application/Panels/RandomizePanel.h"
 
 #include "Application/ApplicationTestSupport.h"
+#include "Application/Services/ApplicationEvents.h"
 
 #include "support/ExceptionMessage.h"
 
@@ -161,6 +162,35 @@ TEST_F(RandomizePanelTest, MenuItemsLevelsAndLocks)
     EXPECT_EQ(panel->get_history().size(), 1u);
     panel->run_menu_item(PVN::RandomizePanel::MENU_UNLOCK_ALL, nullptr, L"", 2);
     EXPECT_EQ(unlocks, 1);
+}
+
+// Handlers registered after the panels, as the windows' own are.
+struct PreferencesListener
+{
+    int heard = 0;
+    bool on_changed(Zelk::OS::Environment&, PVN::PreferencesChangedEvent&)
+    {
+        ++heard;
+        return true;
+    }
+};
+
+TEST_F(RandomizePanelTest, ALevelChangedInThePreferencesReachesEveryPanelAndTheHandlersAfterThem)
+{
+    // Another window's panel (the buttons' focus orders are unique within a form).
+    Controls::Form other_form(&application->get_environment());
+    Zelk::ReleaseGuard other_guard(other_form);
+    auto* second = new PVN::RandomizePanel(&other_form, &other_form, slot, &filter);
+    PreferencesListener listener;
+    using Listening = Zelk::OS::MethodEventHandler<PVN::PreferencesChangedEvent, PreferencesListener>;
+    application->get_environment().add_handler(Listening(&PreferencesListener::on_changed, &listener));
+    const std::uint32_t other = panel->get_randomization_level() == 2 ? 0 : 2;
+    application->get_preferences().set_randomization_level(other);
+    dispatch_posted_events(application->get_environment());
+    EXPECT_EQ(panel->get_randomization_level(), other);
+    EXPECT_EQ(second->get_randomization_level(), other);
+    EXPECT_EQ(listener.heard, 1);
+    application->get_environment().remove_handler(Listening(&PreferencesListener::on_changed, &listener));
 }
 
 TEST_F(RandomizePanelTest, AManagerDroppedByTheOwnerLeavesNothingToRandomize)

@@ -135,7 +135,8 @@ void RandomizePanel::drop_handlers()
 bool RandomizePanel::on_preferences_changed(Zelk::OS::Environment&, PreferencesChangedEvent&)
 {
     m_randomization_level = preferences_level();
-    return false;
+    // The other panels and windows that follow the preferences get the event too.
+    return true;
 }
 
 void RandomizePanel::arrange(const Controls::ControlRect& bounds, Zelk::Graphics::UserInt title_width)
