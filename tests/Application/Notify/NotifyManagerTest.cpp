@@ -9,8 +9,11 @@
 
 #include "Controls/Form.h"
 
+#include "support/ControlEvents.h"
+
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cmath>
 
 namespace
@@ -141,6 +144,22 @@ TEST_F(NotifyManagerTest, ClosesOfAClosingMessageAndUnknownIdsChangeNothing)
     strip->set_origin({12, 40});
     collapse(only);
     EXPECT_TRUE(strip->get_shown().empty());
+}
+
+// The timers themselves, on the real event loop: the timeout closes the message, the animation timer collapses
+// it, and the message below rises into its place.
+TEST_F(NotifyManagerTest, ATimedMessageGoesByItsOwnTimersAndTheNextOneRises)
+{
+    strip->add_message(L"Soon gone", L"timed", 30);
+    NotifyMessageControl* stays = strip->add_message(L"Stays", L"stays", -1);
+    // A guard against a hang only: the timeout is 30 ms, the collapse nine ticks of 5 ms.
+    const auto guard = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    while (strip->get_shown().size() != 1 && std::chrono::steady_clock::now() < guard)
+        ParvaneTest::run_environment(application->get_environment(), 0.02, true);
+    ASSERT_EQ(strip->get_shown().size(), 1u);
+    EXPECT_EQ(strip->get_shown().front(), stays);
+    EXPECT_FALSE(strip->is_suspended());
+    EXPECT_EQ(tops(), (std::vector<double>{40}));
 }
 
 TEST_F(NotifyManagerTest, ANewOriginMovesTheShownMessages)
