@@ -259,6 +259,38 @@ TEST_F(SnapshotFixture, PastedCustomClassesAreSharedOrReplacedByTheirDomain)
     EXPECT_EQ(message_of([&] { list->on_custom_class_request(normal); }), L"Custom class 'Blend6' cannot have domain 'normal'");
 }
 
+// Answers a snapshot's requests as a paste that replaces the class does, and finds no name for the copy.
+struct ReplacingAnswers
+{
+    void on_class(PVN::ComponentSnapshot::CustomClassRequestEventArgs& arguments)
+    {
+        arguments.class_to_use = L"MapGroup05";
+        arguments.replaced = true;
+        arguments.instance_count = 0;
+    }
+    void on_name(PVN::ComponentSnapshot::NameRequestEventArgs& arguments) { arguments.name.clear(); }
+};
+
+TEST_F(SnapshotFixture, AReplacementClassIsTheCapturedClassUnderItsNewName)
+{
+    open_filter("groups/GroupedBlend.pvxml");
+    const PVNLib::ClassInfo captured = dispatcher.get_custom_class(L"MapGroup01").get_class_info();
+    PVN::ComponentSnapshot snapshot(L"tinted noise", true, *manager, *editor, {{L"tinted noise", true}}, false, true);
+    ReplacingAnswers answers;
+    snapshot.custom_class_request.set_handler(Zelk::Events::make_invoke_adapter(&answers, &ReplacingAnswers::on_class));
+    snapshot.name_request.set_handler(Zelk::Events::make_invoke_adapter(&answers, &ReplacingAnswers::on_name));
+    // The class is registered before the name is asked for; without a name nothing is created.
+    EXPECT_FALSE(snapshot.create_component(*form_operations));
+    ASSERT_TRUE(dispatcher.has_custom_class(L"MapGroup05"));
+    const PVNLib::CustomClassDefinition& made = dispatcher.get_custom_class(L"MapGroup05");
+    EXPECT_EQ(made.get_base_class_name(), L"MapGroup");
+    const PVNLib::ClassInfo& info = made.get_class_info();
+    EXPECT_EQ(info.get_class_name(), L"MapGroup05");
+    EXPECT_EQ(info.get_display_name(), captured.get_display_name());
+    EXPECT_EQ(info.get_category(), captured.get_category());
+    EXPECT_EQ(info.get_class_domain(), captured.get_class_domain());
+}
+
 TEST_F(SnapshotFixture, NameRequestsGiveFreshNamesOrKeepMastersByTheirSlavery)
 {
     open_filter("groups/GroupedBlend.pvxml");

@@ -309,8 +309,10 @@ std::wstring ComponentSnapshot::resolve_class(FilterEditorOperations& form, cons
         form.update_custom_class(*m_custom_class);
     else if (arguments.instance_count == 0)
     {
+        // Only the class name is new: the display name and the rest of the class information are the
+        // captured class's.
         const std::wstring& name = arguments.class_to_use;
-        const PVNLib::ClassInfo renamed(name, name, info.get_category(), info.get_placement(), info.is_public(),
+        const PVNLib::ClassInfo renamed(name, info.get_display_name(), info.get_category(), info.get_placement(), info.is_public(),
                                         info.get_class_type(), info.get_class_domain(), info.get_serialization_kind(),
                                         info.get_preset_kind(), info.get_instantiation_kind(), info.has_defaults());
         PVNLib::CustomClassDefinition definition(name, m_custom_class->get_base_class_name(), renamed,
