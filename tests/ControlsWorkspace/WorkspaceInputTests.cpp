@@ -5,12 +5,15 @@
 
 #include "support/LayeredPlacement.h"
 
+#include "Controls/SystemServices.h"
 #include "Controls/Workspace/ComponentInfo.h"
 #include "Controls/Workspace/ConnectionPointInfo.h"
 #include "Controls/Workspace/GeneralComponentInfo.h"
 #include "Controls/Workspace/GroupBar.h"
 
+#include "PVNLib/Graph/ClassInfo.h"
 #include "PVNLib/Graph/ComponentManager.h"
+#include "PVNLib/Graph/ComponentRegistry.h"
 #include "PVNLib/Graph/ConnectionPoint.h"
 #include "PVNLib/Graph/FilterComponent.h"
 
@@ -156,6 +159,11 @@ TEST_F(InputFixture, LosingFocusInTheMiddleOfAConnectingDragLeavesNothingHighlig
     send_mouse(*editor, Zelk::EC_EVENT_MOUSE_DOWN, double(arrow.left) + 4, double(arrow.top) + 4, LEFT);
     send_mouse(*editor, Zelk::EC_EVENT_MOUSE_DRAGGED, double(arrow.left) + 40, double(arrow.top) + 80, LEFT);
     ASSERT_EQ(editor->get_state().m_mode, Editor::MODE_CONNECTING);
+    // The pointer rests over an output while the focus goes: the cursor shown is chosen again for that place.
+    const Rect nose = dynamic_cast<Controls::ComponentInfo&>(editor->find_item_info(L"cool")).get_connector_rect(view);
+    const Zelk::NativePoint over_nose{double(nose.left) + 4, double(nose.top) + 4};
+    ASSERT_TRUE(Controls::Utils::set_cursor_position(editor->client_to_screen(over_nose)));
+    editor->set_cursor(nullptr);
     Zelk::NativeEvent lost(Zelk::EC_EVENT_CLASS_CONTROL, Zelk::EC_EVENT_CONTROL_FOCUS_CHANGED);
     lost.set_long(Zelk::EC_PARAM_FOCUSED, 0);
     editor->get_handle().get_view()->send_event(lost);
@@ -163,6 +171,12 @@ TEST_F(InputFixture, LosingFocusInTheMiddleOfAConnectingDragLeavesNothingHighlig
     EXPECT_FALSE(input.is_highlight_on());
     EXPECT_FALSE(editor->is_auto_scrolling());
     EXPECT_EQ(recorder.connects, 0);
+    const Zelk::NSCursor_Wrapper* chosen = editor->get_cursor();
+    EXPECT_NE(chosen, nullptr);
+    // The same cursor as a move over the output without a gesture chooses.
+    editor->set_cursor(nullptr);
+    send_mouse(*editor, Zelk::EC_EVENT_MOUSE_MOVED, over_nose.x, over_nose.y, 0);
+    EXPECT_EQ(editor->get_cursor(), chosen);
 }
 
 TEST_F(InputFixture, WheelZoomsPinchStepsAndContinuousScrollPans)
@@ -398,6 +412,37 @@ TEST_F(InputFixture, DropTargetsFollowWhatTheClassTakes)
     EXPECT_EQ(editor->get_drop_target(over, L"Blend6"), &root.get_connection_point_infos().front()->get_connection_point());
     // A note is never dropped onto anything.
     EXPECT_EQ(editor->get_drop_target(over, L"Note"), nullptr);
+    EXPECT_TRUE(editor->is_idle());
+}
+
+// Where the margins of two inputs overlap beside the rows, a dragged class goes to the input that takes it, also
+// when the one that declines it lies nearer.
+TEST_F(InputFixture, AClassDroppedBetweenTwoInputsGoesToTheOneThatTakesIt)
+{
+    start("blurs/MotionBlur.pvxml");
+    const auto view = editor->make_view_transform();
+    auto& blur = dynamic_cast<Controls::ComponentInfo&>(editor->find_item_info(L"filter"));
+    const auto& rows = blur.get_connection_point_infos();
+    const PVNLib::ClassInfo& dragged = PVNLib::get_component_class_registry().find(L"Blend6")->get_class_info_static();
+    Controls::ConnectionPointInfo* taking = nullptr;
+    Controls::ConnectionPointInfo* declining = nullptr;
+    for (std::size_t index = 0; index + 1 < rows.size() && taking == nullptr; ++index)
+    {
+        const bool first = rows[index]->get_connection_point().check_class_connection(dragged) == 0;
+        const bool second = rows[index + 1]->get_connection_point().check_class_connection(dragged) == 0;
+        if (first != second)
+        {
+            taking = first ? rows[index].get() : rows[index + 1].get();
+            declining = first ? rows[index + 1].get() : rows[index].get();
+        }
+    }
+    ASSERT_NE(taking, nullptr);
+    const Rect near = declining->get_target_rect(view);
+    const Rect far = taking->get_target_rect(view);
+    // Left of both targets, 2 points inside the declining row's height on the side of the taking row.
+    const double x = std::min(double(near.left), double(far.left)) - 5;
+    const double y = double(near.top) < double(far.top) ? double(near.bottom) - 2 : double(near.top) + 2;
+    EXPECT_EQ(editor->get_drop_target({x, y}, L"Blend6"), &taking->get_connection_point());
     EXPECT_TRUE(editor->is_idle());
 }
 

@@ -287,6 +287,11 @@ Zelk::Graphics::Point client_pointer(const Control& control)
 
 } // namespace
 
+void FilterEditor::update_cursor_at_pointer()
+{
+    update_cursor(client_pointer(*this));
+}
+
 void FilterEditor::set_tool(uint32_t tool)
 {
     if (tool == m_tool)
@@ -633,6 +638,16 @@ bool takes_candidate(const std::wstring& class_name, const FilterItemInfo& candi
 }
 
 } // namespace
+
+int FilterEditor::takes_dragged_class(ConnectionPointInfo& target) const
+{
+    if (m_state.m_mode != MODE_DROP_QUERY && m_state.m_mode != MODE_DRAG_OVER)
+        return -1;
+    const PVNLib::ClassInfo* info = find_class_info(m_state.m_drop_class);
+    if (info == nullptr)
+        return -1;
+    return target.get_connection_point().check_class_connection(*info) == 0 ? 1 : 0;
+}
 
 void FilterEditor::drag_class_over(const std::wstring& class_name, const Point& point)
 {

@@ -470,6 +470,8 @@ private:
     void on_mode_enter(State::ModeChangeEventArgs& arguments);
     void on_mode_leave(State::ModeChangeEventArgs& arguments);
     void update_cursor(const Point& point);
+    // The cursor chosen for where the pointer is now.
+    void update_cursor_at_pointer();
     void raise_selection_change(const SelectionState& before);
     void for_each_item_data(const std::function<void(FilterEditorItemData&, GeneralComponentInfo*)>& visit) const;
     void rebuild_group_items();
@@ -483,6 +485,9 @@ private:
     void finish_gesture_button_press(const Point& point, uint32_t button, uint32_t modifiers);
     FilterItemInfo* drop_candidate(const HitTestResult& result, const std::wstring& class_name,
                                    PVNLib::FilterItem** accepted) const;
+    // While a component class is dragged or dropped: 1 when the input takes the class, 0 when it does not;
+    // -1 at any other time.
+    int takes_dragged_class(ConnectionPointInfo& target) const;
     // Painting steps.
     void paint_connections(BitmapWrapper& bitmap, const ViewTransform& view);
     void paint_master_slave_links(BitmapWrapper& bitmap, const ViewTransform& view, GeneralComponentInfo& master);

@@ -91,12 +91,14 @@ void FilterEditor::hit_connection_target(ConnectionPointInfo& info, const Point&
             result.area = 0;
             return;
         }
+        // Whether the target takes what is brought to it: the wire drawn from an output, or the class dragged
+        // from the palette; -1 when nothing is brought.
         auto open = [&](ConnectionPointInfo& target) -> int {
             if (m_state.m_mode == MODE_CONNECTING)
                 if (auto* source = dynamic_cast<ComponentInfo*>(m_state.m_item))
                     if (auto* renderable = dynamic_cast<PVNLib::RenderableComponent*>(&source->get_component()))
                         return target.get_connection_point().check_connection(renderable) == 0 ? 1 : 0;
-            return -1;
+            return takes_dragged_class(target);
         };
         const int new_open = open(info);
         const int old_open = old != nullptr ? open(*old) : -1;

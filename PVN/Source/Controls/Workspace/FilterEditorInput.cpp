@@ -4,6 +4,7 @@
 
 #include "Controls/BitmapWrapper.h"
 #include "Controls/MessageEvents.h"
+#include "Controls/SystemServices.h"
 #include "Controls/Workspace/ComponentInfo.h"
 #include "Controls/Workspace/ConnectionPointInfo.h"
 #include "Controls/Workspace/GroupBar.h"
@@ -679,7 +680,7 @@ void FilterEditor::on_magnify(MagnifyEvent& event)
 void FilterEditor::on_focus_changed(FocusEvent& event)
 {
     if (event.focused)
-        set_zoom_out_modifier(false);
+        set_zoom_out_modifier(Utils::is_alt_key_down());
     else
     {
         set_auto_scroll(false);
@@ -692,6 +693,8 @@ void FilterEditor::on_focus_changed(FocusEvent& event)
         }
         m_state.reset();
         m_moved_components.clear();
+        // The cursor of the gesture that ended goes: the one for the place under the pointer shows.
+        update_cursor_at_pointer();
         refresh();
         set_zoom_out_modifier(false);
     }
@@ -825,7 +828,8 @@ void FilterEditor::auto_scroll_step(std::int64_t timer_id)
         break;
     case MODE_BAND_SELECT_ADD:
         m_state.m_press_point = {double(m_state.m_press_point.x) - sx, double(m_state.m_press_point.y) - sy};
-        update_band_selection_add(m_state.m_press_point, {x - sx, y - sy}, m_state.m_pointer, false);
+        update_band_selection_add(m_state.m_press_point, {x - sx, y - sy}, m_state.m_pointer,
+                                  Utils::is_command_key_down());
         break;
     case MODE_MOVING: move_components(wx * c, sy * c); break;
     default: break;
