@@ -565,4 +565,31 @@ TEST_F(WorkspaceFixture, TheZoomToolShowsWhetherItCanZoomFurther)
     EXPECT_NE(editor->get_cursor(), nullptr);
 }
 
+// The zoom tool's cursor follows the level that actual size and fitting reach.
+TEST_F(WorkspaceFixture, ActualSizeAndFittingShowWhetherTheZoomToolCanGoFurther)
+{
+    open("blends/BlendMultiply.pvxml");
+    form->show(Controls::SHOW_NORMAL);
+    editor->set_tool(Controls::FilterEditor::TOOL_ZOOM);
+    const auto cursor_at = [&](uint32_t level) {
+        editor->set_zoom(level, {0, 0});
+        editor->set_zoom_out_modifier(true);
+        editor->set_zoom_out_modifier(false);
+        return editor->get_cursor();
+    };
+    const Zelk::NSCursor_Wrapper* empty = cursor_at(0);
+    const Zelk::NSCursor_Wrapper* in = cursor_at(2);
+    ASSERT_NE(in, empty);
+    editor->zoom_to_actual_size();
+    EXPECT_EQ(editor->get_zoom_level(), 0u);
+    EXPECT_EQ(editor->get_cursor(), empty);
+    // The fit reaches one level from both starts: from one of them its cursor differs from the one before.
+    cursor_at(2);
+    editor->fit_view();
+    EXPECT_EQ(editor->get_cursor(), editor->get_zoom_level() > 0 ? in : empty) << editor->get_zoom_level();
+    cursor_at(0);
+    editor->fit_view();
+    EXPECT_EQ(editor->get_cursor(), editor->get_zoom_level() > 0 ? in : empty) << editor->get_zoom_level();
+}
+
 } // namespace

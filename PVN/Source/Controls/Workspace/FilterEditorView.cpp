@@ -141,6 +141,7 @@ void FilterEditor::zoom_to_actual_size()
     const double x = m_left_to_right ? m_origin_x - dx : m_origin_x + dx;
     set_zoom(0, {x, m_origin_y + dy});
     save_viewport();
+    update_cursor_at_pointer();
 }
 
 void FilterEditor::fit_view()
@@ -168,6 +169,7 @@ void FilterEditor::fit_view()
     const double x = m_left_to_right ? m_origin_x - dx * d : m_origin_x + dx * d;
     set_zoom(level, {x, m_origin_y + dy * d});
     save_viewport();
+    update_cursor_at_pointer();
 }
 
 void FilterEditor::reset_view(bool to_root)
