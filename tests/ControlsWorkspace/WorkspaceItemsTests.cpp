@@ -11,6 +11,7 @@
 #include "Controls/Workspace/GeneralComponentInfo.h"
 #include "Controls/Workspace/InfoArea.h"
 #include "Controls/Workspace/ShadowBitmapCache.h"
+#include "Controls/Workspace/WorkspaceDrawing.h"
 
 #include "PVNLib/Core/Property.h"
 #include "PVNLib/Graph/ConnectionPoint.h"
@@ -31,6 +32,43 @@ namespace
 
 using namespace WorkspaceTests;
 using ParvaneTest::message_of;
+
+// The marks a box draws over the workspace, alone on a white canvas: the HDR output mark beside the output of
+// a map whose colours may leave 0..1 (the noises of this filter), none for a blend that keeps them inside.
+TEST_F(WorkspaceFixture, BoxesOfMapsWhoseColoursMayLeaveTheUnitRangeCarryTheHdrOutputMark)
+{
+    open("blends/BlendMultiply.pvxml");
+    form->show(Controls::SHOW_NORMAL);
+    ParvaneTest::place_layered(*editor);
+    editor->set_origin({-40, -40});
+    const auto view = editor->make_view_transform();
+    const auto overlay_pixels = [&](const wchar_t* name) {
+        auto& box = dynamic_cast<Controls::ComponentInfo&>(editor->find_item_info(name));
+        const Controls::FilterEditor::Rect nose = box.get_connector_rect(view);
+        auto canvas = Controls::WorkspaceDrawing::make_scratch(2000, 2000, 1, {255, 255, 255});
+        box.paint_overlay(*canvas, {0, 0, 2000, 2000}, view);
+        int marked = 0;
+        int beside_nose = 0;
+        auto& pixels = canvas->get_bitmap();
+        for (int y = 0; y < pixels.get_height(); ++y)
+            for (int x = 0; x < pixels.get_width(); ++x)
+            {
+                const uint8_t* p = pixels.get_row_data(y) + 4 * x;
+                if (p[0] == 255 && p[1] == 255 && p[2] == 255)
+                    continue;
+                ++marked;
+                if (x >= int(double(nose.left)) && x < int(double(nose.right)) + 8 && y >= int(double(nose.top)) - 12 &&
+                    y < int(double(nose.bottom)) + 12)
+                    ++beside_nose;
+            }
+        canvas->release();
+        return std::make_pair(marked, beside_nose);
+    };
+    const auto noise = overlay_pixels(L"warm");
+    EXPECT_GT(noise.first, 20);
+    EXPECT_EQ(noise.second, noise.first);
+    EXPECT_EQ(overlay_pixels(L"blend").first, 0);
+}
 
 TEST_F(WorkspaceFixture, BoxesTakeTheSizesOfTheirRowsAndThumbnails)
 {

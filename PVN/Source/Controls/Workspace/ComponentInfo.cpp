@@ -20,6 +20,7 @@
 #include "PVNLib/Graph/Controls/ControlComponent.h"
 #include "PVNLib/Graph/FilterComponent.h"
 #include "PVNLib/Graph/GroupRootComponents.h"
+#include "PVNLib/Graph/Map.h"
 #include "PVNLib/Graph/RootComponent.h"
 #include "PVNLib/Graph/SamplableComponent.h"
 #include "PVNLib/Imaging/RenderingBlock.h"
@@ -642,8 +643,11 @@ void ComponentInfo::paint_overlay(BitmapWrapper& target, const Rect& region, con
         const double dy = std::max(3 / c, 1);
         draw_masked_at(target, lock, region, view, double(rect.right) - dx, double(rect.top) + dy);
     }
+    // A map whose colours may leave 0..1, and a control that hands out such colours, show it at their output.
+    const auto* map = dynamic_cast<const PVNLib::Map*>(&get_component());
     const auto* control = dynamic_cast<const PVNLib::ControlComponent*>(&get_component());
-    if (control != nullptr && control->is_hdr_mode() && has_connector())
+    const bool hdr_output = (map != nullptr && map->clamps_output()) || (control != nullptr && control->is_hdr_mode());
+    if (hdr_output && has_connector())
     {
         const MaskedBitmap& image = marks.get_hdr_output_highlight_mark(view.left_to_right);
         const Rect connector = get_connector_rect(view);
