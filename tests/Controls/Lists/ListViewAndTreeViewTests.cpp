@@ -190,6 +190,26 @@ TEST_F(TreeViewTest, ThePressOnTheDisclosureZoneTogglesAndElsewhereSelects)
     send_mouse(view, Zelk::EC_EVENT_MOUSE_MOVED, 40, 25, 0);
 }
 
+// Rows that scrolled under a still pointer: the press acts on the row under it, not on the one the last move left
+// hot.
+TEST_F(TreeViewTest, APressActsOnTheRowUnderItAfterTheRowsMovedUnderAStillPointer)
+{
+    TreeView& view = make();
+    std::vector<TreeModel::Item*> roots;
+    for (int i = 0; i < 30; ++i) {
+        roots.push_back(view.model().add_item(L"root " + std::to_wstring(i), nullptr, false, nullptr, false, false));
+        view.model().add_item(L"child", roots.back(), false, nullptr, false, false);
+    }
+    Utils::set_cursor_position(view.client_to_screen({5, 5}));
+    send_mouse(view, Zelk::EC_EVENT_MOUSE_MOVED, 5, 5, 0);
+    ASSERT_EQ(view.model().get_hot_item(), roots[0]);
+    view.set_scroll_position(SCROLL_VERTICAL, 200);  // as Page Down scrolls: ten rows
+    click(view, 5, 5);
+    EXPECT_FALSE(roots[0]->expanded);
+    EXPECT_TRUE(roots[10]->expanded);
+    EXPECT_EQ(view.model().get_selected_item(), roots[10]);
+}
+
 // The keys as the window system delivers them after a click, to the widget with the keyboard focus:
 // they move the selection (the scroll view over the control keeps no focus to scroll by itself).
 struct KeyCase

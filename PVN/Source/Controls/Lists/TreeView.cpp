@@ -160,6 +160,13 @@ bool TreeView::on_render(Zelk::GraphicsContext& context, const Region& update_re
 void TreeView::on_mouse_down(MouseEvent& event)
 {
     if (!is_drag_pending()) {
+        // The row under the press decides it: rows move under a pointer that stays still (keys scroll, expand
+        // and collapse), and the hot item of the last move may be another row by now.
+        const ControlRect client = get_client_rect();
+        const bool inside = event.point.x >= 0 && event.point.y >= 0 && event.point.x < client.width() &&
+                            event.point.y < client.height();
+        if (m_model.update_hot(inside, event.point.x, event.point.y, false))
+            m_model.apply_update();
         const bool click = m_model.mouse_down(event.point.y, event.button);
         if (click) {
             ControlNotificationEventArgs arguments(this);
