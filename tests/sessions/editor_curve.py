@@ -181,7 +181,8 @@ def drive(session):
         session.key("Escape")
 
         def palette_hidden(image):
-            return None if ps._luminance(image.pixel(client_width - 100 + dx, menu + 2 + 39 + 60 + dy)) < 180 \
+            # Where its rows were, right of the Result box and below the notices over the workspace.
+            return None if ps._luminance(image.pixel(client_width - 100 + dx, menu + 2 + 39 + 340 + dy)) < 180 \
                 else "the palette still shows"
         session.wait_screenshot("6-script-added", palette_hidden, editor, timeout=10)
         session.click(editor, *settled_button("6-script-added"))

@@ -22,7 +22,9 @@
 #include "Application/Documents/Model/DocumentServices.h"
 #include "Application/Documents/Model/XProject.h"
 #include "Application/Documents/Rendering/EditorPreviewRenderingStorage.h"
+#include "Application/Editor/EditorImageState.h"
 #include "Application/Editor/FilterEditorMenuIds.h"
+#include "Application/Notify/NotifyMessageControl.h"
 #include "Application/Panels/FilterControls.h"
 #include "Application/Startup/LocalApplication.h"
 
@@ -208,6 +210,16 @@ TEST_F(FilterEditorPreviewTest, SeamlessTilingTilesThePreviewAndAScriptComponent
 
         editor.create_palette_component(script);
         EXPECT_TRUE(editor.images().has_image_notice(L"NonSeamlessCustomComponentWarningMessageID"));
+        // The notices lie over the workspace, from its margin, where the window has room for their text.
+        std::size_t notices = 0;
+        for (Controls::ChildControl* child : editor.get_workspace_holder().get_children())
+            if (auto* notice = dynamic_cast<PVN::NotifyMessageControl*>(child))
+            {
+                ++notices;
+                EXPECT_EQ(notice->get_bounds().left, PVN::EditorImageState::NOTICE_MARGIN);
+                EXPECT_GE(notice->get_bounds().top, PVN::EditorImageState::NOTICE_MARGIN);
+            }
+        EXPECT_GE(notices, 1U);
         EXPECT_FALSE(editor.get_preview_manager()->can_be_seamless());
         EXPECT_FALSE(seamless.is_enabled());
         ASSERT_TRUE(preview_rendered(editor));

@@ -4,11 +4,14 @@
 
 #include "Application/Actions/Settings/GlobalSizeChangeAction.h"
 #include "Application/Actions/Workspace/EditorThumbnailsSizeChangeAction.h"
+#include "Application/Editor/EditorImageState.h"
 #include "Application/Editor/EditorStateRules.h"
 #include "Application/Actions/Workspace/EditorSelection.h"
 
+#include "Application/Notify/NotifyMessageControl.h"
 #include "Application/Startup/LocalApplication.h"
 
+#include "Controls/Widgets/Panel.h"
 #include "Controls/Workspace/ComponentInfo.h"
 #include "Controls/Workspace/ConnectionPointInfo.h"
 
@@ -409,14 +412,26 @@ TEST_F(FilterEditorStateTest, SelectionAndGroupNavigationAreUndoStepsAndMoveTheN
         EXPECT_EQ(selected(), std::vector<std::wstring>{L"warm"});
         const std::int64_t after_selection = editor.get_undo_list().get_position();
 
+        // A notice over the workspace makes way for the bar of a group's view and comes back up at the top level.
+        editor.show_non_seamless_warning();
+        const auto notice_top = [&editor] {
+            for (Controls::ChildControl* child : editor.get_workspace_holder().get_children())
+                if (auto* notice = dynamic_cast<PVN::NotifyMessageControl*>(child))
+                    return notice->get_bounds().top;
+            return -1.0;
+        };
+        const double top = notice_top();
+        ASSERT_GE(top, PVN::EditorImageState::NOTICE_MARGIN);
         Workspace::GroupNavigateEventArgs enter(&workspace, L"", L"g2", 1);
         workspace.m_on_group_navigate.raise(enter);
         EXPECT_EQ(workspace.get_current_group(), L"g2");
         EXPECT_EQ(editor.get_notice_strip_shift(), PVN::NOTICE_STRIP_GROUP_SHIFT);
+        EXPECT_EQ(notice_top(), top + PVN::NOTICE_STRIP_GROUP_SHIFT);
         Workspace::GroupNavigateEventArgs leave(&workspace, L"g2", L"", 0);
         workspace.m_on_group_navigate.raise(leave);
         EXPECT_EQ(workspace.get_current_group(), L"");
         EXPECT_EQ(editor.get_notice_strip_shift(), 0);
+        EXPECT_EQ(notice_top(), top);
         EXPECT_EQ(selected(), std::vector<std::wstring>{L"g2"});
 
         editor.get_undo_list().undo();

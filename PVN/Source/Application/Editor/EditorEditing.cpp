@@ -284,7 +284,7 @@ void EditorEditing::paste_components()
     // What could not be pasted is told by a notice over the preview that stays until closed, not a message box.
     const auto show_paste_failure = [this](const std::wstring& text) {
         m_editor.m_images.state().remove_notice(L"ComponentsCouldntBePastedMessageID");
-        m_editor.m_images.state().show_notice(*m_editor.m_controls.preview_holder, text,
+        m_editor.m_images.state().show_notice(*m_editor.m_controls.workspace_holder, text,
                                               L"ComponentsCouldntBePastedMessageID", -1);
     };
     Controls::FilterEditor& workspace = m_editor.get_workspace();

@@ -175,7 +175,7 @@ void EditorGrouping::run()
             complete = complete && selected(slave);
         if (!complete)
         {
-            m_form.m_images.state().show_notice(*m_form.m_controls.preview_holder,
+            m_form.m_images.state().show_notice(*m_form.m_controls.workspace_holder,
                                  L"Cannot create group: slave components must be<br>grouped together with their masters.",
                                  L"MissingMasterSlavesForGroupingMessageID", -1);
             return;
@@ -207,7 +207,7 @@ void EditorGrouping::run()
     }
     if (outgoing.size() > 1)
     {
-        m_form.m_images.state().show_notice(*m_form.m_controls.preview_holder,
+        m_form.m_images.state().show_notice(*m_form.m_controls.workspace_holder,
                              L"<b>Cannot create group: too many outgoing connections.</b><br>Make sure that your "
                              L"selection does not have more than one outgoing connection.",
                              L"GroupMultiplyConnectionsID", -1);

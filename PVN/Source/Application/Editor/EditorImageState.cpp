@@ -68,11 +68,18 @@ void EditorImageState::show_notice(Controls::Control& parent, const std::wstring
     if (!m_notices)
     {
         m_notices = std::make_unique<NotifyManager>(LocalApplication::get_instance().get_environment(), &parent,
-                                                    Zelk::NativePoint{8, 8});
+                                                    Zelk::NativePoint{NOTICE_MARGIN, NOTICE_MARGIN + m_notice_shift});
         m_notices->action_event.set_handler(Zelk::Events::make_invoke_adapter(this, &EditorImageState::on_action));
     }
     m_notices->remove_message(id);
     m_notices->add_message(markup, id, timeout);
+}
+
+void EditorImageState::set_notice_shift(double shift)
+{
+    m_notice_shift = shift;
+    if (m_notices)
+        m_notices->set_origin({NOTICE_MARGIN, NOTICE_MARGIN + shift});
 }
 
 void EditorImageState::remove_notice(const std::wstring& id)

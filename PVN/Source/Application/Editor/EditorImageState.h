@@ -40,10 +40,13 @@ public:
     // Stops a running operation (its worker ends at its next report) and gives up the progress window.
     void release();
 
-    // The notices of the image commands over the parent (made on the first), each replacing one of its id;
-    // timeout -1 keeps a notice until it is closed.
+    // The notices of the window over the parent (made on the first: the workspace's holder), each replacing one
+    // of its id; timeout -1 keeps a notice until it is closed. They start NOTICE_MARGIN from the parent's top left
+    // corner, lower by the shift (the bar a group's view shows over the workspace).
+    static constexpr double NOTICE_MARGIN = 12;
     void show_notice(Controls::Control& parent, const std::wstring& markup, const std::wstring& id,
                      std::int32_t timeout);
+    void set_notice_shift(double shift);
     void remove_notice(const std::wstring& id);
     // The first notice shown starts closing; nothing without one.
     void close_first_notice();
@@ -69,6 +72,7 @@ private:
     std::unique_ptr<BrowserOperationHost> m_host;
     std::unique_ptr<FileProcessingOperation> m_operation;
     std::unique_ptr<NotifyManager> m_notices;
+    double m_notice_shift = 0;
 };
 
 } // namespace PVN

@@ -260,7 +260,7 @@ void EditorImages::load_image(const std::wstring& name, ImageSource source, Imag
                                                  metadata.get_height()))
             {
                 BrowserFormParts::say(L"paste refused: image size mismatch");
-                m_state.show_notice(*m_editor.m_controls.preview_holder,
+                m_state.show_notice(*m_editor.m_controls.workspace_holder,
                                     EditorImageRules::notice_text(EditorImageRules::PASTE_SIZE_MISMATCH,
                                                                   EditorImageRules::PASTE_SIZE_HINT),
                                     PASTING_NOTICE, PASTING_NOTICE_TIME);
@@ -272,7 +272,7 @@ void EditorImages::load_image(const std::wstring& name, ImageSource source, Imag
     catch (const Zelk::Exception& error)
     {
         if (pasting)
-            m_state.show_notice(*m_editor.m_controls.preview_holder,
+            m_state.show_notice(*m_editor.m_controls.workspace_holder,
                                 EditorImageRules::notice_text(L"Could not paste the image due to an error:",
                                                               EditorImageRules::cut_error_text(PVNCommon::in_users_words_logged(
                                                                    error.get_message(), {.pasted_file = L"", .pasted = true}))),
@@ -496,7 +496,7 @@ void EditorImages::update_gamma_notice(std::int32_t kind)
     const Document* document = DocumentServices::get().get_active_document();
     const bool artboard = kind == 1 && document != nullptr && document->get_artboard() != nullptr;
     if (options.get_gamma_correction_notification() && m_state.hdr_output && !artboard)
-        m_state.show_notice(*m_editor.m_controls.preview_holder,
+        m_state.show_notice(*m_editor.m_controls.workspace_holder,
                             EditorImageRules::gamma_notice_text(options.get_gamma_correction(), kind,
                                                                 options.get_gamma()),
                             L"GammaCorrectionMessageID", -1);

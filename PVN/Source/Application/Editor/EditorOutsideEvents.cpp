@@ -107,7 +107,7 @@ void EditorWindowEvents::show_request_notice(const wchar_t* request, const wchar
     m_editor.reporting([&] {
         if (m_editor.m_images.state().has_notice(id))
             return;
-        m_editor.m_images.state().show_notice(*m_editor.m_controls.preview_holder,
+        m_editor.m_images.state().show_notice(*m_editor.m_controls.workspace_holder,
                                               EditorImageRules::notice_text(
                                           request, L"It will be opened after you close the Filter Editor."),
                                               id, REQUEST_NOTICE_LIFETIME);

@@ -128,7 +128,7 @@ void EditorPreviewArea::on_preview_complete(PVNLib::RenderCompleteEventArgs& arg
         const bool export_waits = m_editor.m_images.is_waiting_for_rendering();
         m_editor.m_images.end_rendering_wait();
         if (!export_waits && rendering_complete_notice_on())
-            m_editor.m_images.state().show_notice(*m_editor.m_controls.preview_holder,
+            m_editor.m_images.state().show_notice(*m_editor.m_controls.workspace_holder,
                                                   L"<b>Rendering complete.</b><br>Elapsed time: " + elapsed, L"TimingMessageID", -1);
         m_editor.m_log.append(Zelk::Strings::format(L"Rendering successfully completed (%ls).", elapsed.c_str()),
                               MessageLog::NOTICE, std::wstring(), -1);

@@ -190,7 +190,7 @@ void EditorWindowEvents::on_form_shown(Controls::ShowEventArgs& arguments)
     // Until the user has panned and zoomed a few times, the first show tells how.
     if (LocalApplication::get_instance().get_preferences().get_editor_pan_zoom_tip())
     {
-        m_editor.m_images.state().show_notice(*m_editor.m_controls.preview_holder,
+        m_editor.m_images.state().show_notice(*m_editor.m_controls.workspace_holder,
                                               std::wstring(L"To pan, hold the right mouse button and drag.") +
                                           Controls::ScriptMarkup::get_format(0) + L"To zoom, use the mouse wheel.",
                                               PAN_ZOOM_NOTICE, -1);

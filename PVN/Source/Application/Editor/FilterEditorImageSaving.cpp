@@ -310,7 +310,7 @@ void EditorImages::copy_image()
                 if (outcome == Outcome::failed && error != nullptr)
                 {
                     m_state.show_notice(
-                        *m_editor.m_controls.preview_holder,
+                        *m_editor.m_controls.workspace_holder,
                         Rules::notice_text(L"Could not copy the image to the clipboard. The following error occurred:",
                                            Rules::cut_error_text(error->get_message())),
                         PARTIAL_COPY_NOTICE, -1);
@@ -328,13 +328,13 @@ void EditorImages::copy_image()
                 FilterEditorForm::commands().update_enabling(m_editor, m_editor.m_form->get_main_menu());
                 m_state.hdr_output = linear;
                 if (partial)
-                    m_state.show_notice(*m_editor.m_controls.preview_holder,
+                    m_state.show_notice(*m_editor.m_controls.workspace_holder,
                                         Rules::notice_text(L"Copied a partially rendered image.",
                                                            L"To copy a fully-rendered image, wait until the rendering "
                                                            L"is completed."),
                                         PARTIAL_COPY_NOTICE, -1);
                 if (reduced)
-                    m_state.show_notice(*m_editor.m_controls.preview_holder,
+                    m_state.show_notice(*m_editor.m_controls.workspace_holder,
                                         Rules::notice_text(L"Copied a reduced preview image.",
                                                            L"To copy the full - size image, click View > Preview Size "
                                                            L"> Actual before copying."),

@@ -399,7 +399,7 @@ void FilterEditorForm::set_custom_class_name(const std::wstring& component, cons
 void FilterEditorForm::show_group_classes_replacement_notice()
 {
     m_images.state().remove_notice(L"GroupClassesReplacementMessageID");
-    m_images.state().show_notice(*m_controls.preview_holder,
+    m_images.state().show_notice(*m_controls.workspace_holder,
                                  L"The contents of the group you're pasting has changed since<br>you copied it to the "
                                  L"clipboard. The new copy will not be instanced.",
                                  L"GroupClassesReplacementMessageID", -1);
@@ -408,7 +408,7 @@ void FilterEditorForm::show_group_classes_replacement_notice()
 void FilterEditorForm::show_group_hierarchy_loops_notice()
 {
     m_images.state().remove_notice(L"GroupHierarchyLoopsMessageID");
-    m_images.state().show_notice(*m_controls.preview_holder,
+    m_images.state().show_notice(*m_controls.workspace_holder,
                                  L"You've pasted the group into itself.<br>Recursion is not permitted, so the new copy will "
                                  L"not be instanced.",
                                  L"GroupHierarchyLoopsMessageID", -1);

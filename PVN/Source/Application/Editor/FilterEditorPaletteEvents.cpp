@@ -90,7 +90,7 @@ void FilterEditorForm::show_non_seamless_warning()
 {
     using Controls::ScriptMarkup;
     m_images.state().show_notice(
-        *m_controls.preview_holder,
+        *m_controls.workspace_holder,
         std::wstring(L"You have added a non-seamless component to the filter.") + ScriptMarkup::get_format(0) +
             L"The Seamless Tiling checkbox will be disabled. " +
             Zelk::Strings::format(ScriptMarkup::get_format(5), L"NonSeamlessComponentsLink",
@@ -102,7 +102,7 @@ void FilterEditorForm::show_non_seamless_script_warning()
 {
     using Controls::ScriptMarkup;
     m_images.state().show_notice(
-        *m_controls.preview_holder,
+        *m_controls.workspace_holder,
         std::wstring(L"You have added a scripting component, which by default is configured as non-seamless.") +
             ScriptMarkup::get_format(0) + L"The Seamless Tiling checkbox will be disabled. " +
             Zelk::Strings::format(ScriptMarkup::get_format(5), L"ScriptSettingsLink", L"Help: Script Settings."),

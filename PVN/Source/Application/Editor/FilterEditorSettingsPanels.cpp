@@ -377,7 +377,7 @@ void EditorPanelEvents::on_add_preset_request(Zelk::Events::BaseEventArgs& argum
         if (preferences.is_preset_notes_tip_due())
         {
             const NoticeTexts::Notice tip = NoticeTexts::preset_notes();
-            m_editor.m_images.state().show_notice(*m_editor.m_controls.preview_holder, tip.text, tip.id, tip.timeout);
+            m_editor.m_images.state().show_notice(*m_editor.m_controls.workspace_holder, tip.text, tip.id, tip.timeout);
         }
     });
 }

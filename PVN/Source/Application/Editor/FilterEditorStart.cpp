@@ -166,7 +166,7 @@ void FilterEditorForm::on_initial_images_loaded(PVNLib::PresetImagesLoadingCompl
         // The failed images, told; the preview dropped them from its copy, the other copies follow.
         const std::wstring notice = EditorImageRules::preset_images_notice_text(m_start.failed);
         if (!notice.empty())
-            m_images.state().show_notice(*m_controls.preview_holder, notice, NOTICE_ID, -1);
+            m_images.state().show_notice(*m_controls.workspace_holder, notice, NOTICE_ID, -1);
         std::vector<PVNLib::RenderingManager*> copies{m_thumbnails_manager.get(), &m_presets->get_rendering_manager(),
                                                       settings_copy()};
         if (m_filter_controls && m_filter_controls->has_rendering_manager())

@@ -127,6 +127,7 @@ void FilterEditorForm::set_current_group(const std::wstring& group)
     const std::wstring before = workspace.get_current_group();
     workspace.set_current_group(group);
     m_notice_strip_shift += notice_strip_movement(before, group);
+    m_images.state().set_notice_shift(m_notice_strip_shift);
 }
 
 const std::wstring& FilterEditorForm::get_current_group_name() const
