@@ -157,6 +157,8 @@ TEST(CurvePointTest, NumericControlsSelectPresetsThroughTheListRemapping)
     EXPECT_EQ(point.get_unsigned_value(), 0u);
     EXPECT_TRUE(point.needs_clamp_warning());
     EXPECT_EQ(point.get_curve()->get_class_info().get_class_name(), L"DefaultCurve");
+    // The renderer samples the chosen preset, not the slider.
+    EXPECT_EQ(SamplableComponent::get_input_source(point), point.get_curve());
     EXPECT_EQ(point.get_remapper_target_name(), L"List");
     EXPECT_TRUE(point.is_connection_sensible());
     point.connect(nullptr);

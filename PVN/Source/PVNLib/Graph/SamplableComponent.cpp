@@ -228,8 +228,9 @@ bool SamplableComponent::has_size_independent_sources() const
 SamplableComponent* SamplableComponent::get_input_source(const ConnectionPoint& point)
 {
     // While nothing is connected the point supplies its own source (the default curve of a required curve
-    // input, the selected preset of an optional one), which is sampled like any other.
-    if (!point.is_connected())
+    // input, the selected preset of an optional one), which is sampled like any other; so it does when a
+    // numeric control (an integer slider choosing a curve preset) drives it, which is nothing to sample.
+    if (!point.is_connected() || (point.is_controlled() && !point.get_connected_component()->has_samplable_source()))
         return point.get_samplable_component();
     return dynamic_cast<SamplableComponent*>(point.get_connected_component()->get_samplable_source());
 }
