@@ -25,7 +25,7 @@ namespace fs = std::filesystem;
 // The example filter with one piece of its text replaced.
 std::string edited_levels(const std::string& from, const std::string& to)
 {
-    std::string text = ParvaneTest::read_text(std::string(PARVANE_EXAMPLES_DIR) + "/filters/color/Levels.pvxml");
+    std::string text = ParvaneTest::read_text(std::string(PARVANE_TEST_DATA_DIR) + "/FrozenExamples/filters/color/Levels.pvxml");
     const std::size_t at = text.find(from);
     EXPECT_NE(at, std::string::npos) << from;
     if (at != std::string::npos)

@@ -24,6 +24,7 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <filesystem>
 #include <memory>
 #include <string>
 
@@ -34,8 +35,13 @@ using ParvaneTest::send_key;
 using ParvaneTest::send_magnify;
 using ParvaneTest::send_wheel;
 
+// An example filter, or its frozen copy where there is one (tests/data/FrozenExamples): the boxes and rows the
+// tests count are those of the filters as they were before the factory library gave them controls.
 inline std::string example_path(const std::string& relative)
 {
+    const std::string frozen = std::string(PARVANE_TEST_DATA_DIR) + "/FrozenExamples/filters/" + relative;
+    if (std::filesystem::is_regular_file(frozen))
+        return frozen;
     std::wstring folder = PARVANE_EXAMPLES_DIR;
     return std::string(folder.begin(), folder.end()) + "/filters/" + relative;
 }

@@ -1,7 +1,8 @@
-// A small filter library made of example filters, written into a data folder the way the shipped library is laid
-// out ("System/LibraryStructure.xml", "System/Library/Library_<id>-<version>.pvxml"): two groups, three
-// categories, five filters with English names, descriptions and keywords, stamped with this program's version so
-// that the shipped library does not replace it. The window's tests run on it: small, and its contents fixed.
+// A small filter library made of example filters (their frozen copies in tests/data/FrozenExamples), written into
+// a data folder the way the shipped library is laid out ("System/LibraryStructure.xml",
+// "System/Library/Library_<id>-<version>.pvxml"): two groups, three categories, five filters with English names,
+// descriptions and keywords, stamped with this program's version so that the shipped library does not replace it.
+// The window's tests run on it: small, and its contents fixed.
 #pragma once
 
 #include "PVNLib/Filters/FilterInfo.h"

@@ -25,6 +25,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <filesystem>
 #include <functional>
 #include <memory>
 #include <string>
@@ -54,7 +55,8 @@ protected:
     {
         try
         {
-            ParvaneTest::write_fixture_library(wide(home.data_folder()), PARVANE_EXAMPLES_DIR);
+            ParvaneTest::write_fixture_library(wide(home.data_folder()),
+                                               (std::filesystem::path(PARVANE_TEST_DATA_DIR) / "FrozenExamples").wstring());
             before_application();
             application = std::make_unique<PVN::LocalApplication>(PVN::LocalApplication::Interface::none);
             before_window();

@@ -53,7 +53,7 @@ using PVN::FilterEditorForm;
 // The script example: the script class has the inputs "Source" (fed by "gradient") and "Invert".
 std::string script_filter()
 {
-    std::ifstream file(std::filesystem::path(PARVANE_EXAMPLES_DIR) / "filters/scripts/NoisyBlend.pvxml");
+    std::ifstream file(std::filesystem::path(PARVANE_TEST_DATA_DIR) / "FrozenExamples/filters/scripts/NoisyBlend.pvxml");
     return std::string((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
 }
 

@@ -576,7 +576,7 @@ TEST_F(FilterEditorGraphTest, ALockKeptInTheFileComesBackCaptionedWithTheBoxEnab
 // preview, not in a message box, and records nothing.
 TEST_F(FilterEditorGraphTest, APasteThatMakesNothingTellsWhyInANotice)
 {
-    std::ifstream file(std::filesystem::path(PARVANE_EXAMPLES_DIR) / "filters/patterns/TilesPlusCenterX.pvxml");
+    std::ifstream file(std::filesystem::path(PARVANE_TEST_DATA_DIR) / "FrozenExamples/filters/patterns/TilesPlusCenterX.pvxml");
     const std::string text((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
     ASSERT_FALSE(text.empty());
     run_session(save_user_filter(text, L"Tiles"), FilterEditorForm::MODE_EDIT_USER_FILTER, my_filters(), true,

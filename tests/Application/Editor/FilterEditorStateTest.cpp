@@ -127,7 +127,7 @@ class FilterEditorStateTest : public EditorSessionTest
 protected:
     static std::string example_text(const char* file)
     {
-        std::ifstream stream(std::filesystem::path(PARVANE_EXAMPLES_DIR) / "filters" / file);
+        std::ifstream stream(std::filesystem::path(PARVANE_TEST_DATA_DIR) / "FrozenExamples/filters" / file);
         std::string text((std::istreambuf_iterator<char>(stream)), std::istreambuf_iterator<char>());
         EXPECT_FALSE(text.empty()) << file;
         return text;
