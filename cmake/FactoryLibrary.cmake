@@ -27,3 +27,11 @@ add_custom_target(pvn-factory-library ALL DEPENDS "${parvane_factory_system}/Ver
 add_dependencies(parvane pvn-factory-library)
 
 install(DIRECTORY "${parvane_factory_system}" DESTINATION bin/Resources)
+
+# Writes the controls and presets of resources/FactoryLibrary/Controls/*.txt into the example filters, run by hand
+# after a table changes: pvn-factory-controls write resources/FactoryLibrary/Controls examples/filters
+# <program folder>/Resources. Its "check" mode is the test that the examples follow their tables.
+add_executable(pvn-factory-controls "${PROJECT_SOURCE_DIR}/resources/tools/MakeFactoryControls.cpp"
+               "${PROJECT_SOURCE_DIR}/tests/support/TestProgramHooks.cpp")
+parvane_target_settings(pvn-factory-controls)
+target_link_libraries(pvn-factory-controls PRIVATE PVNLibComponents_all PVNLibFilters)
