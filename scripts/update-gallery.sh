@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Writes examples/gallery.md and its thumbnails (examples/gallery/<task list>/<result>.png, at most 128 pixels a
 # side) from the reference pictures of the example task lists: one entry per task with its filter's name; then
-# the picture of every shipped curve preset (examples/gallery/curve_presets.png) with a table of their names.
+# the picture of every shipped curve preset (examples/gallery/curve_presets.png) with a table of their names; then
+# every factory filter with its presets' thumbnails and the names of its controls and presets.
 # Run scripts/update-references.sh first when an example changed.
 # PARVANE_BUILD_DIR chooses the build folder (default: build).
 set -euo pipefail
@@ -12,7 +13,7 @@ side=128
 if [[ ! -f "$build/build.ninja" ]]; then
   cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DPARVANE_WERROR=ON >/dev/null
 fi
-cmake --build "$build" --target pvn-thumbnail pvn-curve-presets-picture >/dev/null
+cmake --build "$build" --target pvn-thumbnail pvn-curve-presets-picture pvn-factory-library >/dev/null
 thumbnail="$build/tests/pvn-thumbnail"
 presets_picture="$build/tests/pvn-curve-presets-picture"
 
@@ -77,4 +78,24 @@ columns=$(awk -F'\t' '$2 > n { n = $2 } END { print n }' <<<"$layout")
     }
   ' <<<"$layout"
 } >>gallery.md
+
+# The factory library: each filter's thumbnail and those of its presets as the build rendered them (the strips of
+# pvn-make-factory-library), with the names of its controls and presets.
+presets="$build/FactoryLibraryPresets"
+{
+  echo
+  echo "## Factory library"
+  echo
+  echo "Every filter that ships with the program, in the library's order: its thumbnail and those of its presets"
+  echo "(48 pixels a side, as the browser shows them), the controls its Settings page lists and its presets' names."
+  echo
+  echo "| default and presets | filter | controls | presets |"
+  echo "| --- | --- | --- | --- |"
+} >>gallery.md
+while IFS=$'\t' read -r file name controls preset_names; do
+  strip="gallery/factory/${file%.*}.png"
+  mkdir -p "$(dirname "$strip")"
+  cp "$presets/${file%.*}.png" "$strip"
+  echo "| ![$name]($strip) | [$name](filters/$file) | ${controls:-(none)} | ${preset_names:-(none)} |" >>gallery.md
+done <"$presets/presets.txt"
 echo "update-gallery.sh: wrote $root/examples/gallery.md"
