@@ -66,9 +66,10 @@ def drive(session):
     with session.step("a wire dragged off its input is one undo step", timeout=60):
         session.click(editor, 392 + 140, editor_menu + 2 + 19)
         # The result's input point: the green dot at the left of the result box once the graph fits the view (the
-        # library filter keeps no layout: its boxes are laid out as the tree of its wires, the result rightmost).
+        # library filter keeps no layout: its boxes are laid out as the tree of its wires, the result rightmost, level
+        # with the upper noise whose colour and scale controls stand at the left).
         image = session.screenshot("3-fitted", editor)
-        expected = (left + 774, top + editor_menu + 272)
+        expected = (left + 828, top + editor_menu + 207)
         dots = [(x, y) for x in range(expected[0] - 5, expected[0] + 6) for y in range(expected[1] - 5, expected[1] + 6)
                 if image.pixel(x, y)[1] > 150 and image.pixel(x, y)[0] < 110 and image.pixel(x, y)[2] < 110]
         if len(dots) < 6:

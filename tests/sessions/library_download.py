@@ -13,6 +13,8 @@ VIEW_MENU = (148, 9)
 
 def drive(session):
     url, ca = ps.start_library_service(session)
+    hue_shift, red_bricks, checkers = (ps.library_presets(*served) for served in (
+        ps.HUE_SHIFT_PRESETS, ps.RED_BRICKS_PRESETS, ps.CHECKERS_PRESETS))
     ps.use_library_service(session, url)
     # The library's first answer tells that its category structure changed.
     program = session.launch([session.program], name="parvane", env={"SSL_CERT_FILE": ca},
@@ -34,7 +36,7 @@ def drive(session):
         library = session.wait_window(LIBRARY, timeout=10)
         # Recent filters first: the first category's newest filter is selected and previewed.
         program.wait_output(r"^library filters listed: Colour: 2$", timeout=10)
-        program.wait_output(r"^library preview rendered: Hue Shift, preset 1 of 2$", timeout=20)
+        program.wait_output("^library preview rendered: Hue Shift, preset 1 of %d$" % hue_shift, timeout=20)
         session.screenshot("1-connected", library)
 
     # The library window may be larger than its 940 x 734 points: the lists grow, the preview keeps to the right
@@ -47,7 +49,7 @@ def drive(session):
         session.click(library, 12 + 60, top + 46 + 8)
         session.key("Down")
         program.wait_output(r"^library filters listed: Patterns: 2$", timeout=10, start=mark)
-        program.wait_output(r"^library preview rendered: (Checkers|Red Bricks), preset 1 of 1$", timeout=20, start=mark)
+        program.wait_output("^library preview rendered: (Checkers, preset 1 of %d|Red Bricks, preset 1 of %d)$" % (checkers, red_bricks), timeout=20, start=mark)
         session.screenshot("2-category", library)
 
     with session.step("popular filters first", timeout=20):
@@ -55,7 +57,7 @@ def drive(session):
         mark = len(program.lines)
         session.click(library, VIEW_MENU[0], VIEW_MENU[1])
         session.key("Down", "Down", "Return")
-        program.wait_output(r"^library preview rendered: Red Bricks, preset 1 of 1$", timeout=20, start=mark)
+        program.wait_output("^library preview rendered: Red Bricks, preset 1 of %d$" % red_bricks, timeout=20, start=mark)
         session.screenshot("3-popular", library)
 
     with session.step("search, preview the result and step through its presets", timeout=40):
@@ -65,12 +67,12 @@ def drive(session):
         # Return in the search box searches (the menu's Enter would otherwise add the selected filter).
         session.key("Return")
         program.wait_output(r"^library filters listed: Search: 1$", timeout=15, start=mark)
-        program.wait_output(r"^library preview rendered: Hue Shift, preset 1 of 2$", timeout=20, start=mark)
+        program.wait_output("^library preview rendered: Hue Shift, preset 1 of %d$" % hue_shift, timeout=20, start=mark)
         session.screenshot("4-search", library)
         # A click on the preview shows the next preset.
         mark = len(program.lines)
         session.click(library, lw - 12 - 333 + 165, top + 46 + 165)
-        program.wait_output(r"^library preview rendered: Hue Shift, preset 2 of 2$", timeout=20, start=mark)
+        program.wait_output("^library preview rendered: Hue Shift, preset 2 of %d$" % hue_shift, timeout=20, start=mark)
         session.screenshot("5-second-preset", library)
 
     with session.step("download the filter", timeout=40):

@@ -147,7 +147,7 @@ def drive(session):
         program.wait_output(r"^library window connected: 5 categories$", timeout=40, start=mark)
         library = session.wait_window(LIBRARY, timeout=10)
         # The filter whose file was the entity bomb is previewed from the service's own file.
-        program.wait_output(r"^library preview rendered: Hue Shift, preset 1 of 2$", timeout=30, start=mark)
+        program.wait_output("^library preview rendered: Hue Shift, preset 1 of %d$" % ps.library_presets(*ps.HUE_SHIFT_PRESETS), timeout=30, start=mark)
         session.screenshot("%d-connected" % (len(CASES) + 4), library)
         # The window manager's close (Alt+F4) closes the library window.
         session.key("alt+F4")

@@ -707,6 +707,19 @@ def start_library_service(session):
     return url, ca
 
 
+def library_presets(example, extra=0):
+    """How many presets the library window shows for an example filter the test service serves: the default, the
+    file's own and the extra ones the service adds after them."""
+    with open(os.path.join(os.environ["PVN_EXAMPLES_DIR"], "filters", example), encoding="utf-8") as file:
+        return 1 + len(re.findall(r"<Preset[ >]", file.read())) + extra
+
+
+# The served "Hue Shift" (the example Hue and Saturation with one extra preset), "Red Bricks" and "Checkers".
+HUE_SHIFT_PRESETS = ("color/HueSaturation.pvxml", 1)
+RED_BRICKS_PRESETS = ("patterns/Bricks.pvxml", 0)
+CHECKERS_PRESETS = ("patterns/CheckerDefault.pvxml", 0)
+
+
 def use_library_service(session, url):
     """Preferences that point the program's online library at the test service."""
     data = os.path.join(session.home, "data", "Parvane 10")

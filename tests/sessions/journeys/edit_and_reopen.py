@@ -32,8 +32,8 @@ FIRST_FOUND = (852, 421)
 LOCK_BOX = (195, 57, 10, 10)
 UNGROUP = (670, 56, 56, 12)
 # The filter's own adjustment's output and the result's input once the graph is fitted beside the palette.
-ADJUST_OUTPUT = (633, 398)
-RESULT_SOURCE = (680, 377)
+ADJUST_OUTPUT = (636, 320)
+RESULT_SOURCE = (680, 299)
 
 
 class Box:
@@ -64,12 +64,12 @@ class Box:
         return (self.drop[0] + 60, self.drop[1] + 4)
 
 
-# Below the filter's own image -> adjustment -> result row.
-DESATURATE = Box("Desaturate", (420, 480))
-INVERT = Box("Invert", (540, 480))
-NOISE = Box("Perlin Noise", (420, 580), wide=True)
-BLEND = Box("Blend (Processing)", (660, 480), wide=True)
-GAMMA = Box("Gamma", (660, 600))
+# Below the filter's own image -> adjustment -> result row and the column of its controls under the image.
+DESATURATE = Box("Desaturate", (420, 545))
+INVERT = Box("Invert", (540, 545))
+NOISE = Box("Perlin Noise", (420, 625), wide=True)
+BLEND = Box("Blend (Processing)", (660, 545), wide=True)
+GAMMA = Box("Gamma", (660, 635))
 
 
 def near(points, point, by=3):

@@ -17,6 +17,8 @@ import pictures
 NAME = "Burnt Invert"
 # The picture the program shows a filter on until the user opens one of their own.
 STANDARD_IMAGE = "StandardImageOpaque1Lifesaver.tga"
+# How much wider than it opens the editor is made, so that the graph fits beside the palette at its full size.
+WIDER = 140
 
 
 def is_red(colour):
@@ -65,14 +67,20 @@ def drive(trip):
             """A point of the window's picture (with its title bar) in client coordinates."""
             return (x - left, y - top)
 
-        # C shows the component palette; "Zoom to Fit" lays the graph out beside it.
+        # C shows the component palette; the window made wider by its corner gives the workspace beside it room for
+        # the whole graph at its full size, and "Zoom to Fit" lays the graph out there.
         session.click(editor, 392 + 300, menu + 2 + 39 + 200)
         session.key("c")
+        frame_x, frame_y, frame_width, frame_height = editor.frame_area()
+        corner = (frame_x + frame_width - 3 - client_x, frame_y + frame_height - 3 - client_y)
+        session.drag(editor, corner, (corner[0] + WIDER, corner[1]), steps=10)
+        session.wait_until(lambda: editor.client_area()[2] >= editor_width + WIDER - 2, "the editor to widen")
+        client_x, client_y, editor_width, editor_height = editor.client_area()
         session.click(editor, 392 + 140, menu + 2 + 19)
         # The pinned look lays the graph out the same way every time: the result box's green title bar right of
-        # the blend's, the two noises at the left.
+        # the blend's, the two noises left of it, their colour and scale controls at the left.
         def fitted(image):
-            for x, y in ((700, 301), (580, 301), (460, 301), (460, 425)):
+            for x, y in ((850, 243), (740, 243), (620, 243), (620, 367)):
                 r, g, b = image.pixel(x, y)
                 if not (g > 180 and r < 160 and b < 160):
                     return "no box title at %d, %d" % (x, y)
@@ -80,9 +88,9 @@ def drive(trip):
         session.wait_screenshot("1-fitted", fitted, editor, timeout=10)
 
     with session.step("drag Invert from the palette onto the workspace", timeout=30):
-        # The palette's Invert row, dropped on empty space below the blend: the box's corner at the drop point.
-        drop = (600, 560)
-        session.drag(editor, at(852, 629), at(*drop), steps=10)
+        # The palette's Invert row, dropped on empty space below the blend, right of the controls: the box's corner at the drop point.
+        drop = (700, 580)
+        session.drag(editor, at(852 + WIDER, 629), at(*drop), steps=10)
         editor = session.wait_window("Filter Editor - %s*" % name, timeout=10)
         session.move(editor, *at(200, 600))
         label = (drop[0] + 8, drop[1] + 12, 22, 8)
@@ -105,12 +113,12 @@ def drive(trip):
     with session.step("wire it in: the blend feeds it and it feeds the result", timeout=60):
         # A wire is drawn from a box's output connector (at its right side) to an input's row.
         image = session.screenshot("2-before-wires", editor)
-        session.drag(editor, at(*green_dot(image, (641, 332))), at(drop[0] + 16, drop[1] + 15), steps=10)
+        session.drag(editor, at(*green_dot(image, (766, 273))), at(drop[0] + 16, drop[1] + 15), steps=10)
         session.move(editor, *at(200, 610))
         image = session.wait_screenshot("3-fed", lambda image: None if red_label(image) == 0
                                         else "the new component's input is still unconnected", editor, timeout=10)
         start = len(program.lines)
-        session.drag(editor, at(*green_dot(image, (drop[0] + 85, drop[1] + 37))), at(686, 312), steps=10)
+        session.drag(editor, at(*green_dot(image, (drop[0] + 85, drop[1] + 37))), at(806, 252), steps=10)
         session.move(editor, *at(200, 600))
         program.wait_output(r"^editor preview rendered$", timeout=60, start=start)
         session.screenshot("3-connected", editor)
@@ -118,11 +126,11 @@ def drive(trip):
     with session.step("delete the lower noise and take it back with Ctrl+Z", timeout=30):
         def noise_shown(shown):
             def check(image):
-                r, g, b = image.pixel(483, 455)
+                r, g, b = image.pixel(600, 398)
                 brown = r > 90 and r > b + 30
                 return None if brown == shown else "the lower noise is %s" % ("gone" if shown else "still there")
             return check
-        session.click(editor, *at(460, 426))
+        session.click(editor, *at(620, 367))
         session.key("Delete")
         session.move(editor, *at(200, 600))
         session.wait_screenshot("4-deleted", noise_shown(False), editor, timeout=10)
@@ -222,7 +230,7 @@ def drive(trip):
             with open(path, "rb") as file:
                 return file.read()
         # The graph keeps its layout: the lower noise's title bar where it was dropped before.
-        session.click(editor, 460 - (client_x - frame_x), 426 - (client_y - frame_y))
+        session.click(editor, 620 - (client_x - frame_x), 367 - (client_y - frame_y))
         session.key("Delete")
         editor = session.wait_window("Filter Editor - %s*" % NAME, timeout=10)
         mark = len(program.lines)

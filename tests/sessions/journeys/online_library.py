@@ -118,7 +118,7 @@ def drive(trip):
         program.wait_output(r"^library window connected: 5 categories$", timeout=30)
         library = session.wait_window(LIBRARY, timeout=10)
         program.wait_output(r"^library filters listed: Colour: 2$", timeout=10)
-        program.wait_output(r"^library preview rendered: Hue Shift, preset 1 of 2$", timeout=20)
+        program.wait_output("^library preview rendered: Hue Shift, preset 1 of %d$" % ps.library_presets(*ps.HUE_SHIFT_PRESETS), timeout=20)
         trip.tour("filter-library", "The Filter Library link above the preview opens the online library: pick a "
                   "category, look at a filter's presets, add it to the downloads.", library)
 
