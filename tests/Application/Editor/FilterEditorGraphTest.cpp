@@ -21,6 +21,7 @@
 #include "PVNLib/Graph/ComponentInterface.h"
 #include "PVNLib/Graph/ComponentManager.h"
 #include "PVNLib/Graph/ConnectionPoint.h"
+#include "PVNLib/Graph/Controls/ControlComponent.h"
 #include "PVNLib/Graph/CustomClassDefinition.h"
 #include "PVNLib/Graph/FilterComponent.h"
 #include "PVNLib/Graph/GroupInfo.h"
@@ -880,6 +881,44 @@ TEST_F(FilterEditorGraphTest, GroupingAllThenUngroupingKeepsTheResultAndTwoUndos
         editor.get_undo_list().undo();
         EXPECT_EQ(saved(editor, true), original);
     });
+}
+
+// Everything of a filter whose controls stand outside its group grouped, the controls with it (each becomes an input
+// of the new group), then ungrouped: the controls leave the group and take its inputs with them, so that the box of
+// the group, deleted last, no longer shows rows of those inputs; every control feeds its input again, and two undos
+// give back the saved bytes.
+TEST_F(FilterEditorGraphTest, GroupingControlsThenUngroupingLeavesEveryControlFeedingItsInput)
+{
+    std::ifstream file(std::filesystem::path(PARVANE_EXAMPLES_DIR) / "filters/groups/GroupedBlend.pvxml");
+    const std::string text((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+    ASSERT_NE(text.find("<GrayscaleMapControl"), std::string::npos);
+    run_session(save_user_filter(text, L"Grouped Controls"), FilterEditorForm::MODE_EDIT_USER_FILTER, my_filters(),
+                true, [](FilterEditorForm& editor) {
+                    PVNLib::ComponentManager& master = *editor.get_workspace().get_component_manager();
+                    const auto fed_inputs = [&master] {
+                        std::set<std::wstring> fed;
+                        for (const auto& [name, component] : master.get_components())
+                            if (auto* control = dynamic_cast<PVNLib::ControlComponent*>(component);
+                                control != nullptr && control->get_group_name().empty())
+                                for (const PVNLib::ConnectionPoint* point : control->get_outgoing_connections())
+                                    fed.insert(name + L" > " + point->get_component()->get_name() + L"." +
+                                               point->get_name());
+                        return fed;
+                    };
+                    const std::set<std::wstring> before = fed_inputs();
+                    ASSERT_GE(before.size(), 5U);
+                    const std::string original = saved(editor, true);
+                    editor.editing().select_all();
+                    editor.editing().group_selection();
+                    const std::wstring group = editor.get_workspace().get_selected_group_name();
+                    ASSERT_FALSE(group.empty());
+                    editor.editing().ungroup_selection();
+                    EXPECT_FALSE(master.has_component(group));
+                    EXPECT_EQ(fed_inputs(), before);
+                    editor.get_undo_list().undo();
+                    editor.get_undo_list().undo();
+                    EXPECT_EQ(saved(editor, true), original);
+                });
 }
 
 TEST_F(FilterEditorGraphTest, GroupingThatCannotBeDoneChangesNothingAndTellsWhy)

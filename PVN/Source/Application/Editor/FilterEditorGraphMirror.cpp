@@ -298,6 +298,18 @@ void FilterEditorForm::change_components_group(const NameTable& first_names, con
             }
         });
         Controls::FilterEditor& workspace = get_workspace();
+        // A control stands for an input of its group: one that leaves a group takes that input away, one that
+        // enters brings one. The boxes of those groups' classes are made again first, so that none keeps a row of
+        // a removed input.
+        std::set<std::wstring> group_classes;
+        for (const std::wstring& name : moved)
+            if (dynamic_cast<const PVNLib::ControlComponent*>(master_copy.get_component(name)) != nullptr)
+                for (const auto& [first, second] : parent_groups)
+                    for (const std::wstring* group : {&first, &second})
+                        if (!group->empty() && master_copy.has_component(*group))
+                            group_classes.insert(master_copy.get_component(*group)->get_class_info().get_class_name());
+        for (const std::wstring& class_name : group_classes)
+            workspace.recreate_item_infos_of_class(class_name);
         for (const std::wstring& name : moved)
             if (workspace.has_item_info(name))
                 workspace.recreate_item_info(*master_copy.get_component(name));
