@@ -31,7 +31,7 @@ def drive(session):
         session.key("ctrl+f")
         session.type("bias curve")
         program.wait_output(r"^search results: bias curve: [1-9]", timeout=15, start=start)
-        name, _ = ps.choose_first_filter(session, program, window, filter_list)
+        name, library_path = ps.choose_first_filter(session, program, window, filter_list)
         if name != "Bias Curve":
             raise ps.SessionError("the search chose %r" % name)
 
@@ -90,6 +90,9 @@ def drive(session):
             raise ps.SessionError("the workspace's view does not settle")
 
         tabs = (70, menu + 319, 60, 14)
+        # The Settings page lists the filter's six controls above the rendering settings: the size's row and
+        # Seamless Tiling's stand this much lower than on a page without controls.
+        below_controls = 170
 
         def settings_page(image):
             # The side tabs (Presets, Settings, About) over the page, where the item's settings were.
@@ -115,7 +118,7 @@ def drive(session):
 
     with session.step("the root's Filter Controls open the Settings page; the size is locked", timeout=30):
         session.click(editor, *settled_button("3-before-settings"))
-        label = (60, menu + 401, 95, 16)
+        label = (60, menu + below_controls + 401, 95, 16)
 
         def settings_shown(image):
             return None if settings_page(image) and image.dark_pixels(label[0] + dx, label[1] + dy, label[2], label[3]) > 30 \
@@ -123,17 +126,17 @@ def drive(session):
         session.wait_screenshot("3-settings", settings_shown, editor, timeout=10)
         before = session.screenshot("3-size-unlocked", editor)
         # The size's caption is its lock.
-        session.click(editor, 119, menu + 360)
+        session.click(editor, 119, menu + below_controls + 360)
 
         def size_locked(image):
-            changed = sum(1 for x in range(20, 150) for y in range(menu + 352, menu + 370)
+            changed = sum(1 for x in range(20, 150) for y in range(menu + below_controls + 352, menu + below_controls + 370)
                           if image.pixel(x + dx, y + dy) != before.pixel(x + dx, y + dy))
             return None if changed > 10 else "the size's caption does not show its lock"
         session.wait_screenshot("4-size-locked", size_locked, editor, timeout=10)
 
     with session.step("Seamless Tiling tiles the preview into its margins", timeout=60):
         start = len(program.lines)
-        session.click(editor, 159, menu + 409)
+        session.click(editor, 159, menu + below_controls + 409)
         program.wait_output(r"^editor preview rendered$", timeout=30, start=start)
 
         def tiled(image):
@@ -159,7 +162,7 @@ def drive(session):
                                 timeout=10)
 
     with session.step("a script from the palette turns Seamless Tiling off; deleted, it comes back", timeout=90):
-        check_box = (153, menu + 403, 14, 14)
+        check_box = (153, menu + below_controls + 403, 14, 14)
 
         def box_ticked(ticked):
             # The box's check mark: dark points inside its white square.
@@ -219,13 +222,19 @@ def drive(session):
         locks = re.search(r"<Locks>.*?</Locks>", text, re.S)
         if locks is None or not re.search(r'<Settings size="true"', locks.group(0)):
             raise ps.SessionError("the saved filter lost the size lock: %s" % (locks.group(0) if locks else "no locks"))
-        # The library filter's three components and no script; its own settings and its default preset's tiled.
-        components = re.search(r"<Components>(.*?)</Components>", text, re.S)
-        ids = sorted(set(re.findall(r'^\t\t<\w+ id="([^"]*)"', components.group(1), re.M))) if components else []
-        if ids != ["curve", "gradient", "result"]:
-            raise ps.SessionError("the saved filter holds the components %s" % ids)
-        settings = re.findall(r"<Settings size_factor=[^>]*>", text)
-        if not settings or any('seamless="true"' not in found for found in settings):
+        # The library filter's components (the curve, the gradient, the result and their controls) and no script;
+        # its own settings and its default preset's tiled.
+        def component_ids(filter_text):
+            components = re.search(r"<Components>(.*?)</Components>", filter_text, re.S)
+            return sorted(set(re.findall(r'^\t\t<\w+ id="([^"]*)"', components.group(1), re.M))) if components else []
+        with open(library_path, encoding="utf-8") as file:
+            library_ids = component_ids(file.read())
+        ids = component_ids(text)
+        if ids != library_ids or not {"curve", "gradient", "result"} <= set(ids):
+            raise ps.SessionError("the saved filter holds the components %s, the library filter %s" % (ids, library_ids))
+        # The filter's own settings come first, then its default preset's; the named presets keep their own.
+        settings = re.findall(r"<Settings size_factor=[^>]*>", text)[:2]
+        if len(settings) < 2 or any('seamless="true"' not in found for found in settings):
             raise ps.SessionError("the saved filter is not seamless: %s" % settings)
 
     session.key("ctrl+q")

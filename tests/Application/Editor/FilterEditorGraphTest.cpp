@@ -306,6 +306,30 @@ TEST_F(FilterEditorGraphTest, DeletingAComponentOrAGroupIsUndoneToTheSameSavedBy
     });
 }
 
+// A factory filter's control deleted, the filter saved without it, and the deletion undone: the filter saves its
+// bytes again, the presets with the control's values in them.
+TEST_F(FilterEditorGraphTest, DeletingAControlIsUndoneToTheSameSavedBytes)
+{
+    std::ifstream file(std::filesystem::path(PARVANE_EXAMPLES_DIR) / "filters/blends/BlendColorBurn.pvxml");
+    const std::string text((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+    ASSERT_FALSE(text.empty());
+    run_session(save_user_filter(text, L"Burn"), FilterEditorForm::MODE_EDIT_USER_FILTER, my_filters(), true,
+                [](FilterEditorForm& editor) {
+                    const std::string original = saved(editor, true);
+                    for (const wchar_t* control : {L"opacity", L"mode", L"topcolour", L"bottomscale"})
+                    {
+                        SCOPED_TRACE(Zelk::Strings::to_utf8(control));
+                        select_only(editor, {control});
+                        editor.editing().delete_selection();
+                        EXPECT_FALSE(editor.get_workspace().get_component_manager()->has_component(control));
+                        EXPECT_EQ(saved(editor).find(std::string("id=\"") + Zelk::Strings::to_utf8(control) + "\""),
+                                  std::string::npos);
+                        editor.get_undo_list().undo();
+                        EXPECT_EQ(saved(editor, true), original);
+                    }
+                });
+}
+
 TEST_F(FilterEditorGraphTest, RepeatedPastesStepThirtyTwoUnitsAndUndoGivesTheCounterBack)
 {
     in_grouped_session([](FilterEditorForm& editor) {

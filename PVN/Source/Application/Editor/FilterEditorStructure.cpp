@@ -7,6 +7,7 @@
 #include "Application/Editor/EditorGrouping.h"
 
 #include "Application/Actions/CommandSteps.h"
+#include "Application/Actions/Presets/UpdatePresetAction.h"
 #include "Application/Actions/Settings/ControlsOrderChangeAction.h"
 #include "Application/Actions/Settings/LockPreviewAction.h"
 #include "Application/Actions/Settings/LocksInfoChangeAction.h"
@@ -22,10 +23,12 @@
 #include "Application/Actions/Workspace/MakeGroupUniqueAction.h"
 #include "Application/Actions/Workspace/SelectionChangeAction.h"
 #include "Application/Documents/Rendering/EditorPreviewRenderingStorage.h"
+#include "Application/Panels/FilterPresetsPanel.h"
 #include "Application/Workspace/ComponentSnapshotsList.h"
 
 #include "PVNLib/Graph/ComponentManager.h"
 #include "PVNLib/Filters/FilterInfo.h"
+#include "PVNLib/Filters/Preset.h"
 #include "PVNLib/Graph/ConnectionPoint.h"
 #include "PVNLib/Graph/Controls/ControlComponent.h"
 #include "PVNLib/Graph/FilterComponent.h"
@@ -138,6 +141,10 @@ std::unique_ptr<BaseAction> EditorEditing::make_delete_selection_action()
     m_editor.allow_rendering(false);
     const std::vector<std::wstring> order_before =
         m_editor.m_filter_info ? m_editor.m_filter_info->get_controls_order() : std::vector<std::wstring>();
+    std::vector<PVNLib::Preset> presets_before;
+    if (m_editor.m_filter_info && control_deleted)
+        for (std::uint32_t number = 0; number < m_editor.m_filter_info->get_presets_count(); ++number)
+            presets_before.push_back(m_editor.m_filter_info->get_preset(number));
     CommandSteps steps(&m_editor, true);
     try
     {
@@ -226,6 +233,20 @@ std::unique_ptr<BaseAction> EditorEditing::make_delete_selection_action()
             master.get_controls_order(order_after, automatic);
             ControlsOrderChangeAction order_change(&m_editor, order_before, order_after, automatic, automatic);
             outer.execute(order_change);
+            // So do the presets lose the deleted controls' values, so that the undo gives them back even after a
+            // save has written the presets without them.
+            if (m_editor.m_presets)
+                for (std::uint32_t number = 0;
+                     number < m_editor.m_filter_info->get_presets_count() && number < presets_before.size(); ++number)
+                {
+                    PVNLib::Preset updated = m_editor.m_filter_info->get_preset(number);
+                    master.update_preset(updated);
+                    if (updated == presets_before[number])
+                        continue;
+                    UpdatePresetAction update(m_editor.m_presets.get(), static_cast<std::int32_t>(number),
+                                              presets_before[number], updated, false);
+                    outer.execute(update);
+                }
             result.reset(outer.commit().clone());
         }
         m_editor.allow_rendering(true);
