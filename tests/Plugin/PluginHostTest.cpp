@@ -106,6 +106,18 @@ protected:
     void TearDown() override { fs::remove_all(m_folder); }
 
     fs::path runtime_folder() const { return m_folder / "run" / "parvane"; }
+    // The plug-in's own folder in the temporary folder.
+    fs::path log_folder() const { return m_folder / "tmp" / ("Parvane plugin-" + std::to_string(::getuid())); }
+
+    // Every log of the plug-in in the temporary folder and in the folders directly in it.
+    std::vector<fs::path> find_logs() const
+    {
+        std::vector<fs::path> logs;
+        for (const fs::directory_entry& entry : fs::recursive_directory_iterator(m_folder / "tmp"))
+            if (entry.path().filename() == "Parvane plugin.log")
+                logs.push_back(entry.path());
+        return logs;
+    }
 
     // Runs the test host on the real library with the document options and runs given; the variables are added
     // to (or, when empty, taken from) the environment of the host and so of the application it starts.
@@ -185,7 +197,8 @@ protected:
         run.report = read_text(out / "report");
         run.application = read_text(out / "application");
         run.error_output = read_text(out / "stderr");
-        run.log = read_text(m_folder / "tmp" / "Parvane plugin.log");
+        for (const fs::path& log : find_logs())
+            run.log += read_text(log);
         run.before = read_bytes(out / "before.bin");
         run.after = read_bytes(out / "after.bin");
         return run;
@@ -594,6 +607,35 @@ TEST_F(PluginHostTest, PlantedPipesAreRefused)
     fs::create_directory_symlink(target, runtime_folder());
     expect_refused("a link in the place of the folder");
     EXPECT_TRUE(fs::is_empty(target));
+}
+
+// The log goes to a folder of the user's own in the temporary folder, never to a place that others share or
+// prepared: a folder of that name that others may enter is left as it was and a fresh one beside it is used.
+TEST_F(PluginHostTest, TheLogIsWrittenInAFolderOfTheUsersOwn)
+{
+    const auto expect_private_log = [&](const std::string& what) -> fs::path {
+        const HostRun run = run_host({"--runs", "about"});
+        expect_host_intact(run);
+        const std::vector<fs::path> logs = find_logs();
+        EXPECT_EQ(logs.size(), 1u) << what;
+        if (logs.size() != 1)
+            return fs::path();
+        EXPECT_TRUE(contains(read_text(logs[0]), "About: Parvane plugin")) << what;
+        struct stat status {};
+        EXPECT_EQ(::lstat(logs[0].parent_path().c_str(), &status), 0) << what;
+        EXPECT_TRUE(S_ISDIR(status.st_mode)) << what;
+        EXPECT_EQ(status.st_uid, ::getuid()) << what;
+        EXPECT_EQ(status.st_mode & 077, 0u) << what;
+        return logs[0];
+    };
+
+    EXPECT_EQ(expect_private_log("a first run").parent_path(), log_folder());
+    fs::remove_all(log_folder());
+
+    fs::create_directory(log_folder());
+    fs::permissions(log_folder(), fs::perms::all);
+    EXPECT_NE(expect_private_log("a folder open to others at its place").parent_path(), log_folder());
+    EXPECT_TRUE(fs::is_empty(log_folder()));
 }
 
 // ---- The real application ----

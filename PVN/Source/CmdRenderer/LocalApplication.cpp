@@ -28,6 +28,7 @@
 #include "Zelk_Graphics/ImageReadReasons.h"
 #include "Zelk_IO/File.h"
 #include "Zelk_IO/ReplacementFile.h"
+#include "Zelk_IO/PrivateFolder.h"
 #include "Zelk_IO/Utils.h"
 
 #include <fcntl.h>
@@ -63,19 +64,7 @@ void print(const std::wstring& text)
 // a fresh folder of its own beside it. Empty when neither can be had.
 std::wstring prepare_private_folder()
 {
-    const std::wstring parent = Zelk::IO::get_temp_directory();
-    const std::wstring path =
-        Zelk::IO::combine_path(parent, format(L"%hs-%u", Zelk::Core::get_application_name(), ::getuid()));
-    const std::string native = Zelk::IO::to_native_path(path);
-    ::mkdir(native.c_str(), 0700);
-    struct stat status {};
-    if (::lstat(native.c_str(), &status) == 0 && S_ISDIR(status.st_mode) && status.st_uid == ::getuid() &&
-        (status.st_mode & (S_IRWXG | S_IRWXO)) == 0)
-        return path;
-    std::string pattern = native + "-XXXXXX";
-    if (::mkdtemp(pattern.data()) == nullptr)
-        return std::wstring();
-    return Zelk::IO::from_native_path(pattern);
+    return Zelk::IO::prepare_private_temp_folder(Zelk::Strings::widen(Zelk::Core::get_application_name()));
 }
 
 // The per-user data folder, or, for a user whose home folder is missing or cannot be written, a folder in the

@@ -2,10 +2,12 @@
 
 #include "Plugin/LocalApplication.h"
 
+#include "Zelk_Core/Application.h"
 #include "Zelk_Core/Exception.h"
 #include "Zelk_Core/Kernel.h"
 #include "Zelk_Core/Log.h"
 #include "Zelk_Core/Strings.h"
+#include "Zelk_IO/PrivateFolder.h"
 #include "Zelk_IO/Utils.h"
 
 namespace PVN_Plugin
@@ -54,10 +56,12 @@ void handle_selector_call(void* argument)
     handle_selector(*static_cast<PluginHandlerData*>(argument));
 }
 
-// The kernel's log goes to the temporary folder, named after the plug-in.
+// The kernel's log, named after the plug-in, goes to this user's own folder in the temporary folder: a host's
+// other users can neither plant nor read it. Without such a folder there is no log file.
 void start_kernel()
 {
-    Zelk::Kernel::set_log_folder(Zelk::IO::get_temp_directory());
+    Zelk::Kernel::set_log_folder(Zelk::IO::prepare_private_temp_folder(
+        Zelk::Strings::widen(Zelk::Core::get_application_name())));
     Zelk::Kernel::StartParameters parameters;
     parameters.quiet = true;  // a failed start answers the host; it never ends the host's process
     Zelk::Kernel::initialize(parameters);

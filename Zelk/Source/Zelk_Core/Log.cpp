@@ -182,6 +182,12 @@ std::wstring build_log_header()
 void open_log_file(LogState& state)
 {
     state.open_attempted = true;
+    if (state.folder.empty()) {
+        // No folder the program could trust: the texts go to standard error.
+        write_to_standard_error(L"No private folder for the log. Its texts go to standard error.\n");
+        write_to_standard_error(build_log_header());
+        return;
+    }
     const char* name = Core::get_application_name();
     std::wstring candidate = Strings::format(L"%ls/%hs.log", state.folder.c_str(), name);
     int descriptor = -1;
