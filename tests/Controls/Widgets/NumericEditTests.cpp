@@ -86,9 +86,13 @@ TEST_F(NumericEditFixture, RangesDecideTheLengthAndTheValue)
     edit->select_all(true);
     type_text(field(*edit), "99999999999");
     EXPECT_EQ(edit->get_integer_value(), INT_MAX);
-    // -100 to 5 leaves room for two characters only.
+    // -100 to 5: the minimum can be typed whole.
     edit->set_integer_range(-100, 5);
-    EXPECT_EQ(edit->get_max_length(), 2u);
+    EXPECT_EQ(edit->get_integer_value(), -100);
+    edit->set_integer_value(0);
+    edit->select_all(true);
+    type_text(field(*edit), "-100");
+    EXPECT_EQ(edit->get_text(), L"-100");
     EXPECT_EQ(edit->get_integer_value(), -100);
 
     changes.changing.clear();

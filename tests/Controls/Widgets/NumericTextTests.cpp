@@ -63,10 +63,14 @@ TEST(NumericTextTest, CanonicalTexts)
 
 TEST(NumericTextTest, MaximumLengthsFollowTheRange)
 {
-    // The range -100 to 5 allows two characters: -100 cannot be typed.
-    EXPECT_EQ(NT::integer_max_length(5), 2u);
-    EXPECT_EQ(NT::integer_max_length(255), 4u);
-    EXPECT_EQ(NT::integer_max_length(INT_MAX), 11u);
+    // The longer end decides, with one character to spare: a negative minimum can be typed whole.
+    const struct
+    {
+        std::int32_t minimum, maximum;
+        std::uint32_t length;
+    } cases[] = {{0, 5, 2}, {0, 255, 4}, {INT_MIN, INT_MAX, 12}, {-100, 5, 5}, {-5, 100, 4}, {-180, 180, 5}};
+    for (const auto& c : cases)
+        EXPECT_EQ(NT::integer_max_length(c.minimum, c.maximum), c.length) << c.minimum << " " << c.maximum;
     EXPECT_EQ(NT::hex_max_length(16777215), 6u);
     EXPECT_EQ(NT::hex_max_length(4294967295u), 8u);
 }

@@ -143,7 +143,7 @@ void NumericEdit::set_integer_range(std::int32_t minimum, std::int32_t maximum)
     m_integer_maximum = maximum;
     m_integer_range_set = true;
     m_pending_integer_value = minimum;
-    set_max_length(NumericText::integer_max_length(maximum));
+    set_max_length(NumericText::integer_max_length(minimum, maximum));
     commit(false);
 }
 

@@ -73,9 +73,11 @@ std::wstring real_text(double value)
     return text;
 }
 
-std::uint32_t integer_max_length(std::int32_t maximum)
+std::uint32_t integer_max_length(std::int32_t minimum, std::int32_t maximum)
 {
-    return static_cast<std::uint32_t>(Zelk::Strings::format(L"%i", maximum).size() + 1);
+    const std::size_t longer =
+        std::max(Zelk::Strings::format(L"%i", minimum).size(), Zelk::Strings::format(L"%i", maximum).size());
+    return static_cast<std::uint32_t>(longer + 1);
 }
 
 std::uint32_t hex_max_length(std::uint32_t maximum)

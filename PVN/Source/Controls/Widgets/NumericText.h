@@ -23,9 +23,9 @@ std::wstring hex_text(std::uint32_t value, std::uint32_t maximum);
 // fractional part is below 1e-10 and not 0.
 std::wstring real_text(double value);
 
-// The characters the edit accepts for a range: the maximum's digits plus one (integers), the
-// maximum's hexadecimal digits, or 100 (reals).
-std::uint32_t integer_max_length(std::int32_t maximum);
+// The characters the edit accepts for a range: the longer end's text plus one (integers; so a negative
+// minimum can be typed whole), the maximum's hexadecimal digits, or 100 (reals).
+std::uint32_t integer_max_length(std::int32_t minimum, std::int32_t maximum);
 std::uint32_t hex_max_length(std::uint32_t maximum);
 constexpr std::uint32_t REAL_MAX_LENGTH = 100;
 
