@@ -17,6 +17,7 @@
 #include "Application/Panels/ThumbnailRendering.h"
 
 #include "Controls/Lists/ListBox.h"
+#include "Controls/Menu.h"
 #include "Controls/Preview/FilterPreview.h"
 #include "Controls/Widgets/PushButton.h"
 #include "Controls/SystemServices.h"
@@ -515,6 +516,56 @@ TEST_F(BrowserArtboardsTest, TheRowUnderThePointerIsTintedUntilThePointerLeaves)
     move_over(window->get_filter_list(), 20, 20);
     EXPECT_EQ(row_colours(), plain);
     window->get_form().show(Controls::SHOW_HIDE);
+}
+
+} // namespace
+
+namespace
+{
+
+// An artboard keeps its preview's zoom: a zoom marks the project modified and is saved with it, the zoom of another
+// artboard's tab is that artboard's, and the reopened project shows the artboard at its zoom without being marked.
+TEST_F(BrowserArtboardsTest, AnArtboardKeepsItsPreviewsZoomInTheProject)
+{
+    namespace Ids = PVN::BrowserMenuIds;
+    window->new_project();
+    PVN::Artboard& other = add_named(L"Other", 32, 32);
+    PVN::Artboard& board = add_named(L"Zoomed", 64, 48);
+    path = (std::filesystem::path(home.data_folder()) / "Zoom.pvproj").wstring();
+    ASSERT_TRUE(window->save_project(false));
+    ASSERT_FALSE(project().is_modified());
+    const auto preview = [&]() -> Controls::FilterPreview& {
+        PVN::DocumentView* view = window->get_documents_view().find_view(application->get_active_document());
+        EXPECT_NE(view, nullptr);
+        return *view->get_preview();
+    };
+    ASSERT_EQ(application->get_active_document()->get_artboard(), &board);
+    const std::int32_t other_zoom = other.get_ui_settings().PreviewZoomFactor;
+    const std::int32_t saved = preview().get_zoom_factor();
+    EXPECT_EQ(board.get_ui_settings().PreviewZoomFactor, saved);
+
+    Controls::MenuItem* zoom_in = window->get_form().get_main_menu().get_item(Ids::ZOOM_IN);
+    ASSERT_TRUE(zoom_in != nullptr && zoom_in->is_enabled());
+    zoom_in->click();
+    const std::int32_t zoomed = preview().get_zoom_factor();
+    ASSERT_NE(zoomed, saved);
+    EXPECT_EQ(board.get_ui_settings().PreviewZoomFactor, zoomed);
+    EXPECT_EQ(other.get_ui_settings().PreviewZoomFactor, other_zoom);
+    EXPECT_TRUE(project().is_modified());
+    ASSERT_TRUE(window->save_project(false));
+
+    window->close_project();
+    ASSERT_TRUE(window->open_project_file(path));
+    EXPECT_FALSE(project().is_modified());
+    PVN::Document* reopened = nullptr;
+    for (const auto& document : application->get_documents())
+        if (document->get_artboard() != nullptr && document->get_artboard()->get_name() == L"Zoomed")
+            reopened = document.get();
+    ASSERT_NE(reopened, nullptr);
+    EXPECT_EQ(reopened->get_artboard()->get_ui_settings().PreviewZoomFactor, zoomed);
+    PVN::DocumentView* view = window->get_documents_view().find_view(reopened);
+    ASSERT_NE(view, nullptr);
+    EXPECT_EQ(view->get_preview()->get_zoom_factor(), zoomed);
 }
 
 } // namespace

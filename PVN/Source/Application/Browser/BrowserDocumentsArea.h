@@ -124,6 +124,8 @@ public:
     Document* active = nullptr;
     bool no_documents = false;
     bool preview_complete = false;
+    // While a tab is being set up its preview's zooms are the layout's, not the user's: an artboard keeps its own.
+    bool opening_tab = false;
     std::int32_t output_type = 0;
     FilterSessionStore sessions;
     ViewingTime viewing;

@@ -11,6 +11,7 @@
 #include "Application/Browser/BrowserRenderStrip.h"
 #include "Application/Browser/FilterImageIds.h"
 #include "Application/Services/FilterStorageVisual.h"
+#include "Application/Documents/Model/Artboard.h"
 #include "Application/Documents/Model/Document.h"
 #include "Application/Documents/Views/DocumentView.h"
 #include "Application/Documents/Views/DocumentViewEvents.h"
@@ -172,15 +173,27 @@ void FilterBrowserForm::open_tab(Document* document)
     update_preview_size();
     if (document->get_rendering_manager() == nullptr)
         document->create_rendering_manager();
-    m_documents.view->add_document(document);
-    m_documents.view->refresh_current_preview();
+    {
+        struct Opening
+        {
+            bool& flag;
+            ~Opening() { flag = false; }
+        } opening{m_documents.opening_tab};
+        m_documents.opening_tab = true;
+        m_documents.view->add_document(document);
+        m_documents.view->refresh_current_preview();
+    }
     // Until a filter is chosen the preview shows the source image. A tab that took its filter while it was added
-    // (an artboard of a project read from its file) keeps the result view that choice gave it.
+    // (an artboard of a project read from its file) keeps the result view that choice gave it. An artboard's tab
+    // shows the zoom the artboard keeps; any other fits the picture.
     if (DocumentView* view = m_documents.view->find_view(document))
     {
         if (document->get_filter() == nullptr)
             view->get_preview()->set_view_mode(Controls::FilterPreview::VIEW_SOURCE);
-        view->get_preview()->zoom_to_fit();
+        if (Artboard* artboard = document->get_artboard())
+            view->get_preview()->set_zoom(artboard->get_ui_settings().PreviewZoomFactor);
+        else
+            view->get_preview()->zoom_to_fit();
         view->get_fetching_manager()->start();
     }
 }
@@ -452,10 +465,15 @@ void FilterBrowserForm::update_zoom_commands()
     update_commands();
 }
 
-void BrowserDocumentsArea::on_zoom_changed(DocumentViewEventArgs&)
+void BrowserDocumentsArea::on_zoom_changed(DocumentViewEventArgs& arguments)
 {
     ++m_browser.m_handled_events;
-    m_browser.update_zoom_commands();
+    // An artboard keeps its preview's zoom in the project; a new value marks the project modified.
+    if (!opening_tab && arguments.view != nullptr && arguments.document != nullptr &&
+        arguments.document->get_artboard() != nullptr)
+        arguments.document->get_artboard()->set_ui_settings(arguments.view->get_preview()->get_zoom_factor());
+    if (arguments.document == active)
+        m_browser.update_zoom_commands();
 }
 
 void BrowserDocumentsArea::on_show_border_click(Controls::ControlNotificationEventArgs&)
