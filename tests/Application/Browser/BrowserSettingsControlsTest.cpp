@@ -20,8 +20,11 @@
 #include "Controls/Menu.h"
 #include "Controls/Preview/FilterPreview.h"
 #include "Controls/Widgets/PushButton.h"
+#include "Controls/Lists/ListBox.h"
+#include "Controls/SystemServices.h"
 #include "Zelk_UI_Qt/NSView_Wrapper.h"
-#include "Controls/Widgets/PushButton.h"
+#include "Controls/Widgets/Panel.h"
+#include "Controls/Widgets/TabHeader.h"
 #include "Controls/Widgets/ColorControl.h"
 #include "Controls/Widgets/LockedControl.h"
 #include "Controls/Widgets/MappableControl.h"
@@ -564,6 +567,31 @@ TEST_F(BrowserSettingsControlsTest, TheTileBorderIsOfferedAndDrawnOnlyForASeamle
     EXPECT_FALSE(border.is_checked());
     EXPECT_FALSE(preview().is_border_visible());
     EXPECT_TRUE(take_messages().empty());
+    window->get_form().show(Controls::SHOW_HIDE);
+}
+
+// Command held over a lock caption shows what a Command-click there does, until Command goes up; the keys reach
+// the window through the focused list.
+TEST_F(BrowserSettingsControlsTest, TheCommandKeyMarksTheLockCaptionUnderThePointerUntilItGoesUp)
+{
+    window->get_form().show(Controls::SHOW_NORMAL);
+    ASSERT_NE(choose_library_filter(), nullptr);
+    Controls::LockedControl& size_lock = controls().get_size_lock_control();
+    // The Settings page in front.
+    Controls::Control* page = &size_lock;
+    while (page->get_parent() != nullptr && dynamic_cast<Controls::TabHeader*>(page->get_parent()) == nullptr)
+        page = page->get_parent();
+    auto* tabs = dynamic_cast<Controls::TabHeader*>(page->get_parent());
+    ASSERT_NE(tabs, nullptr);
+    tabs->select_tab(dynamic_cast<Controls::Panel*>(page));
+    ASSERT_TRUE(size_lock.is_visible());
+    window->get_filter_list().set_focus();
+    const Controls::ControlRect area = size_lock.get_client_rect();
+    Controls::Utils::set_cursor_position(size_lock.client_to_screen({area.width() / 2, area.height() / 2}));
+    ParvaneTest::send_modifiers(window->get_form(), Zelk::PMF_COMMAND);
+    EXPECT_TRUE(size_lock.get_command_key_state());
+    ParvaneTest::send_modifiers(window->get_form(), 0);
+    EXPECT_FALSE(size_lock.get_command_key_state());
     window->get_form().show(Controls::SHOW_HIDE);
 }
 

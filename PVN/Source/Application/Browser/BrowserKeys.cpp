@@ -12,6 +12,7 @@
 #include "Application/Documents/Views/DocumentsViewControl.h"
 #include "Application/Documents/Views/NotifyManagerNotices.h"
 #include "Application/Notify/NotifyManager.h"
+#include "Application/Startup/LocalApplication.h"
 
 #include "Controls/Menu.h"
 #include "Controls/Preview/FilterPreview.h"
@@ -39,6 +40,13 @@ Keys::Key key_of(const Controls::KeyboardEvent& event)
 {
     return {.code = event.key, .command = event.is_command_down(), .option = event.is_alt_down(),
             .shift = event.is_shift_down()};
+}
+
+// The lock caption of a filter control under the pointer shows what a Command-click does while Command is held.
+void mark_lock_under_pointer(Controls::Form& form, std::int32_t mark)
+{
+    if (mark != 0)
+        LocalApplication::get_instance().set_lock_state_at_mouse(form, mark > 0);
 }
 
 } // namespace
@@ -109,6 +117,7 @@ void BrowserKeyState::on_key_pressed(Controls::KeyboardEventArgs& arguments)
     const bool with_documents = !m_browser.m_documents.no_documents;
     const Keys::Route route =
         Keys::key_pressed(key_of(event), with_documents, Controls::Utils::is_alt_key_down(), tools);
+    mark_lock_under_pointer(*m_browser.m_form, route.command_mark);
     set_temporary_tools(route.tools);
     BrowserFormParts::run_reporting_failure(*m_browser.m_form, [&] {
         if (run_key_action(route.action, route.argument))
@@ -191,7 +200,9 @@ bool BrowserKeyState::run_key_action(BrowserShortcuts::Action action, std::int32
 void BrowserKeyState::on_key_up(Controls::KeyboardEventArgs& arguments)
 {
     ++m_browser.m_handled_events;
-    set_temporary_tools(Keys::key_up(key_of(arguments.event), !m_browser.m_documents.no_documents, tools).tools);
+    const Keys::Route route = Keys::key_up(key_of(arguments.event), !m_browser.m_documents.no_documents, tools);
+    set_temporary_tools(route.tools);
+    mark_lock_under_pointer(*m_browser.m_form, route.command_mark);
 }
 
 void BrowserKeyState::on_option_pressed(Controls::KeyboardEventArgs& arguments)
@@ -209,12 +220,20 @@ void BrowserKeyState::on_key_released(Controls::KeyboardEventArgs& arguments)
     Keys::Key key = key_of(arguments.event);
     // Released keys arrive as the changed key; the Command key can still be held.
     key.command = key.command || Controls::Utils::is_command_key_down();
-    set_temporary_tools(Keys::option_released(key, !m_browser.m_documents.no_documents, tools).tools);
+    const Keys::Route route = Keys::option_released(key, !m_browser.m_documents.no_documents, tools);
+    set_temporary_tools(route.tools);
+    mark_lock_under_pointer(*m_browser.m_form, route.command_mark);
 }
 
 void BrowserKeyState::on_activated(Controls::ControlNotificationEventArgs&)
 {
     ++m_browser.m_handled_events;
+    // The colour inspector floats over the window unless the preview it reads has the keys.
+    Controls::FilterPreview* preview = m_browser.active_preview();
+    if (!m_browser.m_documents.no_documents && m_browser.m_documents.color_inspector &&
+        m_browser.m_documents.color_inspector->is_visible() &&
+        (preview == nullptr || m_browser.m_form->get_focused_control(false) != preview))
+        m_browser.m_documents.color_inspector->bring_to_front();
     release_key_timer();
     activation_timer = std::make_unique<Controls::TimerWrapper>(m_browser.m_form->get_handle(), ACTIVATION_TIMER_ID,
                                                                 ACTIVATION_DELAY_MS);

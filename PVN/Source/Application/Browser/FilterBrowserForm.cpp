@@ -581,6 +581,9 @@ void FilterBrowserForm::on_form_shown(Controls::ShowEventArgs& arguments)
     });
     // What came before the window could take it is opened now.
     run_reporting_failure(*m_form, [&] { process_pending_requests(); });
+    // The arrow keys browse the filters from the start.
+    if (m_library.list != nullptr)
+        m_library.list->set_focus();
     say(L"library loaded: " +
         std::to_wstring(m_visual->get_filter_storage().get_library_filters_count()) + L" library filters");
 }
