@@ -6,6 +6,7 @@
 #include "Application/Panels/ApplyRandomizePresetEventArgs.h"
 #include "Application/Panels/FilterControls.h"
 #include "Application/Panels/RandomizePanel.h"
+#include "Application/Browser/ViewingTime.h"
 #include "Application/Startup/LocalApplication.h"
 
 #include "Application/Browser/BrowserWindowFixture.h"
@@ -37,6 +38,7 @@
 #include "PVNLib/DataExchange/DataExchange.h"
 #include "PVNLib/Filters/FilterInfo.h"
 #include "PVNLib/Filters/LibraryFilterInfo.h"
+#include "PVNLib/Library/LibraryStructure.h"
 #include "PVNLib/Graph/ComponentManager.h"
 #include "PVNLib/Graph/Controls/ControlComponent.h"
 #include "PVNLib/Graph/Renderer.h"
@@ -593,6 +595,35 @@ TEST_F(BrowserSettingsControlsTest, TheCommandKeyMarksTheLockCaptionUnderThePoin
     ParvaneTest::send_modifiers(window->get_form(), 0);
     EXPECT_FALSE(size_lock.get_command_key_state());
     window->get_form().show(Controls::SHOW_HIDE);
+}
+
+// The time spent on a library filter is counted at each change of its settings (at most ten seconds a change), not
+// only when the filter is left.
+TEST_F(BrowserSettingsControlsTest, ChangingALibraryFiltersSettingsCountsTheTimeItWasLookedAt)
+{
+    constexpr std::int64_t SECOND = PVN::ViewingTime::TICKS_PER_SECOND;
+    std::int64_t clock = 1000 * SECOND;
+    window->get_viewing_time().set_clock([&] { return clock; });
+    auto* library = dynamic_cast<PVNLib::LibraryFilterInfo*>(choose_library_filter());
+    ASSERT_NE(library, nullptr);
+    PVNLib::LibraryStructure& structure = storage().get_library_structure();
+    const std::int32_t family = library->get_library_id();
+    ASSERT_TRUE(structure.has_family(family));
+    const auto seconds = [&] { return structure.get_stat_counter(family, PVNLib::LibraryStructure::STAT_EYE); };
+    const std::uint32_t before = seconds();
+
+    clock += 4 * SECOND;
+    Controls::ValueControl& size = controls().get_size_control();
+    size.set_real_value(size.get_real_value() * 0.75);
+    size.raise_change_event();
+    EXPECT_EQ(seconds(), before + 4);
+
+    clock += 30 * SECOND;
+    Controls::ValueControl& variation = controls().get_variation_control();
+    variation.set_value(variation.get_value() + 1);
+    variation.raise_change_event();
+    EXPECT_EQ(seconds(), before + 4 + PVN::ViewingTime::MAXIMUM_SECONDS);
+    ASSERT_TRUE(run_until([&] { return window->is_preview_complete(); }, 60, false));
 }
 
 } // namespace

@@ -140,7 +140,7 @@ void BrowserControlsArea::on_size_changed(Controls::ControlNotificationEventArgs
             preview->set_tile_geometry(effective.seamless && manager.get_component_manager().has_discrete_components(),
                                        effective.size / effective.sampling_rate);
         update_seamless_region();
-        m_browser.restart_preview();
+        m_browser.restart_after_change();
         controls.get_randomize_control().validate_randomize_preset(false);
         // The thumbnails keep the document's relative size: min(width, height) * sampling rate / size.
         if (PVNLib::RenderingManager* thumbnails = controls.get_rendering_manager(); thumbnails != nullptr && effective.size > 0)
@@ -339,7 +339,7 @@ void BrowserControlsArea::apply_randomize_preset(const PVNLib::PresetState& pres
         FilterControlsParts::muted(m_browser.m_side.lighting->m_on_change,
                                    [&] { m_browser.m_side.lighting->set_lighting_settings(root->get_lighting_settings(), false); });
     manager.set_enabled(allow_render_preview());
-    m_browser.restart_preview();
+    m_browser.restart_after_change();
     m_browser.m_documents.note_filter_use();
 }
 

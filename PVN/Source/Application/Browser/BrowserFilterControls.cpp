@@ -197,7 +197,7 @@ void BrowserControlsArea::on_variation_changed(Controls::ControlNotificationEven
             return;
         settings.variation = variation;
         m_browser.m_documents.write_settings(settings);
-        m_browser.restart_preview();
+        m_browser.restart_after_change();
         controls.get_randomize_control().validate_randomize_preset(false);
         if (PVNLib::RenderingManager* thumbnails = controls.get_rendering_manager())
         {

@@ -155,7 +155,7 @@ void BrowserControlsArea::on_preset_images_loaded()
     if (m_browser.m_documents.preset_needs_other_preview_image(chosen_preset_image))
         m_browser.load_source_image(chosen_preset_image, BrowserImagesArea::main_image, false);
     else
-        m_browser.restart_preview();
+        m_browser.restart_after_change();
     m_browser.process_pending_requests();
 }
 

@@ -343,6 +343,10 @@ public:
     // source image still being read given up, the side pages cleared and the filter unloaded.
     void leave_filter(bool keep_renderer = false, bool record_use = true);
     void restart_preview();
+    // After a change of the filter's settings: the time spent on the library filter so far is counted, then the
+    // preview renders again.
+    void restart_after_change();
+    void account_viewing_time();
     void set_show_original(bool on);
     // Answers true (and changes nothing) when the library holds no filter at all.
     bool set_show_border(bool show);
@@ -401,6 +405,7 @@ public:
     AboutPanel& get_about_panel() { return *m_side.about_panel; }
     FilterPresetsPanel& get_presets_panel() { return *m_side.presets; }
     FilterControls& get_filter_controls() { return *m_side.filter_controls; }
+    ViewingTime& get_viewing_time() { return m_documents.viewing; }
     LightingSettingsPanel& get_lighting_panel() { return *m_side.lighting; }
     DocumentsViewControl& get_documents_view() { return *m_documents.view; }
     ColorInspectorForm& get_color_inspector() { return *m_documents.color_inspector; }
@@ -560,6 +565,8 @@ private:
     friend class BrowserTreeArea;
     // The keys' command: runs the menu command when its item is there and enabled; false otherwise.
     bool run_command(std::uint32_t id);
+    // What ends every command of the window: the caption, then the requests from outside that waited.
+    void finish_command();
 
     std::unique_ptr<Controls::Form> m_form;
     bool m_standalone = true;

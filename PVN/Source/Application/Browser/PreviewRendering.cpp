@@ -273,11 +273,7 @@ void FilterBrowserForm::leave_filter(bool keep_renderer, bool record_use)
         deferred.run([&] {
             if (!m_documents.active->get_filter()->is_user_filter())
             {
-                PVNLib::LibraryStructure& structure = m_visual->get_filter_storage().get_library_structure();
-                m_documents.viewing.account([&](std::int32_t id) { return structure.has_family(id); },
-                                  [&](std::int32_t id, std::int64_t seconds) {
-                                      structure.add_eye_count(id, static_cast<std::uint32_t>(seconds));
-                                  });
+                account_viewing_time();
                 m_documents.viewing.set_viewed_filter(0);
             }
         });
@@ -413,6 +409,27 @@ void BrowserDocumentsArea::report_missing_environments(const PVNLib::FilterInfo&
                      format(L"Lighting environment '%ls' is missing. A default lighting environment will be used.",
                             missing.begin()->c_str()),
                      0, 2, 0, 1);
+}
+
+void FilterBrowserForm::account_viewing_time()
+{
+    PVNLib::LibraryStructure& structure = m_visual->get_filter_storage().get_library_structure();
+    m_documents.viewing.account([&](std::int32_t id) { return structure.has_family(id); },
+                                [&](std::int32_t id, std::int64_t seconds) {
+                                    structure.add_eye_count(id, static_cast<std::uint32_t>(seconds));
+                                });
+}
+
+void FilterBrowserForm::restart_after_change()
+{
+    if (!m_documents.is_render_ready())
+        return;
+    // Only the library filter the time runs for is counted.
+    const auto* library = dynamic_cast<const PVNLib::LibraryFilterInfo*>(m_documents.active->get_filter());
+    if (library != nullptr && !library->is_user_filter() &&
+        library->get_library_id() == m_documents.viewing.get_viewed_filter())
+        account_viewing_time();
+    restart_preview();
 }
 
 void FilterBrowserForm::restart_preview()

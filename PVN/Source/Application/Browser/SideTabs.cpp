@@ -22,6 +22,7 @@
 #include "Controls/Widgets/Panel.h"
 #include "Controls/Widgets/TabHeader.h"
 
+#include "PVNLib/Filters/LibraryFilterInfo.h"
 #include "PVNLib/Filters/FilterInfo.h"
 #include "PVNLib/Filters/Preset.h"
 #include "PVNLib/Graph/ComponentManager.h"
@@ -239,6 +240,9 @@ void BrowserDocumentsArea::on_lighting_changed(Controls::ControlNotificationEven
     manager.stop_rendering();
     root->set_lighting_settings(settings);
     manager.restart_rendering();
+    if (const auto* library = dynamic_cast<const PVNLib::LibraryFilterInfo*>(active->get_filter());
+        library != nullptr && library->get_library_id() == viewing.get_viewed_filter())
+        m_browser.account_viewing_time();
     if (m_browser.m_side.filter_controls)
         m_browser.m_side.filter_controls->get_randomize_control().validate_randomize_preset(false);
     note_filter_use();

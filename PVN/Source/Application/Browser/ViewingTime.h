@@ -25,6 +25,7 @@ public:
     static std::int64_t now();
 
     explicit ViewingTime(Clock clock = &ViewingTime::now) : m_clock(std::move(clock)) {}
+    void set_clock(Clock clock) { m_clock = std::move(clock); }
 
     // Adds the time since the last accounting to the viewed filter (when there is one and the statistics know it),
     // then restarts the count.
