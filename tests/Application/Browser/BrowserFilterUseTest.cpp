@@ -22,6 +22,7 @@
 #include "Controls/ChildControl.h"
 #include "Controls/Form.h"
 #include "Controls/Menu.h"
+#include "Controls/Preview/FilterPreview.h"
 #include "Controls/Widgets/PushButton.h"
 #include "Controls/Lists/TreeView.h"
 
@@ -356,6 +357,22 @@ TEST_F(BrowserLibraryLogTest, TheSwitchOpensTheLibraryClientsLogs)
     ASSERT_TRUE(std::getline(log, line));
     EXPECT_EQ(line, "a line of the client");
     EXPECT_TRUE(fs::exists(home.root() / "tmp" / "pv_soap.log"));
+}
+
+// A command run from the window's own keys ends as a menu command does: a request that waited is opened.
+TEST_F(BrowserFilterUseTest, ARequestThatWaitedIsOpenedAfterACommandFromTheKeys)
+{
+    window->get_form().show(Controls::SHOW_NORMAL);
+    ASSERT_TRUE(run_until([&] { return window->takes_outside_requests(); }));
+    PVNLib::LibraryFilterInfo& library = *storage().get_library_filters().back();
+    PVNCommon::ExternalRequestsManager& requests = application->get_external_requests_manager();
+    requests.add_family_ids({library.get_library_id()});
+    const std::size_t tabs = application->get_documents().size();
+    window->get_documents_view().get_current_view().get_preview()->set_focus();
+    ParvaneTest::send_key(window->get_form(), u'd', Zelk::PMF_CONTROL);
+    EXPECT_EQ(application->get_documents().size(), tabs + 1) << "Ctrl+D duplicates the tab";
+    EXPECT_TRUE(requests.get_family_ids().empty());
+    EXPECT_TRUE(storage().is_new_filter(&library));
 }
 
 } // namespace

@@ -107,6 +107,7 @@ bool FilterBrowserForm::run_command(std::uint32_t id)
     if (item == nullptr || !item->is_enabled())
         return false;
     commands().dispatch(*this, *item);
+    finish_command();
     return true;
 }
 

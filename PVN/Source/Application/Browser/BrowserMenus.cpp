@@ -60,6 +60,11 @@ void FilterBrowserForm::on_menu(Controls::ControlNotificationEventArgs& argument
     BrowserFormParts::run_reporting_failure(*m_form, [&] {
         commands().dispatch(*this, Controls::CommandTable<FilterBrowserForm>::clicked_item(arguments));
     });
+    finish_command();
+}
+
+void FilterBrowserForm::finish_command()
+{
     // The caption follows what the command changed; requests from outside that waited while it ran (its dialogs,
     // its questions) are opened now.
     BrowserFormParts::run_reporting_failure(*m_form, [&] {
