@@ -8,6 +8,9 @@
 
 #include <QApplication>
 #include <QCloseEvent>
+#include <QFileOpenEvent>
+#include <QGuiApplication>
+#include <QUrl>
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QWidget>
@@ -239,11 +242,14 @@ struct ApplicationRecorder
 {
     std::vector<std::int32_t> ids;
     std::vector<std::u16string> texts;
+    std::vector<void*> active_windows;
 
     static bool callback(NativeEvent* event, void* data)
     {
         auto* self = static_cast<ApplicationRecorder*>(data);
         self->ids.push_back(event->get_event_id());
+        if (event->get_event_id() == EC_EVENT_APPLICATION_ACTIVE_WINDOW_CHANGED)
+            self->active_windows.push_back(event->get_pointer(EC_PARAM_WINDOW));
         if (event->get_event_id() == EC_EVENT_APPLICATION_OPEN_URL)
             self->texts.push_back(event->get_string(EC_PARAM_URL)->get_units());
         if (event->get_event_id() == EC_EVENT_APPLICATION_OPEN_DOCUMENTS)
@@ -289,6 +295,45 @@ TEST_F(WindowTest, RequestsBeforeStartUpAreDeliveredOnceAfterIt)
         EXPECT_EQ(recorder.ids, (std::vector<std::int32_t>{EC_EVENT_APPLICATION_OPEN_DOCUMENTS}));
         EXPECT_EQ(recorder.texts, (std::vector<std::u16string>{u"/tmp/a.pvxml", u"/tmp/b.pvproj"}));
     }
+}
+
+TEST_F(WindowTest, QtsOpenFileAndQuitEventsAndTheActiveWindowReachTheApplicationCallback)
+{
+    ApplicationRecorder recorder;
+    BoundApplication bound(recorder);
+    ZelkApplicationDelegate delegate;
+    // Qt hands the files of one request over one by one; before start-up they are kept as one list.
+    QFileOpenEvent first(QString("/tmp/a.pvxml"));
+    QFileOpenEvent second(QUrl("file:///tmp/b%20c.pvproj"));
+    QFileOpenEvent link(QUrl("parvane://filter/12"));
+    for (QFileOpenEvent* event : {&first, &second, &link})
+        QCoreApplication::sendEvent(QCoreApplication::instance(), event);
+    EXPECT_TRUE(recorder.ids.empty());
+    delegate.application_did_finish_launching();
+    EXPECT_EQ(recorder.ids, (std::vector<std::int32_t>{EC_EVENT_APPLICATION_OPEN_DOCUMENTS}));
+    EXPECT_EQ(recorder.texts, (std::vector<std::u16string>{u"/tmp/a.pvxml", u"/tmp/b c.pvproj"}));
+    recorder.texts.clear();
+    QCoreApplication::sendEvent(QCoreApplication::instance(), &link);
+    EXPECT_EQ(recorder.texts, (std::vector<std::u16string>{u"parvane://filter/12"}));
+
+    // The quit request is asked of the program and refused to Qt.
+    recorder.ids.clear();
+    QEvent quit(QEvent::Quit);
+    QCoreApplication::sendEvent(QCoreApplication::instance(), &quit);
+    EXPECT_EQ(recorder.ids, (std::vector<std::int32_t>{EC_EVENT_APPLICATION_TERMINATE_QUERY}));
+    EXPECT_FALSE(quit.isAccepted());
+    EXPECT_FALSE(QGuiApplication::quitOnLastWindowClosed());
+
+    WindowRecorder window_recorder;
+    auto* window = new NSWindow_Wrapper(0, {0, 0, 100, 100}, NWS_TITLED, WindowRecorder::callback, &window_recorder);
+    window->show(true);
+    window->get_native_window()->activateWindow();
+    QCoreApplication::processEvents();
+    ASSERT_TRUE(window->is_key_window());
+    ASSERT_FALSE(recorder.active_windows.empty());
+    EXPECT_EQ(recorder.active_windows.back(), window->get_native_window());
+    window->close();
+    window->dispose();
 }
 
 TEST(ScreensQueryTest, OffscreenDisplayIsListedPrimaryFirst)

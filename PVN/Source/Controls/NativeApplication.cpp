@@ -1,6 +1,7 @@
 #include "Controls/NativeApplication.h"
 
 #include "Zelk_Core/Strings.h"
+#include "Zelk_UI_Qt/NSApplication_Wrapper.h"
 #include "Zelk_UI_Qt/QtApplicationSetup.h"
 
 #include <QApplication>
@@ -17,6 +18,8 @@ struct NativeApplication::Data
     std::string program;
     std::vector<char*> arguments;
     std::unique_ptr<QApplication> application;
+    // Made after the application object and gone before it.
+    std::unique_ptr<Zelk::ZelkApplicationDelegate> delegate;
 };
 
 NativeApplication::NativeApplication(const std::string& program_name, const std::wstring& display_name,
@@ -29,9 +32,19 @@ NativeApplication::NativeApplication(const std::string& program_name, const std:
     QApplication::setApplicationName(QString::fromStdString(Zelk::Strings::to_utf8(display_name)));
     QGuiApplication::setDesktopFileName(QString::fromStdString(desktop_file_name));
     Zelk::QtPlatform::apply_application_look(*m_data->application);
+    m_data->delegate = std::make_unique<Zelk::ZelkApplicationDelegate>();
 }
 
-NativeApplication::~NativeApplication() = default;
+NativeApplication::~NativeApplication()
+{
+    m_data->delegate.reset();
+}
+
+void NativeApplication::finish_launching()
+{
+    if (!m_data->delegate->is_application_initialized())
+        m_data->delegate->application_did_finish_launching();
+}
 
 bool NativeApplication::exists()
 {

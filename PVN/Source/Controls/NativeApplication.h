@@ -1,6 +1,9 @@
 // The toolkit's application object of a desktop program: made once, before the first window, with the
 // program's name and the library's fixed look. The program's own start arguments are not handed to the
-// toolkit, so that no file name or link given to the program is read as a toolkit option.
+// toolkit, so that no file name or link given to the program is read as a toolkit option. It holds the
+// application delegate, through which activation, the change of the active window, the request to
+// terminate and the documents and URLs that the system asks the program to open reach the application
+// handler.
 #pragma once
 
 #include <memory>
@@ -18,6 +21,10 @@ public:
     ~NativeApplication();
     NativeApplication(const NativeApplication&) = delete;
     NativeApplication& operator=(const NativeApplication&) = delete;
+
+    // The program's application object exists: documents and URLs that the system asked to open
+    // before are delivered now (as application events), later ones at once. Once only.
+    void finish_launching();
 
     // Whether the process has the toolkit's application object (made here or by a test program).
     static bool exists();

@@ -7,8 +7,13 @@
 #include <QCoreApplication>
 #include <QGuiApplication>
 #include <QApplication>
+#include <QFileOpenEvent>
+#include <QUrl>
 #include <QWidget>
+#include <QSessionManager>
 #include <QWindow>
+
+#include <functional>
 
 namespace Zelk {
 
@@ -76,6 +81,7 @@ void NSApplication_Wrapper::process_session(bool wait)
             send_quit_request();
             return;
         }
+        // One Qt pass delivers what is pending then; the environment's events run between two passes.
         session->in_process = true;
         QCoreApplication::processEvents(flags);
         session->in_process = false;
@@ -162,11 +168,63 @@ void NSApplication_Wrapper::send_open_url(const std::u16string& url)
     send_event(record);
 }
 
+// Qt's open-file and quit events of the application object, handed to the delegate.
+class ZelkApplicationEventFilter : public QObject
+{
+public:
+    using FileHandler = std::function<void(const QFileOpenEvent&)>;
+    using QuitHandler = std::function<bool()>;
+
+    ZelkApplicationEventFilter(FileHandler on_file, QuitHandler on_quit)
+        : m_on_file(std::move(on_file)), m_on_quit(std::move(on_quit))
+    {
+    }
+
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (watched != QCoreApplication::instance())
+            return false;
+        if (event->type() == QEvent::FileOpen) {
+            const auto& open = static_cast<const QFileOpenEvent&>(*event);
+            QtPlatform::EventGuard::guard([&] { m_on_file(open); });
+            return true;
+        }
+        if (event->type() == QEvent::Quit) {
+            bool terminate = false;
+            QtPlatform::EventGuard::guard([&] { terminate = m_on_quit(); });
+            if (terminate)
+                return false;
+            event->ignore();
+            return true;
+        }
+        return false;
+    }
+
+private:
+    FileHandler m_on_file;
+    QuitHandler m_on_quit;
+};
+
 ZelkApplicationDelegate::ZelkApplicationDelegate()
 {
     auto* application = qobject_cast<QGuiApplication*>(QCoreApplication::instance());
     if (!application)
         return;
+    QGuiApplication::setQuitOnLastWindowClosed(false);
+    m_event_filter = std::make_unique<ZelkApplicationEventFilter>(
+        [this](const QFileOpenEvent& event) {
+            const QUrl url = event.url();
+            if (url.isLocalFile() || (url.isEmpty() && !event.file().isEmpty()))
+                open_file(event.file().toStdU16String());
+            else
+                open_url(url.toString().toStdU16String());
+        },
+        [this] { return application_should_terminate(); });
+    application->installEventFilter(m_event_filter.get());
+    m_connections.push_back(QObject::connect(application, &QGuiApplication::commitDataRequest, application,
+                                             [this](QSessionManager&) {
+        QtPlatform::EventGuard::guard([this] { application_should_terminate(); });
+    }));
     m_connections.push_back(QObject::connect(application, &QGuiApplication::applicationStateChanged, application,
                                              [](Qt::ApplicationState state) {
         std::int32_t id = 0;
@@ -193,6 +251,8 @@ ZelkApplicationDelegate::ZelkApplicationDelegate()
 
 ZelkApplicationDelegate::~ZelkApplicationDelegate()
 {
+    if (QCoreApplication* application = QCoreApplication::instance(); application && m_event_filter)
+        application->removeEventFilter(m_event_filter.get());
     for (const QMetaObject::Connection& connection : m_connections)
         QObject::disconnect(connection);
 }
@@ -203,6 +263,26 @@ void ZelkApplicationDelegate::open_documents(const NativeStringArray& paths)
         NSApplication_Wrapper::instance().send_open_documents(paths);
     else
         m_docs_cached = paths;
+}
+
+void ZelkApplicationDelegate::open_file(const std::u16string& path)
+{
+    if (path.empty())
+        return;
+    if (m_application_initialized) {
+        NSApplication_Wrapper::instance().send_open_documents({path});
+        return;
+    }
+    // Qt hands the files of one request over one at a time: before start-up they make one list again.
+    if (!m_docs_cached)
+        m_docs_cached.emplace();
+    m_docs_cached->push_back(path);
+}
+
+bool ZelkApplicationDelegate::application_should_terminate()
+{
+    NSApplication_Wrapper::instance().send_application_event(EC_EVENT_APPLICATION_TERMINATE_QUERY);
+    return false;
 }
 
 void ZelkApplicationDelegate::open_url(const std::u16string& url)

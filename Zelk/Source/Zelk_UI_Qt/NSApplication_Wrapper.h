@@ -14,6 +14,7 @@
 #include <optional>
 #include <vector>
 
+class QObject;
 class QWidget;
 
 namespace Zelk {
@@ -70,8 +71,12 @@ private:
 };
 
 // Receives what the system asks of the application: documents and URLs to open (cached until the
-// program's application object exists, the last of each kind), activation changes and the
-// change of the active window; forwards them to the application wrapper.
+// program's application object exists, the last of each kind), activation changes, the change of
+// the active window and the request to terminate; forwards them to the application wrapper.
+// Qt's open-file events (one per file or URL: a file URL is a document) and its application quit
+// event reach it through a filter on the application object. The quit request raises
+// EC_EVENT_APPLICATION_TERMINATE_QUERY and is refused: the program decides itself when it ends, so
+// Qt never quits on its own (also not when its last window closes). Main thread only.
 class ZelkApplicationDelegate
 {
 public:
@@ -82,16 +87,23 @@ public:
 
     void open_documents(const NativeStringArray& paths);
     void open_url(const std::u16string& url);
+    // The platform asks the program to end: sends the terminate query and answers false (the
+    // platform must not end the program; the control library does).
+    bool application_should_terminate();
     // Start-up has created the program's application object: delivers the cached documents, or
     // else the cached URL (a URL cached together with documents is dropped).
     void application_did_finish_launching();
     bool is_application_initialized() const { return m_application_initialized; }
 
 private:
+    // One file of Qt's open-file events: sent at once after start-up, added to the cached list before.
+    void open_file(const std::u16string& path);
+
     bool m_application_initialized = false;
     std::optional<NativeStringArray> m_docs_cached;
     std::optional<std::u16string> m_url_cached;
     std::vector<QMetaObject::Connection> m_connections;
+    std::unique_ptr<QObject> m_event_filter;
 };
 
 }  // namespace Zelk

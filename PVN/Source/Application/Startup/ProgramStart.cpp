@@ -167,6 +167,7 @@ void ProgramStart::start()
     m_services = std::make_unique<ApplicationServicesAdapter>();
     Controls::install_application_services(m_services.get());
     m_application = std::make_unique<LocalApplication>(LocalApplication::Interface::shown);
+    m_native_application->finish_launching();
 }
 
 void ProgramStart::process()
