@@ -228,10 +228,12 @@ protected:
         return true;
     }
 
-    // Undoes the list to its start; what stops it on the way is a finding.
+    // Undoes the list to its start; what stops it on the way is a finding. A value still being typed (the last
+    // steps may leave one) is taken first as its own step, as a command or the window's close takes it.
     static void undo_all(CommandExplorer& explorer, PVN::UndoRedoList& list)
     {
         explorer.note("undo all");
+        list.finish_editing_session();
         while (list.can_undo() && !list.is_locked())
         {
             const std::int64_t position = list.get_position();
