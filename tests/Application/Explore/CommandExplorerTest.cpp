@@ -53,6 +53,9 @@ const std::vector<Regression> REGRESSIONS = {
     // A new filter's editor left unsaved took the chosen filter away but left Save Image As... offered: Return
     // then ran it without a filter.
     {"MainWindow", 5996976, 96},
+    // A component's name being typed held the undo list, and its edit did not end when a menu command asked it
+    // to: the command failed on the locked list.
+    {"EditorScripted", 8228812, 110},
 };
 
 std::string file_text(const std::wstring& path)

@@ -116,6 +116,21 @@ TEST_F(LocalizedEditFixture, PropertyEditTakesTwentyCharactersAndEndsOnReturn)
     EXPECT_EQ(edit->get_selected_text(), L"abcdefghijklmnopqrst");
 }
 
+// The undo list asks the edit holding it to finish when a command or another control needs the list: the
+// input ends as Return ends it.
+TEST_F(LocalizedEditFixture, FinishingEndsTheInputAsReturnDoes)
+{
+    LocalizedPropertyEdit* edit = make_edit<LocalizedPropertyEdit>(false);
+    type_text(field(*edit), "Name");
+    ASSERT_TRUE(edit->is_changing());
+    edit->finish_editing();
+    EXPECT_FALSE(edit->is_changing());
+    ASSERT_FALSE(changes.changing.empty());
+    EXPECT_FALSE(changes.changing.back());
+    edit->finish_editing();
+    EXPECT_FALSE(edit->is_changing());
+}
+
 TEST_F(LocalizedEditFixture, CommandSEndsTheInputButTheControlKeyDoesNot)
 {
     LocalizedEdit* edit = make_edit<LocalizedEdit>(false, false);

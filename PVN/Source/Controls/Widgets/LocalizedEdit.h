@@ -28,6 +28,9 @@ public:
     void set_text(const std::wstring& text) override;
     void on_key_down(KeyboardEvent& event) override;
     void commit_input() override;
+    // Ends the input in progress (commit_input), which ends the edit's session on the undo list: asked when
+    // another control starts one, a command changes the filter or the window closes.
+    void finish_editing() override { commit_input(); }
     void on_focus_changed(FocusEvent& event) override;
     // Shows the exact value of the form's current language.
     void update_language() override;
