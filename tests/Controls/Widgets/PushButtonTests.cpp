@@ -113,6 +113,38 @@ TEST_F(ControlFixture, PushButtonsReportClicksOrPressesAndFocus)
     EXPECT_EQ(recorder.calls.back(), "blur");
 }
 
+// A click whose handler deletes the button (a settings panel rebuilt by the command it runs) ends there: the
+// button's dispatch touches nothing of it afterwards (AddressSanitizer reports the use after free otherwise).
+TEST_F(ControlFixture, AButtonDeletedByItsOwnClickIsTouchedNoMore)
+{
+    struct Deleter
+    {
+        PushButton* button = nullptr;
+        int clicks = 0;
+        void remove()
+        {
+            ++clicks;
+            button->release();
+            delete button;
+            button = nullptr;
+        }
+        void on_click(ControlNotificationEventArgs&) { remove(); }
+        void on_press(MouseEventArgs&) { remove(); }
+    };
+    for (const bool press : {false, true}) {
+        Deleter deleter;
+        deleter.button = new PushButton(form.get(), false);
+        deleter.button->set_bounds({10, 10, 90, 31});
+        if (press)
+            deleter.button->mouse_down_event.set_handler(Zelk::Events::make_invoke_adapter(&deleter, &Deleter::on_press));
+        else
+            deleter.button->click_event.set_handler(Zelk::Events::make_invoke_adapter(&deleter, &Deleter::on_click));
+        native_button(*deleter.button)->click();
+        EXPECT_EQ(deleter.clicks, 1) << (press ? "press" : "click");
+        EXPECT_EQ(deleter.button, nullptr);
+    }
+}
+
 TEST_F(ControlFixture, ImageButtonsLoadTheirPictureAndItsTwin)
 {
     auto* titled = new PushButton(form.get(), false);

@@ -17,6 +17,7 @@
 #include <cmath>
 #include <exception>
 #include <optional>
+#include <vector>
 
 namespace Controls {
 
@@ -39,6 +40,36 @@ void focus_on_action(ChildControl& control)
         control.set_focus();
 }
 
+// The buttons whose action handlers run now, each marked when its handler deletes it (a click may rebuild the
+// panel that holds the button): the dispatch then touches the button no more.
+struct RunningAction
+{
+    const ChildControl* button;
+    bool deleted;
+};
+
+std::vector<RunningAction*>& running_actions()
+{
+    thread_local std::vector<RunningAction*> running;
+    return running;
+}
+
+class RunningActionScope
+{
+public:
+    explicit RunningActionScope(const ChildControl& button) : m_action{&button, false}
+    {
+        running_actions().push_back(&m_action);
+    }
+    ~RunningActionScope() { running_actions().pop_back(); }
+    RunningActionScope(const RunningActionScope&) = delete;
+    RunningActionScope& operator=(const RunningActionScope&) = delete;
+    bool button_deleted() const { return m_action.deleted; }
+
+private:
+    RunningAction m_action;
+};
+
 }  // namespace
 
 // ---------------------------------------------------------------------------------------------
@@ -55,6 +86,9 @@ PushButton::PushButton(Control* parent, bool image_button) : CustomControl(paren
 
 PushButton::~PushButton()
 {
+    for (RunningAction* action : running_actions())
+        if (action->button == this)
+            action->deleted = true;
     prepare_destruction();
 }
 
@@ -125,18 +159,23 @@ void PushButton::dispatch_event(MessageEvent& event)
 {
     if (is_native_action(event)) {
         focus_on_action(*this);
+        const RunningActionScope running(*this);
         if (mouse_down_event.get_handler() != nullptr) {
             // A bound press handler takes the action's place of the click.
             MouseEvent mouse(event, this);
             MouseEventArgs arguments(this, mouse);
             mouse_down_event.raise(arguments);
             event.result = 0;
+            if (running.button_deleted())
+                return;
             Control::on_mouse_down(mouse);
         } else {
             ControlNotificationEventArgs arguments(this);
             click_event.raise(arguments);
             event.processed = true;
             event.set_handled();
+            if (running.button_deleted())
+                return;
         }
     }
     CustomControl::dispatch_event(event);
