@@ -27,6 +27,8 @@
 # of that side (zlib 1) to an 8-bit PNG at zlib 1 on one thread and on every processor, with the user and system
 # time apart: the source's cells that leave its budget go to the scratch file, whose writes are system time.
 # The two runs of each filter must give the same bytes. On a shared machine compare ratios within one run.
+# Beside the heavy filter, a plain loop of fixed work per pixel (bench/tools/plain_loop.c) on 1 thread and on
+# every processor, in the same minute: the heavy filter's speed-up is read as a share of the loop's.
 # PARVANE_BUILD_DIR chooses the build folder (default: build).
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
@@ -53,6 +55,7 @@ cp "$root/examples/filters/FlatColor.pvxml" "$work/FlatColor.pvxml"
 cp "$root/examples/filters/blurs/GaussianPeer.pvxml" "$work/GaussianPeer.pvxml"
 cp "$root/examples/filters/ImagePassThrough.pvxml" "$work/ImagePassThrough.pvxml"
 cc -O2 -o "$work/plasma_png" "$root/bench/tools/plasma_png.c" -lpng
+cc -O2 -o "$work/plain_loop" "$root/bench/tools/plain_loop.c" -lm -pthread
 "$work/plasma_png" "$size" "$work/plasma.png"
 
 # Not exec: the shell stays to run the clean-up trap when the timing ends.
@@ -143,6 +146,16 @@ def run(filter_name, side, multithreading, output, source=None, processors_held=
                 saving=moments["end"] - moments["saving"], wall=wall, peak=peak, cpu=cpu, stolen=stolen,
                 user=usage.ru_utime, system=usage.ru_stime, data=data)
 
+def plain_loop(side, threads):
+    # The plain loop's own time of its loop, and its CPU (user + system) from wait4.
+    child = subprocess.Popen([os.path.join(work, "plain_loop"), str(side), str(iterations * 8), str(threads)],
+                             stdout=subprocess.PIPE)
+    out = child.stdout.read().decode()
+    _, status, usage = os.wait4(child.pid, 0)
+    if status != 0:
+        sys.exit("cmdrenderer.sh: the plain loop failed")
+    return dict(wall=float(out.split()[0]), cpu=usage.ru_utime + usage.ru_stime)
+
 def steal_ticks():
     # The machine's steal time in clock ticks, summed over its processors (the eighth number of the "cpu" line).
     with open("/proc/stat") as f:
@@ -184,6 +197,16 @@ for label, filter_name, side in (("flat colour", "FlatColor.pvxml", size), ("hea
           f"{one['wall'] / many['wall']:.2f}x | CPU x{many['cpu'] / one['cpu']:.2f} | | | {same} |")
     if one["data"] != many["data"]:
         sys.exit(f"cmdrenderer.sh: {label}: one thread and {processors} threads gave different pictures")
+    if label == "heavy filter":
+        # What the machine gives, in the same minute: a plain loop of fixed work per pixel over the same side.
+        floor = [plain_loop(heavy_size, threads) for threads in (1, processors)]
+        loop_speed_up = floor[0]["wall"] / floor[1]["wall"]
+        render_speed_up = one["rendering"] / many["rendering"]
+        print(f"| plain loop | 1 | | {floor[0]['wall']:.3f} | | | | {floor[0]['cpu']:.3f} | | | |")
+        print(f"| plain loop | {processors} | | {floor[1]['wall']:.3f} | | | | {floor[1]['cpu']:.3f} | | | |")
+        print(f"| plain loop: speed-up 1 to {processors} | | | {loop_speed_up:.2f}x | | | | "
+              f"CPU x{floor[1]['cpu'] / floor[0]['cpu']:.2f} | | | heavy filter at {render_speed_up / loop_speed_up:.2f} "
+              f"of it |")
 print()
 print(f"Gaussian blur, sigma 10.5, of a {size}x{size} 8-bit plasma PNG (zlib 1) to an 8-bit PNG (zlib 1)")
 print()
