@@ -19,6 +19,9 @@
 
 #include <gtest/gtest.h>
 
+#include <QTimer>
+
+#include <chrono>
 #include <functional>
 #include <memory>
 #include <string>
@@ -31,6 +34,24 @@ namespace ParvaneApplicationTest
 class EditorSessionTest : public BrowserMessagesTest
 {
 protected:
+    // Runs the step once the condition holds (checked every 20 ms of the event loop), or fails after a minute.
+    static void when(std::function<bool()> condition, std::function<void()> step, const char* what,
+                     std::chrono::steady_clock::time_point deadline = std::chrono::steady_clock::now() +
+                                                                      std::chrono::seconds(60))
+    {
+        QTimer::singleShot(20, [condition, step, what, deadline] {
+            if (condition())
+                step();
+            else if (std::chrono::steady_clock::now() > deadline)
+            {
+                ADD_FAILURE() << "timed out waiting for " << what;
+                step();
+            }
+            else
+                when(condition, step, what, deadline);
+        });
+    }
+
     // The filter of the text, under the name, saved among the user's filters; null when it cannot be saved.
     PVNLib::FilterInfo* save_user_filter(const std::string& text, const wchar_t* name)
     {

@@ -85,23 +85,6 @@ void write_png(const fs::path& path, int width, int height)
 class FilterEditorImageStepsTest : public EditorSessionTest
 {
 protected:
-    // Runs the step once the condition holds (checked every 20 ms of the event loop), or fails after a minute.
-    static void when(std::function<bool()> condition, std::function<void()> step, const char* what,
-                     std::chrono::steady_clock::time_point deadline = std::chrono::steady_clock::now() +
-                                                                      std::chrono::seconds(60))
-    {
-        QTimer::singleShot(20, [condition, step, what, deadline] {
-            if (condition())
-                step();
-            else if (std::chrono::steady_clock::now() > deadline)
-            {
-                ADD_FAILURE() << "timed out waiting for " << what;
-                step();
-            }
-            else
-                when(condition, step, what, deadline);
-        });
-    }
     static bool settled(FilterEditorForm& editor)
     {
         return editor.get_form().is_enabled() && editor.get_preview_manager() != nullptr &&
