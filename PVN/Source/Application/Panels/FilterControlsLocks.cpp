@@ -35,6 +35,8 @@
 #include "Zelk_Core/Exception.h"
 #include "Zelk_Core/Strings.h"
 
+#include <unordered_set>
+
 namespace PVN
 {
 
@@ -79,9 +81,16 @@ void FilterControls::apply_locks(const PVNLib::LocksInfo& locks)
         throw Zelk::StateError(L"Size lock control not initialized in FilterControls");
     muted(m_size_lock->change_event, [&] { m_size_lock->set_locked(locks.is_size_locked()); });
     muted(m_variation_lock->change_event, [&] { m_variation_lock->set_locked(locks.is_variation_locked()); });
+    const PVNLib::ComponentManager& manager = m_thumbnail_manager->get_component_manager();
     locks.apply_locks(m_thumbnail_manager->get_component_manager());
+    // A deletion changes the locks before the panel is rebuilt: the rows of the controls it removed wait for the
+    // rebuild, and only the rows whose component the panel's copy still holds take their lock.
+    std::unordered_set<const PVNLib::FilterComponent*> held;
+    for (const auto& entry : manager.get_components())
+        held.insert(entry.second);
     for (const auto& row : m_rows)
-        muted(row->m_lock->change_event, [&] { row->m_lock->set_locked(row->m_component->is_locked()); });
+        if (held.count(row->m_component) != 0)
+            muted(row->m_lock->change_event, [&] { row->m_lock->set_locked(row->m_component->is_locked()); });
     // What is left to randomize depends on the locks.
     if (m_randomize_panel != nullptr)
         m_randomize_panel->update_buttons();
