@@ -465,25 +465,32 @@ TEST_F(FilterEditorWindowPartsTest, AnInputFreedAndConnectedAgainRepaintsItsLabe
                 input = &point;
         }
         ASSERT_NE(input, nullptr);
+        // Each painting is taken once the thumbnails are drawn: the filter's pictures are red, and a thumbnail that
+        // a render finishing between two paintings draws would count as the label's.
+        const auto thumbnails_drawn = [&] {
+            EXPECT_TRUE(run_until([&] { return editor.get_thumbnails_manager()->is_rendering_complete(); }, 60));
+        };
         // At actual size: zoomed out, the rows' names are not drawn.
         workspace.zoom_to_actual_size();
+        thumbnails_drawn();
         const RedPixels connected(workspace);
         Controls::FilterEditor::ComponentConnectDisconnectEventArgs drag_off(&workspace, nullptr, nullptr, input);
         workspace.m_on_component_connect_disconnect.raise(drag_off);
         // The gesture's end repaints the row it started on; the undo and the redo repaint on their own.
         workspace.update_connection_point_info(*input, true);
         ASSERT_FALSE(input->is_connected());
+        thumbnails_drawn();
         const RedPixels freed(workspace);
-        // Counted where the freed label turned red: a thumbnail that a render finishing meanwhile draws (its
-        // pictures may be red) is no part of it.
+        // Counted where the freed label turned red.
         const std::array<std::int32_t, 4> label = freed.new_since(connected);
         EXPECT_GT(freed.count(label), connected.count(label) + 20);
         editor.get_undo_list().undo();
         ASSERT_TRUE(input->is_connected());
-        EXPECT_EQ(RedPixels(workspace).count(label), connected.count(label));
         // The thumbnails stopped by the undo render again.
-        EXPECT_TRUE(run_until([&] { return editor.get_thumbnails_manager()->is_rendering_complete(); }, 10));
+        thumbnails_drawn();
+        EXPECT_EQ(RedPixels(workspace).count(label), connected.count(label));
         editor.get_undo_list().redo();
+        thumbnails_drawn();
         EXPECT_EQ(RedPixels(workspace).count(label), freed.count(label));
     });
     editor.release();
