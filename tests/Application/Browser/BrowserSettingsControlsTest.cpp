@@ -58,6 +58,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <memory>
 
 namespace ParvaneApplicationTest
 {
@@ -602,8 +603,10 @@ TEST_F(BrowserSettingsControlsTest, TheCommandKeyMarksTheLockCaptionUnderThePoin
 TEST_F(BrowserSettingsControlsTest, ChangingALibraryFiltersSettingsCountsTheTimeItWasLookedAt)
 {
     constexpr std::int64_t SECOND = PVN::ViewingTime::TICKS_PER_SECOND;
-    std::int64_t clock = 1000 * SECOND;
-    window->get_viewing_time().set_clock([&] { return clock; });
+    // The window reads its clock once more when it is released after the test's body: the clock outlives it.
+    const auto now = std::make_shared<std::int64_t>(1000 * SECOND);
+    window->get_viewing_time().set_clock([now] { return *now; });
+    std::int64_t& clock = *now;
     auto* library = dynamic_cast<PVNLib::LibraryFilterInfo*>(choose_library_filter());
     ASSERT_NE(library, nullptr);
     PVNLib::LibraryStructure& structure = storage().get_library_structure();
