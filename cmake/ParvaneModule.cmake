@@ -95,14 +95,16 @@ endfunction()
 # them longer).
 parvane_test_labels(explore "CommandExplorer*")
 # The main window's tests and those of the dialogs and editor state whose names the thread-sanitizer patterns
-# below would take are kept out of that run: Qt paints a window with its own pool threads and CLucene deletes its
-# index folder's directory while holding that directory's lock, both in uninstrumented libraries that
-# ThreadSanitizer misreports.
+# below would take are kept out of that run: they test windows, and the threads they start are those of the
+# rendering, cache and environment tests that the run holds.
 parvane_test_labels(window "Browser*" "ControlPreviewFormTest.*" "FilterInfoFormTest.*" "FilterEditorStateTest.*"
   "FilterEditorEditingTest.*" "FilterEditorImageStepsTest.*"
   "FilterEditorGraphTest.*" "FilterEditorPanelsTest.*" "FilterEditorEventsTest.*" "FilterEditorImagesTest.*" "FilterEditorCommandsTest.*"
   "FilterEditorPaletteTest.*" "FilterSubmitFormTest.*" "DownloadFiltersFormTest.*" "RenderPageTest.*"
   "DownloadFiltersPreviewTest.*")
+# The factory library's tests render every shipped filter at its ends and presets: a test of the filters, which
+# alone would take five minutes under ThreadSanitizer, where the rendering tests cover the threads.
+parvane_test_labels(library "FactoryLibrary*")
 parvane_test_labels(tsan
   "*Thread*" "*Lock*" "*Mutex*" "*Environment*" "*Cache*" "*Render*" "*Tls*" "DataExchangeTest.*"
   "ProjectImportTest.*")

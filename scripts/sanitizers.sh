@@ -32,7 +32,10 @@ export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
 # with dlopen) misreads this glibc's TLS blocks and LeakSanitizer's tracer then
 # crashes at exit ("Tracer caught signal 11"); static TLS is still scanned.
 export ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=1:strict_string_checks=1:detect_stack_use_after_return=1:check_initialization_order=1:max_allocation_size_mb=16384:intercept_tls_get_addr=0}
-export TSAN_OPTIONS=${TSAN_OPTIONS:-halt_on_error=1:second_deadlock_stack=1}
+# Qt and the other system libraries are not built with ThreadSanitizer: the handing over between their own
+# threads (Qt's thread pool, which painting uses for large fills, synchronises through futexes) is invisible to
+# it, so memory functions that they call are not checked; every access of our own code still is.
+export TSAN_OPTIONS=${TSAN_OPTIONS:-halt_on_error=1:second_deadlock_stack=1:ignore_noninstrumented_modules=1:suppressions=$root/tests/thread-sanitizer.supp}
 
 for kind in "${kinds[@]}"; do
   case $kind in

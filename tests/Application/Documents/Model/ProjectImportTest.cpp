@@ -158,8 +158,9 @@ protected:
         std::set<std::string> names;
         for (const fs::path& folder : {home.root() / "project/Images", home.root() / "project/Thumbnails/Images"})
             if (fs::exists(folder))
+                // By the names alone: the worker's temporary files may go between the listing and a lookup.
                 for (const auto& entry : fs::directory_iterator(folder))
-                    names.insert(fs::relative(entry.path(), home.root() / "project").string());
+                    names.insert(entry.path().lexically_relative(home.root() / "project").string());
         return names;
     }
     static std::uint32_t checksum_of(const fs::path& path)
