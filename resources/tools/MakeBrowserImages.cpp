@@ -15,6 +15,8 @@
 #include "Zelk_Graphics/FileFormatTGA.h"
 #include "Zelk_IO/File.h"
 
+#include "ResourceFiles.h"
+
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
@@ -522,8 +524,7 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "Usage: %s program-folder [contact-sheet.png]\n", argv[0]);
         return 2;
     }
-    try
-    {
+    return run_tool("Drawing the browser images", [&]() -> int {
         const std::filesystem::path folder = std::filesystem::path(argv[1]) / "Resources";
         std::filesystem::create_directories(folder);
         const std::string category_files[] = {
@@ -581,16 +582,6 @@ int main(int argc, char** argv)
         }
         if (argc == 3)
             write_contact_sheet(argv[2]);
-    }
-    catch (const Zelk::Exception& error)
-    {
-        std::fprintf(stderr, "%ls\n", error.get_message().c_str());
-        return 1;
-    }
-    catch (const std::exception& error)
-    {
-        std::fprintf(stderr, "%s\n", error.what());
-        return 1;
-    }
-    return 0;
+        return 0;
+    });
 }

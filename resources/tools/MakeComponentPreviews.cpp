@@ -15,6 +15,8 @@
 #include "Zelk_Graphics/FileFormatBMP.h"
 #include "Zelk_IO/File.h"
 
+#include "ResourceFiles.h"
+
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
@@ -116,8 +118,7 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "Usage: %s program-folder\n", argv[0]);
         return 2;
     }
-    try
-    {
+    return run_tool("Writing the component previews", [&]() -> int {
         const std::filesystem::path folder = std::filesystem::path(argv[1]) / "Resources" / "Components";
         std::filesystem::create_directories(folder);
         const auto write = [&](const std::wstring& name, std::uint32_t placement) {
@@ -133,16 +134,6 @@ int main(int argc, char** argv)
                 write(name, functions.get_class_info_static().get_placement());
         for (const auto& [name, functions] : PVNLib::get_custom_component_class_registry().get_entries())
             write(name, PVNLib::PLACEMENT_OTHERS);
-    }
-    catch (const Zelk::Exception& error)
-    {
-        std::fprintf(stderr, "%ls\n", error.get_message().c_str());
-        return 1;
-    }
-    catch (const std::exception& error)
-    {
-        std::fprintf(stderr, "%s\n", error.what());
-        return 1;
-    }
-    return 0;
+        return 0;
+    });
 }

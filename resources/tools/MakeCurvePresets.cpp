@@ -344,14 +344,8 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "Usage: %s file\n", argv[0]);
         return 2;
     }
-    try
-    {
+    return run_tool("Writing the curve presets", [&]() -> int {
         write_presets(Zelk::IO::from_native_path(argv[1]));
-    }
-    catch (const Zelk::Exception& error)
-    {
-        std::fprintf(stderr, "%ls\n", error.get_message().c_str());
-        return 1;
-    }
-    return 0;
+        return 0;
+    });
 }

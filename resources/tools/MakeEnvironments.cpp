@@ -399,14 +399,8 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "Usage: %s folder\n", argv[0]);
         return 2;
     }
-    try
-    {
+    return run_tool("Generating the lighting environments", [&]() -> int {
         generate(Zelk::IO::from_native_path(argv[1]));
-    }
-    catch (const Zelk::Exception& error)
-    {
-        std::fprintf(stderr, "%ls\n", error.get_message().c_str());
-        return 1;
-    }
-    return 0;
+        return 0;
+    });
 }

@@ -39,6 +39,8 @@
 #include "Zelk_IO/MemoryStream.h"
 #include "Zelk_IO/Utils.h"
 
+#include "ResourceFiles.h"
+
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
@@ -954,8 +956,7 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "%s", usage.c_str());
         return 2;
     }
-    try
-    {
+    return run_tool("Writing the factory controls", [&]() -> int {
         // Components start from their built-in defaults: no user's defaults file is read or written.
         PVNLib::ComponentDefaults::install_instance(std::make_unique<PVNLib::ComponentDefaults>(std::wstring()));
         const std::string mode = argv[1];
@@ -979,15 +980,5 @@ int main(int argc, char** argv)
             return run_tables(mode == "write", argv[2], argv[3], argc == 5 ? argv[4] : std::string());
         std::fprintf(stderr, "%s", usage.c_str());
         return 2;
-    }
-    catch (const Zelk::Exception& error)
-    {
-        std::fprintf(stderr, "%ls\n", error.get_message().c_str());
-        return 1;
-    }
-    catch (const std::exception& error)
-    {
-        std::fprintf(stderr, "%s\n", error.what());
-        return 1;
-    }
+    });
 }

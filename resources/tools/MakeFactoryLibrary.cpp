@@ -442,20 +442,9 @@ int main(int argc, char** argv)
                      argv[0]);
         return 2;
     }
-    try
-    {
+    return run_tool("Making the factory library", [&]() -> int {
         make_factory_library(fs::path(argv[1]), fs::path(argv[2]), fs::path(argv[3]),
                              argc >= 5 ? fs::path(argv[4]) : fs::path(), argc == 6 ? fs::path(argv[5]) : fs::path());
-    }
-    catch (const Zelk::Exception& error)
-    {
-        std::fprintf(stderr, "%ls\n", error.get_message().c_str());
-        return 1;
-    }
-    catch (const std::exception& error)
-    {
-        std::fprintf(stderr, "%s\n", error.what());
-        return 1;
-    }
-    return 0;
+        return 0;
+    });
 }

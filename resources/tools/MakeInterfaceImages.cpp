@@ -16,6 +16,8 @@
 #include "Zelk_Graphics/ImageFile.h"
 #include "Zelk_IO/File.h"
 
+#include "ResourceFiles.h"
+
 #include <cmath>
 #include <cstdio>
 #include <functional>
@@ -324,8 +326,7 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "Usage: %s program-folder\n", argv[0]);
         return 2;
     }
-    try
-    {
+    return run_tool("Drawing the interface images", [&]() -> int {
         const std::filesystem::path folder = std::filesystem::path(argv[1]) / "Resources";
         std::filesystem::create_directories(folder);
         for (int scale : {1, 2})
@@ -350,16 +351,6 @@ int main(int argc, char** argv)
             write_lighting_menu_button(folder, "LightingMenuButton", 205, 40, scale);
             write_lighting_menu_button(folder, "HighlightedLightingMenuButton", 245, 0, scale);
         }
-    }
-    catch (const Zelk::Exception& error)
-    {
-        std::fprintf(stderr, "%ls\n", error.get_message().c_str());
-        return 1;
-    }
-    catch (const std::exception& error)
-    {
-        std::fprintf(stderr, "%s\n", error.what());
-        return 1;
-    }
-    return 0;
+        return 0;
+    });
 }

@@ -691,8 +691,7 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "Usage: %s program-folder\n", argv[0]);
         return 2;
     }
-    try
-    {
+    return run_tool("Drawing the preview images", [&]() -> int {
         const std::filesystem::path folder = argv[1];
         const auto& opaque = PVN::get_opaque_standard_image_list();
         const auto& transparent = PVN::get_transparent_standard_image_list();
@@ -730,16 +729,6 @@ int main(int argc, char** argv)
         for (const std::exception_ptr& failure : failures)
             if (failure)
                 std::rethrow_exception(failure);
-    }
-    catch (const Zelk::Exception& error)
-    {
-        std::fprintf(stderr, "%ls\n", error.get_message().c_str());
-        return 1;
-    }
-    catch (const std::exception& error)
-    {
-        std::fprintf(stderr, "%s\n", error.what());
-        return 1;
-    }
-    return 0;
+        return 0;
+    });
 }

@@ -7,6 +7,8 @@
 #include "Zelk_Graphics/FileFormatTGA.h"
 #include "Zelk_IO/File.h"
 
+#include "ResourceFiles.h"
+
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
@@ -152,8 +154,7 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "Usage: %s marks-folder\n", argv[0]);
         return 2;
     }
-    try
-    {
+    return run_tool("Drawing the workspace marks", [&]() -> int {
         const std::filesystem::path folder = argv[1];
         std::filesystem::create_directories(folder);
         // The output nose: a tab with a rounded outer end, 14 x 15.
@@ -241,14 +242,5 @@ int main(int argc, char** argv)
         write_cursor(folder, L"ZoomOut", magnifier(-1));
         write_cursor(folder, L"ZoomEmpty", magnifier(0));
         return 0;
-    }
-    catch (const std::exception& error)
-    {
-        std::fprintf(stderr, "%s\n", error.what());
-    }
-    catch (...)
-    {
-        std::fprintf(stderr, "Drawing the workspace marks failed\n");
-    }
-    return 1;
+    });
 }
