@@ -214,6 +214,75 @@ TEST_F(PictureFixture, LockedControlShowsItsPictureByStateAndHover)
     EXPECT_EQ(locked->get_text_color(), Utils::get_system_color(1003));
 }
 
+// The pictures by state, over the hover shade: text colour at alpha 21 with softened corners, the picture's alpha
+// scaled by its factor and truncated, each blended as (source x a + target x (255 - a) + 255) >> 8.
+TEST_F(PictureFixture, LockedControlBlendsItsPictureByStateOverTheHoverShade)
+{
+    const Rgb YELLOW{230, 220, 20};
+    const Rgb BLUE{20, 20, 220};
+    const auto lock = picture(10, 10, RED);
+    const auto lock_hover = picture(10, 10, YELLOW);
+    const auto open = picture(10, 10, GREEN);
+    const auto command = picture(10, 10, BLUE);
+    auto* locked = new LockedControl(form.get(), &lock, &lock, &lock_hover, &lock_hover, &open, &open, &command, &command);
+    locked->set_bounds({10, 10, 150, 32});
+    const int s = form->get_scale_factor();
+    const Rgb background = rgb(Utils::get_system_color(1));
+    const Rgb text = rgb(Utils::get_system_color(1000));
+    const auto blend = [](const Rgb& source, const Rgb& target, int alpha) {
+        Rgb mixed;
+        for (int i = 0; i < 3; ++i)
+            mixed[i] = (source[i] * alpha + target[i] * (255 - alpha) + 255) >> 8;
+        return mixed;
+    };
+    const Rgb shade = blend(text, background, 21);
+
+    struct Case
+    {
+        const char* what;
+        bool is_locked;
+        bool hovered;
+        bool command_key;
+        Rgb picture;  // what the picture's pixels show
+        Rgb beside;   // a pixel of the shade's inside, away from the picture
+    };
+    const Case cases[] = {
+        {"unlocked", false, false, false, background, background},
+        {"locked", true, false, false, blend(RED, background, 89), background},
+        // The locked hover picture is offered, not drawn.
+        {"locked, hover", true, true, false, blend(RED, shade, 86), shade},
+        {"unlocked, hover", false, true, false, blend(GREEN, shade, 178), shade},
+        {"unlocked, hover, Command", false, true, true, blend(BLUE, shade, 86), shade},
+        {"locked, hover, Command", true, true, true, blend(RED, shade, 86), shade},
+    };
+    for (const Case& test : cases) {
+        SCOPED_TRACE(test.what);
+        locked->set_locked(test.is_locked);
+        if (test.hovered)
+            hover(*locked, {60, 5});
+        else
+            leave_to_elsewhere();
+        locked->set_command_key_state(test.command_key);
+        Canvas canvas(140, 22, static_cast<unsigned>(s));
+        paint(*locked, canvas);
+        EXPECT_EQ(canvas.at((4 + 5) * s, (11 + 5) * s), test.picture);
+        EXPECT_EQ(canvas.at(60 * s, 5 * s), test.beside);
+        if (test.hovered) {
+            // The shade starts at pixel (1, 2); its corner and the next two pixels along each edge fade.
+            EXPECT_EQ(canvas.at(0, 2), background);
+            EXPECT_EQ(canvas.at(1, 2), blend(text, background, 2));
+            EXPECT_EQ(canvas.at(2, 2), blend(text, background, 9));
+            EXPECT_EQ(canvas.at(1, 4), blend(text, background, 19));
+            EXPECT_EQ(canvas.at(4, 2), shade);
+            const int right = 140 * s - 2;
+            const int bottom = 22 * s - 3;
+            EXPECT_EQ(canvas.at(right, bottom), blend(text, background, 2));
+            EXPECT_EQ(canvas.at(right - 1, bottom), blend(text, background, 9));
+            EXPECT_EQ(canvas.at(right, bottom + 1), background);
+        }
+    }
+}
+
 TEST_F(PictureFixture, ImageControlsFitTheirPictureOrFillAroundIt)
 {
     auto* image = new ImageControl(form.get());
