@@ -328,4 +328,20 @@ TEST_F(PictureFixture, InputPreviewFramesItsSourcePicture)
     paint(*preview, framed);
     EXPECT_EQ(framed.at(20, 15), GREEN);
     EXPECT_EQ(framed.at(0, 15), text);
+
+    // At scale 2 the framed picture's outline ends one pixel inside the right and bottom edges ((w - 1) x 2);
+    // the cleared picture's runs along them.
+    preview->get_image().create({40, 30}, 2);
+    preview->clear();
+    Canvas cleared_twice(40, 30, 2);
+    paint(*preview, cleared_twice);
+    EXPECT_EQ(cleared_twice.at(79, 59), text);
+    EXPECT_EQ(cleared_twice.at(78, 58), (Rgb{196, 196, 196}));
+    preview->set_source_image(picture(4, 4, GREEN));
+    Canvas framed_twice(40, 30, 2);
+    paint(*preview, framed_twice);
+    EXPECT_EQ(framed_twice.at(78, 30), text);
+    EXPECT_EQ(framed_twice.at(40, 58), text);
+    EXPECT_EQ(framed_twice.at(79, 59), GREEN);
+    EXPECT_EQ(framed_twice.at(77, 57), GREEN);
 }
