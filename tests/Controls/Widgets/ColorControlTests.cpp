@@ -174,6 +174,47 @@ TEST_F(ColorFixture, ClicksSpaceAndTheDisabledLook)
         EXPECT_NEAR(edge[i], background[i] + (text[i] - background[i]) * 0.2, 1) << i;
 }
 
+// The swatch's outline is blended toward the text colour by the highlight level (at most all of it); while the
+// control has the focus its focus frame covers the outline, and once the focus is gone the swatch is drawn at the
+// plain level again.
+TEST_F(ColorFixture, TheOutlineFollowsTheHighlightLevel)
+{
+    ColorControl* color = make_color(true, true);
+    color->set_color({0.2, 0.4, 0.6, 1});
+    color->set_focus_order(1);
+    const int scale = form->get_scale_factor();
+    const Rgb inside{51, 102, 153};
+    const Rgb text = rgb(Utils::get_system_color(1000));
+    const auto expect_outline = [&](double weight) {
+        Canvas canvas(40, 20, unsigned(scale));
+        paint(*color, canvas);
+        EXPECT_EQ(canvas.at(20 * scale, 10 * scale), inside);
+        const Rgb edge = canvas.at(0, 10 * scale);
+        for (int i = 0; i < 3; ++i)
+            EXPECT_NEAR(edge[i], inside[i] + (text[i] - inside[i]) * weight, 1) << i;
+    };
+    struct Case
+    {
+        double level;
+        double weight;
+    };
+    for (const Case& test : {Case{0.6, 0.6}, Case{0.4, 0.4}, Case{0.0, 0.0}, Case{1.7, 1.0}}) {
+        SCOPED_TRACE(testing::Message() << "level " << test.level);
+        color->set_highlight_level(test.level);
+        expect_outline(test.weight);
+    }
+
+    color->set_highlight_level(0.4);
+    color->set_focus();
+    send_focus(*color, true);
+    Canvas focused(40, 20, unsigned(scale));
+    paint(*color, focused);
+    EXPECT_EQ(focused.at(0, 10 * scale), rgb(Utils::get_system_color(4)));
+    form->take_focus();
+    send_focus(*color, false);
+    expect_outline(0.4);
+}
+
 TEST_F(ControlFixture, ColorPlaneKeepsItsValuesOnItsAxes)
 {
     auto* plane = new ColorPlanePanel(form.get());
