@@ -83,6 +83,23 @@ TEST_F(TabFixture, TheFirstVisibleTabIsSelectedAndTheOthersHidden)
     EXPECT_TRUE(shown(1));
 }
 
+// Removing the selected tab hands the selection to the first other tab on show, whose panel replaces the
+// removed tab's panel.
+TEST_F(TabFixture, RemovingTheSelectedTabSelectsAnotherOne)
+{
+    header->add_tab(L"One", pages[0], true);
+    header->add_tab(L"Two", pages[1], true);
+    header->add_tab(L"Three", pages[2], true);
+    ASSERT_EQ(header->get_selected_panel(), pages[0]);
+    header->remove_tab(0);
+    EXPECT_EQ(header->get_tab_count(), 2);
+    EXPECT_EQ(header->get_selected_panel(), pages[1]);
+    EXPECT_FALSE(shown(0));
+    EXPECT_TRUE(shown(1));
+    EXPECT_EQ(tabs()->count(), 2);
+    EXPECT_EQ(tabs()->currentIndex(), 0);
+}
+
 TEST_F(TabFixture, AUserPickCountsOnlyTheVisibleTabs)
 {
     header->add_tab(L"A", pages[0], true);

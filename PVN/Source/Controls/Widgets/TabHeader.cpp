@@ -144,9 +144,10 @@ void TabHeader::remove_tab(std::int32_t index)
 {
     if (index < 0 || index >= get_tab_count())
         throw Zelk::ArgumentError(format(L"Invalid index %i for control %ls.", index, Zelk::describe_object(this).c_str()));
+    // The selection goes to the first other tab on show; the removed tab's panel is hidden by it.
     if (m_tabs[static_cast<std::size_t>(index)].state == TAB_SELECTED) {
         for (const Tab& tab : m_tabs)
-            if (tab.state != TAB_HIDDEN) {
+            if (tab.state == TAB_VISIBLE) {
                 select_tab(tab.panel);
                 break;
             }
