@@ -127,8 +127,11 @@ TEST_F(ListBoxModelTest, DeletingTheCurrentItemMovesTheSelectionWithItsEvents)
     EXPECT_TRUE(list.is_marked(0));
 
     list.delete_item(1);
+    host.journal.clear();
     list.delete_item(0);
     EXPECT_EQ(list.get_selected_index(), -1);
+    // The emptied list tells its owner that nothing is selected any more.
+    EXPECT_EQ(host.events(), (std::vector<std::string>{"changing", "changed"}));
 }
 
 TEST_F(ListBoxModelTest, InsertingBeforeTheCurrentItemKeepsItsNumber)

@@ -296,8 +296,8 @@ void ListBoxModel::delete_item(int index)
     m_items.erase(m_items.begin() + index);
     if (was_current) {
         // The removed item no longer holds the selection; the one now in its place (or the new
-        // last one) takes it, with the selection events.
-        m_current = -1;
+        // last one, or none in an emptied list) takes it, with the selection events.
+        m_current = REMOVED_CURRENT;
         const int count = get_item_count();
         set_selection(count == 0 ? -1 : std::min(index, count - 1));
     }

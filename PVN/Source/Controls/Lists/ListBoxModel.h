@@ -169,6 +169,10 @@ private:
     void select_all();
     void raise_changes(const std::vector<int>& before, int new_current, int new_anchor);
 
+    // The current index while its item is being removed: no item and not -1, so that moving the
+    // selection to -1 still counts as a change.
+    static constexpr int REMOVED_CURRENT = -2;
+
     Host& m_host;
     int m_style;
     bool m_multiple;
