@@ -76,7 +76,7 @@ struct ChangeLog
 }  // namespace
 
 // The Lua lexer colours the text: keywords, numbers, comments, strings, the library names of
-// set 1 (rawequal, which the Part misspells; the misspelt name is a plain identifier) and the
+// set 1 (rawequal; the misspelt rawegal is a plain identifier) and the
 // script interface's names of set 4.
 TEST_F(ScintillaFixture, LuaTextIsStyledByTheLexer)
 {

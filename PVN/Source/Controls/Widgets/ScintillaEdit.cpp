@@ -106,7 +106,7 @@ enum : std::int32_t {
     KEY_PAGE_DOWN = 0xF72D,
 };
 
-// Keyword sets 0 to 3. Set 1 names rawequal (the Part's list has "rawegal").
+// Keyword sets 0 to 3; set 1 spells Lua's rawequal correctly.
 const char* const keyword_sets[] = {
     "and break do else elseif end false for function if in local nil not or repeat return then true until while",
     "_VERSION assert collectgarbage dofile error gcinfo loadfile loadstring print tonumber tostring type unpack _ALERT "
@@ -472,7 +472,7 @@ void ScintillaEdit::on_focus_changed(FocusEvent& event)
 void ScintillaEdit::on_key_down(KeyboardEvent& event)
 {
     const std::int32_t key = event.key;
-    // The physical Ctrl is the Parts' Command (bit 2); "Control or Command" takes the physical
+    // The physical Ctrl is the Command of the key records (bit 2); "Control or Command" takes the physical
     // Meta (bit 8) as well.
     const bool command = event.is_control_down();
     const bool control_or_command = command || event.is_command_down();
