@@ -147,6 +147,16 @@ LocalApplication::LocalApplication()
     // The same per-user folder as the filter storage's, so both share defaults and environments.
     m_user_data_folder = prepare_user_data_folder(private_folder);
     m_environment = std::make_unique<Zelk::OS::Environment>();
+    s_instance = this;
+    m_environment->add_handler(Zelk::OS::MethodEventHandler<RenderStartEvent, LocalApplication>(
+        &LocalApplication::on_render_start_event, this));
+}
+
+void LocalApplication::prepare_engine()
+{
+    if (m_data_exchange_storage)
+        return;
+    // Made for the first task list only: the help, the version and a refused command line need none of it.
     // 55 % of what the machine can give when the run starts, so that a task that cannot fit is refused
     // before it allocates instead of running into the kernel's out-of-memory killer.
     m_cache_storage = std::make_unique<PVNLib::CacheStorage>(PVNLib::CacheStorage::compute_process_limit(55),
@@ -154,7 +164,6 @@ LocalApplication::LocalApplication()
     m_image_id_converter = std::make_unique<CmdRendererImageIDConverter>(m_application_folder);
     m_curve_presets = std::make_unique<PVNLib::CurvePresetsCache>(m_resources_folder);
     PVNLib::ComponentDefaults::create_instance(Zelk::IO::combine_path(m_user_data_folder, L"ComponentDefaults.xml"));
-    s_instance = this;
     m_environment_storage = std::make_unique<PVNLib::MainEnvironmentStorage>(
         Zelk::IO::combine_path(m_application_folder, L"Environments"),
         Zelk::IO::combine_path(m_user_data_folder, L"MyEnvironments"));
@@ -170,8 +179,6 @@ LocalApplication::LocalApplication()
     shade.m_color[2] = 1.0;
     shade.m_color[3] = 1.0;
     m_data_exchange->set_shade(shade);
-    m_environment->add_handler(Zelk::OS::MethodEventHandler<RenderStartEvent, LocalApplication>(
-        &LocalApplication::on_render_start_event, this));
 }
 
 LocalApplication::~LocalApplication()
@@ -298,6 +305,7 @@ void LocalApplication::process_command_line()
         return;
     }
     m_task_file_path = argument;
+    prepare_engine();
     m_environment->post_event(RenderStartEvent());
     m_environment->run();
 }
@@ -474,8 +482,9 @@ void LocalApplication::prepare_render(Zelk::OS::Environment& environment, const 
     PVNLib::DataExchange::Shade shade = m_data_exchange->get_shade();
     shade.m_dither = options.dither;
     m_data_exchange->set_shade(shade);
-    // Saving converts its rows on as many threads as the render used.
-    m_data_exchange->set_output_threads(manager.get_threads_count());
+    // Saving converts its rows on as many threads as the task asks for, also where the picture has fewer blocks
+    // than that and the render started fewer.
+    m_data_exchange->set_output_threads(options.use_multithreading ? Zelk::OS::get_processor_count() : 1);
     apply_temporary_files_location(options.temporary_files_location);
 
     PVNLib::RenderingSettings settings = manager.get_settings(false);
@@ -691,7 +700,19 @@ std::unique_ptr<PVNLib::RenderingManager>
 LocalApplication::create_rendering_manager(Zelk::OS::Environment& environment,
                                            const PVNCommon::RenderingOptions& options)
 {
-    const uint32_t threads = options.use_multithreading ? Zelk::OS::get_processor_count() : 1;
+    uint32_t threads = options.use_multithreading ? Zelk::OS::get_processor_count() : 1;
+    // Each thread renders whole blocks of the result (cells of the picture's cell size): a picture of fewer
+    // blocks than processors starts no thread that would find none to render.
+    int32_t width = 0;
+    int32_t height = 0;
+    m_data_exchange->get_working_image_size(width, height);
+    if (width > 0 && height > 0)
+    {
+        const PVNLib::BitmapCache::Size cell = PVNLib::BitmapCache::calculate_cell_size({width, height});
+        const uint64_t blocks = static_cast<uint64_t>((width + cell.width - 1) / cell.width) *
+                                static_cast<uint64_t>((height + cell.height - 1) / cell.height);
+        threads = static_cast<uint32_t>(std::clamp<uint64_t>(blocks, 1, threads));
+    }
     return std::make_unique<PVNLib::RenderingManager>(
         &environment, m_cache_storage.get(), m_environment_storage.get(), m_data_exchange.get(),
         m_data_exchange_storage.get(), &m_curve_presets->get_presets(), threads, false, false);
