@@ -370,6 +370,57 @@ TEST_F(BitmapCacheStoreTest, AnotherThreadsFillIsSkippedAndAbortsPassThrough)
     cache.release();
 }
 
+// A thread that meets a cell another thread holds for long (the fill of a fixed cache, which it must wait for)
+// waits asleep: its processor time over the wait stays a small part of it, where yielding in a loop used the
+// processor for all of it.
+TEST_F(BitmapCacheStoreTest, AWaitForAHeldCellSleeps)
+{
+    struct Fixed : BitmapCache
+    {
+        std::promise<void> started;
+        std::shared_future<void> release_fill;
+        explicit Fixed(CacheStorage* s) : BitmapCache(s, {64, 64}, {}, true, 0, false) {}
+        ~Fixed() override { prepare_destruction(); }
+        void* create_cell_data(const G::IntRect&, uint64_t& size) override
+        {
+            size = 64;
+            return new bool(false);
+        }
+        void* restore_cell_data(const G::IntRect&, void*, bool) override { return nullptr; }
+        void free_cell_data(void* data) override { delete static_cast<bool*>(data); }
+        void save_cell_state(void*, void*) override {}
+        bool is_cell_data_complete(const void* data) const override { return *static_cast<const bool*>(data); }
+        bool fill_cell(void* data, void*) override
+        {
+            started.set_value();
+            release_fill.wait_for(std::chrono::seconds(10));
+            *static_cast<bool*>(data) = true;
+            return true;
+        }
+    } cache(&storage);
+    std::promise<void> go;
+    cache.release_fill = go.get_future().share();
+    auto filler = std::async(std::launch::async, [&] {
+        cache.get_cell(0, 0);
+        cache.release_current_cell();
+    });
+    ASSERT_EQ(cache.started.get_future().wait_for(std::chrono::seconds(10)), std::future_status::ready);
+    std::promise<long> waiter_tid;
+    auto waiter = std::async(std::launch::async, [&] {
+        waiter_tid.set_value(static_cast<long>(::syscall(SYS_gettid)));
+        cache.get_cell(1, 1);
+        cache.release_current_cell();
+    });
+    const ParvaneTest::ThreadWaits waits(waiter_tid.get_future().get());
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    const double ran = waits.running_seconds();
+    go.set_value();
+    filler.get();
+    waiter.get();
+    EXPECT_LT(ran, 0.25 * 0.3) << "the waiting thread ran for " << ran << " s of the fill's 0.3 s";
+    cache.release();
+}
+
 TEST_F(BitmapCacheStoreTest, ImageCacheFoldingAndSolidColour)
 {
     struct Case

@@ -11,6 +11,7 @@
 
 #include <algorithm>
 #include <sched.h>
+#include <time.h>
 
 namespace PVNLib
 {
@@ -341,12 +342,20 @@ void BitmapCache::release_held_cells_for_room()
 void BitmapCache::lock_cell(Cell& cell)
 {
     // Never wait for another thread's fill of a non-fixed cache: skip the work instead. Readers of a complete
-    // cell hold its mutex only for a moment, so a few tries come before giving up the processor.
+    // cell hold its mutex only for a moment, so a few tries come first, then a few yields of the processor. A
+    // holder that keeps it longer (a reader held up by the storage's lock, a fill of a fixed cache) is waited
+    // for asleep, in naps short against a fill, each followed by a look at whether the holder fills: a thread
+    // that yielded in a loop kept its processor busy for the whole wait wherever no other thread wanted it.
+    constexpr uint32_t TRIES = 16;
+    constexpr uint32_t YIELDS = 8;
+    constexpr timespec NAP{0, 20000};
     for (uint32_t attempt = 0; !cell.m_mutex.try_lock(); ++attempt)
     {
         if (!m_fixed && cell.m_filling.load(std::memory_order_acquire))
             throw RenderingSkipped();
-        if (attempt >= 16)
+        if (attempt >= TRIES + YIELDS)
+            nanosleep(&NAP, nullptr);
+        else if (attempt >= TRIES)
             sched_yield();
     }
 }
@@ -369,19 +378,21 @@ bool BitmapCache::prepare_cell(Cell& cell, void* fill_argument)
     } unlock{cell};
 
     void* data = cell.m_data.load(std::memory_order_relaxed);
+    if (data != nullptr && is_cell_data_complete(data))
+    {
+        // Nothing ran on this thread since the caller looked at its held cells: switch the locks at once.
+        HeldCells& held = get_held_cells();
+        m_storage->switch_item_lock(&cell, held.count == m_held_capacity ? held.cells[held.count - 1] : nullptr);
+        push_held_cell(held, &cell);
+        return true;
+    }
+    // The cell is filled (or read back) here: threads that meet it from now on skip their work at once rather
+    // than wait for the steps before the fill, which take the storage's lock.
+    if (!m_fixed)
+        cell.m_filling.store(true, std::memory_order_release);
     if (data != nullptr)
     {
-        if (is_cell_data_complete(data))
-        {
-            // Nothing ran on this thread since the caller looked at its held cells: switch the locks at once.
-            HeldCells& held = get_held_cells();
-            m_storage->switch_item_lock(&cell, held.count == m_held_capacity ? held.cells[held.count - 1] : nullptr);
-            push_held_cell(held, &cell);
-            return true;
-        }
         check_execution_context();
-        if (!m_fixed)
-            cell.m_filling.store(true, std::memory_order_release);
         cell.m_modified = true;
         fill_cell(data, fill_argument);
         m_storage->lock_item(&cell);
@@ -389,8 +400,6 @@ bool BitmapCache::prepare_cell(Cell& cell, void* fill_argument)
     }
     check_execution_context();
     release_held_cells_for_room();
-    if (!m_fixed)
-        cell.m_filling.store(true, std::memory_order_release);
     uint64_t size = 0;
     bool reserved = false;
     if (m_scratch_file)
