@@ -43,7 +43,7 @@ StreamedImage::StreamedImage(DataExchange* exchange, Zelk::SharedObjectRef<Zelk:
         read();
     }
     std::unique_lock<std::mutex> lock(m_mutex);
-    m_changed.wait(lock, [&] { return m_cache || m_done.load(std::memory_order_relaxed); });
+    m_arrived.wait(lock, [&] { return m_cache || m_done.load(std::memory_order_relaxed); });
     if (!m_cache)
     {
         lock.unlock();
@@ -60,7 +60,8 @@ StreamedImage::~StreamedImage()
         std::lock_guard<std::mutex> lock(m_mutex);
         m_cancelled = true;
     }
-    m_changed.notify_all();
+    m_wanted.notify_all();
+    m_arrived.notify_all();
     if (m_started)
         Zelk::Threading::wait_thread(m_thread);
     if (m_cache)
@@ -106,7 +107,8 @@ void StreamedImage::read()
             m_cache->set_row_arrival(nullptr);
         m_done.store(true, std::memory_order_release);
     }
-    m_changed.notify_all();
+    m_arrived.notify_all();
+    m_wanted.notify_all();
 }
 
 std::uint64_t StreamedImage::resident_bytes(std::uint64_t picture, std::uint64_t strip, std::uint64_t limit)
@@ -152,7 +154,7 @@ void StreamedImage::cache_created(const Zelk::SharedObjectRef<ImageBitmapCache>&
         m_cache = cache;
         cache->set_row_arrival(this);
     }
-    m_changed.notify_all();
+    m_arrived.notify_all();
 }
 
 bool StreamedImage::is_strip_in(std::size_t strip) const
@@ -179,8 +181,8 @@ void StreamedImage::rows_stored(std::int32_t first, std::int32_t count)
         }
     }
     if (strip_completed)
-        m_changed.notify_all();
-    m_changed.wait(lock, [&] {
+        m_arrived.notify_all();
+    m_wanted.wait(lock, [&] {
         return m_cancelled || m_finishing || m_waiting != 0 || m_rows < m_demand.load(std::memory_order_relaxed);
     });
     if (m_cancelled)
@@ -211,13 +213,13 @@ void StreamedImage::await_rows(std::int32_t top, std::int32_t bottom)
     if (wanted > m_demand.load(std::memory_order_relaxed))
     {
         m_demand.store(wanted, std::memory_order_relaxed);
-        m_changed.notify_all();
+        m_wanted.notify_all();
     }
     if (is_strip_in(strip))
         return;
     ++m_waiting;
-    m_changed.notify_all();
-    m_changed.wait(lock, [&] { return m_done.load(std::memory_order_relaxed) || is_strip_in(strip); });
+    m_wanted.notify_all();
+    m_arrived.wait(lock, [&] { return m_done.load(std::memory_order_relaxed) || is_strip_in(strip); });
     --m_waiting;
 }
 
@@ -257,8 +259,8 @@ void StreamedImage::finish()
 {
     std::unique_lock<std::mutex> lock(m_mutex);
     m_finishing = true;
-    m_changed.notify_all();
-    m_changed.wait(lock, [&] { return m_done.load(std::memory_order_relaxed); });
+    m_wanted.notify_all();
+    m_arrived.wait(lock, [&] { return m_done.load(std::memory_order_relaxed); });
     if (m_error)
         std::rethrow_exception(m_error);
 }

@@ -89,7 +89,11 @@ private:
     bool m_started = false;
 
     std::mutex m_mutex;
-    std::condition_variable m_changed;
+    // What the rendering threads and the constructor wait for (the cache, a strip in, the end of the read), and
+    // what the reading and storing threads wait for (more rows asked for, a waiter, the finish or the
+    // cancellation): apart, so that a thread asking for rows wakes only the reader, not every other waiter.
+    std::condition_variable m_arrived;
+    std::condition_variable m_wanted;
     std::int32_t m_height = 0;
     std::int32_t m_strip_height = 1;
     // Rows the reader keeps read beyond the furthest row asked for.
