@@ -69,8 +69,9 @@ void EncodingCrew::helper_loop(std::uint64_t seen)
         }
         work(leave_if_ended);
         const std::lock_guard<std::mutex> lock(m_mutex);
-        ++m_finished;
-        m_done.notify_one();
+        // The caller waits for the whole batch: only the last helper to finish wakes it.
+        if (++m_finished == m_helpers.size())
+            m_done.notify_one();
     }
 }
 
