@@ -108,7 +108,7 @@ void StreamedResult::item_returned(std::int32_t y)
         --m_strips[static_cast<std::size_t>(strip)].started;
         update_first_unstarted();
     }
-    m_changed.notify_all();
+    m_room.notify_all();
 }
 
 void StreamedResult::wait_for_room(std::int32_t y, const Zelk::Threading::ExecutionContext& context)
@@ -118,7 +118,7 @@ void StreamedResult::wait_for_room(std::int32_t y, const Zelk::Threading::Execut
     // A worker waiting here is told of the save's progress; an abort of the render reaches it by the timeout.
     while (m_mode != 2 && !m_stopped && !m_render_ended && strip >= m_first_needed + m_strips_ahead &&
            strip <= m_first_unstarted && context.is_active())
-        m_changed.wait_for(lock, std::chrono::milliseconds(20));
+        m_room.wait_for(lock, std::chrono::milliseconds(20));
 }
 
 void StreamedResult::cell_rendered(std::int32_t x, std::int32_t y)
@@ -148,7 +148,7 @@ void StreamedResult::cell_rendered(std::int32_t x, std::int32_t y)
         entry.kept_columns[static_cast<std::size_t>(x / m_cell_width)] = true;
         ++entry.kept;
         if (is_strip_rendered(entry))
-            m_changed.notify_all();
+            m_rendered.notify_all();
         return;
     }
     if (entry.rows == nullptr)
@@ -165,7 +165,7 @@ void StreamedResult::cell_rendered(std::int32_t x, std::int32_t y)
     lock.lock();
     ++entry.converted;
     if (is_strip_rendered(entry))
-        m_changed.notify_all();
+        m_rendered.notify_all();
 }
 
 void StreamedResult::end_render(bool complete)
@@ -175,7 +175,8 @@ void StreamedResult::end_render(bool complete)
         m_render_ended = true;
         m_render_complete = complete;
     }
-    m_changed.notify_all();
+    m_room.notify_all();
+    m_rendered.notify_all();
 }
 
 void StreamedResult::stop()
@@ -184,7 +185,8 @@ void StreamedResult::stop()
         std::lock_guard<std::mutex> lock(m_mutex);
         m_stopped = true;
     }
-    m_changed.notify_all();
+    m_room.notify_all();
+    m_rendered.notify_all();
 }
 
 void StreamedResult::raise_stopped() const
@@ -210,10 +212,10 @@ bool StreamedResult::start_rows(std::int32_t row, const ResultBitmap::RowSetting
         else
             m_mode = 2;
     }
-    m_changed.notify_all();
+    m_room.notify_all();
     if (m_mode == 1)
         return true;
-    m_changed.wait(lock, [&] { return m_render_ended || m_stopped; });
+    m_rendered.wait(lock, [&] { return m_render_ended || m_stopped; });
     if (!m_render_complete)
         raise_stopped();
     return false;
@@ -229,7 +231,7 @@ void StreamedResult::read_row(std::uint8_t* buffer, std::int32_t row, int pixel_
             L"Unexpected row %i (pixel format %i) of a streamed result, strip %i expected.", row, pixel_format,
             m_first_needed));
     Strip& entry = m_strips[static_cast<std::size_t>(strip)];
-    m_changed.wait(lock, [&] { return is_strip_rendered(entry) || m_stopped || m_render_ended; });
+    m_rendered.wait(lock, [&] { return is_strip_rendered(entry) || m_stopped || m_render_ended; });
     if (!is_strip_rendered(entry) && !m_render_complete)
         raise_stopped();
     if (entry.kept != 0 || !is_strip_rendered(entry))
@@ -265,7 +267,7 @@ void StreamedResult::read_row(std::uint8_t* buffer, std::int32_t row, int pixel_
         free_rows(strip);
         ++m_first_needed;
         lock.unlock();
-        m_changed.notify_all();
+        m_room.notify_all();
     }
 }
 

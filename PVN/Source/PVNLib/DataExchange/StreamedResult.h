@@ -88,7 +88,11 @@ private:
     std::int32_t m_columns = 0;
 
     std::mutex m_mutex;
-    std::condition_variable m_changed;
+    // What the rendering threads wait for (room for their strip: the writer moved on, a strip given back, the
+    // row format known, the end) and what the writer waits for (a strip rendered, the end): apart, so that a
+    // rendered cell wakes the writer only, and the writer's progress the rendering threads only.
+    std::condition_variable m_room;
+    std::condition_variable m_rendered;
     std::vector<Strip> m_strips;
     // The buffer size of a strip's rows, once the writer's row format is known.
     std::size_t m_strip_bytes = 0;
