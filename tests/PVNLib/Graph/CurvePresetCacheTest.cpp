@@ -117,11 +117,26 @@ TEST_F(CurvePresetCacheTest, BrokenPresetGraphsFailCleanly)
     DataItem& entry = *looped.get_item(L"Index").get_items().begin();
     entry.get_parameter(L"source").set_id(L"pair_in");
     std::next(looped.get_items().begin())->add_unique_item(L"Source").add_parameter(TYPE_ID, L"source").set_id(L"pair_in");
-    EXPECT_THROW(ComponentManager(fixture.dispatcher, &looped), Zelk::RuntimeError);
-
     DataItem missing = make_presets();
     missing.get_item(L"Index").get_items().begin()->get_parameter(L"source").set_id(L"nowhere");
-    EXPECT_THROW(ComponentManager(fixture.dispatcher, &missing), DataItemNotFound);
+
+    // Registration reads the ids and names only; the graph is built, and fails, when a curve input asks for the
+    // preset, and nothing of it stays behind: the preset is not cached and no component is left.
+    const std::pair<DataItem*, bool> cases[] = {{&looped, true}, {&missing, false}};
+    for (const auto& [presets_item, loops] : cases)
+    {
+        fixture.manager->release();
+        fixture.manager = std::make_unique<ComponentManager>(fixture.dispatcher, presets_item);
+        ComponentManager& manager = *fixture.manager;
+        EXPECT_TRUE(manager.is_curve_preset(L"Pair"));
+        const std::size_t components = manager.get_components().size();
+        if (loops)
+            EXPECT_THROW(manager.get_curve_preset(L"Pair"), Zelk::RuntimeError);
+        else
+            EXPECT_THROW(manager.get_curve_preset(L"Pair"), DataItemNotFound);
+        EXPECT_EQ(manager.get_curve_preset_references(L"Pair"), -1);
+        EXPECT_EQ(manager.get_components().size(), components);
+    }
 }
 
 } // namespace
