@@ -181,6 +181,13 @@ TEST(FileFormatTIFFTest, ALargePictureAfterOtherBytesIsTheFileLibtiffWrites)
         BitmapRGBA_U16 read;
         load_bitmap(read, view.stream, false, storage_tiff);
         EXPECT_EQ(max_difference(source, read, false), 0.0);
+        // Read where it lies, after the other bytes: the reader takes the file in pieces of its own, across
+        // the strips' borders, and gives the same picture.
+        ViewStream whole(written);
+        whole.stream.seek(static_cast<std::int64_t>(prefix.size()), Zelk::IO::Stream::seek_from_start);
+        BitmapRGBA_U16 after;
+        load_bitmap(after, whole.stream, false, storage_tiff);
+        EXPECT_EQ(max_difference(source, after, false), 0.0);
     }
 }
 
