@@ -252,22 +252,67 @@ void read_closing_chunks(const PNGImageData::Read& read, const std::uint8_t* fir
 
 using Lanes = std::int16_t __attribute__((vector_size(16)));
 
+// A pixel's bytes as the low bytes of a word, and back, in whole loads and stores of 1, 2, 4 or 8 bytes: a copy
+// of 3 or 6 bytes into a word in memory is stored in pieces and read back whole, which the processor cannot
+// forward from its store buffer, and that stall on every pixel cost more than the filter's arithmetic.
+template <unsigned Pixel>
+std::uint64_t read_pixel_bytes(const std::uint8_t* data)
+{
+    static_assert(Pixel == 3 || Pixel == 4 || Pixel == 6 || Pixel == 8);
+    if constexpr (Pixel == 3) {
+        std::uint16_t low;
+        std::memcpy(&low, data, 2);
+        return std::uint64_t(low) | (std::uint64_t(data[2]) << 16);
+    } else if constexpr (Pixel == 6) {
+        std::uint32_t low;
+        std::uint16_t high;
+        std::memcpy(&low, data, 4);
+        std::memcpy(&high, data + 4, 2);
+        return std::uint64_t(low) | (std::uint64_t(high) << 32);
+    } else if constexpr (Pixel == 4) {
+        std::uint32_t word;
+        std::memcpy(&word, data, 4);
+        return word;
+    } else {
+        std::uint64_t word;
+        std::memcpy(&word, data, 8);
+        return word;
+    }
+}
+
+template <unsigned Pixel>
+void write_pixel_bytes(std::uint8_t* data, std::uint64_t bytes)
+{
+    if constexpr (Pixel == 3) {
+        const auto low = static_cast<std::uint16_t>(bytes);
+        std::memcpy(data, &low, 2);
+        data[2] = static_cast<std::uint8_t>(bytes >> 16);
+    } else if constexpr (Pixel == 6) {
+        const auto low = static_cast<std::uint32_t>(bytes);
+        const auto high = static_cast<std::uint16_t>(bytes >> 32);
+        std::memcpy(data, &low, 4);
+        std::memcpy(data + 4, &high, 2);
+    } else if constexpr (Pixel == 4) {
+        const auto word = static_cast<std::uint32_t>(bytes);
+        std::memcpy(data, &word, 4);
+    } else {
+        std::memcpy(data, &bytes, 8);
+    }
+}
+
 // A pixel's bytes as lanes, and back (the lanes hold bytes).
 template <unsigned Pixel>
 Lanes load(const std::uint8_t* data)
 {
-    std::uint64_t bytes = 0;
-    std::memcpy(&bytes, data, Pixel);
-    return reinterpret_cast<Lanes>(
-        _mm_unpacklo_epi8(_mm_cvtsi64_si128(static_cast<long long>(bytes)), _mm_setzero_si128()));
+    return reinterpret_cast<Lanes>(_mm_unpacklo_epi8(
+        _mm_cvtsi64_si128(static_cast<long long>(read_pixel_bytes<Pixel>(data))), _mm_setzero_si128()));
 }
 
 template <unsigned Pixel>
 void store(std::uint8_t* data, Lanes lanes)
 {
     const __m128i packed = _mm_packus_epi16(reinterpret_cast<__m128i>(lanes), reinterpret_cast<__m128i>(lanes));
-    const std::uint64_t bytes = static_cast<std::uint64_t>(_mm_cvtsi128_si64(packed));
-    std::memcpy(data, &bytes, Pixel);
+    write_pixel_bytes<Pixel>(data, static_cast<std::uint64_t>(_mm_cvtsi128_si64(packed)));
 }
 
 template <unsigned Pixel>
