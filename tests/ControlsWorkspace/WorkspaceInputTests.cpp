@@ -17,6 +17,11 @@
 #include "PVNLib/Graph/ConnectionPoint.h"
 #include "PVNLib/Graph/FilterComponent.h"
 
+#include <QTest>
+#include <QWindow>
+
+#include <array>
+
 #include <cmath>
 
 namespace
@@ -479,6 +484,151 @@ TEST_F(InputFixture, AWireLetGoOnAnInputsRowGoesToThatInput)
     send_mouse(*editor, Zelk::EC_EVENT_MOUSE_UP, tx, ty, LEFT);
     EXPECT_EQ(recorder.connects, 1);
     EXPECT_EQ(recorder.to, &closed->get_connection_point());
+}
+
+// Modifier keys held on the keyboard, as the window system reports them to Qt (a key press and release on
+// the window of the control); released when the holder goes.
+class HeldKey
+{
+public:
+    HeldKey(Controls::Control& control, Qt::Key key, Qt::KeyboardModifier modifier)
+        : m_window(control.get_handle().get_view()->get_native_view()->window()->windowHandle()), m_key(key)
+    {
+        QTest::keyPress(m_window, m_key, modifier);
+    }
+    ~HeldKey() { QTest::keyRelease(m_window, m_key, Qt::NoModifier); }
+    HeldKey(const HeldKey&) = delete;
+    HeldKey& operator=(const HeldKey&) = delete;
+
+private:
+    QWindow* m_window;
+    Qt::Key m_key;
+};
+
+void send_focus(Controls::Control& control, bool focused)
+{
+    Zelk::NativeEvent record(Zelk::EC_EVENT_CLASS_CONTROL, Zelk::EC_EVENT_CONTROL_FOCUS_CHANGED);
+    record.set_long(Zelk::EC_PARAM_FOCUSED, focused ? 1 : 0);
+    control.get_handle().get_view()->send_event(record);
+}
+
+// The zoom tool takes the Alt key's state when the workspace gains the focus: a click then zooms out while Alt
+// is held, in again once it is not.
+TEST_F(InputFixture, GainingTheFocusWithAltHeldMakesTheZoomToolZoomOut)
+{
+    start();
+    ASSERT_NE(editor->get_handle().get_view()->get_native_view()->window()->windowHandle(), nullptr);
+    editor->set_tool(Editor::TOOL_ZOOM);
+    const auto click_at_level = [&](uint32_t level) {
+        editor->set_zoom(level, editor->get_origin());
+        send_mouse(*editor, Zelk::EC_EVENT_MOUSE_DOWN, 300, 300, LEFT);
+        send_mouse(*editor, Zelk::EC_EVENT_MOUSE_UP, 300, 300, LEFT);
+        return editor->get_zoom_level();
+    };
+    {
+        const HeldKey alt(*editor, Qt::Key_Alt, Qt::AltModifier);
+        ASSERT_TRUE(Controls::Utils::is_alt_key_down());
+        // Losing the focus forgets the modifier; gaining it reads the key.
+        send_focus(*editor, false);
+        send_focus(*editor, true);
+        EXPECT_EQ(click_at_level(2), 3u);
+    }
+    ASSERT_FALSE(Controls::Utils::is_alt_key_down());
+    send_focus(*editor, false);
+    send_focus(*editor, true);
+    EXPECT_EQ(click_at_level(2), 1u);
+}
+
+// An add band that scrolls past the canvas edge toggles what it reaches while Ctrl is held: a selected box that
+// comes into the band on a scroll step is deselected.
+TEST_F(InputFixture, AScrolledAddBandTogglesWhatItReachesWhileCtrlIsHeld)
+{
+    start();
+    editor->set_zoom(0, editor->get_origin());
+    const double width = editor->get_client_rect().right - editor->get_client_rect().left;
+    // The warm box just beyond the right edge of the canvas, the others out of the way on its left.
+    const Rect before = view_rect(L"warm");
+    const double shift = double(before.left) - (width + 40);
+    editor->set_origin({double(editor->get_origin().x) + shift, double(editor->get_origin().y)});
+    const Rect warm = view_rect(L"warm");
+    ASSERT_EQ(double(warm.left), width + 40);
+    editor->select_components({L"warm"});
+    ASSERT_TRUE(editor->find_item_info(L"warm").is_selected());
+    // A shift press on the empty canvas starts an add band; the pointer stops 6 points short of the box.
+    const double top = double(warm.top) - 10;
+    const double bottom = double(warm.bottom) + 10;
+    send_mouse(*editor, Zelk::EC_EVENT_MOUSE_DOWN, width - 30, top, LEFT, Zelk::PMF_SHIFT);
+    send_mouse(*editor, Zelk::EC_EVENT_MOUSE_DRAGGED, double(warm.left) - 6, bottom, LEFT, Zelk::PMF_SHIFT);
+    ASSERT_EQ(editor->get_state().m_mode, Editor::MODE_BAND_SELECT_ADD);
+    ASSERT_TRUE(editor->is_auto_scrolling());
+    ASSERT_TRUE(editor->find_item_info(L"warm").is_selected());
+    {
+        const HeldKey ctrl(*editor, Qt::Key_Control, Qt::ControlModifier);
+        // One step scrolls the box 12 points to the left, into the band.
+        editor->auto_scroll_step(1);
+    }
+    EXPECT_FALSE(editor->find_item_info(L"warm").is_selected());
+    send_mouse(*editor, Zelk::EC_EVENT_MOUSE_UP, double(warm.left) - 6, bottom, LEFT, Zelk::PMF_SHIFT);
+    EXPECT_TRUE(editor->is_idle());
+}
+
+// While a class is dragged over an input that takes it, the arrow it would plug in has the colour of the
+// class's output kind (green maps, blue curves, grey values).
+TEST_F(InputFixture, TheArrowOfADraggedClassHasTheColourOfItsKind)
+{
+    start("blurs/MotionBlur.pvxml");
+    // Every input let go, so that no arrow of a source shows where the dragged class's arrow is drawn.
+    for (const Controls::GeneralComponentInfo* item : editor->get_z_order())
+        if (const auto* box = dynamic_cast<const Controls::ComponentInfo*>(item))
+            for (const auto& row : box->get_connection_point_infos())
+                row->get_connection_point().connect(nullptr);
+    editor->update_items(true);
+    const auto view = editor->make_view_transform();
+    // A class of each output kind that an open input of the filter takes.
+    struct Found
+    {
+        std::wstring class_name;
+        Controls::ConnectionPointInfo* row = nullptr;
+    };
+    std::array<Found, 3> found;
+    const auto& registry = PVNLib::get_component_class_registry();
+    for (const auto& [name, record] : registry.get_entries())
+    {
+        if (record.get_class_info_static == nullptr)
+            continue;
+        const PVNLib::ClassInfo& info = record.get_class_info_static();
+        const uint32_t kind = info.get_class_type();
+        if (kind > 2 || found[kind].row != nullptr)
+            continue;
+        for (const Controls::GeneralComponentInfo* item : editor->get_z_order())
+            if (const auto* box = dynamic_cast<const Controls::ComponentInfo*>(item))
+                for (const auto& row : box->get_connection_point_infos())
+                    if (found[kind].row == nullptr && !row->get_connection_point().is_connected() &&
+                        row->get_connection_point().check_class_connection(info) == 0)
+                        found[kind] = {name, row.get()};
+    }
+    const std::array<std::array<int, 3>, 3> colours{{{105, 225, 90}, {158, 190, 255}, {205, 200, 195}}};
+    int kinds_seen = 0;
+    for (uint32_t kind = 0; kind < 3; ++kind)
+    {
+        if (found[kind].row == nullptr)
+            continue;
+        SCOPED_TRACE(found[kind].class_name);
+        ++kinds_seen;
+        const Rect target = found[kind].row->get_target_rect(view);
+        editor->begin_class_drag();
+        editor->drag_class_over(found[kind].class_name,
+                                {double(target.left) + 6, (double(target.top) + double(target.bottom)) / 2});
+        Controls::BitmapWrapper& bitmap = editor->paint_offscreen();
+        // The arrow's solid middle: 8 points right of the anchor, on its line.
+        const Editor::Point anchor = found[kind].row->get_connector_origin_in_view(view);
+        const auto shown = canvas_rgb(bitmap, double(anchor.x) + 8, double(anchor.y));
+        editor->end_class_drag();
+        EXPECT_EQ(shown, colours[kind]);
+    }
+    // Maps and at least one other kind.
+    EXPECT_NE(found[0].row, nullptr);
+    EXPECT_GE(kinds_seen, 2);
 }
 
 } // namespace

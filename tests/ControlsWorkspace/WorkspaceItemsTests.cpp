@@ -20,6 +20,8 @@
 #include "PVNLib/Imaging/RenderingBlock.h"
 
 #include <QCoreApplication>
+#include <QGuiApplication>
+#include <QScreen>
 
 #include <array>
 #include <cmath>
@@ -238,6 +240,9 @@ TEST_F(WorkspaceFixture, MarksHaveTheirSizesAtBothScales)
         EXPECT_EQ(nose.get_row_data(7)[4 * 7 + 2], 105);  // tinted with the map colour (red byte)
         marks.release();
     }
+    // The widest a box may grow: 55 % of the width of the display that shows the workspace, rounded down.
+    const QRect screen = QGuiApplication::primaryScreen()->geometry();
+    EXPECT_EQ(Controls::EditorMarks::get_screen_fraction(*editor), std::floor(0.55 * screen.width()));
 }
 
 TEST_F(WorkspaceFixture, PotentialStateHidesTheConnectorAndRepaintsTheRowOnce)
@@ -412,6 +417,65 @@ TEST_F(WorkspaceFixture, AColourControlOutsideTheRangeShowsItsHighPrecisionSwatc
     // Beyond 1: the normalised colour on one side, the clipped one on the other.
     control.set_color({2.0, 0.8, 0.2, 1.0});
     EXPECT_NE(probe(14), probe(40));
+}
+
+} // namespace
+
+namespace
+{
+
+// The remapper beside an input driven by a colour control shows the control's colour: one flat colour in
+// range, and beyond 1 the high-precision swatch, whose normalised edge differs from its clipped middle.
+TEST_F(WorkspaceFixture, ARemapperShowsItsColourAndTheHighPrecisionSwatchBeyondTheRange)
+{
+    open("engine/classes/ColorControl.pvxml");
+    auto& control = *Zelk::checked_cast<PVNLib::ControlComponent>(manager->get_component(L"color"));
+    control.set_use_remapping(true);
+    Controls::ConnectionPointInfo& row = editor->find_connection_point_info(L"top", L"Color");
+    ASSERT_TRUE(row.shows_remapper());
+    // Red, green and blue at a point of the remapper's picture (the swatch spans 4 to 19 by 3 to 12 points).
+    const auto probe = [&](double x) {
+        row.render();
+        const Controls::MaskedBitmap& picture = row.get_cached_bitmap();
+        const int s = std::max(picture.get_display_scale(), 1);
+        const std::uint8_t* p = picture.get_row_data(int(7.5 * s)) + 4 * int(x * s);
+        return std::array<int, 3>{p[2], p[1], p[0]};
+    };
+    EXPECT_EQ(probe(6.5), (std::array<int, 3>{255, 102, 26}));
+    EXPECT_EQ(probe(11.5), probe(6.5));
+    control.set_color({2.0, 0.8, 0.2, 1.0});
+    EXPECT_EQ(probe(11.5), (std::array<int, 3>{255, 204, 51}));
+    EXPECT_NE(probe(5.5), probe(11.5));
+}
+
+// A warning of a component inside a group shows on the group's box ("Warnings Inside!") and goes with the
+// warning.
+TEST_F(WorkspaceFixture, AGroupBoxTellsOfWarningsInside)
+{
+    open("groups/GroupedBlend.pvxml");
+    const auto warned = [&] {
+        editor->update_items(true);
+        return editor->find_item_info(L"tinted noise").find_info_area(L"Warnings Inside!") != 0;
+    };
+    EXPECT_FALSE(editor->group_has_warning(L"tinted noise"));
+    EXPECT_FALSE(warned());
+    // A slider of fractions on the input that picks a variation makes no sense to it.
+    Controls::GeneralComponentInfo& cool = editor->find_item_info(L"cool");
+    ASSERT_EQ(cool.get_component().get_group_name(), L"tinted noise");
+    PVNLib::FilterComponent* slider = manager->create_component(L"SliderControl", L"slider");
+    slider->set_group_name(L"tinted noise");
+    editor->add_item_info(*slider, false);
+    Controls::ConnectionPointInfo& row = editor->find_connection_point_info(L"cool", L"Variation");
+    PVNLib::ConnectionPoint& variation = row.get_connection_point();
+    variation.connect(Zelk::checked_cast<PVNLib::RenderableComponent>(slider));
+    row.update_warnings();
+    ASSERT_TRUE(row.has_warnings());
+    EXPECT_EQ(editor->find_warning_in_group(L"tinted noise"), &row);
+    EXPECT_TRUE(warned());
+    EXPECT_FALSE(editor->group_has_warning(L"nothing of that name"));
+    variation.connect(nullptr);
+    row.update_warnings();
+    EXPECT_FALSE(warned());
 }
 
 } // namespace

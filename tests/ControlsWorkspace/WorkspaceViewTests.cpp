@@ -487,6 +487,37 @@ TEST_F(WorkspaceFixture, SelectionCallsThatCannotBeMetAreRefused)
     EXPECT_TRUE(root_area);
 }
 
+// The values of the one selected component become the defaults of its class, which a component created
+// afterwards takes, until they are reset.
+TEST_F(WorkspaceFixture, SavedDefaultValuesReachNewComponentsOfTheClassUntilReset)
+{
+    open("groups/GroupedBlend.pvxml");
+    PVNLib::FilterComponent& warm = *manager->get_component(L"warm");
+    const std::wstring class_name = warm.get_class_info().get_class_name();
+    PVNLib::ComponentDefaults& defaults = PVNLib::ComponentDefaults::get_instance();
+    defaults.remove_defaults(class_name);
+    const auto values_of = [&](const PVNLib::FilterComponent& component) {
+        PVNLib::Serialization::DataItem item(class_name);
+        Zelk::checked_cast<const PVNLib::RenderableComponent>(&component)->store_defaults(item);
+        return item;
+    };
+    const PVNLib::Serialization::DataItem own = values_of(warm);
+    ASSERT_FALSE(values_of(*manager->create_component(class_name, L"factory")) == own);
+    editor->select_components({L"warm"});
+    ASSERT_TRUE(editor->can_save_default_values());
+    EXPECT_FALSE(editor->can_reset_default_values());
+    editor->save_default_values();
+    EXPECT_TRUE(editor->can_reset_default_values());
+    EXPECT_TRUE(values_of(*manager->create_component(class_name, L"saved")) == own);
+    editor->reset_default_values();
+    EXPECT_FALSE(editor->can_reset_default_values());
+    EXPECT_FALSE(values_of(*manager->create_component(class_name, L"reset")) == own);
+    // Two boxes selected: nothing to reset.
+    editor->select_components({L"warm", L"blend"});
+    EXPECT_FALSE(editor->can_save_default_values());
+    EXPECT_EQ(message_of([&] { editor->reset_default_values(); }), L"Cannot find component to reset default values.");
+}
+
 TEST_F(WorkspaceFixture, EndUpdateUnderflowIsAnError)
 {
     open("blends/BlendMultiply.pvxml");

@@ -3,6 +3,7 @@
 #include "Controls/BitmapDrawing.h"
 #include "Controls/MaskedBitmap.h"
 #include "Controls/TextDrawing.h"
+#include "Controls/Widgets/ColorSwatches.h"
 #include "Controls/Workspace/EditorMarks.h"
 #include "Controls/Workspace/FilterEditor.h"
 #include "Controls/Workspace/GeneralComponentInfo.h"
@@ -337,17 +338,21 @@ void ConnectionPointInfo::render()
     }
     if (swatch)
     {
+        // 15 x 9 points; a colour outside 0..1 as the high-precision swatch with the application's labels.
         const PVNLib::RGBAColor& color = value.get_color();
         const double x = ltr ? w - 4 - 15 : 4;
         const RealColor real{color.r, color.g, color.b, color.a};
-        const Zelk::Graphics::IntRect pixels{truncate(x * scale), truncate(3 * scale), truncate((x + 15) * scale),
-                                             truncate(12 * scale)};
-        Utils::fill_checker_rect(scratch->get_bitmap(), real, pixels, {pixels.left, pixels.top},
-                                 {4 * scale, 4 * scale});
-        D::line(*scratch, x, 3, x + 15 - p, 3, {102, 102, 102});
-        D::line(*scratch, x, 12 - p, x + 15 - p, 12 - p, {102, 102, 102});
-        D::line(*scratch, x, 3, x, 12 - p, {102, 102, 102});
-        D::line(*scratch, x + 15 - p, 3, x + 15 - p, 12 - p, {102, 102, 102});
+        const Zelk::Graphics::Rect rect{x, 3, x + 15, 12};
+        const RGBColor background = Utils::get_system_color(1);
+        const RGBColor border = Utils::get_system_color(1000);
+        bool in_range = true;
+        for (double c : {color.r, color.g, color.b})
+            in_range = in_range && c >= 0 && c <= 1;
+        if (in_range)
+            Utils::draw_color_swatch(*scratch, real, rect, background, border, 0.6, 4);
+        else
+            Utils::draw_hdr_color_swatch(*scratch, real, rect, background, border, get_owner()->get_swatch_markers(),
+                                         0.6, 4);
     }
     keep_rendering(*scratch);
     guard.release();

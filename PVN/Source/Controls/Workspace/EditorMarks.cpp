@@ -2,6 +2,7 @@
 
 #include "Controls/Control.h"
 #include "Controls/MaskedBitmap.h"
+#include "Controls/SystemServices.h"
 #include "Controls/TextDrawing.h"
 
 #include "Zelk_Core/Exception.h"
@@ -11,6 +12,7 @@
 #include "Zelk_IO/File.h"
 #include "Zelk_IO/Utils.h"
 
+#include <cmath>
 #include <utility>
 
 namespace Controls
@@ -410,6 +412,12 @@ double EditorMarks::get_control_row_inset(bool ltr, double s) const
 double EditorMarks::get_min_box_height(double s) const
 {
     return (19 + double(get_thumbnail_frame_size(1).y) + 1) * s;
+}
+
+double EditorMarks::get_screen_fraction(const Control& control)
+{
+    const ControlRect display = Utils::get_display_bounds(control);
+    return std::floor(0.55 * (display.right - display.left));
 }
 
 } // namespace Controls

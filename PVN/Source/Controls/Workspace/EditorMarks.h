@@ -19,6 +19,7 @@ class NativeFont;
 namespace Controls
 {
 
+class Control;
 class MaskedBitmap;
 
 class EditorMarks : public Zelk::Object, public virtual Zelk::Features::NonCopyable
@@ -74,6 +75,8 @@ public:
     double get_row_inset(bool ltr, double s = 1.0) const;
     double get_control_row_inset(bool ltr, double s = 1.0) const;
     double get_min_box_height(double s = 1.0) const;
+    // 55 % of the width of the display that shows the control, rounded down.
+    static double get_screen_fraction(const Control& control);
 
 private:
     void create_fonts();

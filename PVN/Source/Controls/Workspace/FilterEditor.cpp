@@ -649,6 +649,12 @@ int FilterEditor::takes_dragged_class(ConnectionPointInfo& target) const
     return target.get_connection_point().check_class_connection(*info) == 0 ? 1 : 0;
 }
 
+int32_t FilterEditor::dragged_class_kind() const
+{
+    const PVNLib::ClassInfo* info = find_class_info(m_state.m_drop_class);
+    return info == nullptr ? -1 : static_cast<int32_t>(info->get_class_type());
+}
+
 void FilterEditor::drag_class_over(const std::wstring& class_name, const Point& point)
 {
     if (m_state.m_mode != MODE_DRAG_OVER)

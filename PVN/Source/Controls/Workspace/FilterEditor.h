@@ -488,6 +488,9 @@ private:
     // While a component class is dragged or dropped: 1 when the input takes the class, 0 when it does not;
     // -1 at any other time.
     int takes_dragged_class(ConnectionPointInfo& target) const;
+    // The output kind of the class being dragged (0 map, 1 curve, 2 value, 3 non-renderable); -1 when no
+    // registered class is dragged.
+    int32_t dragged_class_kind() const;
     // Painting steps.
     void paint_connections(BitmapWrapper& bitmap, const ViewTransform& view);
     void paint_master_slave_links(BitmapWrapper& bitmap, const ViewTransform& view, GeneralComponentInfo& master);

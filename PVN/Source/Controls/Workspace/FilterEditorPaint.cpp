@@ -133,8 +133,15 @@ bool FilterEditor::compute_nothing_visible(const ViewTransform& view) const
                         row = entry.get();
             if (row == nullptr)
                 continue;
+            // The wire of a control that may remap its value ends at the remapper box beside the input.
             Point to = row->get_connector_origin_in_view(view);
             to.x = double(to.x) + 11;
+            if (const auto* control = dynamic_cast<const PVNLib::ControlComponent*>(renderable);
+                control != nullptr && control->supports_remapping())
+            {
+                const Rect rect = row->get_view_rect(view);
+                to = {rect.right, (double(rect.top) + double(rect.bottom)) / 2};
+            }
             Zelk::Graphics::IntPoint a{truncate(double(from.x)), truncate(double(from.y))};
             Zelk::Graphics::IntPoint b{truncate(double(to.x)), truncate(double(to.y))};
             if (Utils::clip_line({0, 0, truncate(m_client_width) - 1, truncate(m_client_height) - 1}, a, b))
@@ -501,13 +508,16 @@ void FilterEditor::paint_connecting_line(BitmapWrapper& bitmap, const ViewTransf
     }
     else if (m_state.m_mode == MODE_DRAG_OVER && m_marks->are_marks_loaded())
     {
+        // The arrow the dragged class would plug into the input under the pointer, in the colour of its kind.
         const HitTestResult hit = hit_test(m_state.m_pointer, 3);
         auto* target = hit.kind == HITTEST_CONNECTION_TARGET ? dynamic_cast<ConnectionPointInfo*>(hit.object) : nullptr;
-        if (target == nullptr || !target->is_highlight_on())
+        if (target == nullptr || takes_dragged_class(*target) != 1)
             return;
-        const uint32_t kind = target->get_owner_info().get_component().get_class_info().get_class_type();
-        (void)kind;
-        const MaskedBitmap& arrow = m_marks->get_connector_arrow_mark(0, view.left_to_right);
+        const int32_t kind = dragged_class_kind();
+        if (kind > 2)
+            throw Zelk::LogicError(L"Non-renderable component cannot be connected using drag-over because it cannot "
+                                   L"have any in/out connections.");
+        const MaskedBitmap& arrow = m_marks->get_connector_arrow_mark(uint32_t(kind), view.left_to_right);
         const Point anchor = target->get_connector_origin_in_view(view);
         const int32_t c = view.divisor();
         draw_masked_at(bitmap, arrow, region, view,
