@@ -133,6 +133,32 @@ TEST_F(WorkspaceFixture, AScaleChangeRemakesTheBoxesAtTheNewScale)
     EXPECT_EQ(editor->get_preview_block(warm.get_component()).get_width(), 64);
 }
 
+// On a double-density display a grid line is two device pixels wide, as every line of the workspace is.
+TEST_F(WorkspaceFixture, AtDoubleDensityGridLinesAreTwoPixelsWide)
+{
+    open("blends/BlendMultiply.pvxml");
+    form->set_bounds({1100, 20, 1940, 660});
+    form->show(Controls::SHOW_NORMAL);
+    QCoreApplication::processEvents();
+    if (editor->get_backing_scale() != 2)
+        GTEST_SKIP() << "no display of scale 2";
+    editor->set_zoom(0, {0, 0});
+    editor->set_origin({-40, -40});
+    const Controls::BitmapWrapper& bitmap = editor->paint_offscreen();
+    const auto& pixels = bitmap.get_bitmap();
+    ASSERT_EQ(pixels.get_display_scale(), 2);
+    // Workspace x = -32 is a grid column 8 points in; row 3 points down lies between grid rows.
+    const int x = 2 * int(double(Controls::workspace_to_screen({-32, -40}, editor->make_view_transform()).x));
+    const auto rgb = [&](int column) {
+        const std::uint8_t* p = pixels.get_row_data(2 * 3) + 4 * column;
+        return std::array<int, 3>{p[0], p[1], p[2]};
+    };
+    EXPECT_EQ(rgb(x), (std::array<int, 3>{131, 131, 131}));
+    EXPECT_EQ(rgb(x + 1), (std::array<int, 3>{131, 131, 131}));
+    EXPECT_EQ(rgb(x + 2), (std::array<int, 3>{124, 124, 124}));
+    EXPECT_EQ(rgb(x - 1), (std::array<int, 3>{124, 124, 124}));
+}
+
 TEST_F(WorkspaceFixture, ShadowsAreSharedByBoxesOfOneSizeAndReleasedWithThem)
 {
     open("blends/BlendMultiply.pvxml");

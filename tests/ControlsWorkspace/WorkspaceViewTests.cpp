@@ -10,6 +10,7 @@
 #include "Controls/Workspace/GroupBar.h"
 #include "Controls/Workspace/InfoArea.h"
 
+#include "PVNLib/Graph/Controls/ControlComponent.h"
 #include "PVNLib/Graph/FilterComponent.h"
 
 namespace
@@ -305,6 +306,71 @@ TEST_F(WorkspaceFixture, PaintingShowsGridBoxesAndWires)
     EXPECT_TRUE(editor->is_nothing_visible());
     const Rect notice = editor->get_notice_rect();
     EXPECT_EQ(canvas_rgb(empty, double(notice.left) + 5, double(notice.top) + 5), (std::array<int, 3>{255, 128, 0}));
+}
+
+// The wire of a control that can remap its value runs on to the remapper's far side: with every box out of
+// view, that wire crossing a corner of the canvas keeps the notice away, until the boxes move further off.
+TEST_F(WorkspaceFixture, AWireToARemapperCountsUpToTheRemappersFarSideForTheNotice)
+{
+    open("engine/classes/ColorControl.pvxml");
+    editor->set_zoom(0, {0, 0});
+    editor->set_origin({0, 0});
+    auto& control = *Zelk::checked_cast<PVNLib::ControlComponent>(manager->get_component(L"color"));
+    ASSERT_TRUE(control.supports_remapping());
+    control.set_use_remapping(true);
+    auto& top = editor->find_item_info(L"top");
+    const Controls::ConnectionPointInfo& row = editor->find_connection_point_info(L"top", L"Color");
+    // At level 0 from origin (0, 0) canvas points are workspace units. The remapper's far side ends at
+    // x = -3, y = 40 (the box's right edge + 72); the control's output at (60, -300); the root far away.
+    const auto place = [&](double shift) {
+        top.set_position({-75 - top.get_width() + shift, 33 - double(row.get_row_rect().top)});
+        editor->find_item_info(L"color").set_position({74, -335});
+        editor->find_item_info(L"result").set_position({-3000, 3000});
+        editor->paint_offscreen();
+        return editor->is_nothing_visible();
+    };
+    EXPECT_FALSE(place(0));
+    // 70 units further left the wire misses the canvas too.
+    EXPECT_TRUE(place(-70));
+}
+
+// The marks of a box's second drawing pass lie over the wires: a wire that crosses the lock of the locked
+// root runs under it.
+TEST_F(WorkspaceFixture, TheLockMarkLiesOverAWireThatCrossesIt)
+{
+    open("blends/BlendMultiply.pvxml");
+    editor->set_zoom(0, {0, 0});
+    editor->set_origin({-40, -40});
+    const auto view = editor->make_view_transform();
+    // The straight part of the wire from the warm noise into the blend, and its middle.
+    auto& blend = dynamic_cast<Controls::ComponentInfo&>(editor->find_item_info(L"blend"));
+    const Controls::ConnectionPointInfo* input = nullptr;
+    for (const auto& row : blend.get_connection_point_infos())
+        if (row->get_connection_point().is_connected() &&
+            row->get_connection_point().get_connected_component() == manager->get_component(L"warm"))
+            input = row.get();
+    ASSERT_NE(input, nullptr);
+    const auto from = editor->find_item_info(L"warm").get_connector_origin_in_view(view);
+    const auto to = input->get_connector_origin_in_view(view);
+    const double x0 = double(from.x) - 2;
+    const double x1 = double(to.x) + 4;
+    ASSERT_GT(std::fabs(x1 - x0), 40);
+    const double mx = std::floor((x0 + x1) / 2);
+    const double my = double(from.y) + (double(to.y) - double(from.y)) * (mx - x0) / (x1 - x0);
+    // The root moved so that its lock (16 points square, 20 points left of its right edge and 3 below its top)
+    // has a point of its body 5 points right of and 9 below its corner on the wire's middle.
+    // At level 0 a canvas point is the workspace point less the origin.
+    auto& root = editor->find_item_info(L"result");
+    root.set_position({mx + 15 - 40 - root.get_width(), my - 12 - 40});
+    const auto wire_near = [&](const Controls::BitmapWrapper& bitmap) {
+        for (double dy = -2; dy <= 2; dy += 0.5)
+            if (canvas_rgb(bitmap, mx, my + dy) == std::array<int, 3>{85, 215, 70})
+                return true;
+        return false;
+    };
+    ASSERT_TRUE(wire_near(editor->paint_offscreen()));
+    editor->set_locked_component(L"result");
+    EXPECT_FALSE(wire_near(editor->paint_offscreen()));
 }
 
 TEST_F(WorkspaceFixture, GroupBarShowsTheChainOverAShadedBandAndLeadsBack)

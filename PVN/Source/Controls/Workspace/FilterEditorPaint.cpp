@@ -407,6 +407,11 @@ void FilterEditor::paint_marks(BitmapWrapper& bitmap, const ViewTransform& view,
                 rects_intersect(data.get_view_rect(view), region))
                 paint_selection_frame(bitmap, view, data);
         };
+        // The second drawing pass of an item, over the connections (lock and HDR marks).
+        auto overlay = [&](FilterEditorItemData& data) {
+            if (data.is_visible(view))
+                data.paint_overlay(bitmap, region, view);
+        };
         if (auto* box = dynamic_cast<ComponentInfo*>(info))
         {
             frame(*box);
@@ -417,6 +422,15 @@ void FilterEditor::paint_marks(BitmapWrapper& bitmap, const ViewTransform& view,
                 frame(*row);
                 for (const auto& area : row->get_info_areas())
                     frame(*area);
+            }
+            overlay(*box);
+            for (const auto& area : box->get_info_areas())
+                overlay(*area);
+            for (const auto& row : box->get_connection_point_infos())
+            {
+                overlay(*row);
+                for (const auto& area : row->get_info_areas())
+                    overlay(*area);
             }
             if (!m_marks->are_marks_loaded())
                 continue;
@@ -454,7 +468,10 @@ void FilterEditor::paint_marks(BitmapWrapper& bitmap, const ViewTransform& view,
                 }
         }
         else if (auto* note = dynamic_cast<NoteComponentInfo*>(info))
+        {
             frame(*note);
+            overlay(*note);
+        }
         else
             throw Zelk::LogicError(L"Unknown type of implementation for GeneralComponentInfo.");
     }
@@ -589,19 +606,21 @@ BitmapWrapper& FilterEditor::paint_offscreen()
         const D::Color grid{D::round_byte(background.red + (255 - background.red) * m_workspace_opacity),
                             D::round_byte(background.green + (255 - background.green) * m_workspace_opacity),
                             D::round_byte(background.blue + (255 - background.blue) * m_workspace_opacity)};
+        // A one-pixel line, doubled by its neighbour on a double-density canvas.
+        const double line = double(std::min(s, 2)) / s;
         const double span = (width + 2) * c;
         const double first_x = m_left_to_right ? m_origin_x + double(truncate(width)) * c - span : m_origin_x;
         for (int64_t k = int64_t(std::floor(first_x / 16)) - 1; k * 16 <= first_x + span + 16; ++k)
         {
             const double x = double(workspace_to_screen({double(k * 16), 0}, view).x);
             if (x >= 0 && x < width)
-                D::fill(bitmap, {x, 0, x + 1.0 / s, height}, grid);
+                D::fill(bitmap, {x, 0, x + line, height}, grid);
         }
         for (int64_t k = int64_t(std::floor(m_origin_y / 16)) - 1; k * 16 <= m_origin_y + (height + 2) * c + 16; ++k)
         {
             const double y = double(workspace_to_screen({0, double(k * 16)}, view).y);
             if (y >= 0 && y < height)
-                D::fill(bitmap, {0, y, width, y + 1.0 / s}, grid);
+                D::fill(bitmap, {0, y, width, y + line}, grid);
         }
     }
     if (m_state.m_mode != MODE_CONNECTING)
