@@ -17,6 +17,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <vector>
 
 using namespace Zelk;
@@ -187,6 +188,60 @@ TEST_F(WindowTest, QuitRequestsWaitForTheirSessionAndEndingNothingFails)
     }
     upper->dispose();
     lower->dispose();
+}
+
+namespace {
+
+// A queued call that posts the next one each time it runs, so that each of Qt's passes delivers one link.
+struct PostedChain
+{
+    int delivered = 0;
+    bool running = true;
+    std::function<void()> on_link;
+
+    void post_next()
+    {
+        QMetaObject::invokeMethod(QCoreApplication::instance(), [this] {
+            if (!running)
+                return;
+            ++delivered;
+            if (on_link)
+                on_link();
+            post_next();
+        }, Qt::QueuedConnection);
+    }
+};
+
+}  // namespace
+
+TEST_F(WindowTest, AStepDeliversOnlyWhatWasPendingAndAQuitStepOnlyTellsTheOwner)
+{
+    WindowRecorder recorder;
+    auto* window = new NSWindow_Wrapper(0, {0, 0, 100, 100}, NWS_TITLED, WindowRecorder::callback, &recorder);
+    window->show(true);
+    QCoreApplication::processEvents();
+    // What a handler posts waits for the next step, so the environment runs between the two.
+    PostedChain chain;
+    chain.post_next();
+    window->run_modal_step();
+    EXPECT_EQ(chain.delivered, 1);
+    window->run_modal_step();
+    EXPECT_EQ(chain.delivered, 2);
+
+    // A handler asks the session to quit: the next step tells the owner and delivers nothing.
+    chain.on_link = [&] { NSApplication_Wrapper::instance().request_quit(window); };
+    window->run_modal_step();
+    EXPECT_EQ(chain.delivered, 3);
+    EXPECT_EQ(recorder.count(EC_EVENT_FORM_QUIT_MODAL), 0u);
+    chain.on_link = nullptr;
+    window->run_modal_step();
+    EXPECT_EQ(chain.delivered, 3);
+    EXPECT_EQ(recorder.count(EC_EVENT_FORM_QUIT_MODAL), 1u);
+
+    chain.running = false;
+    QCoreApplication::processEvents();
+    window->close();
+    window->dispose();
 }
 
 TEST_F(WindowTest, TheWindowBelowAModalWindowTakesTheKeysBackWhenItCloses)

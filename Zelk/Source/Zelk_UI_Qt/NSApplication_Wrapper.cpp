@@ -81,7 +81,9 @@ void NSApplication_Wrapper::process_session(bool wait)
             send_quit_request();
             return;
         }
-        // One Qt pass delivers what is pending then; the environment's events run between two passes.
+        // One Qt pass delivers what was pending when it began (what its handlers post waits for the next
+        // step), so the environment's events and tasks run between two passes. More passes in one step
+        // would let input and timers overtake the environment's events.
         session->in_process = true;
         QCoreApplication::processEvents(flags);
         session->in_process = false;

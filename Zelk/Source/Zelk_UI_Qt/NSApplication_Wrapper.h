@@ -1,8 +1,8 @@
 // The single wrapper of the application: application-level events reach the control library
 // through its callback, and it keeps the stack of window sessions. Every window shown with
 // activation pushes a session; the control library's modal loop advances the current session one
-// step at a time from its own event environment. A step is one batch of Qt events; exceptions
-// that handlers raised during it are rethrown once the batch is done.
+// step at a time from its own event environment. A step is one pass of Qt's dispatcher;
+// exceptions that handlers raised during it are rethrown once the step is done.
 #pragma once
 
 #include "Zelk_UI/NSResponder_Wrapper.h"
@@ -36,8 +36,9 @@ public:
     bool is_current_session_window(const QWidget* window) const;
     std::size_t get_session_count() const { return m_sessions.size(); }
     // One step of the current session: a pending quit request goes to the session's window;
-    // otherwise one batch of Qt events is processed; with wait, the step first blocks until an
-    // event arrives, a timer is due or Qt's dispatcher is woken.
+    // otherwise one pass of Qt's dispatcher, which delivers only what was pending when it began, so
+    // that the environment's events run between two passes. With wait, the pass first blocks until
+    // an event arrives, a timer is due or Qt's dispatcher is woken.
     void process_session(bool wait = false);
     // Marks the session of the wrapper's window (the oldest one that has it) to quit at its next
     // step as the current session.
