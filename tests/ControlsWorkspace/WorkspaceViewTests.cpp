@@ -13,6 +13,8 @@
 #include "PVNLib/Graph/Controls/ControlComponent.h"
 #include "PVNLib/Graph/FilterComponent.h"
 
+#include <map>
+
 namespace
 {
 
@@ -538,6 +540,13 @@ TEST_F(WorkspaceFixture, SelectionCallsThatCannotBeMetAreRefused)
     EXPECT_TRUE(editor->find_item_info(L"warm").is_selected());
     // Default values belong to one renderable component.
     editor->select_components({L"warm", L"blend"});
+    std::map<const PVNLib::FilterComponent*, bool> selection = editor->get_component_selection();
+    EXPECT_TRUE(Controls::FilterEditor::is_component_selected(selection, warm));
+    EXPECT_FALSE(Controls::FilterEditor::is_component_selected(selection, *manager->get_component(L"result")));
+    selection.erase(&warm);
+    EXPECT_NE(message_of([&] { Controls::FilterEditor::is_component_selected(selection, warm); })
+                  .find(L"Selection for component 'warm'"),
+              std::wstring::npos);
     EXPECT_EQ(message_of([&] { editor->save_default_values(); }), L"Cannot find component to save default values.");
     editor->select_components({L"note 01"});
     EXPECT_EQ(message_of([&] { editor->save_default_values(); }), L"Non-renderable component cannot save a default values.");

@@ -352,6 +352,9 @@ public:
     void align_item_to_grid(FilterEditorItemData& info);
     void align_component_to_grid(const std::wstring& name);
     std::map<const PVNLib::FilterComponent*, bool> get_component_selection() const;
+    // The flag of the component in a map taken with get_component_selection; StateError when it is not there.
+    static bool is_component_selected(const std::map<const PVNLib::FilterComponent*, bool>& selection,
+                                      const PVNLib::FilterComponent& component);
     uint32_t get_info_area_kind(const PVNLib::FilterItem& item, uint32_t area) const;
     PVNLib::RenderingBlock& get_preview_block(const PVNLib::FilterComponent& component);
     void update_thumbnail(const PVNLib::FilterComponent& component);

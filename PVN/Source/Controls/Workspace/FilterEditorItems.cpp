@@ -409,6 +409,17 @@ std::map<const PVNLib::FilterComponent*, bool> FilterEditor::get_component_selec
     return result;
 }
 
+bool FilterEditor::is_component_selected(const std::map<const PVNLib::FilterComponent*, bool>& selection,
+                                         const PVNLib::FilterComponent& component)
+{
+    const auto found = selection.find(&component);
+    if (found == selection.end())
+        throw Zelk::StateError(Zelk::Strings::format(L"Selection for component '%ls'(%ls) could not be found.",
+                                                     component.get_name().c_str(),
+                                                     Zelk::describe_object(&component).c_str()));
+    return found->second;
+}
+
 uint32_t FilterEditor::get_info_area_kind(const PVNLib::FilterItem& item, uint32_t area) const
 {
     if (area == 0)
