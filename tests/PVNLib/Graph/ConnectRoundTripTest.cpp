@@ -2,6 +2,7 @@
 
 #include "support/FilterText.h"
 
+#include "PVNLib/Core/Utils.h"
 #include "PVNLib/Graph/ComponentRegistrar.h"
 #include "PVNLib/Graph/ConnectionPoints/ColorConnectionPoint.h"
 #include "PVNLib/Graph/ConnectionPoints/CurveConnectionPoint.h"
@@ -21,6 +22,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <fstream>
 #include <iterator>
 
@@ -239,5 +241,160 @@ TEST_F(ConnectRoundTripTest, EachPointTypeRoundTripsOnItsOwn)
         const std::string saved = save();
         load(saved);
         EXPECT_EQ(save(), saved) << control_class;
+    }
+}
+
+namespace
+{
+
+// The remapper items a point may read, each with a value its range checks accept, in the kind the point reads.
+DataItem remapper_items_for(const std::wstring& point)
+{
+    DataItem item(point);
+    auto real = [&](const wchar_t* name, double value) {
+        item.add_unique_item(name).add_parameter(TYPE_REAL, L"value").set_real(value);
+    };
+    auto count = [&](const wchar_t* name, uint32_t value) {
+        item.add_unique_item(name).add_parameter(TYPE_UNSIGNED, L"value").set_unsigned(value);
+    };
+    auto flag = [&](const wchar_t* name, bool value) {
+        item.add_unique_item(name).add_parameter(TYPE_BOOLEAN, L"value").set_boolean(value);
+    };
+    auto color = [&](const wchar_t* name, double level) {
+        Utils::write_color(item.add_unique_item(name), level, level / 2.0, level / 4.0, 1.0 - level);
+    };
+    if (point == L"Flag")
+    {
+        flag(L"Invert", true);
+        real(L"Threshold", 0.3);
+    }
+    else if (point == L"Count")
+    {
+        count(L"Offset", 3);
+        count(L"Step", 2);
+        flag(L"Flip", true);
+        real(L"SourceMinimum", 0.25);
+        real(L"SourceMaximum", 0.75);
+        count(L"Minimum", 2);
+        count(L"Maximum", 9);
+        count(L"Checked", 8);
+        count(L"Unchecked", 4);
+    }
+    else if (point == L"Tint" || point == L"Glow")
+    {
+        const wchar_t* colors[] = {L"Minimum", L"Maximum", L"BaseColor", L"Checked", L"Unchecked",
+                                   L"ColorAt0", L"ColorAt1", L"TargetMinimum", L"TargetMaximum"};
+        for (int index = 0; index < 9; ++index)
+            color(colors[index], 0.1 * (index + 1));
+        real(L"Offset", 45.0);
+        real(L"SourceMinimum", 0.125);
+        real(L"SourceMaximum", 0.875);
+    }
+    else
+    {
+        // Angle and greyscale points: every value lies in [0, 3.6].
+        const wchar_t* names[] = {L"Minimum", L"Maximum", L"Offset", L"Multiplier", L"Checked", L"Unchecked",
+                                  L"SourceMinimum", L"SourceMaximum"};
+        for (int index = 0; index < 8; ++index)
+            real(names[index], 0.25 * (index + 1));
+    }
+    return item;
+}
+
+// The stored items in file order: "Name=value" or "Name=(r,g,b,a)", space separated.
+std::string describe_items(const DataItem& item)
+{
+    std::string text;
+    for (const auto& [name, child] : item.get_unique_items())
+    {
+        text += (text.empty() ? "" : " ") + std::string(name.begin(), name.end()) + "=";
+        std::string values;
+        for (const wchar_t* channel : {L"red", L"green", L"blue", L"alpha", L"value"})
+        {
+            if (!child.has_parameter(channel))
+                continue;
+            const DataParameter& parameter = child.get_parameter(channel);
+            char number[32];
+            if (parameter.get_type() == TYPE_REAL)
+                std::snprintf(number, sizeof number, "%g", parameter.get_real());
+            else if (parameter.get_type() == TYPE_UNSIGNED)
+                std::snprintf(number, sizeof number, "%uu", parameter.get_unsigned());
+            else
+                std::snprintf(number, sizeof number, "%s", parameter.get_boolean() ? "true" : "false");
+            values += (values.empty() ? "" : ",") + std::string(number);
+        }
+        text += child.has_parameter(L"value") ? values : "(" + values + ")";
+    }
+    return text;
+}
+
+} // namespace
+
+TEST_F(ConnectRoundTripTest, EachPointKeepsTheRemapperItemsOfItsControlType)
+{
+    // Offered every remapper item, each point driven by each value control type reads the items of that type
+    // and writes exactly those back, with the values read: the items a filter file keeps.
+    struct Case
+    {
+        const wchar_t* control_class;
+        const wchar_t* point;
+        const char* stored;
+    };
+    const Case cases[] = {
+        {L"ColorControl", L"Flag", "Invert=true Threshold=0.3"},
+        {L"ColorControl", L"Count", "Maximum=9u Minimum=2u"},
+        {L"ColorControl", L"Direction", "Maximum=0.5 Minimum=0.25 Offset=0.75"},
+        {L"ColorControl", L"Tint", ""},
+        {L"ColorControl", L"Glow", ""},
+        {L"ColorControl", L"Level", "Maximum=0.5 Minimum=0.25"},
+        {L"ColorControl", L"Amount", "Maximum=0.5 Minimum=0.25"},
+        {L"SliderControl", L"Flag", "Invert=true Threshold=0.3"},
+        {L"SliderControl", L"Count", "Maximum=9u Minimum=2u"},
+        {L"SliderControl", L"Direction", "Maximum=0.5 Minimum=0.25 Offset=0.75"},
+        {L"SliderControl", L"Tint", "Maximum=(0.2,0.1,0.05,0.8) Minimum=(0.1,0.05,0.025,0.9)"},
+        {L"SliderControl", L"Glow", "Maximum=(0.2,0.1,0.05,0.8) Minimum=(0.1,0.05,0.025,0.9)"},
+        {L"SliderControl", L"Level", "Maximum=0.5 Minimum=0.25"},
+        {L"SliderControl", L"Amount", "Maximum=0.5 Minimum=0.25"},
+        {L"AngleControl", L"Flag", "Invert=true Threshold=0.3"},
+        {L"AngleControl", L"Count", "Maximum=9u Minimum=2u"},
+        {L"AngleControl", L"Direction", "Offset=0.75"},
+        {L"AngleControl", L"Tint", "BaseColor=(0.3,0.15,0.075,0.7) Offset=45"},
+        {L"AngleControl", L"Glow", "BaseColor=(0.3,0.15,0.075,0.7) Offset=45"},
+        {L"AngleControl", L"Level", "Maximum=0.5 Minimum=0.25"},
+        {L"AngleControl", L"Amount", "Maximum=0.5 Minimum=0.25"},
+        {L"IntSliderControl", L"Flag", "Invert=true Threshold=0.3"},
+        {L"IntSliderControl", L"Count", "Flip=true Offset=3u Step=2u"},
+        {L"IntSliderControl", L"Direction", "Maximum=0.5 Minimum=0.25 Offset=0.75"},
+        {L"IntSliderControl", L"Tint", "Maximum=(0.2,0.1,0.05,0.8) Minimum=(0.1,0.05,0.025,0.9)"},
+        {L"IntSliderControl", L"Glow", "Maximum=(0.2,0.1,0.05,0.8) Minimum=(0.1,0.05,0.025,0.9)"},
+        {L"IntSliderControl", L"Level", "Maximum=0.5 Minimum=0.25"},
+        {L"IntSliderControl", L"Amount", "Maximum=0.5 Minimum=0.25"},
+        {L"ValueControl", L"Flag", "Invert=true Threshold=0.3"},
+        {L"ValueControl", L"Count", "Maximum=9u Minimum=2u SourceMaximum=0.75 SourceMinimum=0.25"},
+        {L"ValueControl", L"Direction", "Multiplier=1 Offset=0.75"},
+        {L"ValueControl", L"Tint",
+         "SourceMaximum=0.875 SourceMinimum=0.125 TargetMaximum=(0.9,0.45,0.225,0.1) TargetMinimum=(0.8,0.4,0.2,0.2)"},
+        {L"ValueControl", L"Glow", "ColorAt0=(0.6,0.3,0.15,0.4) ColorAt1=(0.7,0.35,0.175,0.3)"},
+        {L"ValueControl", L"Level", "Maximum=0.5 Minimum=0.25 SourceMaximum=2 SourceMinimum=1.75"},
+        {L"ValueControl", L"Amount", "Multiplier=1 Offset=0.75"},
+        {L"CheckboxControl", L"Flag", "Invert=true"},
+        {L"CheckboxControl", L"Count", "Checked=8u Unchecked=4u"},
+        {L"CheckboxControl", L"Direction", "Checked=1.25 Unchecked=1.5"},
+        {L"CheckboxControl", L"Tint", "Checked=(0.4,0.2,0.1,0.6) Unchecked=(0.5,0.25,0.125,0.5)"},
+        {L"CheckboxControl", L"Glow", "Checked=(0.4,0.2,0.1,0.6) Unchecked=(0.5,0.25,0.125,0.5)"},
+        {L"CheckboxControl", L"Level", "Checked=1.25 Unchecked=1.5"},
+        {L"CheckboxControl", L"Amount", "Checked=1.25 Unchecked=1.5"},
+    };
+    for (const Case& c : cases)
+    {
+        load(ParvaneTests::read_bytes(ParvaneTests::filter_fixture_path("connect_constants.pvxml")));
+        auto& driving = dynamic_cast<RenderableComponent&>(*manager->create_component(c.control_class, L"driver"));
+        dynamic_cast<ControlComponent&>(driving).set_use_remapping(true);
+        ConnectionPoint& point = target().point(c.point);
+        point.connect(&driving);
+        point.fetch_remapper(remapper_items_for(c.point));
+        DataItem stored(c.point);
+        point.store_remapper(stored);
+        EXPECT_EQ(describe_items(stored), c.stored) << std::wstring(c.control_class) << L" " << std::wstring(c.point);
     }
 }
