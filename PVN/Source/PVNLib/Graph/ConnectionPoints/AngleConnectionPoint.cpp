@@ -7,26 +7,72 @@
 
 #include "Zelk_Core/Strings.h"
 
+#include <vector>
+
 using Zelk::Strings::format;
 using namespace PVNLib::Serialization;
 
 namespace PVNLib
 {
 
+namespace
+{
+
+using PointHelpers::RemapperRange;
+
+// One remapper setting of the angle point: its property, the control types that use it, its display name, the
+// item that keeps it in files and its field. All but the multiplier are angles in [0, 360].
+struct AngleRemapperProperty
+{
+    const wchar_t* name;
+    std::vector<uint32_t> types;
+    const wchar_t* display_name;
+    RemapperRange range;
+    const wchar_t* item;
+    double AngleRemapperSettings::*field;
+};
+
+const std::vector<AngleRemapperProperty>& angle_remapper_properties()
+{
+    using S = AngleRemapperSettings;
+    const std::vector<uint32_t> ranged{CONTROL_INT_SLIDER, CONTROL_SLIDER, CONTROL_COLOR};
+    static const std::vector<AngleRemapperProperty> properties{
+        {L"RemapperMinimum", ranged, L"Minimum", RemapperRange::ANY, L"Minimum", &S::m_minimum},
+        {L"RemapperMaximum", ranged, L"Maximum", RemapperRange::ANY, L"Maximum", &S::m_maximum},
+        {L"RemapperOffset",
+         {CONTROL_INT_SLIDER, CONTROL_SLIDER, CONTROL_COLOR, CONTROL_ANGLE, CONTROL_VALUE},
+         L"Offset",
+         RemapperRange::ANY,
+         L"Offset",
+         &S::m_offset},
+        {L"RemapperChecked", {CONTROL_CHECKBOX}, L"Checked", RemapperRange::ANY, L"Checked", &S::m_checked},
+        {L"RemapperUnchecked", {CONTROL_CHECKBOX}, L"Unchecked", RemapperRange::ANY, L"Unchecked", &S::m_unchecked},
+        {L"RemapperMultiplier", {CONTROL_VALUE}, L"Multiplier", RemapperRange::ANY, L"Multiplier", &S::m_multiplier},
+    };
+    return properties;
+}
+
+const AngleRemapperProperty* find_angle_remapper_property(const std::wstring& name)
+{
+    return PointHelpers::find_named(angle_remapper_properties(), name);
+}
+
+bool is_multiplier(const AngleRemapperProperty& entry)
+{
+    return entry.field == &AngleRemapperSettings::m_multiplier;
+}
+
+} // namespace
+
 AngleConnectionPoint::AngleConnectionPoint(ComponentManager* manager, const std::wstring& name,
                                            const std::wstring& caption, uint32_t type, uint32_t flags,
                                            uint32_t group_interface, RenderableComponent* owner)
-    : ConnectionPoint(manager, name, caption, type, flags, group_interface, owner)
+    : TypedConnectionPoint(manager, name, caption, type, flags, group_interface, owner)
 {
     construct_connection_point(*this, [&] {
         check_construction_type(type, CONNECTION_POINT_ANGLE);
         check_optional_flags(flags, 0);
     });
-}
-
-const AngleRemapperSettings& AngleConnectionPoint::get_remapper() const
-{
-    return is_remapping_used() ? m_remapper : m_default_remapper;
 }
 
 void AngleConnectionPoint::check_angle_range(double value) const
@@ -38,29 +84,19 @@ void AngleConnectionPoint::check_angle_range(double value) const
 
 double AngleConnectionPoint::get_real_value() const
 {
-    if (is_controlled())
-        return get_source_control_component().get_remapped_real(*this);
-    if (!is_connected())
-        return m_value;
-    PointHelpers::raise_mapped_value(*this, L"angle");
+    return get_controlled_or_constant(&ControlComponent::get_remapped_real, L"angle");
 }
 
 void AngleConnectionPoint::set_real_value(double value)
 {
-    PointHelpers::check_unconnected(*this, L"ui value");
-    check_angle_range(value);
-    if (value == m_value)
-        return;
-    m_value = value;
-    notify_changed();
+    set_constant(value, L"ui value", [this](double checked) { check_angle_range(checked); });
 }
 
 void AngleConnectionPoint::apply_default_real_value(const DataItem* defaults, double fallback)
 {
-    const DataParameter* parameter = PointHelpers::find_default_value(defaults, get_name(), TYPE_REAL);
-    if (parameter != nullptr)
-        check_angle_range(parameter->get_real());
-    set_real_value(parameter != nullptr ? parameter->get_real() : fallback);
+    apply_default_constant(
+        defaults, fallback, [this](double value) { check_angle_range(value); },
+        [this](double value) { set_real_value(value); });
 }
 
 void AngleConnectionPoint::set_value_from_control(const ControlComponent& control)
@@ -70,53 +106,30 @@ void AngleConnectionPoint::set_value_from_control(const ControlComponent& contro
 
 void AngleConnectionPoint::fetch(const DataItem& item)
 {
-    const double value = item.get_parameter(L"value").get_real();
-    check_angle_range(value);
-    set_real_value(value);
+    fetch_constant(
+        item, [this](double value) { check_angle_range(value); }, [this](double value) { set_real_value(value); });
 }
 
 void AngleConnectionPoint::store_value(DataItem& item) const
 {
-    item.add_parameter(TYPE_REAL, L"value").set_real(m_value);
+    store_constant(item);
 }
 
 void AngleConnectionPoint::fetch_remapper(const DataItem& item)
 {
     if (!PointHelpers::has_remapper_settings(*this))
         return;
-    auto read = [&](const wchar_t* name, double& field, bool checked) {
-        if (const DataParameter* parameter = PointHelpers::find_value_item(item, name))
-        {
-            const double value = parameter->get_real();
-            if (checked)
-                check_angle_range(value);
-            field = value;
-        }
-    };
-    const uint32_t type = get_source_control_component().get_control_type();
-    switch (type)
-    {
-    case CONTROL_ANGLE:
-        read(L"Offset", m_remapper.m_offset, true);
-        break;
-    case CONTROL_VALUE:
-        read(L"Offset", m_remapper.m_offset, true);
-        read(L"Multiplier", m_remapper.m_multiplier, false);
-        break;
-    case CONTROL_CHECKBOX:
-        read(L"Checked", m_remapper.m_checked, true);
-        read(L"Unchecked", m_remapper.m_unchecked, true);
-        break;
-    case CONTROL_COLOR:
-    case CONTROL_SLIDER:
-    case CONTROL_INT_SLIDER:
-        read(L"Minimum", m_remapper.m_minimum, true);
-        read(L"Maximum", m_remapper.m_maximum, true);
-        read(L"Offset", m_remapper.m_offset, true);
-        break;
-    default:
-        PointHelpers::raise_unexpected_type(type, false);
-    }
+    PointHelpers::visit_remapper_items(*this, angle_remapper_properties(), false,
+                                       [&](const AngleRemapperProperty& entry) {
+                                           if (const DataParameter* parameter =
+                                                   PointHelpers::find_value_item(item, entry.item))
+                                           {
+                                               const double value = parameter->get_real();
+                                               if (!is_multiplier(entry))
+                                                   check_angle_range(value);
+                                               m_remapper.*entry.field = value;
+                                           }
+                                       });
     notify_changed();
 }
 
@@ -124,33 +137,11 @@ void AngleConnectionPoint::store_remapper(DataItem& item) const
 {
     if (!PointHelpers::has_remapper_settings(*this))
         return;
-    auto write = [&](const wchar_t* name, double value) {
-        PointHelpers::add_value_item(item, name, TYPE_REAL).set_real(value);
-    };
-    const uint32_t type = get_source_control_component().get_control_type();
-    switch (type)
-    {
-    case CONTROL_ANGLE:
-        write(L"Offset", m_remapper.m_offset);
-        break;
-    case CONTROL_VALUE:
-        write(L"Offset", m_remapper.m_offset);
-        write(L"Multiplier", m_remapper.m_multiplier);
-        break;
-    case CONTROL_CHECKBOX:
-        write(L"Checked", m_remapper.m_checked);
-        write(L"Unchecked", m_remapper.m_unchecked);
-        break;
-    case CONTROL_COLOR:
-    case CONTROL_SLIDER:
-    case CONTROL_INT_SLIDER:
-        write(L"Minimum", m_remapper.m_minimum);
-        write(L"Maximum", m_remapper.m_maximum);
-        write(L"Offset", m_remapper.m_offset);
-        break;
-    default:
-        PointHelpers::raise_unexpected_type(type, false);
-    }
+    PointHelpers::visit_remapper_items(*this, angle_remapper_properties(), false,
+                                       [&](const AngleRemapperProperty& entry) {
+                                           PointHelpers::add_value_item(item, entry.item, TYPE_REAL)
+                                               .set_real(m_remapper.*entry.field);
+                                       });
 }
 
 int32_t AngleConnectionPoint::check_class_connection(const ClassInfo& info) const
@@ -238,70 +229,9 @@ ConnectionPoint::SensibleConnections AngleConnectionPoint::get_sensible_connecti
 void AngleConnectionPoint::get_properties(PropertiesList& properties, uint32_t interface_mask) const
 {
     ConnectionPoint::get_properties(properties, interface_mask);
-    if (interface_mask == PROPERTY_INTERFACE_ALL)
-    {
-        for (const wchar_t* name : {L"RemapperMinimum", L"RemapperMaximum", L"RemapperOffset", L"RemapperChecked",
-                                    L"RemapperUnchecked", L"RemapperMultiplier"})
-            properties.push_back(get_property(name, 0x82));
-    }
-    else if (interface_mask == PROPERTY_INTERFACE_ORDINARY && is_controlled() && is_remapping_used())
-    {
-        std::vector<const wchar_t*> names;
-        const uint32_t type = get_source_control_component().get_control_type();
-        switch (type)
-        {
-        case CONTROL_VALUE:
-            names = {L"RemapperOffset", L"RemapperMultiplier"};
-            break;
-        case CONTROL_CHECKBOX:
-            names = {L"RemapperChecked", L"RemapperUnchecked"};
-            break;
-        case CONTROL_COLOR:
-        case CONTROL_SLIDER:
-        case CONTROL_INT_SLIDER:
-            names = {L"RemapperMinimum", L"RemapperMaximum", L"RemapperOffset"};
-            break;
-        case CONTROL_ANGLE:
-            names = {L"RemapperOffset"};
-            break;
-        default:
-            PointHelpers::raise_unexpected_type(type, true);
-        }
-        for (const wchar_t* name : names)
-            properties.push_back(get_property(name, interface_mask));
-    }
+    PointHelpers::list_remapper_properties(*this, properties, interface_mask, angle_remapper_properties(), false, true,
+                                           false);
 }
-
-namespace
-{
-
-struct AngleRemapperProperty
-{
-    const wchar_t* name;
-    const wchar_t* display_name;
-    std::vector<uint32_t> allowed;
-    double AngleRemapperSettings::*field;
-};
-
-const std::vector<AngleRemapperProperty>& angle_remapper_properties()
-{
-    static const std::vector<AngleRemapperProperty> properties{
-        {L"RemapperMinimum", L"Minimum", {5, 3, 2}, &AngleRemapperSettings::m_minimum},
-        {L"RemapperMaximum", L"Maximum", {5, 3, 2}, &AngleRemapperSettings::m_maximum},
-        {L"RemapperOffset", L"Offset", {5, 3, 2, 4, 6}, &AngleRemapperSettings::m_offset},
-        {L"RemapperMultiplier", L"Multiplier", {6}, &AngleRemapperSettings::m_multiplier},
-        {L"RemapperChecked", L"Checked", {7}, &AngleRemapperSettings::m_checked},
-        {L"RemapperUnchecked", L"Unchecked", {7}, &AngleRemapperSettings::m_unchecked},
-    };
-    return properties;
-}
-
-const AngleRemapperProperty* find_angle_remapper_property(const std::wstring& name)
-{
-    return PointHelpers::find_named(angle_remapper_properties(), name);
-}
-
-} // namespace
 
 Property AngleConnectionPoint::get_property(const std::wstring& name, uint32_t interface_id) const
 {
@@ -313,8 +243,8 @@ Property AngleConnectionPoint::get_property(const std::wstring& name, uint32_t i
         return *shared;
     if (const AngleRemapperProperty* entry = find_angle_remapper_property(name))
     {
-        check_remapper_property_get(name, entry->allowed, interface_id);
-        const bool multiplier = entry->field == &AngleRemapperSettings::m_multiplier;
+        check_remapper_property_get(name, entry->types, interface_id);
+        const bool multiplier = is_multiplier(*entry);
         Property property = make_property(name, entry->display_name, multiplier ? PROPERTY_VALUE : PROPERTY_ANGLE, 1,
                                           interface_id, false);
         if (multiplier)
@@ -336,8 +266,8 @@ void AngleConnectionPoint::set_property(const Property& property)
         return;
     if (const AngleRemapperProperty* entry = find_angle_remapper_property(property.get_name()))
     {
-        check_remapper_property_set(property.get_name(), entry->allowed, property.get_interface());
-        const bool multiplier = entry->field == &AngleRemapperSettings::m_multiplier;
+        check_remapper_property_set(property.get_name(), entry->types, property.get_interface());
+        const bool multiplier = is_multiplier(*entry);
         const double value = multiplier ? property.get_value() : property.get_angle();
         if (!multiplier)
             check_angle_range(value);

@@ -2,12 +2,13 @@
 #pragma once
 
 #include "PVNLib/Core/Remapper.h"
-#include "PVNLib/Graph/ConnectionPoint.h"
+#include "PVNLib/Graph/ConnectionPoints/TypedConnectionPoint.h"
 
 namespace PVNLib
 {
 
-class AngleConnectionPoint : public ConnectionPoint, public virtual Zelk::Features::NonCopyable
+class AngleConnectionPoint : public TypedConnectionPoint<ConnectionPoint, double, AngleRemapperSettings>,
+                             public virtual Zelk::Features::NonCopyable
 {
 public:
     AngleConnectionPoint(ComponentManager* manager, const std::wstring& name, const std::wstring& caption,
@@ -42,14 +43,9 @@ public:
     SensibleConnections get_sensible_connections() const override;
 
     void check_angle_range(double value) const;
-    const AngleRemapperSettings& get_remapper() const;
 
 private:
     double interpolate(double t) const;
-
-    double m_value = 0.0;
-    AngleRemapperSettings m_default_remapper;
-    AngleRemapperSettings m_remapper;
 };
 
 } // namespace PVNLib

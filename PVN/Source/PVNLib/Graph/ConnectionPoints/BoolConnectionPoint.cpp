@@ -18,7 +18,7 @@ namespace PVNLib
 BoolConnectionPoint::BoolConnectionPoint(ComponentManager* manager, const std::wstring& name,
                                          const std::wstring& caption, uint32_t type, uint32_t flags,
                                          uint32_t group_interface, RenderableComponent* owner)
-    : OptionallySamplablePoint(manager, name, caption, type, flags, group_interface, owner)
+    : TypedConnectionPoint(manager, name, caption, type, flags, group_interface, owner)
 {
     construct_connection_point(*this, [&] {
         check_construction_type(type, CONNECTION_POINT_BOOL);
@@ -32,33 +32,19 @@ BoolConnectionPoint::~BoolConnectionPoint()
     prepare_destruction();
 }
 
-const BoolRemapperSettings& BoolConnectionPoint::get_remapper() const
-{
-    return is_remapping_used() ? m_remapper : m_default_remapper;
-}
-
 bool BoolConnectionPoint::get_bool_value() const
 {
-    if (is_controlled())
-        return get_source_control_component().get_remapped_bool(*this);
-    if (!is_connected())
-        return m_value;
-    PointHelpers::raise_mapped_value(*this, L"bool");
+    return get_controlled_or_constant(&ControlComponent::get_remapped_bool, L"bool");
 }
 
 void BoolConnectionPoint::set_bool_value(bool value)
 {
-    PointHelpers::check_unconnected(*this, L"value");
-    if (value == m_value)
-        return;
-    m_value = value;
-    notify_changed();
+    set_constant(value, L"value", [](bool) {});
 }
 
 void BoolConnectionPoint::apply_default_bool_value(const DataItem* defaults, bool fallback)
 {
-    const DataParameter* parameter = PointHelpers::find_default_value(defaults, get_name(), TYPE_BOOLEAN);
-    set_bool_value(parameter != nullptr ? parameter->get_boolean() : fallback);
+    apply_default_constant(defaults, fallback, [](bool) {}, [this](bool value) { set_bool_value(value); });
 }
 
 void BoolConnectionPoint::set_value_from_control(const ControlComponent& control)
@@ -68,12 +54,12 @@ void BoolConnectionPoint::set_value_from_control(const ControlComponent& control
 
 void BoolConnectionPoint::fetch(const DataItem& item)
 {
-    set_bool_value(item.get_parameter(L"value").get_boolean());
+    fetch_constant(item, [](bool) {}, [this](bool value) { set_bool_value(value); });
 }
 
 void BoolConnectionPoint::store_value(DataItem& item) const
 {
-    item.add_parameter(TYPE_BOOLEAN, L"value").set_boolean(m_value);
+    store_constant(item);
 }
 
 void BoolConnectionPoint::fetch_remapper(const DataItem& item)

@@ -3,11 +3,13 @@
 
 #include "PVNLib/Core/Remapper.h"
 #include "PVNLib/Graph/ConnectionPoints/OptionallySamplablePoint.h"
+#include "PVNLib/Graph/ConnectionPoints/TypedConnectionPoint.h"
 
 namespace PVNLib
 {
 
-class BoolConnectionPoint : public OptionallySamplablePoint, public virtual Zelk::Features::NonCopyable
+class BoolConnectionPoint : public TypedConnectionPoint<OptionallySamplablePoint, bool, BoolRemapperSettings>,
+                            public virtual Zelk::Features::NonCopyable
 {
 public:
     BoolConnectionPoint(ComponentManager* manager, const std::wstring& name, const std::wstring& caption,
@@ -41,15 +43,8 @@ public:
     std::wstring get_remapper_target_name() const override;
     SensibleConnections get_sensible_connections() const override;
 
-    const BoolRemapperSettings& get_remapper() const;
-    const BoolRemapperSettings& get_user_remapper() const { return m_remapper; }
-
 private:
     bool above_threshold(double t) const;
-
-    bool m_value = false;
-    BoolRemapperSettings m_default_remapper;
-    BoolRemapperSettings m_remapper;
 };
 
 } // namespace PVNLib

@@ -25,7 +25,8 @@ using PointHelpers::RemapperRange;
 using PointHelpers::unsigned_fraction;
 
 // One remapper property of the colour point: the control types that use it, its display name and value type
-// (0 for a colour that follows the point's HDR flag), the HDR flags that show it, and the field it shows.
+// (0 for a colour that follows the point's HDR flag), the HDR flags that show it, the item that keeps it in
+// files and the field it shows.
 struct ColorRemapperProperty
 {
     const wchar_t* name;
@@ -33,6 +34,7 @@ struct ColorRemapperProperty
     const wchar_t* display_name;
     uint32_t property_type;
     RemapperRange range;
+    const wchar_t* item;
     RGBAColor ColorRemapperSettings::*color;
     double ColorRemapperSettings::*real;
 };
@@ -41,27 +43,30 @@ const std::vector<ColorRemapperProperty>& remapper_properties()
 {
     using S = ColorRemapperSettings;
     static const std::vector<ColorRemapperProperty> properties{
-        {L"RemapperMinimum", {CONTROL_INT_SLIDER, CONTROL_SLIDER}, L"Minimum", 0, RemapperRange::ANY,
+        {L"RemapperMinimum", {CONTROL_INT_SLIDER, CONTROL_SLIDER}, L"Minimum", 0, RemapperRange::ANY, L"Minimum",
          &S::m_minimum, nullptr},
-        {L"RemapperMaximum", {CONTROL_INT_SLIDER, CONTROL_SLIDER}, L"Maximum", 0, RemapperRange::ANY,
+        {L"RemapperMaximum", {CONTROL_INT_SLIDER, CONTROL_SLIDER}, L"Maximum", 0, RemapperRange::ANY, L"Maximum",
          &S::m_maximum, nullptr},
-        {L"RemapperBaseColor", {CONTROL_ANGLE}, L"Base Color", 0, RemapperRange::ANY, &S::m_base_color, nullptr},
-        {L"RemapperHueOffset", {CONTROL_ANGLE}, L"Hue Offset", PROPERTY_ANGLE, RemapperRange::ANY, nullptr,
-         &S::m_offset},
-        {L"RemapperChecked", {CONTROL_CHECKBOX}, L"Checked", 0, RemapperRange::ANY, &S::m_checked, nullptr},
-        {L"RemapperUnchecked", {CONTROL_CHECKBOX}, L"Unchecked", 0, RemapperRange::ANY, &S::m_unchecked, nullptr},
+        {L"RemapperBaseColor", {CONTROL_ANGLE}, L"Base Color", 0, RemapperRange::ANY, L"BaseColor",
+         &S::m_base_color, nullptr},
+        {L"RemapperHueOffset", {CONTROL_ANGLE}, L"Hue Offset", PROPERTY_ANGLE, RemapperRange::ANY, L"Offset",
+         nullptr, &S::m_offset},
+        {L"RemapperChecked", {CONTROL_CHECKBOX}, L"Checked", 0, RemapperRange::ANY, L"Checked", &S::m_checked,
+         nullptr},
+        {L"RemapperUnchecked", {CONTROL_CHECKBOX}, L"Unchecked", 0, RemapperRange::ANY, L"Unchecked",
+         &S::m_unchecked, nullptr},
         {L"RemapperColorAt0", {CONTROL_VALUE}, L"Color at 0", PROPERTY_HDR_COLOR, RemapperRange::HDR_ONLY,
-         &S::m_color_at0, nullptr},
+         L"ColorAt0", &S::m_color_at0, nullptr},
         {L"RemapperColorAt1", {CONTROL_VALUE}, L"Color at 1", PROPERTY_HDR_COLOR, RemapperRange::HDR_ONLY,
-         &S::m_color_at1, nullptr},
+         L"ColorAt1", &S::m_color_at1, nullptr},
         {L"RemapperSourceMinimum", {CONTROL_VALUE}, L"Source Minimum", PROPERTY_VALUE, RemapperRange::LDR_ONLY,
-         nullptr, &S::m_source_minimum},
+         L"SourceMinimum", nullptr, &S::m_source_minimum},
         {L"RemapperSourceMaximum", {CONTROL_VALUE}, L"Source Maximum", PROPERTY_VALUE, RemapperRange::LDR_ONLY,
-         nullptr, &S::m_source_maximum},
+         L"SourceMaximum", nullptr, &S::m_source_maximum},
         {L"RemapperTargetMinimum", {CONTROL_VALUE}, L"Target Minimum", PROPERTY_COLOR, RemapperRange::LDR_ONLY,
-         &S::m_target_minimum, nullptr},
+         L"TargetMinimum", &S::m_target_minimum, nullptr},
         {L"RemapperTargetMaximum", {CONTROL_VALUE}, L"Target Maximum", PROPERTY_COLOR, RemapperRange::LDR_ONLY,
-         &S::m_target_maximum, nullptr},
+         L"TargetMaximum", &S::m_target_maximum, nullptr},
     };
     return properties;
 }
@@ -69,6 +74,15 @@ const std::vector<ColorRemapperProperty>& remapper_properties()
 const ColorRemapperProperty* find_remapper_property(const std::wstring& name)
 {
     return PointHelpers::find_named(remapper_properties(), name);
+}
+
+// Refuses a property that the point's HDR flag does not show.
+void check_shown(const ColorRemapperProperty& entry, const std::wstring& name, bool hdr)
+{
+    if (entry.range == RemapperRange::HDR_ONLY && !hdr)
+        throw Zelk::StateError(format(L"Property '%ls' is available for HDR connection points only.", name.c_str()));
+    if (entry.range == RemapperRange::LDR_ONLY && hdr)
+        throw Zelk::StateError(format(L"Property '%ls' is available for LDR connection points only.", name.c_str()));
 }
 
 RGBAColor lerp(const RGBAColor& a, const RGBAColor& b, double t)
@@ -96,8 +110,9 @@ void write_color(DataItem& item, const RGBAColor& color)
 ColorConnectionPoint::ColorConnectionPoint(ComponentManager* manager, const std::wstring& name,
                                            const std::wstring& caption, uint32_t type, uint32_t flags,
                                            uint32_t group_interface, RenderableComponent* owner)
-    : PlaceholderFedPoint(manager, name, caption, type, flags, group_interface, owner)
+    : TypedConnectionPoint(manager, name, caption, type, flags, group_interface, owner)
 {
+    m_value = {1.0, 0.0, 1.0, 1.0};
     construct_connection_point(*this, [&] {
         check_construction_type(type, CONNECTION_POINT_COLOR);
         check_optional_flags(flags, 0xF);
@@ -129,8 +144,8 @@ void ColorConnectionPoint::set_hdr(bool hdr)
         return;
     if (!hdr)
     {
-        m_color = {Remapper::clamp_unit(m_color.r), Remapper::clamp_unit(m_color.g), Remapper::clamp_unit(m_color.b),
-                   Remapper::clamp_unit(m_color.a)};
+        m_value = {Remapper::clamp_unit(m_value.r), Remapper::clamp_unit(m_value.g), Remapper::clamp_unit(m_value.b),
+                   Remapper::clamp_unit(m_value.a)};
         m_remapper.clamp_colors();
     }
     notify_changed();
@@ -151,7 +166,7 @@ RGBAColor ColorConnectionPoint::get_color_value() const
     }
     if (is_connected())
         PointHelpers::raise_mapped_value(*this, L"color");
-    return m_color;
+    return m_value;
 }
 
 Map* ColorConnectionPoint::get_map() const
@@ -165,10 +180,7 @@ void ColorConnectionPoint::set_color_value(const RGBAColor& value)
         throw Zelk::RuntimeError(
             format(L"Cannot set color value for required connection point %ls.", describe().c_str()));
     PointHelpers::check_unconnected(*this, L"value");
-    if (&value == &m_color || colors_identical(value, m_color))
-        return;
-    m_color = value;
-    notify_changed();
+    keep_constant(value, colors_identical);
 }
 
 void ColorConnectionPoint::read_color_item(const DataItem& item, RGBAColor& color, bool checked) const
@@ -210,57 +222,26 @@ void ColorConnectionPoint::fetch(const DataItem& item)
 void ColorConnectionPoint::store_value(DataItem& item) const
 {
     if (!m_is_required)
-        write_color(item, m_color);
+        write_color(item, m_value);
 }
 
 void ColorConnectionPoint::fetch_remapper(const DataItem& item)
 {
     if (m_is_required || !PointHelpers::has_remapper_settings(*this))
         return;
-    const uint32_t type = get_source_control_component().get_control_type();
-    auto read_color = [&](const wchar_t* name, RGBAColor& target, bool checked) {
-        if (item.has_item(name))
-            read_color_item(item.get_item(name), target, checked);
-    };
-    auto read_real = [&](const wchar_t* name, double& target) {
-        if (const DataParameter* parameter = PointHelpers::find_value_item(item, name))
-            target = parameter->get_real();
-    };
-    const bool checked = !m_is_hdr;
-    switch (type)
-    {
-    case CONTROL_COLOR:
-        break;
-    case CONTROL_SLIDER:
-    case CONTROL_INT_SLIDER:
-        read_color(L"Minimum", m_remapper.m_minimum, checked);
-        read_color(L"Maximum", m_remapper.m_maximum, checked);
-        break;
-    case CONTROL_ANGLE:
-        read_color(L"BaseColor", m_remapper.m_base_color, checked);
-        read_real(L"Offset", m_remapper.m_offset);
-        break;
-    case CONTROL_VALUE:
-        if (m_is_hdr)
+    PointHelpers::visit_remapper_items(*this, remapper_properties(), m_is_hdr, [&](const ColorRemapperProperty& entry) {
+        if (entry.color != nullptr)
         {
-            read_color(L"ColorAt0", m_remapper.m_color_at0, false);
-            read_color(L"ColorAt1", m_remapper.m_color_at1, false);
+            // A colour that follows the HDR flag keeps to [0, 1] on an LDR point.
+            if (item.has_item(entry.item))
+                read_color_item(item.get_item(entry.item), m_remapper.*entry.color,
+                                entry.property_type == 0 && !m_is_hdr);
         }
-        else
+        else if (const DataParameter* parameter = PointHelpers::find_value_item(item, entry.item))
         {
-            read_real(L"SourceMinimum", m_remapper.m_source_minimum);
-            read_real(L"SourceMaximum", m_remapper.m_source_maximum);
-            read_color(L"TargetMinimum", m_remapper.m_target_minimum, false);
-            read_color(L"TargetMaximum", m_remapper.m_target_maximum, false);
+            m_remapper.*entry.real = parameter->get_real();
         }
-        break;
-    case CONTROL_CHECKBOX:
-        read_color(L"Checked", m_remapper.m_checked, checked);
-        read_color(L"Unchecked", m_remapper.m_unchecked, checked);
-        break;
-    default:
-        PointHelpers::raise_unexpected_type(type, false);
-    }
+    });
     notify_changed();
 }
 
@@ -268,44 +249,12 @@ void ColorConnectionPoint::store_remapper(DataItem& item) const
 {
     if (m_is_required || !PointHelpers::has_remapper_settings(*this))
         return;
-    const uint32_t type = get_source_control_component().get_control_type();
-    auto write_item = [&](const wchar_t* name, const RGBAColor& color) {
-        write_color(item.add_unique_item(name), color);
-    };
-    switch (type)
-    {
-    case CONTROL_COLOR:
-        break;
-    case CONTROL_SLIDER:
-    case CONTROL_INT_SLIDER:
-        write_item(L"Minimum", m_remapper.m_minimum);
-        write_item(L"Maximum", m_remapper.m_maximum);
-        break;
-    case CONTROL_ANGLE:
-        write_item(L"BaseColor", m_remapper.m_base_color);
-        PointHelpers::add_value_item(item, L"Offset", TYPE_REAL).set_real(m_remapper.m_offset);
-        break;
-    case CONTROL_VALUE:
-        if (m_is_hdr)
-        {
-            write_item(L"ColorAt0", m_remapper.m_color_at0);
-            write_item(L"ColorAt1", m_remapper.m_color_at1);
-        }
+    PointHelpers::visit_remapper_items(*this, remapper_properties(), m_is_hdr, [&](const ColorRemapperProperty& entry) {
+        if (entry.color != nullptr)
+            write_color(item.add_unique_item(entry.item), m_remapper.*entry.color);
         else
-        {
-            PointHelpers::add_value_item(item, L"SourceMinimum", TYPE_REAL).set_real(m_remapper.m_source_minimum);
-            PointHelpers::add_value_item(item, L"SourceMaximum", TYPE_REAL).set_real(m_remapper.m_source_maximum);
-            write_item(L"TargetMinimum", m_remapper.m_target_minimum);
-            write_item(L"TargetMaximum", m_remapper.m_target_maximum);
-        }
-        break;
-    case CONTROL_CHECKBOX:
-        write_item(L"Checked", m_remapper.m_checked);
-        write_item(L"Unchecked", m_remapper.m_unchecked);
-        break;
-    default:
-        PointHelpers::raise_unexpected_type(type, false);
-    }
+            PointHelpers::add_value_item(item, entry.item, TYPE_REAL).set_real(m_remapper.*entry.real);
+    });
 }
 
 // ---- Connection ----
@@ -326,12 +275,6 @@ void ColorConnectionPoint::connected_control_value_changed(const ControlComponen
 }
 
 // ---- Remapping ----
-
-const ColorRemapperSettings& ColorConnectionPoint::get_remapper() const
-{
-    check_remapper_available();
-    return is_remapping_used() ? m_remapper : m_default_remapper;
-}
 
 void ColorConnectionPoint::check_conversion() const
 {
@@ -461,10 +404,7 @@ Property ColorConnectionPoint::get_remapper_property(const std::wstring& name, u
 {
     const ColorRemapperProperty& entry = *find_remapper_property(name);
     check_remapper_property_get(name, entry.types, interface_id);
-    if (entry.range == RemapperRange::HDR_ONLY && !m_is_hdr)
-        throw Zelk::StateError(format(L"Property '%ls' is available for HDR connection points only.", name.c_str()));
-    if (entry.range == RemapperRange::LDR_ONLY && m_is_hdr)
-        throw Zelk::StateError(format(L"Property '%ls' is available for LDR connection points only.", name.c_str()));
+    check_shown(entry, name, m_is_hdr);
     if (entry.color != nullptr)
     {
         const uint32_t type = entry.property_type != 0 ? entry.property_type
@@ -496,7 +436,7 @@ Property ColorConnectionPoint::get_property(const std::wstring& name, uint32_t i
                                                          ConnectionPoint::get_connected_component());
         if (m_is_required)
             return make_placeholder_marker(name, interface_id);
-        Property property = make_color_property(name, get_display_name(), 2, interface_id, false, m_color);
+        Property property = make_color_property(name, get_display_name(), 2, interface_id, false, m_value);
         property.set_editor_hint(get_editor_style());
         return property;
     }
@@ -505,7 +445,7 @@ Property ColorConnectionPoint::get_property(const std::wstring& name, uint32_t i
         if (name == L"CurrentValue")
             return make_color_property(name, name, 2, interface_id, true, get_color_value());
         if (name == L"StoredValue")
-            return make_color_property(name, name, 2, interface_id, false, m_color);
+            return make_color_property(name, name, 2, interface_id, false, m_value);
         if (find_remapper_property(name) != nullptr)
             return get_remapper_property(name, interface_id);
     }
@@ -539,10 +479,7 @@ bool ColorConnectionPoint::set_remapper_property(const Property& property)
     if (entry == nullptr)
         return false;
     check_remapper_property_set(name, entry->types, property.get_interface());
-    if (entry->range == RemapperRange::HDR_ONLY && !m_is_hdr)
-        throw Zelk::StateError(format(L"Property '%ls' is available for HDR connection points only.", name.c_str()));
-    if (entry->range == RemapperRange::LDR_ONLY && m_is_hdr)
-        throw Zelk::StateError(format(L"Property '%ls' is available for LDR connection points only.", name.c_str()));
+    check_shown(*entry, name, m_is_hdr);
     if (entry->color != nullptr)
         set_remapper_color(entry->color, property.get_color());
     else if (entry->property_type == PROPERTY_ANGLE)

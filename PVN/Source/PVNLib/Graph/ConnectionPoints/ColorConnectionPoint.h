@@ -5,11 +5,13 @@
 
 #include "PVNLib/Core/Remapper.h"
 #include "PVNLib/Graph/ConnectionPoints/PlaceholderFedPoint.h"
+#include "PVNLib/Graph/ConnectionPoints/TypedConnectionPoint.h"
 
 namespace PVNLib
 {
 
-class ColorConnectionPoint : public PlaceholderFedPoint, public virtual Zelk::Features::NonCopyable
+class ColorConnectionPoint : public TypedConnectionPoint<PlaceholderFedPoint, RGBAColor, ColorRemapperSettings>,
+                             public virtual Zelk::Features::NonCopyable
 {
 public:
     ColorConnectionPoint(ComponentManager* manager, const std::wstring& name, const std::wstring& caption,
@@ -47,10 +49,6 @@ public:
 
     void set_required(bool required);
     void set_hdr(bool hdr);
-    // The record in use: the user's while the driving control uses remapping, else the defaults.
-    const ColorRemapperSettings& get_remapper() const;
-    const ColorRemapperSettings& get_user_remapper() const { return m_remapper; }
-    const ColorRemapperSettings& get_default_remapper() const { return m_default_remapper; }
 
 protected:
     // "TransparentWarning" with flag 0x1, else "Warning".
@@ -65,10 +63,6 @@ private:
                                  uint32_t interface_id, bool read_only, const RGBAColor& color) const;
     Property get_remapper_property(const std::wstring& name, uint32_t interface_id) const;
     bool set_remapper_property(const Property& property);
-
-    RGBAColor m_color{1.0, 0.0, 1.0, 1.0};
-    ColorRemapperSettings m_default_remapper;
-    ColorRemapperSettings m_remapper;
 };
 
 } // namespace PVNLib

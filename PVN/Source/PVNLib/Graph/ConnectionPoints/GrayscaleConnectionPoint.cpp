@@ -24,7 +24,8 @@ using PointHelpers::RemapperRange;
 using PointHelpers::unsigned_fraction;
 
 // One remapper property of the greyscale point: the control types that use it, its display name, whether its
-// number is shown in the user-interface range of an LDR point, the HDR flags that show it, and the field it shows.
+// number is shown in (and kept to) the user-interface range of an LDR point, the HDR flags that show it, the item
+// that keeps it in files and the field it shows.
 struct GrayscaleRemapperProperty
 {
     const wchar_t* name;
@@ -32,6 +33,7 @@ struct GrayscaleRemapperProperty
     const wchar_t* display_name;
     bool ranged;
     RemapperRange range;
+    const wchar_t* item;
     double GrayscaleRemapperSettings::*field;
 };
 
@@ -40,18 +42,22 @@ const std::vector<GrayscaleRemapperProperty>& remapper_properties()
     using S = GrayscaleRemapperSettings;
     const std::vector<uint32_t> scalar_types{CONTROL_INT_SLIDER, CONTROL_SLIDER, CONTROL_ANGLE, CONTROL_COLOR};
     static const std::vector<GrayscaleRemapperProperty> properties{
-        {L"RemapperMinimum", scalar_types, L"Minimum", true, RemapperRange::ANY, &S::m_minimum},
-        {L"RemapperMaximum", scalar_types, L"Maximum", true, RemapperRange::ANY, &S::m_maximum},
-        {L"RemapperChecked", {CONTROL_CHECKBOX}, L"Checked", true, RemapperRange::ANY, &S::m_checked},
-        {L"RemapperUnchecked", {CONTROL_CHECKBOX}, L"Unchecked", true, RemapperRange::ANY, &S::m_unchecked},
-        {L"RemapperOffset", {CONTROL_VALUE}, L"Offset", false, RemapperRange::HDR_ONLY, &S::m_offset},
-        {L"RemapperMultiplier", {CONTROL_VALUE}, L"Multiplier", false, RemapperRange::HDR_ONLY, &S::m_multiplier},
+        {L"RemapperMinimum", scalar_types, L"Minimum", true, RemapperRange::ANY, L"Minimum", &S::m_minimum},
+        {L"RemapperMaximum", scalar_types, L"Maximum", true, RemapperRange::ANY, L"Maximum", &S::m_maximum},
+        {L"RemapperChecked", {CONTROL_CHECKBOX}, L"Checked", true, RemapperRange::ANY, L"Checked", &S::m_checked},
+        {L"RemapperUnchecked", {CONTROL_CHECKBOX}, L"Unchecked", true, RemapperRange::ANY, L"Unchecked",
+         &S::m_unchecked},
+        {L"RemapperOffset", {CONTROL_VALUE}, L"Offset", false, RemapperRange::HDR_ONLY, L"Offset", &S::m_offset},
+        {L"RemapperMultiplier", {CONTROL_VALUE}, L"Multiplier", false, RemapperRange::HDR_ONLY, L"Multiplier",
+         &S::m_multiplier},
         {L"RemapperSourceMinimum", {CONTROL_VALUE}, L"Source Minimum", false, RemapperRange::LDR_ONLY,
-         &S::m_source_minimum},
+         L"SourceMinimum", &S::m_source_minimum},
         {L"RemapperSourceMaximum", {CONTROL_VALUE}, L"Source Maximum", false, RemapperRange::LDR_ONLY,
-         &S::m_source_maximum},
-        {L"RemapperTargetMinimum", {CONTROL_VALUE}, L"Target Minimum", true, RemapperRange::LDR_ONLY, &S::m_minimum},
-        {L"RemapperTargetMaximum", {CONTROL_VALUE}, L"Target Maximum", true, RemapperRange::LDR_ONLY, &S::m_maximum},
+         L"SourceMaximum", &S::m_source_maximum},
+        {L"RemapperTargetMinimum", {CONTROL_VALUE}, L"Target Minimum", true, RemapperRange::LDR_ONLY, L"Minimum",
+         &S::m_minimum},
+        {L"RemapperTargetMaximum", {CONTROL_VALUE}, L"Target Maximum", true, RemapperRange::LDR_ONLY, L"Maximum",
+         &S::m_maximum},
     };
     return properties;
 }
@@ -61,12 +67,21 @@ const GrayscaleRemapperProperty* find_remapper_property(const std::wstring& name
     return PointHelpers::find_named(remapper_properties(), name);
 }
 
+// Refuses a property that the point's HDR flag does not show.
+void check_shown(const GrayscaleRemapperProperty& entry, const std::wstring& name, bool hdr)
+{
+    if (entry.range == RemapperRange::LDR_ONLY && hdr)
+        throw Zelk::RuntimeError(format(L"Property '%ls' available for non-HDR remappers only.", name.c_str()));
+    if (entry.range == RemapperRange::HDR_ONLY && !hdr)
+        throw Zelk::RuntimeError(format(L"Property '%ls' available for HDR remappers only.", name.c_str()));
+}
+
 } // namespace
 
 GrayscaleConnectionPoint::GrayscaleConnectionPoint(ComponentManager* manager, const std::wstring& name,
                                                    const std::wstring& caption, uint32_t type, uint32_t flags,
                                                    uint32_t group_interface, RenderableComponent* owner)
-    : PlaceholderFedPoint(manager, name, caption, type, flags, group_interface, owner)
+    : TypedConnectionPoint(manager, name, caption, type, flags, group_interface, owner)
 {
     construct_connection_point(*this, [&] {
         check_construction_type(type, CONNECTION_POINT_GRAYSCALE);
@@ -273,10 +288,7 @@ void GrayscaleConnectionPoint::set_ui_value(double value)
         throw Zelk::RuntimeError(L"Value range is available for non-required connection points only.");
     PointHelpers::check_unconnected(*this, L"ui value");
     check_ui_range(value);
-    if (!Remapper::reals_differ(value, m_value))
-        return;
-    m_value = value;
-    notify_changed();
+    keep_constant(value);
 }
 
 void GrayscaleConnectionPoint::set_big_value(double value)
@@ -286,10 +298,7 @@ void GrayscaleConnectionPoint::set_big_value(double value)
             format(L"Cannot set big value for required connection point %ls.", describe().c_str()));
     if (!m_is_hdr)
         throw Zelk::RuntimeError(L"Big value setter available for HDR grayscale connection points only.");
-    if (!Remapper::reals_differ(value, m_value))
-        return;
-    m_value = value;
-    notify_changed();
+    keep_constant(value);
 }
 
 void GrayscaleConnectionPoint::apply_default_real_value(const DataItem* defaults, double fallback)
@@ -336,52 +345,23 @@ void GrayscaleConnectionPoint::fetch(const DataItem& item)
 void GrayscaleConnectionPoint::store_value(DataItem& item) const
 {
     if (!m_is_required && !m_is_externally_fed)
-        item.add_parameter(TYPE_REAL, L"value").set_real(m_value);
+        store_constant(item);
 }
 
 void GrayscaleConnectionPoint::fetch_remapper(const DataItem& item)
 {
     if (m_is_required || m_is_externally_fed || !PointHelpers::has_remapper_settings(*this))
         return;
-    const uint32_t type = get_source_control_component().get_control_type();
-    auto read = [&](const wchar_t* name, double& target, bool ranged) {
-        if (const DataParameter* parameter = PointHelpers::find_value_item(item, name))
-        {
-            if (ranged)
-                check_ui_range(parameter->get_real());
-            target = parameter->get_real();
-        }
-    };
-    switch (type)
-    {
-    case CONTROL_COLOR:
-    case CONTROL_SLIDER:
-    case CONTROL_ANGLE:
-    case CONTROL_INT_SLIDER:
-        read(L"Minimum", m_remapper.m_minimum, true);
-        read(L"Maximum", m_remapper.m_maximum, true);
-        break;
-    case CONTROL_VALUE:
-        if (m_is_hdr)
-        {
-            read(L"Offset", m_remapper.m_offset, false);
-            read(L"Multiplier", m_remapper.m_multiplier, false);
-        }
-        else
-        {
-            read(L"SourceMinimum", m_remapper.m_source_minimum, false);
-            read(L"SourceMaximum", m_remapper.m_source_maximum, false);
-            read(L"Minimum", m_remapper.m_minimum, true);
-            read(L"Maximum", m_remapper.m_maximum, true);
-        }
-        break;
-    case CONTROL_CHECKBOX:
-        read(L"Checked", m_remapper.m_checked, true);
-        read(L"Unchecked", m_remapper.m_unchecked, true);
-        break;
-    default:
-        PointHelpers::raise_unexpected_type(type, false);
-    }
+    PointHelpers::visit_remapper_items(*this, remapper_properties(), m_is_hdr,
+                                       [&](const GrayscaleRemapperProperty& entry) {
+                                           if (const DataParameter* parameter =
+                                                   PointHelpers::find_value_item(item, entry.item))
+                                           {
+                                               if (entry.ranged)
+                                                   check_ui_range(parameter->get_real());
+                                               m_remapper.*entry.field = parameter->get_real();
+                                           }
+                                       });
     notify_changed();
 }
 
@@ -389,40 +369,11 @@ void GrayscaleConnectionPoint::store_remapper(DataItem& item) const
 {
     if (m_is_required || m_is_externally_fed || !PointHelpers::has_remapper_settings(*this))
         return;
-    const uint32_t type = get_source_control_component().get_control_type();
-    auto write = [&](const wchar_t* name, double value) {
-        PointHelpers::add_value_item(item, name, TYPE_REAL).set_real(value);
-    };
-    switch (type)
-    {
-    case CONTROL_COLOR:
-    case CONTROL_SLIDER:
-    case CONTROL_ANGLE:
-    case CONTROL_INT_SLIDER:
-        write(L"Minimum", m_remapper.m_minimum);
-        write(L"Maximum", m_remapper.m_maximum);
-        break;
-    case CONTROL_VALUE:
-        if (m_is_hdr)
-        {
-            write(L"Offset", m_remapper.m_offset);
-            write(L"Multiplier", m_remapper.m_multiplier);
-        }
-        else
-        {
-            write(L"SourceMinimum", m_remapper.m_source_minimum);
-            write(L"SourceMaximum", m_remapper.m_source_maximum);
-            write(L"Minimum", m_remapper.m_minimum);
-            write(L"Maximum", m_remapper.m_maximum);
-        }
-        break;
-    case CONTROL_CHECKBOX:
-        write(L"Checked", m_remapper.m_checked);
-        write(L"Unchecked", m_remapper.m_unchecked);
-        break;
-    default:
-        PointHelpers::raise_unexpected_type(type, false);
-    }
+    PointHelpers::visit_remapper_items(*this, remapper_properties(), m_is_hdr,
+                                       [&](const GrayscaleRemapperProperty& entry) {
+                                           PointHelpers::add_value_item(item, entry.item, TYPE_REAL)
+                                               .set_real(m_remapper.*entry.field);
+                                       });
 }
 
 // ---- Connection ----
@@ -454,12 +405,6 @@ void GrayscaleConnectionPoint::connected_control_value_changed(const ControlComp
 }
 
 // ---- Remapping ----
-
-const GrayscaleRemapperSettings& GrayscaleConnectionPoint::get_remapper() const
-{
-    check_remapper_available();
-    return is_remapping_used() ? m_remapper : m_default_remapper;
-}
 
 void GrayscaleConnectionPoint::check_real_conversion() const
 {
@@ -631,10 +576,7 @@ void GrayscaleConnectionPoint::get_properties(PropertiesList& properties, uint32
 Property GrayscaleConnectionPoint::get_remapper_property(const std::wstring& name, uint32_t interface_id) const
 {
     const GrayscaleRemapperProperty& entry = *find_remapper_property(name);
-    if (entry.range == RemapperRange::LDR_ONLY && m_is_hdr)
-        throw Zelk::RuntimeError(format(L"Property '%ls' available for non-HDR remappers only.", name.c_str()));
-    if (entry.range == RemapperRange::HDR_ONLY && !m_is_hdr)
-        throw Zelk::RuntimeError(format(L"Property '%ls' available for HDR remappers only.", name.c_str()));
+    check_shown(entry, name, m_is_hdr);
     check_remapper_property_get(name, entry.types, interface_id);
     if (entry.ranged)
         return make_number_property(name, entry.display_name, 1, interface_id, false, m_remapper.*entry.field);
@@ -708,10 +650,7 @@ bool GrayscaleConnectionPoint::set_remapper_property(const Property& property)
     const GrayscaleRemapperProperty* entry = find_remapper_property(name);
     if (entry == nullptr)
         return false;
-    if (entry->range == RemapperRange::LDR_ONLY && m_is_hdr)
-        throw Zelk::RuntimeError(format(L"Property '%ls' available for non-HDR remappers only.", name.c_str()));
-    if (entry->range == RemapperRange::HDR_ONLY && !m_is_hdr)
-        throw Zelk::RuntimeError(format(L"Property '%ls' available for HDR remappers only.", name.c_str()));
+    check_shown(*entry, name, m_is_hdr);
     check_remapper_property_set(name, entry->types, property.get_interface());
     double value = 0.0;
     if (entry->ranged && !m_is_hdr)

@@ -6,11 +6,13 @@
 
 #include "PVNLib/Core/Remapper.h"
 #include "PVNLib/Graph/ConnectionPoints/PlaceholderFedPoint.h"
+#include "PVNLib/Graph/ConnectionPoints/TypedConnectionPoint.h"
 
 namespace PVNLib
 {
 
-class GrayscaleConnectionPoint : public PlaceholderFedPoint, public virtual Zelk::Features::NonCopyable
+class GrayscaleConnectionPoint : public TypedConnectionPoint<PlaceholderFedPoint, double, GrayscaleRemapperSettings>,
+                                 public virtual Zelk::Features::NonCopyable
 {
 public:
     GrayscaleConnectionPoint(ComponentManager* manager, const std::wstring& name, const std::wstring& caption,
@@ -72,10 +74,6 @@ public:
     void get_real_ui_range(double& minimum, double& maximum) const;
     void check_range(double value) const;
     void check_ui_range(double value) const;
-    // The record in use: the user's while the driving control uses remapping, else the defaults.
-    const GrayscaleRemapperSettings& get_remapper() const;
-    const GrayscaleRemapperSettings& get_user_remapper() const { return m_remapper; }
-    const GrayscaleRemapperSettings& get_default_remapper() const { return m_default_remapper; }
 
 protected:
     // "Warning".
@@ -93,7 +91,6 @@ private:
     Property get_remapper_property(const std::wstring& name, uint32_t interface_id) const;
     bool set_remapper_property(const Property& property);
 
-    double m_value = 0.0;
     bool m_has_range = false;
     double m_range_min = 0.0;
     double m_range_max = 1.0;
@@ -102,8 +99,6 @@ private:
     double m_ui_max = 1.0;
     bool m_is_samplable = false;
     bool m_is_externally_fed = false;
-    GrayscaleRemapperSettings m_default_remapper;
-    GrayscaleRemapperSettings m_remapper;
 };
 
 } // namespace PVNLib

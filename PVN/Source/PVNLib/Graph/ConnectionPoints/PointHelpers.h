@@ -244,6 +244,20 @@ void list_remapper_properties(const ConnectionPoint& point, PropertiesList& prop
     }
 }
 
+// Runs visit(entry) for each entry of a remapper table (entries with types and range) that the driving
+// control's type keeps in files and the HDR flag shows, in table order: the items fetch_remapper reads and
+// store_remapper writes. A control type with no remapper is an error.
+template <class Entry, class Visit>
+void visit_remapper_items(const ConnectionPoint& point, const std::vector<Entry>& table, bool hdr, Visit&& visit)
+{
+    const uint32_t type = point.get_source_control_component().get_control_type();
+    if (type < CONTROL_COLOR || type > CONTROL_CHECKBOX)
+        raise_unexpected_type(type, false);
+    for (const Entry& entry : table)
+        if (is_shown(entry.range, hdr) && std::find(entry.types.begin(), entry.types.end(), type) != entry.types.end())
+            visit(entry);
+}
+
 // Refuses the proxy interface on a point that is not a group interface point.
 void check_proxy_interface(const ConnectionPoint& point, uint32_t interface_id);
 // Checks before the point's own value is set through its property: the proxy interface, and no control driving it.

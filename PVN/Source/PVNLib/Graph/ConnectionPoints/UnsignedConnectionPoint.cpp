@@ -28,7 +28,7 @@ const std::vector<uint32_t> MINIMUM_MAXIMUM_TYPES{3, 4, 2, 6};
 UnsignedConnectionPoint::UnsignedConnectionPoint(ComponentManager* manager, const std::wstring& name,
                                                  const std::wstring& caption, uint32_t type, uint32_t flags,
                                                  uint32_t group_interface, RenderableComponent* owner)
-    : OptionallySamplablePoint(manager, name, caption, type, flags, group_interface, owner)
+    : TypedConnectionPoint(manager, name, caption, type, flags, group_interface, owner)
 {
     construct_connection_point(*this, [&] {
         check_construction_type(type, CONNECTION_POINT_UNSIGNED);
@@ -40,11 +40,6 @@ UnsignedConnectionPoint::UnsignedConnectionPoint(ComponentManager* manager, cons
 UnsignedConnectionPoint::~UnsignedConnectionPoint()
 {
     prepare_destruction();
-}
-
-const UnsignedRemapperSettings& UnsignedConnectionPoint::get_remapper() const
-{
-    return is_remapping_used() ? m_remapper : m_default_remapper;
 }
 
 // ---- Range ----
@@ -146,20 +141,14 @@ uint32_t UnsignedConnectionPoint::get_unsigned_value() const
 
 void UnsignedConnectionPoint::set_unsigned_value(uint32_t value)
 {
-    PointHelpers::check_unconnected(*this, L"value");
-    check_value_range(value);
-    if (value == m_value)
-        return;
-    m_value = value;
-    notify_changed();
+    set_constant(value, L"value", [this](uint32_t checked) { check_value_range(checked); });
 }
 
 void UnsignedConnectionPoint::apply_default_unsigned_value(const DataItem* defaults, uint32_t fallback)
 {
-    const DataParameter* parameter = PointHelpers::find_default_value(defaults, get_name(), TYPE_UNSIGNED);
-    if (parameter != nullptr)
-        check_value_range(parameter->get_unsigned());
-    set_unsigned_value(parameter != nullptr ? parameter->get_unsigned() : fallback);
+    apply_default_constant(
+        defaults, fallback, [this](uint32_t value) { check_value_range(value); },
+        [this](uint32_t value) { set_unsigned_value(value); });
 }
 
 void UnsignedConnectionPoint::set_value_from_control(const ControlComponent& control)
@@ -171,14 +160,14 @@ void UnsignedConnectionPoint::set_value_from_control(const ControlComponent& con
 
 void UnsignedConnectionPoint::fetch(const DataItem& item)
 {
-    const uint32_t value = item.get_parameter(L"value").get_unsigned();
-    check_value_range(value);
-    set_unsigned_value(value);
+    fetch_constant(
+        item, [this](uint32_t value) { check_value_range(value); },
+        [this](uint32_t value) { set_unsigned_value(value); });
 }
 
 void UnsignedConnectionPoint::store_value(DataItem& item) const
 {
-    item.add_parameter(TYPE_UNSIGNED, L"value").set_unsigned(m_value);
+    store_constant(item);
 }
 
 void UnsignedConnectionPoint::fetch_remapper(const DataItem& item)

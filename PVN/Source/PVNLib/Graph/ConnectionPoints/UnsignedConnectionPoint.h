@@ -3,11 +3,14 @@
 
 #include "PVNLib/Core/Remapper.h"
 #include "PVNLib/Graph/ConnectionPoints/OptionallySamplablePoint.h"
+#include "PVNLib/Graph/ConnectionPoints/TypedConnectionPoint.h"
 
 namespace PVNLib
 {
 
-class UnsignedConnectionPoint : public OptionallySamplablePoint, public virtual Zelk::Features::NonCopyable
+class UnsignedConnectionPoint
+    : public TypedConnectionPoint<OptionallySamplablePoint, uint32_t, UnsignedRemapperSettings>,
+      public virtual Zelk::Features::NonCopyable
 {
 public:
     UnsignedConnectionPoint(ComponentManager* manager, const std::wstring& name, const std::wstring& caption,
@@ -48,9 +51,6 @@ public:
     bool has_range() const { return m_has_range; }
     void check_value_range(uint32_t value) const;
     bool get_clamp_warning() const;
-    const UnsignedRemapperSettings& get_remapper() const;
-    const UnsignedRemapperSettings& get_user_remapper() const { return m_remapper; }
-    const UnsignedRemapperSettings& get_default_remapper() const { return m_default_remapper; }
 
 protected:
     void on_proxy_control_changed() override;
@@ -59,12 +59,9 @@ private:
     uint32_t interpolate(double t) const;
     ControlComponent& get_proxy_int_slider(const wchar_t* missing_pattern) const;
 
-    uint32_t m_value = 0;
     bool m_has_range = false;
     uint32_t m_range_min = 0;
     uint32_t m_range_max = 0;
-    UnsignedRemapperSettings m_default_remapper;
-    UnsignedRemapperSettings m_remapper;
 };
 
 } // namespace PVNLib
