@@ -141,4 +141,93 @@ protected:
     XYAnchor m_anchor;
 };
 
+// The engine base of the transforms about an origin (the rotations and the scalings): the Source, the class's
+// own inputs, the origin measured in the frame of the "XY Anchor" and the "Percentage" of the effect. The first
+// generation reads its anchor once per pass, the second per point (its anchor list takes maps).
+class OriginTransformEngine : public AnchoredEngine
+{
+protected:
+    // word names the class in the anchor's errors.
+    OriginTransformEngine(ComponentManager* manager, const ComponentCreateParams& params,
+                          const ComponentInterfaceDescription& description, int generation, const wchar_t* word)
+        : AnchoredEngine(manager, params, description), m_generation(generation), m_word(word)
+    {
+    }
+
+    // Source, then the class's own inputs, then "OriginX", "OriginY", "Percentage" and "Mode" (the anchor list).
+    static ComponentInterfaceDescription describe_origin_transform(std::initializer_list<InputDeclaration> own,
+                                                                   int generation)
+    {
+        const uint32_t hdr = CONNECTION_POINT_HDR | CONNECTION_POINT_SAMPLABLE;
+        ComponentInterfaceDescription description;
+        declare_input(description, {L"Source", L"Source", CONNECTION_POINT_COLOR,
+                                    CONNECTION_POINT_REQUIRED | CONNECTION_POINT_HDR});
+        for (const InputDeclaration& declaration : own)
+            declare_input(description, declaration);
+        declare_input(description, {L"OriginX", L"Origin X", CONNECTION_POINT_GRAYSCALE, hdr});
+        declare_input(description, {L"OriginY", L"Origin Y", CONNECTION_POINT_GRAYSCALE, hdr});
+        declare_input(description, value_input(L"Percentage"));
+        declare_input(description, {L"Mode", L"XY Anchor", CONNECTION_POINT_LIST,
+                                    generation == 2 ? CONNECTION_POINT_SAMPLABLE : 0u});
+        description.set_default_connection(L"Source", DEFAULT_MAP);
+        return description;
+    }
+
+    Perks get_own_perks() const override { return geometry_perks(true); }
+    bool clamps_output() const override { return true; }
+
+    // In the constructor's step, before the class's own defaults: the shared inputs and their defaults (origin
+    // at the centre, full percentage).
+    void take_origin_inputs(const Serialization::DataItem* defaults)
+    {
+        m_source = ColorInput(input(L"Source"));
+        m_origin_x = ValueInput(input(L"OriginX"));
+        m_origin_y = ValueInput(input(L"OriginY"));
+        m_percentage = ValueInput(input(L"Percentage"));
+        m_mode = IntegerInput(input(L"Mode"));
+        m_mode.clamp_large_greys = true;
+        m_origin_y.apply_default(defaults, 0.5, 1);
+        m_origin_x.apply_default(defaults, 0.5, 1);
+        m_percentage.apply_default(defaults, 1.0, 1);
+    }
+
+    // In initialize while changed, after the class's own inputs: the shared inputs and the anchor.
+    void update_origin_inputs()
+    {
+        m_percentage.update();
+        m_origin_x.update();
+        m_origin_y.update();
+        m_source.update();
+        refresh_anchor(m_mode, m_generation == 2, m_word);
+    }
+
+    // The anchor at the record's point; the second generation names itself by its class name.
+    XYAnchor origin_anchor_at(const wchar_t* class_word, SampleRecord& record, SamplingContext& context,
+                              const MetadataStack* states, uint64_t key) const
+    {
+        return anchor_at(m_mode, m_generation == 2, class_word, record, context, states, key);
+    }
+
+    // The origin at the record's point, in the anchor's frame when the anchor scales.
+    void origin_at(const XYAnchor& anchor, SampleRecord& record, SamplingContext& context,
+                   const MetadataStack* states, uint64_t key, double& ox, double& oy) const
+    {
+        ox = m_origin_x.sample(record, context, states, key, true);
+        oy = m_origin_y.sample(record, context, states, key, true);
+        if (anchor.scaling)
+        {
+            ox *= anchor.sx;
+            oy *= anchor.sy;
+        }
+    }
+
+    int m_generation;
+    const wchar_t* m_word;
+    ColorInput m_source;
+    ValueInput m_origin_x;
+    ValueInput m_origin_y;
+    ValueInput m_percentage;
+    IntegerInput m_mode;
+};
+
 } // namespace PVNLib

@@ -8,7 +8,7 @@
 namespace PVNLib
 {
 
-class RotateEngine : public AnchoredEngine
+class RotateEngine : public OriginTransformEngine
 {
 public:
     static ClassInfo class_info(int generation)
@@ -19,20 +19,9 @@ public:
 
     static ComponentInterfaceDescription describe(int generation)
     {
-        const uint32_t hdr = CONNECTION_POINT_HDR | CONNECTION_POINT_SAMPLABLE;
-        return describe_inputs({{L"Source", L"Source", CONNECTION_POINT_COLOR,
-                                 CONNECTION_POINT_REQUIRED | CONNECTION_POINT_HDR},
-                                value_input(L"Rotation", hdr),
-                                {L"OriginX", L"Origin X", CONNECTION_POINT_GRAYSCALE, hdr},
-                                {L"OriginY", L"Origin Y", CONNECTION_POINT_GRAYSCALE, hdr},
-                                value_input(L"Percentage"),
-                                {L"Mode", L"XY Anchor", CONNECTION_POINT_LIST,
-                                 generation == 2 ? CONNECTION_POINT_SAMPLABLE : 0u}},
-                               L"Source");
+        return describe_origin_transform({value_input(L"Rotation", CONNECTION_POINT_HDR | CONNECTION_POINT_SAMPLABLE)},
+                                         generation);
     }
-
-    Perks get_own_perks() const override { return geometry_perks(true); }
-    bool clamps_output() const override { return true; }
 
     void initialize(Renderer& renderer, const SampleFlowValues& flow_values) override
     {
@@ -40,11 +29,7 @@ public:
         if (!is_changed())
             return;
         m_rotation.update();
-        m_percentage.update();
-        m_origin_x.update();
-        m_origin_y.update();
-        m_source.update();
-        refresh_anchor(m_mode, m_generation == 2, L"Rotate");
+        update_origin_inputs();
     }
 
     void compute_sample(SampleRecord& record, SamplingContext& context, const MetadataStack* states,
@@ -66,16 +51,12 @@ public:
     void transform(SampleRecord& record, SamplingContext& context, const MetadataStack* states, uint64_t key,
                    const ReadAt& read_at)
     {
-        const XYAnchor anchor = anchor_at(m_mode, m_generation == 2, L"Rotate2", record, context, states, key);
+        const XYAnchor anchor = origin_anchor_at(L"Rotate2", record, context, states, key);
         const double r = m_rotation.sample(record, context, states, key, true);
         const double p = m_percentage.sample(record, context, states, key, false);
-        double ox = m_origin_x.sample(record, context, states, key, true);
-        double oy = m_origin_y.sample(record, context, states, key, true);
-        if (anchor.scaling)
-        {
-            ox *= anchor.sx;
-            oy *= anchor.sy;
-        }
+        double ox = 0.0;
+        double oy = 0.0;
+        origin_at(anchor, record, context, states, key, ox, oy);
         const double dx = record.x - ox;
         const double dy = record.y - oy;
         const double theta = (r * Zelk::Math::TWO_PI) * p;
@@ -87,33 +68,19 @@ public:
 
 protected:
     RotateEngine(ComponentManager* manager, const ComponentCreateParams& params, int generation)
-        : AnchoredEngine(manager, params, describe(generation)), m_generation(generation)
+        : OriginTransformEngine(manager, params, describe(generation), generation, L"Rotate")
     {
         construct([&] {
             const Serialization::DataItem* defaults = params.get_defaults();
-            m_source = ColorInput(input(L"Source"));
+            take_origin_inputs(defaults);
             m_rotation = ValueInput(input(L"Rotation"));
-            m_origin_x = ValueInput(input(L"OriginX"));
-            m_origin_y = ValueInput(input(L"OriginY"));
-            m_percentage = ValueInput(input(L"Percentage"));
-            m_mode = IntegerInput(input(L"Mode"));
-            m_mode.clamp_large_greys = true;
-            m_origin_y.apply_default(defaults, 0.5, 1);
-            m_origin_x.apply_default(defaults, 0.5, 1);
-            m_percentage.apply_default(defaults, 1.0, 1);
             m_rotation.apply_default(defaults, 0.11, 1);
             add_xy_anchor_items(m_mode, defaults);
         });
     }
 
 private:
-    int m_generation;
-    ColorInput m_source;
     ValueInput m_rotation;
-    ValueInput m_origin_x;
-    ValueInput m_origin_y;
-    ValueInput m_percentage;
-    IntegerInput m_mode;
 };
 
 using Rotate = ComponentGeneration<RotateEngine, 1>;

@@ -31,7 +31,7 @@ double made_finite(double c)
 
 } // namespace
 
-class ScaleEngine : public AnchoredEngine
+class ScaleEngine : public OriginTransformEngine
 {
 public:
     static ClassInfo class_info(int generation)
@@ -42,21 +42,11 @@ public:
 
     static ComponentInterfaceDescription describe(int generation)
     {
-        const uint32_t hdr = CONNECTION_POINT_HDR | CONNECTION_POINT_SAMPLABLE;
-        return describe_inputs({{L"Source", L"Source", CONNECTION_POINT_COLOR,
-                                 CONNECTION_POINT_REQUIRED | CONNECTION_POINT_HDR},
-                                {scale_name(generation), L"Scale", CONNECTION_POINT_GRAYSCALE, hdr},
-                                value_input(L"Squash"),
-                                {L"OriginX", L"Origin X", CONNECTION_POINT_GRAYSCALE, hdr},
-                                {L"OriginY", L"Origin Y", CONNECTION_POINT_GRAYSCALE, hdr},
-                                value_input(L"Percentage"),
-                                {L"Mode", L"XY Anchor", CONNECTION_POINT_LIST,
-                                 generation == 2 ? CONNECTION_POINT_SAMPLABLE : 0u}},
-                               L"Source");
+        return describe_origin_transform({{scale_name(generation), L"Scale", CONNECTION_POINT_GRAYSCALE,
+                                           CONNECTION_POINT_HDR | CONNECTION_POINT_SAMPLABLE},
+                                          value_input(L"Squash")},
+                                         generation);
     }
-
-    Perks get_own_perks() const override { return geometry_perks(true); }
-    bool clamps_output() const override { return true; }
 
     void initialize(Renderer& renderer, const SampleFlowValues& flow_values) override
     {
@@ -65,11 +55,7 @@ public:
             return;
         m_scale.update();
         m_squash.update();
-        m_percentage.update();
-        m_origin_x.update();
-        m_origin_y.update();
-        m_source.update();
-        refresh_anchor(m_mode, m_generation == 2, L"Scale");
+        update_origin_inputs();
     }
 
     void compute_sample(SampleRecord& record, SamplingContext& context, const MetadataStack* states,
@@ -92,7 +78,7 @@ public:
     void transform(SampleRecord& record, SamplingContext& context, const MetadataStack* states, uint64_t key,
                    const ReadAt& read_at)
     {
-        const XYAnchor anchor = anchor_at(m_mode, m_generation == 2, L"Scale", record, context, states, key);
+        const XYAnchor anchor = origin_anchor_at(L"Scale", record, context, states, key);
         const double s = m_scale.sample(record, context, states, key, true);
         const double q = m_squash.sample(record, context, states, key, false);
         const double p = m_percentage.sample(record, context, states, key, false);
@@ -100,13 +86,9 @@ public:
         const double my = q > 0.5 ? 1.0 : 2.0 * q;
         const double kx = away_from_zero(p * (s * mx - 1.0) + 1.0);
         const double ky = away_from_zero(p * (s * my - 1.0) + 1.0);
-        double ox = m_origin_x.sample(record, context, states, key, true);
-        double oy = m_origin_y.sample(record, context, states, key, true);
-        if (anchor.scaling)
-        {
-            ox *= anchor.sx;
-            oy *= anchor.sy;
-        }
+        double ox = 0.0;
+        double oy = 0.0;
+        origin_at(anchor, record, context, states, key, ox, oy);
         const double sx = made_finite((record.x - ox) / kx + ox);
         const double sy = made_finite((record.y - oy) / ky + oy);
         read_at(record, sx, sy, true);
@@ -114,21 +96,13 @@ public:
 
 protected:
     ScaleEngine(ComponentManager* manager, const ComponentCreateParams& params, int generation)
-        : AnchoredEngine(manager, params, describe(generation)), m_generation(generation)
+        : OriginTransformEngine(manager, params, describe(generation), generation, L"Scale")
     {
         construct([&] {
             const Serialization::DataItem* defaults = params.get_defaults();
-            m_source = ColorInput(input(L"Source"));
+            take_origin_inputs(defaults);
             m_scale = ValueInput(input(scale_name(generation)));
             m_squash = ValueInput(input(L"Squash"));
-            m_origin_x = ValueInput(input(L"OriginX"));
-            m_origin_y = ValueInput(input(L"OriginY"));
-            m_percentage = ValueInput(input(L"Percentage"));
-            m_mode = IntegerInput(input(L"Mode"));
-            m_mode.clamp_large_greys = true;
-            m_origin_y.apply_default(defaults, 0.5, 1);
-            m_origin_x.apply_default(defaults, 0.5, 1);
-            m_percentage.apply_default(defaults, 1.0, 1);
             m_squash.point->set_real_ui_range(-1.0, 1.0);
             m_squash.apply_default(defaults, 0.5, 1);
             m_scale.apply_default(defaults, 0.33, 1);
@@ -139,14 +113,8 @@ protected:
 private:
     static const wchar_t* scale_name(int generation) { return generation == 1 ? L"Scale" : L"Scale2"; }
 
-    int m_generation;
-    ColorInput m_source;
     ValueInput m_scale;
     ValueInput m_squash;
-    ValueInput m_origin_x;
-    ValueInput m_origin_y;
-    ValueInput m_percentage;
-    IntegerInput m_mode;
 };
 
 using Scale = ComponentGeneration<ScaleEngine, 1>;
