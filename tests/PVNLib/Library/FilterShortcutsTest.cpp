@@ -539,3 +539,36 @@ TEST(FilterShortcutsTest, StorageKeepsItsListsAndTakesARemovedFilterOutOfEveryOn
     }
     EXPECT_NE(StorageTestFolder::read(library.folder.file(L"Favorites.xml")).find("<Storages"), std::string::npos);
 }
+
+TEST(FilterShortcutsTest, FoldersDeletedFromShortcutListsGoWithTheirSubfoldersAndKeepTheFilters)
+{
+    LibraryFolder library;
+    library.add_filter(5, 1);
+    LoadedStorage loaded(library.folder.path());
+    FilterStorage& storage = loaded.storage;
+    LibraryFilterInfo* filter = storage.get_library_filter(5);
+    const std::vector<std::wstring> hits{filter->get_offline_id()};
+
+    // The browser deletes a saved search as a shortcut: the open one and a finished one.
+    auto* searches = Zelk::checked_cast<FilterCategorySearchRoot>(storage.get_search_root());
+    FilterCategory* oak = storage.add_search(L"oak", hits, true);
+    FilterCategory* ash = storage.add_search(L"ash", hits, false);
+    ASSERT_EQ(searches->get_open_search(), ash);
+    storage.remove_item(ash, searches, true, false);
+    EXPECT_EQ(searches->get_open_search(), nullptr);
+    EXPECT_EQ(searches->get_subcategories(), std::vector<FilterCategory*>{oak});
+    storage.remove_item(oak, searches, true, false);
+    EXPECT_TRUE(searches->get_subcategories().empty());
+
+    // A favourite folder with a folder inside, each listing the filter.
+    auto* favorites = Zelk::checked_cast<FilterCategoryFavoritesRoot>(storage.get_favorites_root());
+    FilterCategory* folder = favorites->get_default_storage()->create_subcategory();
+    FilterCategory* inner = folder->create_subcategory();
+    Zelk::checked_cast<FilterCategoryShortcuts>(folder)->add_shortcut(filter);
+    Zelk::checked_cast<FilterCategoryShortcuts>(inner)->add_shortcut(filter);
+    storage.remove_item(folder, favorites->get_default_storage(), true, false);
+    EXPECT_TRUE(favorites->get_default_storage()->get_subcategories().empty());
+    EXPECT_EQ(favorites->get_filters_count(true), 0u);
+    EXPECT_EQ(storage.get_library_filter(5), filter);
+    EXPECT_NE(storage.find_filter_category(filter), nullptr);
+}

@@ -708,9 +708,15 @@ void FilterStorage::remove_item(FilterCategoryItem* item, FilterCategory* parent
         if (type < CATEGORY_SHORTCUTS || type > CATEGORY_TRANSACTION_FILTERS)
             Zelk::raise_type_cast_error(parent, "PVNLib::FilterCategoryShortcutsRoot");
         if (filter != nullptr)
+        {
             parent->remove_filter(filter);
-        else
-            parent->remove_subcategory(Zelk::checked_cast<FilterCategory>(item));
+            return;
+        }
+        // A folder of a shortcut list owns nothing but its shortcuts: it leaves the list with its subfolders and
+        // is deleted, while the filters it lists stay in the storage.
+        auto* folder = Zelk::checked_cast<FilterCategoryShortcuts>(item);
+        folder->remove_from_storage(*this, false);
+        delete folder;
         return;
     }
     remove_shortcuts_to(item);
