@@ -759,6 +759,50 @@ std::vector<std::wstring> components_of_class(FilterEditorForm& editor, const st
     return names;
 }
 
+// Components fed by controls from outside (an integer slider, a grey map, a slider, colour maps): grouped alone, the
+// group gets a copy of each control behind a group input, with the slider's range and the map's value, and the
+// controls outside stay as they were.
+TEST_F(FilterEditorGraphTest, GroupingComponentsFedFromOutsideCopiesTheControlsWithTheirSettings)
+{
+    std::ifstream file(std::filesystem::path(PARVANE_EXAMPLES_DIR) / "filters/groups/GroupedBlend.pvxml");
+    const std::string text((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+    ASSERT_FALSE(text.empty());
+    auto presenter = std::make_unique<PVNCommon::ScriptedMessageBoxPresenter>(std::vector<std::wstring>{L"No"});
+    PVNCommon::ScriptedMessageBoxPresenter& told = *presenter;
+    PVNCommon::set_message_box_presenter(std::move(presenter));
+    run_session(save_user_filter(text, L"Blended"), FilterEditorForm::MODE_EDIT_USER_FILTER, my_filters(), true,
+                [&](FilterEditorForm& editor) {
+        PVNLib::ComponentManager& master = *editor.get_workspace().get_component_manager();
+        const std::string original = saved(editor);
+        const std::uint64_t count = editor.get_undo_list().get_count();
+        select_only(editor, {L"blend"});
+        editor.editing().group_selection();
+        EXPECT_TRUE(told.get_requests().empty()) << Zelk::Strings::to_utf8(told.get_requests().front().message);
+        EXPECT_EQ(editor.get_undo_list().get_count(), count + 1);
+        const std::wstring group = master.get_component(L"blend")->get_group_name();
+        ASSERT_FALSE(group.empty());
+        const PVNLib::ConnectionPoint* mode = master.get_connection_point(L"blend", L"Mode");
+        ASSERT_TRUE(mode != nullptr && mode->has_connected_component());
+        const PVNLib::FilterComponent& slider = *mode->get_connected_component();
+        EXPECT_EQ(slider.get_class_info().get_class_name(), L"IntSliderControl");
+        EXPECT_EQ(slider.get_group_name(), group);
+        EXPECT_EQ(slider.get_property(L"MaxValueRange", 0).get_unsigned(), 19u);
+        EXPECT_EQ(master.get_component(group)->get_group_info().get_control_connection_point(slider.get_name())
+                      .get_connected_component()->get_name(), L"mode");
+        EXPECT_EQ(master.get_component(L"mode")->get_property(L"MaxValue", 1).get_unsigned(), 19u);
+        editor.get_undo_list().undo();
+        EXPECT_EQ(saved(editor), original);
+
+        // The noise fed by a slider and two colour maps from outside.
+        select_only(editor, {L"warm"});
+        editor.editing().group_selection();
+        EXPECT_TRUE(told.get_requests().empty()) << Zelk::Strings::to_utf8(told.get_requests().front().message);
+        EXPECT_FALSE(master.get_component(L"warm")->get_group_name().empty());
+        editor.get_undo_list().undo();
+        EXPECT_EQ(saved(editor), original);
+    });
+}
+
 TEST_F(FilterEditorGraphTest, GroupingIsOneStepWhoseUndoGivesBackTheSavedBytes)
 {
     in_grouped_session([](FilterEditorForm& editor) {

@@ -56,6 +56,10 @@ const std::vector<Regression> REGRESSIONS = {
     // A component's name being typed held the undo list, and its edit did not end when a menu command asked it
     // to: the command failed on the locked list.
     {"EditorScripted", 8228812, 110},
+    // Grouping the blend copied the controls that feed it from outside into the group, and each copy refused its
+    // source's settings (the mode slider's maximum, the opacity map's value) once its group input stood behind it:
+    // the grouping failed half done.
+    {"EditorGrouped", 9879448, 200},
 };
 
 std::string file_text(const std::wstring& path)

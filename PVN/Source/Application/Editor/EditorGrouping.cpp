@@ -513,13 +513,16 @@ PVNLib::RenderableComponent* EditorGrouping::copy_control_into_group(           
     std::set<std::wstring> present;
     for (const auto& [name, component] : master.get_components())
         present.insert(name);
-    std::unique_ptr<ComponentSnapshotsList> snapshot = m_form.make_snapshot({control.get_name()}, false);
+    // Inside the group the copy's value is its group input's: the snapshot holds every kind of property, so that
+    // the copy hands its value (and a slider its range) to that input instead of refusing them as its own.
+    const ComponentSnapshotsList snapshot(ComponentSnapshotsList::NameEntries{{control.get_name(), true}}, master,
+                                          m_form.get_workspace(), control.get_group_name(), false, true);
     ComponentSnapshotsList::OverrideInfo info;
     info.override_mode = true;
     info.component_manager = &master;
     info.parent_groups = m_instances;
     info.override_flags = ComponentSnapshotsList::OVERRIDE_NAMES | ComponentSnapshotsList::OVERRIDE_GROUP_IDS;
-    CreateDeleteSnapshotAction copy(&m_form, *snapshot, CreateDeleteSnapshotAction::Create, info);
+    CreateDeleteSnapshotAction copy(&m_form, snapshot, CreateDeleteSnapshotAction::Create, info);
     (*m_steps_held).execute(copy);
     for (const auto& [name, component] : master.get_components())
         if (present.count(name) == 0 && component->get_group_name() == m_group)
