@@ -114,4 +114,23 @@ TEST(EditorPresetApplication, ACancelAFailureOrANewPresetGoesBackToThePresetInEf
     EXPECT_TRUE(host.enabled);
 }
 
+// Discarded while its images load (the window goes): neither a later completion nor a roll-back reaches the
+// copies, the undo list or the window.
+TEST(EditorPresetApplication, ADiscardedApplicationLeavesTheCopiesAndRecordsNothing)
+{
+    FakeHost host;
+    EditorPresetApplication application(host);
+    host.application = &application;
+    application.begin(preset_of(1), preset_of(2), an_action());
+    ASSERT_TRUE(application.is_loading());
+    application.discard();
+    EXPECT_FALSE(application.is_loading());
+    application.complete(preset_of(2));
+    application.roll_back();
+    EXPECT_EQ(host.copies, 0u);
+    EXPECT_EQ(host.recorded, 0);
+    EXPECT_EQ(host.preview, 2u);
+    EXPECT_FALSE(host.enabled);
+}
+
 } // namespace

@@ -16,6 +16,9 @@
 #include "PVNLib/Graph/SamplableComponent.h"
 #include "PVNLib/Rendering/RenderingManager.h"
 
+#include "Application/Panels/FilterControls.h"
+#include "Controls/Widgets/LockedControl.h"
+
 #include "PVNLib/Graph/ComponentRegistry.h"
 
 #include "Zelk_Core/Strings.h"
@@ -25,6 +28,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <map>
 #include <string>
 
 namespace
@@ -48,6 +52,20 @@ std::string locked_slider_filter()
     EXPECT_NE(information, std::string::npos);
     text.insert(information, "\t<Locks>\n\t\t<Controls>\n\t\t\t<Control id=\"slider\" lock=\"true\"/>\n\t\t</Controls>\n"
                              "\t</Locks>\n");
+    return text;
+}
+
+// The locked slider beside a second, unlocked one on the contrast.
+std::string two_sliders_filter()
+{
+    std::string text = locked_slider_filter();
+    const std::string brightness = "<Brightness source=\"slider\" value=\"0.5\"/>";
+    const std::size_t input = text.find(brightness);
+    EXPECT_NE(input, std::string::npos);
+    text.insert(input + brightness.size(), "\n\t\t\t<Contrast source=\"other\" value=\"0.5\"/>");
+    const std::size_t control = text.find("\t\t<SliderControl id=\"slider\">");
+    text.insert(control, "\t\t<SliderControl id=\"other\">\n\t\t\t<UseRemapping value=\"false\"/>\n"
+                         "\t\t\t<Value value=\"0.3\"/>\n\t\t</SliderControl>\n");
     return text;
 }
 
@@ -141,6 +159,40 @@ TEST_F(FilterEditorEditingTest, AControlsLockOutlivesCreatingDeletingAndConnecti
 
                     const std::string bytes = saved(editor);
                     EXPECT_NE(bytes.find("<Control id=\"slider\" lock=\"true\"/>"), std::string::npos);
+                });
+}
+
+// Deleting an unlocked control beside a locked one: the Settings page's rows show each lock as the filter keeps
+// it after the deletion, its undo and its redo (the rows of the deleted control are gone before the locks reach
+// the panel).
+TEST_F(FilterEditorEditingTest, ADeletionBesideALockedControlLeavesEachLockAsItWasThroughUndoAndRedo)
+{
+    run_session(save_user_filter(two_sliders_filter(), L"Two sliders"), FilterEditorForm::MODE_EDIT_USER_FILTER,
+                my_filters(), false, [](FilterEditorForm& editor) {
+                    // The panel's lock toggle of each row, by control.
+                    const auto toggles = [&] {
+                        std::map<std::wstring, bool> shown;
+                        for (const auto& row : editor.get_filter_controls().get_rows())
+                            shown[row->m_component->get_name()] = row->m_lock->is_locked();
+                        return shown;
+                    };
+                    const std::map<std::wstring, bool> both{{L"other", false}, {L"slider", true}};
+                    const std::map<std::wstring, bool> one{{L"slider", true}};
+                    ASSERT_EQ(toggles(), both);
+
+                    select_only(editor, {L"other"});
+                    editor.editing().delete_selection();
+                    EXPECT_EQ(toggles(), one) << "after the deletion";
+                    EXPECT_EQ(kept_lock(editor, L"slider"), 1);
+                    editor.get_undo_list().undo();
+                    EXPECT_EQ(toggles(), both) << "after the undo";
+                    EXPECT_EQ(kept_lock(editor, L"slider"), 1);
+                    EXPECT_NE(kept_lock(editor, L"other"), 1);
+                    editor.get_undo_list().redo();
+                    EXPECT_EQ(toggles(), one) << "after the redo";
+                    EXPECT_EQ(kept_lock(editor, L"slider"), 1);
+                    editor.get_undo_list().undo();
+                    EXPECT_EQ(toggles(), both) << "after the second undo";
                 });
 }
 

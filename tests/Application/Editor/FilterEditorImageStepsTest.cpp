@@ -14,6 +14,7 @@
 
 #include "Controls/Form.h"
 #include "Controls/Menu.h"
+#include "Controls/Preview/FilterPreview.h"
 #include "Controls/Widgets/MappableControl.h"
 
 #include "PVNCommon/MessageBox.h"
@@ -285,6 +286,44 @@ TEST_F(FilterEditorImageStepsTest, ASelectionOrAMapImageLoadedAgainDrawsTheContr
                      [&](FilterEditorForm& editor) {
                          EXPECT_GT(thumbnail_request(editor, control), before) << "after the map's image read again";
                      }}});
+    fs::remove_all(root);
+}
+
+// A filter that reads the selection says over the preview that it requires one while the picture has none: not
+// once a selection is loaded, again once it is removed; a filter without a selection component never says so.
+TEST_F(FilterEditorImageStepsTest, ThePreviewSaysAFilterRequiresASelectionWhileThePictureHasNone)
+{
+    const fs::path root = fs::temp_directory_path() / "parvane-editor-selection-note";
+    fs::remove_all(root);
+    fs::create_directories(root);
+    const fs::path selection = root / "selection.png";
+    const std::unique_ptr<PVNLib::FilterInfo> filter = read_filter(example_filter("filters/Selection.pvxml"));
+    PVNLib::DataExchange& exchange = *PVN::DocumentServices::get().get_data_exchange();
+    ASSERT_FALSE(exchange.has_selection());
+    in_stages(filter.get(), FilterEditorForm::MODE_EDIT_LIBRARY_FILTER,
+              {Stage{[&](FilterEditorForm& editor) {
+                         EXPECT_TRUE(editor.get_preview().is_selection_required()) << "at the start";
+                         std::int32_t width = 0;
+                         std::int32_t height = 0;
+                         exchange.get_image_size(width, height);
+                         write_png(selection, width, height);
+                         editor.images().load_image(Zelk::Strings::from_utf8(selection.string()),
+                                                    EditorImages::IMAGE_FROM_FILE, EditorImages::IMAGE_SELECTION);
+                     },
+                     [&](FilterEditorForm& editor) {
+                         ASSERT_TRUE(exchange.has_selection());
+                         EXPECT_FALSE(editor.get_preview().is_selection_required()) << "with a selection";
+                     }},
+               Stage{[&](FilterEditorForm& editor) { editor.images().clear_selection_image(); },
+                     [&](FilterEditorForm& editor) {
+                         ASSERT_FALSE(exchange.has_selection());
+                         EXPECT_TRUE(editor.get_preview().is_selection_required()) << "after the selection is removed";
+                     }}});
+    const std::unique_ptr<PVNLib::FilterInfo> other =
+        read_filter(example_filter("filters/engine/classes/SliderControl.pvxml"));
+    in_stages(other.get(), FilterEditorForm::MODE_EDIT_LIBRARY_FILTER,
+              {Stage{[&](FilterEditorForm& editor) { EXPECT_FALSE(editor.get_preview().is_selection_required()); },
+                     nullptr}});
     fs::remove_all(root);
 }
 

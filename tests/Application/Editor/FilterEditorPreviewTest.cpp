@@ -16,6 +16,7 @@
 
 #include "Application/Actions/Presets/ApplyPresetAction.h"
 #include "Application/Actions/Presets/RandomizePreset.h"
+#include "Application/Actions/Presets/RandomizePresetConversion.h"
 #include "Application/Documents/Model/Artboard.h"
 #include "Application/Documents/Model/ArtboardSettings.h"
 #include "Application/Documents/Model/Document.h"
@@ -25,7 +26,9 @@
 #include "Application/Editor/EditorImageState.h"
 #include "Application/Editor/FilterEditorMenuIds.h"
 #include "Application/Notify/NotifyMessageControl.h"
+#include "Application/Panels/ComponentSettings.h"
 #include "Application/Panels/FilterControls.h"
+#include "Application/Panels/RandomizePanel.h"
 #include "Application/Startup/LocalApplication.h"
 
 #include "Controls/Form.h"
@@ -43,9 +46,12 @@
 #include "PVNLib/Filters/Preset.h"
 #include "PVNLib/Graph/ComponentManager.h"
 #include "PVNLib/Imaging/RenderingBlock.h"
+#include "PVNLib/Rendering/PresetRandomization.h"
 #include "PVNLib/Rendering/RenderingManager.h"
 
 #include "support/ControlEvents.h"
+
+#include "Zelk_Core/Exception.h"
 
 #include <QApplication>
 #include <QDialog>
@@ -242,6 +248,42 @@ TEST_F(FilterEditorPreviewTest, SeamlessTilingTilesThePreviewAndAScriptComponent
     });
 }
 
+// A script component's property set for the component the settings panel shows reaches every copy of the
+// filter, and the panel shows it; without a component shown it is refused.
+TEST_F(FilterEditorPreviewTest, AScriptPropertyReachesEveryCopyOfTheComponentShown)
+{
+    std::wstring script;
+    for (const auto& [name, functions] : PVNLib::get_custom_component_class_registry().get_entries())
+        if (functions.get_class_domain != nullptr && functions.get_class_domain() == PVNLib::CLASS_DOMAIN_SCRIPT &&
+            name.find(L"Map") != std::wstring::npos)
+            script = name;
+    ASSERT_FALSE(script.empty());
+    in_example("filters/noises/Cells.pvxml", [&](FilterEditorForm& editor) {
+        ASSERT_TRUE(preview_rendered(editor));
+        editor.create_palette_component(script);
+        Controls::FilterEditor& workspace = editor.get_workspace();
+        std::wstring name;
+        for (const auto& entry : workspace.get_selection_state())
+            if (auto* component = dynamic_cast<PVNLib::FilterComponent*>(entry.item); component != nullptr && entry.selected)
+                name = component->get_name();
+        ASSERT_FALSE(name.empty());
+        select(editor, name);
+        ASSERT_EQ(editor.get_component_settings().get_filter_item(), workspace.get_component_manager()->get_component(name));
+        const std::string text = "function get_sample(x, y)\n  return 0.25, 0.5, 0.75, 1\nend\n";
+        PVNLib::Property property = workspace.get_component_manager()->get_component(name)->get_property(L"Script", 1);
+        property.set_bytes(text);
+        editor.set_script_property(property);
+        for (PVNLib::RenderingManager* copy : {editor.get_preview_manager(), editor.get_thumbnails_manager()})
+            EXPECT_EQ(copy->get_component_manager().get_component(name)->get_property(L"Script", 1).get_bytes(), text);
+        EXPECT_EQ(workspace.get_component_manager()->get_component(name)->get_property(L"Script", 1).get_bytes(), text);
+
+        workspace.deselect_all();
+        editor.preview_area().update_properties_panel();
+        ASSERT_EQ(editor.get_component_settings().get_filter_item(), nullptr);
+        EXPECT_THROW(editor.set_script_property(property), Zelk::StateError);
+    });
+}
+
 // Locking the preview on the component it shows keeps what is rendered: nothing renders again; a lock on
 // another component renders that one, and unlocking goes back to the selection.
 TEST_F(FilterEditorPreviewTest, ALockOnTheComponentShownKeepsItsPicture)
@@ -330,6 +372,86 @@ TEST_F(FilterEditorPreviewTest, APresetShowsTheChannelItNamesWhenTheFilterAllows
         other.redo();
         ASSERT_TRUE(preview_rendered(editor));
         EXPECT_EQ(editor.get_preview().get_active_channel(), 1u);
+    });
+}
+
+// Rendering suspended twice renders again only at the second release, and under the update lock only once the
+// lock is released: the preview starts anew then, with nothing left to restart by hand. A third release is refused.
+TEST_F(FilterEditorPreviewTest, TheLastReleaseOfASuspensionRendersThePreviewAgain)
+{
+    in_example("filters/noises/Cells.pvxml", [&](FilterEditorForm& editor) {
+        ASSERT_TRUE(preview_rendered(editor));
+        PVNLib::RenderingManager& preview = *editor.get_preview_manager();
+        const auto rendering = [&] { return preview.is_enabled() && !preview.is_rendering_complete(); };
+        editor.allow_rendering(false);
+        editor.allow_rendering(false);
+        EXPECT_FALSE(preview.is_enabled());
+        editor.allow_rendering(true);
+        EXPECT_FALSE(preview.is_enabled()) << "one suspension is still held";
+        editor.allow_rendering(true);
+        EXPECT_TRUE(rendering()) << "at the last release";
+        ASSERT_TRUE(preview_rendered(editor));
+
+        editor.set_update_lock(true);
+        editor.allow_rendering(false);
+        editor.allow_rendering(true);
+        EXPECT_FALSE(rendering()) << "while the update lock is held";
+        editor.set_update_lock(false);
+        EXPECT_TRUE(rendering()) << "at the update lock's release";
+        ASSERT_TRUE(preview_rendered(editor));
+        EXPECT_TRUE(storage(editor).is_queue_empty());
+        try
+        {
+            editor.allow_rendering(true);
+            ADD_FAILURE() << "a release without a suspension";
+        }
+        catch (const Zelk::StateError& error)
+        {
+            EXPECT_EQ(error.get_message(), L"Allow rendering reference counter is underflow.");
+        }
+    });
+}
+
+// A preset applied from the Presets tab starts the randomizer anew from the preset's values; undone, the
+// randomizer's entry of before is its current one again (its size, variation and controls; the lighting is the
+// one the filter shows), so that Back and Next go on from the values shown.
+TEST_F(FilterEditorPreviewTest, AnUndonePresetBringsBackTheRandomizersEntry)
+{
+    in_example("filters/noises/Cells.pvxml", [&](FilterEditorForm& editor) {
+        ASSERT_TRUE(preview_rendered(editor));
+        PVN::RandomizePanel& randomizer = editor.get_filter_controls().get_randomize_control();
+        for (int variant = 0; variant < 2; ++variant)
+        {
+            ASSERT_TRUE(randomizer.get_next_button().is_enabled());
+            Controls::ControlNotificationEventArgs click(&randomizer.get_next_button());
+            randomizer.get_next_button().click_event.raise(click);
+        }
+        ASSERT_EQ(randomizer.get_history().size(), 3u);
+        const PVNLib::PresetState entry = randomizer.get_history().get_current();
+        ASSERT_NE(entry, randomizer.get_history().get_entry(0));
+
+        // The randomize panel's states are those of the preview's copy.
+        PVNLib::RenderingManager& preview = *editor.get_preview_manager();
+        const auto shown = [&] {
+            PVNLib::PresetState state;
+            state.capture(preview);
+            return state;
+        };
+        PVNLib::Preset before;
+        preview.store_to_preset(before);
+        PVN::ApplyPresetAction action(&editor, before,
+                                      PVN::to_randomize_preset(entry, preview.get_component_manager()),
+                                      editor.get_filter_info()->get_default_preset());
+        action.redo();
+        ASSERT_TRUE(preview_rendered(editor));
+        EXPECT_EQ(randomizer.get_history().size(), 1u);
+        EXPECT_EQ(randomizer.get_history().get_current(), shown()) << "the preset's values start the randomizer";
+        EXPECT_NE(randomizer.get_history().get_current(), entry);
+        action.undo();
+        ASSERT_TRUE(preview_rendered(editor));
+        PVNLib::PresetState current = randomizer.get_history().get_current();
+        current.lighting = entry.lighting;
+        EXPECT_EQ(current, entry) << "the entry of before is the current one";
     });
 }
 

@@ -126,4 +126,25 @@ TEST(RandomizeHistory, EmptyHistoryAndFailingRandomizer)
     EXPECT_FALSE(history.can_go_back());
 }
 
+// An entry equal to the state becomes current and every entry stays; a state the history lacks replaces the
+// current entry and drops those after it; an empty history starts with it.
+TEST(RandomizeHistory, MakingAStateCurrentFindsItsEntryOrTakesTheCurrentOnesPlace)
+{
+    PVN::RandomizeHistory history;
+    CountingRandomizer randomizer;
+    const PVNLib::PresetState base = state(0.5);
+    history.make_current(state(7));
+    EXPECT_EQ(sizes(history), (std::vector<double>{7}));
+    history.reset(base);
+    for (int i = 0; i < 3; ++i)
+        history.next(base, randomizer.get());
+    history.make_current(state(1));
+    EXPECT_EQ(history.get_current_index(), 1u);
+    EXPECT_EQ(sizes(history), (std::vector<double>{0.5, 1, 2, 3}));
+    EXPECT_TRUE(history.has_forward());
+    history.make_current(state(9));
+    EXPECT_EQ(sizes(history), (std::vector<double>{0.5, 9}));
+    EXPECT_EQ(history.get_current().size, 9);
+}
+
 } // namespace

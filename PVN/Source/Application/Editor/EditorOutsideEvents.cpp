@@ -49,6 +49,16 @@ EditorWindowEvents::~EditorWindowEvents()
     }
 }
 
+void EditorWindowEvents::unbind_preferences()
+{
+    if (!m_environment_bound)
+        return;
+    Zelk::OS::Environment& environment = LocalApplication::get_instance().get_environment();
+    const Handler<PreferencesChangedEvent> handler(&EditorWindowEvents::on_preferences_changed, this);
+    if (environment.has_handler(handler))
+        environment.remove_handler(handler);
+}
+
 void EditorWindowEvents::unbind_environment()
 {
     if (!m_environment_bound)

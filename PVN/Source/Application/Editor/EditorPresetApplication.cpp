@@ -57,6 +57,13 @@ void EditorPresetApplication::complete(const PVNLib::Preset& shown)
     m_host.set_window_enabled(true);
 }
 
+void EditorPresetApplication::discard()
+{
+    m_previous.reset();
+    m_action.reset();
+    m_completed.reset();
+}
+
 void EditorPresetApplication::roll_back()
 {
     if (!is_loading())

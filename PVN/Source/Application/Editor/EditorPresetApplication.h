@@ -38,6 +38,8 @@ public:
     void complete(const PVNLib::Preset& shown);
     // Cancelled or failed: back to the previous preset. Nothing happens when no preset is loading.
     void roll_back();
+    // Forgets the application under way without touching the copies or the window (the form goes).
+    void discard();
     bool is_loading() const { return m_previous.has_value(); }
 
 private:

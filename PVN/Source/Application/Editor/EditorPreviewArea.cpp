@@ -306,6 +306,7 @@ void EditorPreviewArea::run_deferred(EditorUpdateLock::Refresh refresh, std::uin
     case EditorUpdateLock::RENDERING: m_editor.resume_rendering(); break;
     case EditorUpdateLock::RANDOMIZE: m_editor.refresh_randomize((mode & 1) != 0); break;
     case EditorUpdateLock::FILTER_CONTROLS: m_editor.rebuild_filter_controls(); break;
+    case EditorUpdateLock::CONTROL_LOCKS: m_editor.refresh_control_locks(); break;
     case EditorUpdateLock::CONTROLS_ORDER: m_editor.apply_controls_order(mode); break;
     case EditorUpdateLock::PRESETS: m_editor.refresh_presets_panel(); break;
     case EditorUpdateLock::SETTINGS_CONTROLS: m_editor.refresh_settings_controls(); break;

@@ -21,6 +21,8 @@ public:
         PROPERTIES,
         COMPONENT_SETTINGS,
         FILTER_CONTROLS,
+        // The filter controls' lock toggles, after their rows are built anew.
+        CONTROL_LOCKS,
         CONTROLS_ORDER,
         THUMBNAILS,
         RANDOMIZE,

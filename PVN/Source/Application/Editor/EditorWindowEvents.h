@@ -60,7 +60,9 @@ public:
     // Every window part's event bound, and the application's events that reach the window while it exists:
     // called once the form's controls are built.
     void bind();
-    // The application's events left again (the form's release); nothing when they are not bound.
+    // The application's events left again (the form's release); nothing when they are not bound. The
+    // preferences' change is left first, on its own.
+    void unbind_preferences();
     void unbind_environment();
     // A notice's link: "NonSeamlessComponentsLink", "ScriptSettingsLink" and "GammaSettingsLink" open their help
     // pages; other links do nothing.

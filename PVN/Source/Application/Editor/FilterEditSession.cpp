@@ -428,6 +428,20 @@ void FilterEditorForm::tear_down_session()
         step([this] { m_controls.workspace->set_component_manager(nullptr); });
     m_mirror.clear();
     m_edit_mode = MODE_NO_EDIT_SESSION;
+    step([this] { release_renderers(); });
+    deferred.raise_if_any();
+}
+
+void FilterEditorForm::release_renderers()
+{
+    Zelk::DeferredException deferred;
+    const auto step = [&deferred](const std::function<void()>& work) { deferred.run(work); };
+    if (m_controls.workspace != nullptr && m_controls.workspace->get_component_manager() != nullptr)
+        step([this] { m_controls.workspace->set_component_manager(nullptr); });
+    step([this] {
+        if (m_preview_manager && m_preview_manager->has_rendering_storage())
+            m_preview_manager->stop_rendering();
+    });
     step([this] {
         if (m_preview_manager)
         {
@@ -443,6 +457,10 @@ void FilterEditorForm::tear_down_session()
             std::unique_ptr<EditorPreviewRenderingStorage> storage = std::move(m_preview_storage);
             storage->release();
         }
+    });
+    step([this] {
+        if (m_thumbnails_manager && m_thumbnails_manager->has_rendering_storage())
+            m_thumbnails_manager->stop_rendering();
     });
     step([this] {
         if (m_thumbnails_manager)

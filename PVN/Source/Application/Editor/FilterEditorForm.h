@@ -370,6 +370,8 @@ public:
     void set_paste_offset(std::int32_t offset) override;
     void set_thumbnails_size(std::int32_t size) override;
     void set_script_settings(const PVNLib::ScriptSettings& settings) override;
+    // A property of the script component the component settings panel shows, in every copy; the panels follow.
+    void set_script_property(const PVNLib::Property& property);
     void set_random_variation(std::int32_t variation) override;
     void set_locks_info(const PVNLib::LocksInfo& locks) override;
     void set_settings_override(const PVNLib::SettingsOverrides& overrides) override;
@@ -467,9 +469,13 @@ private:
     // The selection description of the workspace as the selection actions store it.
     FilterEditorSelectionRecord describe_selection() const;
     const std::wstring& preview_root_name() const;
+    // The name of the component the component settings panel shows; StateError without one.
+    std::wstring shown_script_component() const;
     // Refreshes that wait for the update lock's release.
     void refresh_randomize(bool rebuild);
     void rebuild_filter_controls();
+    // The filter controls' lock toggles show the filter's locks.
+    void refresh_control_locks();
     void apply_controls_order(std::uint32_t mode);
     void refresh_presets_panel();
     void refresh_settings_controls();
@@ -539,6 +545,9 @@ private:
     void fit_thumbnail_output();
     void restore_view_state(const PVNLib::FilterInfo* filter);
     void tear_down_session();
+    // The preview's and the thumbnails' managers stopped, released and deleted, each before its storage; the
+    // workspace lets go of the thumbnails' filter first.
+    void release_renderers();
     std::unique_ptr<PVNLib::RenderingManager> make_manager(std::uint32_t workers) const;
 
     // ---- Menu popups ----
@@ -650,6 +659,8 @@ private:
     EditorPresetApplication m_preset_application{m_preset_host};
     // The undo step of a preset chosen in the presets panel, recorded once its images are loaded.
     std::unique_ptr<BaseAction> m_pending_preset_action;
+    // The preset applied brings no randomizer entry: the randomizer starts anew from it once the copies have it.
+    bool m_preset_restarts_randomizer = false;
     EditorPropertyEdit m_property_edit;
     EditorPlacementState m_placement;
     // Places the dialog for its kind beside the anchor or where it was closed, runs it, and remembers its place.

@@ -414,19 +414,34 @@ void FilterEditorForm::show_group_hierarchy_loops_notice()
                                  L"GroupHierarchyLoopsMessageID", -1);
 }
 
-void FilterEditorForm::set_script_settings(const PVNLib::ScriptSettings& settings)
+std::wstring FilterEditorForm::shown_script_component() const
 {
     // The component whose settings the panel shows: selection steps on the undo list bring it back before
-    // this step is undone or redone.
+    // a step on it is undone or redone.
     const PVNLib::FilterItem* item = m_component_settings ? m_component_settings->get_filter_item() : nullptr;
     const auto* component = dynamic_cast<const PVNLib::FilterComponent*>(item);
     if (component == nullptr)
         throw Zelk::StateError(L"Undefined filter item in script settings setter.");
-    const std::wstring name = component->get_name();
+    return component->get_name();
+}
+
+void FilterEditorForm::set_script_settings(const PVNLib::ScriptSettings& settings)
+{
+    const std::wstring name = shown_script_component();
     m_mirror.apply([&](PVNLib::ComponentManager& manager, EditorMirrorSet::Copy) {
         manager.get_component(name)->set_script_settings(settings);
     });
     refresh_settings_controls();
+}
+
+void FilterEditorForm::set_script_property(const PVNLib::Property& property)
+{
+    const std::wstring name = shown_script_component();
+    m_mirror.apply([&](PVNLib::ComponentManager& manager, EditorMirrorSet::Copy) {
+        manager.get_component(name)->set_property(property);
+    });
+    refresh_settings_controls();
+    m_preview_area.update_properties_panel();
 }
 
 } // namespace PVN

@@ -3,6 +3,9 @@
 // preset unless one of the other presets holds it already.
 #include "Application/Editor/FilterEditorForm.h"
 
+#include "Application/Actions/Presets/RandomizePreset.h"
+#include "Application/Actions/Presets/RandomizePresetConversion.h"
+
 #include "Application/Dialogs/FileProcessingForm.h"
 #include "Application/Documents/Model/DocumentServices.h"
 #include "Application/Documents/Rendering/EditorPreviewRenderingStorage.h"
@@ -10,6 +13,8 @@
 #include "Application/Editors/ControlPreviewForm.h"
 #include "Application/Panels/FilterControls.h"
 #include "Application/Panels/FilterPresetsPanel.h"
+#include "Application/Panels/LightingSettingsPanel.h"
+#include "Application/Panels/RandomizePanel.h"
 #include "Application/Startup/LocalApplication.h"
 
 #include "Controls/Form.h"
@@ -59,8 +64,21 @@ void FilterEditorForm::apply_preset(const PVNLib::Preset& preset, const Randomiz
                                                      static_cast<const void*>(this)));
     PVNLib::Preset previous;
     m_preview_manager->store_to_preset(previous);
-    if (randomize == nullptr)
+    // An undo step brings the randomize panel's entry of its time back as the current one; any other preset is a
+    // new start for the randomizer, and the light selected before may not be there.
+    RandomizePanel* randomizer = m_filter_controls && m_filter_controls->get_rendering_manager() != nullptr
+                                     ? &m_filter_controls->get_randomize_control()
+                                     : nullptr;
+    m_preset_restarts_randomizer = randomize == nullptr || *randomize == RandomizePreset();
+    if (!m_preset_restarts_randomizer && randomizer != nullptr)
+        // The history's entries are states of the preview's copy, which the randomize panel captures.
+        randomizer->set_current_entry(to_preset_state(*randomize, m_preview_manager->get_component_manager()));
+    else
+    {
         refresh_randomize(true);
+        if (LightingSettingsPanel* lighting = get_lighting_panel())
+            lighting->clear_selection();
+    }
     using Zelk::Events::make_invoke_adapter;
     m_preview_manager->m_preset_images_loading_complete_event.subscribe(
         make_invoke_adapter(this, &FilterEditorForm::on_preset_images_complete));
@@ -233,6 +251,10 @@ void FilterEditorForm::PresetHost::apply_to_copies(const PVNLib::Preset& preset)
         throw;
     }
     form.allow_rendering(true);
+    // The randomizer's variants start from the values the preset gave the filter controls.
+    if (form.m_preset_restarts_randomizer)
+        form.refresh_randomize(true);
+    form.m_preset_restarts_randomizer = false;
     form.apply_controls_order(1);
     form.refresh_settings_controls();
     if (form.m_filter_controls && form.m_filter_controls->has_rendering_manager())

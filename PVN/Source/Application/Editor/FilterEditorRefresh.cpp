@@ -153,6 +153,10 @@ void FilterEditorForm::resume_rendering()
         return;
     m_preview_area.start_preview();
     m_preview_area.refresh_thumbnails(0);
+    // Thumbnails asked for meanwhile render now (at their next item when the manager is under way).
+    if (m_thumbnails_manager && m_thumbnails_manager->has_rendering_storage() && m_thumbnails_storage &&
+        !m_thumbnails_storage->is_queue_empty())
+        m_thumbnails_manager->update_rendering();
 }
 
 void FilterEditorForm::update_caption()
@@ -169,9 +173,17 @@ void FilterEditorForm::release()
         return;
     m_released = true;
     Zelk::DeferredException deferred;
-    deferred.run([this] { m_window_events.unbind_environment(); });
-    deferred.run([this] { m_images.state().release(); });
-    deferred.run([this] { tear_down_session(); });
+    // A session the edit left open is taken down as its end does.
+    if (m_edit_mode != MODE_NO_EDIT_SESSION)
+        deferred.run([this] { tear_down_session(); });
+    // Nothing waits to be loaded or recorded any more: a completion that still comes finds no preset to apply
+    // to the copies, which go below, and no step for the undo list.
+    deferred.run([this] {
+        m_pending_preset_action.reset();
+        m_preset_application.discard();
+        m_preset_loading.loading = false;
+        m_start.loading = false;
+    });
     deferred.run([this] {
         if (m_working_copy_cached && m_thumbnails_cache != nullptr && m_filter_info)
         {
@@ -179,22 +191,35 @@ void FilterEditorForm::release()
             m_thumbnails_cache->forget(*m_filter_info);
         }
     });
+    deferred.run([this] { m_window_events.unbind_preferences(); });
+    // The timers go before what they would reach.
+    deferred.run([this] {
+        m_preset_loading.release_waiting();
+        m_start.release_waiting();
+    });
+    if (m_color_inspector)
+        deferred.run([this] { m_color_inspector->release(); });
+    deferred.run([this] { m_window_events.unbind_environment(); });
+    // The image work, its progress window and the notices.
+    deferred.run([this] { m_images.state().release(); });
+    // The panels and their own pictures stop before the managers whose filters they show.
     if (m_component_settings)
         deferred.run([this] { m_component_settings->release(); });
     if (m_filter_controls)
         deferred.run([this] { m_filter_controls->release(); });
+    if (m_control_preview)
+        deferred.run([this] { m_control_preview->release(); });
+    deferred.run([this] { release_renderers(); });
     if (m_presets)
         deferred.run([this] {
+            if (m_presets->get_rendering_manager().has_rendering_storage())
+                m_presets->get_rendering_manager().stop_rendering();
             m_presets->release();
             // Deleting it takes it out of its page, which the form's release would otherwise delete it with.
             m_presets.reset();
         });
-    if (m_control_preview)
-        deferred.run([this] { m_control_preview->release(); });
     deferred.run([this] { m_log.release(); });
     deferred.run([this] { m_panel_events.clear_palette(); });
-    if (m_color_inspector)
-        deferred.run([this] { m_color_inspector->release(); });
     deferred.run([this] {
         m_undo.on_change().set_handler(nullptr);
         m_undo.release();

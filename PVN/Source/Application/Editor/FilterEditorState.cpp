@@ -19,6 +19,7 @@
 
 #include "Controls/Form.h"
 #include "Controls/Menu.h"
+#include "Controls/Preview/FilterPreview.h"
 
 #include "PVNLib/DataExchange/DataExchange.h"
 #include "PVNLib/Filters/FilterInfo.h"
@@ -314,8 +315,7 @@ void FilterEditorForm::set_locks_info(const PVNLib::LocksInfo& locks)
     for (PVNLib::RenderingManager* manager : {m_preview_manager.get(), m_thumbnails_manager.get()})
         if (manager != nullptr && manager->has_filter())
             locks.apply_locks(manager->get_component_manager());
-    if (m_filter_controls && m_filter_controls->has_rendering_manager() && m_filter_controls->get_row_count() != 0)
-        m_filter_controls->apply_locks(locks);
+    refresh_control_locks();
     refresh_randomize(false);
     if (LightingSettingsPanel* lighting = get_lighting_panel())
         lighting->set_locks(m_filter_info->get_locks().get_lighting_locks());
@@ -346,6 +346,16 @@ void FilterEditorForm::rebuild_filter_controls()
     m_filter_controls->rebuild(m_preview_slot, m_filter_info.get());
     m_filter_controls->apply_locks(m_filter_info->get_locks());
     m_filter_controls->arrange_rows(*m_filter_info);
+}
+
+void FilterEditorForm::refresh_control_locks()
+{
+    // Under the update lock the change may come from a structural edit whose rows wait for the panel's rebuild
+    // (a deletion's rows stand for controls its copy no longer holds): the toggles follow after the rebuild.
+    if (!m_update_lock.request(EditorUpdateLock::CONTROL_LOCKS) || !m_filter_controls || !m_filter_info)
+        return;
+    if (m_filter_controls->has_rendering_manager() && m_filter_controls->get_row_count() != 0)
+        m_filter_controls->apply_locks(m_filter_info->get_locks());
 }
 
 void FilterEditorForm::apply_controls_order(std::uint32_t mode)
@@ -427,6 +437,14 @@ void FilterEditorForm::refresh_settings_controls()
         exchange->set_shade(shade);
     }
     m_preview_area.update_preview_tiling();
+    // A filter that reads the selection tells so over a picture that has none.
+    if (m_controls.preview != nullptr)
+    {
+        PVNLib::DataExchange* exchange = DocumentServices::get().get_data_exchange();
+        m_controls.preview->set_selection_required(
+            exchange != nullptr && !exchange->has_selection() &&
+            m_preview_manager->get_component_manager().has_connected_selection());
+    }
 }
 
 } // namespace PVN

@@ -2,6 +2,8 @@
 
 #include "Zelk_Core/Exception.h"
 
+#include <algorithm>
+
 namespace PVN
 {
 
@@ -41,6 +43,17 @@ void RandomizeHistory::validate(const PVNLib::PresetState& state)
         throw Zelk::LogicError(L"Cannot validate randomize preset for empty history list.");
     m_entries.erase(m_entries.begin() + static_cast<std::ptrdiff_t>(m_current) + 1, m_entries.end());
     m_entries[m_current] = state;
+}
+
+void RandomizeHistory::make_current(const PVNLib::PresetState& state)
+{
+    const auto found = std::find(m_entries.begin(), m_entries.end(), state);
+    if (found != m_entries.end())
+        m_current = static_cast<std::size_t>(found - m_entries.begin());
+    else if (m_entries.empty())
+        reset(state);
+    else
+        validate(state);
 }
 
 void RandomizeHistory::append(PVNLib::PresetState state)

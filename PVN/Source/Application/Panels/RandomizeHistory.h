@@ -39,6 +39,9 @@ public:
     // The current entry becomes the hand-made state and the entries after it go. LogicError "Cannot validate
     // randomize preset for empty history list." while empty.
     void validate(const PVNLib::PresetState& state);
+    // An entry equal to the state becomes current, the others kept; without one the current entry becomes the
+    // state as validate does (an empty history starts with it).
+    void make_current(const PVNLib::PresetState& state);
     // Forward to the entry after the current one; at the last entry a new variant is made first and appended.
     const PVNLib::PresetState& next(const PVNLib::PresetState& base, const Randomizer& randomize);
     // Back to the previous entry; StateError "There is no earlier randomizer entry." at the first.

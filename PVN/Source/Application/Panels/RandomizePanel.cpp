@@ -214,6 +214,12 @@ void RandomizePanel::update_buttons()
     m_next_button->set_enabled(randomizable || m_history.has_forward());
 }
 
+void RandomizePanel::set_current_entry(const PVNLib::PresetState& state)
+{
+    m_history.make_current(state);
+    update_buttons();
+}
+
 void RandomizePanel::raise_apply()
 {
     ApplyRandomizePresetEventArgs args(&m_history.get_current());

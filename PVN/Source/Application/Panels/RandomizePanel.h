@@ -73,6 +73,9 @@ public:
     // replace the current entry and the entries after it go. Nothing without a rendering manager.
     void validate_randomize_preset(bool reset_history);
     void update_buttons();
+    // The history's entry equal to the state becomes current (an undone preset brings back the entry it left);
+    // without one the current entry takes the state.
+    void set_current_entry(const PVNLib::PresetState& state);
     // Makes and applies a variant in which only one item changes: 0 the size, 1 the variation, 2 the control
     // component of the name, 3 to 8 the lighting items.
     void randomize_item(std::uint32_t kind, const std::wstring& name);
