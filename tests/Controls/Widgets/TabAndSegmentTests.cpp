@@ -4,6 +4,8 @@
 #include "Controls/Widgets/SegmentedControl.h"
 #include "Controls/Widgets/SegmentedView.h"
 #include "Controls/Widgets/TabHeader.h"
+#include "Controls/TextDrawing.h"
+#include "Controls/Widgets/OwnedFont.h"
 #include "Zelk_UI_Qt/NSTabView_Wrapper.h"
 
 #include <QTabWidget>
@@ -157,6 +159,16 @@ TEST_F(ControlFixture, SegmentedControlForwardsItsViewsChangesAndFitsItsLabels)
     EXPECT_NE(width, 190.0);
     // The view's segments are each 14 wider than their label and 3 apart, plus 2.
     Zelk::NSView_Wrapper& view = native_view(*control->get_view());
+    OwnedFont fallback;
+    Zelk::NativeFont& font = font_or_default(*control->get_view(), fallback);
+    const std::wstring labels[] = {L"Narrow", L"Somewhat wider"};
+    for (int i = 0; i < 2; ++i) {
+        const double label = Utils::measure_text(nullptr, labels[i], {0, 0, 500, 30}, font,
+                                                 TF_NO_PREFIX | TF_SINGLE_LINE | TF_CENTER)
+                                 .get_width()
+                                 .get_value();
+        EXPECT_DOUBLE_EQ(view.get_segment_width(i), label + 14) << i;
+    }
     EXPECT_DOUBLE_EQ(width, view.get_segment_width(0) + 3 + view.get_segment_width(1) + 3 + 2);
     EXPECT_EQ(control->get_view()->get_bounds().top, 3.0);
     // An unbalanced end fits again and leaves the counter at 0.
