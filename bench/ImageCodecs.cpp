@@ -74,6 +74,8 @@ const Codec tga{storage_tga, [](BitmapBase& b, Zelk::IO::Stream& s) { write_tga(
 const Codec pfm{storage_pfm, [](BitmapBase& b, Zelk::IO::Stream& s) { write_pfm(b, s, false); }};
 const Codec jpeg{storage_jpeg, [](BitmapBase& b, Zelk::IO::Stream& s) { write_jpeg(b, s, nullptr, 90, false); }};
 const Codec png{storage_png, [](BitmapBase& b, Zelk::IO::Stream& s) { write_png(b, s, 2, 1, 0); }};
+// 8-bit RGB at zlib's fast level: three-byte pixels through the row filters, the commonest photograph file.
+const Codec png_rgb8{storage_png, [](BitmapBase& b, Zelk::IO::Stream& s) { write_png(b, s, 1, 1, 2); }};
 const Codec tiff{storage_tiff, [](BitmapBase& b, Zelk::IO::Stream& s) { write_tiff(b, s, false, 2, 2, 1); }};
 const Codec exr{storage_openexr,
                 [](BitmapBase& b, Zelk::IO::Stream& s) { write_openexr(b, s, false, 2, 1, 3, false); }};
@@ -90,6 +92,7 @@ BENCHMARK_CAPTURE(write_benchmark, JPEG, jpeg)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(read_benchmark, JPEG, jpeg)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(write_benchmark, PNG, png)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(read_benchmark, PNG, png)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(read_benchmark, PNG_RGB8, png_rgb8)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(write_benchmark, TIFF, tiff)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(read_benchmark, TIFF, tiff)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(write_benchmark, OpenEXR, exr)->Unit(benchmark::kMillisecond);
