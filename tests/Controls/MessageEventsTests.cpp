@@ -37,6 +37,19 @@ TEST(MessageEventsTest, KeyRecordsGiveUpperCaseCharactersAndKeyboardModifierBits
         EXPECT_EQ(key.modifiers, c.modifiers) << int(c.character);
     }
 
+    // A key record that carries no modifier flags has none; the character is read as usual.
+    NativeEvent plain(Zelk::EC_EVENT_CLASS_KEYBOARD, Zelk::EC_EVENT_KEYBOARD_KEY_DOWN);
+    plain.set_char(Zelk::EC_PARAM_CHARACTER, u'q');
+    plain.set_unsigned(Zelk::EC_PARAM_KEY_CODE, 12);
+    {
+        MessageEvent message(plain);
+        message.processed = true;
+        KeyboardEvent key(message);
+        key.processed = true;
+        EXPECT_EQ(key.key, 0x51);
+        EXPECT_EQ(key.modifiers, 0u);
+    }
+
     // A key record without its character fails in the record's reader.
     NativeEvent incomplete(Zelk::EC_EVENT_CLASS_KEYBOARD, Zelk::EC_EVENT_KEYBOARD_KEY_DOWN);
     incomplete.set_unsigned_long(Zelk::EC_PARAM_MODIFIERS, 0);

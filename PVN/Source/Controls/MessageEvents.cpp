@@ -106,7 +106,7 @@ MagnifyEvent::MagnifyEvent(const MessageEvent& message) : MouseEvent(message, nu
 KeyboardEvent::KeyboardEvent(const MessageEvent& message) : InputEvent(message)
 {
     const Zelk::NativeEvent& event = *message.native_event;
-    const std::uint64_t flags = event.get_unsigned_long(Zelk::EC_PARAM_MODIFIERS);
+    const std::uint64_t flags = modifier_flags(event);
     if (event_id != Zelk::EC_EVENT_KEYBOARD_FLAGS_CHANGED) {
         std::int32_t character = event.get_char(Zelk::EC_PARAM_CHARACTER);
         const std::uint32_t key_code = event.get_unsigned(Zelk::EC_PARAM_KEY_CODE);

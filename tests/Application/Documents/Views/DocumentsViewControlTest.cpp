@@ -24,6 +24,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <memory>
 #include <string>
@@ -176,6 +177,40 @@ TEST_F(DocumentsViewControlTest, TabsShareTheStripWidth)
         EXPECT_EQ(tab_lefts(), expected) << c.strip << " " << c.tabs;
         EXPECT_EQ(control->get_new_tab_rect().left.get_value(), c.width * c.tabs);
         EXPECT_EQ(control->get_new_tab_rect().right.get_value(), c.width * c.tabs + 25);
+    }
+}
+
+// The outer ring of a tab's icon box is the box's colour faded by a fifth toward black, the corners
+// no more than the edges.
+TEST_F(DocumentsViewControlTest, TheIconBoxRingIsFadedAFifthTowardBlack)
+{
+    add(L"First");
+    add(L"Second");
+    control->draw_header();
+    const auto& pixels = control->get_header_bitmap().get_bitmap();
+    const int scale = std::max(pixels.get_display_scale(), 1);
+    auto pixel = [&](double x, double y) {
+        return pixels.get_row_data(int(y * scale)) + 4 * int(x * scale);
+    };
+    for (const auto& item : control->get_items())
+    {
+        const double left = item->tab_rect.left.get_value() + DocumentsViewControl::ICON_MARGIN;
+        const double top = item->tab_rect.top.get_value() + DocumentsViewControl::ICON_MARGIN;
+        const double right = left + DocumentsViewControl::ICON_SIZE - 1;
+        const double bottom = top + DocumentsViewControl::ICON_SIZE - 1;
+        const std::uint8_t* inside = pixel(left + 9, top + 9);
+        const struct
+        {
+            const char* what;
+            double x;
+            double y;
+        } ring[] = {{"left edge", left, top + 9},       {"top edge", left + 9, top},
+                    {"right edge", right, top + 9},     {"bottom edge", left + 9, bottom},
+                    {"top-left corner", left, top},     {"bottom-right corner", right, bottom}};
+        for (const auto& place : ring)
+            for (int channel = 0; channel < 3; ++channel)
+                EXPECT_NEAR(pixel(place.x, place.y)[channel], inside[channel] * 0.8, 1.5)
+                    << place.what << " channel " << channel;
     }
 }
 

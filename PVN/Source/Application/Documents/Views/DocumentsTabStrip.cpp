@@ -207,11 +207,12 @@ void DocumentsViewControl::draw_tab(Zelk::GraphicsContext& context, DocumentsHea
             const double y = value(box.top) + static_cast<double>(static_cast<std::int64_t>(ICON_SIZE - h) / 2);
             item.icon->stretch_draw(context, {x, y, x + w, y + h}, {0.0, 0.0, width, height});
         }
-        // The box's outer ring faded toward black.
-        const RGBColor ring = blend(box_color, RGBColor{0, 0, 0}, 20);
+        // The box's outer ring, icon or fill, faded 20 % toward black: black at a fifth of full opacity over
+        // four edges that do not overlap, so the corners are faded once like the rest of the ring.
         for (const Rect& edge : {Rect{box.left, box.top, box.right, box.top + 1}, Rect{box.left, box.bottom - 1, box.right, box.bottom},
-                                 Rect{box.left, box.top, box.left + 1, box.bottom}, Rect{box.right - 1, box.top, box.right, box.bottom}})
-            Controls::Utils::fill_rect_alpha(context, edge, 160, ring);
+                                 Rect{box.left, box.top + 1, box.left + 1, box.bottom - 1},
+                                 Rect{box.right - 1, box.top + 1, box.right, box.bottom - 1}})
+            Controls::Utils::fill_rect_alpha(context, edge, ICON_RING_FADE, RGBColor{0, 0, 0});
     }
 
     if (document.is_render_ready() && !document.get_rendering_manager()->is_rendering_complete())

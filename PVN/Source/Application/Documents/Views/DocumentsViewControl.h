@@ -55,6 +55,8 @@ public:
     static constexpr double NEW_TAB_WIDTH = 25;
     static constexpr double ICON_MARGIN = 6;
     static constexpr double ICON_SIZE = 19;
+    // Opacity of the black laid over the icon box's outer ring: 20 % of full.
+    static constexpr std::uint8_t ICON_RING_FADE = 51;
     static constexpr double TEXT_OFFSET = 31;
     static constexpr double TEXT_RIGHT_MARGIN = 20;
     static constexpr double PROGRESS_HEIGHT = 4;
