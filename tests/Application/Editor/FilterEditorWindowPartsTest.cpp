@@ -35,6 +35,7 @@
 #include "Application/Startup/LocalApplication.h"
 
 #include "PVNCommon/ExternalRequests.h"
+#include "PVNCommon/Preferences/Options.h"
 #include "PVNCommon/Preferences/Preferences.h"
 
 #include "PVNLib/Core/Serialization.h"
@@ -202,6 +203,31 @@ TEST_F(FilterEditorWindowPartsTest, ThePaletteListsItsCategoriesAndSearchesByNam
         EXPECT_EQ(parts.palette_list->get_item_count(), 0);
     });
     editor.release();
+}
+
+// The workspace takes its own options when the window is built: the grid's tint, the wheel's zoom direction and
+// selecting with the hand tool.
+TEST_F(FilterEditorWindowPartsTest, TheWorkspaceTakesItsOptions)
+{
+    PVNCommon::Options& options = PVN::LocalApplication::get_instance().get_options();
+    const double opacity = options.get_workspace_opacity();
+    const bool invert = options.get_invert_mouse_wheel_zoom();
+    const bool pan_selection = options.get_enable_selection_in_pan_mode();
+    for (const bool on : {true, false})
+    {
+        options.set_workspace_opacity(on ? 0.375 : 0.125);
+        options.set_invert_mouse_wheel_zoom(on);
+        options.set_enable_selection_in_pan_mode(on);
+        FilterEditorForm editor(&window->get_form());
+        const Controls::FilterEditor& workspace = editor.get_workspace();
+        EXPECT_DOUBLE_EQ(workspace.get_workspace_opacity(), on ? 0.375 : 0.125);
+        EXPECT_EQ(workspace.get_invert_wheel_zoom(), on);
+        EXPECT_EQ(workspace.get_selection_in_pan_mode(), on);
+        editor.release();
+    }
+    options.set_workspace_opacity(opacity);
+    options.set_invert_mouse_wheel_zoom(invert);
+    options.set_enable_selection_in_pan_mode(pan_selection);
 }
 
 TEST_F(FilterEditorWindowPartsTest, TheToolStripsBoxesGiveWayWhenTheWindowIsNarrow)

@@ -179,6 +179,12 @@ void FilterEditorForm::build_controls()
     m_controls.workspace->set_bounds({0, 0, area.width(), area.height()});
     m_controls.workspace->set_anchors(15);
     m_controls.workspace->set_move_subtree(application.get_preferences().get_move_subtree());
+    // The workspace's own options: the grid's tint, the wheel's zoom direction and selecting with the hand tool
+    // (which also makes the hand tool's context menu the item menu).
+    const PVNCommon::Options& options = application.get_options();
+    m_controls.workspace->set_workspace_opacity(options.get_workspace_opacity());
+    m_controls.workspace->set_invert_wheel_zoom(options.get_invert_mouse_wheel_zoom());
+    m_controls.workspace->set_selection_in_pan_mode(options.get_enable_selection_in_pan_mode());
     Controls::FilterEditor& workspace = *m_controls.workspace;
     using Zelk::Events::make_invoke_adapter;
     workspace.m_on_component_connect_disconnect.set_handler(
