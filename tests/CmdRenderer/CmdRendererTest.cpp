@@ -858,6 +858,51 @@ TEST_F(CmdRendererTest, ResultsReplaceLinksAndFailedSavesKeepThePreviousFile)
     EXPECT_EQ(std::distance(fs::directory_iterator(m_folder / "out"), fs::directory_iterator()), 2);
 }
 
+// The permissions of a result: a regular file of the user's own with one link is replaced while the result
+// renders and keeps its permissions; a new result, and the new file that takes the place of a link or of a
+// file with a second link (saved after the render), are the user's alone.
+TEST_F(CmdRendererTest, AResultKeepsTheReplacedFilesPermissionsOrIsPrivate)
+{
+    fs::create_directories(m_folder / "out");
+    write_text(m_folder / "out/kept.png", "old");
+    ASSERT_EQ(::chmod((m_folder / "out/kept.png").c_str(), 0644), 0);
+    write_text(m_folder / "linked-target.png", "old");
+    ASSERT_EQ(::chmod((m_folder / "linked-target.png").c_str(), 0644), 0);
+    fs::create_symlink(m_folder / "linked-target.png", m_folder / "out/link.png");
+    write_text(m_folder / "out/shared.png", "old");
+    ASSERT_EQ(::chmod((m_folder / "out/shared.png").c_str(), 0644), 0);
+    fs::create_hard_link(m_folder / "out/shared.png", m_folder / "second-name.png");
+    struct Case
+    {
+        const char* result;
+        mode_t mode;
+    };
+    const Case cases[] = {{"out/new.png", 0600}, {"out/kept.png", 0644}, {"out/link.png", 0600}, {"out/shared.png", 0600}};
+    std::vector<TaskSpec> tasks;
+    for (const Case& row : cases)
+    {
+        TaskSpec task;
+        task.result = row.result;
+        tasks.push_back(task);
+    }
+    const mode_t mask = ::umask(022);
+    const RunResult run = render(tasks);
+    ::umask(mask);
+    EXPECT_NE(run.output.find("Tasks completed 4. Tasks failed 0.\n"), std::string::npos) << run.output;
+    for (const Case& row : cases)
+    {
+        SCOPED_TRACE(row.result);
+        struct stat status {};
+        ASSERT_EQ(::lstat((m_folder / row.result).c_str(), &status), 0);
+        EXPECT_TRUE(S_ISREG(status.st_mode));
+        EXPECT_EQ(status.st_mode & 07777, row.mode);
+        EXPECT_EQ(read_image(m_folder / row.result, false).get_width(), 16);
+    }
+    // What the link and the second name led to is left as it was.
+    EXPECT_EQ(read_text(m_folder / "linked-target.png"), "old");
+    EXPECT_EQ(read_text(m_folder / "second-name.png"), "old");
+}
+
 // The renderer's own options keep scripts safe: a script marked unsafe is refused, a safe one renders.
 TEST_F(CmdRendererTest, ScriptsMarkedUnsafeAreRefusedAndSafeOnesRender)
 {

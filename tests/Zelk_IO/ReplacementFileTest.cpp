@@ -8,6 +8,7 @@
 #include <cerrno>
 #include <csignal>
 #include <fcntl.h>
+#include <sys/file.h>
 #include <set>
 #include <vector>
 #include <sys/stat.h>
@@ -79,30 +80,77 @@ TEST(ReplacementFile, ReplacesThePathAndNeverWritesThroughALink)
     }
 }
 
-// A file the user keeps: a replaced one keeps its permissions, a new one gets those of the user's mask; the plain
-// commit keeps its private 0600.
-TEST(ReplacementFile, UserPermissionsAreTheReplacedFilesOrTheMasksDefault)
+// Each rule's permissions for a new file and for one it replaces (0604, unlike both 0600 and what the mask
+// gives), under the mask 027: the program's own files stay private whatever they replace, results keep the
+// replaced file's, and files the user keeps also take the mask's 0640 when they are new.
+TEST(ReplacementFile, EachRuleGivesTheNewFileItsPermissions)
+{
+    struct Case
+    {
+        const char* rule;
+        ReplacementPermissions permissions;
+        mode_t fresh;
+        mode_t replacing;
+    };
+    const Case cases[] = {
+        {"owner_only", ReplacementPermissions::owner_only, 0600, 0600},
+        {"kept_or_owner_only", ReplacementPermissions::kept_or_owner_only, 0600, 0604},
+        {"kept_or_user_mask", ReplacementPermissions::kept_or_user_mask, 0640, 0604},
+    };
+    const mode_t mask = ::umask(027);
+    for (const Case& row : cases) {
+        SCOPED_TRACE(row.rule);
+        for (const bool flushed : {true, false}) {
+            TempFolder folder;
+            IOTest::write_text(folder.native("kept"), "old");
+            ::chmod(folder.native("kept").c_str(), 0604);
+            for (const char* name : {"kept", "fresh"}) {
+                ReplacementFile file(folder.path(Zelk::Strings::from_utf8(name)), {row.permissions});
+                StreamCloser closer(file);
+                file.write(3, "new");
+                if (flushed)
+                    file.commit();
+                else
+                    file.commit_unflushed();
+                closer.close();
+            }
+            EXPECT_EQ(mode_of(folder.native("kept")) & 07777, row.replacing);
+            EXPECT_EQ(mode_of(folder.native("fresh")) & 07777, row.fresh);
+            EXPECT_EQ(IOTest::read_text(folder.native("kept")), "new");
+            EXPECT_EQ(entries_of(folder.native()), (std::set<std::string>{"kept", "fresh"}));
+        }
+    }
+    ::umask(mask);
+}
+
+// A hidden temporary file is ".<name>.XXXXXX" beside the path, locked while it is written, and gone once the
+// replacement ends either way.
+TEST(ReplacementFile, AHiddenTemporaryIsLockedUntilTheReplacementEnds)
 {
     TempFolder folder;
-    IOTest::write_text(folder.native("shared"), "old");
-    ::chmod(folder.native("shared").c_str(), 0640);
-    const mode_t mask = ::umask(027);
-    const auto user_replace = [&](const char* name) {
-        ReplacementFile file(folder.path(Zelk::Strings::from_utf8(name)));
-        StreamCloser closer(file);
-        file.write(3, "new");
-        file.commit_with_user_permissions();
-        closer.close();
-    };
-    user_replace("shared");
-    user_replace("fresh");
-    replace_with(folder.path(L"private"), "new");
-    ::umask(mask);
-    EXPECT_EQ(mode_of(folder.native("shared")) & 07777, 0640u);
-    EXPECT_EQ(IOTest::read_text(folder.native("shared")), "new");
-    EXPECT_EQ(mode_of(folder.native("fresh")) & 07777, 0640u);
-    EXPECT_EQ(mode_of(folder.native("private")) & 07777, 0600u);
-    EXPECT_EQ(entries_of(folder.native()), (std::set<std::string>{"shared", "fresh", "private"}));
+    const ReplacementRule hidden{ReplacementPermissions::owner_only, ReplacementTemporary::hidden_locked, true};
+    for (const bool commit : {true, false}) {
+        SCOPED_TRACE(commit ? "committed" : "abandoned");
+        {
+            ReplacementFile file(folder.path(L"photo.png"), hidden);
+            StreamCloser closer(file);
+            const std::string temporary = Zelk::IO::to_native_path(file.get_temporary_path());
+            EXPECT_EQ(fs::path(temporary).parent_path(), fs::path(folder.native()));
+            const std::string name = fs::path(temporary).filename().string();
+            EXPECT_EQ(name.rfind(".photo.png.", 0), 0u) << name;
+            EXPECT_EQ(name.size(), std::string(".photo.png.XXXXXX").size()) << name;
+            const int other = ::open(temporary.c_str(), O_RDONLY | O_CLOEXEC);
+            ASSERT_NE(other, -1);
+            EXPECT_NE(::flock(other, LOCK_EX | LOCK_NB), 0);
+            ::close(other);
+            file.write(3, commit ? "new" : "bad");
+            if (commit)
+                file.commit();
+            closer.close();
+        }
+        EXPECT_EQ(entries_of(folder.native()), std::set<std::string>{"photo.png"});
+        EXPECT_EQ(IOTest::read_text(folder.native("photo.png")), "new");
+    }
 }
 
 TEST(ReplacementFile, AnUncommittedOrFailedWriteLeavesTheOldFileAndNoTemporary)

@@ -7,13 +7,10 @@
 
 #include "Zelk_Core/Exception.h"
 #include "Zelk_Core/Strings.h"
-#include "Zelk_IO/File.h"
 #include "Zelk_IO/ReplacementFile.h"
 #include "Zelk_IO/Utils.h"
 
 #include <cerrno>
-#include <fcntl.h>
-#include <stdlib.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -48,35 +45,20 @@ std::unique_ptr<StreamedSave> StreamedSave::start(PVNLib::DataExchange& exchange
     save->m_gamma_correction = gamma_correction;
     if (result_path.empty())
         return nullptr;
-    const std::string native = Zelk::IO::to_native_path(result_path);
     // Only a missing path or a regular file of this user with one link is replaced by a new file that keeps its
     // permissions: anything else (a link, a device, a shared file) is left to the plain save after the render.
     struct stat status {};
-    if (::lstat(native.c_str(), &status) == 0)
+    if (::lstat(Zelk::IO::to_native_path(result_path).c_str(), &status) == 0)
     {
         if (!S_ISREG(status.st_mode) || status.st_nlink != 1 || status.st_uid != ::geteuid())
             return nullptr;
-        save->m_mode = static_cast<int>(status.st_mode & 07777);
     }
     else if (errno != ENOENT)
         return nullptr;
-    std::string temporary = native + ".XXXXXX";
-    const int descriptor = ::mkostemp(temporary.data(), O_CLOEXEC);
-    if (descriptor == -1)
-        return nullptr;
-    save->m_native_path = temporary;
-    save->m_descriptor = descriptor;
-    save->m_result_path = result_path;
     try
     {
-        // The stream opens the file made above, checked to be the same one.
-        auto* file = new Zelk::IO::File(Zelk::IO::from_native_path(temporary), Zelk::IO::File::mode_update);
-        save->m_file = file;
-        struct stat made {};
-        struct stat opened {};
-        if (::fstat(descriptor, &made) != 0 || ::stat(temporary.c_str(), &opened) != 0 ||
-            made.st_ino != opened.st_ino || made.st_dev != opened.st_dev)
-            return nullptr;
+        save->m_file = std::make_unique<Zelk::IO::ReplacementFile>(
+            result_path, Zelk::IO::ReplacementRule{Zelk::IO::ReplacementPermissions::kept_or_owner_only});
         save->m_thread = Zelk::Threading::create_thread(&StreamedSave::thread_procedure, save.get(), 2, "Saving");
         save->m_started = true;
     }
@@ -137,23 +119,11 @@ void StreamedSave::join()
 
 void StreamedSave::remove_file()
 {
-    if (m_file != nullptr)
-    {
-        Zelk::DeferredException deferred;
-        deferred.run([&] { m_file->release(); });
-        delete m_file;
-        m_file = nullptr;
-    }
-    if (m_descriptor != -1)
-    {
-        ::close(m_descriptor);
-        m_descriptor = -1;
-    }
-    if (!m_native_path.empty())
-    {
-        ::unlink(m_native_path.c_str());
-        m_native_path.clear();
-    }
+    if (m_file == nullptr)
+        return;
+    Zelk::DeferredException deferred;
+    deferred.run([&] { m_file->release(); });
+    m_file.reset();
 }
 
 void StreamedSave::finish()
@@ -167,26 +137,17 @@ void StreamedSave::finish()
     }
     try
     {
+        // On the disk before it takes the result's place, as the plain save's file is; what was put at the path
+        // during the render is refused as in the plain save.
+        m_file->commit();
         m_file->release();
-        delete m_file;
-        m_file = nullptr;
-        if (::fchmod(m_descriptor, static_cast<mode_t>(m_mode)) != 0)
-            throw Zelk::SystemCallError(Zelk::Strings::format(L"::fchmod(file '%ls')", m_result_path.c_str()), errno);
-        // On the disk before it takes the result's place, as the plain save's file is.
-        if (::fsync(m_descriptor) != 0)
-            throw Zelk::SystemCallError(Zelk::Strings::format(L"::fsync(file '%ls')", m_result_path.c_str()), errno);
-        // What was put at the path during the render is refused as in the plain save.
-        Zelk::IO::ReplacementFile::check_replaceable(m_result_path);
-        Zelk::IO::rename(Zelk::IO::from_native_path(m_native_path), m_result_path);
+        m_file.reset();
     }
     catch (...)
     {
         remove_file();
         throw;
     }
-    ::close(m_descriptor);
-    m_descriptor = -1;
-    m_native_path.clear();
 }
 
 } // namespace PVN_CmdRenderer

@@ -1,8 +1,8 @@
 // The save of a task's result while it renders: the writer of the result's format runs on a thread of its own
 // from the start of the render and writes the rows as their strips are rendered (PVNLib::StreamedResult) into
-// a new file beside the result path, created exclusively; the file is renamed over the result path once the
-// save is complete, and removed when the render or the save fails, so that a failed task leaves the result
-// path as it was.
+// a replacement of the result path (a new file beside it, created exclusively) that takes the place of the result
+// once the save is complete with the permissions of the file it replaces (a new one keeps 0600), and is
+// removed when the render or the save fails, so that a failed task leaves the result path as it was.
 #pragma once
 
 #include "PVNLib/DataExchange/StreamedResult.h"
@@ -27,7 +27,7 @@ class ResultBitmapCache;
 
 namespace Zelk::IO
 {
-class File;
+class ReplacementFile;
 }
 
 namespace PVN_CmdRenderer
@@ -67,11 +67,7 @@ private:
     PVNLib::StreamedResult m_result;
     std::unique_ptr<PVNCommon::BitmapFormatOptions, void (*)(PVNCommon::BitmapFormatOptions*)> m_options;
     bool m_gamma_correction = false;
-    std::wstring m_result_path;
-    std::string m_native_path;   // the new file's
-    int m_descriptor = -1;       // the new file as created, kept to check and set it
-    int m_mode = 0600;           // its permissions at the end (those of the file it replaces)
-    Zelk::IO::File* m_file = nullptr;
+    std::unique_ptr<Zelk::IO::ReplacementFile> m_file;
     Zelk::Threading::ThreadHandle m_thread{};
     bool m_started = false;
     std::exception_ptr m_error;

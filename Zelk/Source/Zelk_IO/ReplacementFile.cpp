@@ -10,6 +10,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -46,47 +47,63 @@ mode_t current_umask()
     return line != nullptr ? static_cast<mode_t>(std::strtoul(line + 6, nullptr, 8)) : 022;
 }
 
-}  // namespace
-
-void ReplacementFile::commit_with_user_permissions()
+// The folder's entry on the disk too; a folder that cannot be opened or flushed leaves the rename as it is.
+void flush_folder_of(const std::string& path)
 {
-    if (m_temporary.empty())
-        return;
-    struct stat existing {};
-    const std::string target = to_native_path(get_path());
-    const mode_t mode = ::stat(target.c_str(), &existing) == 0 && S_ISREG(existing.st_mode) ? (existing.st_mode & 07777)
-                                                                                           : (0666 & ~current_umask());
-    if (::fchmod(get_descriptor(), mode) != 0) {
-        const int code = errno;
-        discard_temporary();
-        Detail::raise_call_error<Zelk::SystemCallError>(code, L"%ls(file '%ls')", L"::fchmod", get_path().c_str());
+    const std::size_t slash = path.rfind('/');
+    const std::string folder = slash == std::string::npos ? "." : slash == 0 ? "/" : path.substr(0, slash);
+    const int directory = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (directory >= 0) {
+        ::fsync(directory);
+        ::close(directory);
     }
-    commit();
 }
+
+}  // namespace
 
 void ReplacementFile::check_replaceable(const std::wstring& path)
 {
     refuse_special_target(to_native_path(path), path);
 }
 
-ReplacementFile::Temporary ReplacementFile::create_temporary(const std::wstring& path)
+ReplacementFile::Temporary ReplacementFile::create_temporary(const std::wstring& path, ReplacementTemporary where)
 {
     // A path without a file name names no file to replace (and would put the temporary file elsewhere).
     if (path.empty() || path.back() == L'/')
         throw FileNotFound(Zelk::Strings::format(L"File '%ls' not found.", path.c_str()));
-    refuse_special_target(to_native_path(path), path);
-    Temporary temporary{to_native_path(path) + ".XXXXXX"};
+    const std::string native = to_native_path(path);
+    refuse_special_target(native, path);
+    Temporary temporary;
+    if (where == ReplacementTemporary::hidden_locked) {
+        const std::size_t slash = native.rfind('/');
+        const std::size_t name = slash == std::string::npos ? 0 : slash + 1;
+        temporary.native = native.substr(0, name) + "." + native.substr(name) + ".XXXXXX";
+    } else {
+        temporary.native = native + ".XXXXXX";
+    }
     temporary.descriptor = ::mkostemp(temporary.native.data(), O_CLOEXEC);
     if (temporary.descriptor == -1)
         Detail::raise_call_error<Zelk::SystemCallError>(errno, L"::mkostemp(file '%ls')", path.c_str());
+    // Nobody else has the file yet, so the lock is had at once; it ends when the descriptor is closed.
+    if (where == ReplacementTemporary::hidden_locked)
+        ::flock(temporary.descriptor, LOCK_EX);
     return temporary;
 }
 
-ReplacementFile::ReplacementFile(const std::wstring& path) : ReplacementFile(path, create_temporary(path)) {}
-
-ReplacementFile::ReplacementFile(const std::wstring& path, Temporary temporary)
-    : File(path, OpenDescriptor{temporary.descriptor}), m_temporary(std::move(temporary.native))
+ReplacementFile::ReplacementFile(const std::wstring& path, ReplacementRule rule)
+    : ReplacementFile(path, rule, create_temporary(path, rule.temporary))
 {
+}
+
+ReplacementFile::ReplacementFile(const std::wstring& path, ReplacementRule rule, Temporary temporary)
+    : File(path, OpenDescriptor{temporary.descriptor}), m_rule(rule), m_temporary(std::move(temporary.native)),
+      m_created(m_temporary)
+{
+}
+
+std::wstring ReplacementFile::get_temporary_path() const
+{
+    return from_native_path(m_created);
 }
 
 ReplacementFile::~ReplacementFile()
@@ -112,10 +129,29 @@ void ReplacementFile::commit_unflushed()
     rename_into_place(false);
 }
 
+void ReplacementFile::apply_permissions()
+{
+    if (m_rule.permissions == ReplacementPermissions::owner_only)
+        return;
+    struct stat existing {};
+    const std::string target = to_native_path(get_path());
+    mode_t mode = 0600;
+    if (::stat(target.c_str(), &existing) == 0 && S_ISREG(existing.st_mode))
+        mode = existing.st_mode & 07777;
+    else if (m_rule.permissions == ReplacementPermissions::kept_or_user_mask)
+        mode = 0666 & ~current_umask();
+    if (::fchmod(get_descriptor(), mode) != 0) {
+        const int code = errno;
+        discard_temporary();
+        Detail::raise_call_error<Zelk::SystemCallError>(code, L"%ls(file '%ls')", L"::fchmod", get_path().c_str());
+    }
+}
+
 void ReplacementFile::rename_into_place(bool flush)
 {
     if (m_temporary.empty())
         return;
+    apply_permissions();
     const int descriptor = get_descriptor();
     const auto fail = [&](const wchar_t* call, int code) {
         discard_temporary();
@@ -142,6 +178,8 @@ void ReplacementFile::rename_into_place(bool flush)
     if (::rename(m_temporary.c_str(), target.c_str()) != 0)
         fail(L"::rename", errno);
     m_temporary.clear();
+    if (flush && batch == nullptr && m_rule.flush_folder)
+        flush_folder_of(target);
 }
 
 void ReplacementFile::release()

@@ -63,10 +63,10 @@ struct ResultWriting
 
 void EditorImageWork::write_replacing(const std::wstring& path, const std::function<void(Zelk::IO::Stream&)>& writer)
 {
-    Zelk::IO::ReplacementFile file(path);
+    Zelk::IO::ReplacementFile file(path, {Zelk::IO::ReplacementPermissions::kept_or_user_mask});
     Zelk::IO::StreamCloser closer(file);
     writer(file);
-    file.commit_with_user_permissions();
+    file.commit();
     closer.close();
 }
 

@@ -11,6 +11,7 @@
 #include "Zelk_Core/Strings.h"
 #include "Zelk_IO/File.h"
 #include "Zelk_IO/MemoryStream.h"
+#include "Zelk_IO/ReplacementFile.h"
 #include "Zelk_IO/Utils.h"
 
 #include <cerrno>
@@ -166,29 +167,18 @@ void SettingsBackupManager::backup(const std::wstring& backup_path, const Progre
 {
     // Written beside its place under a new name and renamed when complete: a failure or a cancel leaves an
     // earlier backup of that name as it was, and no half-written one.
-    std::string temporary = Zelk::IO::to_native_path(backup_path) + ".XXXXXX";
-    const int descriptor = ::mkstemp(temporary.data());
-    if (descriptor < 0)
-        throw Zelk::SystemCallError(format(L"::mkstemp(file '%ls')", backup_path.c_str()), errno);
-    ::close(descriptor);
-    const std::wstring written = Zelk::IO::from_native_path(temporary);
-    try
-    {
-        PVNLib::Utils::Zipper zipper(written);
-        zipper.zip_folder(m_data_folder, &SettingsBackupManager::is_backed_up,
-                          [&](unsigned current, unsigned total) {
-                              if (progress)
-                                  progress(current, total);
-                          },
-                          block);
-        zipper.close();
-        Zelk::IO::rename(written, backup_path);
-    }
-    catch (...)
-    {
-        std::remove(temporary.c_str());
-        throw;
-    }
+    Zelk::IO::ReplacementFile replacement(backup_path);
+    Zelk::IO::StreamCloser closer(replacement);
+    PVNLib::Utils::Zipper zipper(replacement.get_temporary_path());
+    zipper.zip_folder(m_data_folder, &SettingsBackupManager::is_backed_up,
+                      [&](unsigned current, unsigned total) {
+                          if (progress)
+                              progress(current, total);
+                      },
+                      block);
+    zipper.close();
+    replacement.commit_unflushed();
+    closer.close();
 }
 
 std::vector<std::wstring> SettingsBackupManager::restore(const std::wstring& backup_path,

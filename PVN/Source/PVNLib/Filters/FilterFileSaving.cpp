@@ -66,10 +66,10 @@ void save_filter_file(FilterInfo& filter, const std::wstring& path)
     filter.write(stream, false);
     {
         // The user's own file: a replaced filter keeps its permissions, a new one gets the user's default.
-        Zelk::IO::ReplacementFile file(path);
+        Zelk::IO::ReplacementFile file(path, {Zelk::IO::ReplacementPermissions::kept_or_user_mask});
         Zelk::IO::StreamCloser closer(file);
         file.write(stream.get_size(), stream.get_data());
-        file.commit_with_user_permissions();
+        file.commit();
         closer.close();
     }
     guard.release();

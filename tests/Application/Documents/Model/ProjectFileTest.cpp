@@ -556,6 +556,30 @@ TEST_F(ProjectFileTest, AFailedReplacementLeavesTheTargetAndNoTemporaryFile)
     EXPECT_EQ(files_under(root), std::set<std::string>{"target.bin"});
 }
 
+// A saved picture, project or export keeps the permissions of the file it replaces; a new one gets those of the
+// user's mask, as other desktop programs' files do (0604 is neither 0600 nor what the mask 027 gives).
+TEST_F(ProjectFileTest, AReplacementKeepsTheReplacedFilesPermissionsOrTakesTheMasks)
+{
+    write_text(root / "kept.png", "old");
+    ASSERT_EQ(::chmod((root / "kept.png").c_str(), 0604), 0);
+    const mode_t mask = ::umask(027);
+    for (const char* name : {"kept.png", "new.png"})
+    {
+        PVN::SafeFileReplace save((root / name).wstring());
+        write_text(save.get_temporary_path(), "new");
+        save.commit();
+    }
+    ::umask(mask);
+    struct stat kept {};
+    struct stat fresh {};
+    ASSERT_EQ(::stat((root / "kept.png").c_str(), &kept), 0);
+    ASSERT_EQ(::stat((root / "new.png").c_str(), &fresh), 0);
+    EXPECT_EQ(kept.st_mode & 07777, 0604u);
+    EXPECT_EQ(fresh.st_mode & 07777, 0640u);
+    EXPECT_EQ(read_text(root / "kept.png"), "new");
+    EXPECT_EQ(files_under(root), (std::set<std::string>{"kept.png", "new.png"}));
+}
+
 // A save killed while it wrote leaves its hidden temporary file; the next save to the folder removes it, but not
 // one that a save under way holds, nor files that only look alike.
 TEST_F(ProjectFileTest, TheNextSaveRemovesLeftoverTemporariesThatNoSaveHolds)

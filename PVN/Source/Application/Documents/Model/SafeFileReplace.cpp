@@ -3,13 +3,13 @@
 #include "Zelk_Core/Exception.h"
 #include "Zelk_Core/Log.h"
 #include "Zelk_Core/Strings.h"
+#include "Zelk_IO/File.h"
 #include "Zelk_IO/ReplacementFile.h"
 #include "Zelk_IO/Utils.h"
 
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
-#include <fstream>
 #include <string>
 #include <vector>
 
@@ -32,35 +32,6 @@ namespace
 {
     throw Zelk::SystemCallError(
         Zelk::Strings::format(L"%ls(path '%ls')", call, Zelk::IO::from_native_path(path).c_str()), error);
-}
-
-// The process's file-creation mask, read without changing it.
-mode_t current_umask()
-{
-    std::ifstream status("/proc/self/status");
-    std::string line;
-    while (std::getline(status, line))
-        if (line.rfind("Umask:", 0) == 0)
-            return static_cast<mode_t>(std::strtoul(line.c_str() + 6, nullptr, 8));
-    return 022;
-}
-
-void sync_folder(const std::string& folder)
-{
-    const int directory = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (directory >= 0)
-    {
-        ::fsync(directory);
-        ::close(directory);
-    }
-}
-
-std::string folder_of(const std::string& path)
-{
-    const std::size_t slash = path.rfind('/');
-    if (slash == std::string::npos)
-        return ".";
-    return slash == 0 ? "/" : path.substr(0, slash);
 }
 
 // The name of a replacement's temporary file: "." + a picture's or a project's name + "." + 6 letters or digits.
@@ -141,117 +112,48 @@ SafeFileReplace::SafeFileReplace(const std::wstring& target) : m_target(target)
     std::wstring folder;
     std::wstring name;
     Zelk::IO::split_path(target, folder, name);
-    if (folder.empty())
-        folder = L".";
-    remove_leftovers(folder);
-    std::string pattern = Zelk::IO::to_native_path(Zelk::IO::combine_path(folder, L"." + name + L".XXXXXX"));
-    std::vector<char> buffer(pattern.begin(), pattern.end());
-    buffer.push_back('\0');
-    m_lock = ::mkostemp(buffer.data(), O_CLOEXEC);
-    if (m_lock < 0)
-        raise_system(L"::mkstemp", pattern, errno);
-    m_temporary = Zelk::IO::from_native_path(buffer.data());
-    ::flock(m_lock, LOCK_EX);
+    remove_leftovers(folder.empty() ? L"." : folder);
+    m_file = std::make_unique<Zelk::IO::ReplacementFile>(target, rule);
+    m_temporary = m_file->get_temporary_path();
 }
 
 SafeFileReplace::~SafeFileReplace()
 {
-    if (!m_committed)
-        discard();
-    release_lock();
-}
-
-void SafeFileReplace::release_lock()
-{
-    if (m_lock >= 0)
-        ::close(m_lock);
-    m_lock = -1;
+    discard();
 }
 
 void SafeFileReplace::discard()
 {
-    if (!m_temporary.empty() && !m_committed)
-        ::unlink(Zelk::IO::to_native_path(m_temporary).c_str());
-    release_lock();
+    if (m_file == nullptr)
+        return;
+    Zelk::DeferredException deferred;
+    deferred.run([&] { m_file->release(); });
+    m_file.reset();
 }
 
 void SafeFileReplace::commit()
 {
-    const std::string temporary = Zelk::IO::to_native_path(m_temporary);
-    const std::string target = Zelk::IO::to_native_path(m_target);
-    const int file = ::open(temporary.c_str(), O_RDWR | O_NOFOLLOW | O_CLOEXEC);
-    if (file < 0)
-        raise_system(L"::open", temporary, errno);
-    struct stat existing;
-    const mode_t mode = ::stat(target.c_str(), &existing) == 0 && S_ISREG(existing.st_mode)
-                            ? (existing.st_mode & 07777)
-                            : (0666 & ~current_umask());
-    if (::fchmod(file, mode) != 0 || ::fsync(file) != 0)
-    {
-        const int error = errno;
-        ::close(file);
-        raise_system(L"::fsync", temporary, error);
-    }
-    if (::close(file) != 0)
-        raise_system(L"::close", temporary, errno);
-    Zelk::IO::ReplacementFile::check_replaceable(m_target);
-    if (::rename(temporary.c_str(), target.c_str()) != 0)
-        raise_system(L"::rename", target, errno);
-    m_committed = true;
-    release_lock();
-    sync_folder(folder_of(target));
+    if (m_file == nullptr)
+        throw Zelk::StateError(Zelk::Strings::format(L"The replacement of '%ls' has ended.", m_target.c_str()));
+    m_file->commit();
+    m_file->release();
+    m_file.reset();
 }
 
 void SafeFileReplace::copy_over(const std::wstring& source, const std::wstring& target)
 {
     SafeFileReplace replacement(target);
-    const std::string from = Zelk::IO::to_native_path(source);
-    const std::string to = Zelk::IO::to_native_path(replacement.get_temporary_path());
-    const int input = ::open(from.c_str(), O_RDONLY | O_CLOEXEC);
-    if (input < 0)
-        raise_system(L"::open", from, errno);
-    const int output = ::open(to.c_str(), O_WRONLY | O_TRUNC | O_NOFOLLOW | O_CLOEXEC);
-    if (output < 0)
-    {
-        const int error = errno;
-        ::close(input);
-        raise_system(L"::open", to, error);
-    }
+    Zelk::IO::File input(source, Zelk::IO::File::mode_read);
+    Zelk::IO::StreamCloser closer(input);
     std::vector<char> buffer(1 << 16);
-    int error = 0;
-    for (;;)
+    for (std::uint64_t left = input.get_size(); left > 0;)
     {
-        const ssize_t count = ::read(input, buffer.data(), buffer.size());
-        if (count < 0 && errno == EINTR)
-            continue;
-        if (count <= 0)
-        {
-            error = count < 0 ? errno : 0;
-            break;
-        }
-        const char* data = buffer.data();
-        std::size_t left = static_cast<std::size_t>(count);
-        while (left > 0 && error == 0)
-        {
-            const ssize_t written = ::write(output, data, left);
-            if (written < 0 && errno == EINTR)
-                continue;
-            if (written < 0)
-                error = errno;
-            else
-            {
-                data += written;
-                left -= static_cast<std::size_t>(written);
-            }
-        }
-        if (error != 0)
-            break;
+        const std::uint64_t count = std::min<std::uint64_t>(left, buffer.size());
+        input.read(count, buffer.data());
+        replacement.m_file->write(count, buffer.data());
+        left -= count;
     }
-    ::close(input);
-    if (::close(output) != 0 && error == 0)
-        error = errno;
-    if (error != 0)
-        raise_system(L"::write", to, error);
+    closer.close();
     replacement.commit();
 }
 

@@ -3,7 +3,10 @@
 // and a failed or abandoned replacement removes the temporary file.
 #pragma once
 
+#include "Zelk_IO/ReplacementFile.h"
+
 #include <cstddef>
+#include <memory>
 #include <string>
 
 namespace PVN
@@ -12,8 +15,13 @@ namespace PVN
 class SafeFileReplace
 {
 public:
-    // Creates the temporary file ".<name>.XXXXXX" (mode 0600) beside the target and holds a lock on it until the
-    // replacement ends; leftovers of earlier replacements in the folder go first.
+    // The replacement of a picture, a project or an export: the temporary file ".<name>.XXXXXX" (mode 0600)
+    // beside the target, locked until the replacement ends; on commit it takes the permissions of the file it
+    // replaces (else 0666 less the umask) and the folder is flushed after the rename.
+    static constexpr Zelk::IO::ReplacementRule rule{Zelk::IO::ReplacementPermissions::kept_or_user_mask,
+                                                    Zelk::IO::ReplacementTemporary::hidden_locked, true};
+
+    // Creates the temporary file by the rule above; leftovers of earlier replacements in the folder go first.
     explicit SafeFileReplace(const std::wstring& target);
     // Removes the temporary file unless the replacement was committed.
     ~SafeFileReplace();
@@ -22,8 +30,7 @@ public:
 
     const std::wstring& get_temporary_path() const { return m_temporary; }
     const std::wstring& get_target() const { return m_target; }
-    // Flushes the written temporary file, gives it the target's permissions (those of an existing target,
-    // else 0666 less the process's umask) and renames it over the target.
+    // Gives the written temporary file the target's permissions, flushes it and renames it over the target.
     void commit();
     // Removes the temporary file; the target stays as it was.
     void discard();
@@ -38,13 +45,10 @@ public:
     static std::size_t remove_leftovers(const std::wstring& folder);
 
 private:
-    void release_lock();
-
     std::wstring m_target;
     std::wstring m_temporary;
-    // The temporary file's descriptor, locked while the replacement runs; -1 once released.
-    int m_lock = -1;
-    bool m_committed = false;
+    // Open (and so locked) while the replacement runs; null once it ended.
+    std::unique_ptr<Zelk::IO::ReplacementFile> m_file;
 };
 
 } // namespace PVN
