@@ -932,11 +932,7 @@ void LocalApplication::save_results()
         // concurrent render leaves one whole picture, and a failed save leaves the previous file as it was.
         Zelk::IO::ReplacementFile file(task.result_path);
         Zelk::IO::StreamCloser closer(file);
-        struct Writer
-        {
-            LocalApplication* application;
-            Zelk::IO::Stream* stream;
-        } writer{this, &file};
+        ResultWriter writer{this, &file};
         m_data_exchange->write_result(get_result_cache(bit), &LocalApplication::write_result_image, &writer);
         file.commit();
         closer.close();
@@ -946,12 +942,7 @@ void LocalApplication::save_results()
 
 void LocalApplication::write_result_image(void* data, Zelk::Graphics::BitmapBase& bitmap)
 {
-    struct Writer
-    {
-        LocalApplication* application;
-        Zelk::IO::Stream* stream;
-    };
-    auto* writer = static_cast<Writer*>(data);
+    auto* writer = static_cast<ResultWriter*>(data);
     LocalApplication& self = *writer->application;
     const TasksList::Task& task = *self.m_current_task;
     PVNCommon::BitmapFormatOptions* options =

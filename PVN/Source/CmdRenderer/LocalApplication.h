@@ -147,7 +147,14 @@ private:
     void on_preset_images_loading_error(PVNLib::PresetImagesLoadingErrorEventArgs& arguments);
     void on_preset_images_loading_complete(PVNLib::PresetImagesLoadingCompleteEventArgs& arguments);
     void save_results();
-    static void write_result_image(void* application, Zelk::Graphics::BitmapBase& bitmap);
+    // What the plain save hands the result's writer: the application and the file the picture goes to.
+    struct ResultWriter
+    {
+        LocalApplication* application;
+        Zelk::IO::Stream* stream;
+    };
+    // The writer's callback; `writer` is a ResultWriter.
+    static void write_result_image(void* writer, Zelk::Graphics::BitmapBase& bitmap);
     // Starts saving the result while it renders, where the task allows (one exported channel).
     void start_streamed_save();
     // Abandons the streamed save of a task that did not finish, once no worker uses it.
