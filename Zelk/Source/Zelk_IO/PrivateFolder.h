@@ -7,12 +7,28 @@
 namespace Zelk::IO
 {
 
-// "<name>-<uid>" in the temporary folder ($TMPDIR, else /tmp), private to the user (mode 0700). An entry of that
-// name that is a link, no folder, another user's or open to others is never used: a fresh "<name>-<uid>-XXXXXX"
-// beside it is made instead. Empty when neither can be had.
+// What prepare_private_folder found or made.
+struct PreparedPrivateFolder
+{
+    // The folder to use; empty when none could be had.
+    std::wstring path;
+    // Whether it is a fresh one made because the named one could not be trusted.
+    bool fresh = false;
+    // Why the named folder is not used (empty when it is).
+    std::wstring reason;
+    // Why no fresh one could be made either (empty unless `path` is).
+    std::wstring fresh_failure;
+};
+
+// The folder `name` under `parent`, private to the user (mode 0700): the named one, created when missing, or,
+// when it is a link, no folder, another user's or open to others, a fresh "<name>-XXXXXX" beside it.
+PreparedPrivateFolder prepare_private_folder(const std::wstring& parent, const std::wstring& name);
+
+// prepare_private_folder's path for "<name>-<uid>" in the temporary folder ($TMPDIR, else /tmp).
 std::wstring prepare_private_temp_folder(const std::wstring& name);
 
-// Whether the entry is a real folder (not a link) of this user with no access for group and others.
-bool is_private_folder(const std::wstring& path);
+// Whether the entry is a real folder (not a link) of this user with no access for group and others; the reason
+// otherwise, when asked for.
+bool is_private_folder(const std::wstring& path, std::wstring* reason = nullptr);
 
 }  // namespace Zelk::IO
