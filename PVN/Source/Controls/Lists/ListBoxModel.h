@@ -173,6 +173,28 @@ private:
     // selection to -1 still counts as a change.
     static constexpr int REMOVED_CURRENT = -2;
 
+    // What one key of key_down does to the current item and the anchor; its steps below change it.
+    struct KeyMove
+    {
+        int current = -1;
+        int new_current = -1;
+        int new_anchor = -1;
+        bool shift = false;
+        bool control = false;
+        KeyResult result;
+        // A Shift range without an anchor runs from the current item.
+        int range_anchor();
+    };
+    // Up or Down to the target; false when no item is visible.
+    bool move_by_one(KeyMove& move, int target);
+    void go_home(KeyMove& move);
+    void go_end(KeyMove& move);
+    // False when no item is visible.
+    bool page_up(KeyMove& move);
+    bool page_down(KeyMove& move);
+    // The item a page lands on becomes current, selected or added to the range as the modifiers ask.
+    void land_after_page(KeyMove& move, int target);
+
     Host& m_host;
     int m_style;
     bool m_multiple;

@@ -99,165 +99,192 @@ bool ListBoxModel::type_ahead(std::int32_t key, int& new_current)
 
 ListBoxModel::KeyResult ListBoxModel::key_down(std::int32_t key, std::uint32_t modifiers)
 {
-    KeyResult result;
     std::vector<int> before = get_marked_indices();
     const int count = get_item_count();
-    const int current = get_selected_index();
-    int new_current = current;
-    int new_anchor = get_anchor_index();
-    const bool control = (modifiers & CONTROL_BIT) != 0;
-    const bool shift = (modifiers & SHIFT_BIT) != 0;
-    // A Shift range without an anchor runs from the current item.
-    const auto range_anchor = [&] {
-        if (new_anchor == -1)
-            new_anchor = current;
-        return new_anchor;
-    };
-    const auto move_by_one = [&](int target) -> bool {
-        if (m_multiple) {
-            if (get_first_visible_index() == -1)
-                return false;
-            new_current = target;
-            if (shift && control) {
-                m_items[static_cast<std::size_t>(target)].marked = true;
-                new_anchor = target;
-            } else if (shift) {
-                select_range(target, range_anchor());
-            } else {
-                select_item(target);
-                new_anchor = target;
-            }
-            return true;
-        }
-        result.handled = false;
-        if (control)
-            return true;
-        if (get_first_visible_index() == -1)
-            return false;
-        new_current = target;
-        select_item(target);
-        new_anchor = target;
-        return true;
-    };
-    const auto page_target = [&](int target) {
-        new_current = target;
-        if (m_multiple && shift && control) {
-            mark_range(target, range_anchor(), true);
-        } else if (m_multiple && shift) {
-            select_range(range_anchor(), target);
-        } else {
-            select_item(target);
-            new_anchor = target;
-        }
-    };
+    KeyMove move;
+    move.current = get_selected_index();
+    move.new_current = move.current;
+    move.new_anchor = get_anchor_index();
+    move.control = (modifiers & CONTROL_BIT) != 0;
+    move.shift = (modifiers & SHIFT_BIT) != 0;
+    // A move that finds no visible item ends the key at once, changing nothing.
+    const KeyResult stopped{true, false, true};
 
     switch (key) {
-    case KEY_RETURN: result.keep_key = true; break;
+    case KEY_RETURN: move.result.keep_key = true; break;
     case KEY_UP:
-        if (current == 0 || current == -1)
+        if (move.current == 0 || move.current == -1)
             break;
-        if (!move_by_one(current - 1))
-            return {true, false, true};
+        if (!move_by_one(move, move.current - 1))
+            return stopped;
         break;
     case KEY_DOWN:
         if (m_current >= count - 1)
             break;
-        if (!move_by_one(current + 1))
-            return {true, false, true};
+        if (!move_by_one(move, move.current + 1))
+            return stopped;
         break;
-    case KEY_HOME:
-        if (m_multiple) {
-            unmark_all();
-            if (shift) {
-                new_current = current == -1 ? count - 1 : current;
-                mark_range(0, new_current, true);
-            } else if (!control) {
-                new_current = count == 0 ? -1 : 0;
-                if (new_current == 0)
-                    m_items[0].marked = true;
-            }
-            new_anchor = 0;
-            m_host.set_scroll_y(0);
-        } else if (control) {
-            result.handled = false;
-        } else {
-            unmark_all();
-            new_current = count == 0 ? -1 : 0;
-            if (new_current == 0)
-                m_items[0].marked = true;
-            new_anchor = 0;
-            m_host.set_scroll_y(0);
-        }
+    case KEY_HOME: go_home(move); break;
+    case KEY_END: go_end(move); break;
+    case KEY_PAGE_UP:
+        if (!page_up(move))
+            return stopped;
         break;
-    case KEY_END:
-        if (m_multiple) {
-            unmark_all();
-            if (shift) {
-                new_current = current == -1 ? 0 : current;
-                mark_range(new_current, count - 1, true);
-            } else if (!control) {
-                new_current = count - 1;
-                if (new_current >= 0)
-                    m_items[static_cast<std::size_t>(new_current)].marked = true;
-            }
-            m_host.set_scroll_y(m_host.get_scroll_range_y());
-            new_anchor = count - 1;
-        } else if (control) {
-            result.handled = false;
-        } else {
-            unmark_all();
-            new_current = count - 1;
-            if (new_current >= 0)
-                m_items[static_cast<std::size_t>(new_current)].marked = true;
-            m_host.set_scroll_y(m_host.get_scroll_range_y());
-        }
+    case KEY_PAGE_DOWN:
+        if (!page_down(move))
+            return stopped;
         break;
-    case KEY_PAGE_UP: {
-        m_host.set_scroll_y(get_item_top(current));
-        int first = get_first_visible_index();
-        if (first == -1)
-            return {true, false, true};
-        if (first == current) {
-            m_host.set_scroll_y(m_host.get_scroll_y() - m_host.get_page_step_y());
-            first = get_first_visible_index();
-            if (first != -1 && get_item_top(first) != m_host.get_scroll_y())
-                m_host.set_scroll_y(get_item_top(first));
-        }
-        if (first != -1)
-            page_target(first);
-        break;
-    }
-    case KEY_PAGE_DOWN: {
-        m_host.set_scroll_y(get_item_top(current));
-        int last = get_last_visible_index();
-        if (last == -1)
-            return {true, false, true};
-        if (last == current) {
-            m_host.set_scroll_y(m_host.get_scroll_y() + m_host.get_page_step_y());
-            last = get_last_visible_index();
-        }
-        if (last != -1)
-            page_target(last);
-        break;
-    }
     case KEY_A:
         if (m_multiple && modifiers == CONTROL_BIT) {
             select_all();
             // Select all raised its own events and chose the current item.
             before = get_marked_indices();
-            new_current = get_selected_index();
+            move.new_current = get_selected_index();
             break;
         }
         [[fallthrough]];
     default:
         if (key >= 48 && key <= 90 && m_type_ahead && (modifiers & (1 | CONTROL_BIT | SHIFT_BIT)) == 0)
-            result.handled = type_ahead(key, new_current);
+            move.result.handled = type_ahead(key, move.new_current);
         else
-            result.handled = false;
+            move.result.handled = false;
         break;
     }
-    raise_changes(before, new_current, new_anchor);
-    return result;
+    raise_changes(before, move.new_current, move.new_anchor);
+    return move.result;
+}
+
+int ListBoxModel::KeyMove::range_anchor()
+{
+    if (new_anchor == -1)
+        new_anchor = current;
+    return new_anchor;
+}
+
+bool ListBoxModel::move_by_one(KeyMove& move, int target)
+{
+    if (m_multiple) {
+        if (get_first_visible_index() == -1)
+            return false;
+        move.new_current = target;
+        if (move.shift && move.control) {
+            m_items[static_cast<std::size_t>(target)].marked = true;
+            move.new_anchor = target;
+        } else if (move.shift) {
+            select_range(target, move.range_anchor());
+        } else {
+            select_item(target);
+            move.new_anchor = target;
+        }
+        return true;
+    }
+    move.result.handled = false;
+    if (move.control)
+        return true;
+    if (get_first_visible_index() == -1)
+        return false;
+    move.new_current = target;
+    select_item(target);
+    move.new_anchor = target;
+    return true;
+}
+
+void ListBoxModel::go_home(KeyMove& move)
+{
+    const int count = get_item_count();
+    if (m_multiple) {
+        unmark_all();
+        if (move.shift) {
+            move.new_current = move.current == -1 ? count - 1 : move.current;
+            mark_range(0, move.new_current, true);
+        } else if (!move.control) {
+            move.new_current = count == 0 ? -1 : 0;
+            if (move.new_current == 0)
+                m_items[0].marked = true;
+        }
+        move.new_anchor = 0;
+        m_host.set_scroll_y(0);
+    } else if (move.control) {
+        move.result.handled = false;
+    } else {
+        unmark_all();
+        move.new_current = count == 0 ? -1 : 0;
+        if (move.new_current == 0)
+            m_items[0].marked = true;
+        move.new_anchor = 0;
+        m_host.set_scroll_y(0);
+    }
+}
+
+void ListBoxModel::go_end(KeyMove& move)
+{
+    const int count = get_item_count();
+    if (m_multiple) {
+        unmark_all();
+        if (move.shift) {
+            move.new_current = move.current == -1 ? 0 : move.current;
+            mark_range(move.new_current, count - 1, true);
+        } else if (!move.control) {
+            move.new_current = count - 1;
+            if (move.new_current >= 0)
+                m_items[static_cast<std::size_t>(move.new_current)].marked = true;
+        }
+        m_host.set_scroll_y(m_host.get_scroll_range_y());
+        move.new_anchor = count - 1;
+    } else if (move.control) {
+        move.result.handled = false;
+    } else {
+        unmark_all();
+        move.new_current = count - 1;
+        if (move.new_current >= 0)
+            m_items[static_cast<std::size_t>(move.new_current)].marked = true;
+        m_host.set_scroll_y(m_host.get_scroll_range_y());
+    }
+}
+
+void ListBoxModel::land_after_page(KeyMove& move, int target)
+{
+    move.new_current = target;
+    if (m_multiple && move.shift && move.control) {
+        mark_range(target, move.range_anchor(), true);
+    } else if (m_multiple && move.shift) {
+        select_range(move.range_anchor(), target);
+    } else {
+        select_item(target);
+        move.new_anchor = target;
+    }
+}
+
+bool ListBoxModel::page_up(KeyMove& move)
+{
+    m_host.set_scroll_y(get_item_top(move.current));
+    int first = get_first_visible_index();
+    if (first == -1)
+        return false;
+    if (first == move.current) {
+        m_host.set_scroll_y(m_host.get_scroll_y() - m_host.get_page_step_y());
+        first = get_first_visible_index();
+        if (first != -1 && get_item_top(first) != m_host.get_scroll_y())
+            m_host.set_scroll_y(get_item_top(first));
+    }
+    if (first != -1)
+        land_after_page(move, first);
+    return true;
+}
+
+bool ListBoxModel::page_down(KeyMove& move)
+{
+    m_host.set_scroll_y(get_item_top(move.current));
+    int last = get_last_visible_index();
+    if (last == -1)
+        return false;
+    if (last == move.current) {
+        m_host.set_scroll_y(m_host.get_scroll_y() + m_host.get_page_step_y());
+        last = get_last_visible_index();
+    }
+    if (last != -1)
+        land_after_page(move, last);
+    return true;
 }
 
 void ListBoxModel::raise_changes(const std::vector<int>& before, int new_current, int new_anchor)

@@ -143,6 +143,20 @@ private:
     void page(double delta);
     void align_to_row(int index);
     void raise_changed();
+    // key_down's moves of the selection and the caret (the caret leads a multiple selection), by key.
+    void move_up(bool shift);
+    void move_down(bool shift);
+    void move_left(bool shift);
+    void move_right(bool shift);
+    void go_home(bool shift, bool control);
+    void go_end(bool shift, bool control);
+    // False when no row is found to land on.
+    bool page_up(bool shift);
+    bool page_down(bool shift);
+    // Where a page lands: the caret of a Shift range, else the selection.
+    void land_after_page(int index, bool shift);
+    // The start of a Shift range: the selection, or the caret when nothing is selected.
+    int range_anchor();
 
     Host& m_host;
     double m_item_height = 30.0;

@@ -68,209 +68,25 @@ ListViewModel::KeyResult ListViewModel::key_down(std::int32_t key, std::uint32_t
         result.handled = false;
         return result;
     }
-    const int columns = get_column_count();
     const bool shift = (modifiers & SHIFT_BIT) != 0;
     const bool control = (modifiers & CONTROL_BIT) != 0;
-    const auto clamp = [&](int value) { return std::min(value, count - 1); };
     // An index past the end counts as none.
-    int& S = m_selected;
-    int& F = m_caret;
-    if (S >= count)
-        S = -1;
-    if (F >= count)
-        F = -1;
-    // A Shift range without an anchor runs from the caret.
-    const auto anchor = [&] {
-        if (S == -1)
-            S = F;
-        return S;
-    };
-    const auto stop = [] { return KeyResult{true, false, true}; };
+    if (m_selected >= count)
+        m_selected = -1;
+    if (m_caret >= count)
+        m_caret = -1;
 
+    bool moved = true;
     switch (key) {
     case KEY_RETURN: result.keep_key = true; break;
-    case KEY_UP:
-        if (!m_multiple) {
-            if (S < count && get_row(S) != get_row(std::max(S - columns, 0))) {
-                S = guarded(std::max(S - columns, 0));
-                ensure_visible(S, false);
-            }
-        } else if (S < count && F != 0 && get_row(F) != get_row(std::max(F - columns, 0))) {
-            unmark_all();
-            if (shift) {
-                const int from = anchor();
-                F = std::max(F - columns, 0);
-                mark(from);
-                ensure_visible(F, false);
-                mark_range(from, F);
-            } else {
-                S = F = guarded(std::max(F - columns, 0));
-                mark(S);
-                ensure_visible(S, false);
-            }
-        }
-        break;
-    case KEY_DOWN:
-        if (!m_multiple) {
-            if (S >= 0 && get_row(S) != get_row(std::min(S + columns, count - 1))) {
-                S = guarded(std::min(S + columns, count - 1));
-                ensure_visible(S, true);
-            }
-        } else if (S >= 0 && F != count - 1 && get_row(F) != get_row(std::min(F + columns, count - 1))) {
-            unmark_all();
-            if (shift) {
-                F = std::min(F + columns, count - 1);
-                mark(S);
-                ensure_visible(F, true);
-                mark_range(S, F);
-            } else {
-                S = F = guarded(std::min(F + columns, count - 1));
-                mark(S);
-                ensure_visible(S, true);
-            }
-        }
-        break;
-    case KEY_LEFT:
-        if (!m_multiple) {
-            if (S >= 0 && S != 0) {
-                S = guarded(S - 1);
-                ensure_visible(S, true);
-            }
-        } else if (S >= 0 && F != 0) {
-            unmark_all();
-            if (shift) {
-                F = std::max(F - 1, 0);
-                ensure_visible(F, true);
-                mark_range(S, F);
-            } else {
-                S = F = guarded(F - 1);
-                mark(S);
-                ensure_visible(S, true);
-            }
-        }
-        break;
-    case KEY_RIGHT:
-        if (!m_multiple) {
-            if (S != count - 1) {
-                S = guarded(S + 1);
-                ensure_visible(S, true);
-            }
-        } else if (F != count - 1) {
-            unmark_all();
-            if (shift) {
-                const int from = anchor();
-                F = F + 1;
-                ensure_visible(F, true);
-                mark_range(from, F);
-            } else {
-                S = F = guarded(F + 1);
-                mark(S);
-                ensure_visible(S, true);
-            }
-        }
-        break;
-    case KEY_HOME:
-        unmark_all();
-        if (shift) {
-            if (S == -1)
-                S = count - 1;
-            mark_range(0, S);
-        } else if (!control) {
-            S = F = 0;
-            mark(0);
-        }
-        F = 0;
-        m_host.set_scroll_y(0);
-        break;
-    case KEY_END:
-        unmark_all();
-        if (shift) {
-            if (S == -1)
-                S = 0;
-            mark_range(S, count - 1);
-        } else if (!control) {
-            S = F = count - 1;
-            mark(S);
-        }
-        F = count - 1;
-        m_host.set_scroll_y(m_host.get_scroll_range_y());
-        break;
-    case KEY_PAGE_UP: {
-        const double step = m_host.get_page_step_y();
-        if (S < 0) {
-            page(-step);
-            break;
-        }
-        const int k = (m_multiple ? std::max(F, 0) : S) % columns;
-        const int moving = m_multiple && shift ? F : S;
-        if (!m_multiple)
-            m_host.set_scroll_y(get_row_top(S));
-        else {
-            unmark_all();
-            if (moving != -1)
-                ensure_visible(moving, false);
-        }
-        const int top = get_top_row_start(true);
-        if (top == -1)
-            return stop();
-        int d = clamp(k + top);
-        if (d == moving) {
-            page(-step);
-            const int any_top = get_top_row_start(false);
-            if (any_top == -1)
-                return stop();
-            d = clamp(k + any_top);
-            align_to_row(d);
-        }
-        if (m_multiple && shift) {
-            F = d;
-            mark_range(anchor(), F);
-        } else {
-            S = guarded(d);
-            if (m_multiple) {
-                F = S;
-                mark(d);
-            }
-        }
-        break;
-    }
-    case KEY_PAGE_DOWN: {
-        const double step = m_host.get_page_step_y();
-        if (S == -1) {
-            page(step);
-            break;
-        }
-        if (m_multiple && F == count - 1)
-            break;
-        const int k = (m_multiple ? std::max(F, 0) : S) % columns;
-        const int moving = m_multiple && shift ? F : S;
-        if (m_multiple)
-            unmark_all();
-        if (moving != -1)
-            ensure_visible(moving, false);
-        int last = get_last_full_row_start();
-        if (last == -1)
-            return stop();
-        int d = clamp(k + last);
-        if (d == moving) {
-            page(step);
-            last = get_last_full_row_start();
-            if (last == -1)
-                return stop();
-            d = clamp(k + last);
-        }
-        if (m_multiple && shift) {
-            F = d;
-            mark_range(anchor(), F);
-        } else {
-            S = guarded(d);
-            if (m_multiple) {
-                F = S;
-                mark(d);
-            }
-        }
-        break;
-    }
+    case KEY_UP: move_up(shift); break;
+    case KEY_DOWN: move_down(shift); break;
+    case KEY_LEFT: move_left(shift); break;
+    case KEY_RIGHT: move_right(shift); break;
+    case KEY_HOME: go_home(shift, control); break;
+    case KEY_END: go_end(shift, control); break;
+    case KEY_PAGE_UP: moved = page_up(shift); break;
+    case KEY_PAGE_DOWN: moved = page_down(shift); break;
     default:
         if ((modifiers & (OPTION_BIT | CONTROL_BIT | SHIFT_BIT)) == 0 && m_type_ahead && key >= 48 && key <= 90)
             result.handled = find_by_first_letter(key);
@@ -279,9 +95,234 @@ ListViewModel::KeyResult ListViewModel::key_down(std::int32_t key, std::uint32_t
         m_host.repaint();
         return result;
     }
+    // A page that found no row to land on ends the key at once.
+    if (!moved)
+        return KeyResult{true, false, true};
     raise_changed();
     m_host.repaint();
     return result;
+}
+
+int ListViewModel::range_anchor()
+{
+    if (m_selected == -1)
+        m_selected = m_caret;
+    return m_selected;
+}
+
+void ListViewModel::move_up(bool shift)
+{
+    const int count = get_item_count();
+    const int columns = get_column_count();
+    int& S = m_selected;
+    int& F = m_caret;
+    if (!m_multiple) {
+        if (S < count && get_row(S) != get_row(std::max(S - columns, 0))) {
+            S = guarded(std::max(S - columns, 0));
+            ensure_visible(S, false);
+        }
+    } else if (S < count && F != 0 && get_row(F) != get_row(std::max(F - columns, 0))) {
+        unmark_all();
+        if (shift) {
+            const int from = range_anchor();
+            F = std::max(F - columns, 0);
+            mark(from);
+            ensure_visible(F, false);
+            mark_range(from, F);
+        } else {
+            S = F = guarded(std::max(F - columns, 0));
+            mark(S);
+            ensure_visible(S, false);
+        }
+    }
+}
+
+void ListViewModel::move_down(bool shift)
+{
+    const int count = get_item_count();
+    const int columns = get_column_count();
+    int& S = m_selected;
+    int& F = m_caret;
+    if (!m_multiple) {
+        if (S >= 0 && get_row(S) != get_row(std::min(S + columns, count - 1))) {
+            S = guarded(std::min(S + columns, count - 1));
+            ensure_visible(S, true);
+        }
+    } else if (S >= 0 && F != count - 1 && get_row(F) != get_row(std::min(F + columns, count - 1))) {
+        unmark_all();
+        if (shift) {
+            F = std::min(F + columns, count - 1);
+            mark(S);
+            ensure_visible(F, true);
+            mark_range(S, F);
+        } else {
+            S = F = guarded(std::min(F + columns, count - 1));
+            mark(S);
+            ensure_visible(S, true);
+        }
+    }
+}
+
+void ListViewModel::move_left(bool shift)
+{
+    int& S = m_selected;
+    int& F = m_caret;
+    if (!m_multiple) {
+        if (S >= 0 && S != 0) {
+            S = guarded(S - 1);
+            ensure_visible(S, true);
+        }
+    } else if (S >= 0 && F != 0) {
+        unmark_all();
+        if (shift) {
+            F = std::max(F - 1, 0);
+            ensure_visible(F, true);
+            mark_range(S, F);
+        } else {
+            S = F = guarded(F - 1);
+            mark(S);
+            ensure_visible(S, true);
+        }
+    }
+}
+
+void ListViewModel::move_right(bool shift)
+{
+    const int count = get_item_count();
+    int& S = m_selected;
+    int& F = m_caret;
+    if (!m_multiple) {
+        if (S != count - 1) {
+            S = guarded(S + 1);
+            ensure_visible(S, true);
+        }
+    } else if (F != count - 1) {
+        unmark_all();
+        if (shift) {
+            const int from = range_anchor();
+            F = F + 1;
+            ensure_visible(F, true);
+            mark_range(from, F);
+        } else {
+            S = F = guarded(F + 1);
+            mark(S);
+            ensure_visible(S, true);
+        }
+    }
+}
+
+void ListViewModel::go_home(bool shift, bool control)
+{
+    const int count = get_item_count();
+    unmark_all();
+    if (shift) {
+        if (m_selected == -1)
+            m_selected = count - 1;
+        mark_range(0, m_selected);
+    } else if (!control) {
+        m_selected = m_caret = 0;
+        mark(0);
+    }
+    m_caret = 0;
+    m_host.set_scroll_y(0);
+}
+
+void ListViewModel::go_end(bool shift, bool control)
+{
+    const int count = get_item_count();
+    unmark_all();
+    if (shift) {
+        if (m_selected == -1)
+            m_selected = 0;
+        mark_range(m_selected, count - 1);
+    } else if (!control) {
+        m_selected = m_caret = count - 1;
+        mark(m_selected);
+    }
+    m_caret = count - 1;
+    m_host.set_scroll_y(m_host.get_scroll_range_y());
+}
+
+void ListViewModel::land_after_page(int index, bool shift)
+{
+    if (m_multiple && shift) {
+        m_caret = index;
+        mark_range(range_anchor(), m_caret);
+    } else {
+        m_selected = guarded(index);
+        if (m_multiple) {
+            m_caret = m_selected;
+            mark(index);
+        }
+    }
+}
+
+bool ListViewModel::page_up(bool shift)
+{
+    const int count = get_item_count();
+    const int columns = get_column_count();
+    const auto clamp = [&](int value) { return std::min(value, count - 1); };
+    const double step = m_host.get_page_step_y();
+    if (m_selected < 0) {
+        page(-step);
+        return true;
+    }
+    const int k = (m_multiple ? std::max(m_caret, 0) : m_selected) % columns;
+    const int moving = m_multiple && shift ? m_caret : m_selected;
+    if (!m_multiple)
+        m_host.set_scroll_y(get_row_top(m_selected));
+    else {
+        unmark_all();
+        if (moving != -1)
+            ensure_visible(moving, false);
+    }
+    const int top = get_top_row_start(true);
+    if (top == -1)
+        return false;
+    int d = clamp(k + top);
+    if (d == moving) {
+        page(-step);
+        const int any_top = get_top_row_start(false);
+        if (any_top == -1)
+            return false;
+        d = clamp(k + any_top);
+        align_to_row(d);
+    }
+    land_after_page(d, shift);
+    return true;
+}
+
+bool ListViewModel::page_down(bool shift)
+{
+    const int count = get_item_count();
+    const int columns = get_column_count();
+    const auto clamp = [&](int value) { return std::min(value, count - 1); };
+    const double step = m_host.get_page_step_y();
+    if (m_selected == -1) {
+        page(step);
+        return true;
+    }
+    if (m_multiple && m_caret == count - 1)
+        return true;
+    const int k = (m_multiple ? std::max(m_caret, 0) : m_selected) % columns;
+    const int moving = m_multiple && shift ? m_caret : m_selected;
+    if (m_multiple)
+        unmark_all();
+    if (moving != -1)
+        ensure_visible(moving, false);
+    int last = get_last_full_row_start();
+    if (last == -1)
+        return false;
+    int d = clamp(k + last);
+    if (d == moving) {
+        page(step);
+        last = get_last_full_row_start();
+        if (last == -1)
+            return false;
+        d = clamp(k + last);
+    }
+    land_after_page(d, shift);
+    return true;
 }
 
 // ---------------------------------------------------------------------------------------------
