@@ -515,6 +515,22 @@ private:
     bool hit_info(FilterItemInfo& info, const Point& point, uint32_t purpose, HitTestResult& result,
                   std::vector<Rect>& covered) const;
     void resize_to(const Point& pointer);
+    // The steps of on_mouse_move, by gesture.
+    void hover_at(const Point& pointer);
+    void pan_with(const MouseEvent& event, const Point& pointer, double step_x, double step_y);
+    void start_moving(const MouseEvent& event);
+    void move_dragged(const Point& pointer, double step_x, double step_y);
+    void start_connecting();
+    void drag_connection(const Point& pointer);
+    void clear_connection_target_highlight();
+    // A press turns into a drag once the pointer leaves the 3-pixel square around where it was.
+    static bool beyond_drag_threshold(const Point& pointer, const Point& from);
+    bool is_outside_client(const Point& pointer) const;
+    // The view scrolls by itself while a drag holds the pointer outside it.
+    void scroll_while_outside(const Point& pointer);
+    void finish_drag_step(const Point& pointer);
+    double drag_step_x(const Point& pointer) const;
+    double drag_step_y(const Point& pointer) const;
 
     uint32_t m_tool = TOOL_POINTER;
     std::unique_ptr<EditorMarks> m_marks;

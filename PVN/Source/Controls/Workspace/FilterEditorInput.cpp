@@ -153,68 +153,19 @@ void FilterEditor::on_mouse_move(MouseEvent& event)
     CustomDrawControl::on_mouse_move(event);
     event.processed = true;
     const Point p = to_point(event.point);
-    const double dx = double(p.x) - double(m_state.m_pointer.x);
-    const double dy = double(p.y) - double(m_state.m_pointer.y);
-    const int32_t c = 1 << std::min<uint32_t>(m_zoom_level, 4);
+    // The pointer's shift since the last move, taken before any step below changes the state.
+    const double step_x = drag_step_x(p);
+    const double step_y = drag_step_y(p);
     const bool left_drag = m_state.m_button == 1 && event.is_left_button_down();
-    auto by_position = [&] {
-        set_auto_scroll(!(double(p.x) >= 0 && double(p.x) < m_client_width && double(p.y) >= 0 &&
-                          double(p.y) < m_client_height));
-    };
-    auto finish = [&] {
-        m_state.m_pointer = p;
-        if (m_component_manager != nullptr)
-            save_viewport();
-        refresh();
-    };
     switch (m_state.m_mode)
     {
-    case MODE_IDLE:
-    {
-        const HitTestResult result = hit_test(p, 1);
-        m_group_bar->set_hovered_item(result.kind == HITTEST_GROUP_BAR ? result.area : -1);
-        // The grip beside an output shows while the pointer is over the nose.
-        const HitTestResult nose = hit_test(p, 2);
-        for (auto& [name, info] : m_group_item_infos)
-            if (auto* box = dynamic_cast<ComponentInfo*>(info))
-            {
-                const bool over = nose.kind == HITTEST_CONNECTOR && nose.object == box;
-                if (box->get_connector_highlight() != over)
-                {
-                    box->set_connector_highlight(over);
-                    refresh();
-                }
-            }
-        update_cursor(p);
-        return;
-    }
+    case MODE_IDLE: hover_at(p); return;
     case MODE_PAN_ARMED:
-    case MODE_PANNING:
-    {
-        const bool held = (m_state.m_button == 4 && event.is_right_button_down()) ||
-                          (m_state.m_button == 2 && event.is_middle_button_down()) ||
-                          (m_state.m_button == 1 && event.is_left_button_down() &&
-                           (m_tool == TOOL_HAND || m_temporary_hand));
-        if (!held)
-            return;
-        if (m_state.m_mode == MODE_PAN_ARMED)
-        {
-            if (std::fabs(dx) < 3 && std::fabs(dy) < 3)
-                return;
-            m_state.set_mode(MODE_PANNING);
-        }
-        const double mx = m_left_to_right ? -dx : dx;
-        set_origin({m_origin_x - double(int64_t(truncate(mx)) * c), m_origin_y - double(int64_t(truncate(dy)) * c)});
-        m_state.m_pointer = p;
-        update_cursor(p);
-        if (m_component_manager != nullptr)
-            save_viewport();
-        return;
-    }
+    case MODE_PANNING: pan_with(event, p, step_x, step_y); return;
     case MODE_BAND_SELECT:
         if (!left_drag)
             return;
-        by_position();
+        scroll_while_outside(p);
         update_band_selection(m_state.m_press_point, p);
         m_state.m_pointer = p;
         update_cursor(p);
@@ -222,115 +173,29 @@ void FilterEditor::on_mouse_move(MouseEvent& event)
     case MODE_BAND_SELECT_ADD:
         if (!left_drag)
             return;
-        by_position();
+        scroll_while_outside(p);
         update_band_selection_add(m_state.m_press_point, m_state.m_pointer, p, toggle_held(event.modifiers));
         m_state.m_pointer = p;
         update_cursor(p);
         return;
     case MODE_ITEM_PRESSED:
-    {
-        if (!left_drag || (std::fabs(dx) < 3 && std::fabs(dy) < 3))
+        if (!left_drag || !beyond_drag_threshold(p, m_state.m_pointer))
             return;
-        const SelectionState before = get_selection_state();
-        FilterItemInfo& item = *m_state.m_item;
-        FilterEditorItemData& data =
-            m_state.m_area > 0 ? static_cast<FilterEditorItemData&>(item.get_info_area(m_state.m_area)) : item;
-        if (!data.is_selected())
-            set_selected(*item.get_filter_item(), int32_t(m_state.m_area), true, add_held(event.modifiers));
-        const bool raise = m_raise_on_select;
-        m_raise_on_select = true;
-        bring_to_front(item, false);
-        m_raise_on_select = raise;
-        raise_selection_change(before);
-        refresh();
-        m_moved_components = collect_moved_components(m_move_subtree);
-        m_state.set_mode(MODE_MOVING);
+        start_moving(event);
         [[fallthrough]];
-    }
     case MODE_MOVING:
-    {
-        if (!left_drag)
-            return;
-        by_position();
-        const double mx = m_left_to_right ? -dx : dx;
-        move_components(double(int64_t(truncate(mx)) * c), double(int64_t(truncate(dy)) * c));
-        finish();
+        if (left_drag)
+            move_dragged(p, step_x, step_y);
         return;
-    }
     case MODE_CONNECTOR_PRESSED:
-    {
-        if (!left_drag)
+        if (!left_drag || !beyond_drag_threshold(p, m_state.m_press_point))
             return;
-        if (std::fabs(double(p.x) - double(m_state.m_press_point.x)) < 3 &&
-            std::fabs(double(p.y) - double(m_state.m_press_point.y)) < 3)
-            return;
-        m_state.set_mode(MODE_CONNECTING);
-        if (auto* row = dynamic_cast<ConnectionPointInfo*>(m_state.m_item))
-        {
-            row->set_highlight(true, false);
-            PVNLib::RenderableComponent* source = row->get_connection_point().get_connected_component();
-            if (source != nullptr && has_item_info(source->get_name()))
-                bring_to_front(find_item_info(source->get_name()), true);
-        }
-        else if (m_state.m_item != nullptr)
-            bring_to_front(*m_state.m_item, true);
+        start_connecting();
         [[fallthrough]];
-    }
     case MODE_CONNECTING:
-    {
-        if (!left_drag)
-            return;
-        const bool outside = !(double(p.x) >= 0 && double(p.x) < m_client_width && double(p.y) >= 0 &&
-                               double(p.y) < m_client_height);
-        auto clear_old = [&] {
-            if (m_state.m_target == nullptr)
-                return;
-            if (m_state.m_target == m_state.m_item)
-                m_state.m_target->set_highlight(true, false);
-            else
-                m_state.m_target->clear_highlight();
-        };
-        if (outside)
-        {
-            set_auto_scroll(true);
-            finish();
-            return;
-        }
-        set_auto_scroll(false);
-        const HitTestResult result = hit_test(p, 1);
-        if (result.kind == HITTEST_CONNECTION_TARGET)
-        {
-            auto* target = dynamic_cast<ConnectionPointInfo*>(result.object);
-            if (target == nullptr)
-                throw Zelk::StateError(Zelk::Strings::format(L"Object type '%ls' doesn't match the hittest result value %i.",
-                                                             Zelk::describe_object(result.object).c_str(), 2));
-            PVNLib::FilterComponent* source = nullptr;
-            if (auto* box = dynamic_cast<ComponentInfo*>(m_state.m_item))
-                source = &box->get_component();
-            else if (auto* row = dynamic_cast<ConnectionPointInfo*>(m_state.m_item))
-                source = row->get_connection_point().get_connected_component();
-            if (target != m_state.m_target)
-            {
-                clear_old();
-                auto* renderable = dynamic_cast<PVNLib::RenderableComponent*>(source);
-                if (renderable != nullptr && target->get_connection_point().check_connection(renderable) == 0)
-                {
-                    target->set_highlight(true, true);
-                    m_state.m_target = target;
-                }
-                else
-                    m_state.m_target = nullptr;
-                refresh();
-            }
-        }
-        else
-        {
-            clear_old();
-            m_state.m_target = nullptr;
-        }
-        finish();
+        if (left_drag)
+            drag_connection(p);
         return;
-    }
     case MODE_DONT_PANIC_PRESSED:
         if (m_component_manager != nullptr)
             save_viewport();
@@ -338,11 +203,182 @@ void FilterEditor::on_mouse_move(MouseEvent& event)
     case MODE_RESIZING:
         if (!left_drag)
             return;
-        by_position();
+        scroll_while_outside(p);
         resize_to(p);
         return;
     default: return;
     }
+}
+
+bool FilterEditor::beyond_drag_threshold(const Point& p, const Point& from)
+{
+    return !(std::fabs(double(p.x) - double(from.x)) < 3 && std::fabs(double(p.y) - double(from.y)) < 3);
+}
+
+bool FilterEditor::is_outside_client(const Point& p) const
+{
+    return !(double(p.x) >= 0 && double(p.x) < m_client_width && double(p.y) >= 0 && double(p.y) < m_client_height);
+}
+
+void FilterEditor::scroll_while_outside(const Point& p)
+{
+    set_auto_scroll(is_outside_client(p));
+}
+
+void FilterEditor::finish_drag_step(const Point& p)
+{
+    m_state.m_pointer = p;
+    if (m_component_manager != nullptr)
+        save_viewport();
+    refresh();
+}
+
+// A shift of the pointer in content units: whole screen pixels times the zoom's step, mirrored for a
+// right-to-left layout.
+double FilterEditor::drag_step_x(const Point& p) const
+{
+    const double dx = double(p.x) - double(m_state.m_pointer.x);
+    const int32_t c = 1 << std::min<uint32_t>(m_zoom_level, 4);
+    return double(int64_t(truncate(m_left_to_right ? -dx : dx)) * c);
+}
+
+double FilterEditor::drag_step_y(const Point& p) const
+{
+    const double dy = double(p.y) - double(m_state.m_pointer.y);
+    const int32_t c = 1 << std::min<uint32_t>(m_zoom_level, 4);
+    return double(int64_t(truncate(dy)) * c);
+}
+
+void FilterEditor::hover_at(const Point& p)
+{
+    const HitTestResult result = hit_test(p, 1);
+    m_group_bar->set_hovered_item(result.kind == HITTEST_GROUP_BAR ? result.area : -1);
+    // The grip beside an output shows while the pointer is over the nose.
+    const HitTestResult nose = hit_test(p, 2);
+    for (auto& [name, info] : m_group_item_infos)
+        if (auto* box = dynamic_cast<ComponentInfo*>(info))
+        {
+            const bool over = nose.kind == HITTEST_CONNECTOR && nose.object == box;
+            if (box->get_connector_highlight() != over)
+            {
+                box->set_connector_highlight(over);
+                refresh();
+            }
+        }
+    update_cursor(p);
+}
+
+void FilterEditor::pan_with(const MouseEvent& event, const Point& p, double step_x, double step_y)
+{
+    const bool held = (m_state.m_button == 4 && event.is_right_button_down()) ||
+                      (m_state.m_button == 2 && event.is_middle_button_down()) ||
+                      (m_state.m_button == 1 && event.is_left_button_down() &&
+                       (m_tool == TOOL_HAND || m_temporary_hand));
+    if (!held)
+        return;
+    if (m_state.m_mode == MODE_PAN_ARMED)
+    {
+        if (!beyond_drag_threshold(p, m_state.m_pointer))
+            return;
+        m_state.set_mode(MODE_PANNING);
+    }
+    set_origin({m_origin_x - step_x, m_origin_y - step_y});
+    m_state.m_pointer = p;
+    update_cursor(p);
+    if (m_component_manager != nullptr)
+        save_viewport();
+}
+
+void FilterEditor::start_moving(const MouseEvent& event)
+{
+    const SelectionState before = get_selection_state();
+    FilterItemInfo& item = *m_state.m_item;
+    FilterEditorItemData& data =
+        m_state.m_area > 0 ? static_cast<FilterEditorItemData&>(item.get_info_area(m_state.m_area)) : item;
+    if (!data.is_selected())
+        set_selected(*item.get_filter_item(), int32_t(m_state.m_area), true, add_held(event.modifiers));
+    const bool raise = m_raise_on_select;
+    m_raise_on_select = true;
+    bring_to_front(item, false);
+    m_raise_on_select = raise;
+    raise_selection_change(before);
+    refresh();
+    m_moved_components = collect_moved_components(m_move_subtree);
+    m_state.set_mode(MODE_MOVING);
+}
+
+void FilterEditor::move_dragged(const Point& p, double step_x, double step_y)
+{
+    scroll_while_outside(p);
+    move_components(step_x, step_y);
+    finish_drag_step(p);
+}
+
+void FilterEditor::start_connecting()
+{
+    m_state.set_mode(MODE_CONNECTING);
+    if (auto* row = dynamic_cast<ConnectionPointInfo*>(m_state.m_item))
+    {
+        row->set_highlight(true, false);
+        PVNLib::RenderableComponent* source = row->get_connection_point().get_connected_component();
+        if (source != nullptr && has_item_info(source->get_name()))
+            bring_to_front(find_item_info(source->get_name()), true);
+    }
+    else if (m_state.m_item != nullptr)
+        bring_to_front(*m_state.m_item, true);
+}
+
+void FilterEditor::clear_connection_target_highlight()
+{
+    if (m_state.m_target == nullptr)
+        return;
+    if (m_state.m_target == m_state.m_item)
+        m_state.m_target->set_highlight(true, false);
+    else
+        m_state.m_target->clear_highlight();
+}
+
+void FilterEditor::drag_connection(const Point& p)
+{
+    if (is_outside_client(p))
+    {
+        set_auto_scroll(true);
+        finish_drag_step(p);
+        return;
+    }
+    set_auto_scroll(false);
+    const HitTestResult result = hit_test(p, 1);
+    if (result.kind == HITTEST_CONNECTION_TARGET)
+    {
+        auto* target = dynamic_cast<ConnectionPointInfo*>(result.object);
+        if (target == nullptr)
+            throw Zelk::StateError(Zelk::Strings::format(L"Object type '%ls' doesn't match the hittest result value %i.",
+                                                         Zelk::describe_object(result.object).c_str(), 2));
+        PVNLib::FilterComponent* source = nullptr;
+        if (auto* box = dynamic_cast<ComponentInfo*>(m_state.m_item))
+            source = &box->get_component();
+        else if (auto* row = dynamic_cast<ConnectionPointInfo*>(m_state.m_item))
+            source = row->get_connection_point().get_connected_component();
+        if (target != m_state.m_target)
+        {
+            clear_connection_target_highlight();
+            auto* renderable = dynamic_cast<PVNLib::RenderableComponent*>(source);
+            if (renderable != nullptr && target->get_connection_point().check_connection(renderable) == 0)
+            {
+                target->set_highlight(true, true);
+                m_state.m_target = target;
+            }
+            else
+                m_state.m_target = nullptr;
+            refresh();
+        }
+    }
+    else
+    {
+        clear_connection_target_highlight();
+        m_state.m_target = nullptr;
+    }
+    finish_drag_step(p);
 }
 
 void FilterEditor::resize_to(const Point& p)
