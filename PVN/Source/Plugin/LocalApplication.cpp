@@ -192,7 +192,39 @@ std::int16_t LocalApplication::on_prepare(FilterRecord* record_pointer)
         return FilterHost::result_host_insufficient;
     const PVNLib::HostXI::Rect image = get_image_bounds(record);
     m_image_width = image.right;
+    const PVNLib::HostXI::Rect selection = get_selection_bounds(record, image);
 
+    std::int16_t color_planes = 3;
+    bool needs_conversion = false;
+    if (!take_image_mode(record, color_planes, needs_conversion))
+        return FilterHost::result_bad_mode;
+    const bool has_mask = record.haveMask == 1;
+    if (!take_planes(record, color_planes))
+        return FilterHost::result_bad_mode;
+
+    if (m_show_dialog && record.descriptorParameters != nullptr)
+        m_show_dialog = record.descriptorParameters->playInfo == FilterHost::play_display_dialog;
+
+    try
+    {
+        if (needs_conversion && !acquire_color_conversion(record))
+            return FilterHost::result_host_insufficient;
+        fill_host_info(record, image, selection, has_mask);
+        record.maxSpace /= 2;
+        record.bufferSpace = 0;
+        empty_rects(record);
+    }
+    catch (...)
+    {
+        end_host_exchange(record);
+        throw;
+    }
+    return FilterHost::result_success;
+}
+
+PVNLib::HostXI::Rect LocalApplication::get_selection_bounds(const FilterRecord& record,
+                                                            const PVNLib::HostXI::Rect& image)
+{
     PVNLib::HostXI::Rect selection;
     selection.left = std::max<std::int32_t>(record.filterRect.left, 0);
     selection.top = std::max<std::int32_t>(record.filterRect.top, 0);
@@ -201,9 +233,11 @@ std::int16_t LocalApplication::on_prepare(FilterRecord* record_pointer)
     if (selection.right <= selection.left || selection.bottom <= selection.top)
         throw Zelk::ArgumentError(format(L"Invalid selection dimensions (%i;%i).", selection.right - selection.left,
                                          selection.bottom - selection.top));
+    return selection;
+}
 
-    std::int16_t color_planes = 3;
-    bool needs_conversion = false;
+bool LocalApplication::take_image_mode(const FilterRecord& record, std::int16_t& color_planes, bool& needs_conversion)
+{
     switch (record.imageMode)
     {
     case FilterHost::mode_rgb:
@@ -228,12 +262,13 @@ std::int16_t LocalApplication::on_prepare(FilterRecord* record_pointer)
         m_color_model = MODEL_RGB, m_bit_depth = 32;
         break;
     default:
-        return FilterHost::result_bad_mode;
+        return false;
     }
-    if (record.depth != 0 && record.depth != m_bit_depth)
-        return FilterHost::result_bad_mode;
-    const bool has_mask = record.haveMask == 1;
+    return record.depth == 0 || record.depth == m_bit_depth;
+}
 
+bool LocalApplication::take_planes(FilterRecord& record, std::int16_t color_planes)
+{
     std::int32_t count = 0;
     std::uint16_t input_transparency = 0;
     std::uint16_t output_transparency = 0;
@@ -245,7 +280,7 @@ std::int16_t LocalApplication::on_prepare(FilterRecord* record_pointer)
             throw Zelk::ArgumentError(
                 format(L"Invalid absolute transparency mask count %hi.", record.absTransparencyMask));
         if (color_planes + transparency > record.planes)
-            return FilterHost::result_bad_mode;
+            return false;
         switch (record.filterCase)
         {
         case 0:
@@ -258,7 +293,7 @@ std::int16_t LocalApplication::on_prepare(FilterRecord* record_pointer)
             count = record.absLayerPlanes;
             break;
         default:
-            return FilterHost::result_bad_mode;
+            return false;
         }
         input_transparency = output_transparency = transparency;
     }
@@ -273,7 +308,7 @@ std::int16_t LocalApplication::on_prepare(FilterRecord* record_pointer)
             throw Zelk::ArgumentError(
                 format(L"Invalid output transparency mask count %hi.", record.outTransparencyMask));
         if (color_planes + input_transparency > record.planes || color_planes + output_transparency > record.planes)
-            return FilterHost::result_bad_mode;
+            return false;
         switch (record.filterCase)
         {
         case 0:
@@ -282,17 +317,17 @@ std::int16_t LocalApplication::on_prepare(FilterRecord* record_pointer)
         case 1:
         case 2:
             if (record.inNonLayerPlanes != record.outNonLayerPlanes || record.inLayerPlanes != record.outLayerPlanes)
-                return FilterHost::result_bad_mode;
+                return false;
             count = record.planes;
             break;
         case 4:
         case 5:
             if (record.inLayerPlanes != record.outLayerPlanes)
-                return FilterHost::result_bad_mode;
+                return false;
             count = record.inLayerPlanes;
             break;
         default:
-            return FilterHost::result_bad_mode;
+            return false;
         }
     }
     if (count != color_planes)
@@ -303,59 +338,49 @@ std::int16_t LocalApplication::on_prepare(FilterRecord* record_pointer)
                       static_cast<std::int16_t>(planes + input_transparency - 1)};
     m_output_planes = {0, static_cast<std::int16_t>(planes - 1), planes,
                        static_cast<std::int16_t>(planes + output_transparency - 1)};
+    return true;
+}
 
-    if (m_show_dialog && record.descriptorParameters != nullptr)
-        m_show_dialog = record.descriptorParameters->playInfo == FilterHost::play_display_dialog;
-
-    try
+bool LocalApplication::acquire_color_conversion(FilterRecord& record)
+{
+    if (m_color_space_suite != nullptr)
+        return true;
+    if (record.sSPBasic != nullptr && record.sSPBasic->AcquireSuite != nullptr)
     {
-        if (needs_conversion && m_color_space_suite == nullptr)
-        {
-            if (record.sSPBasic != nullptr && record.sSPBasic->AcquireSuite != nullptr)
-            {
-                const void* suite = nullptr;
-                if (record.sSPBasic->AcquireSuite(FilterHost::color_space_suite_name,
-                                                  FilterHost::color_space_suite_version, &suite) == 0)
-                    m_color_space_suite = static_cast<const FilterHost::ColorSpaceSuite*>(suite);
-            }
-            if (m_color_space_suite == nullptr && (record.colorServices == nullptr || m_bit_depth != 8))
-                return FilterHost::result_host_insufficient;
-        }
-
-        m_host_info = PVNLib::HostXI::HostInfo();
-        m_host_info.width = image.right;
-        m_host_info.height = image.bottom;
-        m_host_info.image_format = m_bit_depth == 8 ? 0 : m_bit_depth == 16 ? 1 : 4;
-        m_host_info.mask_format = 0;
-        m_host_info.resolution = record.imageHRes != 0 ? from_fixed(record.imageHRes) : 72.0;
-        m_host_info.units = 0;
-        const FilterHost::PropertyProcs* properties = record.propertyProcs;
-        if (properties != nullptr && properties->propertyProcsVersion == 1 && properties->numPropertyProcs >= 2 &&
-            properties->getPropertyProc != nullptr)
-        {
-            std::intptr_t units = 0;
-            if (properties->getPropertyProc(FilterHost::property_signature, FilterHost::property_ruler_units, 0,
-                                            &units, nullptr) == 0 &&
-                units >= 1 && units <= 5)
-                m_host_info.units = static_cast<std::int32_t>(units);
-        }
-        m_host_info.gamma = from_fixed(record.monitor.gamma);
-        m_host_info.selection = selection;
-        m_host_info.has_mask = has_mask;
-        m_host_info.is_interactive = m_show_dialog;
-        std::wstring ignored;
-        m_host_info.has_additional_data = read_recorded_settings(record, nullptr, ignored);
-
-        record.maxSpace /= 2;
-        record.bufferSpace = 0;
-        empty_rects(record);
+        const void* suite = nullptr;
+        if (record.sSPBasic->AcquireSuite(FilterHost::color_space_suite_name, FilterHost::color_space_suite_version,
+                                          &suite) == 0)
+            m_color_space_suite = static_cast<const FilterHost::ColorSpaceSuite*>(suite);
     }
-    catch (...)
+    return m_color_space_suite != nullptr || (record.colorServices != nullptr && m_bit_depth == 8);
+}
+
+void LocalApplication::fill_host_info(FilterRecord& record, const PVNLib::HostXI::Rect& image,
+                                      const PVNLib::HostXI::Rect& selection, bool has_mask)
+{
+    m_host_info = PVNLib::HostXI::HostInfo();
+    m_host_info.width = image.right;
+    m_host_info.height = image.bottom;
+    m_host_info.image_format = m_bit_depth == 8 ? 0 : m_bit_depth == 16 ? 1 : 4;
+    m_host_info.mask_format = 0;
+    m_host_info.resolution = record.imageHRes != 0 ? from_fixed(record.imageHRes) : 72.0;
+    m_host_info.units = 0;
+    const FilterHost::PropertyProcs* properties = record.propertyProcs;
+    if (properties != nullptr && properties->propertyProcsVersion == 1 && properties->numPropertyProcs >= 2 &&
+        properties->getPropertyProc != nullptr)
     {
-        end_host_exchange(record);
-        throw;
+        std::intptr_t units = 0;
+        if (properties->getPropertyProc(FilterHost::property_signature, FilterHost::property_ruler_units, 0, &units,
+                                        nullptr) == 0 &&
+            units >= 1 && units <= 5)
+            m_host_info.units = static_cast<std::int32_t>(units);
     }
-    return FilterHost::result_success;
+    m_host_info.gamma = from_fixed(record.monitor.gamma);
+    m_host_info.selection = selection;
+    m_host_info.has_mask = has_mask;
+    m_host_info.is_interactive = m_show_dialog;
+    std::wstring ignored;
+    m_host_info.has_additional_data = read_recorded_settings(record, nullptr, ignored);
 }
 
 bool LocalApplication::read_recorded_settings(FilterRecord& record, std::vector<std::uint8_t>* destination,

@@ -128,6 +128,18 @@ private:
     // the document and the host's 16-bit range.
     bool to_host_rect(const PVNLib::HostXI::Rect& rect, FilterHost::Rect& host_rect, const wchar_t* what,
                       std::wstring& message) const;
+    // The steps of on_prepare. The selection clipped to the image (ArgumentError when nothing is left).
+    static PVNLib::HostXI::Rect get_selection_bounds(const FilterHost::FilterRecord& record,
+                                                     const PVNLib::HostXI::Rect& image);
+    // The colour model and depth of the host's image mode; false for a mode or depth that is not served.
+    bool take_image_mode(const FilterHost::FilterRecord& record, std::int16_t& color_planes, bool& needs_conversion);
+    // The planes read and written with their transparency; false for a layout that is not served,
+    // ArgumentError for counts that contradict each other.
+    bool take_planes(FilterHost::FilterRecord& record, std::int16_t color_planes);
+    // The host's colour-space suite, or its colour services for 8-bit samples; false with neither.
+    bool acquire_color_conversion(FilterHost::FilterRecord& record);
+    void fill_host_info(FilterHost::FilterRecord& record, const PVNLib::HostXI::Rect& image,
+                        const PVNLib::HostXI::Rect& selection, bool has_mask);
     // Gives the colour-space suite back to the host when one is held.
     void release_color_space_suite(FilterHost::FilterRecord& record);
     // Bytes of one sample of the document.
