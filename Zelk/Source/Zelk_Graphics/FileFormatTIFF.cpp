@@ -502,126 +502,107 @@ int single_extra_sample(TIFF* tiff)
     return types[0];
 }
 
-bool decode(BitmapBase& bitmap, Client& client, bool hdr, bool metadata_only)
+// The tags that decide how a picture is decoded.
+struct Layout
 {
-    Handle handle;
-    handle.tiff = open(client, "rb", read_allocation_limit);
-    if (handle.tiff == nullptr)
-        fail(client, L"TIFFClientOpen: Failed to open TIFF.");
-    TIFF* tiff = handle.tiff;
-    check(client);
-
     std::uint16_t photometric = 0;
-    if (TIFFGetField(tiff, TIFFTAG_PHOTOMETRIC, &photometric) != 1)
+    std::uint16_t planar = 0;
+    std::uint16_t samples = 0;
+    std::uint16_t orientation = 0;
+    std::uint16_t sample_format = 0;
+    std::uint16_t bits = 0;
+    bool tiled = false;
+    int extra_type = -1;
+    bool floating_point = false;
+};
+
+Layout read_layout(TIFF* tiff, Client& client)
+{
+    Layout layout;
+    if (TIFFGetField(tiff, TIFFTAG_PHOTOMETRIC, &layout.photometric) != 1)
         fail(client, L"TIFFGetField: Failed to get photometric tag.");
-    std::uint16_t planar = 0, samples = 0, orientation = 0, sample_format = 0, bits = 0;
-    TIFFGetFieldDefaulted(tiff, TIFFTAG_PLANARCONFIG, &planar);
-    TIFFGetFieldDefaulted(tiff, TIFFTAG_SAMPLESPERPIXEL, &samples);
-    TIFFGetFieldDefaulted(tiff, TIFFTAG_ORIENTATION, &orientation);
-    TIFFGetFieldDefaulted(tiff, TIFFTAG_SAMPLEFORMAT, &sample_format);
-    TIFFGetFieldDefaulted(tiff, TIFFTAG_BITSPERSAMPLE, &bits);
-    const bool tiled = TIFFIsTiled(tiff) != 0;
-    const int extra_type = single_extra_sample(tiff);
-    const bool floating_point = sample_format == SAMPLEFORMAT_IEEEFP || sample_format == SAMPLEFORMAT_COMPLEXIEEEFP;
+    TIFFGetFieldDefaulted(tiff, TIFFTAG_PLANARCONFIG, &layout.planar);
+    TIFFGetFieldDefaulted(tiff, TIFFTAG_SAMPLESPERPIXEL, &layout.samples);
+    TIFFGetFieldDefaulted(tiff, TIFFTAG_ORIENTATION, &layout.orientation);
+    TIFFGetFieldDefaulted(tiff, TIFFTAG_SAMPLEFORMAT, &layout.sample_format);
+    TIFFGetFieldDefaulted(tiff, TIFFTAG_BITSPERSAMPLE, &layout.bits);
+    layout.tiled = TIFFIsTiled(tiff) != 0;
+    layout.extra_type = single_extra_sample(tiff);
+    layout.floating_point =
+        layout.sample_format == SAMPLEFORMAT_IEEEFP || layout.sample_format == SAMPLEFORMAT_COMPLEXIEEEFP;
     check(client);
+    return layout;
+}
 
-    int pixel_format = -1;
-    if (photometric == PHOTOMETRIC_RGB && planar == PLANARCONFIG_CONTIG && (samples == 3 || samples == 4) &&
-        orientation == ORIENTATION_TOPLEFT && !tiled &&
-        (samples == 3 || (extra_type >= EXTRASAMPLE_UNSPECIFIED && extra_type <= EXTRASAMPLE_UNASSALPHA)))
-        pixel_format = direct_pixel_format(sample_format, bits, samples, extra_type);
+// The pixel format of the direct path for the layout; -1 when it needs the RGBA interface.
+int direct_pixel_format(const Layout& layout)
+{
+    const unsigned samples = layout.samples;
+    if (layout.photometric == PHOTOMETRIC_RGB && layout.planar == PLANARCONFIG_CONTIG &&
+        (samples == 3 || samples == 4) && layout.orientation == ORIENTATION_TOPLEFT && !layout.tiled &&
+        (samples == 3 ||
+         (layout.extra_type >= EXTRASAMPLE_UNSPECIFIED && layout.extra_type <= EXTRASAMPLE_UNASSALPHA)))
+        return direct_pixel_format(layout.sample_format, layout.bits, samples, layout.extra_type);
+    return -1;
+}
 
-    if (pixel_format >= 0) {
-        std::uint32_t width = 0, height = 0;
-        if (TIFFGetField(tiff, TIFFTAG_IMAGEWIDTH, &width) != 1 || TIFFGetField(tiff, TIFFTAG_IMAGELENGTH, &height) != 1)
-            fail(client, L"TIFFGetField: Failed to get width/height tags.");
-        check_size(client, width, height, pixel_format, std::uint64_t(bits / 8) * samples * width, metadata_only);
-        bitmap.reset(static_cast<int>(std::min<std::uint32_t>(width, 0x7FFFFFFF)),
-                     static_cast<int>(std::min<std::uint32_t>(height, 0x7FFFFFFF)), pixel_format, floating_point);
-        if (metadata_only) {
-            handle.close(client);
-            return true;
-        }
-        const bool associated = samples == 4 && extra_type == EXTRASAMPLE_ASSOCALPHA;
-        const std::size_t row_bytes = std::size_t(bits / 8) * samples * width;
-        const tmsize_t scanline = TIFFScanlineSize(tiff);
-        check(client);
-        std::vector<std::uint8_t> buffer(std::max<std::size_t>(row_bytes, scanline > 0 ? std::size_t(scanline) : 0));
-        for (std::uint32_t row = 0; row < height; ++row) {
-            if (TIFFReadScanline(tiff, buffer.data(), row, 0) != 1)
-                fail(client, L"TIFFReadScanline: Failed to read scanline.");
-            check(client);
-            if (associated)
-                unpremultiply(buffer.data(), width, pixel_format);
-            bitmap.fetch_scanline(buffer.data(), pixel_format, static_cast<int>(row), floating_point && hdr);
-        }
-        handle.close(client);
-        return true;
-    }
-
-    // Everything else through the RGBA image interface.
-    char message[1024] = {};
-    if (TIFFRGBAImageOK(tiff, message) != 1) {
-        // The codec's own words for the layout it cannot decode.
-        note_unread_reason(message[0] != '\0' ? Zelk::Strings::format(L"%hs.", message)
-                                               : std::wstring(L"The TIFF layout is not supported."));
-        handle.close(client);
-        return false;
-    }
-    client.failed = false; // the test's own complaints are no error of the file
-    struct RGBAImage
-    {
-        TIFFRGBAImage image{};
-        bool begun = false;
-        ~RGBAImage()
-        {
-            if (begun)
-                TIFFRGBAImageEnd(&image);
-        }
-    } rgba;
-    if (TIFFRGBAImageBegin(&rgba.image, tiff, 1, message) != 1) {
-        check(client);
-        if (message[0] != '\0')
-            throw TIFFModuleError(Zelk::Strings::format(L"TIFFRGBAImageBegin: %hs.", message));
-        throw TIFFModuleError(L"TIFFRGBAImageBegin: Failed to begin decoding.");
-    }
-    rgba.begun = true;
-    check(client);
-
-    const bool alpha = extra_type == EXTRASAMPLE_ASSOCALPHA || extra_type == EXTRASAMPLE_UNASSALPHA;
-    // The interface hands out premultiplied colours: associated alpha as
-    // stored, and RGB with unassociated alpha multiplied by the codec.
-    const bool premultiplied = extra_type == EXTRASAMPLE_ASSOCALPHA ||
-                               (extra_type == EXTRASAMPLE_UNASSALPHA && photometric == PHOTOMETRIC_RGB);
-    pixel_format = alpha ? PixelFormat::RGBA_U8 : PixelFormat::RGB_U8;
-    const std::uint32_t width = rgba.image.width;
-    const std::uint32_t height = rgba.image.height;
-    check_size(client, width, height, pixel_format, std::uint64_t(width) * 4, metadata_only);
+// Contiguous RGB rows, top row first, read scanline by scanline in their own format.
+void decode_direct(BitmapBase& bitmap, Client& client, Handle& handle, const Layout& layout, int pixel_format,
+                   bool hdr, bool metadata_only)
+{
+    TIFF* tiff = handle.tiff;
+    const unsigned bits = layout.bits;
+    const unsigned samples = layout.samples;
+    std::uint32_t width = 0, height = 0;
+    if (TIFFGetField(tiff, TIFFTAG_IMAGEWIDTH, &width) != 1 || TIFFGetField(tiff, TIFFTAG_IMAGELENGTH, &height) != 1)
+        fail(client, L"TIFFGetField: Failed to get width/height tags.");
+    check_size(client, width, height, pixel_format, std::uint64_t(bits / 8) * samples * width, metadata_only);
     bitmap.reset(static_cast<int>(std::min<std::uint32_t>(width, 0x7FFFFFFF)),
-                 static_cast<int>(std::min<std::uint32_t>(height, 0x7FFFFFFF)), pixel_format, floating_point);
+                 static_cast<int>(std::min<std::uint32_t>(height, 0x7FFFFFFF)), pixel_format, layout.floating_point);
     if (metadata_only) {
-        TIFFRGBAImageEnd(&rgba.image);
-        rgba.begun = false;
         handle.close(client);
-        return true;
+        return;
     }
+    const bool associated = samples == 4 && layout.extra_type == EXTRASAMPLE_ASSOCALPHA;
+    const std::size_t row_bytes = std::size_t(bits / 8) * samples * width;
+    const tmsize_t scanline = TIFFScanlineSize(tiff);
+    check(client);
+    std::vector<std::uint8_t> buffer(std::max<std::size_t>(row_bytes, scanline > 0 ? std::size_t(scanline) : 0));
+    for (std::uint32_t row = 0; row < height; ++row) {
+        if (TIFFReadScanline(tiff, buffer.data(), row, 0) != 1)
+            fail(client, L"TIFFReadScanline: Failed to read scanline.");
+        check(client);
+        if (associated)
+            unpremultiply(buffer.data(), width, pixel_format);
+        bitmap.fetch_scanline(buffer.data(), pixel_format, static_cast<int>(row), layout.floating_point && hdr);
+    }
+    handle.close(client);
+}
 
-    // A band of stored rows per call: a whole strip or row of tiles as far as
-    // the raster limit allows. The rows come out top row first; pictures
-    // stored bottom row first are read from their last band, which the codec
-    // turns over.
-    rgba.image.req_orientation = ORIENTATION_TOPLEFT;
-    const bool bottom_up = orientation == ORIENTATION_BOTRIGHT || orientation == ORIENTATION_BOTLEFT ||
-                           orientation == ORIENTATION_RIGHTBOT || orientation == ORIENTATION_LEFTBOT;
-    std::uint32_t band = 1;
-    TIFFGetFieldDefaulted(tiff, tiled ? TIFFTAG_TILELENGTH : TIFFTAG_ROWSPERSTRIP, &band);
-    band = std::clamp<std::uint32_t>(band, 1, height);
-    band = static_cast<std::uint32_t>(
-        std::min<std::uint64_t>(band, std::max<std::uint64_t>(1, raster_band_limit / (std::uint64_t(width) * 4))));
+// The codec's RGBA image interface, ended when it was begun, with the tile buffer the codec reads into until
+// the file is closed.
+struct RGBAImage
+{
+    TIFFRGBAImage image{};
+    bool begun = false;
+    std::vector<std::uint8_t> tile_buffer;
+    ~RGBAImage()
+    {
+        if (begun)
+            TIFFRGBAImageEnd(&image);
+    }
+    void end()
+    {
+        TIFFRGBAImageEnd(&image);
+        begun = false;
+    }
+};
 
-    // The codec checks that an uncompressed tile fills its read buffer, whose
-    // size it rounds up to whole kilobytes when the file is not mapped into
-    // memory: a buffer of exactly one tile lets it read such tiles.
+// The codec checks that an uncompressed tile fills its read buffer, whose size it rounds up to whole kilobytes
+// when the file is not mapped into memory: a buffer of exactly one tile lets it read such tiles. Empty when
+// none is needed.
+std::vector<std::uint8_t> set_up_tile_buffer(TIFF* tiff, Client& client, bool tiled)
+{
     std::vector<std::uint8_t> tile_buffer;
     std::uint16_t compression = COMPRESSION_NONE;
     TIFFGetFieldDefaulted(tiff, TIFFTAG_COMPRESSION, &compression);
@@ -635,6 +616,27 @@ bool decode(BitmapBase& bitmap, Client& client, bool hdr, bool metadata_only)
             fail(client, L"TIFFReadBufferSetup: Failed to set up the tile buffer.");
         check(client);
     }
+    return tile_buffer;
+}
+
+// A band of stored rows per call: a whole strip or row of tiles as far as the raster limit allows. The rows
+// come out top row first; pictures stored bottom row first are read from their last band, which the codec
+// turns over.
+void read_rgba_bands(BitmapBase& bitmap, Client& client, TIFF* tiff, RGBAImage& rgba, const Layout& layout,
+                     bool premultiplied)
+{
+    const std::uint32_t width = rgba.image.width;
+    const std::uint32_t height = rgba.image.height;
+    rgba.image.req_orientation = ORIENTATION_TOPLEFT;
+    const std::uint16_t orientation = layout.orientation;
+    const bool bottom_up = orientation == ORIENTATION_BOTRIGHT || orientation == ORIENTATION_BOTLEFT ||
+                           orientation == ORIENTATION_RIGHTBOT || orientation == ORIENTATION_LEFTBOT;
+    std::uint32_t band = 1;
+    TIFFGetFieldDefaulted(tiff, layout.tiled ? TIFFTAG_TILELENGTH : TIFFTAG_ROWSPERSTRIP, &band);
+    band = std::clamp<std::uint32_t>(band, 1, height);
+    band = static_cast<std::uint32_t>(
+        std::min<std::uint64_t>(band, std::max<std::uint64_t>(1, raster_band_limit / (std::uint64_t(width) * 4))));
+    rgba.tile_buffer = set_up_tile_buffer(tiff, client, layout.tiled);
 
     std::vector<std::uint32_t> raster(std::size_t(width) * band);
     const std::uint32_t bands = (height - 1) / band + 1;
@@ -662,13 +664,69 @@ bool decode(BitmapBase& bitmap, Client& client, bool hdr, bool metadata_only)
             }
             if (premultiplied)
                 unpremultiply(row, width, PixelFormat::RGBA_U8);
-            bitmap.fetch_scanline(row, PixelFormat::RGBA_U8, static_cast<int>(top + r), floating_point);
+            bitmap.fetch_scanline(row, PixelFormat::RGBA_U8, static_cast<int>(top + r), layout.floating_point);
         }
     }
-    TIFFRGBAImageEnd(&rgba.image);
-    rgba.begun = false;
+}
+
+// Everything else through the RGBA image interface, as 8-bit RGB or RGBA; false when the codec cannot decode
+// the layout (the reason noted).
+bool decode_through_rgba(BitmapBase& bitmap, Client& client, Handle& handle, const Layout& layout,
+                         bool metadata_only)
+{
+    TIFF* tiff = handle.tiff;
+    char message[1024] = {};
+    if (TIFFRGBAImageOK(tiff, message) != 1) {
+        // The codec's own words for the layout it cannot decode.
+        note_unread_reason(message[0] != '\0' ? Zelk::Strings::format(L"%hs.", message)
+                                               : std::wstring(L"The TIFF layout is not supported."));
+        handle.close(client);
+        return false;
+    }
+    client.failed = false; // the test's own complaints are no error of the file
+    RGBAImage rgba;
+    if (TIFFRGBAImageBegin(&rgba.image, tiff, 1, message) != 1) {
+        check(client);
+        if (message[0] != '\0')
+            throw TIFFModuleError(Zelk::Strings::format(L"TIFFRGBAImageBegin: %hs.", message));
+        throw TIFFModuleError(L"TIFFRGBAImageBegin: Failed to begin decoding.");
+    }
+    rgba.begun = true;
+    check(client);
+
+    const int extra_type = layout.extra_type;
+    const bool alpha = extra_type == EXTRASAMPLE_ASSOCALPHA || extra_type == EXTRASAMPLE_UNASSALPHA;
+    // The interface hands out premultiplied colours: associated alpha as
+    // stored, and RGB with unassociated alpha multiplied by the codec.
+    const bool premultiplied = extra_type == EXTRASAMPLE_ASSOCALPHA ||
+                               (extra_type == EXTRASAMPLE_UNASSALPHA && layout.photometric == PHOTOMETRIC_RGB);
+    const int pixel_format = alpha ? PixelFormat::RGBA_U8 : PixelFormat::RGB_U8;
+    const std::uint32_t width = rgba.image.width;
+    const std::uint32_t height = rgba.image.height;
+    check_size(client, width, height, pixel_format, std::uint64_t(width) * 4, metadata_only);
+    bitmap.reset(static_cast<int>(std::min<std::uint32_t>(width, 0x7FFFFFFF)),
+                 static_cast<int>(std::min<std::uint32_t>(height, 0x7FFFFFFF)), pixel_format, layout.floating_point);
+    if (!metadata_only)
+        read_rgba_bands(bitmap, client, tiff, rgba, layout, premultiplied);
+    rgba.end();
     handle.close(client);
     return true;
+}
+
+bool decode(BitmapBase& bitmap, Client& client, bool hdr, bool metadata_only)
+{
+    Handle handle;
+    handle.tiff = open(client, "rb", read_allocation_limit);
+    if (handle.tiff == nullptr)
+        fail(client, L"TIFFClientOpen: Failed to open TIFF.");
+    check(client);
+    const Layout layout = read_layout(handle.tiff, client);
+    const int pixel_format = direct_pixel_format(layout);
+    if (pixel_format >= 0) {
+        decode_direct(bitmap, client, handle, layout, pixel_format, hdr, metadata_only);
+        return true;
+    }
+    return decode_through_rgba(bitmap, client, handle, layout, metadata_only);
 }
 
 } // namespace
