@@ -130,166 +130,198 @@ uint32_t fold_rhomb(double X, double& t, double& Y, uint32_t folded, bool hexago
     return c;
 }
 
-// Folds (x, y) in place by the mode's mirrors and returns the tile key.
-uint32_t fold_point(uint32_t mode, double& x, double& y, const FoldFrame& frame)
+// The point's cell of the repeat grid: its indices, the point's place inside it and the cell's own key.
+struct GridCell
 {
-    const double rh = static_cast<double>(frame.repeat_h);
-    const double rv = static_cast<double>(frame.repeat_v);
     uint32_t ix;
     uint32_t iy;
     double fx;
     double fy;
-    split_cell(rh * x, ix, fx);
-    split_cell(rv * y, iy, fy);
+    uint32_t key;
+};
+
+// Each fold below moves (x, y) into the mode's window and returns the tile key.
+
+// Mode 0, "Square": four mirrored copies of the window per cell.
+uint32_t fold_square(const GridCell& cell, double& x, double& y, const FoldFrame& frame)
+{
     const double S = frame.shape_size;
-    const uint32_t cell_key = (iy * P2 + 1u) ^ (ix * P1);
+    const double u = fold(cell.fx);
+    const double v = fold(cell.fy);
+    x = u * S * 2.0 + frame.offset_h;
+    y = v * S * 2.0 + frame.offset_v;
+    return cell.key + 2u * flag(cell.fx > 0.5) + flag(cell.fy > 0.5);
+}
+
+// Mode 1, "Triangle 1": the quarter cell folded once more along its diagonal.
+uint32_t fold_triangle_1(const GridCell& cell, double& x, double& y, const FoldFrame& frame)
+{
+    const double S = frame.shape_size;
+    const double u = fold(cell.fx);
+    const double v = fold(cell.fy);
+    const double lo = u > v ? v : u;
+    const double hi = u > v ? u : v;
+    x = lo * S * 2.0 + frame.offset_h;
+    y = hi * S * 2.0 + frame.offset_v;
+    return cell.key + 4u * flag(cell.fx > 0.5) + 2u * flag(cell.fy > 0.5) + flag(u > v);
+}
+
+// Mode 2, "Triangle 2": the quarter cell folded along its other diagonal.
+uint32_t fold_triangle_2(const GridCell& cell, double& x, double& y, const FoldFrame& frame)
+{
+    const double S = frame.shape_size;
+    const double u = fold(cell.fx);
+    const double v = fold(cell.fy);
+    const bool far = u + v >= 0.5;
+    const double a = far ? 0.5 - v : u;
+    const double b = far ? 0.5 - u : v;
+    x = a * S * 2.0 + frame.offset_h;
+    y = b * S * 2.0 + frame.offset_v;
+    return cell.key + 4u * flag(cell.fx > 0.5) + 2u * flag(cell.fy > 0.5) + flag(far);
+}
+
+// Mode 3, "Rhomb 1": a lattice of squares turned by 45 degrees, each made of four mirrored quarters.
+uint32_t fold_rhomb_1(const GridCell& cell, double& x, double& y, const FoldFrame& frame)
+{
+    const double S = frame.shape_size;
+    const double a = cell.fx;
+    const double b = cell.fy;
+    uint32_t cx = 2u * cell.ix;
+    uint32_t cy = 2u * cell.iy;
+    const double s = a + b;
+    double A;
+    double B;
+    if (s < 0.5)
+    {
+        A = a + 0.5;
+        B = b + 0.5;
+    }
+    else if (s > 1.5)
+    {
+        A = a - 0.5;
+        B = b - 0.5;
+        cx += 2;
+        cy += 2;
+    }
+    else if (b > a + 0.5)
+    {
+        A = a + 0.5;
+        B = b - 0.5;
+        cy += 2;
+    }
+    else if (a > b + 0.5)
+    {
+        A = a - 0.5;
+        B = b + 0.5;
+        cx += 2;
+    }
+    else
+    {
+        A = a;
+        B = b;
+        cx |= 1;
+        cy |= 1;
+    }
+    const double M = B > A ? B : A;
+    const double m = B > A ? A : B;
+    uint32_t c = 2u * flag(B > A) + 1u;
+    double P = M;
+    double Q = m;
+    if (M + m > 1.0)
+    {
+        P = 1.0 - m;
+        Q = 1.0 - M;
+        c += 1;
+    }
+    wrap_cells(frame, cx, cy);
+    x = (2.0 * P - 0.5) * S + frame.offset_h;
+    y = 2.0 * Q * S + frame.offset_v;
+    return ((cx * P1) ^ (cy * P2)) + c;
+}
+
+// Mode 4, "Rhomb 2".
+uint32_t fold_rhomb_2(const GridCell& cell, double& x, double& y, const FoldFrame& frame)
+{
+    const double S = frame.shape_size;
+    double X = cell.fx * C + D;
+    double Y = cell.fy * 1.5;
+    uint32_t cx = 2u * cell.ix;
+    uint32_t cy = 2u * cell.iy;
+    centre_rhomb(X, Y, cx, cy, true);
+    double t;
+    const uint32_t c = fold_rhomb(X, t, Y, 4u, false);
+    x = clamp01((t - D) / H) * S + frame.offset_h;
+    y = clamp01((Y - 0.25) * 2.0) * S + frame.offset_v;
+    wrap_cells(frame, cx, cy);
+    return ((cx * P1) ^ (cy * P2)) + c;
+}
+
+// Mode 5, "Rhomb 3": mode 4 with the axes exchanged, the cell rules included.
+uint32_t fold_rhomb_3(const GridCell& cell, double& x, double& y, const FoldFrame& frame)
+{
+    const double S = frame.shape_size;
+    double Y = cell.fy * C + D;
+    double X = cell.fx * 1.5;
+    uint32_t cx = 2u * cell.ix;
+    uint32_t cy = 2u * cell.iy;
+    centre_rhomb(Y, X, cy, cx, true);
+    double t;
+    const uint32_t c = fold_rhomb(Y, t, X, 4u, false);
+    y = clamp01((t - D) / H) * S + frame.offset_v;
+    x = clamp01((X - 0.25) * 2.0) * S + frame.offset_h;
+    wrap_cells(frame, cx, cy);
+    return ((cx * P1) ^ (cy * P2)) + c;
+}
+
+// Mode 6, "Hexagon".
+uint32_t fold_hexagon(const GridCell& cell, double& x, double& y, const FoldFrame& frame)
+{
+    const double S = frame.shape_size;
+    double X = cell.fx * C + D;
+    double Y = cell.fy;
+    uint32_t cx = 2u * cell.ix;
+    uint32_t cy = 2u * cell.iy;
+    centre_rhomb(X, Y, cx, cy, false);
+    double P;
+    uint32_t c = fold_rhomb(X, P, Y, 19u, true);
+    double R = Y;
+    if (H * R + 0.75 * P > 0.375 && R > 0.5)
+    {
+        R = 1.0 - R;
+        c += 2;
+    }
+    const double g = 0.75 * P - H * R;
+    if (g > -0.0580127018922193)
+    {
+        const double k = (g + 0.0580127018922193) * (-2.0) / 0.75;
+        P = P + 0.75 * k;
+        R = R - H * k;
+        c += 4;
+    }
+    const double R2 = R > 0.5 ? 1.0 - R : R;
+    x = clamp01((P - D) / 0.14433756729740643) * S + frame.offset_h;
+    y = clamp01((R2 - 0.25) * 4.0) * S + frame.offset_v;
+    wrap_cells(frame, cx, cy);
+    return ((cx * P1) ^ (cy * P2)) + c + flag(R > 0.5);
+}
+
+// Folds (x, y) in place by the mode's mirrors and returns the tile key; 0 for a mode beyond the seven.
+uint32_t fold_point(uint32_t mode, double& x, double& y, const FoldFrame& frame)
+{
+    GridCell cell{};
+    split_cell(static_cast<double>(frame.repeat_h) * x, cell.ix, cell.fx);
+    split_cell(static_cast<double>(frame.repeat_v) * y, cell.iy, cell.fy);
+    cell.key = (cell.iy * P2 + 1u) ^ (cell.ix * P1);
     switch (mode)
     {
-    case 0:
-    {
-        const double u = fold(fx);
-        const double v = fold(fy);
-        x = u * S * 2.0 + frame.offset_h;
-        y = v * S * 2.0 + frame.offset_v;
-        return cell_key + 2u * flag(fx > 0.5) + flag(fy > 0.5);
-    }
-    case 1:
-    {
-        const double u = fold(fx);
-        const double v = fold(fy);
-        const double lo = u > v ? v : u;
-        const double hi = u > v ? u : v;
-        x = lo * S * 2.0 + frame.offset_h;
-        y = hi * S * 2.0 + frame.offset_v;
-        return cell_key + 4u * flag(fx > 0.5) + 2u * flag(fy > 0.5) + flag(u > v);
-    }
-    case 2:
-    {
-        const double u = fold(fx);
-        const double v = fold(fy);
-        const bool far = u + v >= 0.5;
-        const double a = far ? 0.5 - v : u;
-        const double b = far ? 0.5 - u : v;
-        x = a * S * 2.0 + frame.offset_h;
-        y = b * S * 2.0 + frame.offset_v;
-        return cell_key + 4u * flag(fx > 0.5) + 2u * flag(fy > 0.5) + flag(far);
-    }
-    case 3:
-    {
-        const double a = fx;
-        const double b = fy;
-        uint32_t cx = 2u * ix;
-        uint32_t cy = 2u * iy;
-        const double s = a + b;
-        double A;
-        double B;
-        if (s < 0.5)
-        {
-            A = a + 0.5;
-            B = b + 0.5;
-        }
-        else if (s > 1.5)
-        {
-            A = a - 0.5;
-            B = b - 0.5;
-            cx += 2;
-            cy += 2;
-        }
-        else if (b > a + 0.5)
-        {
-            A = a + 0.5;
-            B = b - 0.5;
-            cy += 2;
-        }
-        else if (a > b + 0.5)
-        {
-            A = a - 0.5;
-            B = b + 0.5;
-            cx += 2;
-        }
-        else
-        {
-            A = a;
-            B = b;
-            cx |= 1;
-            cy |= 1;
-        }
-        const double M = B > A ? B : A;
-        const double m = B > A ? A : B;
-        uint32_t c = 2u * flag(B > A) + 1u;
-        double P = M;
-        double Q = m;
-        if (M + m > 1.0)
-        {
-            P = 1.0 - m;
-            Q = 1.0 - M;
-            c += 1;
-        }
-        wrap_cells(frame, cx, cy);
-        x = (2.0 * P - 0.5) * S + frame.offset_h;
-        y = 2.0 * Q * S + frame.offset_v;
-        return ((cx * P1) ^ (cy * P2)) + c;
-    }
-    case 4:
-    {
-        double X = fx * C + D;
-        double Y = fy * 1.5;
-        uint32_t cx = 2u * ix;
-        uint32_t cy = 2u * iy;
-        centre_rhomb(X, Y, cx, cy, true);
-        double t;
-        const uint32_t c = fold_rhomb(X, t, Y, 4u, false);
-        x = clamp01((t - D) / H) * S + frame.offset_h;
-        y = clamp01((Y - 0.25) * 2.0) * S + frame.offset_v;
-        wrap_cells(frame, cx, cy);
-        return ((cx * P1) ^ (cy * P2)) + c;
-    }
-    case 5:
-    {
-        // Mode 4 with the axes exchanged, the cell rules included.
-        double Y = fy * C + D;
-        double X = fx * 1.5;
-        uint32_t cx = 2u * ix;
-        uint32_t cy = 2u * iy;
-        centre_rhomb(Y, X, cy, cx, true);
-        double t;
-        const uint32_t c = fold_rhomb(Y, t, X, 4u, false);
-        y = clamp01((t - D) / H) * S + frame.offset_v;
-        x = clamp01((X - 0.25) * 2.0) * S + frame.offset_h;
-        wrap_cells(frame, cx, cy);
-        return ((cx * P1) ^ (cy * P2)) + c;
-    }
-    case 6:
-    {
-        double X = fx * C + D;
-        double Y = fy;
-        uint32_t cx = 2u * ix;
-        uint32_t cy = 2u * iy;
-        centre_rhomb(X, Y, cx, cy, false);
-        double P;
-        uint32_t c = fold_rhomb(X, P, Y, 19u, true);
-        double R = Y;
-        if (H * R + 0.75 * P > 0.375 && R > 0.5)
-        {
-            R = 1.0 - R;
-            c += 2;
-        }
-        const double g = 0.75 * P - H * R;
-        if (g > -0.0580127018922193)
-        {
-            const double k = (g + 0.0580127018922193) * (-2.0) / 0.75;
-            P = P + 0.75 * k;
-            R = R - H * k;
-            c += 4;
-        }
-        const double R2 = R > 0.5 ? 1.0 - R : R;
-        x = clamp01((P - D) / 0.14433756729740643) * S + frame.offset_h;
-        y = clamp01((R2 - 0.25) * 4.0) * S + frame.offset_v;
-        wrap_cells(frame, cx, cy);
-        return ((cx * P1) ^ (cy * P2)) + c + flag(R > 0.5);
-    }
-    default:
-        return 0;
+    case 0: return fold_square(cell, x, y, frame);
+    case 1: return fold_triangle_1(cell, x, y, frame);
+    case 2: return fold_triangle_2(cell, x, y, frame);
+    case 3: return fold_rhomb_1(cell, x, y, frame);
+    case 4: return fold_rhomb_2(cell, x, y, frame);
+    case 5: return fold_rhomb_3(cell, x, y, frame);
+    case 6: return fold_hexagon(cell, x, y, frame);
+    default: return 0;
     }
 }
 
