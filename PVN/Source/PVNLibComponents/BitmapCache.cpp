@@ -55,7 +55,7 @@ public:
     {
         Frame::prepare(renderer);
         if (is_changed())
-            m_source.point->set_perks(2);
+            m_source.point->set_perks(POINT_PERK_OWN_KEY);
     }
 
     void initialize(Renderer& renderer, const SamplableComponent::SampleFlowValues& flow_values) override

@@ -29,21 +29,17 @@ namespace Serialization
 class DataItem;
 }
 
-// Perks of a connection point that decide the key its source is sampled under.
-constexpr uint32_t INPUT_PERK_OWN_KEY = 2;
-constexpr uint32_t INPUT_PERK_MIXES_KEY = 4;
-
 // The key under which a map input's source is sampled: mixed with the point when its perks ask for that.
 inline uint64_t input_sample_key(const ConnectionPoint& point, uint64_t key)
 {
-    return point.has_perks(INPUT_PERK_MIXES_KEY) ? mix_sample_key(key, &point) : key;
+    return point.has_perks(POINT_PERK_MIXES_KEY) ? mix_sample_key(key, &point) : key;
 }
 
 // The key under which a curve input's curve is sampled: the point's own identity with perk 2, else the
 // key mixed with the point with perk 4, else the key itself.
 inline uint64_t curve_input_sample_key(const ConnectionPoint& point, uint64_t key)
 {
-    if (point.has_perks(INPUT_PERK_OWN_KEY))
+    if (point.has_perks(POINT_PERK_OWN_KEY))
         return reinterpret_cast<uintptr_t>(&point);
     return input_sample_key(point, key);
 }

@@ -72,6 +72,18 @@ enum ControlType : uint32_t
     virtual result convert_angle_to_##target(double value) const;                                 \
     virtual result convert_color_to_##target(const RGBAColor& value) const;
 
+// The perk bits of a connection point: how the key that its source is sampled under follows from the key of
+// the sample that reads it, and how the sample flow counts that key.
+enum PointPerk : uint32_t
+{
+    POINT_PERK_FORWARDS_KEYS = 1,  // the reading sample's keys reach the source
+    POINT_PERK_OWN_KEY = 2,        // the key is the point's own identity (tested first)
+    POINT_PERK_MIXES_KEY = 4,      // the point's identity is mixed into the incoming key
+    POINT_PERK_DOUBLE_WEIGHT = 8,  // its keys count twice in the sample flow
+};
+// A point's perks once built, until its component sets others.
+constexpr uint32_t DEFAULT_POINT_PERKS = POINT_PERK_FORWARDS_KEYS | POINT_PERK_MIXES_KEY;
+
 class ConnectionPoint : public FilterItem, public virtual Zelk::Features::NonCopyable
 {
 public:
@@ -288,7 +300,7 @@ private:
     uint32_t m_flags;
     RenderableComponent* m_component;
     bool m_is_visible = true;
-    uint32_t m_perks = 5;
+    uint32_t m_perks = DEFAULT_POINT_PERKS;
     std::function<uint32_t()> m_perks_provider;
     bool m_is_group_interface_point = false;
     bool m_is_high_precision = false;

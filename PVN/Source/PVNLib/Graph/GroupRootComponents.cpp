@@ -40,7 +40,7 @@ ComponentInterfaceDescription make_source_description(uint32_t type, uint32_t fl
 MapGroupRootComponent::MapGroupRootComponent(ComponentManager* manager, const ComponentCreateParams& params)
     : Map(manager, params, get_class_interface_description())
 {
-    get_interface().get_connection_point(L"Source")->set_perks(1);
+    get_interface().get_connection_point(L"Source")->set_perks(POINT_PERK_FORWARDS_KEYS);
 }
 
 MapGroupRootComponent::~MapGroupRootComponent()
@@ -99,7 +99,7 @@ void MapGroupRootComponent::create_defaults_schema(Serialization::Schema&)
 CurveGroupRootComponent::CurveGroupRootComponent(ComponentManager* manager, const ComponentCreateParams& params)
     : Curve(manager, params, get_class_interface_description())
 {
-    get_interface().get_connection_point(L"Source")->set_perks(1);
+    get_interface().get_connection_point(L"Source")->set_perks(POINT_PERK_FORWARDS_KEYS);
 }
 
 CurveGroupRootComponent::~CurveGroupRootComponent()

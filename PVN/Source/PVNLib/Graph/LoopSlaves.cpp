@@ -259,7 +259,7 @@ LoopAccumulated::LoopAccumulated(ComponentManager* manager, const ComponentCreat
                 L"Missing loop component in accumulator component %ls ('%ls').")
 {
     m_initial.point = get_interface().get_connection_point(L"Initial");
-    m_initial.point->set_perks(1);
+    m_initial.point->set_perks(POINT_PERK_FORWARDS_KEYS);
     m_initial.point->apply_default_color_value(params.get_defaults(), RGBAColor{0.0, 0.0, 0.0, 0.0});
     m_initial.point->set_properties_list_handler([this](ConnectionPoint::GetPropertiesListEventArgs& args) {
         if (is_fed_by_sibling_slave())
@@ -412,8 +412,8 @@ LoopValueSlave::LoopValueSlave(ComponentManager* manager, const ComponentCreateP
     m_second.point = get_interface().get_connection_point(second_name);
     m_first.grey = grey;
     m_second.grey = grey;
-    m_first.point->set_perks(1);
-    m_second.point->set_perks(1);
+    m_first.point->set_perks(POINT_PERK_FORWARDS_KEYS);
+    m_second.point->set_perks(POINT_PERK_FORWARDS_KEYS);
 }
 
 LoopValueSlave::~LoopValueSlave()

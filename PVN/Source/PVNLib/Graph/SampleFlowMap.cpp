@@ -16,12 +16,6 @@ namespace PVNLib
 namespace
 {
 
-// Perk bits of a connection point as the key counting reads them.
-constexpr uint32_t PERK_FORWARDS_KEYS = 1;
-constexpr uint32_t PERK_OWN_KEY = 2;
-constexpr uint32_t PERK_MIXES_KEY = 4;
-constexpr uint32_t PERK_DOUBLE_WEIGHT = 8;
-
 // Metadata index of the loops' iteration entries.
 constexpr uint32_t LOOP_METADATA_INDEX = 1;
 // Indices of the pixel column and row entries of the render loops.
@@ -31,12 +25,12 @@ constexpr uint32_t PIXEL_Y_INDEX = 3;
 
 void count_keys(const SampleFlowMapVertexData& consumer, SampleFlowMapVertexData& source, const ConnectionPoint* point)
 {
-    const uint64_t weight = (point != nullptr && point->has_perks(PERK_DOUBLE_WEIGHT)) ? 2 : 1;
-    if (point != nullptr && point->has_perks(PERK_OWN_KEY))
+    const uint64_t weight = (point != nullptr && point->has_perks(POINT_PERK_DOUBLE_WEIGHT)) ? 2 : 1;
+    if (point != nullptr && point->has_perks(POINT_PERK_OWN_KEY))
         source.m_key_counts[reinterpret_cast<uintptr_t>(point)] += weight;
-    if (point != nullptr && !point->has_perks(PERK_FORWARDS_KEYS))
+    if (point != nullptr && !point->has_perks(POINT_PERK_FORWARDS_KEYS))
         return;
-    const bool mixes = point != nullptr && point->has_perks(PERK_MIXES_KEY);
+    const bool mixes = point != nullptr && point->has_perks(POINT_PERK_MIXES_KEY);
     for (const auto& entry : consumer.m_key_counts)
         source.m_key_counts[mixes ? mix_sample_key(entry.first, point) : entry.first] += weight;
 }

@@ -32,13 +32,13 @@ public:
             const Serialization::DataItem* defaults = params.get_defaults();
             m_foreground = ColorInput(this->input(L"Foreground"));
             m_foreground.apply_default(defaults, {1.0, 1.0, 1.0, 1.0});
-            m_foreground.point->set_perks(1);
+            m_foreground.point->set_perks(POINT_PERK_FORWARDS_KEYS);
             m_background = ColorInput(this->input(L"Background"));
             m_background.apply_default(defaults, {0.0, 0.0, 0.0, 1.0});
-            m_background.point->set_perks(1);
+            m_background.point->set_perks(POINT_PERK_FORWARDS_KEYS);
             m_opacity = ValueInput(this->input(L"Opacity"));
             m_opacity.apply_default(defaults, 0.5);
-            m_opacity.point->set_perks(1);
+            m_opacity.point->set_perks(POINT_PERK_FORWARDS_KEYS);
             ConnectionPoint& mode = this->input(L"Mode");
             const wchar_t* const* captions = T::mode_captions();
             for (uint32_t i = 0; i < T::mode_count(); ++i)

@@ -25,10 +25,10 @@ public:
             {
                 m_layers[n] = ColorInput(this->input(LAYER_NAMES[n]));
                 m_layers[n].apply_default(defaults, LAYER_DEFAULTS[n]);
-                m_layers[n].point->set_perks(1);
+                m_layers[n].point->set_perks(POINT_PERK_FORWARDS_KEYS);
                 m_opacities[n] = ValueInput(this->input(OPACITY_NAMES[n]));
                 m_opacities[n].apply_default(defaults, OPACITY_DEFAULTS[n]);
-                m_opacities[n].point->set_perks(1);
+                m_opacities[n].point->set_perks(POINT_PERK_FORWARDS_KEYS);
             }
         });
     }

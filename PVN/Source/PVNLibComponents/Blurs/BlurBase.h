@@ -99,7 +99,8 @@ public:
     {
         BlurFrame<T>::prepare(renderer);
         if (this->is_changed())
-            this->m_source.point->set_perks(this->input(L"Radius").get_real_value() == 0.0 ? 1 : 2);
+            this->m_source.point->set_perks(this->input(L"Radius").get_real_value() == 0.0 ? POINT_PERK_FORWARDS_KEYS
+                                                                                         : POINT_PERK_OWN_KEY);
     }
 
     void compute_sample(SampleRecord& record, SamplingContext& context, const MetadataStack* /*states*/,

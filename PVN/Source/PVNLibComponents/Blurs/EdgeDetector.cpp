@@ -104,7 +104,7 @@ public:
             m_alpha_mode = IntegerInput(this->input(L"AlphaMode"));
             m_radius.apply_default(defaults, 0.15, 1);
             m_amplitude.apply_default(defaults, 0.1, 1);
-            m_source_point->set_perks(3);
+            m_source_point->set_perks(POINT_PERK_FORWARDS_KEYS | POINT_PERK_OWN_KEY);
             for (const wchar_t* item : {L"Sobel", L"Roberts", L"Gradient"})
                 m_formula.point->add_string(item);
             m_formula.apply_default(defaults, 0);

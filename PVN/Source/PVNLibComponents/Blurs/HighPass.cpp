@@ -26,7 +26,7 @@ public:
             m_monochrome = BoolInput(this->input(L"Monochrome"));
             m_contrast.apply_default(defaults, 0.0);
             m_monochrome.apply_default(defaults, true);
-            this->m_source.point->set_perks(3);
+            this->m_source.point->set_perks(POINT_PERK_FORWARDS_KEYS | POINT_PERK_OWN_KEY);
             this->input(L"Radius").apply_default_real_value(defaults, 0.1);
         });
     }

@@ -25,7 +25,7 @@ public:
             m_preserve = BoolInput(this->input(L"PreserveColor"));
             m_amount.apply_default(defaults, 0.3, 1);
             m_preserve.apply_default(defaults, false);
-            this->m_source.point->set_perks(3);
+            this->m_source.point->set_perks(POINT_PERK_FORWARDS_KEYS | POINT_PERK_OWN_KEY);
             this->input(L"Radius").apply_default_real_value(defaults, 0.2);
         });
     }

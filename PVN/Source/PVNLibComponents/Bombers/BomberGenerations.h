@@ -405,12 +405,12 @@ private:
         }
         m_background = ColorInput(this->input(L"Background"));
         m_background.apply_default(defaults, background);
-        m_background.point->set_perks(1);
+        m_background.point->set_perks(POINT_PERK_FORWARDS_KEYS);
         if constexpr (HDR_SWITCH)
         {
             m_hdr_background = ColorInput(this->input(L"HDRBackground"));
             m_hdr_background.apply_default(defaults, background);
-            m_hdr_background.point->set_perks(1);
+            m_hdr_background.point->set_perks(POINT_PERK_FORWARDS_KEYS);
         }
         auto value = [&](ValueInput& record, const wchar_t* name, double built_in, double ui_minimum = 0.0,
                          double ui_maximum = 0.0) {
@@ -432,7 +432,7 @@ private:
         value(m_offset_chaos_h, L"OffsetChaosH", 0.0);
         value(m_offset_chaos_v, L"OffsetChaosV", 0.0);
         value(m_roughness, L"Roughness", 0.1);
-        m_roughness.point->set_perks(1);
+        m_roughness.point->set_perks(POINT_PERK_FORWARDS_KEYS);
         m_tint = ColorInput(this->input(L"Tint"));
         m_tint.apply_default(defaults, tint);
         if constexpr (HDR_SWITCH)

@@ -85,7 +85,7 @@ public:
             for (int i = 0; i < 3; ++i)
             {
                 const Channel c = channel(i);
-                m_channels[i].point->set_perks(1);
+                m_channels[i].point->set_perks(POINT_PERK_FORWARDS_KEYS);
                 if (c.ui_maximum != c.ui_minimum)
                     m_channels[i].point->set_real_ui_range(c.ui_minimum, c.ui_maximum);
                 m_channels[i].apply_default(params.get_defaults(), c.built_in);

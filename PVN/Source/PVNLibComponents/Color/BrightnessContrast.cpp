@@ -27,7 +27,7 @@ public:
             m_preserve_color = BoolInput(this->input(L"PreserveColor"));
             for (auto [value, built_in] : {std::pair{&m_contrast, 0.75}, std::pair{&m_brightness, 0.5}})
             {
-                value->point->set_perks(1);
+                value->point->set_perks(POINT_PERK_FORWARDS_KEYS);
                 value->point->set_real_ui_range(-1.0, 1.0);
                 value->apply_default(defaults, built_in);
             }

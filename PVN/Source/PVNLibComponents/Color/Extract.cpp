@@ -35,7 +35,7 @@ public:
             m_source = ColorInput(this->input(L"Source"));
             m_invert = BoolInput(this->input(L"Invert"));
             m_source.apply_default(params.get_defaults(), RGBAColor{93 / 255.0, 16 / 255.0, 180 / 255.0, 1.0});
-            m_source.point->set_perks(1);
+            m_source.point->set_perks(POINT_PERK_FORWARDS_KEYS);
             m_invert.apply_default(params.get_defaults(), false);
         });
     }
@@ -119,7 +119,7 @@ public:
                 Utils::bradford_d65_to_d50(x, y, z, m_white[0], m_white[1], m_white[2]);
             }
             m_source.apply_default(defaults, RGBAColor{93 / 255.0, 16 / 255.0, 180 / 255.0, 1.0});
-            m_source.point->set_perks(1);
+            m_source.point->set_perks(POINT_PERK_FORWARDS_KEYS);
             m_invert.apply_default(defaults, false);
             for (const wchar_t* item : items())
                 m_channel.point->add_string(item);

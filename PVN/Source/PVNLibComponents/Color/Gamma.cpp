@@ -21,7 +21,7 @@ public:
             m_gamma = ValueInput(this->input(L"Gamma"));
             m_gamma.point->set_real_ui_range(-1.0, 1.0);
             m_gamma.apply_default(params.get_defaults(), 0.5);
-            m_gamma.point->set_perks(1);
+            m_gamma.point->set_perks(POINT_PERK_FORWARDS_KEYS);
         });
     }
     ~GammaEngine() override { this->prepare_destruction(); }

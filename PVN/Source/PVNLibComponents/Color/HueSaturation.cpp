@@ -22,11 +22,11 @@ public:
             {
                 value->point->set_real_ui_range(-1.0, 1.0);
                 value->apply_default(defaults, 0.5);
-                value->point->set_perks(1);
+                value->point->set_perks(POINT_PERK_FORWARDS_KEYS);
             }
             m_hue.point->set_real_ui_range(-1.8, 1.8);
             m_hue.apply_default(defaults, 0.6666666666666666);
-            m_hue.point->set_perks(1);
+            m_hue.point->set_perks(POINT_PERK_FORWARDS_KEYS);
         });
     }
     ~HueSaturation() override { prepare_destruction(); }

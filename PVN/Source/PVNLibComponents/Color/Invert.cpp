@@ -16,7 +16,7 @@ public:
         this->construct([&] {
             m_source = ColorInput(this->input(L"Source"));
             m_invert = BoolInput(this->input(L"Invert"));
-            m_source.point->set_perks(1);
+            m_source.point->set_perks(POINT_PERK_FORWARDS_KEYS);
             m_invert.apply_default(params.get_defaults(), true);
         });
     }

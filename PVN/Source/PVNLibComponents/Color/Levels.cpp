@@ -29,14 +29,14 @@ public:
             m_white_point = ValueInput(this->input(L"WhitePoint"));
             m_gamma = ValueInput(this->input(L"Gamma"));
             m_preserve_color = BoolInput(this->input(L"PreserveColor"));
-            m_source.point->set_perks(1);
+            m_source.point->set_perks(POINT_PERK_FORWARDS_KEYS);
             m_black_point.apply_default(defaults, 0.0);
-            m_black_point.point->set_perks(1);
+            m_black_point.point->set_perks(POINT_PERK_FORWARDS_KEYS);
             m_white_point.apply_default(defaults, 1.0);
-            m_white_point.point->set_perks(1);
+            m_white_point.point->set_perks(POINT_PERK_FORWARDS_KEYS);
             m_gamma.point->set_real_ui_range(-1.0, 1.0);
             m_gamma.apply_default(defaults, 0.5);
-            m_gamma.point->set_perks(1);
+            m_gamma.point->set_perks(POINT_PERK_FORWARDS_KEYS);
             m_preserve_color.apply_default(defaults, false);
         });
     }

@@ -50,7 +50,7 @@ public:
             {
                 m_cutoff[i].point->set_real_ui_range(0.0, 0.5);
                 m_cutoff[i].apply_default(defaults, 0.05);
-                m_cutoff[i].point->set_perks(1);
+                m_cutoff[i].point->set_perks(POINT_PERK_FORWARDS_KEYS);
             }
             if (GENERATION >= 2)
             {

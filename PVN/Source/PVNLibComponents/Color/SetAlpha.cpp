@@ -23,8 +23,8 @@ public:
             m_new_alpha = ValueInput(this->input(L"NewAlpha"));
             m_invert_alpha = BoolInput(this->input(L"InvertAlpha"));
             m_source.apply_default(defaults, RGBAColor{1.0, 0.0, 0.0, 1.0});
-            m_source.point->set_perks(1);
-            m_new_alpha.point->set_perks(1);
+            m_source.point->set_perks(POINT_PERK_FORWARDS_KEYS);
+            m_new_alpha.point->set_perks(POINT_PERK_FORWARDS_KEYS);
             m_new_alpha.point->set_real_ui_range(0.0, 2.55);
             m_new_alpha.apply_default(defaults, 0.5);
             m_invert_alpha.apply_default(defaults, false);

@@ -38,15 +38,15 @@ public:
             m_smooth = ValueInput(this->input(L"Smooth"));
             m_low = ColorInput(this->input(L"Low"));
             m_high = ColorInput(this->input(L"High"));
-            m_source.point->set_perks(1);
+            m_source.point->set_perks(POINT_PERK_FORWARDS_KEYS);
             m_threshold.apply_default(defaults, 0.5);
-            m_threshold.point->set_perks(1);
+            m_threshold.point->set_perks(POINT_PERK_FORWARDS_KEYS);
             m_smooth.apply_default(defaults, 0.1);
-            m_smooth.point->set_perks(1);
+            m_smooth.point->set_perks(POINT_PERK_FORWARDS_KEYS);
             m_low.apply_default(defaults, RGBAColor{0.0, 0.0, 0.0, 1.0});
-            m_low.point->set_perks(1);
+            m_low.point->set_perks(POINT_PERK_FORWARDS_KEYS);
             m_high.apply_default(defaults, RGBAColor{1.0, 1.0, 1.0, 1.0});
-            m_high.point->set_perks(1);
+            m_high.point->set_perks(POINT_PERK_FORWARDS_KEYS);
         });
     }
     ~ThresholdEngine() override { this->prepare_destruction(); }

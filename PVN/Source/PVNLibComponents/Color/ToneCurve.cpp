@@ -22,7 +22,7 @@ public:
             m_source = ColorInput(this->input(L"Source"));
             m_curve = CurveInput(this->input(L"Curve"));
             m_preserve_color = BoolInput(this->input(L"PreserveColor"));
-            m_source.point->set_perks(1);
+            m_source.point->set_perks(POINT_PERK_FORWARDS_KEYS);
             m_preserve_color.apply_default(params.get_defaults(), false);
         });
     }

@@ -92,8 +92,8 @@ protected:
             m_source_a = CurveInput(input(L"SourceA"));
             m_source_b = CurveInput(input(L"SourceB"));
             m_operation = IntegerInput(input(L"Operation"));
-            m_source_a.point->set_perks(1);
-            m_source_b.point->set_perks(1);
+            m_source_a.point->set_perks(POINT_PERK_FORWARDS_KEYS);
+            m_source_b.point->set_perks(POINT_PERK_FORWARDS_KEYS);
             for (const wchar_t* item : {L"A + B", L"A - B", L"A * B"})
                 m_operation.point->add_string(item);
             m_operation.apply_default(params.get_defaults(), 0);

@@ -26,7 +26,7 @@ public:
             m_minimum = ValueInput(input(L"Minimum"));
             const auto value_default = [&](ValueInput& record, double value) {
                 record.apply_default(defaults, value);
-                record.point->set_perks(1);
+                record.point->set_perks(POINT_PERK_FORWARDS_KEYS);
             };
             value_default(m_amplitude, 0.5);
             value_default(m_minimum, 0.0);
@@ -35,7 +35,7 @@ public:
             scale.set_real_ui_range(0.0, 3.0);
             scale.apply_default_real_value(defaults, 1.6);
             m_roughness_input.apply_default(defaults, 0.2);
-            m_roughness_input.point->set_perks(1);
+            m_roughness_input.point->set_perks(POINT_PERK_FORWARDS_KEYS);
             input(L"Variation").apply_default_unsigned_value(defaults, 1);
             input(L"Details").apply_default_real_value(defaults, 0.4);
             input(L"Periodic").apply_default_bool_value(defaults, true);

@@ -343,9 +343,9 @@ DovazuRere::DovazuRere(ComponentManager* manager, const ComponentCreateParams& p
             particle->point->set_event_driven(true);
             install_warning_handlers(*particle->point);
         }
-        m_background.point->set_perks(1);
-        m_hdr_background.point->set_perks(1);
-        m_roughness.point->set_perks(1);
+        m_background.point->set_perks(POINT_PERK_FORWARDS_KEYS);
+        m_hdr_background.point->set_perks(POINT_PERK_FORWARDS_KEYS);
+        m_roughness.point->set_perks(POINT_PERK_FORWARDS_KEYS);
         m_rotation.point->set_real_ui_range(0.0, 3.6);
         m_offset_h.point->set_real_ui_range(-1.0, 1.0);
         m_offset_v.point->set_real_ui_range(-1.0, 1.0);

@@ -175,8 +175,8 @@ ParticleValueInput::ParticleValueInput(ComponentManager* manager, const Componen
             m_maximum = ColorInput(input(L"Maximum"));
             m_minimum.apply_default(defaults, {0.0, 0.0, 0.0, 1.0});
             m_maximum.apply_default(defaults, {1.0, 1.0, 1.0, 1.0});
-            m_minimum.point->set_perks(1);
-            m_maximum.point->set_perks(1);
+            m_minimum.point->set_perks(POINT_PERK_FORWARDS_KEYS);
+            m_maximum.point->set_perks(POINT_PERK_FORWARDS_KEYS);
             if (slave(kind).output == Output::LERP_RANDOM)
                 input(L"Variation").apply_default_unsigned_value(defaults, 1);
             break;

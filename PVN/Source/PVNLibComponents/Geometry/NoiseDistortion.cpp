@@ -31,7 +31,7 @@ public:
             this->input(L"Stretch").apply_default_real_value(defaults, 0.0);
             ConnectionPoint& roughness = this->input(L"Roughness");
             roughness.apply_default_real_value(defaults, 0.1);
-            roughness.set_perks(1);
+            roughness.set_perks(POINT_PERK_FORWARDS_KEYS);
             this->input(L"Variation").apply_default_unsigned_value(defaults, 1);
             this->input(L"Details").apply_default_real_value(defaults, 1.0);
         });

@@ -150,7 +150,7 @@ protected:
             m_source = ColorInput(input(L"Source"));
             m_height = ColorInput(input(L"Height"));
             m_refraction = ValueInput(input(L"Refraction"));
-            m_height.point->set_perks(2);
+            m_height.point->set_perks(POINT_PERK_OWN_KEY);
             m_refraction.apply_default(params.get_defaults(), 0.6, 1);
             ConnectionPoint& height = input(L"Height");
             height.set_high_precision(true);

@@ -60,7 +60,7 @@ SmudgeComponent<ClampsColours>::SmudgeComponent(ComponentManager* manager, const
         m_max_trail = ValueInput(input(L"MaxTrail"));
         m_density = ValueInput(input(L"Density"));
         m_engine = std::make_unique<Engine>();
-        input(L"Source").set_perks(3);
+        input(L"Source").set_perks(POINT_PERK_FORWARDS_KEYS | POINT_PERK_OWN_KEY);
         const Serialization::DataItem* defaults = params.get_defaults();
         m_trail.apply_default(defaults, 0.7, 2);
         m_max_trail.apply_default(defaults, 0.3);

@@ -179,7 +179,7 @@ private:
         for (uint32_t k = 0; k < Count; ++k)
         {
             Stop& stop = m_stops[k];
-            stop.color.point->set_perks(1);
+            stop.color.point->set_perks(POINT_PERK_FORWARDS_KEYS);
             stop.color.update();
             stop.position = stop.position_point->get_real_value();
             m_order[k] = k;

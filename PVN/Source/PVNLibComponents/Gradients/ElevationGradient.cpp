@@ -36,7 +36,7 @@ public:
             m_flip = BoolInput(this->input(L"Flip"));
             m_repeat = IntegerInput(this->input(L"Repeat"));
             // The height is read with the caller's key unchanged.
-            m_elevation.point->set_perks(1);
+            m_elevation.point->set_perks(POINT_PERK_FORWARDS_KEYS);
             m_flip.apply_default(defaults, false);
             m_repeat.apply_default(defaults, 1);
             m_gradient.point->set_propagation_blocked();

@@ -43,14 +43,14 @@ public:
             m_type = IntegerInput(this->input(L"Type"));
             m_profile = ShapingCurveInput(this->input(L"Profile"));
             m_color1.apply_default(defaults, {0.0, 0.0, 0.0, 1.0});
-            m_color1.point->set_perks(1);
+            m_color1.point->set_perks(POINT_PERK_FORWARDS_KEYS);
             m_color2.apply_default(defaults, {1.0, 1.0, 1.0, 1.0});
-            m_color2.point->set_perks(1);
+            m_color2.point->set_perks(POINT_PERK_FORWARDS_KEYS);
             for (auto [input, value] : {std::pair{&m_end_y, 0.88}, {&m_end_x, 0.77}, {&m_start_y, 0.33},
                                         {&m_start_x, 0.22}})
             {
                 input->apply_default(defaults, value);
-                input->point->set_perks(1);
+                input->point->set_perks(POINT_PERK_FORWARDS_KEYS);
             }
             for (const wchar_t* item : {L"Linear", L"Radial", L"Angular"})
                 m_type.point->add_string(item);

@@ -38,17 +38,17 @@ public:
             m_contrast = ValueInput(this->input(L"Contrast"));
             m_vertical = BoolInput(this->input(L"Vertical"));
             m_base_color.apply_default(defaults, {0.0, 0.7501960784313726, 0.3749019607843137, 1.0});
-            m_base_color.point->set_perks(1);
+            m_base_color.point->set_perks(POINT_PERK_FORWARDS_KEYS);
             for (auto [input, value] : {std::pair{&m_h_range, 0.6}, {&m_l_range, 0.8}, {&m_s_range, 0.9},
                                         {&m_contrast, 0.2}})
             {
                 input->apply_default(defaults, value);
-                input->point->set_perks(1);
+                input->point->set_perks(POINT_PERK_FORWARDS_KEYS);
             }
             m_vertical.apply_default(defaults, true);
             ConnectionPoint& roughness = this->input(L"Roughness");
             roughness.apply_default_real_value(defaults, 0.2);
-            roughness.set_perks(1);
+            roughness.set_perks(POINT_PERK_FORWARDS_KEYS);
             ConnectionPoint& scale = this->input(L"Scale");
             scale.set_real_ui_range(0.0, 3.0);
             scale.apply_default_real_value(defaults, 1.77);

@@ -35,11 +35,11 @@ public:
             m_mirror = BoolInput(this->input(L"Mirror"));
             m_profile = ShapingCurveInput(this->input(L"Profile"));
             m_color2.apply_default(defaults, {1.0, 1.0, 1.0, 1.0});
-            m_color2.point->set_perks(1);
+            m_color2.point->set_perks(POINT_PERK_FORWARDS_KEYS);
             m_color1.apply_default(defaults, {0.0, 0.0, 0.0, 1.0});
-            m_color1.point->set_perks(1);
+            m_color1.point->set_perks(POINT_PERK_FORWARDS_KEYS);
             m_offset.apply_default(defaults, 0.0);
-            m_offset.point->set_perks(1);
+            m_offset.point->set_perks(POINT_PERK_FORWARDS_KEYS);
             m_mirror.apply_default(defaults, false);
             add_rotate_items(*m_direction.rotate.point);
             m_direction.rotate.apply_default(defaults, 0);
@@ -48,7 +48,7 @@ public:
                 m_profile.point->add_string(preset);
             m_profile.apply_default(defaults, 0);
             if (Generation == 1)
-                m_profile.point->set_perks(1);
+                m_profile.point->set_perks(POINT_PERK_FORWARDS_KEYS);
         });
     }
     ~ProfileGradientGeneration() override { this->prepare_destruction(); }

@@ -123,14 +123,14 @@ protected:
             m_first = ColorInput(input(row.first));
             m_second = ColorInput(input(row.second));
             m_first.apply_default(defaults, row.first_default);
-            m_first.point->set_perks(1);
+            m_first.point->set_perks(POINT_PERK_FORWARDS_KEYS);
             m_second.apply_default(defaults, row.second_default);
-            m_second.point->set_perks(1);
+            m_second.point->set_perks(POINT_PERK_FORWARDS_KEYS);
             if (row.has_error)
             {
                 m_error = ColorInput(input(L"Error"));
                 m_error.apply_default(defaults, ERROR_COLOUR);
-                m_error.point->set_perks(1);
+                m_error.point->set_perks(POINT_PERK_FORWARDS_KEYS);
             }
             if (operation == ARC_TANGENT || operation == ARC_TANGENT2)
                 m_units = make_units_input(input(L"Units"), defaults);

@@ -20,7 +20,7 @@ public:
         construct([&] {
             m_angle = ValueInput(input(L"Angle"));
             m_source_point = &input(L"Source");
-            m_source_point->set_perks(2);
+            m_source_point->set_perks(POINT_PERK_OWN_KEY);
             m_angle.apply_default(params.get_defaults(), 0.625, 1);
         });
     }

@@ -72,10 +72,10 @@ protected:
             m_b = ColorInput(input(L"SourceB"));
             m_factor = ValueInput(input(L"Factor"));
             m_a.apply_default(defaults, {0, 1, 1, 0.3});
-            m_a.point->set_perks(1);
+            m_a.point->set_perks(POINT_PERK_FORWARDS_KEYS);
             m_factor.apply_default(defaults, 0.5, 1);
             m_b.apply_default(defaults, {1, 0, 0, 0.7});
-            m_b.point->set_perks(1);
+            m_b.point->set_perks(POINT_PERK_FORWARDS_KEYS);
         });
     }
 

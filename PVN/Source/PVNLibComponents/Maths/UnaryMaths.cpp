@@ -169,18 +169,18 @@ protected:
             const Serialization::DataItem* defaults = params.get_defaults();
             m_source = ColorInput(input(L"Source"));
             m_source.apply_default(defaults, row.source_default);
-            m_source.point->set_perks(1);
+            m_source.point->set_perks(POINT_PERK_FORWARDS_KEYS);
             if (row.shape == GRANULARITY)
             {
                 m_second = ColorInput(input(L"Granularity"));
                 m_second.apply_default(defaults, GRANULARITY_DEFAULT);
-                m_second.point->set_perks(1);
+                m_second.point->set_perks(POINT_PERK_FORWARDS_KEYS);
             }
             if (row.shape == GUARDED)
             {
                 m_second = ColorInput(input(L"Error"));
                 m_second.apply_default(defaults, ERROR_COLOUR);
-                m_second.point->set_perks(1);
+                m_second.point->set_perks(POINT_PERK_FORWARDS_KEYS);
             }
             if (row.shape == TRIGONOMETRY || row.shape == GUARDED)
                 m_units = make_units_input(input(L"Units"), defaults);

@@ -63,7 +63,7 @@ void BasicNoise::initialize(Renderer& renderer, const SampleFlowValues& flow_val
     if (ConnectionPoint* roughness = find_input(L"Roughness"))
     {
         m_roughness_input.emplace(*roughness);
-        roughness->set_perks(1);
+        roughness->set_perks(POINT_PERK_FORWARDS_KEYS);
         m_roughness_input->update();
     }
     m_seed = noise_seed(get_interface(), get_last_settings().variation, m_seed);

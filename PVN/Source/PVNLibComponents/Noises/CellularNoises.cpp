@@ -137,7 +137,7 @@ public:
         m_noise.apply_default(defaults, {1.0, 1.0, 1.0, 1.0});
         m_background.apply_default(defaults, {0.0, 0.0, 0.0, 1.0});
         m_contrast.apply_default(defaults, 0.0);
-        m_contrast.point->set_perks(1);
+        m_contrast.point->set_perks(POINT_PERK_FORWARDS_KEYS);
     }
 
     void initialize(Renderer& renderer, const SampleFlowValues& flow_values) override
@@ -185,7 +185,7 @@ public:
             return;
         const ConnectionPoint* solid_point = find_input(L"SolidFill");
         const bool solid = solid_point != nullptr && solid_point->get_bool_value();
-        uint32_t perks = 1;
+        uint32_t perks = POINT_PERK_FORWARDS_KEYS;
         if (solid)
         {
             const ConnectionPoint* details = find_input(L"Details");
@@ -196,7 +196,8 @@ public:
                 const double f = roughness->get_real_value() * 0.9999998000000001 + 1e-7;
                 multi = multi && f >= 1e-7 && f * f >= 1e-7;
             }
-            perks = multi ? 2 : 13;
+            perks = multi ? static_cast<uint32_t>(POINT_PERK_OWN_KEY)
+                          : static_cast<uint32_t>(POINT_PERK_FORWARDS_KEYS | POINT_PERK_MIXES_KEY | POINT_PERK_DOUBLE_WEIGHT);
         }
         m_noise.point->set_perks(perks);
         m_background.point->set_perks(perks);
@@ -361,14 +362,14 @@ public:
             scale.set_real_ui_range(0.0, 3.0);
             scale.apply_default_real_value(defaults, Kind.scale);
             this->input(L"Stretch").apply_default_real_value(defaults, 0.0);
-            this->input(L"Contrast").set_perks(1);
+            this->input(L"Contrast").set_perks(POINT_PERK_FORWARDS_KEYS);
             ConnectionPoint& roughness = this->input(L"Roughness");
             roughness.apply_default_real_value(defaults, 0.2);
-            roughness.set_perks(1);
+            roughness.set_perks(POINT_PERK_FORWARDS_KEYS);
             ConnectionPoint& variation = this->input(L"Variation");
             variation.apply_default_unsigned_value(defaults, 1);
             if (Kind.variation_perks)
-                variation.set_perks(1);
+                variation.set_perks(POINT_PERK_FORWARDS_KEYS);
             this->input(L"Details").apply_default_real_value(defaults, 0.4);
             ConnectionPoint& profile = this->input(L"OctaveCurve");
             for (const wchar_t* preset : Kind.presets)

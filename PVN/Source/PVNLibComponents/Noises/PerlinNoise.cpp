@@ -23,11 +23,11 @@ public:
             m_background = ColorInput(this->input(L"Background"));
             m_contrast = ValueInput(this->input(L"Contrast"));
             m_noise.apply_default(defaults, {1.0, 1.0, 1.0, 1.0});
-            m_noise.point->set_perks(1);
+            m_noise.point->set_perks(POINT_PERK_FORWARDS_KEYS);
             m_background.apply_default(defaults, {0.0, 0.0, 0.0, 1.0});
-            m_background.point->set_perks(1);
+            m_background.point->set_perks(POINT_PERK_FORWARDS_KEYS);
             m_contrast.apply_default(defaults, 0.25);
-            m_contrast.point->set_perks(1);
+            m_contrast.point->set_perks(POINT_PERK_FORWARDS_KEYS);
             this->input(L"Angle").apply_default_real_value(defaults, 0.0);
             ConnectionPoint& scale = this->input(L"Scale");
             scale.set_real_ui_range(0.0, 3.0);
@@ -35,7 +35,7 @@ public:
             this->input(L"Stretch").apply_default_real_value(defaults, 0.0);
             ConnectionPoint& roughness = this->input(L"Roughness");
             roughness.apply_default_real_value(defaults, 0.2);
-            roughness.set_perks(1);
+            roughness.set_perks(POINT_PERK_FORWARDS_KEYS);
             this->input(L"Variation").apply_default_unsigned_value(defaults, 1);
             this->input(L"Details").apply_default_real_value(defaults, this->m_details);
             ConnectionPoint& profile = this->input(L"OctaveCurve");

@@ -72,7 +72,9 @@ public:
         MapEngine::prepare(renderer);
         if (m_generation > 3 || !is_changed())
             return;
-        const uint32_t perks = input(L"SolidFill").get_bool_value() ? 13u : 1u;
+        const uint32_t perks = input(L"SolidFill").get_bool_value()
+                                   ? static_cast<uint32_t>(POINT_PERK_FORWARDS_KEYS | POINT_PERK_MIXES_KEY | POINT_PERK_DOUBLE_WEIGHT)
+                                   : static_cast<uint32_t>(POINT_PERK_FORWARDS_KEYS);
         m_color1.point->set_perks(perks);
         m_color2.point->set_perks(perks);
     }

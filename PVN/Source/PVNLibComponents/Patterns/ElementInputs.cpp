@@ -176,10 +176,10 @@ protected:
             m_minimum = ColorInput(input(L"Minimum"));
             m_maximum = ColorInput(input(L"Maximum"));
             m_minimum.apply_default(defaults, {0.0, 0.0, 0.0, 1.0});
-            m_minimum.point->set_perks(1);
+            m_minimum.point->set_perks(POINT_PERK_FORWARDS_KEYS);
             m_maximum.color[0] = m_maximum.color[1] = m_maximum.color[2] = m_maximum.color[3] = 1.0;
             m_maximum.apply_default(defaults, {1.0, 1.0, 1.0, 1.0});
-            m_maximum.point->set_perks(1);
+            m_maximum.point->set_perks(POINT_PERK_FORWARDS_KEYS);
             input(L"Variation").apply_default_unsigned_value(defaults, 1);
         });
     }

@@ -85,8 +85,10 @@ void PatternEngine::prepare(Renderer& renderer)
     MapEngine::prepare(renderer);
     if (!is_changed())
         return;
-    static const uint32_t perks_by_mode[3] = {1, 5, 13};
-    m_inputs.color.point->set_perks(m_current ? 13u : perks_by_mode[read_fill_mode()]);
+    // A filled pattern's colour keys count twice in the sample flow.
+    constexpr uint32_t filled = POINT_PERK_FORWARDS_KEYS | POINT_PERK_MIXES_KEY | POINT_PERK_DOUBLE_WEIGHT;
+    static const uint32_t perks_by_mode[3] = {POINT_PERK_FORWARDS_KEYS, DEFAULT_POINT_PERKS, filled};
+    m_inputs.color.point->set_perks(m_current ? filled : perks_by_mode[read_fill_mode()]);
 }
 
 void PatternEngine::initialize(Renderer& renderer, const SampleFlowValues& flow_values)

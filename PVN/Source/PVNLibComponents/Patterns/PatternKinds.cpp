@@ -36,9 +36,9 @@ void PatternInputs::bind(ComponentInterface& points, const Serialization::DataIt
     corners = ValueInput(point_of(points, L"Corners"));
     bevel = CurveInput(point_of(points, L"Bevel"));
     color.apply_default(defaults, {0.7, 0.466, 0.35, 1.0});
-    color.point->set_perks(1);
+    color.point->set_perks(POINT_PERK_FORWARDS_KEYS);
     mortar.apply_default(defaults, {0.0, 0.0, 0.0, 1.0});
-    mortar.point->set_perks(1);
+    mortar.point->set_perks(POINT_PERK_FORWARDS_KEYS);
     mortar_width.apply_default(defaults, 0.05, 1);
     bevel_width.apply_default(defaults, 0.2, 1);
     corners.apply_default(defaults, 0.0, 1);

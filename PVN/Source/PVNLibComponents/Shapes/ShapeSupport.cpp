@@ -44,7 +44,7 @@ Perks free_shape_perks(bool image_dependent)
 void apply_color_default(ColorInput& input, const Serialization::DataItem* defaults, const RGBAColor& colour)
 {
     input.apply_default(defaults, colour);
-    input.point->set_perks(1);
+    input.point->set_perks(POINT_PERK_FORWARDS_KEYS);
 }
 
 void add_bevel_presets(CurveInput& bevel, const Serialization::DataItem* defaults)

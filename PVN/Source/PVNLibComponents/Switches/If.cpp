@@ -30,7 +30,7 @@ public:
             for (const auto& [record, colour] : built_in)
             {
                 record->apply_default(defaults, colour);
-                record->point->set_perks(1);
+                record->point->set_perks(POINT_PERK_FORWARDS_KEYS);
             }
             ConnectionPoint& operation = this->input(L"Operation");
             for (const wchar_t* caption : {L"A < B", L"A > B", L"A <= B", L"A >= B", L"A = B", L"A != B"})

@@ -36,11 +36,11 @@ public:
             {
                 m_sources[i] = ColorInput(this->input(SOURCE_NAMES[i]));
                 m_sources[i].apply_default(defaults, SOURCE_COLORS[i]);
-                m_sources[i].point->set_perks(1);
+                m_sources[i].point->set_perks(POINT_PERK_FORWARDS_KEYS);
             }
             m_selector = ValueInput(this->input(L"Selector"));
             m_selector.apply_default(defaults, 1.0);
-            m_selector.point->set_perks(1);
+            m_selector.point->set_perks(POINT_PERK_FORWARDS_KEYS);
             m_max_source = IntegerInput(this->input(L"MaxSource"));
             m_max_source.apply_default(defaults, 10);
             ConnectionPoint& mode = this->input(L"Mode");

@@ -42,7 +42,7 @@ void bind_switch_sources(ComponentInterface& inputs, std::array<ColorInput, SWIT
     {
         sources[i] = ColorInput(*inputs.get_connection_point(SWITCH_SOURCE_NAMES[i]));
         sources[i].apply_default(defaults, colours[i]);
-        sources[i].point->set_perks(1);
+        sources[i].point->set_perks(POINT_PERK_FORWARDS_KEYS);
     }
 }
 
