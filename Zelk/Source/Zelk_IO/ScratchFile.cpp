@@ -1,6 +1,7 @@
 // Block temporary file with a free-slot list.
 #include "Zelk_IO/ScratchFile.h"
 
+#include "Zelk_Core/CheckAtCaller.h"
 #include "Zelk_Core/Exception.h"
 #include "Zelk_Core/Strings.h"
 #include "Zelk_Core/Kernel.h"
@@ -519,8 +520,7 @@ void ScratchFile::drop_block_data(Block& block)
 void ScratchFile::free_block(std::uint32_t offset)
 {
     if (!(offset < m_slot_count))
-        Zelk::Helpers::raise_check_failed("offset < m_last_offset", L"free block offset too large", __func__, __FILE__,
-                                          __LINE__);
+        Zelk::Helpers::raise_check_failed_here("offset < m_last_offset", L"free block offset too large", __func__);
     m_free_slots.insert(offset);
     if (offset + 1 != m_slot_count)
         return;

@@ -4,6 +4,7 @@
 #include "PVNLib/Graph/Renderer.h"
 #include "PVNLib/Imaging/BitmapCache.h"
 
+#include "Zelk_Core/CheckAtCaller.h"
 #include "Zelk_Core/Exception.h"
 #include "Zelk_Core/Strings.h"
 
@@ -85,13 +86,14 @@ void Map::initialize(Renderer& renderer, const SampleFlowValues& flow_values)
 }
 
 void Map::initialize_again_as_changed(Renderer& renderer, const SampleFlowValues& flow_values,
-                                     const wchar_t* check_message, const char* file, unsigned line)
+                                     const wchar_t* check_message, const char* source_name,
+                                     std::source_location where)
 {
     notify_changed(nullptr);
     mark_changed();
     Map::initialize(renderer, flow_values);
     if (!is_changed())
-        Zelk::Helpers::raise_check_failed("is_changed()", check_message, "initialize", file, line);
+        Zelk::Helpers::raise_check_failed_at("is_changed()", check_message, "initialize", source_name, where);
 }
 
 void Map::bind_sampling_context(SamplingContext& context)

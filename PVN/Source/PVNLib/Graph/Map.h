@@ -7,6 +7,7 @@
 #include "PVNLib/Graph/SamplableComponent.h"
 #include "PVNLib/Graph/SamplingContext.h"
 
+#include <source_location>
 #include <algorithm>
 #include <array>
 #include <cmath>
@@ -338,8 +339,10 @@ protected:
     // For a map that reads a data exchange whose image changed under the same cache (a new revision that
     // prepare cannot see): notifies the change, marks the map changed and runs the map initialisation again.
     // Fails the check "is_changed()" with the caller's text when the map still is not marked changed.
+    // `source_name` is the one the check's message gives; the line is the caller's.
     void initialize_again_as_changed(Renderer& renderer, const SampleFlowValues& flow_values,
-                                     const wchar_t* check_message, const char* file, unsigned line);
+                                     const wchar_t* check_message, const char* source_name,
+                                     std::source_location where = std::source_location::current());
 
 private:
     // compute_sample at one point, in a fresh record as the cached read computes it, its colour written to `rgba`.

@@ -148,7 +148,7 @@ void MapControlImageSource::initialize(Renderer& renderer, const SampleFlowValue
             return;
         // The same cache holds a new image: prepare could not see it, so initialise again as changed.
         initialize_again_as_changed(renderer, flow_values, L"Unnoticed image data exchange change",
-                                    "PVN/Source/PVNLib/MapControlSamplingSources", __LINE__);
+                                    "PVN/Source/PVNLib/MapControlSamplingSources");
         m_derivative = needs_derivative();
     }
 

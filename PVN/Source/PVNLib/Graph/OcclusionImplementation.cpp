@@ -8,6 +8,7 @@
 
 #include "Zelk_Graphics/Pixel.h"
 
+#include "Zelk_Core/CheckAtCaller.h"
 #include "Zelk_Core/Exception.h"
 #include "Zelk_Core/Strings.h"
 
@@ -336,9 +337,10 @@ void OcclusionImplementation::initialize(const OcclusionSettings& settings, cons
         m_fov_constant = true;
     }
     if (!(m_reflection_fov >= 0.0 && m_reflection_fov <= HALF_PI))
-        Zelk::Helpers::raise_check_failed("m_reflection_fov >= 0.0 && m_reflection_fov <= Math::HALF_PI",
-                                          Zelk::Strings::format(L"Invalid reflection fov angle = %g", m_reflection_fov),
-                                          "initialize", "PVN/Source/PVNLib/OcclusionImplementation", __LINE__);
+        Zelk::Helpers::raise_check_failed_here("m_reflection_fov >= 0.0 && m_reflection_fov <= Math::HALF_PI",
+                                               Zelk::Strings::format(L"Invalid reflection fov angle = %g",
+                                                                     m_reflection_fov),
+                                               "initialize");
     // The tables are built when a point first needs them: a render whose surface needs no tracing (no
     // occlusion asked for, or a flat height field) never builds them, and they are kept while their settings
     // stay the same.
@@ -356,9 +358,9 @@ void OcclusionImplementation::initialize(const OcclusionSettings& settings, cons
     else if (!rebuild_height_cache)
     {
         if (!m_heights)
-            Zelk::Helpers::raise_check_failed("m_mipmaps_max_caches[0].get() != 0",
-                                              L"Invalid skipping of occlusion height cache initialization",
-                                              "initialize", "PVN/Source/PVNLib/OcclusionImplementation", __LINE__);
+            Zelk::Helpers::raise_check_failed_here("m_mipmaps_max_caches[0].get() != 0",
+                                                   L"Invalid skipping of occlusion height cache initialization",
+                                                   "initialize");
     }
     else
     {
@@ -396,9 +398,9 @@ void OcclusionImplementation::initialize(const OcclusionSettings& settings, cons
             BitmapCache::calculate_cell_size(size), wrap, false, ColorBitmapCache::SAMPLING_NEAREST));
     }
     else if (!m_output_cache)
-        Zelk::Helpers::raise_check_failed("m_output_cache.get() != 0",
-                                          L"Invalid skipping of occlusion output cache initialization", "initialize",
-                                          "PVN/Source/PVNLib/OcclusionImplementation", __LINE__);
+        Zelk::Helpers::raise_check_failed_here("m_output_cache.get() != 0",
+                                               L"Invalid skipping of occlusion output cache initialization",
+                                               "initialize");
 }
 
 void OcclusionImplementation::set_table_sizes()
@@ -410,11 +412,11 @@ void OcclusionImplementation::set_table_sizes()
     m_cone_longitude_steps = 2 * d;
     const uint32_t product = m_cone_longitude_steps * m_cone_latitude_steps;
     if (!(MAX_NUMBER_OF_CONE_RAYS >= product))
-        Zelk::Helpers::raise_check_failed(
+        Zelk::Helpers::raise_check_failed_here(
             "MAX_NUMBER_OF_CONE_RAYS >= m_cone_longitude_steps * m_cone_latitude_steps",
             Zelk::Strings::format(L"The current number of integral samples %d is larger than maximum",
                                   static_cast<int>(product)),
-            "build_reflective_occlusion_tables", "PVN/Source/PVNLib/OcclusionImplementation", __LINE__);
+            "build_reflective_occlusion_tables");
 }
 
 void OcclusionImplementation::ensure_tables() const

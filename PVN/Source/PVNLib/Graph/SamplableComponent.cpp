@@ -7,6 +7,7 @@
 #include "PVNLib/Graph/GraphView.h"
 #include "PVNLib/Graph/Renderer.h"
 
+#include "Zelk_Core/CheckAtCaller.h"
 #include "Zelk_Core/Exception.h"
 #include "Zelk_Core/Strings.h"
 
@@ -133,9 +134,9 @@ void SamplableComponent::initialize(Renderer& renderer, const SampleFlowValues& 
         m_seamless_region[0] = m_seamless_pixels[0] * (1.0 / scale);
         m_seamless_region[1] = m_seamless_pixels[1] * (1.0 / scale);
         if (!(m_seamless_region[0] > 0.0 && m_seamless_region[1] > 0.0))
-            Zelk::Helpers::raise_check_failed("m_seamless_region.x > 0.0 && m_seamless_region.y > 0.0",
-                                              L"invalid seamless region", "initialize",
-                                              "PVN/Source/PVNLib/SamplableComponent", __LINE__);
+            Zelk::Helpers::raise_check_failed_at("m_seamless_region.x > 0.0 && m_seamless_region.y > 0.0",
+                                                 L"invalid seamless region", "initialize",
+                                                 "PVN/Source/PVNLib/SamplableComponent");
         m_high_precision_in_force = m_needs_high_precision;
         m_derivative_in_force = m_needs_derivative;
         m_sampling_scale = scale;

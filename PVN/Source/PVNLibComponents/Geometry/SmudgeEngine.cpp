@@ -3,6 +3,7 @@
 #include "PVNLib/Graph/Map.h"
 #include "PVNLib/Graph/Renderer.h"
 
+#include "Zelk_Core/CheckAtCaller.h"
 #include "Zelk_Core/Exception.h"
 #include "Zelk_Core/Math.h"
 #include "Zelk_Core/Strings.h"
@@ -21,8 +22,6 @@ using Zelk::Strings::format;
 
 namespace
 {
-
-const char* const ENGINE_FILE = "PVN/Source/PVNLibComponents/Geometry/SmudgeEngine";
 
 using HighPixel = RenderingBlock::HighPrecisionBitmap::pixel_type;
 using LowPixel = RenderingBlock::LowPrecisionBitmap::pixel_type;
@@ -100,12 +99,12 @@ void BasicSmudgeImplementation<ClampsColours>::set_settings(const ValueInput* ra
                                                             double radius_amplitude, double angle, double density)
 {
     if (!(radius_amplitude >= 0.0))
-        Zelk::Helpers::raise_check_failed("radius_amplitude >= 0.0",
-                                          format(L"Invalid wind radius amplitude = %f", radius_amplitude),
-                                          "set_settings", ENGINE_FILE, __LINE__);
+        Zelk::Helpers::raise_check_failed_here("radius_amplitude >= 0.0",
+                                               format(L"Invalid wind radius amplitude = %f", radius_amplitude),
+                                               "set_settings");
     if (!(radius >= 0.0))
-        Zelk::Helpers::raise_check_failed("radius >= 0.0", format(L"Invalid wind radius = %f", radius),
-                                          "set_settings", ENGINE_FILE, __LINE__);
+        Zelk::Helpers::raise_check_failed_here("radius >= 0.0", format(L"Invalid wind radius = %f", radius),
+                                               "set_settings");
     const double amplitude = supersampled ? radius_amplitude * 2.0 : radius_amplitude;
     if (!(amplitude <= SMUDGE_MAX_RADIUS_AMPLITUDE))
         throw Zelk::ArgumentError(format(L"Wind radius amplitude %f is longer than the longest trail of %f pixels.",
@@ -439,8 +438,7 @@ void BasicSmudgeImplementation<ClampsColours>::StaticImplementation::render_wind
     using Pixel = std::conditional_t<HighPrecision, HighPixel, LowPixel>;
     const int32_t max_radius = Zelk::Math::floor_to_int(engine.m_radius_amplitude);
     if (!(max_radius > 0))
-        Zelk::Helpers::raise_check_failed("max_radius > 0", L"Invalid wind max radius", "render_wind", ENGINE_FILE,
-                                          __LINE__);
+        Zelk::Helpers::raise_check_failed_here("max_radius > 0", L"Invalid wind max radius", "render_wind");
     auto& bitmap = bitmap_of<Pixel>(block);
     const int32_t width = block.get_width();
     const int32_t height = block.get_height();
@@ -462,8 +460,8 @@ void BasicSmudgeImplementation<ClampsColours>::StaticImplementation::render_wind
     using Channel = typename Pixel::channel_type;
     const int32_t max_radius = Zelk::Math::floor_to_int(engine.m_radius_amplitude);
     if (!(max_radius > 0))
-        Zelk::Helpers::raise_check_failed("max_radius > 0", L"Invalid wind max radius", "render_wind_supersampled",
-                                          ENGINE_FILE, __LINE__);
+        Zelk::Helpers::raise_check_failed_here("max_radius > 0", L"Invalid wind max radius",
+                                               "render_wind_supersampled");
     auto& bitmap = bitmap_of<Pixel>(block);
     const int32_t width = block.get_width();
     const int32_t height = block.get_height();
@@ -589,17 +587,15 @@ void BasicSmudgeImplementation<ClampsColours>::fill_output_block(RenderingBlock&
     if (block.is_high_precision())
     {
         if (m_double_image_wind_function == nullptr)
-            Zelk::Helpers::raise_check_failed("m_double_image_wind_function != 0",
-                                              L"Zero pointer to the double-precision wind function", "render_wind",
-                                              ENGINE_FILE, __LINE__);
+            Zelk::Helpers::raise_check_failed_here("m_double_image_wind_function != 0",
+                                                   L"Zero pointer to the double-precision wind function", "render_wind");
         m_double_image_wind_function(*this, block);
     }
     else
     {
         if (m_float_image_wind_function == nullptr)
-            Zelk::Helpers::raise_check_failed("m_float_image_wind_function != 0",
-                                              L"Zero pointer to the single-precision wind function", "render_wind",
-                                              ENGINE_FILE, __LINE__);
+            Zelk::Helpers::raise_check_failed_here("m_float_image_wind_function != 0",
+                                                   L"Zero pointer to the single-precision wind function", "render_wind");
         m_float_image_wind_function(*this, block);
     }
     block.set_complete(true);
