@@ -117,7 +117,13 @@ struct Setup
     // only the supersampling is measured.
     void render(RenderPass start, RenderPass end, RenderPass pass)
     {
-        int32_t result = renderer.render(target, *map, 0, start, end, pass, true, false, false, true, mask, 0);
+        const MapRenderRequest request{.start_pass = start,
+                                       .end_pass = end,
+                                       .pass = pass,
+                                       .jump_ahead = true,
+                                       .prepare_components = true,
+                                       .channels = mask};
+        RenderResult result = renderer.render(target, *map, request);
         benchmark::DoNotOptimize(result);
     }
 

@@ -148,7 +148,7 @@ public:
 
     void complete(PVNLib::RenderCompleteEventArgs& arguments)
     {
-        if (arguments.result == 0 && arguments.item.filter != nullptr)
+        if (arguments.result == PVNLib::RenderResult::done && arguments.item.filter != nullptr)
             m_pictures[arguments.item.filter] = PVN::compose_filter_thumbnail(*m_storage->get_block());
         if (m_manager.is_rendering_complete())
             m_environment.stop();

@@ -345,7 +345,7 @@ std::unique_ptr<RenderingBlock> ComponentBench::render_root(int32_t width, int32
     RenderTarget target;
     target.add(1, block.get());
     const RenderPass pass = full_resolution_pass ? 1 : RENDER_PASS_FINAL;
-    renderer->render(target, root(), 0, pass, pass, pass, false, false, false, true, 1, 0);
+    renderer->render(target, root(), PVNLib::MapRenderRequest{.start_pass = pass, .end_pass = pass, .pass = pass, .prepare_components = true});
     return block;
 }
 

@@ -214,9 +214,9 @@ public:
 private:
     void on_complete(PVNLib::RenderCompleteEventArgs& arguments)
     {
-        if (arguments.result == PVNLib::Renderer::RESULT_DONE)
+        if (arguments.result == PVNLib::RenderResult::done)
             m_storage->queue_next_pass(arguments.item);
-        if (arguments.result != PVNLib::Renderer::RESULT_ABORTED) {
+        if (arguments.result != PVNLib::RenderResult::aborted) {
             const std::vector<Controls::RenderedBlock> blocks = m_storage->describe(arguments.item);
             const auto start = std::chrono::steady_clock::now();
             const double running = thread_seconds();

@@ -73,7 +73,7 @@ private:
 
     void on_complete(PVNLib::RenderCompleteEventArgs& arguments)
     {
-        if (arguments.result != PVNLib::Renderer::RESULT_ABORTED && arguments.item.source != nullptr &&
+        if (arguments.result != PVNLib::RenderResult::aborted && arguments.item.source != nullptr &&
             m_editor.has_item_info(arguments.item.source->get_name()))
         {
             m_editor.update_thumbnail(*arguments.item.source);

@@ -876,7 +876,7 @@ bool LocalApplication::finish_source_read()
 void LocalApplication::on_render_complete(PVNLib::RenderCompleteEventArgs& arguments)
 {
     // An item that comes back unrendered goes back to the queue.
-    if (m_streamed_save && arguments.result != PVNLib::Renderer::RESULT_DONE)
+    if (m_streamed_save && arguments.result != PVNLib::RenderResult::done)
         m_streamed_save->get_result().item_returned(arguments.item.origin_y);
     // Blocks that end after a render exception belong to a task that is already counted as failed.
     if (m_task_counted)

@@ -182,7 +182,7 @@ public:
 private:
     void on_complete(PVNLib::RenderCompleteEventArgs& arguments)
     {
-        if (arguments.result == 0)
+        if (arguments.result == PVNLib::RenderResult::done)
             ++completed_items;
         if ((stop_when && stop_when(arguments)) || document->get_rendering_manager()->is_rendering_complete())
             m_services.get_environment().stop();

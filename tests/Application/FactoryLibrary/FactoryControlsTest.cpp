@@ -301,7 +301,7 @@ protected:
             std::vector<std::wstring> errors;
             void complete(PVNLib::RenderCompleteEventArgs& arguments)
             {
-                if (arguments.result == 0)
+                if (arguments.result == PVNLib::RenderResult::done)
                     rendered[arguments.item.filter] = copy_block(*storage->get_block());
                 if (manager->is_rendering_complete())
                     environment->stop();

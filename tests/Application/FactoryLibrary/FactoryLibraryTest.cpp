@@ -159,7 +159,7 @@ TEST_F(FactoryLibrary, ShippedThumbnailsEqualThoseTheApplicationRenders)
         std::vector<std::wstring> errors;
         void complete(PVNLib::RenderCompleteEventArgs& arguments)
         {
-            if (arguments.result == 0)
+            if (arguments.result == PVNLib::RenderResult::done)
                 rendered[arguments.item.filter] = PVN::compose_filter_thumbnail(*storage->get_block());
             if (manager->is_rendering_complete())
                 environment->stop();

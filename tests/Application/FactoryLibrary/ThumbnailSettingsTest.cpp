@@ -41,7 +41,7 @@ TEST(ThumbnailSettings, EveryFieldCountsAndARecordEqualsItselfEvenWithANotANumbe
         [](RenderingSettings& s) { s.size_override = 1; },
         [](RenderingSettings& s) { s.variation_override = 1; },
         [](RenderingSettings& s) { s.seamless_override = 1; },
-        [](RenderingSettings& s) { s.result_blending_override = 1; },
+        [](RenderingSettings& s) { s.result_blending_override = PVNLib::ResultBlendingMode::unweighted; },
         [](RenderingSettings& s) { s.channels.type = 1; },
         [](RenderingSettings& s) { s.channels.set = 1; },
         [](RenderingSettings& s) { s.channels.variant = 1; },

@@ -671,9 +671,7 @@ protected:
         RenderingBlock block(RenderingBlock::Rectangle{0, 0, 1, 1}, true, false);
         RenderTarget target;
         target.add(1, &block);
-        EXPECT_EQ(renderer.render(target, *map, 0, RENDER_PASS_FINAL, RENDER_PASS_FINAL, RENDER_PASS_FINAL, false,
-                                  false, false, true, 1, Renderer::OUTPUT_MAP),
-                  Renderer::RESULT_DONE);
+        EXPECT_EQ(renderer.render(target, *map, MapRenderRequest{.prepare_components = true}), RenderResult::done);
         step = renderer.get_sampling_step();
     }
     ~ColorBitmapCacheRenderTest() override
@@ -791,9 +789,7 @@ TEST_F(ColorBitmapCacheRenderTest, ScratchCellsComeBackWithoutRenderingAgain)
         RenderingBlock block(RenderingBlock::Rectangle{0, 0, 1, 1}, true, false);
         RenderTarget target;
         target.add(1, &block);
-        ASSERT_EQ(own.render(target, *map, 0, RENDER_PASS_FINAL, RENDER_PASS_FINAL, RENDER_PASS_FINAL, false, false,
-                             false, true, 1, Renderer::OUTPUT_MAP),
-                  Renderer::RESULT_DONE);
+        ASSERT_EQ(own.render(target, *map, MapRenderRequest{.prepare_components = true}), RenderResult::done);
     }
     {
         ColorBitmapCache cache(*map, nullptr, RenderDraftOptions{}, 1, 1, false, true, {16, 16}, {0, 0}, true, 1);
@@ -834,8 +830,7 @@ TEST_F(ColorBitmapCacheRenderTest, ScratchCellsComeBackWithoutRenderingAgain)
         RenderingBlock block(RenderingBlock::Rectangle{0, 0, 1, 1}, true, false);
         RenderTarget target;
         target.add(1, &block);
-        renderer.render(target, *map, 0, RENDER_PASS_FINAL, RENDER_PASS_FINAL, RENDER_PASS_FINAL, false, false,
-                        false, true, 1, Renderer::OUTPUT_MAP);
+        renderer.render(target, *map, MapRenderRequest{.prepare_components = true});
     }
     own.release();
     EXPECT_EQ(small.get_item_count(), 0u);

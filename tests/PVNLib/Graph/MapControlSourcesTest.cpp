@@ -211,8 +211,7 @@ protected:
         RenderingBlock block(RenderingBlock::Rectangle{0, 0, 1, 1}, true, false);
         RenderTarget target;
         target.add(1, &block);
-        renderer.render(target, map, 0, RENDER_PASS_FINAL, RENDER_PASS_FINAL, RENDER_PASS_FINAL, false, false, false,
-                        true, 1, 0);
+        renderer.render(target, map, MapRenderRequest{.prepare_components = true});
         std::vector<SamplableComponent*> components;
         map.collect_samplable_components(components);
         renderer.reset_sampling_context_slots();

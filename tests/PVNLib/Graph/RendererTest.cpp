@@ -18,6 +18,7 @@
 #include <cmath>
 #include <cstring>
 #include <memory>
+#include <optional>
 #include <random>
 #include <thread>
 #include "support/ExceptionMessage.h"
@@ -66,12 +67,20 @@ RenderingSettings make_settings(uint32_t kernel, bool all_pixels = false, double
     return settings;
 }
 
-int32_t render_pass(Renderer& renderer, RenderTarget& target, Map& map, RenderPass start, RenderPass end,
-                    RenderPass pass, uint64_t channels = 1, uint32_t output_type = 0, bool jump_ahead = false,
-                    bool ignore_invalid_pass = false)
+RenderResult render_pass(Renderer& renderer, RenderTarget& target, Map& map, RenderPass start, RenderPass end,
+                         RenderPass pass, uint64_t channels = 1, uint32_t output_type = 0, bool jump_ahead = false,
+                         bool ignore_invalid_pass = false)
 {
-    return renderer.render(target, map, 0, start, end, pass, jump_ahead, ignore_invalid_pass, false, true, channels,
-                           output_type);
+    MapRenderRequest request;
+    request.start_pass = start;
+    request.end_pass = end;
+    request.pass = pass;
+    request.jump_ahead = jump_ahead;
+    request.ignore_invalid_pass = ignore_invalid_pass;
+    request.prepare_components = true;
+    request.channels = channels;
+    request.output = static_cast<RenderOutput>(output_type);
+    return renderer.render(target, map, request);
 }
 
 // Renders every pass from start to end, calling again after aborts and skips; before_call runs before each call.
@@ -89,13 +98,13 @@ int render_all(Renderer& renderer, RenderTarget& target, Map& map, RenderPass st
         }
         if (before_call)
             before_call();
-        const int32_t result = render_pass(renderer, target, map, start, end, pass, channels);
-        if (result == Renderer::RESULT_ABORTED)
+        const RenderResult result = render_pass(renderer, target, map, start, end, pass, channels);
+        if (result == RenderResult::aborted)
         {
             renderer.get_execution_context().activate();
             continue;
         }
-        if (result == Renderer::RESULT_DONE && !target.is_complete() && target.is_current_pass_complete())
+        if (result == RenderResult::done && !target.is_complete() && target.is_current_pass_complete())
             pass = get_next_pass(pass);
     }
     return calls;
@@ -240,7 +249,7 @@ TEST_F(RenderCallTest, SinglePassRenderSamplesPixelCentresWithTheirCoordinates)
     renderer.set_settings(settings);
     Job job(8, 4, 6, 3);
     map->count_pixels = true;
-    EXPECT_EQ(render_pass(renderer, job.target, *map, 0, 0, 0), 0);
+    EXPECT_EQ(render_pass(renderer, job.target, *map, 0, 0, 0), RenderResult::done);
     EXPECT_TRUE(job.block.is_complete());
     EXPECT_EQ(renderer.get_sampling_step(), 0.5);
     for (int32_t y = 0; y < 3; ++y)
@@ -254,7 +263,7 @@ TEST_F(RenderCallTest, SinglePassRenderSamplesPixelCentresWithTheirCoordinates)
     // runs and adds its border positions.
     EXPECT_EQ(map->pixel_samples.size(), 5u * 8u);
     const uint64_t samples = map->samples;
-    EXPECT_EQ(render_pass(renderer, job.target, *map, 0, 0, 0), 0);
+    EXPECT_EQ(render_pass(renderer, job.target, *map, 0, 0, 0), RenderResult::done);
     EXPECT_EQ(map->samples, samples) << "a complete target is not rendered again";
 }
 
@@ -327,7 +336,7 @@ TEST_F(RenderCallTest, SupersampledPixelsAreTheMeanOfTheirSamples)
         {
             renderer.set_settings(make_settings(2, all_pixels));
             Job job(0, 0, 12, 3, high);
-            EXPECT_EQ(render_pass(renderer, job.target, *map, 0, 0, 0), 0);
+            EXPECT_EQ(render_pass(renderer, job.target, *map, 0, 0, 0), RenderResult::done);
             ASSERT_TRUE(job.block.is_complete());
             const RenderParams params(renderer.get_effective_settings(),
                                       RenderDraftOptions::from_settings(renderer.get_effective_settings()));
@@ -359,29 +368,29 @@ TEST_F(RenderCallTest, PassStepValidity)
 {
     renderer.set_settings(make_settings(0));
     Job job(0, 0, 16, 16);
-    EXPECT_EQ(render_pass(renderer, job.target, *map, 4, 0, 4), 0);
+    EXPECT_EQ(render_pass(renderer, job.target, *map, 4, 0, 4), RenderResult::done);
     job.block.set_current_pass_complete(false);
     job.block.set_scanline_count(8);
     const uint64_t samples = map->samples;
-    EXPECT_EQ(render_pass(renderer, job.target, *map, 4, 0, 3), 2);
+    EXPECT_EQ(render_pass(renderer, job.target, *map, 4, 0, 3), RenderResult::incomplete);
     EXPECT_EQ(map->samples, samples);
     EXPECT_EQ(job.block.get_current_pass(), 4);
     EXPECT_EQ(job.block.get_scanline_count(), 8u);
 
-    EXPECT_EQ(render_pass(renderer, job.target, *map, 4, 0, 5, 1, 0, false, true), 0);
+    EXPECT_EQ(render_pass(renderer, job.target, *map, 4, 0, 5, 1, 0, false, true), RenderResult::done);
     EXPECT_EQ(job.block.get_current_pass(), 4);
     EXPECT_NE(message_of([&] { render_pass(renderer, job.target, *map, 4, 0, 5); })
                   .find(L"Invalid progressive pass 5 : greater than current pass 4 of block"),
               std::wstring::npos);
 
-    EXPECT_EQ(render_pass(renderer, job.target, *map, 4, 0, 3, 1, 0, true), 0);
+    EXPECT_EQ(render_pass(renderer, job.target, *map, 4, 0, 3, 1, 0, true), RenderResult::done);
     EXPECT_EQ(job.block.get_current_pass(), 3);
     EXPECT_TRUE(job.block.is_current_pass_complete());
 
     // Level 0: the block is complete after the full-resolution pass, and later calls return at once.
-    EXPECT_EQ(render_pass(renderer, job.target, *map, 4, 0, 1, 1, 0, true), 0);
+    EXPECT_EQ(render_pass(renderer, job.target, *map, 4, 0, 1, 1, 0, true), RenderResult::done);
     EXPECT_TRUE(job.block.is_complete());
-    EXPECT_EQ(render_pass(renderer, job.target, *map, 4, 0, 0), 0);
+    EXPECT_EQ(render_pass(renderer, job.target, *map, 4, 0, 0), RenderResult::done);
 
     EXPECT_NE(message_of([&] {
                   Job other(0, 0, 4, 4);
@@ -396,9 +405,10 @@ TEST_F(RenderCallTest, LockedBlocksAndCompleteTargets)
     Job job(0, 0, 4, 4);
     job.block.lock();
     job.block.set_skip(true);
-    EXPECT_EQ(render_pass(renderer, job.target, *map, 0, 0, 0), 2);
+    EXPECT_EQ(render_pass(renderer, job.target, *map, 0, 0, 0), RenderResult::incomplete);
     job.block.set_complete(true);
-    EXPECT_EQ(render_pass(renderer, job.target, *map, 0, 0, 0), 0) << "no lock is taken for a complete target";
+    EXPECT_EQ(render_pass(renderer, job.target, *map, 0, 0, 0), RenderResult::done)
+        << "no lock is taken for a complete target";
     job.block.unlock();
     EXPECT_EQ(map->samples, 0u);
 }
@@ -408,7 +418,7 @@ TEST_F(RenderCallTest, SettingsChangedDuringARunApplyToTheNextRun)
     renderer.set_settings(make_settings(2, true));
     Job outer(0, 0, 4, 2);
     Job nested(8, 0, 2, 1);
-    int32_t nested_result = -1;
+    std::optional<RenderResult> nested_result;
     map->on_next_sample = [&] {
         RenderingSettings changed = make_settings(2, true);
         changed.size = 4.0;
@@ -417,8 +427,8 @@ TEST_F(RenderCallTest, SettingsChangedDuringARunApplyToTheNextRun)
         nested_result = render_pass(renderer, nested.target, *map, 0, 0, 0);
         map->record_points = false;
     };
-    EXPECT_EQ(render_pass(renderer, outer.target, *map, 0, 0, 0), 0);
-    EXPECT_EQ(nested_result, 0);
+    EXPECT_EQ(render_pass(renderer, outer.target, *map, 0, 0, 0), RenderResult::done);
+    EXPECT_EQ(nested_result, RenderResult::done);
     EXPECT_EQ(renderer.get_effective_settings().size, 1.0);
     // The nested call of the same run samples with the run's step and offsets: pixel 8 of row 0 at its
     // centre and at its four quarter points.
@@ -428,7 +438,7 @@ TEST_F(RenderCallTest, SettingsChangedDuringARunApplyToTheNextRun)
     EXPECT_EQ(map->points[5], (std::pair<double, double>{8.75, 0.75}));
 
     Job next(0, 0, 1, 1);
-    EXPECT_EQ(render_pass(renderer, next.target, *map, 0, 0, 0), 0);
+    EXPECT_EQ(render_pass(renderer, next.target, *map, 0, 0, 0), RenderResult::done);
     EXPECT_EQ(renderer.get_effective_settings().size, 4.0);
     EXPECT_EQ(renderer.get_sampling_step(), 0.25);
 }
@@ -478,13 +488,13 @@ TEST_F(RenderCallTest, EdgeAndDirtyViews)
     map->pattern = RenderTestMap::Pattern::EDGE;
     map->edge_x = 5.3;
     Job edges(0, 0, 12, 2);
-    EXPECT_EQ(render_pass(renderer, edges.target, *map, 0, 0, 0, 1, 1), 0);
+    EXPECT_EQ(render_pass(renderer, edges.target, *map, 0, 0, 0, 1, 1), RenderResult::done);
     EXPECT_TRUE(edges.block.is_complete());
     EXPECT_EQ(edges.pixel(0, 0), get_checksum_view_color(1));
     EXPECT_EQ(edges.pixel(11, 1), get_checksum_view_color(2));
 
     Job dirty(0, 0, 12, 2, false);
-    EXPECT_EQ(render_pass(renderer, dirty.target, *map, 0, 0, 0, 1, 2), 0);
+    EXPECT_EQ(render_pass(renderer, dirty.target, *map, 0, 0, 0, 1, 2), RenderResult::done);
     for (int32_t x = 0; x < 12; ++x)
     {
         const double expected = (x == 4 || x == 5) ? 1.0 : 0.0;
@@ -508,7 +518,7 @@ TEST_F(RenderCallTest, MapThatNeedsNoAntialiasingEndsAtTheFirstPassAndShowsBlack
     EXPECT_EQ(job.pixel(5, 1)[0], 1.0);
 
     Job edges(0, 0, 12, 2);
-    EXPECT_EQ(render_pass(renderer, edges.target, *map, 0, 0, 0, 1, 1), 0);
+    EXPECT_EQ(render_pass(renderer, edges.target, *map, 0, 0, 0, 1, 1), RenderResult::done);
     EXPECT_TRUE(edges.block.is_complete());
     for (int32_t x : {0, 5, 11})
         EXPECT_EQ(edges.pixel(x, 1), (std::array<double, 4>{0.0, 0.0, 0.0, 1.0})) << x;
@@ -523,7 +533,7 @@ TEST_F(RenderCallTest, CurveGraphWithBlendedEdgeRow)
     renderer.set_curve_settings(settings);
     renderer.set_settings(make_settings(0));
     Job job(0, 0, 8, 8, false);
-    EXPECT_EQ(renderer.render(job.target, curve, 0, false, true), 0);
+    EXPECT_EQ(renderer.render(job.target, curve, 0, false, true), RenderResult::done);
     EXPECT_TRUE(job.block.is_complete());
     // Column 0: value 0, the whole column lies above the graph.
     for (int32_t y = 0; y < 8; ++y)
@@ -595,13 +605,14 @@ TEST_F(RenderCallTest, ResultCacheBlocksResumeAfterEvictionAsIfNeverEvicted)
                     *static_cast<RenderingBlock*>(cache->get_data_for_writing(cache->get_cell(i * side, 0)));
                 RenderTarget target;
                 target.add(1, &block);
-                EXPECT_EQ(render_pass(renderer, target, *map, 4, 0, pass), 0) << "pass " << pass;
+                EXPECT_EQ(render_pass(renderer, target, *map, 4, 0, pass), RenderResult::done) << "pass " << pass;
                 EXPECT_TRUE(block.is_complete() || block.get_current_pass() == pass);
                 cached_samples += map->samples - before;
                 fewest_items = std::min(fewest_items, storage.get_item_count());
 
                 before = map->samples;
-                EXPECT_EQ(render_pass(renderer, references[static_cast<std::size_t>(i)]->target, *map, 4, 0, pass), 0);
+                EXPECT_EQ(render_pass(renderer, references[static_cast<std::size_t>(i)]->target, *map, 4, 0, pass),
+                          RenderResult::done);
                 reference_samples += map->samples - before;
             }
         EXPECT_LE(fewest_items, 2u) << "blocks were evicted";

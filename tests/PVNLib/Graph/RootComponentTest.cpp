@@ -168,8 +168,7 @@ protected:
         RenderingBlock block(RenderingBlock::Rectangle{0, 0, 1, 1}, true, false);
         RenderTarget target;
         target.add(1, &block);
-        renderer.render(target, root(), 0, RENDER_PASS_FINAL, RENDER_PASS_FINAL, RENDER_PASS_FINAL, false, false,
-                        false, true, 1, 0);
+        renderer.render(target, root(), MapRenderRequest{.prepare_components = true});
     }
 
     // Prepares and initialises every samplable component under the root and binds them to this thread.
@@ -875,8 +874,7 @@ TEST_F(RootTest, EnvironmentIsReadOnlyForTheShadedChannel)
         RenderingBlock block(RenderingBlock::Rectangle{0, 0, 1, 1}, true, false);
         RenderTarget target;
         target.add(channel, &block);
-        lit.render(target, r, 0, RENDER_PASS_FINAL, RENDER_PASS_FINAL, RENDER_PASS_FINAL, false, false, false, true,
-                   channel, 0);
+        lit.render(target, r, MapRenderRequest{.prepare_components = true, .channels = channel});
         EXPECT_TRUE(block.is_complete());
         return block.get_high_precision_bitmap().get_row(0)[0];
     };

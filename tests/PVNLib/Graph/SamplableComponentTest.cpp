@@ -83,8 +83,7 @@ protected:
         RenderingBlock block(RenderingBlock::Rectangle{0, 0, 1, 1}, true, false);
         RenderTarget target;
         target.add(1, &block);
-        renderer.render(target, map, 0, RENDER_PASS_FINAL, RENDER_PASS_FINAL, RENDER_PASS_FINAL, false, false, false,
-                        true, 1, 0);
+        renderer.render(target, map, MapRenderRequest{.prepare_components = true});
     }
 
     Renderer renderer{nullptr, nullptr, nullptr, nullptr};
@@ -171,7 +170,7 @@ TEST_F(SamplableTest, PerksDecideWhichOptionalSettingsMatter)
     settings.size_override = 1;
     settings.variation_override = 1;
     settings.seamless_override = 2;
-    settings.result_blending_override = 3;
+    settings.result_blending_override = ResultBlendingMode::weighted_over;
     render(map, settings);
     EXPECT_FALSE(map.is_changed());
 }
@@ -262,9 +261,7 @@ TEST_F(SamplableTest, RendererAndComponentsMayGoInEitherOrder)
         RenderingBlock block(RenderingBlock::Rectangle{0, 0, 1, 1}, true, false);
         RenderTarget target;
         target.add(1, &block);
-        EXPECT_EQ(first.render(target, kept, 0, RENDER_PASS_FINAL, RENDER_PASS_FINAL, RENDER_PASS_FINAL, false,
-                               false, false, true, 1, 0),
-                  0);
+        EXPECT_EQ(first.render(target, kept, MapRenderRequest{.prepare_components = true}), RenderResult::done);
         EXPECT_EQ(&kept.get_renderer(), &first);
         EXPECT_EQ(&removed.get_renderer(), &first);
         first.release();

@@ -141,7 +141,8 @@ TEST(UndersamplingTest, GridPointsLeftOfAndAboveTheBlock)
     RenderingBlock row({6, 0, 16, 1}, true, true);
     RenderTarget target;
     target.add(1, &row);
-    EXPECT_EQ(fixture.renderer.render(target, *fixture.map, 0, 3, 0, 3, false, false, false, true, 1, 0), 0);
+    const MapRenderRequest coarse{.start_pass = 3, .pass = 3, .prepare_components = true};
+    EXPECT_EQ(fixture.renderer.render(target, *fixture.map, coarse), RenderResult::done);
     const SimpleProgressiveInfo& info = *row.get_simple_progressive_info();
     EXPECT_EQ(row.get_high_precision_bitmap().get_row(0)[0].channels[0], 4.5);
     EXPECT_FALSE(info.is_done(0));
@@ -156,7 +157,7 @@ TEST(UndersamplingTest, GridPointsLeftOfAndAboveTheBlock)
     RenderingBlock column({0, 5, 1, 10}, true, true);
     RenderTarget second;
     second.add(1, &column);
-    EXPECT_EQ(fixture.renderer.render(second, *fixture.map, 0, 3, 0, 3, false, false, false, true, 1, 0), 0);
+    EXPECT_EQ(fixture.renderer.render(second, *fixture.map, coarse), RenderResult::done);
     EXPECT_EQ(column.get_high_precision_bitmap().get_row(0)[0].channels[1], 4.5);
     EXPECT_EQ(column.get_high_precision_bitmap().get_row(3)[0].channels[1], 8.5);
     EXPECT_FALSE(column.get_simple_progressive_info()->is_done(0));

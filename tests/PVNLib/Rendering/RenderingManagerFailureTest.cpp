@@ -107,7 +107,7 @@ TEST(RenderingManagerTest, MissingImagesWithoutALoaderFailTheItem)
 {
     ManagerFixture fixture(1, 0x0);
     RenderingStorage& storage = *fixture.storage;
-    storage.get_next_item(2, 0);
+    storage.get_next_item(RestartMode::restart, 0);
     const Item item = *storage.get_in_progress().begin();
     fixture.manager->get_environment().post_event(MissingInputImagesEvent(
         &fixture.manager->get_worker(0),
@@ -243,7 +243,7 @@ TEST(RenderingManagerTest, ParkedItemsComeBackWhenTheLoaderIsDone)
         // A request of nobody's keeps the loader busy: the manager's request queues behind it and starts only
         // when the owner environment hears that the first one ended.
         loader->add_request(DataExchangeStorage::ImageRequest{{L"other"}, false, nullptr, nullptr, 0, 0});
-        storage.get_next_item(2, 0);
+        storage.get_next_item(RestartMode::restart, 0);
         const Item item = *storage.get_in_progress().begin();
         manager->get_environment().post_event(MissingInputImagesEvent(
             &manager->get_worker(0),

@@ -105,7 +105,7 @@ public:
         ++reports;
         // The items still in flight besides the reporting one.
         max_counter = std::max(max_counter, manager->get_rendering_threads_counter());
-        if (arguments.result == 0)
+        if (arguments.result == PVNLib::RenderResult::done)
             ++completed[{arguments.item.origin_x, arguments.item.origin_y}];
         if (on_complete_hook)
             on_complete_hook(arguments);

@@ -175,7 +175,7 @@ TEST(RenderingManagerTest, BusyManagerRefusesReleaseStorageChangesAndOddResults)
         &fixture.manager->get_worker(0),
         RenderingStartEvent(&fixture.manager->get_environment(), fixture.manager.get(),
                             &fixture.manager->get_renderer(), running),
-        7));
+        static_cast<RenderResult>(7)));
     expect_message<Zelk::StateError>(
         [&] { fixture.manager->get_environment().process_slave_pass(&fixture.master); },
         Zelk::Strings::format(L"Unexpected rendering result 7 for queue item with origin (%i;%i) in rendering "

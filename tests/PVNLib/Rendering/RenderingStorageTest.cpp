@@ -123,7 +123,7 @@ TEST(RenderingStorageTest, ReturnQueueItemPositions)
     {
         StorageHolder storage(0);
         storage->set_queue({block(0), block(1), block(2), block(3)});
-        const Item* item = storage->get_next_item(0, 0);
+        const Item* item = storage->get_next_item(RestartMode::none, 0);
         ASSERT_NE(item, nullptr);
         storage->return_queue_item(Item(*item), test.position);
         EXPECT_EQ(queue_origins(*storage), test.expected) << "position " << test.position;
@@ -136,18 +136,18 @@ TEST(RenderingStorageTest, OrderCheckHoldsBackIdenticalItems)
     StorageHolder storage(0);
     // b and a2 differ from a only by the pass: identical for the conflict test.
     storage->set_queue({block(0, 0, 2), block(1, 0, 2), block(0, 0, 1)});
-    const Item a = *storage->get_next_item(0, 0);
+    const Item a = *storage->get_next_item(RestartMode::none, 0);
     EXPECT_EQ(a.origin_x, 0);
     storage->queue_order_check_begin();
-    const Item* b = storage->get_next_item(0, 0);
+    const Item* b = storage->get_next_item(RestartMode::none, 0);
     ASSERT_NE(b, nullptr);
     EXPECT_EQ(b->origin_x, 1);
-    EXPECT_EQ(storage->get_next_item(0, 0), nullptr);
+    EXPECT_EQ(storage->get_next_item(RestartMode::none, 0), nullptr);
     ASSERT_EQ(storage->get_queue().size(), 1u);
     EXPECT_TRUE(storage->get_queue().front().order_check_mark);
     storage->queue_order_check_end();
     EXPECT_FALSE(storage->get_queue().front().order_check_mark);
-    const Item* a2 = storage->get_next_item(0, 0);
+    const Item* a2 = storage->get_next_item(RestartMode::none, 0);
     ASSERT_NE(a2, nullptr);
     EXPECT_EQ(a2->pass, 1);
     EXPECT_EQ(storage->get_in_progress().size(), 3u);
@@ -178,7 +178,7 @@ TEST(RenderingStorageTest, ManyFiltersStorageParksTheQueueInRequests)
     EXPECT_EQ(tags, (std::vector<uint64_t>{1, 2, 3}));
     EXPECT_TRUE(storage->get_queue().empty());
 
-    const Item* next = storage->get_next_item(0, 0);
+    const Item* next = storage->get_next_item(RestartMode::none, 0);
     ASSERT_NE(next, nullptr);
     EXPECT_EQ(next->tag, 1u);
     EXPECT_TRUE(next->prepare_components);
@@ -203,7 +203,7 @@ TEST(RenderingStorageTest, AddAndRemoveItems)
     EXPECT_FALSE(storage->add_queue_item(1, 2, filter, nullptr, 0, nullptr, 5));  // already queued
     EXPECT_EQ(storage->get_queue().size(), 1u);
 
-    const Item item = *storage->get_next_item(0, 0);
+    const Item item = *storage->get_next_item(RestartMode::none, 0);
     EXPECT_FALSE(storage->add_queue_item(1, 2, filter, nullptr, 0, nullptr, 5));  // in progress
     storage->complete_queue_item(item);
     EXPECT_TRUE(storage->is_completed(item));
@@ -232,8 +232,8 @@ TEST(RenderingStorageTest, ProgressCountsCompletedAgainstAllItems)
         items.push_back(block(x));
     storage->set_queue(items);
     for (int i = 0; i < 3; ++i)
-        storage->complete_queue_item(Item(*storage->get_next_item(0, 0)));
-    storage->get_next_item(0, 0);
+        storage->complete_queue_item(Item(*storage->get_next_item(RestartMode::none, 0)));
+    storage->get_next_item(RestartMode::none, 0);
     EXPECT_EQ(storage->get_progress(), (std::pair<double, uint64_t>{0.375, 3}));
     // Operations that would change targets under a running item are refused.
     const std::wstring in_progress = Zelk::Strings::format(
@@ -242,7 +242,7 @@ TEST(RenderingStorageTest, ProgressCountsCompletedAgainstAllItems)
     expect_message<Zelk::StateError>([&] { storage->rebuild_queue(); }, in_progress);
     expect_message<Zelk::StateError>([&] { storage->clear_completed(); }, in_progress);
     expect_message<Zelk::StateError>([&] { storage->remove_queue_item(block(0)); }, in_progress);
-    expect_message<Zelk::StateError>([&] { storage->get_next_item(2, 0); }, in_progress);
+    expect_message<Zelk::StateError>([&] { storage->get_next_item(RestartMode::restart, 0); }, in_progress);
 }
 
 TEST(RenderingStorageTest, RestartRebuildsAndMarksComponentPreparation)
@@ -251,20 +251,20 @@ TEST(RenderingStorageTest, RestartRebuildsAndMarksComponentPreparation)
     {
         StorageHolder storage(0, every);
         storage->rebuilt = {block(0), block(1), block(2)};
-        const Item* first = storage->get_next_item(2, 42);
+        const Item* first = storage->get_next_item(PVNLib::RestartMode::restart, 42);
         ASSERT_NE(first, nullptr);
         EXPECT_EQ(storage->rebuilds, (std::vector<uint64_t>{42}));
         EXPECT_TRUE(first->prepare_components);
         for (const Item& item : storage->get_queue())
             EXPECT_EQ(item.prepare_components, every);
         // Mode 1 only asks for a rebuild of the subclass's queue, which is refused while an item renders.
-        EXPECT_THROW(storage->get_next_item(1, 0), Zelk::StateError);
+        EXPECT_THROW(storage->get_next_item(PVNLib::RestartMode::resume, 0), Zelk::StateError);
         storage->complete_queue_item(Item(*first));
-        storage->get_next_item(1, 0);
+        storage->get_next_item(PVNLib::RestartMode::resume, 0);
         EXPECT_EQ(storage->queue_rebuilds, 1);
-        storage->get_next_item(0, 0);
+        storage->get_next_item(RestartMode::none, 0);
         expect_message<Zelk::StateError>(
-            [&] { storage->get_next_item(0, 0); },
+            [&] { storage->get_next_item(RestartMode::none, 0); },
             Zelk::Strings::format(L"Empty rendering queue %ls.", Zelk::describe_object(storage.storage.get()).c_str()));
     }
 }
@@ -274,7 +274,7 @@ TEST(RenderingStorageTest, WaitingForInputImages)
     StorageHolder storage(1);
     storage->add_queue_item(0, 0, nullptr, nullptr, 0, nullptr, 1);
     storage->add_queue_item(0, 0, nullptr, nullptr, 0, nullptr, 2);
-    const Item item = *storage->get_next_item(0, 0);
+    const Item item = *storage->get_next_item(RestartMode::none, 0);
     const auto parked = storage->wait_for_input_images(item);
     EXPECT_TRUE(parked.second);
     EXPECT_EQ(parked.first->tag, 1u);
@@ -290,8 +290,8 @@ TEST(RenderingStorageTest, WaitingForInputImages)
         Zelk::Strings::format(L"Missing item in waiting-for-input-images queue (rendering storage %ls).",
                               name.c_str()));
     // One item at a time: the next is handed out once the first has completed.
-    storage->complete_queue_item(Item(*storage->get_next_item(0, 0)));
-    const Item again = *storage->get_next_item(0, 0);
+    storage->complete_queue_item(Item(*storage->get_next_item(RestartMode::none, 0)));
+    const Item again = *storage->get_next_item(RestartMode::none, 0);
     EXPECT_TRUE(again.images_requested);
     expect_message<Zelk::ArgumentError>(
         [&] { storage->wait_for_input_images(again); },
@@ -329,12 +329,12 @@ TEST(RenderingStorageTest, DamagedQueuesAreReportedByChecks)
 {
     StorageHolder storage(0);
     storage->set_queue({block(0), block(0)});
-    const Item first = *storage->get_next_item(0, 0);
-    expect_message_start<Zelk::Helpers::CheckFailed>([&] { storage->get_next_item(0, 0); },
+    const Item first = *storage->get_next_item(RestartMode::none, 0);
+    expect_message_start<Zelk::Helpers::CheckFailed>([&] { storage->get_next_item(RestartMode::none, 0); },
                                                      L"Check failed (result.second): damaged in-progress queue - "
                                                      L"PVN/Source/PVNLib/RenderingManager(");
     storage->complete_queue_item(first);
-    storage->get_next_item(0, 0);
+    storage->get_next_item(RestartMode::none, 0);
     expect_message_start<Zelk::Helpers::CheckFailed>([&] { storage->complete_queue_item(first); },
                                                      L"Check failed (result.second): damaged completed queue - "
                                                      L"PVN/Source/PVNLib/RenderingManager(");

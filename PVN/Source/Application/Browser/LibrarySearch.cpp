@@ -226,7 +226,7 @@ void BrowserLibraryColumn::on_thumbnail_rendered(PVNLib::RenderCompleteEventArgs
     ++m_browser.m_handled_events;
     if (arguments.item.filter == nullptr)
         throw Zelk::StateError(L"Missing filter info in preview rendering complete event.");
-    if (arguments.result != 0)
+    if (arguments.result != PVNLib::RenderResult::done)
         return;
     const PVNLib::RenderingBlock* block = thumbnails_storage->get_block();
     if (block == nullptr)

@@ -111,7 +111,7 @@ void EditorPreviewArea::on_preview_complete(PVNLib::RenderCompleteEventArgs& arg
         throw Zelk::RuntimeError(
             Zelk::Strings::format(L"Unexpected samplable source type %ls in rendering complete event notification.",
                                   Zelk::describe_object(source).c_str()));
-    if (arguments.result != PVNLib::Renderer::RESULT_DONE)
+    if (arguments.result != PVNLib::RenderResult::done)
         return;
     const PVNLib::RenderTarget target = m_editor.m_preview_storage->get_render_target(arguments.item);
     inspect_finished_block(arguments, target);
@@ -155,7 +155,7 @@ void EditorPreviewArea::show_curve_block(const PVNLib::RenderCompleteEventArgs& 
 {
     // A curve that follows a map renders in strips, each meaningful only once done; any other renders whole.
     if (EditorPreviewRenderingStorage::depends_on_map(*arguments.item.source) &&
-        arguments.result != PVNLib::Renderer::RESULT_DONE)
+        arguments.result != PVNLib::RenderResult::done)
         return;
     const PVNLib::RenderTarget target = m_editor.m_preview_storage->get_render_target(arguments.item);
     Controls::FilterPreview& preview = *m_editor.m_controls.preview;
@@ -282,7 +282,7 @@ void EditorPreviewArea::on_thumbnail_request(Controls::FilterEditor::ComponentTh
 
 void EditorPreviewArea::on_thumbnail_complete(PVNLib::RenderCompleteEventArgs& arguments)
 {
-    if (arguments.result == PVNLib::Renderer::RESULT_ABORTED || arguments.item.source == nullptr ||
+    if (arguments.result == PVNLib::RenderResult::aborted || arguments.item.source == nullptr ||
         m_editor.m_controls.workspace == nullptr ||
         !m_editor.m_controls.workspace->has_item_info(arguments.item.source->get_name()))
         return;

@@ -67,7 +67,7 @@ bool take_overrides(PVNLib::RenderingSettings& settings, const PVNLib::SettingsO
     settings.size_override = static_cast<std::int32_t>(overrides.m_size);
     settings.variation_override = static_cast<std::int32_t>(overrides.m_variation);
     settings.seamless_override = static_cast<std::int32_t>(overrides.m_seamless);
-    settings.result_blending_override = static_cast<std::int32_t>(overrides.m_result_blending);
+    settings.result_blending_override = static_cast<PVNLib::ResultBlendingMode>(overrides.m_result_blending);
     return !(settings == before);
 }
 

@@ -706,7 +706,7 @@ void ControlPreviewForm::on_render_complete(PVNLib::RenderCompleteEventArgs& arg
     // A result of a stopped run: its storage may be gone, so nothing of the item is read.
     if (!m_storage || arguments.item.tag != m_storage->get_generation() || m_show_original)
         return;
-    if (arguments.result == PVNLib::Renderer::RESULT_DONE)
+    if (arguments.result == PVNLib::RenderResult::done)
         m_preview->fetch_rendered_blocks(RenderedBlocks::describe(m_storage->get_render_target(arguments.item)));
     if (m_rendering_manager->is_rendering_complete())
         m_preview->invalidate();

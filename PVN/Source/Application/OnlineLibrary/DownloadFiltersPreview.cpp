@@ -521,7 +521,7 @@ void DownloadFiltersForm::on_render_complete(PVNLib::RenderCompleteEventArgs& ar
 {
     if (!has_open_filter())
         Zelk::StateError(L"Filter was not opened in Download Filters form.").raise();
-    if (arguments.result == PVNLib::Renderer::RESULT_DONE)
+    if (arguments.result == PVNLib::RenderResult::done)
         m_preview.preview->fetch_rendered_blocks(
             RenderedBlocks::describe(m_preview.storage->get_render_target(arguments.item)));
     if (!m_preview.manager->is_rendering_complete())

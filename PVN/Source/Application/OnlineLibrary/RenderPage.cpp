@@ -287,7 +287,7 @@ void RenderPage::on_preset_images_loaded(PVNLib::PresetImagesLoadingCompleteEven
 
 void RenderPage::on_render_complete(PVNLib::RenderCompleteEventArgs& arguments)
 {
-    if (arguments.result != PVNLib::Renderer::RESULT_DONE)
+    if (arguments.result != PVNLib::RenderResult::done)
         return;
     m_preview->fetch_rendered_blocks(RenderedBlocks::describe(m_storage->get_render_target(arguments.item)));
     if (m_manager->is_rendering_complete() && m_storage->get_progress().first == 1.0)

@@ -186,7 +186,7 @@ void FilterControls::request_thumbnails(bool force)
 
 void FilterControls::on_thumbnail_rendered(PVNLib::RenderCompleteEventArgs& args)
 {
-    if (args.result != 0 || !m_thumbnail_storage || args.item.tag == 0)
+    if (args.result != PVNLib::RenderResult::done || !m_thumbnail_storage || args.item.tag == 0)
         return;
     // The item's component is only compared until a row owns it: it may belong to a filter unloaded since.
     for (const auto& row : m_rows)

@@ -170,7 +170,7 @@ void FilterPresetsPanel::on_render_complete(PVNLib::RenderCompleteEventArgs& arg
 {
     const PVNLib::RenderingStorage::QueueItem& item = arguments.item;
     // A result of an older queue names presets that may have changed or gone since.
-    if (PresetThumbnailsRenderingStorage::generation_of_tag(item.tag) != m_generation || arguments.result != 0 ||
+    if (PresetThumbnailsRenderingStorage::generation_of_tag(item.tag) != m_generation || arguments.result != PVNLib::RenderResult::done ||
         item.filter == nullptr || item.preset == nullptr)
         return;
     const PVNLib::RenderingBlock* block = m_thumbnails_storage->get_block();

@@ -185,7 +185,7 @@ void HostApply::on_images_loaded(PVNLib::PresetImagesLoadingCompleteEventArgs&)
 
 void HostApply::on_block_rendered(PVNLib::RenderCompleteEventArgs& arguments)
 {
-    if (arguments.result == 0)
+    if (arguments.result == PVNLib::RenderResult::done)
     {
         const PVNLib::RenderTarget target = m_storage->get_render_target(arguments.item);
         const bool written = m_exchange->write_remote_block(target.get_block(m_channel));
@@ -198,7 +198,7 @@ void HostApply::on_block_rendered(PVNLib::RenderCompleteEventArgs& arguments)
             return;
         }
     }
-    else if (arguments.result != 2)
+    else if (arguments.result != PVNLib::RenderResult::incomplete)
     {
         stop();
         return;

@@ -311,20 +311,24 @@ bool ColorBitmapCache::fill_cell(void* data, void* /*argument*/)
     // Without supersampling the full-resolution pass finishes a cell; with it, the final pass.
     const RenderPass pass = m_rendering_options.level == 0 ? RENDER_PASS_FULL_RESOLUTION : RENDER_PASS_FINAL;
     // The reading component's input point is the sampling flags word every sample of the render receives.
-    const uint64_t sampling_flags = reinterpret_cast<uintptr_t>(m_connection_point);
-    const int32_t result = renderer.render(target, component, sampling_flags, pass, pass, pass, false, false, false,
-                                           false, 1, Renderer::OUTPUT_MAP, &params);
+    MapRenderRequest request;
+    request.sampling_flags = reinterpret_cast<uintptr_t>(m_connection_point);
+    request.start_pass = pass;
+    request.end_pass = pass;
+    request.pass = pass;
+    request.params = &params;
+    const RenderResult result = renderer.render(target, component, request);
     switch (result)
     {
-    case Renderer::RESULT_DONE:
+    case RenderResult::done:
         return true;
-    case Renderer::RESULT_ABORTED:
+    case RenderResult::aborted:
         throw Zelk::Threading::ExecutionContext::Aborted(&renderer.get_execution_context());
-    case Renderer::RESULT_INCOMPLETE:
+    case RenderResult::incomplete:
         throw RenderingSkipped();
     default:
-        throw Zelk::StateError(format(L"Unexpected rendering result %i in color bitmap cache %p.", result,
-                                      static_cast<const void*>(this)));
+        throw Zelk::StateError(format(L"Unexpected rendering result %i in color bitmap cache %p.",
+                                      static_cast<int32_t>(result), static_cast<const void*>(this)));
     }
 }
 

@@ -11,6 +11,7 @@
 #include "PVNLib/Graph/Undersampling.h"
 #include "PVNLib/Imaging/RenderingSkipped.h"
 
+#include "Zelk_Core/CheckAtCaller.h"
 #include "Zelk_Core/Exception.h"
 #include "Zelk_Core/Kernel.h"
 #include "Zelk_Core/Log.h"
@@ -28,14 +29,12 @@ namespace PVNLib
 namespace
 {
 
-constexpr const char* renderer_source = "PVN/Source/PVNLib/Renderer";
-
 // A view rendered in one pass (edges, dirty pixels): every block goes to its last pass; a map that takes no
 // part in anti-aliasing shows black. Otherwise process(lead, done) renders the rows from `done` on (false when
 // aborted; a failure leaves the rows done so far counted), and once all rows are done `paint` finishes the
 // blocks' pixels before they are marked complete.
 template <class Process, class Paint>
-int32_t render_view_pass(RenderTarget& target, const Map& map, Process process, Paint paint)
+RenderResult render_view_pass(RenderTarget& target, const Map& map, Process process, Paint paint)
 {
     RenderingBlock& lead = target.get_lead_block();
     target.for_each([](RenderingBlock& block, ExportChannelsMask) { block.set_current_pass(block.get_end_pass()); });
@@ -44,7 +43,7 @@ int32_t render_view_pass(RenderTarget& target, const Map& map, Process process, 
             block.set_complete(true);
             block.set_current_pass_complete(true);
         });
-        return Renderer::RESULT_DONE;
+        return RenderResult::done;
     };
     if (map.needs_no_antialiasing())
     {
@@ -67,9 +66,9 @@ int32_t render_view_pass(RenderTarget& target, const Map& map, Process process, 
             throw;
         }
         if (!succeeded)
-            return Renderer::RESULT_ABORTED;
+            return RenderResult::aborted;
         if (done < height)
-            return Renderer::RESULT_INCOMPLETE;
+            return RenderResult::incomplete;
     }
     paint();
     return finish();
@@ -182,8 +181,8 @@ RenderParams::RenderParams(const RenderingSettings& settings, const RenderDraftO
         return;
     const double p = settings.size / settings.sampling_rate;
     if (!(m_jitter >= 0.0 && m_jitter <= 1.0))
-        Zelk::Helpers::raise_check_failed("draft_options.jitter >= 0.0 && draft_options.jitter <= 1.0",
-                                          L"invalid jitter", "RenderParams", renderer_source, __LINE__);
+        Zelk::Helpers::raise_check_failed_at("draft_options.jitter >= 0.0 && draft_options.jitter <= 1.0",
+                                             L"invalid jitter", "RenderParams", RENDERER_CHECK_SOURCE);
     m_sample_count = static_cast<uint32_t>(n * n - (n % 2));
     m_sample_weight = 1.0 / (m_sample_count + 1);
     m_jittered = m_jitter > 0.0;
@@ -401,11 +400,11 @@ bool Renderer::is_prepared(SamplableComponent& component)
            m_prepared_components.end();
 }
 
-int32_t Renderer::prepare_components(SamplableComponent& component, bool first, ExportChannelsMask channels,
-                                     bool prepare)
+RenderResult Renderer::prepare_components(SamplableComponent& component, bool first, ExportChannelsMask channels,
+                                          bool prepare)
 {
     if (!m_execution_context.is_active())
-        return RESULT_ABORTED;
+        return RenderResult::aborted;
     if (first)
     {
         apply_settings_for_run();
@@ -426,7 +425,7 @@ int32_t Renderer::prepare_components(SamplableComponent& component, bool first, 
                 for (SamplableComponent* prepared : m_prepared_components)
                 {
                     if (!m_execution_context.is_active())
-                        return RESULT_ABORTED;
+                        return RenderResult::aborted;
                     prepared->prepare(*this);
                 }
                 auto flow_map = std::make_unique<SampleFlowMap>();
@@ -438,7 +437,7 @@ int32_t Renderer::prepare_components(SamplableComponent& component, bool first, 
                 for (SamplableComponent* prepared : m_prepared_components)
                 {
                     if (!m_execution_context.is_active())
-                        return RESULT_ABORTED;
+                        return RenderResult::aborted;
                     try
                     {
                         prepared->initialize(*this, m_sample_flow_map->get_flow_values(prepared));
@@ -455,11 +454,11 @@ int32_t Renderer::prepare_components(SamplableComponent& component, bool first, 
             {
                 if (aborted.get_context() != &m_execution_context)
                     throw;
-                return RESULT_ABORTED;
+                return RenderResult::aborted;
             }
             catch (const RenderingSkipped&)
             {
-                return RESULT_INCOMPLETE;
+                return RenderResult::incomplete;
             }
         }
     }
@@ -468,7 +467,7 @@ int32_t Renderer::prepare_components(SamplableComponent& component, bool first, 
                                                         component.get_name().c_str(),
                                                         Zelk::describe_object(&component).c_str(),
                                                         static_cast<const void*>(this)));
-    return m_execution_context.is_active() ? RESULT_DONE : RESULT_ABORTED;
+    return m_execution_context.is_active() ? RenderResult::done : RenderResult::aborted;
 }
 
 namespace
@@ -501,13 +500,10 @@ private:
 
 } // namespace
 
-int32_t Renderer::render(RenderTarget& target, Map& map, uint64_t sampling_flags, RenderPass start_pass,
-                         RenderPass end_pass, RenderPass pass, bool jump_ahead, bool ignore_invalid_pass,
-                         bool reset_progressive_info, bool prepare_components_flag, ExportChannelsMask channels,
-                         uint32_t output_type, const RenderParams* params)
+RenderResult Renderer::render(RenderTarget& target, Map& map, const MapRenderRequest& request)
 {
     if (target.is_complete())
-        return RESULT_DONE;
+        return RenderResult::done;
     try
     {
         BlockLocks locks(target);
@@ -516,7 +512,7 @@ int32_t Renderer::render(RenderTarget& target, Map& map, uint64_t sampling_flags
         if (!lead.is_initialized())
             target.for_each([&](RenderingBlock& block, ExportChannelsMask) {
                 if (!block.is_initialized())
-                    block.initialize_passes(start_pass, end_pass);
+                    block.initialize_passes(request.start_pass, request.end_pass);
             });
         if (!lead.is_complete() && !lead.is_current_pass_complete() && !lead.is_full_resolution_complete() &&
             lead.get_scanline_count() == 0)
@@ -527,54 +523,57 @@ int32_t Renderer::render(RenderTarget& target, Map& map, uint64_t sampling_flags
         {
             Zelk::Threading::RecursiveMutex::Guard guard(m_settings_lock);
             call = std::make_unique<RenderCall>(m_execution_context, m_settings_lock, m_calls_in_progress);
-            const int32_t prepared = prepare_components(map, call->is_first(), channels, prepare_components_flag);
-            if (prepared != RESULT_DONE)
+            const RenderResult prepared =
+                prepare_components(map, call->is_first(), request.channels, request.prepare_components);
+            if (prepared != RenderResult::done)
                 return prepared;
             own_params = m_render_params;
         }
-        const RenderParams& render_params = params != nullptr ? *params : *own_params;
+        const RenderParams& render_params = request.params != nullptr ? *request.params : *own_params;
 
         ThreadSamplingScope scope(*this, copy_prepared_components());
         SamplingContext& context = scope.get_context();
-        int32_t result = RESULT_DONE;
+        RenderResult result = RenderResult::done;
         bool pass_ignored = false;
-        switch (output_type)
+        switch (request.output)
         {
-        case OUTPUT_MAP:
-            result = render_progressive(target, map, sampling_flags, context, start_pass, end_pass, pass, jump_ahead,
-                                        ignore_invalid_pass, reset_progressive_info, channels, render_params,
-                                        pass_ignored);
+        case RenderOutput::map:
+            result = render_progressive(target, map, context, request, render_params, pass_ignored);
             break;
-        case OUTPUT_EDGE_VIEW:
-            result = render_internal_edges(target, map, sampling_flags, context, channels);
+        case RenderOutput::edge_view:
+            result = render_internal_edges(target, map, request.sampling_flags, context, request.channels);
             break;
-        case OUTPUT_DIRTY_VIEW:
-            result = render_internal_dirty(target, map, sampling_flags, context, channels, render_params);
+        case RenderOutput::dirty_view:
+            result = render_internal_dirty(target, map, request.sampling_flags, context, request.channels,
+                                           render_params);
             break;
         default:
             throw Zelk::ArgumentError(Zelk::Strings::format(L"Invalid map output type %i for renderer %p.",
-                                                            static_cast<int32_t>(output_type),
+                                                            static_cast<int32_t>(request.output),
                                                             static_cast<const void*>(this)));
         }
         scope.close();
-        if (result == RESULT_DONE && !pass_ignored && !lead.is_current_pass_complete() && !lead.is_complete())
-            Zelk::Helpers::raise_check_failed(
+        if (result == RenderResult::done && !pass_ignored && !lead.is_current_pass_complete() && !lead.is_complete())
+            Zelk::Helpers::raise_check_failed_at(
                 "pass_ignored || target.is_current_pass_complete() || target.is_complete()",
-                L"incomplete rendering block", "render", renderer_source, __LINE__);
+                L"incomplete rendering block", "render", RENDERER_CHECK_SOURCE);
         return result;
     }
     catch (const RenderingSkipped&)
     {
-        return RESULT_INCOMPLETE;
+        return RenderResult::incomplete;
     }
 }
 
-int32_t Renderer::render_progressive(RenderTarget& target, Map& map, uint64_t sampling_flags,
-                                     SamplingContext& context, RenderPass start_pass, RenderPass end_pass,
-                                     RenderPass pass, bool jump_ahead, bool ignore_invalid_pass,
-                                     bool reset_progressive_info, ExportChannelsMask channels,
-                                     const RenderParams& params, bool& pass_ignored)
+RenderResult Renderer::render_progressive(RenderTarget& target, Map& map, SamplingContext& context,
+                                          const MapRenderRequest& request, const RenderParams& params,
+                                          bool& pass_ignored)
 {
+    const uint64_t sampling_flags = request.sampling_flags;
+    const RenderPass start_pass = request.start_pass;
+    const RenderPass end_pass = request.end_pass;
+    const RenderPass pass = request.pass;
+    const ExportChannelsMask channels = request.channels;
     RenderingBlock& lead = target.get_lead_block();
     const RenderPass current = lead.get_current_pass();
     pass_ignored = false;
@@ -582,19 +581,19 @@ int32_t Renderer::render_progressive(RenderTarget& target, Map& map, uint64_t sa
     const bool valid = lead.is_current_pass_complete() ? pass < current : pass <= current;
     if (!valid)
     {
-        if (ignore_invalid_pass)
+        if (request.ignore_invalid_pass)
         {
             pass_ignored = true;
-            return RESULT_DONE;
+            return RenderResult::done;
         }
         throw Zelk::StateError(Zelk::Strings::format(L"Invalid progressive pass %d : greater than current pass %d of block %p",
                                                      pass, current, static_cast<const void*>(&target)));
     }
-    if (!jump_ahead)
+    if (!request.jump_ahead)
     {
         const RenderPass due = lead.is_current_pass_complete() ? current - 1 : current;
         if (pass != due)
-            return RESULT_INCOMPLETE;
+            return RenderResult::incomplete;
     }
     else if (pass != current)
         target.for_each([](RenderingBlock& block, ExportChannelsMask) { block.set_scanline_count(0); });
@@ -610,7 +609,7 @@ int32_t Renderer::render_progressive(RenderTarget& target, Map& map, uint64_t sa
     if (params.get_level() == 0 || map.needs_no_antialiasing())
         last_pass = std::min(end_pass > 0 ? end_pass : 1, start_pass);
     const bool single_pass = last_pass != 0 || params.is_all_pixels();
-    if (!single_pass && reset_progressive_info)
+    if (!single_pass && request.reset_progressive_info)
         target.for_each([](RenderingBlock& block, ExportChannelsMask) { block.clear_progressive_infos(); });
 
     const PassContext pass_context(map, sampling_flags, context, channels, lead.get_rectangle().x0,
@@ -678,14 +677,14 @@ int32_t Renderer::render_progressive(RenderTarget& target, Map& map, uint64_t sa
     set_all([done](RenderingBlock& block) { block.set_scanline_count(done); });
 
     if (!succeeded)
-        return RESULT_ABORTED;
+        return RenderResult::aborted;
     if (done == height || lead.is_current_pass_complete() || lead.is_complete())
-        return RESULT_DONE;
-    return RESULT_INCOMPLETE;
+        return RenderResult::done;
+    return RenderResult::incomplete;
 }
 
-int32_t Renderer::render_internal_edges(RenderTarget& target, Map& map, uint64_t sampling_flags,
-                                        SamplingContext& context, ExportChannelsMask channels)
+RenderResult Renderer::render_internal_edges(RenderTarget& target, Map& map, uint64_t sampling_flags,
+                                             SamplingContext& context, ExportChannelsMask channels)
 {
     return render_view_pass(
         target, map,
@@ -696,9 +695,9 @@ int32_t Renderer::render_internal_edges(RenderTarget& target, Map& map, uint64_t
         [] {});
 }
 
-int32_t Renderer::render_internal_dirty(RenderTarget& target, Map& map, uint64_t sampling_flags,
-                                        SamplingContext& context, ExportChannelsMask channels,
-                                        const RenderParams& params)
+RenderResult Renderer::render_internal_dirty(RenderTarget& target, Map& map, uint64_t sampling_flags,
+                                             SamplingContext& context, ExportChannelsMask channels,
+                                             const RenderParams& params)
 {
     return render_view_pass(
         target, map,
@@ -731,11 +730,11 @@ int32_t Renderer::render_internal_dirty(RenderTarget& target, Map& map, uint64_t
         });
 }
 
-int32_t Renderer::render(RenderTarget& target, Curve& curve, uint64_t sampling_flags, bool use_curve_samples,
-                         bool prepare_components_flag)
+RenderResult Renderer::render(RenderTarget& target, Curve& curve, uint64_t sampling_flags, bool use_curve_samples,
+                              bool prepare_components_flag)
 {
     if (target.is_complete())
-        return RESULT_DONE;
+        return RenderResult::done;
     try
     {
         BlockLocks locks(target);
@@ -744,32 +743,32 @@ int32_t Renderer::render(RenderTarget& target, Curve& curve, uint64_t sampling_f
         {
             Zelk::Threading::RecursiveMutex::Guard guard(m_settings_lock);
             call = std::make_unique<RenderCall>(m_execution_context, m_settings_lock, m_calls_in_progress);
-            const int32_t prepared = prepare_components(curve, call->is_first(), 1, prepare_components_flag);
+            const RenderResult prepared = prepare_components(curve, call->is_first(), 1, prepare_components_flag);
             target.for_each([](RenderingBlock& block, ExportChannelsMask) {
                 if (!block.is_initialized())
                     block.initialize_passes(1, 1);
             });
-            if (prepared != RESULT_DONE)
+            if (prepared != RenderResult::done)
                 return prepared;
         }
         ThreadSamplingScope scope(*this, copy_prepared_components());
-        int32_t result = RESULT_DONE;
+        RenderResult result = RenderResult::done;
         for (const auto& pair : target)
             result = draw_curve(*pair.second, curve, sampling_flags, scope.get_context(), use_curve_samples);
         scope.close();
-        if (result == RESULT_DONE && !target.is_current_pass_complete() && !target.is_complete())
-            Zelk::Helpers::raise_check_failed("target.is_current_pass_complete() || target.is_complete()",
-                                              L"incomplete rendering block", "render", renderer_source, __LINE__);
+        if (result == RenderResult::done && !target.is_current_pass_complete() && !target.is_complete())
+            Zelk::Helpers::raise_check_failed_at("target.is_current_pass_complete() || target.is_complete()",
+                                                 L"incomplete rendering block", "render", RENDERER_CHECK_SOURCE);
         return result;
     }
     catch (const RenderingSkipped&)
     {
-        return RESULT_INCOMPLETE;
+        return RenderResult::incomplete;
     }
 }
 
-int32_t Renderer::draw_curve(RenderingBlock& block, Curve& curve, uint64_t sampling_flags, SamplingContext& context,
-                             bool use_curve_samples)
+RenderResult Renderer::draw_curve(RenderingBlock& block, Curve& curve, uint64_t sampling_flags,
+                                  SamplingContext& context, bool use_curve_samples)
 {
     RenderingBlock::LowPrecisionBitmap& bitmap = block.get_low_precision_bitmap();
     const float* first = m_effective_curve_settings.first_color;
@@ -781,7 +780,7 @@ int32_t Renderer::draw_curve(RenderingBlock& block, Curve& curve, uint64_t sampl
         const double color[4] = {second[0], second[1], second[2], second[3]};
         block.fill(color);
         block.set_complete(true);
-        return RESULT_DONE;
+        return RenderResult::done;
     }
     const bool depends_on_map = curve.depends_on_position();
     uint32_t samples = use_curve_samples ? m_effective_curve_settings.samples : 1;
@@ -800,7 +799,7 @@ int32_t Renderer::draw_curve(RenderingBlock& block, Curve& curve, uint64_t sampl
         for (int32_t column = 0; column < block.get_width(); ++column)
         {
             if (!m_execution_context.is_active())
-                return RESULT_ABORTED;
+                return RenderResult::aborted;
             const double u = (block.get_rectangle().x0 + column) / output_width;
             double smallest = std::numeric_limits<double>::infinity();
             double largest = -std::numeric_limits<double>::infinity();
@@ -853,7 +852,7 @@ int32_t Renderer::draw_curve(RenderingBlock& block, Curve& curve, uint64_t sampl
                 pixel[i] *= 1.0f / 9.0f;
         }
     block.set_complete(true);
-    return RESULT_DONE;
+    return RenderResult::done;
 }
 
 // ---- Thread sampling scope ----

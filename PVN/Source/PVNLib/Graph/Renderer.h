@@ -5,6 +5,7 @@
 #pragma once
 
 #include "PVNLib/Graph/ExportChannels.h"
+#include "PVNLib/Graph/RenderResult.h"
 #include "PVNLib/Graph/RenderTarget.h"
 #include "PVNLib/Graph/RenderingSettings.h"
 #include "PVNLib/Graph/SamplingContext.h"
@@ -153,25 +154,36 @@ private:
     double m_scale_y;
 };
 
+// The source name that the consistency checks of the renderer and its block processors give in their messages.
+constexpr const char* RENDERER_CHECK_SOURCE = "PVN/Source/PVNLib/Renderer";
+
+// One render call of a map: which passes it draws and how.
+struct MapRenderRequest
+{
+    // The flags word every sample of the render receives (a bitmap cache's reading point, or 0).
+    uint64_t sampling_flags = 0;
+    // The passes a new block is initialised with, and the pass this call asks for.
+    RenderPass start_pass = RENDER_PASS_FINAL;
+    RenderPass end_pass = RENDER_PASS_FINAL;
+    RenderPass pass = RENDER_PASS_FINAL;
+    // Go on to the asked pass when the current one is behind it, rather than drawing the current one.
+    bool jump_ahead = false;
+    // A pass the block does not run is not an error: the call ends at once.
+    bool ignore_invalid_pass = false;
+    // Starts the block's progressive passes over.
+    bool reset_progressive_info = false;
+    // Prepares the components of the run even when they look prepared.
+    bool prepare_components = false;
+    ExportChannelsMask channels = 1;
+    RenderOutput output = RenderOutput::map;
+    // The render parameters to use; null for the renderer's own (built from its effective settings at the
+    // start of a run).
+    const RenderParams* params = nullptr;
+};
+
 class Renderer : public Zelk::Object, public virtual Zelk::Features::NonCopyable
 {
 public:
-    // Render results.
-    enum : int32_t
-    {
-        RESULT_DONE = 0,
-        RESULT_ABORTED = 1,
-        RESULT_INCOMPLETE = 2,
-    };
-
-    // Map output types.
-    enum : uint32_t
-    {
-        OUTPUT_MAP = 0,
-        OUTPUT_EDGE_VIEW = 1,
-        OUTPUT_DIRTY_VIEW = 2,
-    };
-
     // The calling thread's sampling context for the length of one render call. A thread that already has
     // one (a render nested in another) keeps it; otherwise a context with the allocated slot count is
     // created, every given component binds its per-thread state into it, and it becomes the thread's.
@@ -214,7 +226,9 @@ public:
 
     CacheStorage* get_cache_storage() const { return m_cache_storage; }
     EnvironmentStorage* get_environment_storage() const { return m_environment_storage; }
+    // StateError without one; has_data_exchange tells first.
     DataExchange& get_data_exchange() const;
+    bool has_data_exchange() const { return m_data_exchange != nullptr; }
     void set_data_exchange(DataExchange* data_exchange) { m_data_exchange = data_exchange; }
     bool has_input_data_storage() const { return m_input_data_storage != nullptr; }
     DataExchangeStorageBase& get_input_data_storage() const;
@@ -259,16 +273,11 @@ public:
     void attach_component(SamplableComponent& component);
     void detach_component(SamplableComponent& component);
 
-    // Renders as much of the target as the pass asks for: 0 done for this call, 1 aborted, 2 not finished.
-    // params: the render parameters to use; null for the renderer's own (built from its effective settings
-    // at the start of a run).
-    int32_t render(RenderTarget& target, Map& map, uint64_t sampling_flags, RenderPass start_pass,
-                   RenderPass end_pass, RenderPass pass, bool jump_ahead, bool ignore_invalid_pass,
-                   bool reset_progressive_info, bool prepare_components, ExportChannelsMask channels,
-                   uint32_t output_type, const RenderParams* params = nullptr);
+    // Renders as much of the target as the request asks for.
+    RenderResult render(RenderTarget& target, Map& map, const MapRenderRequest& request);
     // Draws the curve's graph into every block of the target.
-    int32_t render(RenderTarget& target, Curve& curve, uint64_t sampling_flags, bool use_curve_samples,
-                   bool prepare_components);
+    RenderResult render(RenderTarget& target, Curve& curve, uint64_t sampling_flags, bool use_curve_samples,
+                        bool prepare_components);
 
     // Snaps an output size to whole seamless regions of the given size; ArgumentError when a side would
     // become 0 or less (nothing changes then).
@@ -277,8 +286,8 @@ public:
 private:
     friend class ThreadSamplingScope;
 
-    // 0 prepared, 1 aborted, 2 skipped.
-    int32_t prepare_components(SamplableComponent& component, bool first, ExportChannelsMask channels,
+    // done when prepared, aborted, or incomplete when skipped.
+    RenderResult prepare_components(SamplableComponent& component, bool first, ExportChannelsMask channels,
                                bool prepare);
     void apply_settings_for_run();
     bool is_prepared(SamplableComponent& component);
@@ -286,16 +295,16 @@ private:
     bool take_lost_bindings();
     std::vector<SamplableComponent*> copy_prepared_components();
 
-    int32_t render_progressive(RenderTarget& target, Map& map, uint64_t sampling_flags, SamplingContext& context,
-                               RenderPass start_pass, RenderPass end_pass, RenderPass pass, bool jump_ahead,
-                               bool ignore_invalid_pass, bool reset_progressive_info, ExportChannelsMask channels,
-                               const RenderParams& params, bool& pass_ignored);
-    int32_t render_internal_edges(RenderTarget& target, Map& map, uint64_t sampling_flags, SamplingContext& context,
-                                  ExportChannelsMask channels);
-    int32_t render_internal_dirty(RenderTarget& target, Map& map, uint64_t sampling_flags, SamplingContext& context,
-                                  ExportChannelsMask channels, const RenderParams& params);
-    int32_t draw_curve(RenderingBlock& block, Curve& curve, uint64_t sampling_flags, SamplingContext& context,
-                       bool use_curve_samples);
+    RenderResult render_progressive(RenderTarget& target, Map& map, SamplingContext& context,
+                                    const MapRenderRequest& request, const RenderParams& params,
+                                    bool& pass_ignored);
+    RenderResult render_internal_edges(RenderTarget& target, Map& map, uint64_t sampling_flags,
+                                       SamplingContext& context, ExportChannelsMask channels);
+    RenderResult render_internal_dirty(RenderTarget& target, Map& map, uint64_t sampling_flags,
+                                       SamplingContext& context, ExportChannelsMask channels,
+                                       const RenderParams& params);
+    RenderResult draw_curve(RenderingBlock& block, Curve& curve, uint64_t sampling_flags, SamplingContext& context,
+                            bool use_curve_samples);
 
     RenderingSettings m_settings;
     RenderingSettings m_effective_settings;

@@ -8,6 +8,21 @@
 namespace PVNLib
 {
 
+// How the root component weights the filter's result by the source image's selection
+// (RenderingSettings::result_blending_override); the numbers are the filters' own.
+enum class ResultBlendingMode : int32_t
+{
+    // The root component's own rule: a filter with a connected selection is not weighted again; otherwise the
+    // result is weighted by the selection, mixed with the source when the filter reads it, else laid over it.
+    own_rule = 0,
+    // Not weighted by the selection.
+    unweighted = 1,
+    // Weighted by the selection, mixed with the source.
+    weighted_mix = 2,
+    // Weighted by the selection, laid over the source by its coverage.
+    weighted_over = 3,
+};
+
 struct RenderingSettings
 {
     // The export channel configuration of a job: channels type, channels set and variant flags. Both
@@ -51,7 +66,7 @@ struct RenderingSettings
     int32_t size_override = 0;
     int32_t variation_override = 0;
     int32_t seamless_override = 0;
-    int32_t result_blending_override = 0;
+    ResultBlendingMode result_blending_override = ResultBlendingMode::own_rule;
     ChannelsSettings channels;
     bool antialiasing_off = false;
 

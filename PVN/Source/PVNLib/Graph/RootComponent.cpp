@@ -18,6 +18,7 @@
 #include "PVNLib/Imaging/MaskBitmapCache.h"
 #include "PVNLib/Imaging/RenderingBlock.h"
 
+#include "Zelk_Core/CheckAtCaller.h"
 #include "Zelk_Core/Exception.h"
 #include "Zelk_Core/Strings.h"
 
@@ -33,6 +34,15 @@ using Zelk::Strings::format;
 
 namespace
 {
+
+// The source name that the root component's consistency checks give in their messages.
+constexpr const char* root_check_source = "PVN/Source/PVNLib/RootComponent";
+
+// A stored mode beyond the known ones weights every pixel 0: the source shows through unchanged.
+bool is_known_blending(ResultBlendingMode mode)
+{
+    return mode >= ResultBlendingMode::own_rule && mode <= ResultBlendingMode::weighted_over;
+}
 
 constexpr double PI = 3.141592653589793;
 constexpr uint32_t FILTER_TYPE_ATTRIBUTES = 0x26;
@@ -297,35 +307,35 @@ RootComponent::RootComponent(ComponentManager* manager, const ComponentCreatePar
                                         "PVNLib::GrayscaleConnectionPoint");
 
         const Serialization::DataItem* defaults = params.get_defaults();
-        m_source.point->set_perks(1);
+        m_source.point->set_perks(POINT_PERK_FORWARDS_KEYS);
         m_surface_color.point->apply_default_color_value(defaults, make_color(1.0, 0.0, 1.0, 1.0));
-        m_surface_color.point->set_perks(1);
-        m_height.point->set_perks(2);
+        m_surface_color.point->set_perks(POINT_PERK_FORWARDS_KEYS);
+        m_height.point->set_perks(POINT_PERK_OWN_KEY);
         m_height.point->set_high_precision(true);
         m_height.point->set_derivative(true);
         m_height.point->set_notifies_source_initialization(true);
         m_reflectivity.point->apply_default_real_value(defaults, 0.0);
-        m_reflectivity.point->set_perks(1);
+        m_reflectivity.point->set_perks(POINT_PERK_FORWARDS_KEYS);
         m_reflection_blur.point->apply_default_real_value(defaults, 0.0);
-        m_reflection_blur.point->set_perks(2);
+        m_reflection_blur.point->set_perks(POINT_PERK_OWN_KEY);
         m_reflection_blur.point->set_notifies_source_initialization(true);
         m_metallic.point->apply_default_real_value(defaults, 0.0);
-        m_metallic.point->set_perks(1);
+        m_metallic.point->set_perks(POINT_PERK_FORWARDS_KEYS);
         m_pbr_albedo.point->apply_default_color_value(defaults, make_color(1.0, 0.0, 1.0, 1.0));
-        m_pbr_albedo.point->set_perks(1);
-        m_pbr_height.point->set_perks(2);
+        m_pbr_albedo.point->set_perks(POINT_PERK_FORWARDS_KEYS);
+        m_pbr_height.point->set_perks(POINT_PERK_OWN_KEY);
         m_pbr_height.point->set_high_precision(true);
         m_pbr_height.point->set_derivative(true);
         m_pbr_height.point->set_notifies_source_initialization(true);
         m_pbr_roughness.point->apply_default_real_value(defaults, 0.0);
-        m_pbr_roughness.point->set_perks(1);
+        m_pbr_roughness.point->set_perks(POINT_PERK_FORWARDS_KEYS);
         m_pbr_metallic.point->apply_default_real_value(defaults, 0.0);
-        m_pbr_metallic.point->set_perks(1);
+        m_pbr_metallic.point->set_perks(POINT_PERK_FORWARDS_KEYS);
         m_pbr_emission.point->apply_default_color_value(defaults, make_color(0.0, 0.0, 0.0, 1.0));
-        m_pbr_emission.point->set_perks(1);
+        m_pbr_emission.point->set_perks(POINT_PERK_FORWARDS_KEYS);
         m_pbr_surface_height_point->set_real_value(0.2);
         m_pbr_surface_height_point->apply_default_real_value(defaults, 0.2);
-        m_pbr_surface_height_point->set_perks(5);
+        m_pbr_surface_height_point->set_perks(DEFAULT_POINT_PERKS);
 
         m_filter_type_names = {ExportRenderingInfo::get_channels_type_name(0),
                                ExportRenderingInfo::get_channels_type_name(1),
@@ -835,63 +845,11 @@ void RootComponent::initialize(Renderer& renderer, const SampleFlowValues& flow_
     m_seamless = settings.seamless;
     ComponentManager& manager = *get_component_manager();
     const bool selection = manager.has_connected_selection();
-    const bool compositing = m_blend_with_source && (m_mask_mode == 2 || m_mask_mode == 3 || (m_mask_mode == 0 && !selection));
-
-    DataExchange* exchange = nullptr;
-    try
-    {
-        exchange = &renderer.get_data_exchange();
-    }
-    catch (const Zelk::StateError&)
-    {
-        // A renderer without a data exchange renders without a source image.
-    }
-    if (exchange != nullptr)
-    {
-        m_image_rect = exchange->get_image_rect();
-        Zelk::SharedObjectRef<ImageBitmapCache> image = exchange->get_working_image_cache();
-        Zelk::SharedObjectRef<MaskBitmapCache> mask;
-        if (exchange->has_mask())
-            mask = exchange->get_working_mask_cache();
-        const int32_t revision = exchange->get_image_revision();
-        bool hold = false;
-        if (image != m_image_cache)
-            hold = true;
-        else if (!compositing && mask == m_mask_cache)
-        {
-            m_image_cache.reset();
-            m_mask_cache.reset();
-            if (!is_changed())
-                return;
-        }
-        else if (mask != m_mask_cache || is_changed())
-            hold = true;
-        else if (static_cast<bool>(mask) == static_cast<bool>(m_mask_cache) && revision == m_image_revision)
-            return;
-        else
-        {
-            // A new revision of the same source image: initialise again as changed.
-            initialize_again_as_changed(renderer, flow_values, L"unnoticed source data exchange change",
-                                        "PVN/Source/PVNLib/RootComponent", __LINE__);
-            hold = true;
-        }
-        if (hold)
-        {
-            m_image_cache = image;
-            m_mask_cache = mask;
-            m_image_revision = revision;
-        }
-        exchange->get_working_image_size(m_image_width, m_image_height);
-        m_shading.gamma = exchange->get_gamma();
-    }
-    else
-    {
-        m_image_cache.reset();
-        m_mask_cache.reset();
-        m_image_width = settings.output_width;
-        m_image_height = settings.output_height;
-        m_shading.gamma = 1.0;
-    }
+    const bool compositing = m_blend_with_source && (m_mask_mode == ResultBlendingMode::weighted_mix ||
+                                                     m_mask_mode == ResultBlendingMode::weighted_over ||
+                                                     (m_mask_mode == ResultBlendingMode::own_rule && !selection));
+    if (!take_source_image(renderer, flow_values, settings, compositing))
+        return;
 
     m_uses_image_input = manager.find_component_of_class(L"Image") != nullptr ||
                          manager.find_component_of_class(L"Image2") != nullptr ||
@@ -903,6 +861,67 @@ void RootComponent::initialize(Renderer& renderer, const SampleFlowValues& flow_
 
     ExportRenderingInfo::ChannelsLayout layout =
         ExportRenderingInfo::build_channels_layout(settings.channels, m_export_channels);
+    update_surface_inputs();
+    if (m_type_in_force != 0)
+        initialize_shading(renderer, settings, layout);
+    take_channels_layout(std::move(layout));
+    decide_compositing_shortcuts();
+}
+
+bool RootComponent::take_source_image(Renderer& renderer, const SampleFlowValues& flow_values,
+                                      const RenderingSettings& settings, bool compositing)
+{
+    // A renderer without a data exchange renders without a source image.
+    DataExchange* exchange = renderer.has_data_exchange() ? &renderer.get_data_exchange() : nullptr;
+    if (exchange == nullptr)
+    {
+        m_image_cache.reset();
+        m_mask_cache.reset();
+        m_image_width = settings.output_width;
+        m_image_height = settings.output_height;
+        m_shading.gamma = 1.0;
+        return true;
+    }
+    m_image_rect = exchange->get_image_rect();
+    Zelk::SharedObjectRef<ImageBitmapCache> image = exchange->get_working_image_cache();
+    Zelk::SharedObjectRef<MaskBitmapCache> mask;
+    if (exchange->has_mask())
+        mask = exchange->get_working_mask_cache();
+    const int32_t revision = exchange->get_image_revision();
+    bool hold = false;
+    if (image != m_image_cache)
+        hold = true;
+    else if (!compositing && mask == m_mask_cache)
+    {
+        m_image_cache.reset();
+        m_mask_cache.reset();
+        if (!is_changed())
+            return false;
+    }
+    else if (mask != m_mask_cache || is_changed())
+        hold = true;
+    else if (static_cast<bool>(mask) == static_cast<bool>(m_mask_cache) && revision == m_image_revision)
+        return false;
+    else
+    {
+        // A new revision of the same source image: initialise again as changed.
+        initialize_again_as_changed(renderer, flow_values, L"unnoticed source data exchange change",
+                                    root_check_source);
+        hold = true;
+    }
+    if (hold)
+    {
+        m_image_cache = image;
+        m_mask_cache = mask;
+        m_image_revision = revision;
+    }
+    exchange->get_working_image_size(m_image_width, m_image_height);
+    m_shading.gamma = exchange->get_gamma();
+    return true;
+}
+
+void RootComponent::update_surface_inputs()
+{
     m_type_in_force = m_filter_type;
     switch (m_type_in_force)
     {
@@ -930,172 +949,205 @@ void RootComponent::initialize(Renderer& renderer, const SampleFlowValues& flow_
     default:
         raise_unexpected_type(m_type_in_force);
     }
+}
 
-    if (m_type_in_force != 0)
+void RootComponent::initialize_shading(Renderer& renderer, const RenderingSettings& settings,
+                                       const ExportRenderingInfo::ChannelsLayout& layout)
+{
+    m_height_in_use->update();
+    if (m_type_in_force == 1 && m_reflection_blur.point->is_connected())
+        m_occlusion_rebuild = true;
+    update_height_scale();
+    prepare_environment(renderer, layout);
+    copy_lighting_to_shading();
+    prepare_light_maps(renderer);
+    if (!(settings == m_applied_settings))
     {
-        m_height_in_use->update();
-        if (m_type_in_force == 1 && m_reflection_blur.point->is_connected())
-            m_occlusion_rebuild = true;
-        double scale = m_height_scale;
-        if (m_type_in_force == 1)
-            scale = m_lighting.m_height_scale;
-        else if (m_lighting.m_pbr_elevation == 0)
-            scale = m_surface_height;
-        else if (m_lighting.m_pbr_elevation == 1)
-            scale = m_lighting.m_custom_height_scale;
-        if (scale != m_height_scale)
-        {
-            m_occlusion_rebuild = true;
-            m_settings_changed = true;
-        }
-        m_height_scale = scale;
+        m_applied_settings = settings;
+        m_settings_changed = true;
+        m_bounce_changed = true;
+        m_occlusion_rebuild = true;
+    }
+    prepare_normal_cache(renderer, settings);
+    if (m_occlusion)
+        initialize_occlusion(renderer, settings);
+    m_occlusion_rebuild = false;
+    m_settings_changed = false;
+    m_bounce_changed = false;
+}
 
-        auto* storage = dynamic_cast<MainEnvironmentStorage*>(renderer.get_environment_storage());
-        EnvironmentStorage* base_storage = renderer.get_environment_storage();
-        // Only the shaded channel reads the environment and the light maps: a render of other channels leaves
-        // them unread (the environment's picture is the largest part of a small render's start).
-        m_environment_prepared = (layout.kernel_channels & KERNEL_FINAL) != 0;
-        if (!m_environment_prepared)
-        {
-            m_shading.environment = nullptr;
-            m_shading.min_exponent = 1;
-        }
-        else
-        // CMDR-2 begin: a storage without any environment (an installation without the built-in set)
-        // shades with no environment, which the shading allows, instead of failing every block.
-        if (base_storage != nullptr && !base_storage->has_environments())
+void RootComponent::update_height_scale()
+{
+    double scale = m_height_scale;
+    if (m_type_in_force == 1)
+        scale = m_lighting.m_height_scale;
+    else if (m_lighting.m_pbr_elevation == 0)
+        scale = m_surface_height;
+    else if (m_lighting.m_pbr_elevation == 1)
+        scale = m_lighting.m_custom_height_scale;
+    if (scale != m_height_scale)
+    {
+        m_occlusion_rebuild = true;
+        m_settings_changed = true;
+    }
+    m_height_scale = scale;
+}
+
+void RootComponent::prepare_environment(Renderer& renderer, const ExportRenderingInfo::ChannelsLayout& layout)
+{
+    auto* storage = dynamic_cast<MainEnvironmentStorage*>(renderer.get_environment_storage());
+    EnvironmentStorage* base_storage = renderer.get_environment_storage();
+    // Only the shaded channel reads the environment and the light maps: a render of other channels leaves
+    // them unread (the environment's picture is the largest part of a small render's start).
+    m_environment_prepared = (layout.kernel_channels & KERNEL_FINAL) != 0;
+    if (!m_environment_prepared)
+    {
+        m_shading.environment = nullptr;
+        m_shading.min_exponent = 1;
+    }
+    else
+    // CMDR-2 begin: a storage without any environment (an installation without the built-in set)
+    // shades with no environment, which the shading allows, instead of failing every block.
+    if (base_storage != nullptr && !base_storage->has_environments())
+    {
+        m_environment_handle.reset();
+        m_environment_name.clear();
+        m_shading.environment = nullptr;
+        m_shading.min_exponent = 1;
+    }
+    else
+    // CMDR-2 end
+    if (base_storage != nullptr)
+    {
+        std::wstring name = m_lighting.m_environment.m_name;
+        if (name.empty() || !base_storage->has_environment(name))
+            name = storage != nullptr ? storage->get_default_environment_id()
+                                      : base_storage->get_default_environment_id();
+        if (name != m_environment_name || !m_environment_handle)
         {
             m_environment_handle.reset();
-            m_environment_name.clear();
-            m_shading.environment = nullptr;
-            m_shading.min_exponent = 1;
+            m_environment_handle = base_storage->get_bitmap(name, &renderer.get_execution_context());
+            m_environment_name = name;
         }
-        else
-        // CMDR-2 end
-        if (base_storage != nullptr)
-        {
-            std::wstring name = m_lighting.m_environment.m_name;
-            if (name.empty() || !base_storage->has_environment(name))
-                name = storage != nullptr ? storage->get_default_environment_id()
-                                          : base_storage->get_default_environment_id();
-            if (name != m_environment_name || !m_environment_handle)
-            {
-                m_environment_handle.reset();
-                m_environment_handle = base_storage->get_bitmap(name, &renderer.get_execution_context());
-                m_environment_name = name;
-            }
-            m_shading.environment = m_environment_handle.get();
-            m_shading.min_exponent = m_environment_handle->get_min_exponent();
-        }
-
-        const EnvironmentSettings& environment = m_lighting.m_environment;
-        m_shading.brightness = environment.m_brightness;
-        m_shading.saturation = environment.m_saturation;
-        m_shading.saturation_not_1 = environment.m_saturation != 1.0;
-        m_shading.rotation[0] = environment.m_rotation.x;
-        m_shading.rotation[1] = environment.m_rotation.y;
-        m_shading.rotation[2] = environment.m_rotation.z;
-        m_shading.rotation[3] = environment.m_rotation.w;
-        m_shading.ambient = m_lighting.m_ambient_light;
-        m_shading.ambient_occlusion = m_lighting.m_ambient_occlusion;
-        m_shading.reflective_occlusion = m_type_in_force == 1 && m_lighting.m_reflective_occlusion;
-
-        const OcclusionSettings& occlusion = m_lighting.m_current_occlusion;
-        if (occlusion != m_applied_occlusion)
-        {
-            m_occlusion_rebuild = true;
-            if (occlusion.m_ray_bounce != m_applied_occlusion.m_ray_bounce)
-                m_bounce_changed = true;
-        }
-        m_applied_occlusion = occlusion;
-
-        const OcclusionAdjustments& adjustments = m_lighting.m_adjustments;
-        m_black = 1e-12 + adjustments.m_black_point * 0.999999999999;
-        m_white = adjustments.m_white_point * 0.999999999999;
-        m_adjustment_exponent = std::pow(0.1, 2.0 * adjustments.m_midtones - 1.0);
-        m_lights = m_lighting.m_lights;
-        m_shading.lights = &m_lights;
-        for (const AreaLight& light : m_lights)
-        {
-            const uint32_t index = light.m_angular_width_index;
-            const std::wstring light_name = get_area_light_name(index) + FACTORY_AREA_LIGHT_SUFFIX;
-            if (base_storage == nullptr || !base_storage->has_environment(light_name))
-                throw Zelk::RuntimeError(light_name + L" error: the light doesn't exist in environment storage");
-            if (index < 5 && !m_light_handles[index] && m_environment_prepared)
-                m_light_handles[index] = base_storage->get_bitmap(light_name, &renderer.get_execution_context());
-            if (index < 5)
-                m_shading.light_maps[index] = m_light_handles[index].get();
-        }
-
-        if (!(settings == m_applied_settings))
-        {
-            m_applied_settings = settings;
-            m_settings_changed = true;
-            m_bounce_changed = true;
-            m_occlusion_rebuild = true;
-        }
-        // Normals per output pixel, kept while the output stays small enough and rebuilt after a settings change.
-        m_normal_cache_in_use = settings.use_cache_preservation && renderer.get_cache_storage() != nullptr &&
-                                settings.cache_preservation_megapixels * 1000000.0 >
-                                    static_cast<double>(settings.output_width) * settings.output_height;
-        if (m_normal_cache_in_use && m_settings_changed)
-        {
-            m_normal_cache.reset();
-            const BitmapCache::Size size{settings.output_width, settings.output_height};
-            const BitmapCache::Size wrap =
-                settings.seamless ? BitmapCache::Size{get_seamless_region_width(), get_seamless_region_height()}
-                                  : BitmapCache::Size{};
-            m_normal_cache = Zelk::SharedObjectRef<ColorBitmapCache>(new ColorBitmapCache(
-                renderer.get_cache_storage(), &RootComponent::fill_normal_cell, this,
-                RenderDraftOptions::from_settings(settings), 1.0, 1.0, true, BitmapCache::calculate_cell_size(size),
-                wrap, false, ColorBitmapCache::SAMPLING_NEAREST));
-        }
-        else if (m_normal_cache_in_use && !m_normal_cache)
-            Zelk::Helpers::raise_check_failed("m_normal_cache.get() != 0", L"Invalid skipping of normal cache initialization",
-                                              "initialize", "PVN/Source/PVNLib/RootComponent", __LINE__);
-        if (m_occlusion)
-        {
-            OcclusionImplementation::Inputs inputs;
-            inputs.height_map = m_height_in_use->map;
-            inputs.height_constant = m_height_in_use->constant;
-            inputs.has_reflection_blur = m_type_in_force == 1;
-            inputs.reflection_blur_map = m_type_in_force == 1 ? m_reflection_blur.map : nullptr;
-            inputs.reflection_blur_constant = m_reflection_blur.constant;
-            inputs.height_scale = m_height_scale;
-            inputs.pixel_scale = get_sampling_scale();
-            inputs.image_width = settings.output_width;
-            inputs.image_height = settings.output_height;
-            inputs.seamless = settings.seamless;
-            inputs.region_width = get_seamless_region_width();
-            inputs.region_height = get_seamless_region_height();
-            inputs.cache_storage = renderer.get_cache_storage();
-            // The factors are kept per output pixel while the normals are.
-            inputs.use_output_cache = m_normal_cache_in_use;
-            inputs.normal_cache = m_normal_cache_in_use ? m_normal_cache.get() : nullptr;
-            inputs.renderer = &renderer;
-            m_occlusion->initialize(m_applied_occlusion, inputs, m_bounce_changed || m_settings_changed,
-                                    m_occlusion_rebuild);
-        }
-        m_occlusion_rebuild = false;
-        m_settings_changed = false;
-        m_bounce_changed = false;
+        m_shading.environment = m_environment_handle.get();
+        m_shading.min_exponent = m_environment_handle->get_min_exponent();
     }
+}
 
+void RootComponent::copy_lighting_to_shading()
+{
+    const EnvironmentSettings& environment = m_lighting.m_environment;
+    m_shading.brightness = environment.m_brightness;
+    m_shading.saturation = environment.m_saturation;
+    m_shading.saturation_not_1 = environment.m_saturation != 1.0;
+    m_shading.rotation[0] = environment.m_rotation.x;
+    m_shading.rotation[1] = environment.m_rotation.y;
+    m_shading.rotation[2] = environment.m_rotation.z;
+    m_shading.rotation[3] = environment.m_rotation.w;
+    m_shading.ambient = m_lighting.m_ambient_light;
+    m_shading.ambient_occlusion = m_lighting.m_ambient_occlusion;
+    m_shading.reflective_occlusion = m_type_in_force == 1 && m_lighting.m_reflective_occlusion;
+
+    const OcclusionSettings& occlusion = m_lighting.m_current_occlusion;
+    if (occlusion != m_applied_occlusion)
+    {
+        m_occlusion_rebuild = true;
+        if (occlusion.m_ray_bounce != m_applied_occlusion.m_ray_bounce)
+            m_bounce_changed = true;
+    }
+    m_applied_occlusion = occlusion;
+
+    const OcclusionAdjustments& adjustments = m_lighting.m_adjustments;
+    m_black = 1e-12 + adjustments.m_black_point * 0.999999999999;
+    m_white = adjustments.m_white_point * 0.999999999999;
+    m_adjustment_exponent = std::pow(0.1, 2.0 * adjustments.m_midtones - 1.0);
+}
+
+void RootComponent::prepare_light_maps(Renderer& renderer)
+{
+    EnvironmentStorage* base_storage = renderer.get_environment_storage();
+    m_lights = m_lighting.m_lights;
+    m_shading.lights = &m_lights;
+    for (const AreaLight& light : m_lights)
+    {
+        const uint32_t index = light.m_angular_width_index;
+        const std::wstring light_name = get_area_light_name(index) + FACTORY_AREA_LIGHT_SUFFIX;
+        if (base_storage == nullptr || !base_storage->has_environment(light_name))
+            throw Zelk::RuntimeError(light_name + L" error: the light doesn't exist in environment storage");
+        if (index < 5 && !m_light_handles[index] && m_environment_prepared)
+            m_light_handles[index] = base_storage->get_bitmap(light_name, &renderer.get_execution_context());
+        if (index < 5)
+            m_shading.light_maps[index] = m_light_handles[index].get();
+    }
+}
+
+void RootComponent::prepare_normal_cache(Renderer& renderer, const RenderingSettings& settings)
+{
+    // Normals per output pixel, kept while the output stays small enough and rebuilt after a settings change.
+    m_normal_cache_in_use = settings.use_cache_preservation && renderer.get_cache_storage() != nullptr &&
+                            settings.cache_preservation_megapixels * 1000000.0 >
+                                static_cast<double>(settings.output_width) * settings.output_height;
+    if (m_normal_cache_in_use && m_settings_changed)
+    {
+        m_normal_cache.reset();
+        const BitmapCache::Size size{settings.output_width, settings.output_height};
+        const BitmapCache::Size wrap =
+            settings.seamless ? BitmapCache::Size{get_seamless_region_width(), get_seamless_region_height()}
+                              : BitmapCache::Size{};
+        m_normal_cache = Zelk::SharedObjectRef<ColorBitmapCache>(new ColorBitmapCache(
+            renderer.get_cache_storage(), &RootComponent::fill_normal_cell, this,
+            RenderDraftOptions::from_settings(settings), 1.0, 1.0, true, BitmapCache::calculate_cell_size(size),
+            wrap, false, ColorBitmapCache::SAMPLING_NEAREST));
+    }
+    else if (m_normal_cache_in_use && !m_normal_cache)
+        Zelk::Helpers::raise_check_failed_at("m_normal_cache.get() != 0",
+                                             L"Invalid skipping of normal cache initialization", "initialize",
+                                             root_check_source);
+}
+
+void RootComponent::initialize_occlusion(Renderer& renderer, const RenderingSettings& settings)
+{
+    OcclusionImplementation::Inputs inputs;
+    inputs.height_map = m_height_in_use->map;
+    inputs.height_constant = m_height_in_use->constant;
+    inputs.has_reflection_blur = m_type_in_force == 1;
+    inputs.reflection_blur_map = m_type_in_force == 1 ? m_reflection_blur.map : nullptr;
+    inputs.reflection_blur_constant = m_reflection_blur.constant;
+    inputs.height_scale = m_height_scale;
+    inputs.pixel_scale = get_sampling_scale();
+    inputs.image_width = settings.output_width;
+    inputs.image_height = settings.output_height;
+    inputs.seamless = settings.seamless;
+    inputs.region_width = get_seamless_region_width();
+    inputs.region_height = get_seamless_region_height();
+    inputs.cache_storage = renderer.get_cache_storage();
+    // The factors are kept per output pixel while the normals are.
+    inputs.use_output_cache = m_normal_cache_in_use;
+    inputs.normal_cache = m_normal_cache_in_use ? m_normal_cache.get() : nullptr;
+    inputs.renderer = &renderer;
+    m_occlusion->initialize(m_applied_occlusion, inputs, m_bounce_changed || m_settings_changed, m_occlusion_rebuild);
+}
+
+void RootComponent::take_channels_layout(ExportRenderingInfo::ChannelsLayout layout)
+{
     m_layout = std::make_unique<ExportRenderingInfo::ChannelsLayout>(std::move(layout));
     m_several_kernel_channels = std::popcount(m_layout->kernel_channels) > 1;
     m_export_channel = NO_KERNEL_CHANNEL;
-    if (!m_layout->entries.empty())
+    if (m_layout->entries.empty())
+        return;
+    const ExportRenderingInfo::ChannelComposition& first = m_layout->entries.front();
+    for (int k = 0; k < 4; ++k)
     {
-        const ExportRenderingInfo::ChannelComposition& first = m_layout->entries.front();
-        for (int k = 0; k < 4; ++k)
-        {
-            const ExportRenderingInfo::ComponentSource& source = first.sources[k];
-            m_export_used[k] = source.kernel_channel >= 0 && source.kernel_channel < NO_KERNEL_CHANNEL;
-            m_export_invert[k] = source.invert;
-            if (m_export_used[k])
-                m_export_channel = source.kernel_channel;
-        }
+        const ExportRenderingInfo::ComponentSource& source = first.sources[k];
+        m_export_used[k] = source.kernel_channel >= 0 && source.kernel_channel < NO_KERNEL_CHANNEL;
+        m_export_invert[k] = source.invert;
+        if (m_export_used[k])
+            m_export_channel = source.kernel_channel;
     }
+}
+
+void RootComponent::decide_compositing_shortcuts()
+{
     // Without blending, and for an opaque colour where the selection weight is 1 everywhere, the colour stays
     // as it is: no pixel position, weight or source colour is needed. The weight is 1 everywhere when the mode
     // says so, or without a mask when the image rectangle holds every folded pixel position.
@@ -1103,9 +1155,10 @@ void RootComponent::initialize(Renderer& renderer, const SampleFlowValues& flow_
     const bool whole_rect = m_image_width > 0 && m_image_height > 0 && m_image_rect.left <= 0 &&
                             m_image_rect.top <= 0 && m_image_rect.right >= m_image_width &&
                             m_image_rect.bottom >= m_image_height;
-    m_composite_keeps_opaque =
-        m_mask_mode >= 0 && m_mask_mode <= 3 &&
-        (m_mask_mode == 1 || (m_mask_mode == 0 && m_selection_connected) || (!m_mask_cache && whole_rect));
+    m_composite_keeps_opaque = is_known_blending(m_mask_mode) &&
+                               (m_mask_mode == ResultBlendingMode::unweighted ||
+                                (m_mask_mode == ResultBlendingMode::own_rule && m_selection_connected) ||
+                                (!m_mask_cache && whole_rect));
 }
 
 void RootComponent::bind_sampling_context(SamplingContext& context)
@@ -1148,11 +1201,11 @@ double RootComponent::get_selection_weight(int32_t x, int32_t y, bool mirror) co
 {
     x = fold_coordinate(x, m_image_width, mirror);
     y = fold_coordinate(y, m_image_height, mirror);
-    if (!m_blend_with_source || m_mask_mode == 1)
+    if (!m_blend_with_source || m_mask_mode == ResultBlendingMode::unweighted)
         return 1.0;
-    if (m_mask_mode < 0 || m_mask_mode > 3)
+    if (!is_known_blending(m_mask_mode))
         return 0.0;
-    if (m_mask_mode == 0 && m_selection_connected)
+    if (m_mask_mode == ResultBlendingMode::own_rule && m_selection_connected)
         return 1.0;
     if (x < m_image_rect.left || y < m_image_rect.top || x >= m_image_rect.right || y >= m_image_rect.bottom)
         return 0.0;
@@ -1692,8 +1745,9 @@ void RootComponent::composite_with(double color[4], const double source[4], doub
     }
     if (!m_blend_with_source || (weight == 1.0 && color[3] == 1.0))
         return;
-    const bool plain = m_mask_mode == 2 || (m_mask_mode == 0 && !m_selection_connected && m_uses_image_input);
-    const bool over = m_mask_mode == 3 || (m_mask_mode == 0 && !m_selection_connected && !m_uses_image_input);
+    const bool own_rule = m_mask_mode == ResultBlendingMode::own_rule && !m_selection_connected;
+    const bool plain = m_mask_mode == ResultBlendingMode::weighted_mix || (own_rule && m_uses_image_input);
+    const bool over = m_mask_mode == ResultBlendingMode::weighted_over || (own_rule && !m_uses_image_input);
     if (plain)
     {
         for (int c = 0; c < 4; ++c)

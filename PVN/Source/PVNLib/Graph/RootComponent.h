@@ -142,6 +142,25 @@ public:
 
 private:
     [[noreturn]] void raise_unexpected_type(int32_t type) const;
+    // The steps of initialize, in order. take_source_image holds the data exchange's source image and mask;
+    // false when they and the component are as the last run left them (initialize ends there).
+    bool take_source_image(Renderer& renderer, const SampleFlowValues& flow_values, const RenderingSettings& settings,
+                           bool compositing);
+    // The filter type's inputs in force.
+    void update_surface_inputs();
+    // A shaded filter's height scale, environment, lights, normal cache and occlusion.
+    void initialize_shading(Renderer& renderer, const RenderingSettings& settings,
+                            const ExportRenderingInfo::ChannelsLayout& layout);
+    void update_height_scale();
+    void prepare_environment(Renderer& renderer, const ExportRenderingInfo::ChannelsLayout& layout);
+    void copy_lighting_to_shading();
+    void prepare_light_maps(Renderer& renderer);
+    void prepare_normal_cache(Renderer& renderer, const RenderingSettings& settings);
+    void initialize_occlusion(Renderer& renderer, const RenderingSettings& settings);
+    // The exported channels' layout, and the kernel channel and components that a single channel reads.
+    void take_channels_layout(ExportRenderingInfo::ChannelsLayout layout);
+    // Which samples compositing with the source leaves as they are.
+    void decide_compositing_shortcuts();
     // The flag word of a property is its read-only flag.
     Property make_property(const std::wstring& name, const std::wstring& display_name, uint32_t type, uint32_t kind,
                            uint32_t interface_id, bool read_only) const;
@@ -260,7 +279,7 @@ private:
     bool m_selection_connected = false;
     bool m_clip_colors = true;
     bool m_blend_with_source = false;
-    int32_t m_mask_mode = 0;
+    ResultBlendingMode m_mask_mode = ResultBlendingMode::own_rule;
     bool m_seamless = false;
     std::unique_ptr<ExportRenderingInfo::ChannelsLayout> m_layout;
     bool m_several_kernel_channels = false;

@@ -12,6 +12,7 @@
 #include "PVNLib/Graph/SamplingContext.h"
 #include "PVNLib/Imaging/RenderingBlock.h"
 
+#include "Zelk_Core/CheckAtCaller.h"
 #include "Zelk_Graphics/Pixel.h"
 
 #include <bit>
@@ -235,8 +236,8 @@ FirstPassProcessor<Pixel, Element>::FirstPassProcessor(ExportChannelsMask mask, 
 {
     const DirtyBitmap::Size size{block.get_width(), block.get_height()};
     if (!(size == dirty_bitmap->get_size()))
-        Zelk::Helpers::raise_check_failed("size == dirty_bitmap.get_size()", L"dirty bitmap size mismatch",
-                                          "FirstPassProcessor", "PVN/Source/PVNLib/Renderer", __LINE__);
+        Zelk::Helpers::raise_check_failed_at("size == dirty_bitmap.get_size()", L"dirty bitmap size mismatch",
+                                             "FirstPassProcessor", RENDERER_CHECK_SOURCE);
     const std::size_t row_size = static_cast<std::size_t>(block.get_width()) + 2;
     element_rows.assign(2 * row_size, Element{});
     row_a = element_rows.data();

@@ -163,11 +163,16 @@ void RenderingContext::dispose()
 {
 }
 
-ComponentManager& RenderingContext::get_component_manager() const
+void RenderingContext::require_loaded_filter() const
 {
     if (!m_component_manager)
         throw Zelk::StateError(Zelk::Strings::format(L"Missing component manager in rendering context %p.",
                                                      static_cast<const void*>(this)));
+}
+
+ComponentManager& RenderingContext::get_component_manager() const
+{
+    require_loaded_filter();
     return *m_component_manager;
 }
 
@@ -254,7 +259,7 @@ bool RenderingContext::reload_filter(FilterInfo* info)
     m_settings.size_override = static_cast<int32_t>(overrides.m_size);
     m_settings.variation_override = static_cast<int32_t>(overrides.m_variation);
     m_settings.seamless_override = static_cast<int32_t>(overrides.m_seamless);
-    m_settings.result_blending_override = static_cast<int32_t>(overrides.m_result_blending);
+    m_settings.result_blending_override = static_cast<ResultBlendingMode>(overrides.m_result_blending);
 
     const RenderingSettings::ChannelsSettings channels(get_root_channels_type(m_component_manager->get_root_map()));
     info->fill_unset_channels_settings(channels);

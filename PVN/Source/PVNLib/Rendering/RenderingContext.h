@@ -67,6 +67,8 @@ public:
     bool has_filter() const { return m_component_manager != nullptr; }
     // StateError "Missing component manager in rendering context %p." without a filter.
     ComponentManager& get_component_manager() const;
+    // StateError "Missing component manager in rendering context %p." unless a filter is loaded.
+    void require_loaded_filter() const;
     Renderer& get_renderer() { return m_renderer; }
     const Renderer& get_renderer() const { return m_renderer; }
     void set_input_data_storage(DataExchangeStorageBase* storage) { m_renderer.set_input_data_storage(storage); }

@@ -1,6 +1,7 @@
 // The argument records of the rendering manager's user-interface events.
 #pragma once
 
+#include "PVNLib/Graph/RenderResult.h"
 #include "PVNLib/Rendering/RenderingStorage.h"
 
 #include "Zelk_Core/Events.h"
@@ -30,13 +31,13 @@ struct RenderStopEventArgs : public Zelk::Events::BaseEventArgs, public Zelk::Fe
 
 struct RenderCompleteEventArgs : public Zelk::Events::BaseEventArgs, public Zelk::Features::NonAssignable
 {
-    RenderCompleteEventArgs(RenderingManager* manager, const RenderingStorage::QueueItem& item, int32_t result)
+    RenderCompleteEventArgs(RenderingManager* manager, const RenderingStorage::QueueItem& item, RenderResult result)
         : manager(manager), item(item), result(result)
     {
     }
     RenderingManager* manager;
     RenderingStorage::QueueItem item;
-    int32_t result;
+    RenderResult result;
 };
 
 struct RenderExceptionEventArgs : public Zelk::Events::BaseEventArgs, public Zelk::Features::NonAssignable

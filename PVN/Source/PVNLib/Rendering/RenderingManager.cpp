@@ -197,11 +197,16 @@ void RenderingManager::reset_rendering_storage()
     }
 }
 
-RenderingStorage& RenderingManager::get_rendering_storage()
+void RenderingManager::require_rendering_storage() const
 {
     if (m_rendering_storage == nullptr)
         throw Zelk::StateError(
             Zelk::Strings::format(L"Missing rendering storage in rendering manager %p.", address(this)));
+}
+
+RenderingStorage& RenderingManager::get_rendering_storage()
+{
+    require_rendering_storage();
     return *m_rendering_storage;
 }
 
@@ -263,7 +268,7 @@ std::set<std::wstring> RenderingManager::get_missing_root_images() const
 
 void RenderingManager::request_images_loading(bool used_only)
 {
-    get_component_manager();
+    require_loaded_filter();
     cancel_images_loading();
     const std::set<std::wstring>& images = used_only ? get_root_images() : get_images_to_load();
     if (images.empty())

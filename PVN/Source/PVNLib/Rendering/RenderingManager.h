@@ -73,6 +73,8 @@ public:
     RenderingStorage& get_rendering_storage();
     const RenderingStorage& get_rendering_storage() const;
     bool has_rendering_storage() const { return m_rendering_storage != nullptr; }
+    // StateError "Missing rendering storage in rendering manager %p." unless a storage is attached.
+    void require_rendering_storage() const;
     void set_data_exchange(DataExchange* data_exchange);
 
     // Starts over from a rebuilt queue. Refused (StateError) from inside the manager's own result handlers and
@@ -178,7 +180,7 @@ private:
     std::vector<uint32_t> m_worker_items;
     RenderingStorage* m_rendering_storage = nullptr;
     DataExchangeStorageBase* m_data_exchange_storage;
-    int32_t m_restart_mode = 0;
+    RestartMode m_restart_mode = RestartMode::none;
     uint32_t m_threads_count;
     int32_t m_rendering_threads_counter = 0;
     bool m_fanned_out = false;

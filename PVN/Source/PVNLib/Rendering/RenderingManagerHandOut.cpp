@@ -128,7 +128,7 @@ int32_t RenderingManager::post_next_item(uint32_t worker)
     const QueueItem* next = storage.get_next_item(m_restart_mode, value);
     if (next == nullptr)
         return 1;
-    m_restart_mode = 0;
+    m_restart_mode = RestartMode::none;
     const QueueItem item = *next;
 
     if (item.filter != nullptr || item.preset != nullptr)
@@ -139,7 +139,7 @@ int32_t RenderingManager::post_next_item(uint32_t worker)
     }
     try
     {
-        get_component_manager();
+        require_loaded_filter();
         storage.item_starting(item);
         // Another worker's item may start the renderer's run before this one arrives; the run prepares the
         // components whichever item starts it.
@@ -164,7 +164,7 @@ void RenderingManager::post_until_done(uint32_t worker)
     {
         if (m_worker_items.at(worker) != 0)
             return;
-        if (m_restart_mode == 0 && get_rendering_storage().is_queue_empty())
+        if (m_restart_mode == RestartMode::none && get_rendering_storage().is_queue_empty())
             return;
         if (post_next_item(worker) != 2)
             return;
@@ -177,7 +177,7 @@ void RenderingManager::spread_items(uint32_t first_worker, uint32_t limit)
     // A pending restart rebuilds the queue with the first item taken, so its size is not known yet: the walk
     // then ends when the queue runs empty.
     const uint32_t count =
-        m_restart_mode != 0
+        m_restart_mode != RestartMode::none
             ? limit
             : static_cast<uint32_t>(
                   std::min<std::size_t>(limit, storage.get_queue().size() + storage.get_requests().size()));
@@ -193,7 +193,7 @@ void RenderingManager::spread_items(uint32_t first_worker, uint32_t limit)
                 ++worker;
                 continue;
             }
-            if (m_restart_mode == 0 && storage.is_queue_empty())
+            if (m_restart_mode == RestartMode::none && storage.is_queue_empty())
                 break;
             const int32_t result = post_next_item(worker);
             if (result == 0)

@@ -27,7 +27,7 @@ void RenderingManager::start_rendering()
     if (m_aborting > 0)
         throw Zelk::StateError(Zelk::Strings::format(
             L"Unable to start rendering manager %p while its workers are being aborted.", address(this)));
-    get_rendering_storage();
+    require_rendering_storage();
     // The items of a stop without waiting report first.
     if (m_stop_pending)
     {
@@ -51,7 +51,7 @@ void RenderingManager::begin_rendering()
     RenderStartEventArgs arguments(this);
     m_render_start_event.raise(arguments);
     get_renderer().get_execution_context().activate();
-    m_restart_mode = 2;
+    m_restart_mode = RestartMode::restart;
     // Before the first item prepares the components: their caches of the rows in flight count the workers
     // that render at once (all of them for parallel items, a progressive render after its first item).
     const bool parallel = (get_flags() & RenderingStorage::FLAG_PARALLEL_ITEMS) != 0;
@@ -72,7 +72,7 @@ void RenderingManager::stop_rendering()
     RenderingStorage& storage = get_rendering_storage();
     abort_workers(false);
     storage.clear_queue();
-    m_restart_mode = 0;
+    m_restart_mode = RestartMode::none;
     m_start_pending = false;
     RenderStopEventArgs arguments(this);
     m_render_stop_event.raise(arguments);
@@ -111,7 +111,7 @@ void RenderingManager::stop_rendering_without_waiting(StoppedItems stopped)
     else
         storage.drop_in_progress();
     storage.clear_queue();
-    m_restart_mode = 0;
+    m_restart_mode = RestartMode::none;
     RenderStopEventArgs arguments(this);
     m_render_stop_event.raise(arguments);
 }
@@ -144,8 +144,8 @@ void RenderingManager::update_rendering()
     if (is_rendering_complete() || (storage.get_kind() == 1 && storage.is_queue_empty()) ||
         m_rendering_threads_counter == 0)
         start_rendering();
-    else if (m_restart_mode <= 0)
-        m_restart_mode = 1;
+    else if (m_restart_mode == RestartMode::none)
+        m_restart_mode = RestartMode::resume;
 }
 
 void RenderingManager::restart_rendering()
@@ -165,7 +165,7 @@ void RenderingManager::restart_rendering()
     if (m_rendering_threads_counter > 0 && items > 1 && (get_flags() & RenderingStorage::FLAG_PROGRESSIVE) != 0 &&
         !m_fanned_out)
     {
-        m_restart_mode = 2;
+        m_restart_mode = RestartMode::restart;
         return;
     }
     start_rendering();

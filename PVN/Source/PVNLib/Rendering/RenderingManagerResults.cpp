@@ -25,13 +25,13 @@ bool RenderingManager::on_rendering_complete(Environment& environment, Rendering
         drop_stopped_result(get_worker_index(event.m_worker_environment));
         return true;
     }
-    get_component_manager();
+    require_loaded_filter();
     RenderingStorage& storage = get_rendering_storage();
     const QueueItem& item = event.m_start.m_item;
-    const int32_t result = event.m_result;
-    if (result == Renderer::RESULT_DONE)
+    const RenderResult result = event.m_result;
+    if (result == RenderResult::done)
         storage.complete_queue_item(item);
-    else if (result == Renderer::RESULT_ABORTED || result == Renderer::RESULT_INCOMPLETE)
+    else if (result == RenderResult::aborted || result == RenderResult::incomplete)
     {
         if (event.m_exception)
         {
@@ -43,8 +43,8 @@ bool RenderingManager::on_rendering_complete(Environment& environment, Rendering
     }
     else
         throw Zelk::StateError(Zelk::Strings::format(
-            L"Unexpected rendering result %i for queue item with origin (%i;%i) in rendering manager %p.", result,
-            item.origin_x, item.origin_y, address(this)));
+            L"Unexpected rendering result %i for queue item with origin (%i;%i) in rendering manager %p.",
+            static_cast<int32_t>(result), item.origin_x, item.origin_y, address(this)));
 
     const uint32_t worker = get_worker_index(event.m_worker_environment);
     const int32_t in_flight = m_rendering_threads_counter;
@@ -53,7 +53,7 @@ bool RenderingManager::on_rendering_complete(Environment& environment, Rendering
     RenderCompleteEventArgs arguments(this, item, result);
     m_render_complete_event.raise(arguments);
 
-    const bool go_on = !(result == Renderer::RESULT_DONE && m_aborting == 0);
+    const bool go_on = !(result == RenderResult::done && m_aborting == 0);
     // The subscriber stopped the render without waiting: what follows waits for the stopped items.
     if (m_stop_pending)
         return go_on;
@@ -86,17 +86,17 @@ bool RenderingManager::on_rendering_complete(Environment& environment, Rendering
     {
         // Other items still render: they are told to stop and report as they end, so this thread does not
         // wait for workers that may get no processor while the render fills every core.
-        if ((m_restart_mode == 1 || m_restart_mode == 2) && m_rendering_threads_counter > 0)
+        if (m_restart_mode != RestartMode::none && m_rendering_threads_counter > 0)
         {
             begin_restart();
             return go_on;
         }
-        if (m_restart_mode == 2)
+        if (m_restart_mode == RestartMode::restart)
         {
             abort_workers(true);
             spread = (flags & RenderingStorage::FLAG_PROGRESSIVE) == 0;
         }
-        else if (m_restart_mode == 1)
+        else if (m_restart_mode == RestartMode::resume)
         {
             abort_workers(true);
             spread = true;
@@ -137,7 +137,7 @@ bool RenderingManager::on_rendering_exception(Environment& environment, Renderin
     const Zelk::Exception& error = event.m_exception ? *event.m_exception.get() : missing;
     if (storage.is_result_exception(error))
         m_environment.post_event(
-            RenderingCompleteEvent(event.m_worker_environment, event.m_start, Renderer::RESULT_ABORTED, &error));
+            RenderingCompleteEvent(event.m_worker_environment, event.m_start, RenderResult::aborted, &error));
     else
     {
         storage.return_queue_item(item, m_threads_count);
@@ -170,7 +170,7 @@ bool RenderingManager::on_missing_input_images(Environment& environment, Missing
         drop_stopped_result(get_worker_index(event.m_worker_environment));
         return true;
     }
-    get_component_manager();
+    require_loaded_filter();
     RenderingStorage& storage = get_rendering_storage();
     const QueueItem& item = event.m_start.m_item;
     const uint32_t worker = get_worker_index(event.m_worker_environment);

@@ -2,6 +2,7 @@
 
 #include "PVNLib/Graph/FilterComponent.h"
 
+#include "Zelk_Core/CheckAtCaller.h"
 #include "Zelk_Core/Strings.h"
 
 #include <iterator>
@@ -126,13 +127,13 @@ const RenderingStorage::QueueItem* RenderingStorage::hand_out(Queue::iterator po
 {
     auto result = m_in_progress.insert(*position);
     if (!result.second)
-        Zelk::Helpers::raise_check_failed("result.second", L"damaged in-progress queue", "get_next_item", SOURCE_FILE,
-                                          __LINE__);
+        Zelk::Helpers::raise_check_failed_at("result.second", L"damaged in-progress queue", "get_next_item",
+                                             SOURCE_FILE);
     m_queue.erase(position);
     return &*result.first;
 }
 
-const RenderingStorage::QueueItem* RenderingStorage::get_next_item(int32_t restart_mode, uint64_t value)
+const RenderingStorage::QueueItem* RenderingStorage::get_next_item(RestartMode restart_mode, uint64_t value)
 {
     if (m_kind == 1)
     {
@@ -141,10 +142,10 @@ const RenderingStorage::QueueItem* RenderingStorage::get_next_item(int32_t resta
     }
     else if (m_kind == 0)
     {
-        if (restart_mode == 2)
+        if (restart_mode == RestartMode::restart)
         {
             check_not_in_progress();
-            do_rebuild_queue(2, value);
+            do_rebuild_queue(static_cast<int32_t>(RestartMode::restart), value);
             bool first = true;
             for (QueueItem& item : m_queue)
             {
@@ -152,7 +153,7 @@ const RenderingStorage::QueueItem* RenderingStorage::get_next_item(int32_t resta
                 first = false;
             }
         }
-        else if (restart_mode == 1)
+        else if (restart_mode == RestartMode::resume)
             rebuild_queue();
     }
 
@@ -188,8 +189,8 @@ void RenderingStorage::complete_queue_item(const QueueItem& item)
     QueueItem copy = *found;
     auto result = m_completed.insert(copy);
     if (!result.second)
-        Zelk::Helpers::raise_check_failed("result.second", L"damaged completed queue", "complete_queue_item",
-                                          SOURCE_FILE, __LINE__);
+        Zelk::Helpers::raise_check_failed_at("result.second", L"damaged completed queue", "complete_queue_item",
+                                             SOURCE_FILE);
     m_in_progress.erase(found);
 }
 

@@ -29,6 +29,16 @@ class FilterInfo;
 class Preset;
 class RenderableComponent;
 
+// What the manager asks of the storage with the next item it takes: nothing, a resume after a change of the
+// queue's content, or a start over that rebuilds the queue from scratch; the numbers are those the rebuild is
+// handed.
+enum class RestartMode : int32_t
+{
+    none = 0,
+    resume = 1,
+    restart = 2,
+};
+
 class RenderingStorage : public Zelk::Object, public virtual Zelk::Features::NonCopyable
 {
 public:
@@ -113,7 +123,7 @@ public:
     bool get_prepare_every_item() const { return m_prepare_every_item; }
 
     // The in-progress copy of the next item, or null when an order check holds back every queued item.
-    const QueueItem* get_next_item(int32_t restart_mode, uint64_t value);
+    const QueueItem* get_next_item(RestartMode restart_mode, uint64_t value);
     void complete_queue_item(const QueueItem& item);
     // Position 0 appends; n above 0 makes the item the one at index n (appended when the queue is shorter).
     void return_queue_item(const QueueItem& item, uint32_t position);

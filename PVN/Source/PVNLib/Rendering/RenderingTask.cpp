@@ -28,12 +28,12 @@ namespace
 
 // Renders the item into its target: a map (the root into the storage's export channels, a preset into its one
 // channel) or a curve.
-int32_t render_target(const RenderingStartEvent& event, RenderableComponent* component, RenderingStorage& storage,
-                      Renderer& renderer)
+RenderResult render_target(const RenderingStartEvent& event, RenderableComponent* component,
+                           RenderingStorage& storage, Renderer& renderer)
 {
     RenderingManager& manager = *event.m_manager;
     const QueueItem& item = event.m_item;
-    int32_t result = Renderer::RESULT_DONE;
+    RenderResult result = RenderResult::done;
     if (auto* map = dynamic_cast<Map*>(component))
     {
         uint64_t channels = dynamic_cast<RootComponent*>(map) != nullptr ? storage.get_export_channels() : 1;
@@ -42,9 +42,17 @@ int32_t render_target(const RenderingStartEvent& event, RenderableComponent* com
             channels = ExportRenderingInfo::ExportChannelInfo::get_channel_mask(
                 static_cast<int32_t>(item.preset->get_settings().m_map_type));
         RenderTarget target = storage.get_mutable_render_target(item);
-        result = renderer.render(target, *map, 0, storage.get_start_pass(), storage.get_end_pass(), item.pass,
-                                 item.jump_ahead, item.ignore_invalid_pass, item.reset_progressive_info,
-                                 item.prepare_components, channels, manager.get_output_type());
+        MapRenderRequest request;
+        request.start_pass = storage.get_start_pass();
+        request.end_pass = storage.get_end_pass();
+        request.pass = item.pass;
+        request.jump_ahead = item.jump_ahead;
+        request.ignore_invalid_pass = item.ignore_invalid_pass;
+        request.reset_progressive_info = item.reset_progressive_info;
+        request.prepare_components = item.prepare_components;
+        request.channels = channels;
+        request.output = static_cast<RenderOutput>(manager.get_output_type());
+        result = renderer.render(target, *map, request);
     }
     else if (auto* curve = dynamic_cast<Curve*>(component))
     {
@@ -65,7 +73,7 @@ bool RenderingTask::equals(const Zelk::OS::Task& other) const
     return dynamic_cast<const RenderingTask*>(&other) != nullptr;
 }
 
-int32_t RenderingTask::render_item(const RenderingStartEvent& event)
+RenderResult RenderingTask::render_item(const RenderingStartEvent& event)
 {
     RenderingManager& manager = *event.m_manager;
     const QueueItem& item = event.m_item;
@@ -74,7 +82,7 @@ int32_t RenderingTask::render_item(const RenderingStartEvent& event)
     RenderingStorage& storage = manager.get_rendering_storage();
     Renderer& renderer = *event.m_renderer;
 
-    int32_t result = Renderer::RESULT_DONE;
+    RenderResult result = RenderResult::done;
     try
     {
         // Taking the item's target may meet a cell that another thread fills: the item is left incomplete and
@@ -85,7 +93,7 @@ int32_t RenderingTask::render_item(const RenderingStartEvent& event)
         }
         catch (const RenderingSkipped&)
         {
-            result = Renderer::RESULT_INCOMPLETE;
+            result = RenderResult::incomplete;
         }
         catch (const Zelk::Threading::ExecutionContext::Aborted& aborted)
         {
@@ -93,7 +101,7 @@ int32_t RenderingTask::render_item(const RenderingStartEvent& event)
             // input): the stop of this render, as the render reports one, not a failure.
             if (aborted.get_context() != &renderer.get_execution_context())
                 throw;
-            result = Renderer::RESULT_ABORTED;
+            result = RenderResult::aborted;
         }
         storage.item_rendered(item);
     }
@@ -119,8 +127,8 @@ bool RenderingTask::process(Environment& environment)
     struct Call
     {
         const RenderingStartEvent* event;
-        int32_t result;
-    } call{&m_start_event, 0};
+        RenderResult result;
+    } call{&m_start_event, RenderResult::done};
     Zelk::Exception* failure = nullptr;
     const bool done = Zelk::Kernel::guarded_call(
         [](void* argument) {

@@ -26,7 +26,7 @@ public:
 
     // Renders the item on the calling thread and answers the render result; the storage's cleanup runs
     // afterwards, also when the render throws.
-    static int32_t render_item(const RenderingStartEvent& event);
+    static RenderResult render_item(const RenderingStartEvent& event);
 
 private:
     RenderingStartEvent m_start_event;

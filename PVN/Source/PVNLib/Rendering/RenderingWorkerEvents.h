@@ -1,6 +1,7 @@
 // The events between the rendering manager and its worker environments.
 #pragma once
 
+#include "PVNLib/Graph/RenderResult.h"
 #include "PVNLib/Rendering/ExceptionCopy.h"
 #include "PVNLib/Rendering/RenderingStorage.h"
 
@@ -45,7 +46,7 @@ class RenderingCompleteEvent : public Zelk::OS::Event, public Zelk::Features::No
     ZELK_DECLARE_EVENT(RenderingCompleteEvent)
 public:
     RenderingCompleteEvent(Zelk::OS::Environment* worker_environment, const RenderingStartEvent& start,
-                           int32_t result, const Zelk::Exception* exception = nullptr)
+                           RenderResult result, const Zelk::Exception* exception = nullptr)
         : m_worker_environment(worker_environment), m_start(start), m_result(result), m_exception(exception)
     {
     }
@@ -57,7 +58,7 @@ public:
 
     Zelk::OS::Environment* m_worker_environment;
     RenderingStartEvent m_start;
-    int32_t m_result;
+    RenderResult m_result;
     ExceptionCopy m_exception;
 };
 

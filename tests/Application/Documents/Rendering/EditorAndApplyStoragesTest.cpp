@@ -77,7 +77,7 @@ public:
 private:
     void on_complete(PVNLib::RenderCompleteEventArgs& arguments)
     {
-        if (arguments.result == 0)
+        if (arguments.result == PVNLib::RenderResult::done)
             ++completed;
         if (manager->is_rendering_complete())
             services.get_environment().stop();
@@ -215,7 +215,7 @@ TEST_F(OtherStoragesTest, TheApplyRendersEveryBlockOnceRowByRow)
         ++index;
     }
     // A finished block is not queued again by a resume; a full restart forgets it.
-    const QueueItem first = *apply.get_next_item(0, 0);
+    const QueueItem first = *apply.get_next_item(PVNLib::RestartMode::none, 0);
     apply.complete_queue_item(first);
     apply.rebuild_queue();
     EXPECT_EQ(apply.get_queue().size(), columns * rows - 1);

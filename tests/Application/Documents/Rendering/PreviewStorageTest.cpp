@@ -127,7 +127,7 @@ TEST_F(PreviewStorageTest, VisibleBlocksAndCoarsePassesComeFirst)
 TEST_F(PreviewStorageTest, CompletedItemsAreNotQueuedAgain)
 {
     storage.set_queue(build({0, 0, 300, 200}, 1));
-    const QueueItem* first = storage.get_next_item(0, 0);
+    const QueueItem* first = storage.get_next_item(PVNLib::RestartMode::none, 0);
     ASSERT_NE(first, nullptr);
     const QueueItem done = *first;
     storage.complete_queue_item(done);
@@ -162,7 +162,7 @@ TEST_F(PreviewStorageTest, PassCountsAndPassCompletion)
     EXPECT_FALSE(PVN::ProgressiveQueue::is_pass_complete(storage, 0, 2));
     // An item in progress counts as well.
     storage.set_queue({items.front()});
-    storage.get_next_item(0, 0);
+    storage.get_next_item(PVNLib::RestartMode::none, 0);
     EXPECT_FALSE(PVN::ProgressiveQueue::is_pass_complete(storage, 3, 2));
 }
 

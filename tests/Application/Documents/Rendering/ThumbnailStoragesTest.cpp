@@ -117,7 +117,7 @@ TEST_F(ThumbnailStoragesTest, FiltersInTheListRenderFirstAndQueueOnce)
         order.push_back(item.filter);
     EXPECT_EQ(order, (std::vector<PVNLib::FilterInfo*>{&c, &a, &b}));
     // Once completed, the same filter queues again.
-    const QueueItem first = *storage.get_next_item(0, 0);
+    const QueueItem first = *storage.get_next_item(PVNLib::RestartMode::none, 0);
     storage.complete_queue_item(first);
     EXPECT_TRUE(storage.add_filter(first.filter));
     // The target needs the block's origin.
@@ -164,7 +164,7 @@ TEST_F(ThumbnailStoragesTest, AFailingFilterIsDroppedAndTheOthersStillRender)
         PVNLib::RenderingManager* manager;
         void complete(PVNLib::RenderCompleteEventArgs& arguments)
         {
-            if (arguments.result == 0)
+            if (arguments.result == PVNLib::RenderResult::done)
                 done->push_back(arguments.item.filter);
             if (manager->is_rendering_complete())
                 services->get_environment().stop();

@@ -198,7 +198,7 @@ TEST_F(DocumentViewTest, AWaitingBlockIsReadOnlyWhileItsItemIsCompletedAndNotRen
     PVNLib::RenderingStorage::QueueItem next_pass = done;
     next_pass.pass = done.pass > 0 ? done.pass - 1 : done.pass + 1;
     storage.set_queue({next_pass});
-    const PVNLib::RenderingStorage::QueueItem* again = storage.get_next_item(0, 0);
+    const PVNLib::RenderingStorage::QueueItem* again = storage.get_next_item(PVNLib::RestartMode::none, 0);
     ASSERT_NE(again, nullptr);
     const PVNLib::RenderingStorage::QueueItem running = *again;
     read.clear();

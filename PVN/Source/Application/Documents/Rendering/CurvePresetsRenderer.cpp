@@ -192,7 +192,7 @@ void CurvePresetsRenderer::detach_control(View* view)
 
 void CurvePresetsRenderer::on_render_complete(PVNLib::RenderCompleteEventArgs& arguments)
 {
-    if (arguments.result != 0 || !m_storage)
+    if (arguments.result != PVNLib::RenderResult::done || !m_storage)
         return;
     const std::wstring key = m_storage->get_preset_name(arguments.item.tag);
     if (!m_cache.has_bitmap(key))

@@ -613,7 +613,7 @@ void DocumentView::on_render_complete(PVNLib::RenderCompleteEventArgs& arguments
     PVNLib::RenderingManager& manager = *m_document->get_rendering_manager();
     PreviewRenderingStorage& storage = *m_document->get_preview_storage();
     const bool seamless = manager.get_settings(true).seamless;
-    if (arguments.result == PVNLib::Renderer::RESULT_DONE)
+    if (arguments.result == PVNLib::RenderResult::done)
     {
         // The block waits in the preview, which fetches a bounded slice of the waiting blocks between inputs.
         // Where the whole picture is read at once (the tiled view, an artboard's thumbnail) and at the end of
