@@ -12,6 +12,8 @@
 #include <unistd.h>
 #include <zlib.h>
 
+#include "support/InstallerArchive.h"
+
 #include <ImfChannelList.h>
 #include <ImfFrameBuffer.h>
 #include <ImfHeader.h>
@@ -1568,32 +1570,10 @@ void project_description_files()
 
 // ---------------------------------------------------------------- outside input of the application
 
-// A ustar archive of the files, ended by two zero blocks, as the update installer is packed.
+// A ustar archive of the files, ended by two zero blocks, as the update installer is packed (the tests' own).
 Bytes make_tar(const std::vector<std::pair<std::string, std::string>>& files)
 {
-    Bytes tar;
-    for (const auto& [name, contents] : files) {
-        char header[512] = {};
-        std::snprintf(header, 100, "%s", name.c_str());
-        std::snprintf(header + 100, 8, "%07o", 0644);
-        std::snprintf(header + 108, 8, "%07o", 1000);
-        std::snprintf(header + 116, 8, "%07o", 1000);
-        std::snprintf(header + 124, 12, "%011o", static_cast<unsigned>(contents.size()));
-        std::snprintf(header + 136, 12, "%011o", 1700000000u);
-        header[156] = '0';
-        std::memcpy(header + 257, "ustar", 6);
-        std::memcpy(header + 263, "00", 2);
-        std::memset(header + 148, ' ', 8);
-        unsigned sum = 0;
-        for (unsigned char byte : header)
-            sum += byte;
-        std::snprintf(header + 148, 8, "%06o", sum);
-        tar.insert(tar.end(), header, header + sizeof header);
-        append(tar, contents);
-        tar.resize(tar.size() + (512 - contents.size() % 512) % 512, 0);
-    }
-    tar.resize(tar.size() + 1024, 0);
-    return tar;
+    return text(ParvaneTests::make_tar(files));
 }
 
 Bytes make_gzip(const Bytes& bytes)

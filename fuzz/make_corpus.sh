@@ -9,7 +9,7 @@ root=$(cd "$(dirname "$0")/.." && pwd)
 tmp=$(mktemp -d)
 trap 'rm -rf "$tmp"' EXIT
 
-g++ -std=c++20 -O1 -Wall -Wextra -Werror $(pkg-config --cflags OpenEXR) \
+g++ -std=c++20 -O1 -Wall -Wextra -Werror -I"$root/tests" $(pkg-config --cflags OpenEXR) \
   "$root/fuzz/MakeCorpus.cpp" -o "$tmp/make_corpus" \
   $(pkg-config --libs OpenEXR libpng libtiff-4 zlib minizip) -ljpeg
 "$tmp/make_corpus" "$root/fuzz/corpus" "$root/tests/data/Zelk_Graphics/hostile" "$root/tests/data/PVNLib/hostile"

@@ -1,5 +1,6 @@
 // The renderer's error log, watched from outside: the real program renders a failing filter with TMPDIR
 // pointing at a private folder, and the log file, its mode and the files planted in its place are checked.
+#include "CmdRenderer/FailingLoopFilter.h"
 #include "support/ProgramRun.h"
 #include "support/TextFiles.h"
 
@@ -20,6 +21,7 @@
 namespace
 {
 
+using ParvaneTest::failing_loop_filter;
 using ParvaneTest::read_text;
 using ParvaneTest::write_text;
 
@@ -58,30 +60,6 @@ std::vector<fs::path> logs_under(const fs::path& folder)
     return found;
 }
 
-// A filter whose every sample fails: a loop whose accumulated slave takes another accumulated slave of the
-// same loop as its initial value.
-std::string failing_filter(const std::string& flat_color)
-{
-    std::string filter = flat_color;
-    const std::size_t begin = filter.find("\t\t\t<PBRAlbedo");
-    const std::string type = "<FilterType value=\"2\"/>";
-    const std::size_t end = filter.find(type) + type.size();
-    filter.replace(begin, end - begin, "\t\t\t<Source source=\"loop\"/>\n\t\t\t<FilterType value=\"0\"/>");
-    const std::string components = "\t\t<Loop id=\"loop\">\n\t\t\t<Accumulator source=\"first\"/>\n"
-                                   "\t\t\t<Iterations value=\"2\"/>\n\t\t</Loop>\n"
-                                   "\t\t<LoopAccumulated id=\"first\" master=\"loop\">\n"
-                                   "\t\t\t<Initial source=\"second\" red=\"0\" green=\"0\" blue=\"0\" alpha=\"1\"/>\n"
-                                   "\t\t\t<IterationPreview value=\"2\"/>\n"
-                                   "\t\t</LoopAccumulated>\n"
-                                   "\t\t<LoopAccumulated id=\"second\" master=\"loop\">\n"
-                                   "\t\t\t<Initial red=\"0\" green=\"0\" blue=\"0\" alpha=\"1\"/>\n"
-                                   "\t\t\t<IterationPreview value=\"2\"/>\n\t\t</LoopAccumulated>\n";
-    filter.insert(filter.find("\t</Components>"), components);
-    const std::string map_type = "map_type=\"10\"";
-    filter.replace(filter.find(map_type), map_type.size(), "map_type=\"1\"");
-    return filter;
-}
-
 std::string failing_task_list()
 {
     return "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n<Tasks>\n\t<Task>\n"
@@ -107,7 +85,7 @@ protected:
         fs::create_directories(m_folder / "home");
         const std::string flat_color = read_text(std::string(PARVANE_EXAMPLES_DIR) + "/filters/FlatColor.pvxml");
         ASSERT_FALSE(flat_color.empty());
-        write_text(m_work / "filters/Failing.pvxml", failing_filter(flat_color));
+        write_text(m_work / "filters/Failing.pvxml", failing_loop_filter(flat_color));
         write_text(m_work / "tasks.xml", failing_task_list());
     }
     void TearDown() override { fs::remove_all(m_folder); }

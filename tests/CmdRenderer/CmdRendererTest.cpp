@@ -5,6 +5,7 @@
 #include "Zelk_Graphics/ImageFile.h"
 #include "Zelk_IO/File.h"
 
+#include "CmdRenderer/FailingLoopFilter.h"
 #include "support/FileSizeLimit.h"
 #include "support/ProgramRun.h"
 #include "support/TextFiles.h"
@@ -30,6 +31,7 @@
 namespace
 {
 
+using ParvaneTest::failing_loop_filter;
 using ParvaneTest::read_text;
 using ParvaneTest::write_text;
 
@@ -662,30 +664,6 @@ TEST_F(CmdRendererImageTest, SelectionIsRenderedAndAWrongSizedOneSkipsTheTask)
             const float* whole = reinterpret_cast<const float*>(all.get_row_data(y)) + 4 * x;
             EXPECT_EQ(to_byte(whole[0]), 255) << x << "," << y;
         }
-}
-
-// A loop whose accumulated slave takes another accumulated slave of the same loop as its initial value:
-// every sample of the render fails.
-std::string failing_loop_filter(const std::string& flat_color)
-{
-    std::string filter = flat_color;
-    const std::size_t begin = filter.find("\t\t\t<PBRAlbedo");
-    const std::string type = "<FilterType value=\"2\"/>";
-    const std::size_t end = filter.find(type) + type.size();
-    filter.replace(begin, end - begin, "\t\t\t<Source source=\"loop\"/>\n\t\t\t<FilterType value=\"0\"/>");
-    const std::string components = "\t\t<Loop id=\"loop\">\n\t\t\t<Accumulator source=\"first\"/>\n"
-                                   "\t\t\t<Iterations value=\"2\"/>\n\t\t</Loop>\n"
-                                   "\t\t<LoopAccumulated id=\"first\" master=\"loop\">\n"
-                                   "\t\t\t<Initial source=\"second\" red=\"0\" green=\"0\" blue=\"0\" alpha=\"1\"/>\n"
-                                   "\t\t\t<IterationPreview value=\"2\"/>\n"
-                                   "\t\t</LoopAccumulated>\n"
-                                   "\t\t<LoopAccumulated id=\"second\" master=\"loop\">\n"
-                                   "\t\t\t<Initial red=\"0\" green=\"0\" blue=\"0\" alpha=\"1\"/>\n"
-                                   "\t\t\t<IterationPreview value=\"2\"/>\n\t\t</LoopAccumulated>\n";
-    filter.insert(filter.find("\t</Components>"), components);
-    const std::string map_type = "map_type=\"10\"";
-    filter.replace(filter.find(map_type), map_type.size(), "map_type=\"1\"");
-    return filter;
 }
 
 TEST_F(CmdRendererTest, RenderExceptionFailsTheTaskOnceAndTheNextTaskRuns)

@@ -16,6 +16,7 @@
 #include "Application/Panels/LightingSettingsPanel.h"
 #include "Application/Panels/RandomizePanel.h"
 #include "Application/Startup/LocalApplication.h"
+#include "PrivateHome.h"
 
 #include "Controls/Form.h"
 #include "Controls/NativeApplication.h"
@@ -676,14 +677,7 @@ int main(int argc, char** argv)
         }
         return code;
     }
-    const std::filesystem::path home = std::filesystem::path(output_folder) / "home";
-    std::filesystem::remove_all(home);
-    std::filesystem::create_directories(home / "tmp");
-    setenv("HOME", home.c_str(), 1);
-    setenv("XDG_DATA_HOME", (home / "data").c_str(), 1);
-    setenv("XDG_CACHE_HOME", (home / "cache").c_str(), 1);
-    setenv("XDG_CONFIG_HOME", (home / "config").c_str(), 1);
-    setenv("TMPDIR", (home / "tmp").c_str(), 1);
+    const std::filesystem::path home = ParvaneTest::use_private_home(output_folder);
     setenv("PARVANE_PREFIX", argv[1], 1);
     setenv("QT_QPA_PLATFORM", "xcb", 1);
 

@@ -30,32 +30,6 @@ struct Pastes
     void on_paste(ColorControl::ColorPasteEventArgs& arguments) { pastes.emplace_back(arguments.previous, arguments.color); }
 };
 
-// Opens the control's menu with a right click and chooses the item with the identifier's place,
-// or closes the menu when index is negative; the menu's items' enabled flags and its position.
-struct MenuRun
-{
-    std::vector<bool> enabled;
-    QPoint position;
-};
-
-MenuRun run_menu(const std::function<void()>& open, int index)
-{
-    MenuRun run;
-    QTimer::singleShot(0, [&run, index] {
-        auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
-        if (menu == nullptr)
-            return;
-        for (QAction* action : menu->actions())
-            run.enabled.push_back(action->isEnabled());
-        run.position = menu->pos();
-        if (index >= 0)
-            menu->actions().at(index)->trigger();
-        menu->close();
-    });
-    open();
-    return run;
-}
-
 class ColorFixture : public ControlFixture
 {
 protected:

@@ -39,23 +39,6 @@ struct CurvePastes
     }
 };
 
-std::vector<bool> run_menu(const std::function<void()>& open, int index)
-{
-    std::vector<bool> enabled;
-    QTimer::singleShot(0, [&enabled, index] {
-        auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
-        if (menu == nullptr)
-            return;
-        for (QAction* action : menu->actions())
-            enabled.push_back(action->isEnabled());
-        if (index >= 0)
-            menu->actions().at(index)->trigger();
-        menu->close();
-    });
-    open();
-    return enabled;
-}
-
 class CurveFixture : public ControlFixture
 {
 protected:
@@ -108,13 +91,13 @@ TEST_F(CurveFixture, CopyAndPasteReportEffectivePastesOnly)
     first->set_curve(TestCurve({0, 0.2, 1, 0.8}, true));
     second->set_curve(TestCurve({0, 0, 1, 1}, false));
     if (CurveControl::is_clipboard_empty()) {
-        EXPECT_EQ(run_menu([&] { right_click(*second); }, -1), (std::vector<bool>{true, false}));
+        EXPECT_EQ(run_menu([&] { right_click(*second); }, -1).enabled, (std::vector<bool>{true, false}));
     }
     run_menu([&] { right_click(*first); }, 0);
     ASSERT_FALSE(CurveControl::is_clipboard_empty());
 
     const std::size_t changes = recorder.count("change");
-    EXPECT_EQ(run_menu([&] { right_click(*second); }, 1), (std::vector<bool>{true, true}));
+    EXPECT_EQ(run_menu([&] { right_click(*second); }, 1).enabled, (std::vector<bool>{true, true}));
     EXPECT_EQ(pastes.count, 1);
     EXPECT_TRUE(pastes.had_previous);
     EXPECT_TRUE(second->get_curve()->equals(*first->get_curve()));

@@ -54,25 +54,6 @@ struct MapEvents
     void on_focus(FocusEventArgs& arguments) { calls.push_back(arguments.event.focused ? "focus in" : "focus out"); }
 };
 
-// Opens a menu, notes its items' enabled flags (separators included) and chooses the item at the
-// index (none when negative).
-std::vector<bool> run_menu(const std::function<void()>& open, int index)
-{
-    std::vector<bool> enabled;
-    QTimer::singleShot(0, [&enabled, index] {
-        auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
-        if (menu == nullptr)
-            return;
-        for (QAction* action : menu->actions())
-            enabled.push_back(action->isEnabled());
-        if (index >= 0)
-            menu->actions().at(index)->trigger();
-        menu->close();
-    });
-    open();
-    return enabled;
-}
-
 MapControlImageSettings settings(bool external, const std::wstring& name, bool hdr = false,
                                  MapImagePlacement placement = {})
 {
@@ -204,16 +185,18 @@ TEST_F(MapFixture, TheImageMenuCopiesAndPastesBetweenControls)
         }
     }
     // Without an image Copy Image is disabled.
-    const std::vector<bool> no_image = run_menu([&] { source->get_preview().on_context_menu({-1, -1}); }, -1);
+    const std::vector<bool> no_image = run_menu([&] { source->get_preview().on_context_menu({-1, -1}); }, -1).enabled;
     EXPECT_EQ(no_image, (std::vector<bool>{false, !was_empty}));
 
     source->set_image_settings(settings(true, L"picture", false, {0, 0, 2, 1}));
-    EXPECT_EQ(run_menu([&] { source->get_preview().on_context_menu({-1, -1}); }, 0), (std::vector<bool>{true, !was_empty}));
+    EXPECT_EQ(run_menu([&] { source->get_preview().on_context_menu({-1, -1}); }, 0).enabled,
+              (std::vector<bool>{true, !was_empty}));
     EXPECT_EQ(MappableControl::get_clipboard_content(), (MappableControl::ClipboardContent{L"picture", {0, 0, 2, 1}}));
 
     target->set_image_settings(settings(true, L"", false, {}));
     events.calls.clear();
-    EXPECT_EQ(run_menu([&] { target->get_preview().on_context_menu({-1, -1}); }, 1), (std::vector<bool>{false, true}));
+    EXPECT_EQ(run_menu([&] { target->get_preview().on_context_menu({-1, -1}); }, 1).enabled,
+              (std::vector<bool>{false, true}));
     EXPECT_EQ(events.calls, (std::vector<std::string>{"image paste"}));
     EXPECT_EQ(target->get_image_name(), L"picture");
     EXPECT_TRUE(target->has_image());
@@ -221,7 +204,7 @@ TEST_F(MapFixture, TheImageMenuCopiesAndPastesBetweenControls)
     // Only the left button's release over the preview is a preview click.
     events.calls.clear();
     // (the right button opens the image menu, closed unchosen).
-    EXPECT_EQ(run_menu([&] { click(target->get_preview(), {5, 5}, 4); }, -1).size(), 2u);
+    EXPECT_EQ(run_menu([&] { click(target->get_preview(), {5, 5}, 4); }, -1).enabled.size(), 2u);
     EXPECT_TRUE(events.calls.empty());
     hover(target->get_preview(), {5, 5});
     click(target->get_preview(), {5, 5});
@@ -323,13 +306,13 @@ TEST_F(MapFixture, ColoursCopyAndPasteBetweenTwoSwatches)
     EXPECT_TRUE(same(target->get_color(), {0.1, 0.1, 0.1, 1}));
 
     // Copy Color is always offered; out of external images mode there is no Paste Image.
-    std::vector<bool> items = run_menu([&] { source->get_color_control().on_context_menu({-1, -1}); }, 0);
+    std::vector<bool> items = run_menu([&] { source->get_color_control().on_context_menu({-1, -1}); }, 0).enabled;
     EXPECT_EQ(items.size(), 2u);
     EXPECT_TRUE(items[0]);
     EXPECT_TRUE(same(ColorControl::get_clipboard_color(), {2.0, 0.5, 0.25, 1}));
 
     events.calls.clear();
-    items = run_menu([&] { target->get_color_control().on_context_menu({-1, -1}); }, 1);
+    items = run_menu([&] { target->get_color_control().on_context_menu({-1, -1}); }, 1).enabled;
     ASSERT_EQ(items.size(), 4u);
     EXPECT_EQ(events.calls, (std::vector<std::string>{"color", "color paste"}));
     ASSERT_EQ(events.color_pastes.size(), 1u);

@@ -11,12 +11,17 @@
 #include "Zelk_UI/NativeEvent.h"
 #include "Zelk_UI_Qt/NSView_Wrapper.h"
 
+#include <QAction>
 #include <QApplication>
 #include <QCoreApplication>
 #include <QKeyEvent>
+#include <QMenu>
+#include <QPoint>
+#include <QTimer>
 
 #include <cmath>
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -193,6 +198,32 @@ template <class Args, class Target>
 Zelk::Events::EventInvokeAdapter* bind(Target* target, void (Target::*method)(Args&))
 {
     return Zelk::Events::make_invoke_adapter(target, method);
+}
+
+// A menu opened by a test: its items' enabled flags (separators included) and where it was shown.
+struct MenuRun
+{
+    std::vector<bool> enabled;
+    QPoint position;
+};
+
+// Opens a menu by calling `open`, notes it and chooses the item at the index (none when negative).
+inline MenuRun run_menu(const std::function<void()>& open, int index)
+{
+    MenuRun run;
+    QTimer::singleShot(0, [&run, index] {
+        auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+        if (menu == nullptr)
+            return;
+        for (QAction* action : menu->actions())
+            run.enabled.push_back(action->isEnabled());
+        run.position = menu->pos();
+        if (index >= 0)
+            menu->actions().at(index)->trigger();
+        menu->close();
+    });
+    open();
+    return run;
 }
 
 }  // namespace WidgetTests

@@ -75,18 +75,7 @@ private:
             const int client = ::accept(m_socket, nullptr, nullptr);
             if (client < 0)
                 return;
-            std::string request;
-            char buffer[1024];
-            while (request.find("\r\n\r\n") == std::string::npos)
-            {
-                const ssize_t n = ::recv(client, buffer, sizeof buffer, 0);
-                if (n <= 0)
-                    break;
-                request.append(buffer, static_cast<std::size_t>(n));
-            }
-            const std::string line = request.substr(0, request.find("\r\n"));
-            const std::size_t space = line.find(' ');
-            const std::string path = line.substr(space + 1, line.rfind(' ') - space - 1);
+            const auto [line, path] = ParvaneTests::read_http_request_line(client);
             std::string response = "HTTP/1.1 404 Not Found\r\nContent-Length: 0\r\n\r\n";
             int pause = 0;
             {
