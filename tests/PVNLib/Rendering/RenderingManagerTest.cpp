@@ -236,7 +236,7 @@ TEST(RenderingManagerTest, WorkerEventsCopyTheirPayloads)
     item.origin_x = 3;
     RenderingStartEvent start(nullptr, nullptr, nullptr, item);
     const Zelk::RuntimeError error(L"failure");
-    RenderingCompleteEvent complete(nullptr, start, 1, &error);
+    RenderingCompleteEvent complete(nullptr, start, RenderResult::aborted, &error);
     std::unique_ptr<RenderingCompleteEvent> copy(complete.clone());
     ASSERT_NE(copy->m_exception.get(), nullptr);
     EXPECT_NE(copy->m_exception.get(), complete.m_exception.get());
