@@ -26,6 +26,37 @@ enum : uint32_t
     MESSAGE_RESULT_CONTINUE = 11,
 };
 
+// Numbers of the button sets; buttons_of_set gives each set's buttons in order and their results.
+enum : uint32_t
+{
+    MESSAGE_BUTTONS_OK = 0,
+    MESSAGE_BUTTONS_OK_CANCEL = 1,
+    MESSAGE_BUTTONS_ABORT_RETRY_IGNORE = 2,
+    MESSAGE_BUTTONS_YES_NO_CANCEL = 3,
+    MESSAGE_BUTTONS_YES_NO = 4,
+    MESSAGE_BUTTONS_RETRY_CANCEL = 5,
+    MESSAGE_BUTTONS_CANCEL_TRY_CONTINUE = 6,
+};
+
+// Icon kinds: 1 and 4 show the caution image, 2 and 3 the information image, any other none.
+enum : int32_t
+{
+    MESSAGE_ICON_NONE = 0,
+    MESSAGE_ICON_CAUTION = 1,
+    MESSAGE_ICON_INFORMATION = 2,
+};
+
+// Default button numbers: the button that the Return key chooses (0 names the first as well; other numbers none).
+enum : int32_t
+{
+    MESSAGE_DEFAULT_FIRST = 1,
+    MESSAGE_DEFAULT_SECOND = 2,
+    MESSAGE_DEFAULT_THIRD = 3,
+};
+
+// The flags argument, unused on this system.
+constexpr int32_t MESSAGE_NO_FLAGS = 0;
+
 enum class MessageBoxIcon
 {
     none,         // the application's own icon

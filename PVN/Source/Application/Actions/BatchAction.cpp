@@ -1,6 +1,7 @@
 #include "Application/Actions/BatchAction.h"
 
 #include "Application/Workspace/FilterEditorOperations.h"
+#include "PVNCommon/MessageBox.h"
 
 #include "Zelk_Core/Exception.h"
 
@@ -67,7 +68,8 @@ void BatchAction::show_errors()
 {
     for (const auto& action : m_actions)
         if (action->has_error())
-            m_form->show_message_box(action->get_error(), 0, 2);
+            m_form->show_message_box(action->get_error(), PVNCommon::MESSAGE_BUTTONS_OK,
+                                     PVNCommon::MESSAGE_ICON_INFORMATION);
 }
 
 bool BatchAction::redo()

@@ -40,8 +40,6 @@ namespace
 {
 
 constexpr std::int32_t RETURN_KEY = 13;
-constexpr std::int32_t ICON_CAUTION = 1;
-constexpr std::int32_t ICON_INFORMATION = 2;
 constexpr double PAGE_TOP = 22;
 constexpr double TABS_TOP = 44;
 constexpr double SEPARATOR_TOP = ArtboardPropertiesForm::HEIGHT - 46;
@@ -325,8 +323,9 @@ void ArtboardPropertiesForm::on_ok()
             L"There are no images in the project. Use the Import button to import them.", false};
     if (refusal)
     {
-        show_message_box_titled(get_form().get_handle(), refusal->message, get_form().get_text(), 0,
-                                refusal->caution ? ICON_CAUTION : ICON_INFORMATION, 0, 1);
+        show_message_box_titled(get_form().get_handle(), refusal->message, get_form().get_text(), MESSAGE_BUTTONS_OK,
+                                refusal->caution ? MESSAGE_ICON_CAUTION : MESSAGE_ICON_INFORMATION, MESSAGE_NO_FLAGS,
+                                MESSAGE_DEFAULT_FIRST);
         return;
     }
     close(RESULT_OK);
@@ -402,7 +401,8 @@ void ArtboardPropertiesForm::on_import_complete(ProjectImportManager::ImportImag
                            record.m_error});
     const std::wstring report = ArtboardRules::make_import_report(results);
     if (!report.empty())
-        show_message_box_titled(get_form().get_handle(), report, L"Import Results", 0, ICON_INFORMATION, 0, 1);
+        show_message_box_titled(get_form().get_handle(), report, L"Import Results", MESSAGE_BUTTONS_OK,
+                                MESSAGE_ICON_INFORMATION, MESSAGE_NO_FLAGS, MESSAGE_DEFAULT_FIRST);
     for (const ProjectImportManager::ImportRecord& record : arguments.results)
     {
         if (record.m_status != ProjectImportManager::ImportRecord::IMPORTED || record.m_is_duplicate)

@@ -23,6 +23,7 @@
 
 #include "PVNLib/Core/Utils.h"
 
+#include "Zelk_Core/CheckAtCaller.h"
 #include "Zelk_Core/Exception.h"
 #include "Zelk_Core/Strings.h"
 
@@ -283,9 +284,9 @@ bool ColorPickerForm::execute(Controls::ColorControl& target)
     m_hsb_unavailable_drawn = ok;
     m_is_hdr_mode = is_hdr_color(m_color);
     if (m_is_hdr_mode && !m_supports_hdr)
-        Zelk::Helpers::raise_check_failed("!m_is_hdr_mode || (m_is_hdr_mode && m_supports_hdr)",
-                                          L"The input doesn't support hdr values", "execute",
-                                          "PVN/Source/Application/Dialogs/ColorPickerForm", __LINE__);
+        Zelk::Helpers::raise_check_failed_at("!m_is_hdr_mode || (m_is_hdr_mode && m_supports_hdr)",
+                                             L"The input doesn't support hdr values", "execute",
+                                             "PVN/Source/Application/Dialogs/ColorPickerForm");
     m_hdr_box->set_checked(m_is_hdr_mode);
     m_plane_scale = m_is_hdr_mode && !m_hsb_unavailable ? m_brightness : 1.0;
     m_target = &target;
@@ -519,8 +520,9 @@ void ColorPickerForm::on_hdr_clicked(Controls::ControlNotificationEventArgs&)
         return;
     }
     const std::uint32_t answer =
-        show_message_box_titled(get_window_handle(m_form.get()), CLIP_QUESTION, TITLE, 4, 3, 0, 1);
-    if (answer != 6)
+        show_message_box_titled(get_window_handle(m_form.get()), CLIP_QUESTION, TITLE, MESSAGE_BUTTONS_YES_NO,
+                                MESSAGE_ICON_INFORMATION, MESSAGE_NO_FLAGS, MESSAGE_DEFAULT_FIRST);
+    if (answer != MESSAGE_RESULT_YES)
     {
         m_hdr_box->set_checked(true);
         m_is_hdr_mode = true;

@@ -51,7 +51,6 @@ constexpr std::int32_t CONTINUE = 5;
 constexpr std::int32_t OVERWRITE = 6;
 constexpr std::int32_t KIND_CONTINUE_CANCEL = 3;
 constexpr std::int32_t KIND_OVERWRITE_CANCEL = 4;
-constexpr std::int32_t ICON_CAUTION = 1;
 constexpr std::uint32_t ALL =
     Controls::ANCHOR_LEFT | Controls::ANCHOR_TOP | Controls::ANCHOR_RIGHT | Controls::ANCHOR_BOTTOM;
 constexpr std::uint32_t LEFT_RIGHT_BOTTOM = Controls::ANCHOR_LEFT | Controls::ANCHOR_RIGHT | Controls::ANCHOR_BOTTOM;
@@ -493,7 +492,7 @@ void ExportForm::on_channel(Controls::ControlNotificationEventArgs&)
     show_message_box(m_form->get_handle(),
                      L"Sorry, this is not implemented yet. The ability to customize filename suffixes for channels "
                      L"will be added in future releases of Parvane.",
-                     0, 2, 0, 1);
+                     MESSAGE_BUTTONS_OK, MESSAGE_ICON_INFORMATION, MESSAGE_NO_FLAGS, MESSAGE_DEFAULT_FIRST);
 }
 
 void ExportForm::on_cancel(Controls::ControlNotificationEventArgs&)
@@ -570,12 +569,14 @@ void ExportForm::on_row_warning(Controls::ControlNotificationEventArgs& argument
         show_message_box_titled(m_form->get_handle(),
                                 L"This image contains alpha channel data, but the selected file format doesn't "
                                 L"support it. Choose a format that supports alpha channel, such as PNG.",
-                                title, 0, ICON_CAUTION, 0, 1);
+                                title, MESSAGE_BUTTONS_OK, MESSAGE_ICON_CAUTION, MESSAGE_NO_FLAGS,
+                                MESSAGE_DEFAULT_FIRST);
     else if (item.loses_hdr())
         show_message_box_titled(m_form->get_handle(),
                                 L"The selected file format doesn't support HDR colors. If the image contains HDR "
                                 L"colors, choose a HDR-supporting file format, such as OpenEXR.",
-                                title, 0, ICON_CAUTION, 0, 1);
+                                title, MESSAGE_BUTTONS_OK, MESSAGE_ICON_CAUTION, MESSAGE_NO_FLAGS,
+                                MESSAGE_DEFAULT_FIRST);
 }
 
 void ExportForm::on_row_info(Controls::ControlNotificationEventArgs& arguments)
@@ -588,7 +589,8 @@ void ExportForm::on_row_info(Controls::ControlNotificationEventArgs& arguments)
     const std::wstring text = manager->get_solid_color_text(document.get_channels_settings(), item.get_channel(),
                                                             &manager->get_component_manager().get_root_map());
     if (!text.empty())
-        show_message_box_titled(m_form->get_handle(), text, item.get_channel_info().DisplayName, 0, 2, 0, 1);
+        show_message_box_titled(m_form->get_handle(), text, item.get_channel_info().DisplayName, MESSAGE_BUTTONS_OK,
+                                MESSAGE_ICON_INFORMATION, MESSAGE_NO_FLAGS, MESSAGE_DEFAULT_FIRST);
 }
 
 void ExportForm::update_row_progress(DocumentView* view, std::int32_t percent)

@@ -27,8 +27,6 @@ namespace
 {
 
 constexpr std::int32_t HDRI_IMPORT_TOPIC = 14;
-constexpr std::int32_t ICON_CAUTION = 1;
-constexpr std::int32_t ICON_INFORMATION = 2;
 const wchar_t* const TITLE = L"HDRI Import";
 
 Controls::Label* add_label(Controls::Panel& panel, const wchar_t* text, double top)
@@ -146,7 +144,8 @@ std::wstring HDRIImportForm::check_size(std::int64_t width, std::int64_t height)
 
 void HDRIImportForm::show_message(const std::wstring& message, std::int32_t icon_kind)
 {
-    show_message_box_titled(get_form().get_handle(), message, TITLE, 0, icon_kind, 0, 1);
+    show_message_box_titled(get_form().get_handle(), message, TITLE, MESSAGE_BUTTONS_OK, icon_kind, MESSAGE_NO_FLAGS,
+                            MESSAGE_DEFAULT_FIRST);
 }
 
 void HDRIImportForm::on_browse()
@@ -166,12 +165,12 @@ void HDRIImportForm::on_import()
 {
     const std::wstring path = m_file->get_text();
     if (path.empty())
-        return show_message(L"Please specify the filename.", ICON_INFORMATION);
+        return show_message(L"Please specify the filename.", MESSAGE_ICON_INFORMATION);
     if (!Zelk::IO::file_exists(path))
-        return show_message(L"The specified HDRI file cannot be found.", ICON_CAUTION);
+        return show_message(L"The specified HDRI file cannot be found.", MESSAGE_ICON_CAUTION);
     // The name in the current language itself: a name given for another language only is none.
     if (m_name->get_localized_text().get_exact_value(Zelk::Languages::get_current_language()).empty())
-        return show_message(L"Please specify the display name.", ICON_INFORMATION);
+        return show_message(L"Please specify the display name.", MESSAGE_ICON_INFORMATION);
     std::wstring size_message;
     try
     {
@@ -191,10 +190,10 @@ void HDRIImportForm::on_import()
     }
     catch (const Zelk::Exception& error)
     {
-        return show_message(error.get_message(), ICON_CAUTION);
+        return show_message(error.get_message(), MESSAGE_ICON_CAUTION);
     }
     if (!size_message.empty())
-        return show_message(size_message, ICON_INFORMATION);
+        return show_message(size_message, MESSAGE_ICON_INFORMATION);
     close(RESULT_OK);
     m_manager->start(m_source.get(), m_name->get_localized_text());
 }
@@ -218,7 +217,8 @@ void HDRIImportForm::on_import_exception(ImportExceptionEventArgs& arguments)
 {
     m_progress->cancel();
     const Controls::NativeHandle parent = m_parent != nullptr ? m_parent->get_handle() : get_form().get_handle();
-    show_message_box_titled(parent, arguments.exception.get_message(), TITLE, 0, ICON_CAUTION, 0, 1);
+    show_message_box_titled(parent, arguments.exception.get_message(), TITLE, MESSAGE_BUTTONS_OK, MESSAGE_ICON_CAUTION,
+                            MESSAGE_NO_FLAGS, MESSAGE_DEFAULT_FIRST);
 }
 
 } // namespace PVN

@@ -397,7 +397,8 @@ void ImportedImagesForm::on_import_complete(ProjectImportManager::ImportImagesCo
     m_form->set_enabled(true);
     const std::wstring message = import_results_message(arguments.results);
     if (!message.empty())
-        show_message_box_titled(m_form->get_handle(), message, L"Import Results", 0, 2, 0, 1);
+        show_message_box_titled(m_form->get_handle(), message, L"Import Results", MESSAGE_BUTTONS_OK,
+                                MESSAGE_ICON_INFORMATION, MESSAGE_NO_FLAGS, MESSAGE_DEFAULT_FIRST);
     for (const ProjectImportManager::ImportRecord& record : arguments.results)
         if (record.m_status == ProjectImportManager::ImportRecord::IMPORTED && !record.m_is_duplicate)
             add_list_item(&m_project->get_image_by_hash(record.m_id));

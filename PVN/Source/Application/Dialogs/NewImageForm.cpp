@@ -25,8 +25,6 @@ namespace
 
 constexpr std::int32_t NEW_IMAGE_TOPIC = 24;
 constexpr std::int32_t RETURN_KEY = 13;
-constexpr std::int32_t ICON_CAUTION = 1;
-constexpr std::int32_t ICON_INFORMATION = 2;
 const wchar_t* const TITLE = L"Blank Image";
 // The validation alerts keep the older name of the dialog.
 const wchar_t* const ALERT_TITLE = L"New Image";
@@ -108,17 +106,17 @@ NewImageForm::NewImageForm(Controls::Control* parent) : ModalForm(parent, 348, 1
 NewImageSizeCheck NewImageForm::check_size(const std::wstring& width_text, const std::wstring& height_text)
 {
     if (width_text.empty())
-        return {L"Please specify the image width.", ICON_INFORMATION};
+        return {L"Please specify the image width.", MESSAGE_ICON_INFORMATION};
     if (height_text.empty())
-        return {L"Please specify the image height.", ICON_INFORMATION};
+        return {L"Please specify the image height.", MESSAGE_ICON_INFORMATION};
     const std::uint64_t width = parse_size(width_text);
     const std::uint64_t height = parse_size(height_text);
     if (width == 0 || height == 0)
-        return {L"The image must have the dimensions of 1x1 pixels or larger.", ICON_CAUTION};
+        return {L"The image must have the dimensions of 1x1 pixels or larger.", MESSAGE_ICON_CAUTION};
     if (width > MAXIMUM_SIZE || height > MAXIMUM_SIZE)
         return {Zelk::Strings::format(L"The image dimensions must not exceed %ux%u pixels.", MAXIMUM_SIZE,
                                       MAXIMUM_SIZE),
-                ICON_CAUTION};
+                MESSAGE_ICON_CAUTION};
     return {};
 }
 
@@ -145,7 +143,8 @@ void NewImageForm::on_ok()
     const NewImageSizeCheck check = check_size(m_width->get_text(), m_height->get_text());
     if (!check.accepted())
     {
-        show_message_box_titled(get_form().get_handle(), check.message, ALERT_TITLE, 0, check.icon_kind, 0, 1);
+        show_message_box_titled(get_form().get_handle(), check.message, ALERT_TITLE, MESSAGE_BUTTONS_OK,
+                                check.icon_kind, MESSAGE_NO_FLAGS, MESSAGE_DEFAULT_FIRST);
         return;
     }
     close(RESULT_OK);

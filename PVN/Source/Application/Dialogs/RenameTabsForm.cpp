@@ -210,12 +210,14 @@ void RenameTabsForm::on_rename()
     const TabNamesCheck check = check_tab_names(names, reserved);
     if (check == TabNamesCheck::Duplicate)
     {
-        if (show_message_box(get_form().get_handle(), tab_names_message(check), 1, 1, 0, 1) != 1)
+        if (show_message_box(get_form().get_handle(), tab_names_message(check), MESSAGE_BUTTONS_OK_CANCEL,
+                             MESSAGE_ICON_CAUTION, MESSAGE_NO_FLAGS, MESSAGE_DEFAULT_FIRST) != MESSAGE_RESULT_OK)
             return;
     }
     else if (check != TabNamesCheck::Accepted)
     {
-        show_message_box(get_form().get_handle(), tab_names_message(check), 0, 1, 0, 1);
+        show_message_box(get_form().get_handle(), tab_names_message(check), MESSAGE_BUTTONS_OK, MESSAGE_ICON_CAUTION,
+                         MESSAGE_NO_FLAGS, MESSAGE_DEFAULT_FIRST);
         return;
     }
     for (std::size_t index = 0; index < names.size(); ++index)

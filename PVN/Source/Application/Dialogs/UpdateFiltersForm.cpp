@@ -304,9 +304,10 @@ void UpdateFiltersForm::load_list()
         m_form->set_modal_result(2);
         const Controls::NativeHandle parent =
             m_parent != nullptr ? m_parent->get_handle() : Controls::NativeHandle();
-        if (show_message_box_titled(parent,
-                                    L"To download filter updates, you must have a newer version\nof Parvane. Update now?",
-                                    L"Filter Library", 4, 2, 0, 1) == 6)
+        if (show_message_box_titled(
+                parent, L"To download filter updates, you must have a newer version\nof Parvane. Update now?",
+                L"Filter Library", MESSAGE_BUTTONS_YES_NO, MESSAGE_ICON_INFORMATION, MESSAGE_NO_FLAGS,
+                MESSAGE_DEFAULT_FIRST) == MESSAGE_RESULT_YES)
             m_source.start_program_update();
         return;
     }
@@ -499,7 +500,8 @@ void UpdateFiltersForm::on_download_event(const UpdatesSource::Event& event)
     {
     case UpdatesSource::EVENT_CONNECTION_FAILURE:
     case UpdatesSource::EVENT_SERVICE_ERROR:
-        show_message_box(m_form->get_handle(), event.text, 0, 1, 0, 1);
+        show_message_box(m_form->get_handle(), event.text, MESSAGE_BUTTONS_OK, MESSAGE_ICON_CAUTION, MESSAGE_NO_FLAGS,
+                         MESSAGE_DEFAULT_FIRST);
         m_form->set_modal_result(2);
         break;
     case UpdatesSource::EVENT_DATA_READY:

@@ -104,13 +104,15 @@ void AddInputForm::on_ok()
     const std::wstring name = Zelk::Strings::trim(m_name->get_text());
     if (name.empty())
     {
-        show_message_box(get_form().get_handle(), L"Empty names not allowed.", 0, 1, 0, 0);
+        show_message_box(get_form().get_handle(), L"Empty names not allowed.", MESSAGE_BUTTONS_OK, MESSAGE_ICON_CAUTION,
+                         MESSAGE_NO_FLAGS, MESSAGE_DEFAULT_FIRST);
         return;
     }
     const std::wstring errors = InputRules::validate_display_name(m_inputs.get_items(), name, -1, L"\n");
     if (!errors.empty())
     {
-        show_message_box(get_form().get_handle(), L"The input name is invalid:\n" + errors, 0, 1, 0, 0);
+        show_message_box(get_form().get_handle(), L"The input name is invalid:\n" + errors, MESSAGE_BUTTONS_OK,
+                         MESSAGE_ICON_CAUTION, MESSAGE_NO_FLAGS, MESSAGE_DEFAULT_FIRST);
         return;
     }
     const std::int32_t selected = m_types->get_selected_index();

@@ -60,8 +60,6 @@ constexpr double FRAME_SIDE = 260;
 constexpr double FRAME_TOP = 48;
 // Option as a system key, Command as a plain key.
 // The render failure's message: one OK button and the caution sign.
-constexpr std::uint32_t BUTTONS_OK = 0;
-constexpr std::int32_t ICON_CAUTION = 1;
 constexpr std::int32_t KEY_OPTION = 0xF735;
 constexpr std::int32_t KEY_COMMAND = static_cast<std::int32_t>(0xFFFF0003u);
 
@@ -725,7 +723,7 @@ void ControlPreviewForm::on_render_exception(PVNLib::RenderExceptionEventArgs& a
     tear_down_render();
     show_message_box(m_form->get_handle(),
                      L"The rendering has been terminated due to an error. The preview window will be closed.",
-                     BUTTONS_OK, ICON_CAUTION, 0, 0);
+                     MESSAGE_BUTTONS_OK, MESSAGE_ICON_CAUTION, MESSAGE_NO_FLAGS, MESSAGE_DEFAULT_FIRST);
     m_form->set_modal_result(2);
 }
 

@@ -50,9 +50,6 @@ constexpr std::int32_t KEY_FORWARD_DELETE = 63272;
 constexpr std::int32_t KEY_INSERT = 63302;
 constexpr std::uint64_t FOCUS_TIMER_ID = 700;
 // The cancel question: Yes and No, Yes the default, with the information sign.
-constexpr std::uint32_t BUTTONS_YES_NO = 4;
-constexpr std::int32_t ICON_INFORMATION = 2;
-constexpr std::int32_t DEFAULT_FIRST_BUTTON = 1;
 
 Controls::ControlRect box(double x, double y, double w, double h)
 {
@@ -337,7 +334,8 @@ void CurveEditorForm::perform(BaseAction& action)
 
 void CurveEditorForm::show_message_box(const std::wstring& message)
 {
-    PVN::show_message_box(get_window_handle(m_form.get()), message, 0, 2, 0, 1);
+    PVN::show_message_box(get_window_handle(m_form.get()), message, MESSAGE_BUTTONS_OK, MESSAGE_ICON_INFORMATION,
+                          MESSAGE_NO_FLAGS, MESSAGE_DEFAULT_FIRST);
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -522,9 +520,9 @@ void CurveEditorForm::on_close_query(Controls::CloseQueryEventArgs& arguments)
     }
     if (m_accepted || !m_undo_list->is_modified())
         return;
-    const std::uint32_t answer =
-        PVN::show_message_box(get_window_handle(m_form.get()), L"Are you sure you want to cancel changes?",
-                              BUTTONS_YES_NO, ICON_INFORMATION, 0, DEFAULT_FIRST_BUTTON);
+    const std::uint32_t answer = PVN::show_message_box(
+        get_window_handle(m_form.get()), L"Are you sure you want to cancel changes?", MESSAGE_BUTTONS_YES_NO,
+        MESSAGE_ICON_INFORMATION, MESSAGE_NO_FLAGS, MESSAGE_DEFAULT_FIRST);
     if (answer != PVNCommon::MESSAGE_RESULT_YES) {
         arguments.can_close = false;
         m_accepted = false;

@@ -39,9 +39,6 @@ namespace
 
 constexpr std::int32_t FORWARD_DELETE_KEY = 0xF728;
 constexpr std::int32_t RETURN_KEY = 13;
-constexpr std::uint32_t CAUTION = 1;
-constexpr std::uint32_t BUTTONS_OK = 0;
-constexpr std::uint32_t BUTTONS_YES_NO = 4;
 const Controls::RowColumns COLUMNS{6, 112, 120, 258};
 constexpr double SIGN_LEFT = 263;
 
@@ -428,7 +425,7 @@ void InputEditorForm::add_input()
     if (m_items.size() >= InputsStorage::MAX_INPUTS)
     {
         show_message_box(get_form().get_handle(), L"The maximum allowed number of connection points is exceeded.",
-                         BUTTONS_OK, CAUTION, 0, 0);
+                         MESSAGE_BUTTONS_OK, MESSAGE_ICON_CAUTION, MESSAGE_NO_FLAGS, MESSAGE_DEFAULT_FIRST);
         return;
     }
     PVNLib::ConnectionPointDescriptor descriptor(L"", L"", PVNLib::CONNECTION_POINT_ANGLE, 0, 0, 0);
@@ -464,9 +461,9 @@ void InputEditorForm::delete_input()
     const std::int32_t position = selected();
     if (position < 0)
         return;
-    const std::uint32_t answer =
-        show_message_box(get_form().get_handle(), format(L"Delete the %ls input?", m_items.at(position).caption.c_str()),
-                         BUTTONS_YES_NO, CAUTION, 0, 0);
+    const std::uint32_t answer = show_message_box(
+        get_form().get_handle(), format(L"Delete the %ls input?", m_items.at(position).caption.c_str()),
+        MESSAGE_BUTTONS_YES_NO, MESSAGE_ICON_CAUTION, MESSAGE_NO_FLAGS, MESSAGE_DEFAULT_FIRST);
     if (answer != PVNCommon::MESSAGE_RESULT_YES)
         return;
     m_items.remove_item(position);
@@ -631,7 +628,7 @@ void InputEditorForm::on_ok()
             show_message_box(get_form().get_handle(),
                              L"There are errors in entered data (denoted by red warning signs).\nAll errors must be "
                              L"fixed before proceeding.",
-                             BUTTONS_OK, CAUTION, 0, 0);
+                             MESSAGE_BUTTONS_OK, MESSAGE_ICON_CAUTION, MESSAGE_NO_FLAGS, MESSAGE_DEFAULT_FIRST);
             return;
         }
     }
@@ -643,8 +640,9 @@ void InputEditorForm::on_close_query(Controls::CloseQueryEventArgs& arguments)
 {
     if (m_is_committed || m_items.get_items() == m_loaded_items.get_items())
         return;
-    const std::uint32_t answer = show_message_box(get_form().get_handle(), L"Are you sure you want to cancel changes?",
-                                                  BUTTONS_YES_NO, CAUTION, 0, 0);
+    const std::uint32_t answer =
+        show_message_box(get_form().get_handle(), L"Are you sure you want to cancel changes?", MESSAGE_BUTTONS_YES_NO,
+                         MESSAGE_ICON_CAUTION, MESSAGE_NO_FLAGS, MESSAGE_DEFAULT_FIRST);
     arguments.can_close = answer == PVNCommon::MESSAGE_RESULT_YES;
 }
 

@@ -1,6 +1,5 @@
 #include "Application/OnlineLibrary/AboutPage.h"
 
-#include "Application/OnlineLibrary/MessageBoxCodes.h"
 #include "Application/Services/FilterStorageVisual.h"
 #include "Application/Dialogs/DialogLayout.h"
 #include "Application/OnlineLibrary/FilterSubmitForm.h"
@@ -24,8 +23,6 @@
 
 namespace PVN
 {
-
-using namespace MessageBoxCodes;
 
 void AboutPage::create()
 {
@@ -58,7 +55,8 @@ void AboutPage::on_edit_click(Controls::ControlNotificationEventArgs&)
     }
     catch (const Zelk::Exception& error)
     {
-        show_message_box(get_window_handle(&m_form.get_form()), error.get_message(), BUTTONS_OK, ICON_CAUTION, 0, 1);
+        show_message_box(get_window_handle(&m_form.get_form()), error.get_message(), MESSAGE_BUTTONS_OK,
+                         MESSAGE_ICON_CAUTION, MESSAGE_NO_FLAGS, MESSAGE_DEFAULT_FIRST);
     }
 }
 
@@ -97,8 +95,8 @@ void AboutPage::next()
     if (is_update() && m_form.get_filter_info().get_update_notes().get_value().empty())
     {
         show_message_box(get_window_handle(&m_form.get_form()),
-                         L"You must provide the update notes so that the users can see what's new in this update.", 0,
-                         ICON_INFORMATION, 0, 1);
+                         L"You must provide the update notes so that the users can see what's new in this update.",
+                         MESSAGE_BUTTONS_OK, MESSAGE_ICON_INFORMATION, MESSAGE_NO_FLAGS, MESSAGE_DEFAULT_FIRST);
         return;
     }
     m_form.go_to_page(m_form.m_render_page);

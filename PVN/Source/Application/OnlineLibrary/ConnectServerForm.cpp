@@ -1,6 +1,5 @@
 #include "Application/OnlineLibrary/ConnectServerForm.h"
 
-#include "Application/OnlineLibrary/MessageBoxCodes.h"
 #include "Application/Services/FilterStorageVisual.h"
 #include "Application/Dialogs/DialogLayout.h"
 #include "Application/Dialogs/LibraryUpdatesSource.h"
@@ -34,7 +33,6 @@ using Handler = Zelk::OS::MethodEventHandler<E, ConnectServerForm>;
 
 constexpr double WIDTH = 405;
 constexpr double HEIGHT = 54;
-using namespace MessageBoxCodes;
 
 // Ends with 1 for a completed request, else 2.
 std::int32_t modal_result_of(std::int32_t status)
@@ -185,7 +183,8 @@ void ConnectServerForm::end(std::int32_t modal_result)
 
 void ConnectServerForm::show(const std::wstring& message, std::int32_t icon)
 {
-    show_message_box(get_window_handle(m_parent), message, BUTTONS_OK, icon, 0, 1);
+    show_message_box(get_window_handle(m_parent), message, MESSAGE_BUTTONS_OK, icon, MESSAGE_NO_FLAGS,
+                     MESSAGE_DEFAULT_FIRST);
 }
 
 void ConnectServerForm::show_failure(Operation operation, std::int32_t status, const std::wstring& reason,
@@ -193,7 +192,7 @@ void ConnectServerForm::show_failure(Operation operation, std::int32_t status, c
 {
     const std::wstring message = ConnectServerResults::failure_message(operation, status, reason, failure);
     if (!message.empty())
-        show(message, ICON_CAUTION);
+        show(message, MESSAGE_ICON_CAUTION);
 }
 
 void ConnectServerForm::cancel(Controls::ControlNotificationEventArgs&)
@@ -307,8 +306,9 @@ std::int32_t ConnectServerForm::submit_filter(const PVNLib::FilterInfo& filter, 
 
 void ConnectServerForm::offer_update(Controls::Control* parent, const std::wstring& title, const std::wstring& message)
 {
-    if (show_message_box_titled(get_window_handle(parent), message, title, BUTTONS_YES_NO, ICON_INFORMATION, 0, 1) !=
-        ANSWER_YES)
+    if (show_message_box_titled(get_window_handle(parent), message, title, MESSAGE_BUTTONS_YES_NO,
+                                MESSAGE_ICON_INFORMATION, MESSAGE_NO_FLAGS,
+                                MESSAGE_DEFAULT_FIRST) != MESSAGE_RESULT_YES)
         return;
     LocalApplication& application = LocalApplication::get_instance();
     application.download_update_installer(
@@ -332,7 +332,7 @@ bool ConnectServerForm::on_handshake(Zelk::OS::Environment&, PVNLib::HandshakeEv
     if (m_connect_result == ConnectServerResults::OFFLINE)
     {
         m_offline_notice = event.m_offline_messages;
-        show(PVNLib::current_text(m_offline_notice), ICON_INFORMATION);
+        show(PVNLib::current_text(m_offline_notice), MESSAGE_ICON_INFORMATION);
         end(1);
         return true;
     }
@@ -352,7 +352,8 @@ void ConnectServerForm::end_with_retry_question(PVNLib::ServiceFailure failure)
     m_connect_result = ConnectServerResults::CONNECT_FAILED;
     end(1);
     m_retry = show_message_box(get_window_handle(m_parent), ConnectServerResults::handshake_failure_message(failure),
-                               BUTTONS_RETRY_CANCEL, ICON_CAUTION, 0, 1) == ANSWER_RETRY;
+                               MESSAGE_BUTTONS_RETRY_CANCEL, MESSAGE_ICON_CAUTION, MESSAGE_NO_FLAGS,
+                               MESSAGE_DEFAULT_FIRST) == MESSAGE_RESULT_RETRY;
 }
 
 bool ConnectServerForm::on_usage_stats_sent(Zelk::OS::Environment&, PVNLib::UsageStatsSentEvent& event)
@@ -404,11 +405,11 @@ bool ConnectServerForm::on_initial_download_epilog_ready(Zelk::OS::Environment&,
     if (event.m_categories_changed)
         show(L"The category structure has been updated. Some categories may have been renamed, merged or deleted, "
              L"and some filters moved to other categories.",
-             ICON_INFORMATION);
+             MESSAGE_ICON_INFORMATION);
     if (event.m_filters_removed)
         show(L"Some of the filters you downloaded earlier have been removed from the Filter Library. They have been "
              L"moved to My Filters.",
-             ICON_INFORMATION);
+             MESSAGE_ICON_INFORMATION);
     return true;
 }
 

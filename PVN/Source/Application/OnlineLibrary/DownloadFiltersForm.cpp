@@ -52,8 +52,6 @@ constexpr double WIDTH = 940;
 constexpr double HEIGHT = 734;
 constexpr double MIN_WIDTH = 980;
 constexpr double MIN_HEIGHT = 578;
-constexpr std::int32_t ICON_INFORMATION = 2;
-constexpr std::uint32_t BUTTONS_OK = 0;
 constexpr std::int32_t ENTER_KEY = 13;
 constexpr std::int32_t SPACE_KEY = 32;
 constexpr std::int32_t INSERT_KEY = 0xF727;
@@ -343,7 +341,8 @@ void DownloadFiltersForm::set_enabled(std::uint32_t id, bool enabled)
 
 void DownloadFiltersForm::show_message(const std::wstring& message, std::int32_t icon)
 {
-    show_message_box(get_window_handle(m_form.get()), message, BUTTONS_OK, icon, 0, 1);
+    show_message_box(get_window_handle(m_form.get()), message, MESSAGE_BUTTONS_OK, icon, MESSAGE_NO_FLAGS,
+                     MESSAGE_DEFAULT_FIRST);
 }
 
 // ---- Run ----
@@ -641,7 +640,7 @@ void DownloadFiltersForm::show_open_message(const std::wstring& message)
     if (!m_form->is_enabled() || m_open_message_shown)
         return;
     m_open_message_shown = true;
-    show_message(message, ICON_INFORMATION);
+    show_message(message, MESSAGE_ICON_INFORMATION);
 }
 
 bool DownloadFiltersForm::on_external_filter_load(Zelk::OS::Environment&, PVNCommon::ExternalFilterLoadEvent&)
@@ -679,7 +678,7 @@ void DownloadFiltersForm::open_requested_family(std::int32_t family_id)
     else
         show_message(L"This filter is already downloaded but cannot be shown because the 'Hide already downloaded' "
                      L"option is turned on.",
-                     ICON_INFORMATION);
+                     MESSAGE_ICON_INFORMATION);
 }
 
 } // namespace PVN

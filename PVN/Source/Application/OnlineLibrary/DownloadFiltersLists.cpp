@@ -32,7 +32,6 @@ namespace PVN
 namespace
 {
 
-constexpr std::int32_t ICON_CAUTION = 1;
 constexpr std::int32_t ENTER_KEY = 13;
 constexpr std::uint32_t MODIFIER_MASK = 7;
 
@@ -341,7 +340,7 @@ void DownloadFiltersForm::on_filter_data_ready(PVNLib::FilterDataReadyEventArgs&
         m_storage.clear_download_queue();
         show_message(status == PVNLib::DownloadResult::STATUS_TCP_ERROR ? PVNLib::DownloadStorage::get_connection_error_text()
                                                                          : arguments.m_result.m_message,
-                     ICON_CAUTION);
+                     MESSAGE_ICON_CAUTION);
         m_form->set_modal_result(2);
         return;
     }

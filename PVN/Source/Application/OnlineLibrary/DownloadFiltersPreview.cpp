@@ -66,8 +66,6 @@ namespace
 
 // Side of every built-in preview image, in pixels.
 constexpr std::int32_t PREVIEW_SIDE = 331;
-constexpr std::int32_t ICON_INFORMATION = 2;
-constexpr std::uint32_t BUTTONS_OK = 0;
 constexpr std::uint32_t LEFT_BUTTON = 1;
 constexpr std::uint32_t RIGHT_BUTTON = 4;
 constexpr std::uint32_t ANCHOR_LEFT_TOP = Controls::ANCHOR_LEFT | Controls::ANCHOR_TOP;
@@ -343,7 +341,7 @@ void DownloadFiltersForm::report_missing_environments(PVNLib::LibraryFilterInfo&
                      Zelk::Strings::format(L"Lighting environment '%ls' is missing. A default lighting environment "
                                            L"will be used.",
                                            missing.begin()->c_str()),
-                     BUTTONS_OK, ICON_INFORMATION, 0, 1);
+                     MESSAGE_BUTTONS_OK, MESSAGE_ICON_INFORMATION, MESSAGE_NO_FLAGS, MESSAGE_DEFAULT_FIRST);
 }
 
 void DownloadFiltersForm::close_filter_preview()

@@ -8,7 +8,6 @@
 #include "Application/OnlineLibrary/LoginPage.h"
 #include "Application/OnlineLibrary/NewFilterPage.h"
 #include "Application/OnlineLibrary/NewUpdatePage.h"
-#include "Application/OnlineLibrary/MessageBoxCodes.h"
 #include "Application/OnlineLibrary/ProtectedStorage.h"
 #include "Application/OnlineLibrary/ReadyPage.h"
 #include "Application/OnlineLibrary/RenderPage.h"
@@ -267,8 +266,8 @@ void FilterSubmitForm::run_page_step(Step&& step)
     }
     catch (const Zelk::Exception& error)
     {
-        show_message_box(get_window_handle(m_form.get()), error.get_message(), MessageBoxCodes::BUTTONS_OK,
-                         MessageBoxCodes::ICON_CAUTION, 0, 1);
+        show_message_box(get_window_handle(m_form.get()), error.get_message(), MESSAGE_BUTTONS_OK, MESSAGE_ICON_CAUTION,
+                         MESSAGE_NO_FLAGS, MESSAGE_DEFAULT_FIRST);
     }
 }
 

@@ -35,17 +35,18 @@ public:
     {
         const Controls::NativeHandle parent = get_window_handle(arguments.m_manager->get_parent());
         if (const auto* status = dynamic_cast<const PVNCommon::RemoteFile::HTTPStatusError*>(arguments.m_exception))
-            show_message_box(parent,
-                             Zelk::Strings::format(L"Unable to download the update installer.\nURL: %ls\nHTTP status code: %u",
-                                                   m_url.c_str(), status->get_status()),
-                             0, 1, 0, 1);
+            show_message_box(
+                parent,
+                Zelk::Strings::format(L"Unable to download the update installer.\nURL: %ls\nHTTP status code: %u",
+                                      m_url.c_str(), status->get_status()),
+                MESSAGE_BUTTONS_OK, MESSAGE_ICON_CAUTION, MESSAGE_NO_FLAGS, MESSAGE_DEFAULT_FIRST);
         else if (arguments.m_exception != nullptr)
         {
             Zelk::Kernel::report_exception(*arguments.m_exception);
             show_message_box(parent,
                              Zelk::Strings::format(L"Unable to download the update installer.\nURL: %ls\n%ls",
                                                    m_url.c_str(), arguments.m_exception->get_message().c_str()),
-                             0, 1, 0, 1);
+                             MESSAGE_BUTTONS_OK, MESSAGE_ICON_CAUTION, MESSAGE_NO_FLAGS, MESSAGE_DEFAULT_FIRST);
         }
     }
     const std::wstring& get_path() const { return m_path; }

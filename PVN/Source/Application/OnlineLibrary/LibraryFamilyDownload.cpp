@@ -4,7 +4,6 @@
 
 #include "Application/OnlineLibrary/ConnectServerForm.h"
 #include "Application/OnlineLibrary/ConnectServerResults.h"
-#include "Application/OnlineLibrary/MessageBoxCodes.h"
 #include "Application/Services/MessageBoxes.h"
 #include "Application/Services/UrlManager.h"
 #include "Application/Services/UserInterfaceHelpers.h"
@@ -17,8 +16,6 @@
 
 namespace PVN
 {
-
-using namespace MessageBoxCodes;
 
 BrowserOnlineLibrary::FamilyDownload OnlineLibraryWindows::download_families(Controls::Control* parent,
                                                                              const std::vector<std::int32_t>& families)
@@ -78,7 +75,8 @@ BrowserOnlineLibrary::FamilyDownload OnlineLibraryWindows::download_families(Con
                 if (show_message_box(get_window_handle(parent),
                                      L"You need a newer version of Parvane to open this filter. Go to the download "
                                      L"page?",
-                                     BUTTONS_YES_NO, ICON_CAUTION, 0, 1) == ANSWER_YES)
+                                     MESSAGE_BUTTONS_YES_NO, MESSAGE_ICON_CAUTION, MESSAGE_NO_FLAGS,
+                                     MESSAGE_DEFAULT_FIRST) == MESSAGE_RESULT_YES)
                     open_url(LocalApplication::get_instance().get_url_manager().get_tracked_url(UrlManager::PROGRAM_DOWNLOAD),
                              get_window_handle(parent), false);
                 break;

@@ -1,6 +1,5 @@
 #include "Application/OnlineLibrary/LoginPage.h"
 
-#include "Application/OnlineLibrary/MessageBoxCodes.h"
 #include "Application/Services/FilterStorageVisual.h"
 #include "Application/OnlineLibrary/ConnectServerForm.h"
 #include "Application/OnlineLibrary/FilterSubmitForm.h"
@@ -26,8 +25,6 @@
 
 namespace PVN
 {
-
-using namespace MessageBoxCodes;
 
 namespace
 {
@@ -136,7 +133,8 @@ void LoginPage::next()
     Controls::Form& window = m_form.get_form();
     if (login.empty() || password.empty())
     {
-        show_message_box(get_window_handle(&window), L"Please enter your login and password.", 0, ICON_CAUTION, 0, 1);
+        show_message_box(get_window_handle(&window), L"Please enter your login and password.", MESSAGE_BUTTONS_OK,
+                         MESSAGE_ICON_CAUTION, MESSAGE_NO_FLAGS, MESSAGE_DEFAULT_FIRST);
         return;
     }
     apply_remember_choice(m_form.get_protected_storage(), library_structure(), m_remember_box->is_checked(), login,

@@ -1,6 +1,5 @@
 #include "Application/OnlineLibrary/NewUpdatePage.h"
 
-#include "Application/OnlineLibrary/MessageBoxCodes.h"
 #include "Application/Services/FilterStorageVisual.h"
 #include "Application/OnlineLibrary/FilterSubmitForm.h"
 #include "Application/OnlineLibrary/LoginPage.h"
@@ -24,8 +23,6 @@
 
 namespace PVN
 {
-
-using namespace MessageBoxCodes;
 
 namespace
 {
@@ -133,7 +130,8 @@ void NewUpdatePage::next()
                              Zelk::Strings::format(L"You already have a filter named %ls in the Filter Library.\nAre "
                                                    L"you sure you want to submit a new filter with the same name?",
                                                    name.c_str()),
-                             BUTTONS_YES_NO, ICON_INFORMATION, 0, 1) != ANSWER_YES)
+                             MESSAGE_BUTTONS_YES_NO, MESSAGE_ICON_INFORMATION, MESSAGE_NO_FLAGS,
+                             MESSAGE_DEFAULT_FIRST) != MESSAGE_RESULT_YES)
             return;
         break;
     }

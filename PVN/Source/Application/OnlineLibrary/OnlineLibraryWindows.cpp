@@ -1,6 +1,5 @@
 #include "Application/OnlineLibrary/OnlineLibraryWindows.h"
 
-#include "Application/OnlineLibrary/MessageBoxCodes.h"
 #include "Application/Services/FilterStorageVisual.h"
 #include "Application/Dialogs/LibraryUpdatesSource.h"
 #include "Application/Dialogs/ProgramUpdateForm.h"
@@ -23,8 +22,6 @@ namespace PVN
 
 namespace
 {
-
-using namespace MessageBoxCodes;
 constexpr const wchar_t* PRODUCT_NAME = L"Parvane";
 constexpr const wchar_t* CHECKING = L"Checking for available updates";
 
@@ -69,8 +66,8 @@ void OnlineLibraryWindows::check_program_updates(Controls::Control* parent)
     const std::int32_t code = connect_for_updates(parent);
     if (code == ConnectServerResults::CONNECTED)
     {
-        show_message_box(get_window_handle(parent), no_updates_text(PVNLib::get_application_version()), BUTTONS_OK,
-                         ICON_INFORMATION, 0, 1);
+        show_message_box(get_window_handle(parent), no_updates_text(PVNLib::get_application_version()),
+                         MESSAGE_BUTTONS_OK, MESSAGE_ICON_INFORMATION, MESSAGE_NO_FLAGS, MESSAGE_DEFAULT_FIRST);
         return;
     }
     if (code != ConnectServerResults::NEEDS_NEWER_PROGRAM)
@@ -176,8 +173,8 @@ void OnlineLibraryWindows::check_for_update(Controls::Control* parent, const PVN
     if (reaches(latest, required))
         LocalApplication::get_instance().download_update_installer(parent, latest);
     else
-        show_message_box(get_window_handle(parent), missing_version_text(required, path, latest), BUTTONS_OK,
-                         ICON_INFORMATION, 0, 1);
+        show_message_box(get_window_handle(parent), missing_version_text(required, path, latest), MESSAGE_BUTTONS_OK,
+                         MESSAGE_ICON_INFORMATION, MESSAGE_NO_FLAGS, MESSAGE_DEFAULT_FIRST);
 }
 
 } // namespace PVN

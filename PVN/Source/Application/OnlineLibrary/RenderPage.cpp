@@ -7,7 +7,6 @@
 #include "Application/Documents/Views/PreviewVisibleRect.h"
 #include "Application/OnlineLibrary/AboutPage.h"
 #include "Application/OnlineLibrary/FilterSubmitForm.h"
-#include "Application/OnlineLibrary/MessageBoxCodes.h"
 #include "Application/OnlineLibrary/ReadyPage.h"
 #include "Application/OnlineLibrary/RenderNextImageEvent.h"
 #include "Application/OnlineLibrary/WizardPages.h"
@@ -56,7 +55,6 @@ namespace
 {
 
 using Handler = Zelk::OS::MethodEventHandler<RenderNextImageEvent, RenderPage>;
-using namespace MessageBoxCodes;
 
 const wchar_t* const IMAGE_NAMES[SUBMISSION_IMAGE_COUNT] = {
     L"Default Preset", L"Variation #1", L"Variation #2", L"Variation #3", L"Variation #4",
@@ -68,7 +66,8 @@ constexpr std::uint32_t JPEG_QUALITY = 95;
 
 void show_caution(FilterSubmitForm& form, const std::wstring& message)
 {
-    show_message_box(get_window_handle(&form.get_form()), message, BUTTONS_OK, ICON_CAUTION, 0, 1);
+    show_message_box(get_window_handle(&form.get_form()), message, MESSAGE_BUTTONS_OK, MESSAGE_ICON_CAUTION,
+                     MESSAGE_NO_FLAGS, MESSAGE_DEFAULT_FIRST);
 }
 
 } // namespace

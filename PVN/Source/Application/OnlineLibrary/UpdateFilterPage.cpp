@@ -1,6 +1,5 @@
 #include "Application/OnlineLibrary/UpdateFilterPage.h"
 
-#include "Application/OnlineLibrary/MessageBoxCodes.h"
 #include "Application/Services/FilterStorageVisual.h"
 #include "Application/OnlineLibrary/AboutPage.h"
 #include "Application/OnlineLibrary/FilterSubmitForm.h"
@@ -23,8 +22,6 @@
 
 namespace PVN
 {
-
-using namespace MessageBoxCodes;
 
 void UpdateFilterPage::create()
 {
@@ -96,7 +93,8 @@ void UpdateFilterPage::next()
                              Zelk::Strings::format(L"The name of the update (%ls) does not match the name\nof the "
                                                    L"original filter you selected (%ls). Continue?",
                                                    name.c_str(), original.m_name.c_str()),
-                             BUTTONS_YES_NO, ICON_INFORMATION, 0, 1) != ANSWER_YES)
+                             MESSAGE_BUTTONS_YES_NO, MESSAGE_ICON_INFORMATION, MESSAGE_NO_FLAGS,
+                             MESSAGE_DEFAULT_FIRST) != MESSAGE_RESULT_YES)
             return;
     }
     if (original.m_update_present)
@@ -104,7 +102,7 @@ void UpdateFilterPage::next()
         show_message_box(get_window_handle(&window),
                          L"Another update for this filter is already in the queue. Please wait until it is "
                          L"processed, then resubmit your current update.",
-                         0, ICON_INFORMATION, 0, 1);
+                         MESSAGE_BUTTONS_OK, MESSAGE_ICON_INFORMATION, MESSAGE_NO_FLAGS, MESSAGE_DEFAULT_FIRST);
         return;
     }
     if (original.m_filter_type != m_form.get_filter_type())

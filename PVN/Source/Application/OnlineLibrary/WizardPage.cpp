@@ -1,6 +1,5 @@
 #include "Application/OnlineLibrary/WizardPage.h"
 
-#include "Application/OnlineLibrary/MessageBoxCodes.h"
 #include "Application/OnlineLibrary/FilterSubmitForm.h"
 #include "Application/Services/MessageBoxes.h"
 #include "Application/Services/UserInterfaceHelpers.h"
@@ -53,12 +52,12 @@ void WizardPage::query_close(bool& may_close)
         may_close = true;
         return;
     }
-    using namespace MessageBoxCodes;
     may_close = show_message_box(get_window_handle(&m_form.get_form()),
                                  L"If you cancel the submission process now, the next time you decide to submit this "
                                  L"filter you will have to re-render all the required images from scratch. Cancel "
                                  L"anyway?",
-                                 BUTTONS_YES_NO, ICON_INFORMATION, 0, 2) == ANSWER_YES;
+                                 MESSAGE_BUTTONS_YES_NO, MESSAGE_ICON_INFORMATION, MESSAGE_NO_FLAGS,
+                                 MESSAGE_DEFAULT_SECOND) == MESSAGE_RESULT_YES;
 }
 
 } // namespace PVN

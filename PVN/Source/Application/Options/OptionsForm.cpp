@@ -487,8 +487,8 @@ bool OptionsForm::execute(std::uint32_t page)
     }
     options.end_update();
     if (restart)
-        show_message_box(get_window_handle(m_parent), L"The changes will take effect after you restart Parvane.", 0, 2,
-                         0, 1);
+        show_message_box(get_window_handle(m_parent), L"The changes will take effect after you restart Parvane.",
+                         MESSAGE_BUTTONS_OK, MESSAGE_ICON_INFORMATION, MESSAGE_NO_FLAGS, MESSAGE_DEFAULT_FIRST);
     return true;
 }
 
@@ -606,8 +606,8 @@ void OptionsForm::on_temporary_location_change(Controls::ControlNotificationEven
         const std::wstring caption = TemporaryLocations::describe(folder, folder);
         if (caption.empty())
             show_message_box(m_form->get_handle(),
-                             Zelk::Strings::format(L"The folder %ls cannot hold temporary files.", folder.c_str()), 0,
-                             1, 0, 1);
+                             Zelk::Strings::format(L"The folder %ls cannot hold temporary files.", folder.c_str()),
+                             MESSAGE_BUTTONS_OK, MESSAGE_ICON_CAUTION, MESSAGE_NO_FLAGS, MESSAGE_DEFAULT_FIRST);
         else
         {
             const auto index = static_cast<std::uint32_t>(m_temporary_folders.size());
@@ -637,7 +637,8 @@ void OptionsForm::on_ok_click(Controls::ControlNotificationEventArgs&)
         const std::wstring problem = OptionsMapping::check_proxy(m_host->get_text(), m_port->get_text());
         if (!problem.empty())
         {
-            show_message_box(m_form->get_handle(), problem, 0, 1, 0, 1);
+            show_message_box(m_form->get_handle(), problem, MESSAGE_BUTTONS_OK, MESSAGE_ICON_CAUTION, MESSAGE_NO_FLAGS,
+                             MESSAGE_DEFAULT_FIRST);
             return;
         }
     }
@@ -647,7 +648,8 @@ void OptionsForm::on_ok_click(Controls::ControlNotificationEventArgs&)
 void OptionsForm::on_reset_click(Controls::ControlNotificationEventArgs&)
 {
     if (show_message_box_titled(m_form->get_handle(), L"All options will be reset to their default values. Continue?",
-                                L"Reset Options", 4, 3, 0, 1) != PVNCommon::MESSAGE_RESULT_YES)
+                                L"Reset Options", MESSAGE_BUTTONS_YES_NO, MESSAGE_ICON_INFORMATION, MESSAGE_NO_FLAGS,
+                                MESSAGE_DEFAULT_FIRST) != PVNCommon::MESSAGE_RESULT_YES)
         return;
     PVNCommon::Options defaults;
     Zelk::ReleaseGuard guard(defaults);

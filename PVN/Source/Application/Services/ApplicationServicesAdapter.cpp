@@ -14,7 +14,8 @@ void ApplicationServicesAdapter::open_documents(Zelk::OS::Environment& environme
     PVNCommon::ExternalRequestsManager::dispatch_arguments(
         environment, {}, paths, [](const std::wstring& path, const std::wstring& reason) {
             show_message_box(Controls::NativeHandle(),
-                             PVNCommon::ExternalRequestsManager::refusal_message(path, reason), 0, 1, 0, 1);
+                             PVNCommon::ExternalRequestsManager::refusal_message(path, reason), MESSAGE_BUTTONS_OK,
+                             MESSAGE_ICON_CAUTION, MESSAGE_NO_FLAGS, MESSAGE_DEFAULT_FIRST);
         });
 }
 
@@ -27,7 +28,8 @@ bool ApplicationServicesAdapter::open_url(Zelk::OS::Environment& environment, co
 
 void ApplicationServicesAdapter::show_message(const std::wstring& message, const std::wstring& caption)
 {
-    show_message_box_titled(Controls::NativeHandle(), message, caption, 0, 2, 0, 1);
+    show_message_box_titled(Controls::NativeHandle(), message, caption, MESSAGE_BUTTONS_OK, MESSAGE_ICON_INFORMATION,
+                            MESSAGE_NO_FLAGS, MESSAGE_DEFAULT_FIRST);
 }
 
 } // namespace PVN

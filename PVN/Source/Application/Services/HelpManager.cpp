@@ -187,7 +187,8 @@ void HelpManager::open_help_address(Controls::Control* parent, const std::wstrin
     const std::wstring file = address.substr(std::wcslen(LOCAL_PREFIX));
     if (!Zelk::IO::file_exists(file))
     {
-        show_message_box(handle, get_missing_page_message(file), 0, 4, 0, 1);
+        show_message_box(handle, get_missing_page_message(file), MESSAGE_BUTTONS_OK, MESSAGE_ICON_CAUTION,
+                         MESSAGE_NO_FLAGS, MESSAGE_DEFAULT_FIRST);
         return;
     }
     open_url(address, handle, true);

@@ -3,6 +3,7 @@
 #pragma once
 
 #include "Controls/NativeHandle.h"
+#include "PVNCommon/MessageBox.h"
 
 #include <cstdint>
 #include <string>
@@ -10,7 +11,28 @@
 namespace PVN
 {
 
-// Shows the alert titled "Parvane"; the result code of the chosen button (6 Yes, 7 No, 1 Ok, 2 Cancel).
+// The alert's button sets, icon kinds, default buttons and results, by name.
+using PVNCommon::MESSAGE_BUTTONS_ABORT_RETRY_IGNORE;
+using PVNCommon::MESSAGE_BUTTONS_CANCEL_TRY_CONTINUE;
+using PVNCommon::MESSAGE_BUTTONS_OK;
+using PVNCommon::MESSAGE_BUTTONS_OK_CANCEL;
+using PVNCommon::MESSAGE_BUTTONS_RETRY_CANCEL;
+using PVNCommon::MESSAGE_BUTTONS_YES_NO;
+using PVNCommon::MESSAGE_BUTTONS_YES_NO_CANCEL;
+using PVNCommon::MESSAGE_DEFAULT_FIRST;
+using PVNCommon::MESSAGE_DEFAULT_SECOND;
+using PVNCommon::MESSAGE_DEFAULT_THIRD;
+using PVNCommon::MESSAGE_ICON_CAUTION;
+using PVNCommon::MESSAGE_ICON_INFORMATION;
+using PVNCommon::MESSAGE_ICON_NONE;
+using PVNCommon::MESSAGE_NO_FLAGS;
+using PVNCommon::MESSAGE_RESULT_CANCEL;
+using PVNCommon::MESSAGE_RESULT_NO;
+using PVNCommon::MESSAGE_RESULT_OK;
+using PVNCommon::MESSAGE_RESULT_RETRY;
+using PVNCommon::MESSAGE_RESULT_YES;
+
+// Shows the alert titled "Parvane"; the result of the chosen button (MESSAGE_RESULT_YES and the like).
 std::uint32_t show_message_box(const Controls::NativeHandle& parent, const std::wstring& message,
                                std::uint32_t button_set, std::int32_t icon_kind, std::int32_t flags,
                                std::int32_t default_button);

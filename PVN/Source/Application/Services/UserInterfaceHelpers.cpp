@@ -30,7 +30,8 @@ bool open_url(const std::wstring& address, const Controls::NativeHandle& parent,
 {
     if (Controls::Utils::open_url(address, parent, escape))
         return true;
-    show_message_box(parent, L"Could not open a web browser.", 0, 2, 0, 1);
+    show_message_box(parent, L"Could not open a web browser.", MESSAGE_BUTTONS_OK, MESSAGE_ICON_INFORMATION,
+                     MESSAGE_NO_FLAGS, MESSAGE_DEFAULT_FIRST);
     return false;
 }
 

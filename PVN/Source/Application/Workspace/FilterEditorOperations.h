@@ -64,7 +64,7 @@ public:
     virtual void set_update_lock(bool lock) = 0;
     virtual void refresh_all() = 0;
     virtual void relayout_workspace(bool force) = 0;
-    // A message box over the window: button set 0 is a single "Ok", icon 2 the information icon.
+    // A message box over the window with a button set and an icon kind (PVNCommon::MESSAGE_BUTTONS_OK, ...).
     virtual void show_message_box(const std::wstring& message, int32_t buttons, int32_t icon) = 0;
 
     // Queries of the edited filter ----------------------------------------------------------------
