@@ -498,7 +498,8 @@ TEST_F(ControlPreviewFormTest, AResultOfAStoppedRunIsDropped)
                    click_native(form->get_show_original_box());
                    PVNLib::RenderingStorage::QueueItem late;
                    late.tag = first_generation;
-                   PVNLib::RenderCompleteEventArgs stale(&form->get_rendering_manager(), late, 0);
+                   PVNLib::RenderCompleteEventArgs stale(&form->get_rendering_manager(), late,
+                                                         PVNLib::RenderResult::done);
                    form->get_rendering_manager().m_render_complete_event.raise(stale);
                    click_native(form->get_show_original_box());
                    EXPECT_GT(form->get_render_generation(), first_generation);
@@ -512,7 +513,7 @@ TEST_F(ControlPreviewFormTest, AResultOfAStoppedRunIsDropped)
     // After the dialog closed, nothing of the run is left to read.
     PVNLib::RenderingStorage::QueueItem late;
     late.tag = first_generation;
-    PVNLib::RenderCompleteEventArgs after(&form->get_rendering_manager(), late, 0);
+    PVNLib::RenderCompleteEventArgs after(&form->get_rendering_manager(), late, PVNLib::RenderResult::done);
     form->get_rendering_manager().m_render_complete_event.raise(after);
     EXPECT_EQ(form->get_render_generation(), 0u);
 }

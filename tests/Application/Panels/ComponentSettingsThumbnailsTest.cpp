@@ -102,7 +102,7 @@ TEST_F(ComponentSettingsThumbnailsTest, ACurveRowGetsItsPreviewAndAnOvertakenPic
     PVNLib::RenderingStorage::QueueItem item;
     item.source = curve;
     item.tag = row->m_thumbnail_request;
-    PVNLib::RenderCompleteEventArgs first(panel->get_thumbnails_manager(), item, 0);
+    PVNLib::RenderCompleteEventArgs first(panel->get_thumbnails_manager(), item, PVNLib::RenderResult::done);
     PVNLib::Property value = PVNLib::ControlComponent::get_control_value_property(*curve);
     PVNLib::CurveDefinition changed = value.get_curve();
     changed.set_periodic(!changed.is_periodic());
@@ -119,7 +119,7 @@ TEST_F(ComponentSettingsThumbnailsTest, ACurveRowGetsItsPreviewAndAnOvertakenPic
     panel->on_thumbnail_rendered(first);
     EXPECT_FALSE(preview.has_source_image());
     item.tag = row->m_thumbnail_request;
-    PVNLib::RenderCompleteEventArgs latest(panel->get_thumbnails_manager(), item, 0);
+    PVNLib::RenderCompleteEventArgs latest(panel->get_thumbnails_manager(), item, PVNLib::RenderResult::done);
     panel->on_thumbnail_rendered(latest);
     EXPECT_TRUE(preview.has_source_image());
     // Without an item there is nothing to ask for.

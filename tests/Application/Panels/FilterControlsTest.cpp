@@ -271,7 +271,7 @@ TEST_F(FilterControlsTest, ThumbnailsRenderOncePerSourceChangeAndStalePicturesAr
     PVNLib::RenderingStorage::QueueItem item;
     item.source = row->m_component;
     item.tag = first;
-    PVNLib::RenderCompleteEventArgs first_done(panel->get_rendering_manager(), item, 0);
+    PVNLib::RenderCompleteEventArgs first_done(panel->get_rendering_manager(), item, PVNLib::RenderResult::done);
     PVNLib::Property value = PVNLib::ControlComponent::get_control_value_property(*row->m_component);
     PVNLib::CurveDefinition curve = value.get_curve();
     curve.set_periodic(!curve.is_periodic());
@@ -290,8 +290,8 @@ TEST_F(FilterControlsTest, ThumbnailsRenderOncePerSourceChangeAndStalePicturesAr
     panel->on_thumbnail_rendered(first_done);
     EXPECT_FALSE(preview.has_source_image());
     item.tag = row->m_thumbnail_request;
-    PVNLib::RenderCompleteEventArgs current(panel->get_rendering_manager(), item, 0);
-    PVNLib::RenderCompleteEventArgs aborted(panel->get_rendering_manager(), item, 1);
+    PVNLib::RenderCompleteEventArgs current(panel->get_rendering_manager(), item, PVNLib::RenderResult::done);
+    PVNLib::RenderCompleteEventArgs aborted(panel->get_rendering_manager(), item, PVNLib::RenderResult::aborted);
     panel->on_thumbnail_rendered(aborted);
     EXPECT_FALSE(preview.has_source_image());
     panel->on_thumbnail_rendered(current);

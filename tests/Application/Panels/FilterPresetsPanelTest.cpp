@@ -382,7 +382,7 @@ TEST_F(PresetsPanelTest, ThumbnailsOfAnOlderQueueAreDroppedAndFailedOnesStayInMe
     item.preset = &filter.get_preset(2);
     const auto complete = [&](std::uint32_t generation) {
         item.tag = (std::uint64_t(generation) << 32) | 2u;
-        PVNLib::RenderCompleteEventArgs arguments(&panel->get_rendering_manager(), item, 0);
+        PVNLib::RenderCompleteEventArgs arguments(&panel->get_rendering_manager(), item, PVNLib::RenderResult::done);
         panel->get_rendering_manager().m_render_complete_event.raise(arguments);
         return storage().get_preset_thumbnail(filter, filter.get_preset(2)) != nullptr;
     };
