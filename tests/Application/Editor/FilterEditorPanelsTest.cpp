@@ -24,6 +24,7 @@
 #include "Controls/Widgets/ColorControl.h"
 #include "Controls/Widgets/ColorMapControl.h"
 #include "Controls/Widgets/ComboBox.h"
+#include "Controls/Widgets/GrayscaleMapControl.h"
 #include "Controls/Widgets/Label.h"
 #include "Controls/Widgets/LockedControl.h"
 #include "Controls/Widgets/MappableControl.h"
@@ -451,6 +452,30 @@ TEST_F(FilterEditorPanelsTest, ACommandOrTheCloseWhileAValueIsTypedTakesTheValue
         EXPECT_FALSE(editor.get_undo_list().is_locked());
         EXPECT_EQ(steps(editor), 1u);
     }});
+}
+
+// A grey level being typed into a filter's grey map control holds the undo list as its control's session; a command
+// takes it as its own step first, as it does a value control's.
+TEST_F(FilterEditorPanelsTest, ACommandWhileAGreyLevelIsTypedTakesTheLevelFirst)
+{
+    in_session({[](FilterEditorForm& editor) {
+        Controls::GrayscaleMapControl* map = nullptr;
+        for (const auto& row : editor.get_filter_controls().get_rows())
+            if (auto* found = dynamic_cast<Controls::GrayscaleMapControl*>(row->m_control))
+                map = found;
+        ASSERT_NE(map, nullptr);
+        Controls::ValueControl& level = map->get_value_control();
+        const std::uint64_t count = steps(editor);
+        level.begin_change();
+        level.set_real_value(0.25);
+        level.raise_change_event();
+        ASSERT_TRUE(editor.get_undo_list().is_locked());
+        // As a command asks it before it changes the filter.
+        editor.get_undo_list().finish_editing_session();
+        EXPECT_FALSE(editor.get_undo_list().is_locked());
+        EXPECT_EQ(steps(editor), count + 1);
+        EXPECT_DOUBLE_EQ(map->get_gray_value(), 0.25);
+    }}, example_filter("filters/groups/GroupedBlend.pvxml"));
 }
 
 TEST_F(FilterEditorPanelsTest, TheSizeAndVariationLocksAreUndoSteps)

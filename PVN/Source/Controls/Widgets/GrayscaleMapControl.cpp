@@ -200,6 +200,14 @@ void GrayscaleMapControl::set_gray_value(double value)
     track.set_real_value(level);
 }
 
+void GrayscaleMapControl::finish_editing()
+{
+    if (m_numeric_edit != nullptr)
+        m_numeric_edit->commit_input();
+    if (m_track_bar != nullptr)
+        m_track_bar->commit_input();
+}
+
 bool GrayscaleMapControl::is_changing() const
 {
     return is_hdr() ? get_numeric_edit().is_changing() : get_value_control().is_changing();

@@ -28,6 +28,9 @@ public:
     std::uint32_t get_focus_order() const override;
     void update_controls() override;
     void arrange_controls() override;
+    // Commits the level being typed or dragged in either part, which ends the control's editing session on the
+    // undo list: asked when another control starts one, a command changes the filter or the window closes.
+    void finish_editing() override;
 
     // The image settings, then the grey level. Quiet suppresses value_change, image_change and
     // placement_change for the call.
