@@ -60,6 +60,8 @@ const std::vector<Regression> REGRESSIONS = {
     // source's settings (the mode slider's maximum, the opacity map's value) once its group input stood behind it:
     // the grouping failed half done.
     {"EditorGrouped", 9879448, 200},
+    // A grey level pasted into the opacity map's field held the undo list, and the next command failed on it.
+    {"EditorGrouped", 27419, 60},
 };
 
 std::string file_text(const std::wstring& path)
@@ -71,7 +73,8 @@ std::string file_text(const std::wstring& path)
 }
 
 // The filter's bytes without the view's state that is no edit (the preview's viewport and its lock, the
-// workspace's view origin, the built-in picture the preview shows, which the presets take up): the undo list does
+// workspace's view origin, the built-in picture the preview shows, which the presets take up) and without the
+// filter's information (its name, which Save Filter As changes, and what Filter Info edits): the undo list does
 // not hold those.
 std::string without_view_state(std::string bytes)
 {
@@ -83,7 +86,7 @@ std::string without_view_state(std::string bytes)
             break;
         bytes.erase(at, end + 1 - at);
     }
-    for (const char* element : {"<Viewport ", "<LockPreview>"})
+    for (const char* element : {"<Viewport ", "<LockPreview>", "<Information "})
     {
         for (std::size_t at = bytes.find(element); at != std::string::npos; at = bytes.find(element, at))
         {
