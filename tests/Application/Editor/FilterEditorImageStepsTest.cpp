@@ -5,6 +5,7 @@
 
 #include "EditorSessionFixture.h"
 
+#include "Application/Dialogs/FileProcessingForm.h"
 #include "Application/Documents/Model/Document.h"
 #include "Application/Documents/Model/DocumentServices.h"
 #include "Application/Editor/FilterEditorMenuIds.h"
@@ -16,6 +17,7 @@
 #include "Controls/Menu.h"
 #include "Controls/Preview/FilterPreview.h"
 #include "Controls/Widgets/MappableControl.h"
+#include "Controls/Widgets/PushButton.h"
 
 #include "PVNCommon/MessageBox.h"
 #include "PVNCommon/Preferences/Preferences.h"
@@ -42,6 +44,7 @@
 #include <fstream>
 #include <functional>
 #include <iterator>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -324,6 +327,93 @@ TEST_F(FilterEditorImageStepsTest, ThePreviewSaysAFilterRequiresASelectionWhileT
     in_stages(other.get(), FilterEditorForm::MODE_EDIT_LIBRARY_FILTER,
               {Stage{[&](FilterEditorForm& editor) { EXPECT_FALSE(editor.get_preview().is_selection_required()); },
                      nullptr}});
+    fs::remove_all(root);
+}
+
+} // namespace
+
+namespace
+{
+
+// A map control's image that loads slowly (the clock has gone past the delay at its first report) shows
+// "Loading..." while it reads; the load's end closes the window and the control takes the image. Cancel in that
+// window gives up a second load: the control keeps its image, and the window and the rendering come back.
+TEST_F(FilterEditorImageStepsTest, ASlowMapImageShowsItsProgressAndCancelKeepsTheControlsImage)
+{
+    const fs::path root = fs::temp_directory_path() / "parvane-editor-map-load";
+    fs::remove_all(root);
+    fs::create_directories(root);
+    const fs::path first = root / "first.png";
+    const fs::path second = root / "second.png";
+    write_png(first, 1024, 1024);
+    write_png(second, 1024, 1024);
+    const std::wstring first_id = Zelk::Strings::from_utf8(first.string());
+    const std::wstring second_id = Zelk::Strings::from_utf8(second.string());
+    // The map control takes pictures from files.
+    std::string text = example_filter("filters/engine/classes/ColorMapControl.pvxml");
+    const std::string internal = "<ExternalImagesMode value=\"0\"/>";
+    const std::size_t mode = text.find(internal);
+    ASSERT_NE(mode, std::string::npos);
+    text.replace(mode, internal.size(), "<ExternalImagesMode value=\"1\"/>");
+    // A user's own filter, shown in the window, may read pictures from files.
+    PVNLib::FilterInfo* filter = save_user_filter(text, L"Map load");
+    ASSERT_NE(filter, nullptr);
+    window->select_filter(filter);
+    ASSERT_TRUE(run_until([&] { return window->is_preview_complete(); }, 60, false));
+    double now = 0;
+    bool cancel = false;
+    std::vector<std::wstring> shown;
+    FilterEditorForm* open = nullptr;
+    // Looks at the window while the load's modal run goes on, and presses its Cancel when asked.
+    QTimer watch;
+    watch.setInterval(2);
+    QObject::connect(&watch, &QTimer::timeout, [&] {
+        PVN::FileProcessingForm* window = open != nullptr ? open->images().get_map_loading_window() : nullptr;
+        if (window == nullptr)
+            return;
+        shown.push_back(window->get_status_text());
+        if (cancel)
+        {
+            Controls::ControlNotificationEventArgs click(&window->get_cancel_button());
+            window->get_cancel_button().click_event.raise(click);
+        }
+    });
+    const auto map_of = [](FilterEditorForm& editor) -> Controls::MappableControl& {
+        for (const auto& row : editor.get_filter_controls().get_rows())
+            if (auto* map = dynamic_cast<Controls::MappableControl*>(row->m_control))
+                return *map;
+        throw std::runtime_error("no map control");
+    };
+    const auto load = [&](FilterEditorForm& editor, const std::wstring& id) {
+        open = &editor;
+        shown.clear();
+        now = 0;
+        editor.images().set_clock([&] { return now; });
+        editor.images().load_map_image(map_of(editor), id, false, false);
+        now = 10;
+        watch.start();
+    };
+    in_stages(filter, FilterEditorForm::MODE_EDIT_USER_FILTER,
+              {Stage{[&](FilterEditorForm& editor) { load(editor, first_id); },
+                     [&](FilterEditorForm& editor) {
+                         ASSERT_FALSE(shown.empty()) << "no progress window";
+                         EXPECT_EQ(shown.front().rfind(L"Loading", 0), 0u) << Zelk::Strings::to_utf8(shown.front());
+                         EXPECT_EQ(editor.images().get_map_loading_window(), nullptr);
+                         EXPECT_EQ(map_of(editor).get_image_name(), first_id);
+                     }},
+               Stage{[&](FilterEditorForm& editor) {
+                         cancel = true;
+                         load(editor, second_id);
+                     },
+                     [&](FilterEditorForm& editor) {
+                         watch.stop();
+                         EXPECT_FALSE(shown.empty()) << "no progress window to cancel";
+                         EXPECT_EQ(editor.images().get_map_loading_window(), nullptr);
+                         EXPECT_EQ(map_of(editor).get_image_name(), first_id) << "the cancelled image was taken";
+                         EXPECT_TRUE(editor.get_form().is_enabled());
+                         EXPECT_TRUE(editor.get_preview_manager()->is_enabled()) << "rendering still suspended";
+                     }}});
+    watch.stop();
     fs::remove_all(root);
 }
 

@@ -9,10 +9,12 @@
 
 #include "Application/Browser/FileProcessingOperation.h"
 #include "Application/Editor/EditorImageState.h"
+#include "Application/Editor/EditorStartState.h"
 
 #include "Zelk_Core/Object.h"
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -97,8 +99,16 @@ public:
 
     // ---- Map controls ----
     void show_map_image_menu(Controls::Control& control, bool from_settings_panel);
-    // Gives the map control the image once the image storage holds it (reload: read from its file again).
+    // Gives the map control the image once the image storage holds it (reload: read from its file again). A slow
+    // load (under three quarters read after 2 seconds) shows "Loading..." with its progress; its Cancel gives up
+    // the load and leaves the control's image as it was.
     void load_map_image(Controls::MappableControl& map, const std::wstring& image_id, bool reload, bool remember);
+    // The progress window of a map control's load while it is shown, else none.
+    FileProcessingForm* get_map_loading_window() const { return m_map_wait.progress.get(); }
+    // Gives up a map control's load under way and its progress window (the form's release).
+    void release_map_load();
+    // Seconds of a steady clock (tests give their own).
+    void set_clock(std::function<double()> clock) { m_clock = std::move(clock); }
 
     // A recent entry's full path shortened with an ellipsis to the menus' width in the window's font.
     std::wstring shorten_recent_path(const std::wstring& path) const;
@@ -122,6 +132,11 @@ private:
     bool wait_for_preview_rendering();
     // The gamma notice after a load (0) or a save (1), or its removal.
     void update_gamma_notice(std::int32_t kind);
+    // A map control's load reports reading step done of total of the image.
+    void on_map_image_progress(std::int32_t done, std::int32_t total, const std::wstring& image_id);
+    void run_map_loading_window(std::int32_t done, std::int32_t total, const std::wstring& image_id);
+    // Cancel of the map load's window: the load is given up, the window and the rendering come back.
+    void cancel_map_load();
 
     FilterEditorForm& m_editor;
     EditorImageState m_state;
@@ -130,6 +145,12 @@ private:
     // The name "Save Image As..." proposes: "Untitled" in the default format, then the last one chosen.
     std::wstring m_save_file_name;
     std::unique_ptr<EditorMapImageLoad> m_map_load;
+    // A map control's load: whether it runs, its progress window, when it started and whether the window may
+    // still be shown.
+    EditorStartState m_map_wait;
+    double m_map_load_start = 0;
+    bool m_map_window_pending = false;
+    std::function<double()> m_clock;
 };
 
 } // namespace PVN

@@ -5,6 +5,7 @@
 
 #include "Application/Editor/FilterEditorForm.h"
 
+#include "Application/Dialogs/FileProcessingForm.h"
 #include "Application/Documents/Model/DocumentServices.h"
 #include "Application/Documents/Model/XProject.h"
 #include "Application/Panels/EditorMapImageLoad.h"
@@ -22,6 +23,7 @@
 
 #include "Zelk_Core/Exception.h"
 #include "Zelk_Core/Object.h"
+#include "Zelk_Core/Kernel.h"
 #include "Zelk_Core/Strings.h"
 
 #include <filesystem>
@@ -103,43 +105,119 @@ void EditorImages::load_map_image(Controls::MappableControl& map, const std::wst
     m_editor.allow_rendering(false);
     try
     {
-        m_map_load->start(*storage, image_id, reload, [this, &map, image_id, path, reload, remember](bool loaded) {
-            // Rendering and the window come back first, whatever the outcome.
-            m_editor.allow_rendering(true);
-            m_editor.m_form->set_enabled(true);
-            m_editor.reporting([&] {
-                if (!loaded)
-                {
-                    m_editor.show_message_box(Zelk::Strings::format(L"Error loading %ls.", path.c_str()), 0,
-                                              ICON_CAUTION);
-                    return;
-                }
-                if (remember)
-                {
-                    PVNCommon::Preferences& preferences = LocalApplication::get_instance().get_preferences();
-                    preferences.begin_update();
-                    preferences.add_recent_image(path);
-                    preferences.end_update();
-                    refill_recent_images();
-                }
-                // The same image read again: the copies render it anew.
-                if (reload || map.get_image_name() == image_id)
-                {
-                    resume_after_image_change();
-                    m_editor.preview_area().refresh_thumbnails(1);
-                    refresh_image_panels();
-                    return;
-                }
-                map.set_image_name(image_id);
+        m_map_wait.release_waiting();
+        m_map_wait.loading = true;
+        m_map_load_start = m_clock ? m_clock() : Zelk::OS::get_time();
+        m_map_window_pending = true;
+        m_map_load->start(
+            *storage, image_id, reload,
+            [this, &map, image_id, path, reload, remember](bool loaded) {
+                m_map_wait.loading = false;
+                m_map_wait.release_waiting();
+                // Rendering and the window come back first, whatever the outcome.
+                m_editor.allow_rendering(true);
+                m_editor.m_form->set_enabled(true);
+                m_editor.reporting([&] {
+                    if (!loaded)
+                    {
+                        m_editor.show_message_box(Zelk::Strings::format(L"Error loading %ls.", path.c_str()), 0,
+                                                  ICON_CAUTION);
+                        return;
+                    }
+                    if (remember)
+                    {
+                        PVNCommon::Preferences& preferences = LocalApplication::get_instance().get_preferences();
+                        preferences.begin_update();
+                        preferences.add_recent_image(path);
+                        preferences.end_update();
+                        refill_recent_images();
+                    }
+                    // The same image read again: the copies render it anew.
+                    if (reload || map.get_image_name() == image_id)
+                    {
+                        resume_after_image_change();
+                        m_editor.preview_area().refresh_thumbnails(1);
+                        refresh_image_panels();
+                        return;
+                    }
+                    map.set_image_name(image_id);
+                });
+            },
+            [this](std::int32_t done, std::int32_t total, const std::wstring& id) {
+                m_editor.reporting([&] { on_map_image_progress(done, total, id); });
             });
-        });
     }
     catch (...)
     {
+        m_map_wait.loading = false;
         m_editor.allow_rendering(true);
         m_editor.m_form->set_enabled(true);
         throw;
     }
+}
+
+void EditorImages::on_map_image_progress(std::int32_t done, std::int32_t total, const std::wstring& image_id)
+{
+    if (!m_map_wait.loading)
+        return;
+    if (m_map_wait.progress)
+    {
+        m_map_wait.progress->set_loading_progress(static_cast<std::uint32_t>(done + 1),
+                                                  static_cast<std::uint32_t>(total),
+                                                  DocumentServices::get().get_image_display_name(image_id));
+        return;
+    }
+    // The window only for a slow load: once, after the delay, while less than three quarters are read.
+    const double now = m_clock ? m_clock() : Zelk::OS::get_time();
+    if (!m_map_window_pending || now - m_map_load_start <= FileProcessingOperation::FORM_DELAY)
+        return;
+    m_map_window_pending = false;
+    if (total <= 0 || double(done + 1) / double(total) >= FileProcessingOperation::FORM_FRACTION)
+        return;
+    run_map_loading_window(done, total, image_id);
+}
+
+void EditorImages::run_map_loading_window(std::int32_t done, std::int32_t total, const std::wstring& image_id)
+{
+    m_map_wait.progress = std::make_unique<FileProcessingForm>(m_editor.m_form.get());
+    m_map_wait.progress->set_cancel_request([this] { cancel_map_load(); });
+    m_map_wait.progress->set_loading_progress(static_cast<std::uint32_t>(done + 1), static_cast<std::uint32_t>(total),
+                                              DocumentServices::get().get_image_display_name(image_id));
+    // The load's end (or Cancel) ends the run.
+    m_map_wait.progress_running = true;
+    try
+    {
+        m_map_wait.progress->execute(L"Loading...");
+    }
+    catch (...)
+    {
+        m_map_wait.progress_running = false;
+        m_map_wait.release_waiting();
+        throw;
+    }
+    m_map_wait.progress_running = false;
+    m_map_wait.release_waiting();
+}
+
+void EditorImages::cancel_map_load()
+{
+    if (!m_map_wait.loading)
+        return;
+    m_map_wait.loading = false;
+    // The storage drops the request; its finish never runs, so the control keeps its image.
+    if (m_map_load)
+        m_map_load->cancel();
+    m_map_wait.release_waiting();
+    m_editor.allow_rendering(true);
+    m_editor.m_form->set_enabled(true);
+}
+
+void EditorImages::release_map_load()
+{
+    m_map_wait.loading = false;
+    if (m_map_load)
+        m_map_load->cancel();
+    m_map_wait.release_waiting();
 }
 
 } // namespace PVN

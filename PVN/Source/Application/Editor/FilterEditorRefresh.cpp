@@ -200,7 +200,8 @@ void FilterEditorForm::release()
     if (m_color_inspector)
         deferred.run([this] { m_color_inspector->release(); });
     deferred.run([this] { m_window_events.unbind_environment(); });
-    // The image work, its progress window and the notices.
+    // The image work, its progress windows and the notices.
+    deferred.run([this] { m_images.release_map_load(); });
     deferred.run([this] { m_images.state().release(); });
     // The panels and their own pictures stop before the managers whose filters they show.
     if (m_component_settings)

@@ -12,6 +12,7 @@ namespace
 {
 
 using CompleteHandler = Zelk::OS::MethodEventHandler<PVNLib::FileProcessingCompleteEvent, EditorMapImageLoad>;
+using ProgressHandler = Zelk::OS::MethodEventHandler<PVNLib::FileProcessingProcessEvent, EditorMapImageLoad>;
 
 } // namespace
 
@@ -24,18 +25,20 @@ EditorMapImageLoad::~EditorMapImageLoad()
 }
 
 void EditorMapImageLoad::start(PVNLib::DataExchangeStorage& storage, const std::wstring& image_id, bool reload,
-                               Finish finish)
+                               Finish finish, Progress progress)
 {
     cancel();
     if (!m_registered)
     {
         m_environment.add_handler(CompleteHandler(&EditorMapImageLoad::on_complete, this));
+        m_environment.add_handler(ProgressHandler(&EditorMapImageLoad::on_progress, this));
         m_registered = true;
     }
     ++m_serial;
     m_image_id = image_id;
     m_reload = reload;
     m_finish = std::move(finish);
+    m_progress = std::move(progress);
     storage.add_request({{image_id}, reload, &m_environment, this, m_serial, 0});
     m_storage = &storage;
 }
@@ -47,6 +50,7 @@ void EditorMapImageLoad::cancel()
     PVNLib::DataExchangeStorage* storage = m_storage;
     m_storage = nullptr;
     m_finish = nullptr;
+    m_progress = nullptr;
     const PVNLib::DataExchangeStorage::ImageRequest request{{m_image_id}, m_reload, &m_environment, this, m_serial, 0};
     // A request that has just ended is no longer the storage's; its answer is dropped by the serial.
     if (storage->has_request(request))
@@ -59,6 +63,7 @@ bool EditorMapImageLoad::on_complete(Zelk::OS::Environment&, PVNLib::FileProcess
     if (event.m_requester != this || event.m_serial != m_serial || m_storage == nullptr)
         return true;
     m_storage = nullptr;
+    m_progress = nullptr;
     Finish finish = std::move(m_finish);
     m_finish = nullptr;
     if (finish)
@@ -66,13 +71,26 @@ bool EditorMapImageLoad::on_complete(Zelk::OS::Environment&, PVNLib::FileProcess
     return true;
 }
 
+bool EditorMapImageLoad::on_progress(Zelk::OS::Environment&, PVNLib::FileProcessingProcessEvent& event)
+{
+    if (event.m_requester != this || event.m_serial != m_serial || m_storage == nullptr || !m_progress)
+        return true;
+    // The handler may run a modal window whose loop ends this load: it works on its own copy.
+    const Progress progress = m_progress;
+    progress(event.m_done, event.m_total, event.m_id);
+    return true;
+}
+
 void EditorMapImageLoad::remove_handler()
 {
     if (!m_registered)
         return;
-    const CompleteHandler handler(&EditorMapImageLoad::on_complete, this);
-    if (m_environment.has_handler(handler))
-        m_environment.remove_handler(handler);
+    const CompleteHandler complete(&EditorMapImageLoad::on_complete, this);
+    if (m_environment.has_handler(complete))
+        m_environment.remove_handler(complete);
+    const ProgressHandler progress(&EditorMapImageLoad::on_progress, this);
+    if (m_environment.has_handler(progress))
+        m_environment.remove_handler(progress);
     m_registered = false;
 }
 

@@ -1,6 +1,7 @@
-// The load of one map control's image: the image storage reads the image in the background and reports the end
-// of the request to the application's environment; the finish then runs on the UI thread with whether every
-// image loaded. One load at a time; a new one or the destructor cancels a load that still runs.
+// The load of one map control's image: the image storage reads the image in the background and reports its
+// progress and the end of the request to the application's environment; the progress and then the finish run on
+// the UI thread, the finish with whether every image loaded. One load at a time; a new one or the destructor
+// cancels a load that still runs.
 #pragma once
 
 #include <cstdint>
@@ -16,6 +17,7 @@ namespace PVNLib
 {
 class DataExchangeStorage;
 class FileProcessingCompleteEvent;
+class FileProcessingProcessEvent;
 }
 
 namespace PVN
@@ -25,6 +27,8 @@ class EditorMapImageLoad
 {
 public:
     using Finish = std::function<void(bool loaded)>;
+    // Step done (zero-based) of the step count while the image of the id is read.
+    using Progress = std::function<void(std::int32_t done, std::int32_t total, const std::wstring& image_id)>;
 
     explicit EditorMapImageLoad(Zelk::OS::Environment& environment);
     ~EditorMapImageLoad();
@@ -32,12 +36,14 @@ public:
     EditorMapImageLoad& operator=(const EditorMapImageLoad&) = delete;
 
     // Asks the storage for the image; reload reads its file again even when the storage holds it.
-    void start(PVNLib::DataExchangeStorage& storage, const std::wstring& image_id, bool reload, Finish finish);
+    void start(PVNLib::DataExchangeStorage& storage, const std::wstring& image_id, bool reload, Finish finish,
+               Progress progress = {});
     bool is_running() const { return m_storage != nullptr; }
     void cancel();
 
 private:
     bool on_complete(Zelk::OS::Environment& environment, PVNLib::FileProcessingCompleteEvent& event);
+    bool on_progress(Zelk::OS::Environment& environment, PVNLib::FileProcessingProcessEvent& event);
     void remove_handler();
 
     Zelk::OS::Environment& m_environment;
@@ -47,6 +53,7 @@ private:
     std::int32_t m_serial = 0;
     bool m_registered = false;
     Finish m_finish;
+    Progress m_progress;
 };
 
 } // namespace PVN

@@ -2,6 +2,7 @@
 
 #include "Application/Documents/Model/Artboard.h"
 #include "Application/Documents/Model/Document.h"
+#include "Application/Documents/Model/DocumentServices.h"
 #include "Application/Documents/Rendering/ControlThumbnailsRenderingStorage.h"
 #include "Application/Startup/LocalApplication.h"
 
@@ -34,6 +35,9 @@ PVNLib::DataExchangeStorage* thumbnail_image_storage(LocalApplication& applicati
     const Document* document = application.get_active_document();
     if (document != nullptr && document->get_artboard() != nullptr)
         return document->get_artboard()->get_data_exchange_storage();
+    // The storage the documents render from: a window may install services over its own storage.
+    if (DocumentServices::is_installed())
+        return DocumentServices::get().get_data_exchange_storage();
     return application.get_data_exchange_storage();
 }
 

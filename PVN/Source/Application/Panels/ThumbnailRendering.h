@@ -43,7 +43,8 @@ void stop_thumbnail_rendering(PVNLib::RenderingManager* manager, ControlThumbnai
 void report_thumbnail_exception(const PVNLib::RenderExceptionEventArgs& args);
 
 // The pictures the input thumbnails are made from: the active document's artboard's own storage when the
-// document shows an artboard, else the application's (null without one).
+// document shows an artboard, else the one the installed document services render from (the main window's
+// own), else the application's (null without one).
 PVNLib::DataExchangeStorage* thumbnail_image_storage(LocalApplication& application);
 
 // Detaches the storage from the manager, silences the manager's events and releases both; each step runs
