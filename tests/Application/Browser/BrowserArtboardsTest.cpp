@@ -22,6 +22,7 @@
 #include "Controls/Widgets/PushButton.h"
 #include "Controls/SystemServices.h"
 #include "Controls/Lists/TreeView.h"
+#include "Controls/Widgets/Edit.h"
 #include "Controls/Widgets/Label.h"
 #include "Controls/Widgets/Splitter.h"
 
@@ -382,6 +383,27 @@ TEST_F(BrowserArtboardsTest, ADropInTheListReordersTheProjectsArtboards)
     project().set_modified(false);
     window->move_selected_artboards(0);
     EXPECT_FALSE(project().is_modified());
+}
+
+// A tab renamed in place renames its artboard: the artboard's row and the window's caption follow at once.
+TEST_F(BrowserArtboardsTest, ATabRenamedInPlaceRenamesItsArtboardsRow)
+{
+    window->new_project();
+    PVN::Artboard& sky = add_named(L"Sky", 64, 32);
+    add_named(L"Sea", 64, 64);
+    project().set_modified(false);
+    window->update_caption();
+    const std::wstring caption = window->get_form().get_text();
+    PVN::DocumentsViewControl& tabs = window->get_documents_view();
+    tabs.select_document(sky.get_document());
+    tabs.rename_current();
+    tabs.get_rename_edit().set_text(L"Sunset");
+    tabs.commit_rename();
+    ASSERT_EQ(sky.get_name(), L"Sunset");
+    EXPECT_EQ(rows(), (std::vector<std::wstring>{L"Sunset  (64 x 32)", L"Sea  (64 x 64)"}));
+    EXPECT_EQ(window->get_selected_artboards(), std::vector<PVN::Artboard*>{&sky});
+    ASSERT_TRUE(project().is_modified());
+    EXPECT_NE(window->get_form().get_text(), caption) << "the caption marks the project modified";
 }
 
 // The artboards column is there only while a project is open: folded away, the library column and the documents

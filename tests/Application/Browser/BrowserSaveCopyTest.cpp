@@ -2,6 +2,7 @@
 // full picture in the chosen format next to nothing else, and Copy Image leaves exactly OpenEXR and PNG on the
 // clipboard, the PNG readable as the picture.
 #include "Application/Browser/BrowserMenuIds.h"
+#include "support/ControlEvents.h"
 #include "support/FileSizeLimit.h"
 #include "Application/Browser/BrowserWindowFixture.h"
 #include "Application/DialogTestSupport.h"
@@ -28,6 +29,8 @@
 #include "Zelk_IO/File.h"
 
 #include "Controls/Form.h"
+#include "Controls/Menu.h"
+#include "Controls/Preview/FilterPreview.h"
 #include "Controls/Widgets/Label.h"
 #include "Controls/Widgets/PushButton.h"
 #include "Controls/Widgets/RadioButton.h"
@@ -39,6 +42,7 @@
 #include <QImage>
 #include <QLineEdit>
 #include <QMimeData>
+#include <QTest>
 #include <QTimer>
 
 #include <algorithm>
@@ -418,6 +422,57 @@ TEST_F(BrowserSaveCopyTest, PasteImageTakesAPngFromTheClipboard)
         FAIL() << Zelk::Strings::to_utf8(error.get_message());
     }
     EXPECT_EQ(alerts.messages(), std::vector<std::wstring>{L"Clipboard does not have the image with suitable format."});
+}
+
+
+// Ctrl+V pastes only an image: with none on the clipboard the key does nothing, whether the menu's key equivalent
+// or the window's own key handler takes it; an image put there after the Edit menu showed its item disabled is
+// pasted by the key all the same.
+TEST_F(BrowserSaveCopyTest, CtrlVPastesOnlyAnImageWhateverTheEditMenuShowedLast)
+{
+    window->get_form().show(Controls::SHOW_NORMAL);
+    QWidget* native = window->get_form().get_handle().get_window()->get_native_window();
+    QApplication::setActiveWindow(native);
+    QApplication::processEvents();
+    window->get_documents_view().get_current_view().get_preview()->set_focus();
+    Controls::MainMenu& menu = window->get_form().get_main_menu();
+    Controls::MenuItem& paste = *menu.get_item(Ids::PASTE_IMAGE);
+    const auto open_edit_menu = [&] {
+        Controls::MenuPopupEventArgs arguments(menu.get_item(Ids::EDIT_MENU));
+        menu.get_item(Ids::EDIT_MENU)->popup_event.raise(arguments);
+    };
+    const std::pair<std::int32_t, std::int32_t> before = image_size();
+    QApplication::clipboard()->clear();
+    {
+        ScriptedAlerts alerts;
+        ASSERT_TRUE(paste.is_enabled()) << "the menu's key equivalent is live";
+        QTest::keyClick(native, Qt::Key_V, Qt::ControlModifier);
+        ParvaneTest::send_key(window->get_form(), u'v', Zelk::PMF_CONTROL);
+        EXPECT_FALSE(window->is_loading_image());
+        EXPECT_TRUE(alerts.messages().empty());
+        open_edit_menu();
+        EXPECT_FALSE(paste.is_enabled());
+        QTest::keyClick(native, Qt::Key_V, Qt::ControlModifier);
+        EXPECT_TRUE(alerts.messages().empty());
+    }
+    EXPECT_EQ(image_size(), before);
+
+    // The filter's size keeps its ratio to the picture's shorter side.
+    PVNLib::RenderingManager& manager = *window->get_active_document()->get_rendering_manager();
+    const PVNLib::RenderingSettings old = manager.get_settings(false);
+    const double ratio = std::min(old.output_width, old.output_height) * old.sampling_rate / old.size;
+    ASSERT_TRUE(ParvaneApplicationTest::put_png_on_clipboard(23, 11));
+    ScriptedAlerts alerts;
+    QTest::keyClick(native, Qt::Key_V, Qt::ControlModifier);
+    ASSERT_TRUE(run_until([&] { return !window->is_loading_image() && image_size() == std::make_pair(23, 11); }, 30,
+                          false));
+    EXPECT_TRUE(alerts.messages().empty());
+    const PVNLib::RenderingSettings pasted = manager.get_settings(false);
+    EXPECT_NEAR(pasted.size, 11 * pasted.sampling_rate / ratio, 1e-3 * pasted.size);
+    open_edit_menu();
+    EXPECT_TRUE(paste.is_enabled());
+    QApplication::clipboard()->clear();
+    window->get_form().show(Controls::SHOW_HIDE);
 }
 
 } // namespace

@@ -627,6 +627,21 @@ TEST_F(BrowserSettingsControlsTest, ChangingALibraryFiltersSettingsCountsTheTime
     variation.raise_change_event();
     EXPECT_EQ(seconds(), before + 4 + PVN::ViewingTime::MAXIMUM_SECONDS);
     ASSERT_TRUE(run_until([&] { return window->is_preview_complete(); }, 60, false));
+
+    // Time that runs for another filter than the one shown is an error the user is told of: the setting stays
+    // written, the preview is not started again and no time is counted.
+    window->get_viewing_time().set_viewed_filter(family + 1);
+    clock += 5 * SECOND;
+    ScriptedAlerts alerts;
+    variation.set_value(variation.get_value() + 1);
+    variation.raise_change_event();
+    EXPECT_EQ(alerts.messages(),
+              std::vector<std::wstring>{Zelk::Strings::format(
+                  L"Last filter action id (%i) doesn't match current filter id (%i).", family + 1, family)});
+    EXPECT_EQ(window->get_active_document()->get_rendering_manager()->get_settings(false).variation,
+              static_cast<std::int32_t>(variation.get_value()));
+    EXPECT_TRUE(window->is_preview_complete());
+    EXPECT_EQ(seconds(), before + 4 + PVN::ViewingTime::MAXIMUM_SECONDS);
 }
 
 } // namespace

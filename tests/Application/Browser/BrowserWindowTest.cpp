@@ -575,6 +575,76 @@ TEST_F(BrowserWindowTest, NoHandlerRunsAfterRelease)
     window->release();
 }
 
+
+// Each tab keeps where the library's tree and list were scrolled: leaving a tab and coming back finds them there.
+TEST_F(BrowserWindowTest, EachTabKeepsWhereTheTreeAndTheListWereScrolled)
+{
+    window->get_form().show(Controls::SHOW_NORMAL);
+    ASSERT_TRUE(window->select_category(library_category(L"Gradients")));
+    Controls::TreeView& tree = window->get_category_tree();
+    Controls::ListBox& list = window->get_filter_list();
+    // Both short enough to scroll.
+    for (Controls::Control* control : {static_cast<Controls::Control*>(&tree), static_cast<Controls::Control*>(&list)})
+    {
+        const Controls::ControlRect bounds = control->get_bounds();
+        control->set_bounds({bounds.left, bounds.top, bounds.right, bounds.top + 40});
+    }
+    tree.set_scroll_position(0, 1e6);
+    list.set_scroll_position(0, 1e6);
+    const double tree_end = tree.get_scroll_position(0);
+    const double list_end = list.get_scroll_position(0);
+    ASSERT_GT(tree_end, 0.0);
+    ASSERT_GT(list_end, 0.0);
+
+    PVN::Document* first = window->get_active_document();
+    window->new_tab();
+    ASSERT_TRUE(run_until([&] { return window->get_active_document() != first; }, 20));
+    PVN::Document* second = window->get_active_document();
+    ASSERT_TRUE(window->select_category(library_category(L"Gradients")));
+    tree.set_scroll_position(0, 0);
+    list.set_scroll_position(0, 0);
+
+    window->get_documents_view().select_document(first);
+    EXPECT_EQ(tree.get_scroll_position(0), tree_end);
+    EXPECT_EQ(list.get_scroll_position(0), list_end);
+    window->get_documents_view().select_document(second);
+    EXPECT_EQ(tree.get_scroll_position(0), 0.0);
+    EXPECT_EQ(list.get_scroll_position(0), 0.0);
+    window->get_form().show(Controls::SHOW_HIDE);
+}
+
+// The category the user left in the last run comes back at the first show with its remembered row, whose filter
+// the window shows.
+class BrowserLastRunTest : public BrowserWindowTest
+{
+protected:
+    void before_window() override
+    {
+        // The last run left its choice in the positions file.
+        PVNLib::FilterStorage& library = application->open_filter_library().get_filter_storage();
+        for (PVNLib::FilterCategory* group : library.get_library_root()->get_subcategories())
+            if (PVNLib::FilterCategory* found = group->find_subcategory_by_name(L"Gradients"))
+                gradients = found;
+        ASSERT_NE(gradients, nullptr);
+        remembered = gradients->get_filters().at(1);
+        library.set_active_category(gradients);
+        library.set_position(gradients, remembered);
+        library.save_positions();
+    }
+    PVNLib::FilterCategory* gradients = nullptr;
+    PVNLib::FilterInfo* remembered = nullptr;
+};
+
+TEST_F(BrowserLastRunTest, TheFirstShowBringsBackTheFilterLeftInTheLastRunsCategory)
+{
+    EXPECT_EQ(window->get_active_document()->get_filter(), nullptr) << "nothing is shown before the window is";
+    window->get_form().show(Controls::SHOW_NORMAL);
+    ASSERT_TRUE(run_until([&] { return window->get_active_document()->get_filter() == remembered; }, 20));
+    EXPECT_EQ(window->get_current_category(), gradients);
+    EXPECT_EQ(window->get_current_item(), remembered);
+    window->get_form().show(Controls::SHOW_HIDE);
+}
+
 } // namespace
 
 // A place stored while another display was attached comes back on the primary display; one on it stays.

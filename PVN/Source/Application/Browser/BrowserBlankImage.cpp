@@ -25,6 +25,8 @@ void FilterBrowserForm::create_blank_image()
     if (!m_standalone || m_documents.no_documents || m_documents.active == nullptr ||
         m_documents.active->get_data_exchange() == nullptr || is_loading_image())
         return;
+    // The filter's size is to follow the new image: the document keeps its ratio to the old image's shorter side.
+    m_documents.active->update_relative_size(m_images.loading_selection);
     PVNCommon::Preferences& preferences = LocalApplication::get_instance().get_preferences();
     std::uint32_t width = preferences.get_new_image_width();
     std::uint32_t height = preferences.get_new_image_height();

@@ -222,8 +222,13 @@ const Controls::CommandTable<FilterBrowserForm>& FilterBrowserForm::commands()
             .menu = Ids::EDIT_MENU,
             .caption = L"Paste Image",
             .accelerator = L"Ctrl+V",
-            .handler = [](Form& w, Item&) { w.paste_image(); },
-            // The clipboard changes behind the menu's back: the paste itself tells when it holds no image.
+            // The clipboard changes behind the menu's back: the item's key runs it whatever the item showed at the
+            // menu's last opening, and it does nothing while the clipboard holds no image.
+            .handler = [](Form& w, Item&) {
+                if (w.can_paste_image())
+                    w.paste_image();
+            },
+            // Asking the clipboard is left to the Edit menu's opening: the rule runs at every refresh of the menus.
             .enabled = [](const Form& w) { return w.can_paste_into_document(); }},
 
         // ---- Image ----

@@ -54,7 +54,11 @@ public:
     ~BrowserDocumentsArea();
 
     void on_filter_images_loaded(DocumentViewPresetImagesLoadingCompleteEventArgs& arguments);
+    // The tab left keeps where the library column's tree and list were scrolled; its activation brings them back.
+    void on_document_deactivating(DocumentViewEventArgs& arguments);
     void on_document_activated(DocumentViewEventArgs& arguments);
+    // An artboard's tab renamed in place: its row, the artboard's preview and the caption show the new name.
+    void on_artboard_renamed(DocumentViewEventArgs& arguments);
     void on_new_tab_request(DocumentViewEventArgs& arguments);
     void on_open_new_tab_link(Controls::ControlNotificationEventArgs& arguments);
     void on_document_duplicated(DocumentViewEventArgs& arguments);

@@ -329,6 +329,8 @@ void FilterBrowserForm::load_source_image(const std::wstring& id, std::int32_t t
     if (DocumentView* view = active_view())
         view->get_fetching_manager()->abort();
     m_images.loading_selection = target == BrowserImagesArea::selection;
+    // The filter's size is to follow the new image: the document keeps its ratio to the old image's shorter side.
+    document.update_relative_size(m_images.loading_selection);
     m_images.add_to_recent = add_to_recent;
     m_images.loading_path = path;
     m_images.pending_image_id = id;
@@ -452,9 +454,9 @@ void BrowserImagesArea::apply_source_size()
         // The filter renders at the new image's size.
         PVNLib::RenderingManager& manager = *document.get_rendering_manager();
         PVNLib::RenderingSettings settings = manager.get_settings(false);
-        // The filter's size follows the new image: its ratio to the shorter side stays as the user left it.
-        const double shorter = std::min(settings.output_width, settings.output_height) * settings.sampling_rate;
-        const double ratio = settings.size > 0 && shorter > 0 ? shorter / settings.size : 0.0;
+        // The filter's size follows the new image: its ratio to the shorter side stays as the document kept it
+        // before the image changed.
+        const double ratio = document.get_relative_size();
         std::int32_t width = 0;
         std::int32_t height = 0;
         document.get_data_exchange()->get_working_image_size(width, height);

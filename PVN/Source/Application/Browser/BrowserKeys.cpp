@@ -36,9 +36,12 @@ namespace
 constexpr std::uint64_t ACTIVATION_TIMER_ID = 97;
 constexpr std::uint32_t ACTIVATION_DELAY_MS = 20;
 
+// The shortcuts' modifier is the key that plays Command: Ctrl on this platform, which keyboard records carry in
+// their control bit; the record's other bit (the Meta key here) is taken as well.
 Keys::Key key_of(const Controls::KeyboardEvent& event)
 {
-    return {.code = event.key, .command = event.is_command_down(), .option = event.is_alt_down(),
+    return {.code = event.key, .command = event.is_control_down() || event.is_command_down(),
+            .option = event.is_alt_down(),
             .shift = event.is_shift_down()};
 }
 
@@ -173,7 +176,14 @@ bool BrowserKeyState::run_key_action(BrowserShortcuts::Action action, std::int32
         return true;
     case Action::SaveProject: m_browser.run_command(Ids::SAVE_PROJECT); return true;
     case Action::NewTab: m_browser.new_tab(); return true;
-    case Action::PasteImage: m_browser.run_command(Ids::PASTE_IMAGE); return true;
+    case Action::PasteImage:
+        // The Edit menu's last opening may have left its item disabled before an image reached the clipboard.
+        if (m_browser.can_paste_image())
+        {
+            m_browser.update_commands();
+            m_browser.run_command(Ids::PASTE_IMAGE);
+        }
+        return true;
     case Action::CloseTab: m_browser.run_command(Ids::CLOSE_TAB); return true;
     case Action::Back: m_browser.navigate_back(); return true;
     case Action::Forward: m_browser.navigate_forward(); return true;

@@ -40,6 +40,19 @@ void FilterBrowserForm::build_menu()
         ->popup_event.set_handler(Zelk::Events::make_invoke_adapter(this, &FilterBrowserForm::on_jitter_menu_popup));
     menu.get_item(Ids::TOOLS_MENU)
         ->popup_event.set_handler(Zelk::Events::make_invoke_adapter(this, &FilterBrowserForm::on_tools_menu_popup));
+    menu.get_item(Ids::EDIT_MENU)
+        ->popup_event.set_handler(Zelk::Events::make_invoke_adapter(this, &FilterBrowserForm::on_edit_menu_popup));
+}
+
+void FilterBrowserForm::on_edit_menu_popup(Controls::MenuPopupEventArgs&)
+{
+    ++m_handled_events;
+    // Paste Image is offered only while the clipboard holds an image the window reads.
+    BrowserFormParts::run_reporting_failure(*m_form, [&] {
+        if (Controls::MenuItem* paste =
+                Controls::CommandTable<FilterBrowserForm>::find_item(m_form->get_main_menu(), Ids::PASTE_IMAGE))
+            paste->set_enabled(can_paste_image());
+    });
 }
 
 void FilterBrowserForm::on_tools_menu_popup(Controls::MenuPopupEventArgs&)

@@ -353,7 +353,11 @@ void FilterBrowserForm::rename_tabs()
     const bool renamed = form.run(*m_documents.view);
     guard.release();
     if (renamed)
+    {
+        // Renamed artboards' rows show their new names.
+        refresh_artboards_list();
         m_documents.view->invalidate();
+    }
     update_caption();
 }
 

@@ -23,9 +23,12 @@
 #include "Application/Startup/LocalApplication.h"
 
 #include "Controls/Widgets/Label.h"
+#include "Controls/Lists/ListBox.h"
 #include "Controls/Lists/ListEventArgs.h"
+#include "Controls/Lists/TreeView.h"
 #include "Controls/Menu.h"
 #include "Controls/Preview/FilterPreview.h"
+#include "Controls/Preview/ProjectFilterPreviewControl.h"
 #include "Controls/Widgets/PushButton.h"
 #include "Controls/Widgets/Edit.h"
 #include "Controls/Widgets/SegmentedControl.h"
@@ -73,8 +76,12 @@ void FilterBrowserForm::build_documents_view()
         Zelk::Events::make_invoke_adapter(&m_documents, &BrowserDocumentsArea::on_render_progress));
     m_documents.view->on_current_zoom_changed.subscribe(
         Zelk::Events::make_invoke_adapter(&m_documents, &BrowserDocumentsArea::on_zoom_changed));
+    m_documents.view->on_current_changing.subscribe(
+        Zelk::Events::make_invoke_adapter(&m_documents, &BrowserDocumentsArea::on_document_deactivating));
     m_documents.view->on_current_changed.subscribe(
         Zelk::Events::make_invoke_adapter(&m_documents, &BrowserDocumentsArea::on_document_activated));
+    m_documents.view->on_artboard_renamed.subscribe(
+        Zelk::Events::make_invoke_adapter(&m_documents, &BrowserDocumentsArea::on_artboard_renamed));
     m_documents.view->on_new_tab_request.subscribe(
         Zelk::Events::make_invoke_adapter(&m_documents, &BrowserDocumentsArea::on_new_tab_request));
     m_documents.view->on_empty_link.subscribe(
@@ -239,6 +246,34 @@ void BrowserDocumentsArea::on_open_new_tab_link(Controls::ControlNotificationEve
     });
 }
 
+void BrowserDocumentsArea::on_document_deactivating(DocumentViewEventArgs& arguments)
+{
+    ++m_browser.m_handled_events;
+    run_reporting_failure(*m_browser.m_form, [&] {
+        DocumentView* outgoing = arguments.view;
+        if (outgoing == nullptr || m_browser.m_released)
+            return;
+        outgoing->tree_position = m_browser.m_library.tree->get_scroll_position(Controls::SCROLL_VERTICAL);
+        outgoing->list_position = m_browser.m_library.list->get_scroll_position(Controls::SCROLL_VERTICAL);
+        outgoing->library_positions_kept = true;
+    });
+}
+
+void BrowserDocumentsArea::on_artboard_renamed(DocumentViewEventArgs&)
+{
+    ++m_browser.m_handled_events;
+    run_reporting_failure(*m_browser.m_form, [&] {
+        if (m_browser.m_released)
+            return;
+        // The rows hold the artboards' names as their texts: they are filled again.
+        if (m_browser.m_frame.artboards_list != nullptr)
+            m_browser.refresh_artboards_list();
+        if (m_browser.m_import.filter_preview != nullptr)
+            m_browser.m_import.filter_preview->invalidate();
+        m_browser.update_caption();
+    });
+}
+
 void BrowserDocumentsArea::on_document_activated(DocumentViewEventArgs& arguments)
 {
     ++m_browser.m_handled_events;
@@ -269,6 +304,11 @@ void BrowserDocumentsArea::on_document_activated(DocumentViewEventArgs& argument
             category = m_browser.m_visual->get_filter_storage().get_active_category();
         if (category == nullptr || !m_browser.select_category(category))
             m_browser.select_category(m_browser.get_first_start_category());
+        if (view->library_positions_kept)
+        {
+            m_browser.m_library.tree->set_scroll_position(Controls::SCROLL_VERTICAL, view->tree_position);
+            m_browser.m_library.list->set_scroll_position(Controls::SCROLL_VERTICAL, view->list_position);
+        }
         PVNLib::FilterInfo* filter = document->get_filter();
 
         Controls::FilterPreview& preview = *view->get_preview();

@@ -487,6 +487,7 @@ private:
     void on_filter_menu_popup(Controls::MenuPopupEventArgs& arguments);
     void on_jitter_menu_popup(Controls::MenuPopupEventArgs& arguments);
     void on_tools_menu_popup(Controls::MenuPopupEventArgs& arguments);
+    void on_edit_menu_popup(Controls::MenuPopupEventArgs& arguments);
     // The preview's context menu: Copy and Paste Image, the zooms, Show Border and Show Original, Preview Size; at
     // the point, or over the middle of the preview for a menu asked for from the keyboard (-1, -1).
     void on_preview_context_menu(Controls::ContextMenuEventArgs& arguments);

@@ -395,6 +395,9 @@ void BrowserLibraryColumn::quietly(const std::function<void()>& work)
 
 void FilterBrowserForm::restore_active_category(bool select_remembered)
 {
+    // A filter handed over at the start is the one shown.
+    if (LocalApplication::get_instance().has_result_filter())
+        return;
     PVNLib::FilterStorage& storage = m_visual->get_filter_storage();
     PVNLib::FilterCategory* active = storage.get_active_category();
     if (active == nullptr || find_category_entry(*m_library.tree, active) == nullptr)

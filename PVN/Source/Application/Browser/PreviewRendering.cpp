@@ -424,11 +424,16 @@ void FilterBrowserForm::restart_after_change()
 {
     if (!m_documents.is_render_ready())
         return;
-    // Only the library filter the time runs for is counted.
+    // The time runs for the library filter shown: a change to another one means the window lost track of what it
+    // shows, and the preview is not restarted for it.
     const auto* library = dynamic_cast<const PVNLib::LibraryFilterInfo*>(m_documents.active->get_filter());
-    if (library != nullptr && !library->is_user_filter() &&
-        library->get_library_id() == m_documents.viewing.get_viewed_filter())
+    if (library != nullptr && !library->is_user_filter())
+    {
+        if (library->get_library_id() != m_documents.viewing.get_viewed_filter())
+            throw Zelk::LogicError(format(L"Last filter action id (%i) doesn't match current filter id (%i).",
+                                          m_documents.viewing.get_viewed_filter(), library->get_library_id()));
         account_viewing_time();
+    }
     restart_preview();
 }
 

@@ -147,7 +147,9 @@ void DocumentView::place(const double* header_height, DocumentView* replaced)
         set_bounds(replaced->get_bounds());
         filter_category = replaced->filter_category;
         filter_id = replaced->filter_id;
+        tree_position = replaced->tree_position;
         list_position = replaced->list_position;
+        library_positions_kept = replaced->library_positions_kept;
         browser_value = replaced->browser_value;
         browser_flag = replaced->browser_flag;
         show_border = replaced->show_border;

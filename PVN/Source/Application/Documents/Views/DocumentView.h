@@ -99,7 +99,10 @@ public:
     bool source_fetched = false;
     PVNLib::FilterCategory* filter_category = nullptr;
     std::wstring filter_id;
+    // Where the library column's tree and list were scrolled when the tab was last left (kept once it was).
+    double tree_position = 0.0;
     double list_position = 0.0;
+    bool library_positions_kept = false;
     std::uint64_t browser_value = 0;
     bool browser_flag = false;
     // View > Show Border as the tab has it; the preview draws the tile border only while the render is seamless.
