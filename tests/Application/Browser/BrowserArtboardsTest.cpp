@@ -16,6 +16,7 @@
 #include "Application/DialogTestSupport.h"
 #include "Application/Panels/ThumbnailRendering.h"
 
+#include "Controls/ChildControl.h"
 #include "Controls/Lists/ListBox.h"
 #include "Controls/Menu.h"
 #include "Controls/Preview/FilterPreview.h"
@@ -35,7 +36,11 @@
 #include "Zelk_IO/MemoryStream.h"
 #include "Zelk_UI_Qt/NSView_Wrapper.h"
 
+#include <QAction>
+#include <QApplication>
 #include <QImage>
+#include <QMenu>
+#include <QTimer>
 #include <QWidget>
 
 #include <filesystem>
@@ -404,6 +409,81 @@ TEST_F(BrowserArtboardsTest, ATabRenamedInPlaceRenamesItsArtboardsRow)
     EXPECT_EQ(window->get_selected_artboards(), std::vector<PVN::Artboard*>{&sky});
     ASSERT_TRUE(project().is_modified());
     EXPECT_NE(window->get_form().get_text(), caption) << "the caption marks the project modified";
+}
+
+// A tab's context menu acts on the tab under the pointer: Rename... starts its in-place rename, Duplicate Tab is
+// offered for an image's tab only, Close Tab closes that tab and not the active one; off the tabs no menu opens.
+TEST_F(BrowserArtboardsTest, ATabsContextMenuActsOnTheTabUnderThePointer)
+{
+    PVN::DocumentsViewControl& tabs = window->get_documents_view();
+    const auto tab_point = [&](const PVN::Document* document) {
+        for (const auto& item : tabs.get_items())
+            if (item->view->get_document() == document)
+            {
+                const Zelk::Graphics::Rect& tab = item->tab_rect;
+                return tabs.client_to_screen({(tab.left.get_value() + tab.right.get_value()) / 2,
+                                              (tab.top.get_value() + tab.bottom.get_value()) / 2});
+            }
+        ADD_FAILURE() << "no tab";
+        return Zelk::NativePoint{};
+    };
+    // Opens the menu at the point and chooses the item of the text; what the menu offered is recorded.
+    std::vector<std::pair<std::wstring, bool>> offered;
+    bool shown = false;
+    QTimer picker;
+    QString wanted;
+    QObject::connect(&picker, &QTimer::timeout, [&] {
+        auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+        if (menu == nullptr)
+            return;
+        picker.stop();
+        shown = true;
+        for (QAction* action : menu->actions())
+            if (!action->isSeparator())
+                offered.emplace_back(action->text().toStdWString(), action->isEnabled());
+        for (QAction* action : menu->actions())
+            if (action->text() == wanted)
+                action->trigger();
+        menu->close();
+    });
+    const auto open_menu = [&](const Zelk::NativePoint& at, const QString& choice) {
+        offered.clear();
+        shown = false;
+        wanted = choice;
+        picker.start(20);
+        Controls::ContextMenuEventArgs request(&tabs, at);
+        tabs.m_context_menu_event.raise(request);
+        picker.stop();
+    };
+
+    PVN::Document* image = window->get_active_document();
+    open_menu(tab_point(image), QStringLiteral("Duplicate Tab"));
+    EXPECT_EQ(offered, (std::vector<std::pair<std::wstring, bool>>{
+                           {L"Rename...", true}, {L"Duplicate Tab", true}, {L"Close Tab", true}}));
+    ASSERT_TRUE(run_until([&] { return application->get_documents().size() == 2; }, 20));
+
+    window->new_project();
+    PVN::Artboard& sky = add_named(L"Sky", 64, 32);
+    PVN::Artboard& sea = add_named(L"Sea", 64, 64);
+    tabs.select_document(sea.get_document());
+    open_menu(tab_point(sky.get_document()), QStringLiteral("Rename..."));
+    EXPECT_EQ(offered, (std::vector<std::pair<std::wstring, bool>>{
+                           {L"Rename...", true}, {L"Duplicate Tab", false}, {L"Close Tab", true}}));
+    ASSERT_TRUE(tabs.is_renaming());
+    tabs.get_rename_edit().set_text(L"Sunset");
+    tabs.commit_rename();
+    EXPECT_EQ(sky.get_name(), L"Sunset");
+
+    open_menu(tab_point(sky.get_document()), QStringLiteral("Close Tab"));
+    EXPECT_EQ(artboard_tabs(), std::vector<std::wstring>{L"Sea"});
+    EXPECT_EQ(window->get_active_document(), sea.get_document());
+
+    // Right of the last tab and below the strip there is no tab: no menu.
+    const Zelk::Graphics::Rect& plus = tabs.get_new_tab_rect();
+    open_menu(tabs.client_to_screen({plus.right.get_value() + 40, plus.top.get_value() + 2}), QStringLiteral("Close Tab"));
+    open_menu(tabs.client_to_screen({10, tabs.get_header_height() + 40}), QStringLiteral("Close Tab"));
+    EXPECT_FALSE(shown);
+    EXPECT_EQ(artboard_tabs(), std::vector<std::wstring>{L"Sea"});
 }
 
 // The artboards column is there only while a project is open: folded away, the library column and the documents

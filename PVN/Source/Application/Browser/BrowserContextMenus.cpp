@@ -6,6 +6,9 @@
 #include "Application/Browser/BrowserMenuIds.h"
 #include "Application/Services/FilterStorageVisual.h"
 #include "Application/Browser/Logic/CategoryMenus.h"
+#include "Application/Documents/Model/Document.h"
+#include "Application/Documents/Views/DocumentView.h"
+#include "Application/Documents/Views/DocumentsViewControl.h"
 
 #include "Controls/ChildControl.h"
 #include "Controls/Lists/ListBox.h"
@@ -16,6 +19,9 @@
 #include "PVNLib/Filters/FilterInfo.h"
 #include "PVNLib/Library/FilterCategory.h"
 #include "PVNLib/Library/FilterStorage.h"
+
+#include <algorithm>
+#include <memory>
 
 namespace PVN
 {
@@ -279,6 +285,53 @@ void FilterBrowserForm::show_preview_context_menu(const Zelk::NativePoint& point
     }
     if (chosen != 0)
         run_command(chosen);
+}
+
+void FilterBrowserForm::show_tab_context_menu(const Zelk::NativePoint& point)
+{
+    DocumentsViewControl& tabs = *m_documents.view;
+    const bool from_keyboard = point.x == -1 && point.y == -1;
+    const Zelk::NativePoint at = from_keyboard ? Zelk::NativePoint{} : tabs.screen_to_client(point);
+    const auto under = [&](const DocumentsHeaderItem& item) {
+        if (from_keyboard)
+            return item.hot;
+        const Zelk::Graphics::Rect& tab = item.tab_rect;
+        return at.x >= tab.left.get_value() && at.x < tab.right.get_value() && at.y >= tab.top.get_value() &&
+               at.y < tab.bottom.get_value();
+    };
+    const auto found = std::find_if(tabs.get_items().begin(), tabs.get_items().end(),
+                                    [&](const std::unique_ptr<DocumentsHeaderItem>& item) { return under(*item); });
+    if (found == tabs.get_items().end() || (*found)->view == nullptr)
+        return;
+    DocumentsHeaderItem& item = **found;
+    Document* document = item.view->get_document();
+    std::uint32_t chosen = 0;
+    {
+        Controls::PopupMenu menu;
+        Zelk::ReleaseGuard guard(menu);
+        menu.add_item(L"Rename...", Ids::RENAME_TABS);
+        // An artboard has one tab.
+        menu.add_item(L"Duplicate Tab", Ids::DUPLICATE_TAB)
+            ->set_enabled(document == nullptr || document->get_artboard() == nullptr);
+        menu.add_separator();
+        menu.add_item(L"Close Tab", Ids::CLOSE_TAB)->set_enabled(tabs.has_documents());
+        // From the keyboard the menu opens below the tab.
+        const Zelk::NativePoint where =
+            from_keyboard ? tabs.client_to_screen({item.tab_rect.left.get_value(), item.tab_rect.bottom.get_value()})
+                          : point;
+        if (const Controls::MenuItem* picked = menu.popup(where.x, where.y))
+            chosen = picked->get_identifier();
+    }
+    switch (chosen)
+    {
+    case Ids::RENAME_TABS: tabs.start_rename(&item); break;
+    case Ids::DUPLICATE_TAB: tabs.request_duplicate(item.view); break;
+    case Ids::CLOSE_TAB: tabs.close_document(document); break;
+    default: return;
+    }
+    // Close Tab of the main menu follows the count of tabs left.
+    update_commands();
+    finish_command();
 }
 
 void BrowserTreeArea::show_tree_context_menu(const Zelk::NativePoint& point)

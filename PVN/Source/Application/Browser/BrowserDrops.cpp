@@ -3,6 +3,7 @@
 // filters), and files dropped on the window from the desktop.
 #include "Application/Browser/FilterBrowserForm.h"
 #include "Application/Browser/BrowserFormParts.h"
+#include "Application/Browser/CallAdapter.h"
 
 #include "Application/Services/FilterStorageVisual.h"
 #include "Application/Browser/Logic/DragRules.h"
@@ -120,30 +121,6 @@ PVNLib::FilterCategory* tree_entry_at(Controls::TreeView& tree, const Zelk::Nati
     return entry != nullptr ? static_cast<PVNLib::FilterCategory*>(entry->data) : nullptr;
 }
 
-// Binds a control's event to a function of the window.
-template <class Arguments>
-class CallAdapter : public Zelk::Events::EventInvokeAdapter
-{
-public:
-    explicit CallAdapter(std::function<void(Arguments&)> call) : m_call(std::move(call)) {}
-    void invoke(Zelk::Events::BaseEventArgs& arguments) const override
-    {
-        auto* typed = dynamic_cast<Arguments*>(&arguments);
-        if (typed == nullptr)
-            Zelk::raise_type_cast_error(&arguments, Zelk::demangle_type_name(typeid(Arguments).name()).c_str());
-        m_call(*typed);
-    }
-    CallAdapter* clone() const override { return new CallAdapter(*this); }
-
-private:
-    std::function<void(Arguments&)> m_call;
-};
-
-template <class Arguments>
-CallAdapter<Arguments>* call(std::function<void(Arguments&)> function)
-{
-    return new CallAdapter<Arguments>(std::move(function));
-}
 
 } // namespace
 

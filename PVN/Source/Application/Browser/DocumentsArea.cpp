@@ -21,6 +21,7 @@
 #include "Application/Services/CategoryTree.h"
 #include "Application/Services/UserInterfaceHelpers.h"
 #include "Application/Startup/LocalApplication.h"
+#include "Application/Browser/CallAdapter.h"
 
 #include "Controls/Widgets/Label.h"
 #include "Controls/Lists/ListBox.h"
@@ -93,6 +94,10 @@ void FilterBrowserForm::build_documents_view()
     m_documents.view->on_notice_link.subscribe(Zelk::Events::make_invoke_adapter(&m_notices, &BrowserNoticesArea::on_notice_link));
     m_documents.view->on_context_menu.subscribe(
         Zelk::Events::make_invoke_adapter(this, &FilterBrowserForm::on_preview_context_menu));
+    m_documents.view->m_context_menu_event.set_handler(call<Controls::ContextMenuEventArgs>([this](auto& arguments) {
+        ++m_handled_events;
+        run_reporting_failure(*m_form, [&] { show_tab_context_menu(arguments.point); });
+    }));
     m_documents.view->on_current_render_failed.subscribe(
         Zelk::Events::make_invoke_adapter(this, &FilterBrowserForm::on_render_failed));
 

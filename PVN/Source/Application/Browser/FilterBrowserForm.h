@@ -492,6 +492,9 @@ private:
     // the point, or over the middle of the preview for a menu asked for from the keyboard (-1, -1).
     void on_preview_context_menu(Controls::ContextMenuEventArgs& arguments);
     void show_preview_context_menu(const Zelk::NativePoint& point);
+    // A tab's context menu: Rename..., Duplicate Tab (not for an artboard's tab) and Close Tab, for the tab under
+    // the point (screen coordinates; (-1, -1) from the keyboard: the tab under the pointer). Elsewhere no menu.
+    void show_tab_context_menu(const Zelk::NativePoint& point);
     void on_antialiasing_item(std::uint32_t id);
     void on_jitter_item(std::uint32_t id);
     void on_clip_hdr_item();
