@@ -239,36 +239,39 @@ uint32_t fold_rhomb_1(const GridCell& cell, double& x, double& y, const FoldFram
     return ((cx * P1) ^ (cy * P2)) + c;
 }
 
+// The fold of "Rhomb 2" along the first axis given (fraction fa, cell number ca, result a at offset_a) across
+// the second; "Rhomb 3" is the same fold with the axes exchanged, the cell rules included.
+uint32_t fold_rhomb_on_axes(double fa, double fb, uint32_t& ca, uint32_t& cb, double& a, double& b, double offset_a,
+                            double offset_b, double S)
+{
+    double A = fa * C + D;
+    double B = fb * 1.5;
+    centre_rhomb(A, B, ca, cb, true);
+    double t;
+    const uint32_t c = fold_rhomb(A, t, B, 4u, false);
+    a = clamp01((t - D) / H) * S + offset_a;
+    b = clamp01((B - 0.25) * 2.0) * S + offset_b;
+    return c;
+}
+
 // Mode 4, "Rhomb 2".
 uint32_t fold_rhomb_2(const GridCell& cell, double& x, double& y, const FoldFrame& frame)
 {
-    const double S = frame.shape_size;
-    double X = cell.fx * C + D;
-    double Y = cell.fy * 1.5;
     uint32_t cx = 2u * cell.ix;
     uint32_t cy = 2u * cell.iy;
-    centre_rhomb(X, Y, cx, cy, true);
-    double t;
-    const uint32_t c = fold_rhomb(X, t, Y, 4u, false);
-    x = clamp01((t - D) / H) * S + frame.offset_h;
-    y = clamp01((Y - 0.25) * 2.0) * S + frame.offset_v;
+    const uint32_t c =
+        fold_rhomb_on_axes(cell.fx, cell.fy, cx, cy, x, y, frame.offset_h, frame.offset_v, frame.shape_size);
     wrap_cells(frame, cx, cy);
     return ((cx * P1) ^ (cy * P2)) + c;
 }
 
-// Mode 5, "Rhomb 3": mode 4 with the axes exchanged, the cell rules included.
+// Mode 5, "Rhomb 3": mode 4 with the axes exchanged.
 uint32_t fold_rhomb_3(const GridCell& cell, double& x, double& y, const FoldFrame& frame)
 {
-    const double S = frame.shape_size;
-    double Y = cell.fy * C + D;
-    double X = cell.fx * 1.5;
     uint32_t cx = 2u * cell.ix;
     uint32_t cy = 2u * cell.iy;
-    centre_rhomb(Y, X, cy, cx, true);
-    double t;
-    const uint32_t c = fold_rhomb(Y, t, X, 4u, false);
-    y = clamp01((t - D) / H) * S + frame.offset_v;
-    x = clamp01((X - 0.25) * 2.0) * S + frame.offset_h;
+    const uint32_t c =
+        fold_rhomb_on_axes(cell.fy, cell.fx, cy, cx, y, x, frame.offset_v, frame.offset_h, frame.shape_size);
     wrap_cells(frame, cx, cy);
     return ((cx * P1) ^ (cy * P2)) + c;
 }
