@@ -394,12 +394,18 @@ TEST_F(FilterEditorImageStepsTest, ASlowMapImageShowsItsProgressAndCancelKeepsTh
         watch.start();
     };
     in_stages(filter, FilterEditorForm::MODE_EDIT_USER_FILTER,
-              {Stage{[&](FilterEditorForm& editor) { load(editor, first_id); },
+              {Stage{[&](FilterEditorForm& editor) {
+                         // After an HDR save with the notice option on, a map load brings the gamma notice.
+                         PVN::LocalApplication::get_instance().get_options().set_gamma_correction_notification(true);
+                         editor.images().state().hdr_output = true;
+                         load(editor, first_id);
+                     },
                      [&](FilterEditorForm& editor) {
                          ASSERT_FALSE(shown.empty()) << "no progress window";
                          EXPECT_EQ(shown.front().rfind(L"Loading", 0), 0u) << Zelk::Strings::to_utf8(shown.front());
                          EXPECT_EQ(editor.images().get_map_loading_window(), nullptr);
                          EXPECT_EQ(map_of(editor).get_image_name(), first_id);
+                         EXPECT_TRUE(editor.images().has_image_notice(L"GammaCorrectionMessageID"));
                      }},
                Stage{[&](FilterEditorForm& editor) {
                          cancel = true;

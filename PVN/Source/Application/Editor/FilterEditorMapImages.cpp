@@ -118,6 +118,8 @@ void EditorImages::load_map_image(Controls::MappableControl& map, const std::wst
                 m_editor.allow_rendering(true);
                 m_editor.m_form->set_enabled(true);
                 m_editor.reporting([&] {
+                    // The gamma notice tells how the image read was treated, whatever came of it.
+                    update_gamma_notice(0);
                     if (!loaded)
                     {
                         m_editor.show_message_box(Zelk::Strings::format(L"Error loading %ls.", path.c_str()), 0,
