@@ -155,6 +155,17 @@ protected:
     }
 };
 
+// A registered script class whose name says it is a map (a component that cannot tile), or none.
+std::wstring script_map_class()
+{
+    std::wstring script;
+    for (const auto& [name, functions] : PVNLib::get_custom_component_class_registry().get_entries())
+        if (functions.get_class_domain != nullptr && functions.get_class_domain() == PVNLib::CLASS_DOMAIN_SCRIPT &&
+            name.find(L"Map") != std::wstring::npos)
+            script = name;
+    return script;
+}
+
 // "Bias Curve": the curve's box and the preview show the curve's plot, its area light blue over white, where both
 // were black squares: the preview's plot at 520 × 520, the thumbnail at its box's size.
 TEST_F(FilterEditorPreviewTest, ACurveShowsAsItsPlotInThePreviewAndInItsBox)
@@ -194,11 +205,7 @@ TEST_F(FilterEditorPreviewTest, ACurveShowsAsItsPlotInThePreviewAndInItsBox)
 // a script component, which cannot tile, turns the box off (the notice says so) and the tiling with it.
 TEST_F(FilterEditorPreviewTest, SeamlessTilingTilesThePreviewAndAScriptComponentTurnsTheBoxOff)
 {
-    std::wstring script;
-    for (const auto& [name, functions] : PVNLib::get_custom_component_class_registry().get_entries())
-        if (functions.get_class_domain != nullptr && functions.get_class_domain() == PVNLib::CLASS_DOMAIN_SCRIPT &&
-            name.find(L"Map") != std::wstring::npos)
-            script = name;
+    const std::wstring script = script_map_class();
     ASSERT_FALSE(script.empty());
     in_example("filters/curves/Bias.pvxml", [&](FilterEditorForm& editor) {
         ASSERT_TRUE(preview_rendered(editor));
@@ -252,11 +259,7 @@ TEST_F(FilterEditorPreviewTest, SeamlessTilingTilesThePreviewAndAScriptComponent
 // filter, and the panel shows it; without a component shown it is refused.
 TEST_F(FilterEditorPreviewTest, AScriptPropertyReachesEveryCopyOfTheComponentShown)
 {
-    std::wstring script;
-    for (const auto& [name, functions] : PVNLib::get_custom_component_class_registry().get_entries())
-        if (functions.get_class_domain != nullptr && functions.get_class_domain() == PVNLib::CLASS_DOMAIN_SCRIPT &&
-            name.find(L"Map") != std::wstring::npos)
-            script = name;
+    const std::wstring script = script_map_class();
     ASSERT_FALSE(script.empty());
     in_example("filters/noises/Cells.pvxml", [&](FilterEditorForm& editor) {
         ASSERT_TRUE(preview_rendered(editor));
