@@ -47,6 +47,7 @@
 #include "PVNLib/Rendering/PresetRandomization.h"
 #include "PVNLib/Rendering/RenderingManager.h"
 
+#include "Zelk_Core/HandlerGuard.h"
 #include "Zelk_Core/Strings.h"
 #include "Zelk_UI/Screens.h"
 
@@ -633,8 +634,11 @@ TEST_F(BrowserSettingsControlsTest, ChangingALibraryFiltersSettingsCountsTheTime
     window->get_viewing_time().set_viewed_filter(family + 1);
     clock += 5 * SECOND;
     ScriptedAlerts alerts;
+    // The mismatch is a fault of the program, which ends a build with assertions at once: here it is made on purpose.
+    const bool stops = Zelk::OS::set_handler_fault_stops(false);
     variation.set_value(variation.get_value() + 1);
     variation.raise_change_event();
+    Zelk::OS::set_handler_fault_stops(stops);
     EXPECT_EQ(alerts.messages(),
               std::vector<std::wstring>{Zelk::Strings::format(
                   L"Last filter action id (%i) doesn't match current filter id (%i).", family + 1, family)});
