@@ -259,21 +259,28 @@ template <unsigned Pixel>
 std::uint64_t read_pixel_bytes(const std::uint8_t* data)
 {
     static_assert(Pixel == 3 || Pixel == 4 || Pixel == 6 || Pixel == 8);
-    if constexpr (Pixel == 3) {
+    if constexpr (Pixel == 3)
+    {
         std::uint16_t low;
         std::memcpy(&low, data, 2);
         return std::uint64_t(low) | (std::uint64_t(data[2]) << 16);
-    } else if constexpr (Pixel == 6) {
+    }
+    else if constexpr (Pixel == 6)
+    {
         std::uint32_t low;
         std::uint16_t high;
         std::memcpy(&low, data, 4);
         std::memcpy(&high, data + 4, 2);
         return std::uint64_t(low) | (std::uint64_t(high) << 32);
-    } else if constexpr (Pixel == 4) {
+    }
+    else if constexpr (Pixel == 4)
+    {
         std::uint32_t word;
         std::memcpy(&word, data, 4);
         return word;
-    } else {
+    }
+    else
+    {
         std::uint64_t word;
         std::memcpy(&word, data, 8);
         return word;
@@ -283,19 +290,26 @@ std::uint64_t read_pixel_bytes(const std::uint8_t* data)
 template <unsigned Pixel>
 void write_pixel_bytes(std::uint8_t* data, std::uint64_t bytes)
 {
-    if constexpr (Pixel == 3) {
+    if constexpr (Pixel == 3)
+    {
         const auto low = static_cast<std::uint16_t>(bytes);
         std::memcpy(data, &low, 2);
         data[2] = static_cast<std::uint8_t>(bytes >> 16);
-    } else if constexpr (Pixel == 6) {
+    }
+    else if constexpr (Pixel == 6)
+    {
         const auto low = static_cast<std::uint32_t>(bytes);
         const auto high = static_cast<std::uint16_t>(bytes >> 32);
         std::memcpy(data, &low, 4);
         std::memcpy(data + 4, &high, 2);
-    } else if constexpr (Pixel == 4) {
+    }
+    else if constexpr (Pixel == 4)
+    {
         const auto word = static_cast<std::uint32_t>(bytes);
         std::memcpy(data, &word, 4);
-    } else {
+    }
+    else
+    {
         std::memcpy(data, &bytes, 8);
     }
 }

@@ -308,6 +308,18 @@ uint32_t fold_hexagon(const GridCell& cell, double& x, double& y, const FoldFram
     return ((cx * P1) ^ (cy * P2)) + c + flag(R > 0.5);
 }
 
+// The values of the "Mode" list, as stored in filters.
+enum class FoldMode : uint32_t
+{
+    SQUARE = 0,
+    TRIANGLE_1 = 1,
+    TRIANGLE_2 = 2,
+    RHOMB_1 = 3,
+    RHOMB_2 = 4,
+    RHOMB_3 = 5,
+    HEXAGON = 6,
+};
+
 // Folds (x, y) in place by the mode's mirrors and returns the tile key; 0 for a mode beyond the seven.
 uint32_t fold_point(uint32_t mode, double& x, double& y, const FoldFrame& frame)
 {
@@ -315,17 +327,17 @@ uint32_t fold_point(uint32_t mode, double& x, double& y, const FoldFrame& frame)
     split_cell(static_cast<double>(frame.repeat_h) * x, cell.ix, cell.fx);
     split_cell(static_cast<double>(frame.repeat_v) * y, cell.iy, cell.fy);
     cell.key = (cell.iy * P2 + 1u) ^ (cell.ix * P1);
-    switch (mode)
+    switch (static_cast<FoldMode>(mode))
     {
-    case 0: return fold_square(cell, x, y, frame);
-    case 1: return fold_triangle_1(cell, x, y, frame);
-    case 2: return fold_triangle_2(cell, x, y, frame);
-    case 3: return fold_rhomb_1(cell, x, y, frame);
-    case 4: return fold_rhomb_2(cell, x, y, frame);
-    case 5: return fold_rhomb_3(cell, x, y, frame);
-    case 6: return fold_hexagon(cell, x, y, frame);
-    default: return 0;
+    case FoldMode::SQUARE: return fold_square(cell, x, y, frame);
+    case FoldMode::TRIANGLE_1: return fold_triangle_1(cell, x, y, frame);
+    case FoldMode::TRIANGLE_2: return fold_triangle_2(cell, x, y, frame);
+    case FoldMode::RHOMB_1: return fold_rhomb_1(cell, x, y, frame);
+    case FoldMode::RHOMB_2: return fold_rhomb_2(cell, x, y, frame);
+    case FoldMode::RHOMB_3: return fold_rhomb_3(cell, x, y, frame);
+    case FoldMode::HEXAGON: return fold_hexagon(cell, x, y, frame);
     }
+    return 0;
 }
 
 // The seamless wrap count of an axis: the region's whole units times the repeat, doubled (wrapping words).
