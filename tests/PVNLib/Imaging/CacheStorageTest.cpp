@@ -258,6 +258,43 @@ TEST_F(CacheStorageTest, ACacheBudgetEvictsThatCacheAlone)
     other.release();
 }
 
+// Over its budget, a cache gives up its items in the order they were last used, skipping the ones held or
+// refused, as far as its last item; a cache whose items all left takes new ones again.
+TEST_F(CacheStorageTest, ACacheBudgetEvictsInTheOrderOfLastUse)
+{
+    RecordingCache other{&storage};
+    int d = 0;
+    storage.set_cache_budget(&cache, 25);
+    storage.add_item(&a, &cache, 10);
+    storage.unlock_item(&a);
+    storage.add_item(&d, &other, 10);
+    storage.unlock_item(&d);
+    storage.add_item(&b, &cache, 10);
+    storage.unlock_item(&b);
+    storage.lock_item(&a);  // a is now used after b
+    storage.unlock_item(&a);
+    storage.add_item(&c, &cache, 10);
+    EXPECT_EQ(cache.evicted, std::vector<const void*>{&b});
+    storage.unlock_item(&c);
+    // c, the older, is refused and a is held: both stay above the budget.
+    cache.refused.insert(&c);
+    storage.lock_item(&a);
+    storage.set_item_size(&a, 20);
+    EXPECT_EQ(storage.get_cache_used_size(&cache), 30u);
+    storage.unlock_item(&a);
+    cache.refused.clear();
+    storage.set_cache_budget(&cache, 5);
+    EXPECT_EQ(cache.evicted, (std::vector<const void*>{&b, &c, &a}));
+    EXPECT_EQ(storage.get_cache_used_size(&cache), 0u);
+    storage.add_item(&b, &cache, 4);
+    EXPECT_EQ(storage.get_cache_used_size(&cache), 4u);
+    EXPECT_TRUE(other.evicted.empty());
+    EXPECT_TRUE(storage.has_item(&d));
+    storage.unlock_item(&b);
+    storage.drop_item(&d);
+    other.release();
+}
+
 TEST_F(CacheStorageTest, ReleaseWithItemsFailsWithBothCounts)
 {
     storage.add_item(&a, &cache, 10);

@@ -233,17 +233,32 @@ void CacheStorage::add_item(const void* item, Cache* cache, std::uint64_t size, 
         m_reserved_size -= taken;
     }
     m_lru.push_front(item);
+    ItemList* cache_items = nullptr;
     try
     {
-        ItemInfo& info = m_items[item];
-        info.cache = cache;
-        info.size = size;
-        info.position = m_lru.begin();
-        info.lock_count = 1;
+        cache_items = &m_cache_lrus[cache];
+        cache_items->push_front(item);
+        try
+        {
+            ItemInfo& info = m_items[item];
+            info.cache = cache;
+            info.size = size;
+            info.position = m_lru.begin();
+            info.cache_items = cache_items;
+            info.cache_position = cache_items->begin();
+            info.lock_count = 1;
+        }
+        catch (...)
+        {
+            m_items.erase(item);
+            cache_items->pop_front();
+            throw;
+        }
     }
     catch (...)
     {
-        m_items.erase(item);
+        if (cache_items != nullptr && cache_items->empty())
+            m_cache_lrus.erase(cache);
         m_lru.pop_front();
         if (reserved)
         {
@@ -262,7 +277,7 @@ void CacheStorage::lock_item(const void* item)
 {
     Zelk::Threading::Mutex::Guard guard(m_items_mutex);
     ItemInfo& info = find_item(item)->second;
-    m_lru.splice(m_lru.begin(), m_lru, info.position);
+    touch(info);
     ++info.lock_count;
 }
 
@@ -289,7 +304,7 @@ void CacheStorage::switch_item_lock(const void* item, const void* released)
                                           released, describe_cache(*previous).c_str(),
                                           static_cast<const void*>(this)));
     }
-    m_lru.splice(m_lru.begin(), m_lru, info.position);
+    touch(info);
     ++info.lock_count;
     if (previous != nullptr)
         --previous->lock_count;
@@ -314,7 +329,7 @@ void CacheStorage::set_item_size(const void* item, std::uint64_t size)
     count_budget(info.cache, info.size, false);
     count_budget(info.cache, size, true);
     info.size = size;
-    m_lru.splice(m_lru.begin(), m_lru, info.position);
+    touch(info);
     if (grown)
     {
         purge_surplus();
@@ -333,7 +348,7 @@ void CacheStorage::remove_item(const void* item)
                    item, describe_cache(info).c_str(), info.lock_count, static_cast<const void*>(this)));
     m_used_size -= info.size;
     count_budget(info.cache, info.size, false);
-    m_lru.erase(info.position);
+    unlink(info);
     m_items.erase(found);
 }
 
@@ -348,7 +363,7 @@ void CacheStorage::drop_item(const void* item)
                    describe_cache(info).c_str(), info.lock_count, static_cast<const void*>(this)));
     m_used_size -= info.size;
     count_budget(info.cache, info.size, false);
-    m_lru.erase(info.position);
+    unlink(info);
     m_items.erase(found);
 }
 
@@ -365,37 +380,44 @@ std::int32_t CacheStorage::get_lock_count(const void* item)
     return found == m_items.end() ? 0 : found->second.lock_count;
 }
 
-bool CacheStorage::try_evict(std::list<const void*>::iterator& location)
+void CacheStorage::touch(ItemInfo& info)
 {
-    auto current = std::prev(location);
-    const void* item = *current;
-    const auto found = m_items.find(item);
-    if (found == m_items.end())
-        Zelk::Helpers::raise_check_failed("info.position == --location.base()", L"mismatching LRU cache position",
-                                          "purge_surplus", __FILE__, __LINE__);
+    m_lru.splice(m_lru.begin(), m_lru, info.position);
+    info.cache_items->splice(info.cache_items->begin(), *info.cache_items, info.cache_position);
+}
+
+void CacheStorage::unlink(ItemInfo& info)
+{
+    m_lru.erase(info.position);
+    info.cache_items->erase(info.cache_position);
+    if (info.cache_items->empty())
+        m_cache_lrus.erase(info.cache);
+}
+
+bool CacheStorage::try_evict(ItemMap::iterator found)
+{
     ItemInfo& info = found->second;
-    if (info.lock_count != 0 || !info.cache->try_evict_item(item))
-    {
-        location = current;
+    if (info.lock_count != 0 || !info.cache->try_evict_item(found->first))
         return false;
-    }
-    if (info.position != current)
-        Zelk::Helpers::raise_check_failed("info.position == --location.base()", L"mismatching LRU cache position",
-                                          "purge_surplus", __FILE__, __LINE__);
     m_used_size -= info.size;
     count_budget(info.cache, info.size, false);
+    unlink(info);
     m_items.erase(found);
-    location = m_lru.erase(current);
     return true;
 }
 
 void CacheStorage::purge_surplus()
 {
     // From the least recently used end towards the most recently used one; locked items and items whose cache
-    // refuses stay, so the storage may remain above its limit until a later purge.
+    // refuses stay, so the storage may remain above its limit until a later purge. An evicted item's place is
+    // taken by the next older one, so `location` stays where it is.
     auto location = m_lru.end();
     while (m_used_size > m_limit && location != m_lru.begin())
-        try_evict(location);
+    {
+        const auto current = std::prev(location);
+        if (!try_evict(find_listed(*current, "purge_surplus")))
+            location = current;
+    }
 }
 
 void CacheStorage::purge_budget(const Cache* cache)
@@ -405,17 +427,35 @@ void CacheStorage::purge_budget(const Cache* cache)
     const auto found = m_budgets.find(cache);
     if (found == m_budgets.end())
         return;
+    const auto items = m_cache_lrus.find(cache);
+    if (items == m_cache_lrus.end())
+        return;
+    // The cache's own order: its least recently used items first, as in the storage's order of all items. The
+    // list goes with its last item, so the walk ends when one item is left and that one is evicted.
     const Budget& budget = found->second;
-    auto location = m_lru.end();
-    while (budget.used > budget.limit && location != m_lru.begin())
+    ItemList& order = items->second;
+    auto location = order.end();
+    while (budget.used > budget.limit && location != order.begin())
     {
-        const auto info = m_items.find(*std::prev(location));
-        if (info != m_items.end() && info->second.cache != cache)
-            --location;
+        const auto current = std::prev(location);
+        const bool last = current == order.begin() && std::next(current) == order.end();
+        if (try_evict(find_listed(*current, "purge_budget")))
+        {
+            if (last)
+                return;
+        }
         else
-            try_evict(location);
+            location = current;
     }
 }
 
-} // namespace PVNLib
+CacheStorage::ItemMap::iterator CacheStorage::find_listed(const void* item, const char* function)
+{
+    const auto found = m_items.find(item);
+    if (found == m_items.end())
+        Zelk::Helpers::raise_check_failed("m_items.count(item) != 0", L"item of the LRU order not registered",
+                                          function, __FILE__, __LINE__);
+    return found;
+}
 
+} // namespace PVNLib

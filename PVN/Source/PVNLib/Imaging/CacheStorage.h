@@ -84,11 +84,17 @@ public:
     std::int32_t get_lock_count(const void* item);
 
 private:
+    using ItemList = std::list<const void*>;
+
     struct ItemInfo
     {
         Cache* cache = nullptr;
         std::uint64_t size = 0;
-        std::list<const void*>::iterator position;
+        // In the storage's order of all items and in the cache's own order of its items: the same relative
+        // order, so that a cache over its budget finds its least recently used item without walking the others.
+        ItemList::iterator position;
+        ItemList* cache_items = nullptr;
+        ItemList::iterator cache_position;
         std::int32_t lock_count = 0;
     };
 
@@ -105,19 +111,25 @@ private:
     };
 
     ItemMap::iterator find_item(const void* item);
+    // The registered item of a place in an LRU order; a failed check when the orders and the items disagree.
+    ItemMap::iterator find_listed(const void* item, const char* function);
     void purge_surplus();
     // Counts an item's bytes to its cache's budget (added or taken away).
     void count_budget(const Cache* cache, std::uint64_t size, bool added);
     // Evicts the cache's least recently used unlocked items until it keeps within its budget.
     void purge_budget(const Cache* cache);
-    // Evicts one unlocked item whose cache lets it go; the position of the next older item, or `location`
-    // unchanged when the item stays.
-    bool try_evict(std::list<const void*>::iterator& location);
+    // Evicts an unlocked item whose cache lets it go; false when it stays.
+    bool try_evict(ItemMap::iterator found);
+    // Moves the item to the most recently used end of both orders.
+    void touch(ItemInfo& info);
+    // Takes the item out of both orders (its cache's order goes with its last item).
+    void unlink(ItemInfo& info);
     std::wstring describe_cache(const ItemInfo& info) const;
 
     Zelk::Threading::Mutex m_items_mutex;
     ItemMap m_items;
-    std::list<const void*> m_lru; // most recently used first
+    ItemList m_lru; // most recently used first
+    std::map<const Cache*, ItemList> m_cache_lrus; // each cache's items, most recently used first
     std::uint64_t m_used_size = 0; // items and reservations
     std::uint64_t m_reserved_size = 0;
     std::uint64_t m_limit = 0;
