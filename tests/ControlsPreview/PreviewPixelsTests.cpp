@@ -59,6 +59,11 @@ TEST(PreviewPixelsTest, TransparentColoursBlendOverTheCheckerboard)
     paint(source, 2.0f, NAN, -1.0f, 1.0f);
     blend_over_checkerboard(display, {0, 0, 1, 1}, source, {0, 0}, {0, 0}, {8, 8}, false);
     EXPECT_EQ(bytes_at(display, 0, 0), (Bytes{255, 0, 0}));
+    // A source of another pixel density is refused.
+    source.set_display_scale(2);
+    EXPECT_EQ(ParvaneTest::message_of<Zelk::ArgumentError>(
+                  [&] { blend_over_checkerboard(display, {0, 0, 1, 1}, source, {0, 0}, {0, 0}, {8, 8}, false); }),
+              L"Bitmap resolution mismatch in blending operation.");
 }
 
 TEST(PreviewPixelsTest, OpaqueCopiesStayInTheByteRange)

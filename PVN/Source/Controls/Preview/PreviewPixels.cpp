@@ -157,6 +157,9 @@ template <class SourceBitmap>
 void blend_over_checkerboard(DisplayBitmap& destination, const IntRect& rect, const SourceBitmap& source,
                              IntPoint source_point, IntPoint image_point, CheckerSize checker, bool dither)
 {
+    // The checkerboard and the noise follow image pixels: a source of another density would place them wrongly.
+    if (source.get_display_scale() != destination.get_display_scale())
+        throw Zelk::ArgumentError(L"Bitmap resolution mismatch in blending operation.");
     constexpr int source_format = format_of<SourceBitmap>();
     const bool noisy = dither && source_format != ChannelInfo::U8;
     const double amplitude = dither_amplitude(source_format);
