@@ -6,6 +6,8 @@
 
 #include <QCoreApplication>
 
+#include <cmath>
+
 using namespace Controls;
 using namespace ControlsTests;
 using namespace WidgetTests;
@@ -125,6 +127,43 @@ TEST_F(SplitterFixture, ThicknessAndAnchoredPositions)
     Canvas canvas(9, 200, 1, {0, 0, 0});
     paint(*splitter, canvas);
     EXPECT_EQ(canvas.at(4, 100), rgb(Utils::get_system_color(1)));
+}
+
+TEST_F(SplitterFixture, TheBarIsShadedAcrossItsThicknessAndCarriesThreeGripDots)
+{
+    // Each unit across the bar darkens the background by its share, the second is white; then the whole strip
+    // is darkened by 0.09 (vertical bar) or 0.03 (horizontal bar). Darkening rounds c - c * k, halves to even.
+    const double shares[9] = {0.19, -1, 0.0, 0.01, 0.02, 0.04, 0.06, 0.08, 0.31};
+    const auto darken = [](Rgb c, double k) {
+        for (int& v : c)
+            v = int(std::nearbyint(v - v * k));
+        return c;
+    };
+    const Rgb background = rgb(Utils::get_system_color(1));
+    const auto entry = [&](int i, double f) { return darken(i == 1 ? Rgb{255, 255, 255} : darken(background, shares[i]), f); };
+
+    Canvas vertical(9, 200, 1, {0, 0, 0});
+    paint(*splitter, vertical);
+    for (int x = 0; x < 9; ++x)
+        EXPECT_EQ(vertical.at(x, 10), entry(x, 0.09)) << x;
+    // The grip: rows going up from 200 / 2 + 4, two dot rows, a gap row, three times; the dot's first part darkens
+    // its four columns from x = 3 by 0.3, 0.18, 0.14 and 0.14, its second part is the plain background.
+    const double dot[4] = {0.3, 0.18, 0.14, 0.14};
+    for (int m = 0; m < 8; ++m)
+        for (int k = 0; k < 4; ++k) {
+            const Rgb expected = m % 3 == 0 ? darken(background, dot[k]) : m % 3 == 1 ? background : entry(3 + k, 0.09);
+            EXPECT_EQ(vertical.at(3 + k, 104 - m), expected) << m << " " << k;
+        }
+
+    auto* horizontal = new Splitter(form.get(), SPLITTER_HORIZONTAL, 0);
+    horizontal->set_bounds({0, 210, 100, 300});
+    Canvas across(100, 9, 1, {0, 0, 0});
+    paint(*horizontal, across);
+    for (int y = 0; y < 9; ++y)
+        EXPECT_EQ(across.at(90, y), entry(y, 0.03)) << y;
+    // Its grip: columns from 100 / 2 - 4, rows from 3.
+    EXPECT_EQ(across.at(46, 3), darken(background, 0.3));
+    EXPECT_EQ(across.at(47, 6), background);
 }
 
 namespace {
