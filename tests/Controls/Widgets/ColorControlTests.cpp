@@ -10,6 +10,8 @@
 #include <QMenu>
 #include <QTimer>
 
+#include <algorithm>
+#include <cmath>
 #include <cstring>
 #include <functional>
 
@@ -240,6 +242,58 @@ TEST_F(ControlFixture, ColorPlaneMouseAndPicture)
     EXPECT_LE(top_right[1], 4);
     const std::uint8_t* bottom = plane->get_plane().get_bitmap().get_row_data(78) + 50 * 4;
     EXPECT_LE(bottom[0], 4);
+}
+
+TEST_F(ControlFixture, ColorPlaneMarkerSitsAtTheColourAndContrastsWithIt)
+{
+    form->show(SHOW_NORMAL);
+    auto* plane = new ColorPlanePanel(form.get());
+    plane->set_bounds({10, 10, 110, 90});
+    const double s = form->get_scale_factor();
+    const double c1 = std::ceil(s), c2 = std::ceil(2 * s), c5 = std::ceil(5 * s);
+    // The marker's left edge is the vertical line x = X - c5 from Y - c2 to Y + c2, with
+    // X = floor((w - c2) * saturation + c1) and Y = floor((h - c2) * (1 - brightness / range) + c1) for a positive
+    // range, Y = floor((h - c2) * brightness / range + c1) for a negative one. It is black over a colour whose mean
+    // component lies above 0.7, else white.
+    struct Case
+    {
+        double hue, saturation, brightness, range;
+        Rgb marker;
+    };
+    for (const Case& c : {Case{0, 0.5, 0.5, 1, {255, 255, 255}}, Case{0, 0.1, 0.9, 1, {0, 0, 0}},
+                          Case{120, 0.25, 3, 4, {0, 0, 0}}, Case{240, 1, -0.5, -2, {255, 255, 255}}}) {
+        plane->set_brightness_range(c.range);
+        plane->set_hue(c.hue);
+        plane->set_saturation_and_brightness(c.saturation, c.brightness);
+        const double q = std::clamp(c.brightness / c.range, 0.0, 1.0);
+        const double x = std::floor((100 - c2) * c.saturation + c1);
+        const double y = std::floor((80 - c2) * (c.range > 0 ? 1 - q : q) + c1);
+        Canvas canvas(100, 80, 1);
+        paint(*plane, canvas);
+        for (const double dy : {-c2, 0.0, c2})
+            EXPECT_EQ(canvas.at(int(x - c5), int(y + dy)), c.marker) << c.hue << " " << dy;
+    }
+}
+
+TEST_F(ControlFixture, HueSliderArrowPointsAtTheHue)
+{
+    form->show(SHOW_NORMAL);
+    auto* slider = new HueSlider(form.get());
+    slider->set_bounds({10, 10, 40, 210});
+    const auto strip = slider->get_strip_rect();
+    const double c1 = std::ceil(double(form->get_scale_factor()));
+    // The tip at (S.right + c1, floor(S.bottom - c1 - (S.bottom - S.top - c1) * hue / 360)) in grey, the body to its
+    // right in white.
+    for (const double hue : {0.0, 90.0, 180.0, 359.0}) {
+        slider->set_hue(hue);
+        Canvas canvas(30, 200, 1);
+        paint(*slider, canvas);
+        const int tip_x = int(strip.right + c1);
+        const int tip_y = int(std::floor(strip.bottom - c1 - (strip.bottom - strip.top - c1) * hue / 360));
+        EXPECT_EQ(canvas.at(tip_x, tip_y), (Rgb{128, 128, 128})) << hue;
+        EXPECT_EQ(canvas.at(tip_x + 3, tip_y), (Rgb{255, 255, 255})) << hue;
+        EXPECT_EQ(canvas.at(tip_x + 7, tip_y), (Rgb{128, 128, 128})) << hue;
+    }
 }
 
 TEST_F(ControlFixture, HueSliderPicksHuesAlongItsStrip)
