@@ -44,8 +44,9 @@ def write_user_filter(data, notes=None):
         file.write(text)
 
 
-def open_wizard(session, ca, responses):
-    """Starts the program, finds the user's filter and opens Filter > Submit To Library..."""
+def open_wizard(session, ca, responses, restored=False):
+    """Starts the program, finds the user's filter and opens Filter > Submit To Library... With restored, the start
+    brings the filter back (the user left it last time): its row keeps it shown."""
     program = session.launch([session.program], name="parvane", env={"SSL_CERT_FILE": ca}, responses=responses)
     window = session.wait_window(TITLE, timeout=30)
     program.wait_output(r"^library loaded: ", timeout=30)
@@ -60,7 +61,10 @@ def open_wizard(session, ca, responses):
     program.wait_output(r"^search results: Zebrafish: 1$", timeout=15, start=mark)
     start = len(program.lines)
     session.click(window, filter_list[0] + 80, filter_list[1] + 26)
-    name = program.wait_output(r"^filter selected: (.*) from ", timeout=10, start=start).group(1)
+    if restored:
+        name = ps.restored_filter(program)[0]
+    else:
+        name = program.wait_output(r"^filter selected: (.*) from ", timeout=10, start=start).group(1)
     if name != NAME:
         raise ps.SessionError("the search found %s" % name)
     session.move(window, FILTER_MENU[0], FILTER_MENU[1] + 300)
@@ -131,7 +135,7 @@ def drive(session):
     # The user changes the filter and describes the change, then submits it again after a restart.
     write_user_filter(data, notes="Stronger contrast")
     with session.step("after a restart the login is remembered", timeout=60):
-        program, window, wizard = open_wizard(session, ca, [])
+        program, window, wizard = open_wizard(session, ca, [], restored=True)
         next_page(session, program, wizard, "Parvane\u2122 Upload License Agreement")
         session.click(wizard, *ACCEPT_BOX)
         next_page(session, program, wizard, "Log in with your account of the Parvane web site")

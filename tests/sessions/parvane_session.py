@@ -678,6 +678,13 @@ def choose_first_filter(session, program, window, filter_list, start=None):
     return selected.group(1), selected.group(2)
 
 
+def restored_filter(program, timeout=20):
+    """The filter a start brings back: the one the user left last time in the category the window opens with,
+    selected and shown before any click. Its name and library file. A click on its row selects nothing new."""
+    found = program.wait_output(r"^filter selected: (.*) from (.*)$", timeout=timeout, start=0)
+    return found.group(1), found.group(2)
+
+
 def tab_walk(session, name, dialog, tabs):
     """Tabs through a dialog: with the focus on a control, the dialog differs from its picture one Tab before
     (focus on the control before) and one Tab after (focus on the next one) where the control draws its focus:

@@ -613,6 +613,38 @@ TEST_F(BrowserWindowTest, EachTabKeepsWhereTheTreeAndTheListWereScrolled)
     window->get_form().show(Controls::SHOW_HIDE);
 }
 
+// The category the user left in the last run comes back at the first show with its remembered row, whose filter
+// the window shows.
+class BrowserLastRunTest : public BrowserWindowTest
+{
+protected:
+    void before_window() override
+    {
+        // The last run left its choice in the positions file.
+        PVNLib::FilterStorage& library = application->open_filter_library().get_filter_storage();
+        for (PVNLib::FilterCategory* group : library.get_library_root()->get_subcategories())
+            if (PVNLib::FilterCategory* found = group->find_subcategory_by_name(L"Gradients"))
+                gradients = found;
+        ASSERT_NE(gradients, nullptr);
+        remembered = gradients->get_filters().at(1);
+        library.set_active_category(gradients);
+        library.set_position(gradients, remembered);
+        library.save_positions();
+    }
+    PVNLib::FilterCategory* gradients = nullptr;
+    PVNLib::FilterInfo* remembered = nullptr;
+};
+
+TEST_F(BrowserLastRunTest, TheFirstShowBringsBackTheFilterLeftInTheLastRunsCategory)
+{
+    EXPECT_EQ(window->get_active_document()->get_filter(), nullptr) << "nothing is shown before the window is";
+    window->get_form().show(Controls::SHOW_NORMAL);
+    ASSERT_TRUE(run_until([&] { return window->get_active_document()->get_filter() == remembered; }, 20));
+    EXPECT_EQ(window->get_current_category(), gradients);
+    EXPECT_EQ(window->get_current_item(), remembered);
+    window->get_form().show(Controls::SHOW_HIDE);
+}
+
 } // namespace
 
 // A place stored while another display was attached comes back on the primary display; one on it stays.

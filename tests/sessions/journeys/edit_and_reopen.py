@@ -205,15 +205,21 @@ def open_photo(session, program, window, source):
     program.wait_output(r"^image loaded: %s$" % re.escape(source), timeout=30, start=mark)
 
 
-def find(session, program, window, word, expected):
+def find(session, program, window, word, expected, shown=None):
     """Searches the library for a word, chooses the first filter found and waits for its preview; returns its
-    file."""
+    file. With shown (the filter's name and file, shown since the start), the row found keeps it: its preview is
+    the one rendered since the output line shown[2]."""
     _, _, _, client_height = window.client_area()
     session.click(window, ps.library_left(program) + 68 + 100, client_height - 734 + 2 + 9 + 10)
     session.type(word)
     program.wait_output(r"^search results: %s: [1-9]" % re.escape(word), timeout=15)
     mark = len(program.lines)
-    chosen, path = ps.choose_first_filter(session, program, window, ps.filter_list_at(program, window))
+    filter_list = ps.filter_list_at(program, window)
+    if shown is not None:
+        session.click(window, filter_list[0] + 80, filter_list[1] + 26)
+        chosen, path, mark = shown
+    else:
+        chosen, path = ps.choose_first_filter(session, program, window, filter_list)
     if chosen != expected:
         raise ps.SessionError("the first filter found for %s is %s" % (word, chosen))
     program.wait_output(r"^preview rendered: %s$" % re.escape(expected), timeout=60, start=mark)
@@ -391,8 +397,11 @@ def drive(trip):
 
     program, window, _ = ps.open_main_window(session, responses=["file " + source, "file " + result])
     with session.step("after a new start the copy opens in the editor as it was saved", timeout=120):
+        # The start brings back the copy, the filter left last time in My Filters.
+        restored = ps.restored_filter(program)
+        mark = len(program.lines)
         open_photo(session, program, window, source)
-        path = find(session, program, window, "rework", NAME)
+        path = find(session, program, window, "rework", NAME, shown=restored + (mark,))
         if path != saved_path:
             raise ps.SessionError("found %s, saved %s" % (path, saved_path))
         mark = len(program.lines)

@@ -193,16 +193,19 @@ def drive(trip):
     trip.allow(folder)
     result = os.path.join(folder, "burnt.png")
     program, window, filter_list = ps.open_main_window(session, responses=["file " + result])
-    with session.step("after a new start the filter is found again, its file unchanged", timeout=60):
+    with session.step("after a new start the filter is shown and found again, its file unchanged", timeout=60):
+        # The start brings back the filter the user left in My Filters.
+        start = 0
+        found, path = ps.restored_filter(program)
+        if (found, path) != (NAME, saved_path):
+            raise ps.SessionError("the start showed %s from %s" % (found, path))
         _, _, _, client_height = window.client_area()
         session.click(window, ps.library_left(program) + 68 + 100, client_height - 734 + 2 + 9 + 10)
         # A word of its name that no library filter holds.
         session.type("burnt")
         program.wait_output(r"^search results: burnt: 1$", timeout=15)
-        start = len(program.lines)
-        found, path = ps.choose_first_filter(session, program, window, filter_list)
-        if (found, path) != (NAME, saved_path):
-            raise ps.SessionError("found %s in %s" % (found, path))
+        # Its row, the one search result, keeps it shown.
+        session.click(window, filter_list[0] + 80, filter_list[1] + 26)
         with open(path, "rb") as file:
             if file.read() != saved_bytes:
                 raise ps.SessionError("%s changed after the save" % path)

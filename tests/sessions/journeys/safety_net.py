@@ -124,8 +124,9 @@ def drive(trip):
     laid_out(window)
 
     with session.step("Save Image As writes the picture", timeout=60):
-        start = len(program.lines)
-        chosen = choose_row(0, start)
+        # The start brings back the filter chosen before, the first of its category.
+        start = 0
+        chosen = ps.restored_filter(program)
         program.wait_output(r"^preview rendered: ", timeout=60, start=start)
         session.key("alt+s")
         session.wait_window("PNG Options")
@@ -138,7 +139,7 @@ def drive(trip):
         default = os.path.join(os.path.dirname(os.path.abspath(session.program)), "Previews",
                                "StandardImageOpaque1Lifesaver.tga")
         reference = os.path.join(session.output, "saved-reference.png")
-        picture_files.render(session, chosen.group(2), default, reference)
+        picture_files.render(session, chosen[1], default, reference)
         picture_files.expect_file(picture, "png", picture_files.size_and_type(reference)[1])
         picture_files.compare(picture, reference, "--max", picture_files.ONE_LEVEL, "--mean", "0.001")
 

@@ -169,7 +169,8 @@ FilterBrowserForm::FilterBrowserForm(Controls::Control* parent)
         rebuild_category_tree();
         PVNLib::FilterStorage& storage = m_visual->get_filter_storage();
         PVNLib::FilterCategory* active = storage.get_active_category();
-        if (active == nullptr || !select_category(active))
+        m_library.category_from_last_run = active != nullptr && select_category(active);
+        if (!m_library.category_from_last_run)
             select_category(get_first_start_category());
         update_side_tabs_label();
     }
@@ -559,6 +560,9 @@ void FilterBrowserForm::on_form_shown(Controls::ShowEventArgs& arguments)
     if (application.has_result_filter())
         m_documents.sessions.store_result_filter(application.get_result_filter_offline_id(),
                                               ArtboardFilterState(application.get_result_filter().get_preset(0), 1));
+    // The filter the user left in the last run's category comes back.
+    if (m_library.category_from_last_run)
+        run_reporting_failure(*m_form, [&] { restore_active_category(true); });
     Zelk::OS::Environment& environment = application.get_environment();
     environment.add_handler(
         RequestHandler<PVNCommon::ExternalCommandEvent>(&BrowserExternalRequests::on_external_command, &m_external));
