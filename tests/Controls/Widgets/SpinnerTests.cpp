@@ -7,6 +7,8 @@
 
 #include <QCoreApplication>
 
+#include <array>
+#include <cmath>
 #include <cstring>
 
 using namespace Controls;
@@ -117,6 +119,67 @@ TEST_F(SpinnerFixture, SizesAndThePicture)
     // The strips above and below the wheel show the window background.
     EXPECT_EQ(canvas.at(5, 1), rgb(background));
     EXPECT_EQ(canvas.at(5, 22), rgb(background));
+}
+
+TEST_F(SpinnerFixture, TheWheelPictureIsShadedLikeACylinderWithElevenRibs)
+{
+    // A 40 x 24 spinner has a 40 x 16 picture (W, H). With T, B and F the text, window and face colours (0..1),
+    // M = B + (F - B) * 0.6, R = T + (B - T) * 0.7 and u(x) = |(x + 0.5 - W / 2) / (W / 2)|.
+    auto* spinner = new Spinner(form.get());
+    spinner->set_bounds({0, 0, 40, 24});
+    const auto& picture = spinner->get_wheel_picture().get_bitmap();
+    ASSERT_EQ(picture.get_width(), 40);
+    ASSERT_EQ(picture.get_height(), 16);
+    const int w = 40, h = 16;
+    using Unit = std::array<double, 3>;
+    const auto unit = [](RGBColor c) { return Unit{c.red / 255.0, c.green / 255.0, c.blue / 255.0}; };
+    const auto mix = [](const Unit& a, const Unit& b, double k) {
+        return Unit{a[0] + (b[0] - a[0]) * k, a[1] + (b[1] - a[1]) * k, a[2] + (b[2] - a[2]) * k};
+    };
+    const Unit text = unit(Utils::get_system_color(1000));
+    const Unit window = unit(Utils::get_system_color(1));
+    const Unit face = unit(Utils::get_system_color(0));
+    const Unit middle = mix(window, face, 0.6);
+    const Unit rib = mix(text, window, 0.7);
+    const auto u3 = [&](int x) { return std::pow(std::fabs((x + 0.5 - w / 2.0) / (w / 2.0)), 3); };
+    const auto at = [&](int x, int y) {
+        const std::uint8_t* pixel = picture.get_row_data(y) + x * 4;
+        return Rgb{pixel[0], pixel[1], pixel[2]};
+    };
+    const auto bytes = [](const Unit& c) {
+        return Rgb{int(std::nearbyint(c[0] * 255)), int(std::nearbyint(c[1] * 255)), int(std::nearbyint(c[2] * 255))};
+    };
+    struct Case
+    {
+        int x, y;
+        Unit expected;
+    };
+    // Rib 3: phase (3 + 0.5) / 11 at wheel position 0, v = sin((phase - 0.5) * pi) / 2 + 0.5, centre v * (W - 2) + 1;
+    // it covers column c = floor(centre - 0.5) by c + 1.5 - centre and column c + 1 by centre - c - 0.5, at half
+    // strength in row 8 (no other rib reaches these columns).
+    const double centre = (std::sin((3.5 / 11 - 0.5) * Zelk::Math::PI) * 0.5 + 0.5) * (w - 2) + 1;
+    const int c = int(std::floor(centre - 0.5));
+    const auto under_rib = [&](int x, double weight) { return mix(mix(middle, text, 0.27 * u3(x)), rib, 0.5 * weight); };
+    const Case cases[] = {
+        {5, 2, mix(middle, text, 0.27 * u3(5))},              // the cylinder, above the ribs
+        {33, h - 3, mix(middle, text, 0.27 * u3(33))},        // and below them
+        {0, 8, rib},                                          // the edge columns
+        {w - 1, 5, rib},
+        {7, 1, mix(text, middle, 0.6 + 0.20000000000000007 * u3(7))},  // the upper rim
+        {7, h - 2, mix(text, middle, 0.3 + 0.39999999999999997 * u3(7))},  // the lower rim
+        {0, 1, mix(text, window, 0.9)},                       // the rim corners
+        {w - 1, h - 2, mix(text, window, 0.9)},
+        {19, 0, rib},                                         // the centre marks: c = (W - 1) / 2 = 19, even W
+        {20, h - 1, rib},
+        {21, 0, mix(text, window, 0.85)},
+        {18, 0, mix(text, window, 0.85)},
+        {10, 0, window},                                      // the rest of the mark rows
+        {c, 8, under_rib(c, c + 1.5 - centre)},
+        {c + 1, 8, under_rib(c + 1, centre - c - 0.5)},
+        {c, 4, mix(mix(middle, text, 0.27 * u3(c)), rib, 0.25 * (c + 1.5 - centre))},  // a quarter in the first rib row
+    };
+    for (const Case& k : cases)
+        EXPECT_TRUE(near(at(k.x, k.y), bytes(k.expected))) << k.x << ", " << k.y;
 }
 
 TEST_F(SpinnerFixture, AHandlerCanKeepThePictureWhileTicksAreStillReported)
