@@ -1,5 +1,6 @@
 #include "Controls/Widgets/WidgetTestSupport.h"
 
+#include "Controls/Widgets/OwnedFont.h"
 #include "Controls/Widgets/PaginatorControl.h"
 #include "Controls/Widgets/Panel.h"
 #include "Controls/Widgets/Splitter.h"
@@ -7,6 +8,7 @@
 #include <QCoreApplication>
 
 #include <cmath>
+#include <string>
 
 using namespace Controls;
 using namespace ControlsTests;
@@ -253,6 +255,41 @@ TEST_F(PaginatorFixture, ManyPagesSplitIntoScreensWithArrows)
     EXPECT_THROW(paginator->set_current_page(-1), Zelk::ArgumentError);
     EXPECT_THROW(paginator->set_current_page(41), Zelk::ArgumentError);
     EXPECT_THROW(paginator->end_update(), Zelk::StateError);
+}
+
+TEST_F(PaginatorFixture, PageCellsAreTheirLabelsPlusPaddingsInARowAfterTheCaption)
+{
+    paginator->set_page_count(40);
+    show(160);
+    // A cell is its label's width (the control's font, one line) plus the paddings 5 and 4; the caption cell is the
+    // caption's width alone. Cells follow each other from the caption's right edge, and from the right edge of the
+    // "<" cell on every later screen; a screen ends before a cell that would reach the width less the ">" cell.
+    OwnedFont fallback;
+    Zelk::NativeFont& font = font_or_default(*paginator, fallback);
+    const auto measured = [&](const std::wstring& text) {
+        return double(Utils::measure_text(nullptr, text, {0, 0, 160, 20}, font, TF_NO_PREFIX | TF_SINGLE_LINE).get_width());
+    };
+    const auto cell_width = [&](const std::wstring& label) { return measured(label) + 5 + 4; };
+    const double caption = measured(L"Pages:");
+    const double limit = 160 - cell_width(L">");
+    const auto& cells = paginator->get_page_cells();
+    const auto& screens = paginator->get_screens();
+    ASSERT_GE(screens.size(), 2u);
+    for (std::size_t s = 0; s + 1 < screens.size(); ++s) {
+        const auto& screen = screens[s];
+        const double start = s == 0 ? caption : caption + cell_width(L"<");
+        EXPECT_DOUBLE_EQ(cells[std::size_t(screen.first_page)].left, start) << s;
+        for (std::int32_t page = screen.first_page; page <= screen.last_page; ++page) {
+            const auto& cell = cells[std::size_t(page)];
+            EXPECT_DOUBLE_EQ(cell.right - cell.left, cell_width(std::to_wstring(page + 1))) << page;
+            if (page > screen.first_page) {
+                EXPECT_DOUBLE_EQ(cell.left, cells[std::size_t(page) - 1].right) << page;
+            }
+        }
+        const double end = cells[std::size_t(screen.last_page)].right;
+        EXPECT_LT(end, limit) << s;
+        EXPECT_GE(end + cell_width(std::to_wstring(screen.last_page + 2)), limit) << s;
+    }
 }
 
 TEST_F(PaginatorFixture, PagesWiderThanAnEmptyScreenGetOneScreenEach)
