@@ -8,6 +8,7 @@
 #include "Application/DialogTestSupport.h"
 
 #include "Controls/BitmapWrapper.h"
+#include "Controls/Form.h"
 #include "Controls/Lists/ListBox.h"
 #include "Controls/Widgets/Edit.h"
 #include "Controls/Widgets/Label.h"
@@ -90,7 +91,9 @@ TEST_F(InputEditorFormTest, RenamingResortsAndABrokenNameShowsTheBalloonUntilFix
                                            ConnectionPointDescriptor(L"ANGLE", L"Angle", 2, 0, 0, 0)});
     InputEditorForm form(nullptr);
     Zelk::ReleaseGuard guard(form);
-    later({[&] {
+    // The first step lets the window's shown notice pass, which hides the balloon, as it does before a user types.
+    later({[] {},
+           [&] {
                // Grouped in stored order; that is not the automatic order.
                EXPECT_EQ(captions(form), (std::vector<std::wstring>{L"Count", L"Angle", L"Curve"}));
                EXPECT_FALSE(form.is_automatic_order());
@@ -118,6 +121,13 @@ TEST_F(InputEditorFormTest, RenamingResortsAndABrokenNameShowsTheBalloonUntilFix
                          std::wstring(L"- Only letters, digits, underscores, spaces and hyphens are allowed.") +
                              Controls::ScriptBasedControl::get_format(0) +
                              L"- Must not begin with a digit, hyphen or underscore.");
+               // The window brought to the front again hides the balloon; the field keeps its sign.
+               Controls::ShowEventArgs shown(&form.get_form(), true);
+               form.get_form().m_after_show_event.raise(shown);
+           },
+           [&] {
+               EXPECT_FALSE(form.get_balloon().is_visible());
+               EXPECT_TRUE(form.get_sign(InputEditorForm::FIELD_DISPLAY_NAME).is_visible());
                click_native(form.get_automatic_button());
                press_key(form.get_form(), Qt::Key_Return);
                EXPECT_TRUE(form.get_form().is_visible());
@@ -146,7 +156,8 @@ TEST_F(InputEditorFormTest, TypedBoundsAreDigitsWithinTheirRange)
     const auto definition = definition_of({slider(L"COUNT", L"Count", 5, 10)});
     InputEditorForm form(nullptr);
     Zelk::ReleaseGuard guard(form);
-    later({[&] {
+    // After the window's shown notice, which hides the balloon.
+    later({[] {}, [&] {
         Controls::Edit& minimum = form.get_field(InputEditorForm::FIELD_MINIMUM);
         // Refused texts keep the bound and show it again.
         for (const wchar_t* text : {L"-5", L"", L"99999999999999999999"})

@@ -231,6 +231,16 @@ TEST(InputsStorageTest, InsertionKeepsTheGroupsTogetherInArrivalOrder)
     EXPECT_EQ(captions(storage), (std::vector<std::wstring>{L"Colour", L"Grey", L"Slider", L"Angle", L"Curve", L"Last"}));
     EXPECT_THROW(storage.insert_item(input(L"List", 6)), Zelk::LogicError);
     EXPECT_EQ(storage.size(), 6u);
+    // A category outside the three has no place among them.
+    try
+    {
+        InputGroups::get_insert_position(storage.get_categories(), static_cast<InputGroups::Category>(0), 7, 16);
+        ADD_FAILURE() << "no exception";
+    }
+    catch (const Zelk::RuntimeError& error)
+    {
+        EXPECT_EQ(error.get_message(), L"Failed to insert item (type 7, flags 16) into the inputs storage.");
+    }
 }
 
 TEST(InputsStorageTest, AutomaticOrderOfEveryKind)

@@ -557,6 +557,58 @@ TEST_F(ComponentSettingsTest, StatusNoteAndCommentRows)
               L"Empty connected component in property 'Source'.");
 }
 
+// A component that does not render has no connections: a connection row built for one names it, but one that
+// meets one when it takes a changed property stands for a graph that cannot exist, and says so.
+TEST_F(ComponentSettingsTest, AConnectionRowRefreshedOntoANoteIsAFault)
+{
+    open("groups/GroupedBlend.pvxml");
+    PVNLib::FilterComponent* note = manager->get_component(L"note 01");
+    ASSERT_NE(note, nullptr);
+    PVNLib::Property input(L"Source", L"Input", PVNLib::PROPERTY_ITEM_REFERENCE, 2, PVNLib::PROPERTY_INTERFACE_ORDINARY,
+                           true);
+    input.set_item_reference(note);
+    PVN::PropertyEditorRow row(*panel, input, host, 0, 0);
+    EXPECT_EQ(editor_text(row), L"Non-renderable component");
+    input.set_item_reference(manager->get_component(L"blend"));
+    row.reload(input);
+    const std::wstring renderable = editor_text(row);
+    EXPECT_EQ(renderable.rfind(L"Mapped with ", 0), 0u) << Zelk::Strings::to_utf8(renderable);
+    input.set_item_reference(note);
+    EXPECT_EQ(message_of<Zelk::LogicError>([&] { row.reload(input); }),
+              L"Non-renderable component cannot be updated after some connection because it cannot have any "
+              L"in/out connections.");
+}
+
+// Sections made anew replace the old ones in the host, also the pages and the caret timer of a script component;
+// without a host there is nothing to make them in.
+TEST_F(ComponentSettingsTest, RebuiltSectionsReplaceTheOldOnes)
+{
+    {
+        PVN::ComponentSettings orphan(form.get(), nullptr);
+        EXPECT_EQ(message_of<Zelk::StateError>([&] { orphan.rebuild_sections(); }),
+                  L"Missing parent control in component settings panel.");
+        orphan.release();
+    }
+    open("scripts/PerlinSine.pvxml");
+    PVNLib::FilterComponent* script = nullptr;
+    for (const auto& [name, item] : manager->get_components())
+        if (item->is_scriptable_component())
+            script = item;
+    ASSERT_NE(script, nullptr);
+    panel->show_filter_item(script, false, 0);
+    ASSERT_NE(panel->get_tabs(), nullptr);
+    const std::size_t children = host->get_children().size();
+    panel->rebuild_sections();
+    EXPECT_EQ(host->get_children().size(), children);
+    EXPECT_TRUE(panel->get_rows().empty());
+    EXPECT_NE(panel->get_tabs(), nullptr);
+    EXPECT_NE(panel->get_caret_timer(), nullptr);
+    EXPECT_NE(panel->get_scroll_content(), nullptr);
+    // The item is still the panel's, so a refresh builds its rows again.
+    panel->refresh(true);
+    EXPECT_FALSE(panel->get_rows().empty());
+}
+
 TEST_F(ComponentSettingsTest, InputGroupsCarryTheirMarkerColours)
 {
     // The frame colour of each group's marker; its inside is three quarters of it.

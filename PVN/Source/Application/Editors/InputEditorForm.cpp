@@ -187,6 +187,7 @@ InputEditorForm::InputEditorForm(Controls::Control* parent) : ModalForm(parent, 
             Zelk::Events::make_invoke_adapter(this, &InputEditorForm::on_bounds));
         get_form().m_scale_changed_event.set_handler(
             Zelk::Events::make_invoke_adapter(this, &InputEditorForm::on_scale));
+        get_form().m_after_show_event.set_handler(Zelk::Events::make_invoke_adapter(this, &InputEditorForm::on_shown));
         m_balloon = std::make_unique<InputsValidatorBalloon>(&get_form());
     });
 }
@@ -684,6 +685,12 @@ void InputEditorForm::on_scale(Controls::ControlNotificationEventArgs&)
     load_error_icons();
     for (InputErrorSign* sign : m_signs)
         sign->cut_corners();
+}
+
+void InputEditorForm::on_shown(Controls::ShowEventArgs&)
+{
+    if (m_balloon != nullptr)
+        m_balloon->hide();
 }
 
 void InputEditorForm::on_bounds(Controls::ControlNotificationEventArgs&)

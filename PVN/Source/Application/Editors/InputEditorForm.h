@@ -26,6 +26,7 @@ class ListBox;
 class MeasureItemEventArgs;
 class PushButton;
 class RadioButton;
+class ShowEventArgs;
 } // namespace Controls
 
 namespace PVNLib
@@ -125,6 +126,8 @@ private:
     void on_button(Controls::ControlNotificationEventArgs& arguments);
     void on_close_query(Controls::CloseQueryEventArgs& arguments);
     void on_bounds(Controls::ControlNotificationEventArgs& arguments);
+    // The window was brought to the front: a balloon of an earlier showing no longer points at its field.
+    void on_shown(Controls::ShowEventArgs& arguments);
     // The window's backing scale changed: the signs' pictures are read again for it and the signs are shaped.
     void on_scale(Controls::ControlNotificationEventArgs& arguments);
     // Reads the signs' two pictures for the window's backing scale; RuntimeError for a picture of the wrong size.

@@ -76,7 +76,8 @@ InputGroups::Colour InputGroups::get_frame_colour(Category category)
     return {0, 0, 0};
 }
 
-std::size_t InputGroups::get_insert_position(const std::vector<Category>& categories, Category category)
+std::size_t InputGroups::get_insert_position(const std::vector<Category>& categories, Category category,
+                                             std::uint32_t type, std::uint32_t flags)
 {
     std::size_t position = 0;
     switch (category)
@@ -92,7 +93,8 @@ std::size_t InputGroups::get_insert_position(const std::vector<Category>& catego
             ++position;
         return position;
     }
-    return categories.size();
+    throw Zelk::RuntimeError(format(L"Failed to insert item (type %d, flags %d) into the inputs storage.",
+                                    static_cast<int>(type), static_cast<int>(flags)));
 }
 
 std::int32_t InputGroups::get_move_target(const std::vector<Category>& categories, std::int32_t position, Move move)

@@ -53,8 +53,10 @@ public:
 
     // Where an input of the category goes among inputs of these categories so that the groups stay together
     // and each group keeps the order of arrival: a curve at the end, a numeric input before the first curve,
-    // a map input before the first input that is no map input.
-    static std::size_t get_insert_position(const std::vector<Category>& categories, Category category);
+    // a map input before the first input that is no map input. RuntimeError "Failed to insert item (type %d,
+    // flags %d) into the inputs storage." for a category outside the three (the input's type and flags).
+    static std::size_t get_insert_position(const std::vector<Category>& categories, Category category,
+                                           std::uint32_t type, std::uint32_t flags);
     // The position the move takes the input at position to, or -1 when the move would leave its group or
     // leaves it where it is.
     static std::int32_t get_move_target(const std::vector<Category>& categories, std::int32_t position, Move move);

@@ -33,7 +33,8 @@ std::vector<InputGroups::Category> categories_of(const InputsOrderModel::Inputs&
 void InputsOrderModel::insert_input(Inputs& inputs, const PVNLib::ConnectionPointDescriptor& input)
 {
     InputGroups::check_supported(input.get_type());
-    const std::size_t position = InputGroups::get_insert_position(categories_of(inputs), category_of(input));
+    const std::size_t position = InputGroups::get_insert_position(categories_of(inputs), category_of(input),
+                                                                  input.get_type(), input.get_flags());
     inputs.insert(inputs.begin() + static_cast<std::ptrdiff_t>(position), input);
 }
 

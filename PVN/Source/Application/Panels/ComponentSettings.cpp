@@ -401,6 +401,20 @@ void ComponentSettings::create_section_controls()
     m_curve_inputs_marker = make_marker(&ComponentSettings::paint_curve_inputs_marker);
 }
 
+void ComponentSettings::rebuild_sections()
+{
+    if (m_parent == nullptr)
+        throw Zelk::StateError(L"Missing parent control in component settings panel.");
+    // Sections made over existing ones would leave the old controls in the host beside the new; the rows live in
+    // the old scroll content.
+    PVNLib::FilterItem* item = m_filter_item;
+    clear_rows();
+    m_filter_item = item;
+    destroy_section_controls();
+    create_pages();
+    create_section_controls();
+}
+
 void ComponentSettings::paint_map_inputs_marker(Controls::PaintEventArgs& args)
 {
     paint_group_marker(args, {28, 255, 0});

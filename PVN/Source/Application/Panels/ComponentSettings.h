@@ -109,6 +109,10 @@ public:
     // item has nothing to show, else its rows. StateError "Parent control was not iniatialized in component
     // settings %p." without a parent.
     void show_filter_item(PVNLib::FilterItem* item, bool show_info, std::uint32_t info_type);
+    // The sections of the current arrangement made anew and hidden, the old ones destroyed first with the rows
+    // they hold (show_filter_item builds the rows). StateError
+    // "Missing parent control in component settings panel." without a parent.
+    void rebuild_sections();
     // Brings the rows up to date with the item's current values: the panel shows what a fresh build for the
     // item shows, keeping the scroll position.
     void refresh(bool rebuild);

@@ -478,7 +478,7 @@ void PropertyEditorRow::load_value(bool focused)
     if (m_property.get_type() >= PVNLib::PROPERTY_ITEM_REFERENCE &&
         m_property.get_type() <= PVNLib::PROPERTY_FLAGGED_STRING)
     {
-        load_status();
+        load_status(true);
         return;
     }
     // The controls' events are muted while the value loads, so the form hears nothing of it.

@@ -63,7 +63,8 @@ private:
     void build_editor(ComponentSettings& panel, Controls::Control* parent, std::uint32_t index);
     // The rows that show a state instead of a value: connections, notes and comments.
     void build_status_row(ComponentSettings& panel);
-    void load_status();
+    // The state shown by a status row; reloading is set when the row takes a changed property in place.
+    void load_status(bool reloading);
     void grow_to_text();
     void load_value(bool focused);
     void destroy() noexcept;

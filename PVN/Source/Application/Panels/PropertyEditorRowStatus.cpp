@@ -11,6 +11,11 @@
 #include "Controls/Widgets/Panel.h"
 #include "Controls/Widgets/PushButton.h"
 
+#include "PVNLib/Graph/ClassInfo.h"
+#include "PVNLib/Graph/FilterItem.h"
+
+#include "Zelk_Core/Exception.h"
+
 namespace PVN
 {
 
@@ -162,7 +167,7 @@ void PropertyEditorRow::build_status_row(ComponentSettings& panel)
         copy_slot(note ? panel.m_note_label_refresh : panel.m_text_label_refresh, label->refresh_event);
         label->set_word_wrap(true);
         m_editor = label;
-        load_status();
+        load_status(false);
         break;
     }
     default:
@@ -179,14 +184,22 @@ void PropertyEditorRow::grow_to_text()
     m_row_panel->set_bounds({row.left, row.top, row.right, row.top + double(m_height)});
 }
 
-void PropertyEditorRow::load_status()
+void PropertyEditorRow::load_status(bool reloading)
 {
     switch (m_property.get_type())
     {
     case PVNLib::PROPERTY_ITEM_REFERENCE:
-        // The input may be connected elsewhere since the row was built.
+    {
+        // The input may be connected elsewhere since the row was built. A component that does not render has no
+        // connections, so a connection to one met here means the graph is inconsistent.
+        const PVNLib::FilterItem* item = m_property.get_item_reference();
+        if (reloading && item != nullptr &&
+            item->get_class_info().get_class_type() == PVNLib::CLASS_TYPE_NON_RENDERABLE)
+            throw Zelk::LogicError(L"Non-renderable component cannot be updated after some connection because it "
+                                   L"cannot have any in/out connections.");
         static_cast<Controls::Label*>(m_editor)->set_text(connected_component_text(m_property));
         break;
+    }
     case PVNLib::PROPERTY_COMMENT:
     case PVNLib::PROPERTY_FLAGGED_STRING:
     {
