@@ -16,6 +16,7 @@ def drive(session):
     hue_shift, red_bricks, checkers = (ps.library_presets(*served) for served in (
         ps.HUE_SHIFT_PRESETS, ps.RED_BRICKS_PRESETS, ps.CHECKERS_PRESETS))
     ps.use_library_service(session, url)
+    ps.use_library_window(session)
     # The library's first answer tells that its category structure changed.
     program = session.launch([session.program], name="parvane", env={"SSL_CERT_FILE": ca},
                              responses=["button Ok", "button Ok"])

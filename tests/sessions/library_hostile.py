@@ -48,6 +48,7 @@ def drive(session):
     url, service_ca = ps.start_library_service(session)
     proxy = hostile_proxy.HostileProxy(os.path.join(session.home, "proxy"), url, service_ca)
     ps.use_library_service(session, proxy.url)
+    ps.use_library_window(session)
     responses = ["button Cancel"] * len(CASES) + ["button Ok", "button Ok"]
     program = session.launch([session.program], name="parvane", env={"SSL_CERT_FILE": proxy.ca}, responses=responses)
     window = session.wait_window(TITLE, timeout=30)

@@ -736,6 +736,15 @@ def use_library_service(session, url):
                    '\t\t<UseDebugLibrary value="%s"/>\r\n\t</Debug>\r\n</Preferences>\r\n' % url)
 
 
+def use_library_window(session):
+    """Options that let the "Filter Library" links open the program's own library window, not the web page."""
+    data = os.path.join(session.home, "data", "Parvane 10")
+    os.makedirs(data, exist_ok=True)
+    with open(os.path.join(data, "Options.xml"), "w", encoding="utf-8") as file:
+        file.write('<?xml version="1.0" encoding="utf-8"?>\r\n<Options>\r\n\t<FilterLibrary>\r\n'
+                   '\t\t<UseWebLibrary value="false"/>\r\n\t</FilterLibrary>\r\n</Options>\r\n')
+
+
 def _luminance(color):
     r, g, b = color
     return (r * 299 + g * 587 + b * 114) // 1000

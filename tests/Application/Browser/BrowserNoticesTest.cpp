@@ -8,6 +8,11 @@
 #include "Application/Services/FilterStorageVisual.h"
 
 #include "Application/Documents/Model/Document.h"
+#include "Application/Documents/Views/DocumentView.h"
+#include "Application/Documents/Views/DocumentsViewControl.h"
+#include "Application/Documents/Views/NotifyManagerNotices.h"
+#include "Application/Notify/NotifyManager.h"
+#include "Application/Services/UrlManager.h"
 
 #include "Application/DialogTestSupport.h"
 #include "Application/Panels/LightingSettingsPanel.h"
@@ -17,6 +22,7 @@
 #include "Controls/Menu.h"
 #include "Controls/Widgets/ComboBox.h"
 #include "Controls/Widgets/Edit.h"
+#include "Controls/Widgets/Label.h"
 #include "Controls/Widgets/LocalizedEdit.h"
 
 #include "PVNLib/Filters/FilterInfo.h"
@@ -136,8 +142,7 @@ TEST_F(BrowserWindowTest, TheOnlineLibraryCommandsAreOfferedOnceItIsGiven)
     // Only a user filter is submitted; the window starts on a library filter.
     EXPECT_FALSE(enabled(Ids::SUBMIT_TO_LIBRARY));
     PVN::FilterBrowserForm::commands().dispatch(*window, *window->get_form().get_main_menu().get_item(Ids::UPDATES));
-    window->run_context_item(L"Download More Filters...", true, false);
-    EXPECT_EQ(library.calls, (std::vector<std::wstring>{L"program updates", L"library window"}));
+    EXPECT_EQ(library.calls, (std::vector<std::wstring>{L"program updates"}));
 
     // Around an update of the library the column lets go of the filters and then lists the library again.
     PVNLib::FilterInfo* filter = storage().get_library_filters().back().get();
@@ -149,6 +154,58 @@ TEST_F(BrowserWindowTest, TheOnlineLibraryCommandsAreOfferedOnceItIsGiven)
     EXPECT_EQ(window->get_current_item(), nullptr);
     window->get_visual().on_library_updated().raise(arguments);
     EXPECT_EQ(window->get_current_item(), filter);
+    window->set_online_library(nullptr);
+}
+
+TEST_F(BrowserWindowTest, TheLibraryLinksFollowTheWebLibraryOptionAndDownloadMoreFiltersOpensTheWebPage)
+{
+    std::vector<std::wstring> opened;
+    window->set_url_opener([&](const std::wstring& address) {
+        opened.push_back(address);
+        return true;
+    });
+    RecordingOnlineLibrary library;
+    window->set_online_library(&library);
+    PVN::DocumentView* view = window->get_documents_view().find_view(window->get_active_document());
+    auto* notices = view != nullptr ? dynamic_cast<PVN::NotifyManagerNotices*>(view->get_notify_manager()) : nullptr;
+    ASSERT_NE(notices, nullptr);
+    auto* link = find_control<Controls::LinkLabel>(window->get_form(), L"Filter Library");
+    ASSERT_NE(link, nullptr);
+    PVNCommon::Options& options = application->get_options();
+    const bool web = options.get_use_web_library();
+
+    // With the web library the link opens the library's page and its notices go; the window stays closed.
+    options.set_use_web_library(true);
+    notices->get_strip().add_message(L"Filter updates are available.", L"ToolsFilterUpdates", -1);
+    link->on_link_click();
+    ASSERT_EQ(opened.size(), 1u);
+    EXPECT_EQ(opened[0], application->get_url_manager().get_tracked_url(PVN::UrlManager::ONLINE_LIBRARY));
+    EXPECT_FALSE(notices->get_strip().has_message(L"ToolsFilterUpdates"));
+    EXPECT_TRUE(library.calls.empty());
+
+    // "Download More Filters..." opens the page whatever the option: over a library category or the library root,
+    // not over a user folder or a filter.
+    options.set_use_web_library(false);
+    PVNLib::FilterInfo* filter = storage().get_library_filters().back().get();
+    ASSERT_TRUE(window->select_category(storage().find_filter_category(filter)));
+    window->run_context_item(L"Download More Filters...", false, false);
+    ASSERT_TRUE(window->select_category(storage().get_library_root()));
+    window->run_context_item(L"Download More Filters...", false, false);
+    EXPECT_EQ(opened.size(), 3u);
+    ASSERT_TRUE(window->select_category(storage().find_filter_category(filter)));
+    window->fill_filter_list(filter);
+    window->select_filter(filter);
+    window->run_context_item(L"Download More Filters...", true, true);
+    ASSERT_TRUE(window->select_category(storage().get_user_root()));
+    window->run_context_item(L"Download More Filters...", false, false);
+    EXPECT_EQ(opened.size(), 3u);
+    EXPECT_TRUE(library.calls.empty());
+
+    // Without it the link runs the download window.
+    link->on_link_click();
+    EXPECT_EQ(opened.size(), 3u);
+    EXPECT_EQ(library.calls, (std::vector<std::wstring>{L"library window"}));
+    options.set_use_web_library(web);
     window->set_online_library(nullptr);
 }
 

@@ -74,6 +74,7 @@ def drive(trip):
     program_folder = os.path.dirname(session.program)
     service, url, ca = start_service(session)
     ps.use_library_service(session, url)
+    ps.use_library_window(session)
     write_own_filter(session)
     # The library's first answer tells that its category structure changed.
     program = session.launch([session.program], name="parvane", env={"SSL_CERT_FILE": ca},

@@ -18,6 +18,7 @@
 
 #include "PVNLib/Filters/FilterInfo.h"
 #include "PVNLib/Library/FilterCategory.h"
+#include "PVNLib/Library/FilterCategoryLib.h"
 #include "PVNLib/Library/FilterStorage.h"
 
 #include <algorithm>
@@ -56,13 +57,13 @@ CategoryMenus::Category category_of(const FilterBrowserForm& form, const PVNLib:
     return current;
 }
 
-// The items of the online library's windows are enabled once it is given; those of commands that come later
+// The item of the submission wizard is enabled once the online library is given; those of commands that come later
 // stay disabled until the program offers them.
 std::vector<CategoryMenus::Item> with_offered_commands(std::vector<CategoryMenus::Item> items, bool online_library)
 {
     for (CategoryMenus::Item& item : items)
     {
-        if (item.text == L"Download More Filters..." || item.text == L"Submit To Library...")
+        if (item.text == L"Submit To Library...")
             item.enabled = item.enabled && online_library;
         const std::uint32_t id = item.text == L"Submit To Library..."     ? static_cast<std::uint32_t>(Ids::SUBMIT_TO_LIBRARY)
                                  : item.text == L"Import into Project..." ? static_cast<std::uint32_t>(Ids::IMPORT_INTO_PROJECT)
@@ -214,7 +215,18 @@ void FilterBrowserForm::run_context_item(const std::wstring& text, bool from_lis
         on_new_filter();
     }
     else if (text == L"Download More Filters...")
-        run_download_window();
+    {
+        // The web page opens at the library category chosen: the list's current row, else the tree's category;
+        // a filter and any category outside the library choose none.
+        PVNLib::FilterCategoryItem* chosen = category;
+        if (from_list && get_current_item() != nullptr)
+            chosen = get_current_item();
+        const auto* folder = dynamic_cast<const PVNLib::FilterCategory*>(chosen);
+        if (chosen == nullptr || (folder != nullptr && folder->get_type() == PVNLib::CATEGORY_LIBRARY_ROOT))
+            open_library_website(0);
+        else if (const auto* library = dynamic_cast<const PVNLib::FilterCategoryLib*>(chosen))
+            open_library_website(library->get_library_id());
+    }
     else if (text == L"Submit To Library...")
         run_command(Ids::SUBMIT_TO_LIBRARY);
     else if (text == L"Import into Project...")

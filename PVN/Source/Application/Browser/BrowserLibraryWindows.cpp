@@ -11,6 +11,8 @@
 #include "Application/Documents/Rendering/FilterThumbnailsRenderingStorage.h"
 #include "Application/Documents/Views/DocumentsViewControl.h"
 #include "Application/Services/MessageBoxes.h"
+#include "Application/Notify/NotifyManager.h"
+#include "Application/Services/UrlManager.h"
 #include "Application/Startup/LocalApplication.h"
 
 #include "Controls/Lists/ListBox.h"
@@ -60,7 +62,29 @@ void BrowserNoticesArea::offer_library_windows()
 void BrowserNoticesArea::on_library_link(Controls::ControlNotificationEventArgs&)
 {
     ++m_browser.m_handled_events;
-    run_reporting_failure(*m_browser.m_form, [&] { m_browser.run_download_window(); });
+    run_reporting_failure(*m_browser.m_form, [&] { m_browser.open_filter_library(); });
+}
+
+void FilterBrowserForm::open_filter_library()
+{
+    if (LocalApplication::get_instance().get_options().get_use_web_library())
+        open_library_website(0);
+    else
+        run_download_window();
+}
+
+void FilterBrowserForm::open_library_website(std::int32_t library_category)
+{
+    if (NotifyManager* notices = m_notices.active_notices())
+        for (const wchar_t* id : {L"ToolsFilterUpdates", L"EmptyStarterFiltersMessageID"})
+            notices->remove_message(id);
+    const UrlManager& urls = LocalApplication::get_instance().get_url_manager();
+    // The number goes in as text: the address comes from a preference and is never used as a format.
+    std::wstring address = urls.get_url(UrlManager::ONLINE_LIBRARY, true);
+    const std::size_t place = address.find(L"%i");
+    if (place != std::wstring::npos)
+        address.replace(place, 2, std::to_wstring(library_category));
+    open_web_address(urls.get_redirect_url(address));
 }
 
 void FilterBrowserForm::run_download_window()

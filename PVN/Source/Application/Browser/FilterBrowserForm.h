@@ -172,6 +172,10 @@ public:
     void set_online_library(BrowserOnlineLibrary* library);
     // The online library's windows and notifications (BrowserLibraryWindows.cpp).
     void run_download_window();
+    // The online library's web page at a library category (0: the whole library).
+    void open_library_website(std::int32_t library_category);
+    // The library links: the web page with the option UseWebLibrary, else the download window.
+    void open_filter_library();
     void reindex_library(); // the search index brought in step after a library window changed the library
     void on_submit_to_library();
     void on_library_changing(Zelk::Events::BaseEventArgs& arguments);

@@ -35,6 +35,8 @@ public:
         CONTACT = 15,
         PRIVACY_POLICY = 16,
         UPDATE_NOTES = 17,
+        // The online library; a "%i" in its address takes the library category number.
+        ONLINE_LIBRARY = 18,
         PROGRAM_DOWNLOAD = 19,
         LAST_TYPE = 21,
     };
