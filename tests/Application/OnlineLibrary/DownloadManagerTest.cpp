@@ -339,6 +339,17 @@ TEST(DownloadProgressText, SwitchesToMegabytesAtOneMillionBytes)
     };
     for (const auto& row : cases)
         EXPECT_EQ(PVN::get_download_progress_text(row.received, row.total), row.text) << row.received;
+    // The bar counts in 64 bits: an announced length of 4 GiB and more is not cut to its low 32 bits.
+    const std::uint64_t huge = (std::uint64_t{1} << 32) + 1000;
+    const struct
+    {
+        std::uint64_t received;
+        std::uint64_t total;
+        std::uint32_t percent;
+    } bars[] = {{0, 0, 0}, {0, 15728640, 0}, {7864320, 15728640, 50}, {15728640, 15728640, 100}, {4096, huge, 0},
+                {huge / 4, huge, 25}, {huge, huge, 100}};
+    for (const auto& row : bars)
+        EXPECT_EQ(PVN::get_download_progress_percent(row.received, row.total), row.percent) << row.received;
     EXPECT_EQ(PVN::get_download_file_name(L"https://example.org/get/Parvane%2010.2.tar.gz"), L"Parvane 10.2.tar.gz");
     EXPECT_EQ(PVN::get_download_file_name(L"plain"), L"plain");
 }

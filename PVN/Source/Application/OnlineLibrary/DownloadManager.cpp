@@ -10,6 +10,7 @@
 #include "Zelk_Core/Strings.h"
 #include "Zelk_IO/Utils.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -39,6 +40,15 @@ std::wstring get_download_progress_text(std::uint64_t received, std::uint64_t to
         return format(L"Downloading update: %i KB of %.1f MB",
                       Zelk::Math::round_to_int(static_cast<double>(received) / 1024.0), total_mb);
     return format(L"Downloading update: %.1f of %.1f MB", static_cast<double>(received) / 1048576.0, total_mb);
+}
+
+std::uint32_t get_download_progress_percent(std::uint64_t received, std::uint64_t total)
+{
+    if (total == 0)
+        return 0;
+    const std::int32_t percent =
+        Zelk::Math::round_to_int(static_cast<double>(received) / static_cast<double>(total) * 100.0);
+    return static_cast<std::uint32_t>(std::clamp(percent, 0, 100));
 }
 
 std::wstring get_download_file_name(const std::wstring& url)
@@ -311,7 +321,7 @@ bool DownloadManager::on_download_progress(Zelk::OS::Environment&, DownloadProgr
     if (event.m_serial != m_running || m_running == 0)
         return true;
     m_progress_form->set_status_text(get_download_progress_text(event.m_received, event.m_total));
-    m_progress_form->set_progress(static_cast<std::uint32_t>(event.m_received), static_cast<std::uint32_t>(event.m_total));
+    m_progress_form->set_progress(get_download_progress_percent(event.m_received, event.m_total), 100);
     return true;
 }
 

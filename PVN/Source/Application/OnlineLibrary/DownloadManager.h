@@ -33,6 +33,9 @@ class FileProcessingForm;
 // "Downloading update: %i KB of %.1f MB" below 1,000,000 bytes received, "Downloading update: %.1f of %.1f MB"
 // from there on.
 std::wstring get_download_progress_text(std::uint64_t received, std::uint64_t total);
+// The bar's position in percent of the whole length (0 while the length is 0), counted in 64 bits: a length
+// the server announces above 4 GiB moves the bar as any other.
+std::uint32_t get_download_progress_percent(std::uint64_t received, std::uint64_t total);
 // The file name of an address: the part after its last '/', every "%20" a blank.
 std::wstring get_download_file_name(const std::wstring& url);
 
