@@ -64,8 +64,8 @@ protected:
 
 TEST_F(BrowserTreeCommandsTest, MenusFollowTheCategoryKindAndTheDefaultFolders)
 {
-    // The default storage folder cannot be made default again or unlinked; the online library's item waits for
-    // its window.
+    // The default storage folder cannot be made default again or unlinked; "Download More Filters..." opens the
+    // library's web page, which needs no library window.
     ASSERT_TRUE(window->select_category(my_filters()));
     EXPECT_EQ(texts(window->tree_menu_items(), false),
               (std::vector<std::wstring>{L"New Folder...", L"New Filter", L"Locate Folder", L"Set as Default",
@@ -77,7 +77,8 @@ TEST_F(BrowserTreeCommandsTest, MenusFollowTheCategoryKindAndTheDefaultFolders)
     EXPECT_TRUE(window->list_menu_items().empty());
     PVNLib::FilterCategory* gradients = library_category(L"Gradients");
     ASSERT_TRUE(window->select_category(gradients));
-    EXPECT_EQ(texts(window->tree_menu_items(), true), std::vector<std::wstring>{L"Delete..."});
+    EXPECT_EQ(texts(window->tree_menu_items(), true),
+              (std::vector<std::wstring>{L"Download More Filters...", L"Delete..."}));
 
     // In the storage root, Unlink... is off as soon as the default storage folder is among the marked ones.
     ASSERT_TRUE(window->select_category(storage().get_user_root()));
