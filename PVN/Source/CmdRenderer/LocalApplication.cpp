@@ -184,6 +184,10 @@ void LocalApplication::prepare_engine()
 LocalApplication::~LocalApplication()
 {
     prepare_destruction();
+    // The program object goes when the process ends: the presets' tree, a few thousand items, is left to the
+    // process's end (kept reachable here) instead of being taken apart item by item.
+    static const PVNLib::CurvePresetsCache* const left_to_exit = m_curve_presets.release();
+    static_cast<void>(left_to_exit);
 }
 
 void LocalApplication::release()

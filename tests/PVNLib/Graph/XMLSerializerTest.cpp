@@ -7,7 +7,10 @@
 
 #include <gtest/gtest.h>
 
+#include <bit>
 #include <cmath>
+#include <cstdint>
+#include <cwchar>
 #include <fstream>
 #include <iterator>
 #include <limits>
@@ -306,6 +309,27 @@ TEST_F(XMLSerializerTest, ParsesValueTextsByTheReaderRules)
         const std::wstring message = read_error<XMLDataError>(schema, std::string("<Root ") + f.attribute + "/>");
         EXPECT_TRUE(contains(message, f.message)) << Zelk::Strings::narrow(message);
         EXPECT_TRUE(contains(message, L"(memory stream ")) << Zelk::Strings::narrow(message);
+    }
+}
+
+// Every real text reads to the very double the C library's wcstod makes of it, to the last bit: plain
+// decimals of every length, exponents, signs, the edges of the range and texts only partly a number.
+TEST_F(XMLSerializerTest, RealsReadAsTheCLibraryReadsThem)
+{
+    Schema schema(L"Root", ITEM_REQUIRED_UNIQUE);
+    schema.add_parameter(L"r", TYPE_REAL, PARAMETER_REQUIRED);
+    const std::string digits60(60, '7');
+    const std::string texts[] = {
+        "0", "-0", "0.099999999999999992", "-0.35999999999999999", "0.55000000000000004", "1", "12.5", "00012.5",
+        "1.", ".5", "-.5", "1e5", "1E-05", "1e+05", "2.2250738585072014e-308", "4.9406564584124654e-324",
+        "2.4703282292062328e-324", "1e-400", "1.7976931348623157e308", "9007199254740993", "+1.5", "1e", "1e+",
+        "1.5.5", "1-2", "--1", "-", ".", "0x1p3", "0." + digits60, "1" + digits60 + "e-60",
+    };
+    for (const std::string& text : texts)
+    {
+        const double expected = std::wcstod(Zelk::Strings::from_utf8(text).c_str(), nullptr);
+        const double read = read_text(schema, "<Root r=\"" + text + "\"/>")->get_parameter(L"r").get_real();
+        EXPECT_EQ(std::bit_cast<std::uint64_t>(read), std::bit_cast<std::uint64_t>(expected)) << text;
     }
 }
 

@@ -9,12 +9,16 @@
 #include <expat.h>
 
 #include <atomic>
+#include <charconv>
 #include <clocale>
 #include <cmath>
 #include <cwchar>
 #include <exception>
+#include <functional>
 #include <limits>
+#include <optional>
 #include <string>
+#include <string_view>
 #include <unordered_map>
 
 namespace PVNLib::Serialization
@@ -516,8 +520,18 @@ void DataItem::check_normal_insertion(const std::wstring& name) const
 void DataItem::check_unique_insertion(const std::wstring& name) const
 {
     if (m_unique_items && m_unique_items->count(name) != 0)
-        throw DataItemAlreadyPresent(
-            format(L"Unique item '%ls' already present in item '%ls'.", name.c_str(), m_name.c_str()));
+        throw_unique_present(name);
+    check_no_normal_item(name);
+}
+
+void DataItem::throw_unique_present(const std::wstring& name) const
+{
+    throw DataItemAlreadyPresent(
+        format(L"Unique item '%ls' already present in item '%ls'.", name.c_str(), m_name.c_str()));
+}
+
+void DataItem::check_no_normal_item(const std::wstring& name) const
+{
     if (m_items)
     {
         for (const DataItem& item : *m_items)
@@ -540,11 +554,16 @@ DataItem& DataItem::append_item(DataItem&& item)
 
 DataItem& DataItem::insert_unique_item(DataItem&& item)
 {
-    check_unique_insertion(item.m_name);
+    // A unique item of the name is found by the insertion itself, which leaves the item where it is when the
+    // name is taken (a unique and a normal item never share a name, so the order of the two tests is free).
+    check_no_normal_item(item.m_name);
     if (!m_unique_items)
         m_unique_items = std::make_unique<UniqueItemMap>();
     // The key is made from the name before the item moves into the entry.
-    return m_unique_items->try_emplace(item.m_name, std::move(item)).first->second;
+    const auto [entry, added] = m_unique_items->try_emplace(item.m_name, std::move(item));
+    if (!added)
+        throw_unique_present(item.m_name);
+    return entry->second;
 }
 
 DataItem& DataItem::add_item(const std::wstring& name, std::int32_t flags)
@@ -675,13 +694,15 @@ DataParameter& DataItem::add_parameter(const DataParameter& parameter)
 
 DataParameter& DataItem::add_parameter(DataParameter&& parameter)
 {
-    if (has_parameter(parameter.get_name()))
-        throw DataParameterAlreadyPresent(format(L"Parameter '%ls' already present in item '%ls'.",
-                                                 parameter.get_name().c_str(), m_name.c_str()));
     if (!m_parameters)
         m_parameters = std::make_unique<ParameterMap>();
-    // The key is made from the name before the parameter moves into the entry.
-    return m_parameters->try_emplace(parameter.get_name(), std::move(parameter)).first->second;
+    // The key is made from the name before the parameter moves into the entry; a name present leaves the
+    // parameter where it is.
+    const auto [entry, added] = m_parameters->try_emplace(parameter.get_name(), std::move(parameter));
+    if (!added)
+        throw DataParameterAlreadyPresent(format(L"Parameter '%ls' already present in item '%ls'.",
+                                                 parameter.get_name().c_str(), m_name.c_str()));
+    return entry->second;
 }
 
 void DataItem::remove_parameter(const std::wstring& name)
@@ -986,6 +1007,32 @@ bool parse_integer(const std::wstring& text, bool is_signed, std::uint64_t limit
     return has_digit;
 }
 
+// The value of a real written as a plain decimal ("-0.35999999999999999", "1e-05"): an optional minus sign,
+// digits with an optional point, an optional exponent, and nothing else; nothing for any other text and for a
+// value out of the range of a double, which the caller reads its own way.
+std::optional<double> parse_plain_real(const std::wstring& value)
+{
+    constexpr std::size_t longest = 64;
+    if (value.empty() || value.size() > longest)
+        return std::nullopt;
+    char text[longest];
+    for (std::size_t i = 0; i < value.size(); ++i)
+    {
+        const wchar_t c = value[i];
+        const bool plain = (c >= L'0' && c <= L'9') || c == L'.' || c == L'-' || c == L'+' || c == L'e' || c == L'E';
+        if (!plain)
+            return std::nullopt;
+        text[i] = static_cast<char>(c);
+    }
+    // A leading "+" is the C library's only: from_chars refuses it, so such text keeps wcstod.
+    double result = 0.0;
+    const char* end = text + value.size();
+    const auto [stop, error] = std::from_chars(text, end, result, std::chars_format::general);
+    if (error != std::errc() || stop != end)
+        return std::nullopt;
+    return result;
+}
+
 // Installed once, at start-up, by the filter model.
 std::atomic<ClassDefinitionReader> class_definition_reader{nullptr};
 
@@ -1011,8 +1058,14 @@ struct XMLSerializer::ParserState
     std::unique_ptr<DataItem> root;
     std::vector<Entry> stack;
     std::exception_ptr error;
-    // Element and attribute names repeat through a document: each is decoded once per read.
-    std::unordered_map<std::string, std::wstring> names;
+    // Element and attribute names repeat through a document: each is decoded once per read, and looked up
+    // by the parser's own text without a copy.
+    struct NameHash
+    {
+        using is_transparent = void;
+        std::size_t operator()(std::string_view text) const { return std::hash<std::string_view>{}(text); }
+    };
+    std::unordered_map<std::string, std::wstring, NameHash, std::equal_to<>> names;
 
     ~ParserState()
     {
@@ -1038,10 +1091,12 @@ struct XMLSerializer::ParserState
     // The wide form of a name; it stays valid until the state is cleared.
     const std::wstring& decode_name(const XML_Char* raw)
     {
-        auto [entry, added] = names.try_emplace(raw);
-        if (added)
-            entry->second = Zelk::Strings::from_utf8(entry->first);
-        return entry->second;
+        const std::string_view text(raw);
+        if (const auto found = names.find(text); found != names.end())
+            return found->second;
+        std::string key(text);
+        std::wstring name = Zelk::Strings::from_utf8(key);
+        return names.emplace(std::move(key), std::move(name)).first->second;
     }
 
     // Handlers must not let exceptions pass through the parser: the first one is
@@ -1179,14 +1234,14 @@ void XMLSerializer::ParserState::read_attribute(const Schema& schema, DataItem& 
                        language.c_str(), name.c_str(), element.c_str(), get_location().c_str()));
     }
 
+    if (declaration.get_type() == TYPE_STRING && !localized)
+    {
+        item.add_parameter(TYPE_STRING, name);
+        return;
+    }
     const std::wstring value = Zelk::Strings::from_utf8(raw_value);
     if (declaration.get_type() == TYPE_STRING)
     {
-        if (!localized)
-        {
-            item.add_parameter(TYPE_STRING, name);
-            return;
-        }
         Zelk::LocalizedString text;
         if (item.has_parameter(name))
             text = item.get_parameter(name).get_string();
@@ -1248,6 +1303,14 @@ void XMLSerializer::ParserState::parse_value(DataParameter& parameter, const std
         break;
     case TYPE_REAL:
     {
+        // A plain decimal number is read by the locale-free, correctly rounded std::from_chars, which gives
+        // the same value as the C library's correctly rounded wcstod at a fraction of its work; any other
+        // text goes to wcstod as it always did.
+        if (const std::optional<double> plain = parse_plain_real(value))
+        {
+            parameter.set_real(*plain);
+            break;
+        }
         // The first "." stands for the C library's decimal point; the text is copied only where that differs.
         std::wstring text;
         const std::size_t point = value.find(L'.');

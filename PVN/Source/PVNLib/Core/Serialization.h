@@ -318,6 +318,10 @@ public:
 private:
     void check_normal_insertion(const std::wstring& name) const;
     void check_unique_insertion(const std::wstring& name) const;
+    // DataItemAlreadyPresent for a unique item of the name.
+    [[noreturn]] void throw_unique_present(const std::wstring& name) const;
+    // DataItemAlreadyPresent when a normal item has the name.
+    void check_no_normal_item(const std::wstring& name) const;
     DataItem& append_item(DataItem&& item);
     DataItem& insert_unique_item(DataItem&& item);
     const DataItem* find_item_with_parameter(const DataParameter& parameter) const;

@@ -319,10 +319,12 @@ std::unique_ptr<Schema> build_plain_filter_schema()
 const Schema& get_filter_schema()
 {
     static Zelk::Threading::Mutex mutex;
-    static std::unique_ptr<Schema> schema;
+    // Built once and never freed: it is read until the process ends, and taking its thousands of items apart
+    // at exit would only cost the program's end time.
+    static const Schema* schema = nullptr;
     Zelk::Threading::Mutex::Guard guard(mutex);
-    if (!schema)
-        schema = build_plain_filter_schema();
+    if (schema == nullptr)
+        schema = build_plain_filter_schema().release();
     return *schema;
 }
 
