@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
-# The rows that only an idle machine can judge, in one run of a few minutes (about 4 on an idle 16-processor
-# machine; the build, when one is needed, comes first and is not counted), each row timed in BENCH_ROUNDS
+# The rows that only an idle machine can judge, in one run of a few minutes (under 2 on a 16-processor machine;
+# the build, configured when the folder has none, comes first and is not counted), each row timed in BENCH_ROUNDS
 # (default 3) alternating rounds and read as the median of its rounds:
 #   A. scaling: the heavy loop filter (bench/cmdrenderer.sh's, 16 loop passes at 1024 x 1024 to BMP) on one
 #      thread and on all, beside the plain loop of fixed work (bench/tools/plain_loop.c) in the same rounds; its
@@ -29,7 +29,13 @@ root=$(cd "$(dirname "$0")/.." && pwd)
 build=$(realpath -m "${PARVANE_BUILD_DIR:-$root/build}")
 rounds=${BENCH_ROUNDS:-3}
 if [[ -z "${BENCH_RENDERER:-}" ]]; then
-  [[ -f "$build/build.ninja" ]] || { echo "idle-rows.sh: no build in $build (configure it first)" >&2; exit 1; }
+  if [[ ! -f "$build/build.ninja" ]]; then
+    launcher=()
+    command -v ccache >/dev/null && launcher=(-DCMAKE_CXX_COMPILER_LAUNCHER=ccache -DCMAKE_C_COMPILER_LAUNCHER=ccache)
+    cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DPARVANE_WERROR=ON \
+      -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O2 -g1 -DNDEBUG" -DCMAKE_C_FLAGS_RELWITHDEBINFO="-O2 -g1 -DNDEBUG" \
+      "${launcher[@]}" >/dev/null
+  fi
   if ! log=$(nice -n 5 cmake --build "$build" --target pvn-cmdrenderer 2>&1); then
     echo "$log" >&2
     echo "idle-rows.sh: building the renderer failed" >&2
