@@ -2,6 +2,8 @@
 // exactly one event, leaves no partial file behind and keeps an earlier file unless the new one arrived whole;
 // Cancel, Escape and the close box end a stalled transfer at once.
 #include "Application/OnlineLibrary/DownloadManager.h"
+#include "Application/OnlineLibrary/InstallerDownloadWindow.h"
+#include "Application/Startup/InstallerDownload.h"
 
 #include "Application/Dialogs/FileProcessingForm.h"
 #include "Application/DialogTestSupport.h"
@@ -10,6 +12,9 @@
 #include "PVNCommon/Downloads/RemoteFile.h"
 #include "PVNCommon/Downloads/UpdateArchiveCheck.h"
 #include "support/InstallerArchive.h"
+#include "support/LoopbackSocket.h"
+
+#include "PVNCommon/MessageBox.h"
 
 #include "Controls/Widgets/PushButton.h"
 #include "support/ThreadWaits.h"
@@ -22,9 +27,12 @@
 #include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <memory>
 #include <optional>
 #include <sstream>
 #include <thread>
+
+#include <unistd.h>
 
 namespace
 {
@@ -320,6 +328,36 @@ TEST_F(DownloadManagerTest, AMissingFolderFailsAtOnceWithoutAWindow)
     EXPECT_EQ(owner.exceptions, 1);
     EXPECT_EQ(owner.completions, 0);
     EXPECT_EQ(server.count("/file"), 0u);
+}
+
+// The installer's download window says why a download failed: the server's status, or the network layer's error
+// with its source and code; the source line is left out when the error has no source.
+TEST_F(DownloadManagerTest, TheInstallerWindowNamesTheHTTPStatusOrTheNetworkErrorAndItsCode)
+{
+    LoopbackHttpServer server(
+        {{"/missing", {"HTTP/1.1 404 Not Found\r\nContent-Length: 3\r\nConnection: close", "no!"}}});
+    int refused_port = 0;
+    ::close(ParvaneTests::listen_on_loopback(1, refused_port));
+    const std::wstring refused = L"http://127.0.0.1:" + std::to_wstring(refused_port) + L"/Parvane.tar.gz";
+    auto previous = PVNCommon::set_message_box_presenter(std::make_unique<PVNCommon::ScriptedMessageBoxPresenter>());
+    EXPECT_TRUE(PVN::InstallerDownload::download(*application, nullptr, server.url("/missing"), wide(folder)).empty());
+    EXPECT_TRUE(PVN::InstallerDownload::download(*application, nullptr, refused, wide(folder)).empty());
+    std::unique_ptr<PVNCommon::MessageBoxPresenter> shown = PVNCommon::set_message_box_presenter(std::move(previous));
+    const auto& requests = static_cast<PVNCommon::ScriptedMessageBoxPresenter&>(*shown).get_requests();
+    ASSERT_EQ(requests.size(), 2u);
+    EXPECT_EQ(requests[0].message, L"Unable to download the update installer.\nURL: " + server.url("/missing") +
+                                       L"\nHTTP status code: 404");
+    const std::wstring& network = requests[1].message;
+    const std::wstring head = L"Download error \u2013.\nSource: ";
+    const std::wstring tail = L"\nError code: 7\n";  // libcurl: could not connect
+    ASSERT_GT(network.size(), head.size() + tail.size()) << Zelk::Strings::to_utf8(network);
+    EXPECT_EQ(network.substr(0, head.size()), head);
+    EXPECT_EQ(network.substr(network.size() - tail.size()), tail);
+    EXPECT_EQ(network.find(L'\n', head.size()), network.size() - tail.size());
+    EXPECT_TRUE(leftovers().empty());
+
+    EXPECT_EQ(PVN::describe_installer_network_error(PVNCommon::RemoteFile::CarbonINetError(L"", 28, L"timed out")),
+              L"Download error \u2013.\nError code: 28\n");
 }
 
 TEST(DownloadProgressText, SwitchesToMegabytesAtOneMillionBytes)

@@ -24,6 +24,7 @@
 #include <filesystem>
 #include <functional>
 #include <map>
+#include <memory>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -196,6 +197,41 @@ TEST(RemoteFile, RefusesWhatItCannotTrust)
                   file.release();
               }),
               L"<no failure>");
+}
+
+// A request the network layer could not carry out is a network error with the library's code and its words.
+TEST(RemoteFile, AFailedNetworkCallIsANetworkErrorWithTheLibrarysCode)
+{
+    int refused_port = 0;
+    ::close(ParvaneTests::listen_on_loopback(1, refused_port));
+    LoopbackServer server({{"/loop", {{"HTTP/1.1 302 Found\r\nLocation: /loop\r\nContent-Length: 0\r\n\r\n"}}}});
+    const struct
+    {
+        std::wstring url;
+        int32_t code;  // libcurl's
+    } cases[] = {
+        {L"http://127.0.0.1:" + std::to_wstring(refused_port) + L"/file", 7},  // could not connect
+        {server.url("/loop"), 47},                                           // too many redirections
+    };
+    for (const auto& row : cases)
+    {
+        try
+        {
+            RemoteFile file(row.url, L"Parvane", L"", -1);
+            file.release();
+            ADD_FAILURE() << "no failure for " << Zelk::Strings::to_utf8(row.url);
+        }
+        catch (const RemoteFile::CarbonINetError& error)
+        {
+            EXPECT_EQ(error.get_status(), row.code);
+            EXPECT_FALSE(error.get_source().empty());
+            EXPECT_EQ(error.get_message(),
+                      L"Download of remote file '" + row.url + L"' failed: " + error.get_source() + L".");
+            // A copy keeps its class, as the download thread hands it over.
+            const std::unique_ptr<Zelk::Exception> copy(error.clone());
+            EXPECT_NE(dynamic_cast<const RemoteFile::CarbonINetError*>(copy.get()), nullptr);
+        }
+    }
 }
 
 TEST(RemoteFile, EscapesKeepValidOnes)

@@ -30,7 +30,7 @@ namespace
 
 using Zelk::Strings::format;
 
-// The attribute bits of 32.121 that act on the workspace alone.
+// The attribute bits of a property change that act on the workspace alone.
 constexpr std::uint32_t REFRESH_DRIVEN_POINTS = 0x8;
 constexpr std::uint32_t DROP_HIDDEN_THUMBNAILS = 0x40;
 // Either bit of a control's proxy: its name or a value stored on the group input it stands for.

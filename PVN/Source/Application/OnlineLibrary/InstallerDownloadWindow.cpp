@@ -40,6 +40,10 @@ public:
                 Zelk::Strings::format(L"Unable to download the update installer.\nURL: %ls\nHTTP status code: %u",
                                       m_url.c_str(), status->get_status()),
                 MESSAGE_BUTTONS_OK, MESSAGE_ICON_CAUTION, MESSAGE_NO_FLAGS, MESSAGE_DEFAULT_FIRST);
+        else if (const auto* network =
+                     dynamic_cast<const PVNCommon::RemoteFile::CarbonINetError*>(arguments.m_exception))
+            show_message_box(parent, describe_installer_network_error(*network), MESSAGE_BUTTONS_OK,
+                             MESSAGE_ICON_CAUTION, MESSAGE_NO_FLAGS, MESSAGE_DEFAULT_FIRST);
         else if (arguments.m_exception != nullptr)
         {
             Zelk::Kernel::report_exception(*arguments.m_exception);
@@ -57,6 +61,14 @@ private:
 };
 
 } // namespace
+
+std::wstring describe_installer_network_error(const PVNCommon::RemoteFile::CarbonINetError& error)
+{
+    std::wstring message = L"Download error \u2013.\n";
+    if (!error.get_source().empty())
+        message += L"Source: " + error.get_source() + L"\n";
+    return message + Zelk::Strings::format(L"Error code: %u\n", static_cast<unsigned>(error.get_status()));
+}
 
 void install_installer_download_window()
 {

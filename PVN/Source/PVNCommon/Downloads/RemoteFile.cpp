@@ -78,6 +78,7 @@ struct RemoteFile::Transfer
     bool done = false;
     CURLcode result = CURLE_OK;
     std::string length_field;  // "Content-Length" of the latest response
+    char error_text[CURL_ERROR_SIZE] = {};  // the library's words for a failed transfer
     bool has_length = false;
     bool stop_at_body = false;
     bool body_started = false;
@@ -199,6 +200,17 @@ RemoteFile::HTTPStatusError::HTTPStatusError(uint32_t status, const std::wstring
 {
 }
 
+RemoteFile::CarbonINetError::CarbonINetError(const Zelk::CarbonCallError& error)
+    : Zelk::CarbonCallError(error)
+{
+}
+
+RemoteFile::CarbonINetError::CarbonINetError(const std::wstring& source, int32_t code, const std::wstring& message)
+    : Zelk::CarbonCallError(source, code)
+{
+    set_message(message);
+}
+
 std::string RemoteFile::normalize_url(const std::wstring& url)
 {
     const std::string bytes = Zelk::Strings::to_utf8(url);
@@ -304,6 +316,7 @@ std::unique_ptr<RemoteFile::Transfer> RemoteFile::open_request(uint32_t& status,
     curl_easy_setopt(easy, CURLOPT_XFERINFOFUNCTION, &Transfer::on_progress);
     curl_easy_setopt(easy, CURLOPT_XFERINFODATA, transfer.get());
     curl_easy_setopt(easy, CURLOPT_NOPROGRESS, 0L);
+    curl_easy_setopt(easy, CURLOPT_ERRORBUFFER, transfer->error_text);
     if (!m_proxy_host.empty())
     {
         curl_easy_setopt(easy, CURLOPT_PROXY, m_proxy_host.c_str());
@@ -333,8 +346,14 @@ std::unique_ptr<RemoteFile::Transfer> RemoteFile::open_request(uint32_t& status,
         throw Zelk::StateError(
             Zelk::Strings::format(L"Internal file handle was unexpected released for remote file '%ls'.", m_url.c_str()));
     if (transfer->done && transfer->result != CURLE_OK && !(transfer->stop_at_body && transfer->body_started))
-        throw Zelk::StateError(Zelk::Strings::format(L"Download of remote file '%ls' failed: %hs.", m_url.c_str(),
-                                                     curl_easy_strerror(transfer->result)));
+    {
+        // The detailed words name the host and the reason ("Failed to connect to ... Connection refused").
+        const std::wstring source = Zelk::Strings::from_utf8(
+            transfer->error_text[0] != '\0' ? transfer->error_text : curl_easy_strerror(transfer->result));
+        throw CarbonINetError(source, static_cast<int32_t>(transfer->result),
+                              Zelk::Strings::format(L"Download of remote file '%ls' failed: %ls.", m_url.c_str(),
+                                                    source.c_str()));
+    }
     long code = 0;
     curl_easy_getinfo(easy, CURLINFO_RESPONSE_CODE, &code);
     status = static_cast<uint32_t>(code);

@@ -2,10 +2,12 @@
 // first request and opens a second that carries the body; the owner reads it in chunks. Every wait has a
 // deadline on the reading thread (30 s for the first request, 40 s for each read), after which the transfer
 // is closed and the read fails. A raised TransferAbort ends any wait at once the same way, with "Download of
-// remote file '%ls' was cancelled.". Certificates are always verified; redirections stay on http and https, at
+// remote file '%ls' was cancelled.". A request that fails in the network layer (no connection, a broken TLS
+// handshake, too many redirections) raises CarbonINetError with the library's error code. Certificates are always verified; redirections stay on http and https, at
 // most five, never from https to http; the final status must be 200.
 #pragma once
 
+#include "Zelk_Core/CallErrors.h"
 #include "Zelk_Core/Exception.h"
 #include "Zelk_Core/Object.h"
 
@@ -40,6 +42,18 @@ public:
     private:
         uint32_t m_status;
         std::wstring m_url;
+    };
+
+    // A network call of the transfer failed: the source text says what failed (the HTTP library's own words,
+    // possibly empty), the status is the library's error code.
+    class CarbonINetError : public Zelk::CarbonCallError
+    {
+    public:
+        explicit CarbonINetError(const Zelk::CarbonCallError& error);
+        CarbonINetError(const std::wstring& source, int32_t code, const std::wstring& message);
+        const std::wstring& get_source() const { return get_call(); }
+        CarbonINetError* clone() const override { return new CarbonINetError(*this); }
+        [[noreturn]] void raise() const override { throw CarbonINetError(*this); }
     };
 
     using Deadlines = RemoteFileDeadlines;
