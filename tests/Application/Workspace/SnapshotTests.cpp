@@ -76,6 +76,149 @@ protected:
     std::unique_ptr<ParvaneTest::ManagerForm> form_operations;
 };
 
+// Fails the n-th creation, property change or deletion asked of it (0: none).
+class FailingForm : public ParvaneTest::ManagerForm
+{
+public:
+    using ManagerForm::ManagerForm;
+
+    int fail_creation = 0;
+    int fail_property = 0;
+    int fail_deletion = 0;
+    int property_changes = 0;
+
+    void create_mirrored_component(const std::wstring& class_name, const std::wstring& name, const std::wstring& group,
+                                   const std::wstring& master, const std::wstring& group_id,
+                                   const PVN::WorkspaceRect& rect) override
+    {
+        fail_at(fail_creation);
+        ManagerForm::create_mirrored_component(class_name, name, group, master, group_id, rect);
+    }
+    void set_component_property(const std::wstring& component, const PVNLib::Property& property, bool affects_presets,
+                                bool check, const GroupSet* groups) override
+    {
+        ++property_changes;
+        fail_at(fail_property);
+        ManagerForm::set_component_property(component, property, affects_presets, check, groups);
+    }
+    void delete_mirrored_component(const std::wstring& name) override
+    {
+        fail_at(fail_deletion);
+        ManagerForm::delete_mirrored_component(name);
+    }
+
+private:
+    static void fail_at(int& countdown)
+    {
+        if (countdown > 0 && --countdown == 0)
+            throw Zelk::RuntimeError(L"injected failure");
+    }
+};
+
+class FailingSnapshotFixture : public SnapshotFixture
+{
+protected:
+    void open_failing(const std::string& path)
+    {
+        open_filter(path);
+        auto form = std::make_unique<FailingForm>(*manager, *editor);
+        failing = form.get();
+        form_operations = std::move(form);
+    }
+    size_t component_count() const
+    {
+        size_t count = 0;
+        manager->for_each_component([&](const PVNLib::FilterComponent&) { ++count; }, true, L"");
+        return count;
+    }
+
+    FailingForm* failing = nullptr;
+};
+
+TEST_F(FailingSnapshotFixture, APasteThatFailsHalfWayTakesBackWhatItMade)
+{
+    open_failing("blends/BlendMultiply.pvxml");
+    const std::string before = filter_text();
+    const size_t count = component_count();
+    List copied({{L"blend", true}, {L"cool", true}, {L"warm", true}}, *manager, *editor, L"", false, true);
+    // A paste without failure counts the values it replays.
+    {
+        PVN::CreateDeleteSnapshotAction paste(form_operations.get(), copied, PVN::CreateDeleteSnapshotAction::Create,
+                                              paste_info(15));
+        paste.redo();
+        paste.undo();
+    }
+    const int last_property = failing->property_changes;
+    ASSERT_GT(last_property, 1);
+    struct Case
+    {
+        const char* what;
+        int creation;
+        int property;
+    };
+    // Copies are made first, then their values and connections are replayed.
+    const Case cases[] = {
+        {"the second copy cannot be made", 2, 0},
+        {"the first value of the copies is refused", 0, 1},
+        {"the last value is refused", 0, last_property},
+    };
+    for (const Case& c : cases)
+    {
+        PVN::CreateDeleteSnapshotAction paste(form_operations.get(), copied, PVN::CreateDeleteSnapshotAction::Create,
+                                              paste_info(15));
+        failing->fail_creation = c.creation;
+        failing->fail_property = c.property;
+        EXPECT_EQ(message_of([&] { paste.redo(); }), L"injected failure") << c.what;
+        EXPECT_EQ(component_count(), count) << c.what;
+        EXPECT_EQ(filter_text(), before) << c.what;
+        EXPECT_EQ(paste.get_state(), PVN::BaseAction::NotApplied) << c.what;
+        EXPECT_EQ(form_operations->rendering_allowed, 0) << c.what;
+        // The failed run handed out no names: the same action pastes whole afterwards, under fresh names.
+        failing->fail_creation = failing->fail_property = 0;
+        ASSERT_TRUE(paste.redo()) << c.what;
+        const auto names = paste.get_snapshot().get_component_names();
+        EXPECT_EQ(names.size(), 3u) << c.what;
+        for (const auto& [name, selected] : names)
+            EXPECT_TRUE(manager->has_component(name)) << c.what;
+        EXPECT_EQ(component_count(), count + 3) << c.what;
+        paste.undo();
+        EXPECT_EQ(filter_text(), before) << c.what;
+    }
+}
+
+TEST_F(FailingSnapshotFixture, ADeletionOrItsUndoThatFailsHalfWayLeavesTheFilterAsItWas)
+{
+    open_failing("blends/BlendMultiply.pvxml");
+    const std::string before = filter_text();
+    List list({{L"blend", true}, {L"cool", true}}, *manager, *editor, L"", true, true);
+    List::OverrideInfo info = exact();
+    info.component_manager = manager.get();
+    PVN::CreateDeleteSnapshotAction remove(form_operations.get(), list, PVN::CreateDeleteSnapshotAction::Delete, info);
+
+    // The second deletion fails: the first component comes back with its values and connections.
+    failing->fail_deletion = 2;
+    EXPECT_EQ(message_of([&] { remove.redo(); }), L"injected failure");
+    EXPECT_EQ(filter_text(), before);
+    EXPECT_EQ(remove.get_state(), PVN::BaseAction::NotApplied);
+
+    ASSERT_TRUE(remove.redo());
+    const std::string deleted = filter_text();
+    ASSERT_FALSE(manager->has_component(L"blend"));
+    // Its undo fails after one component is made, or after both are made: both stay deleted.
+    for (const auto& [creation, property] : {std::pair{2, 0}, std::pair{0, 1}})
+    {
+        failing->fail_creation = creation;
+        failing->fail_property = property;
+        EXPECT_EQ(message_of([&] { remove.undo(); }), L"injected failure") << creation << " " << property;
+        EXPECT_EQ(filter_text(), deleted) << creation << " " << property;
+        EXPECT_EQ(remove.get_state(), PVN::BaseAction::Applied);
+    }
+    failing->fail_creation = failing->fail_property = 0;
+    ASSERT_TRUE(remove.undo());
+    EXPECT_EQ(filter_text(), before);
+    EXPECT_EQ(form_operations->rendering_allowed, 0);
+}
+
 TEST_F(SnapshotFixture, DeletingAndCreatingAgainRestoresTheFilterExactly)
 {
     open_filter("blends/BlendMultiply.pvxml");

@@ -24,7 +24,6 @@
 #include "PVNLib/Graph/FilterComponent.h"
 
 #include "Zelk_Core/Exception.h"
-#include "Zelk_Core/Log.h"
 #include "Zelk_Core/Strings.h"
 
 #include <map>
@@ -106,27 +105,10 @@ void EditorEditing::change_custom_class(PVNLib::FilterItem& item, const PVNLib::
             removal->revert();
             removal->make_sub_commands_conditional();
             removal->get_snapshot().use_custom_class(new_definition);
+            // A re-creation that fails takes back what it made, so that the steps before it can be undone.
             steps.run([&] {
-                try
-                {
-                    if (removal->redo())
-                        steps.add_applied(*removal);
-                }
-                catch (...)
-                {
-                    // What the failed re-creation made goes first, so that the steps before it can be undone.
-                    removal->set_state(BaseAction::Applied);
-                    try
-                    {
-                        removal->undo();
-                    }
-                    catch (const Zelk::Exception& error)
-                    {
-                        Zelk::Kernel::log_message(L"Removing a partly re-created instance failed: " +
-                                                  error.get_message() + L"\n");
-                    }
-                    throw;
-                }
+                if (removal->redo())
+                    steps.add_applied(*removal);
             });
         }
 

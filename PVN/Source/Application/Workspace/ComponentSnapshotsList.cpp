@@ -12,6 +12,7 @@
 #include "PVNLib/Graph/GroupInfo.h"
 
 #include "Zelk_Core/Exception.h"
+#include "Zelk_Core/Log.h"
 #include "Zelk_Core/Strings.h"
 
 #include <algorithm>
@@ -281,23 +282,47 @@ void ComponentSnapshotsList::create_components(FilterEditorOperations& form)
     m_classes_replaced = false;
     m_hierarchy_loop = false;
     m_error.clear();
+    // A run that fails takes back what it made and what it added to the tables, so that the filter and a
+    // later run find them as before.
+    const std::map<std::wstring, NameTable> names_before = m_instance_names;
+    const std::map<std::wstring, std::wstring> classes_before = m_class_overrides;
+    std::vector<std::wstring> made;
     std::map<std::wstring, std::wstring> failures;
-    for (const std::wstring& parent : m_override->parent_groups)
+    try
     {
-        m_current_group = parent;
-        for (auto snapshot = m_snapshots.rbegin(); snapshot != m_snapshots.rend(); ++snapshot)
-            if (!(*snapshot)->create_component(form))
+        for (const std::wstring& parent : m_override->parent_groups)
+        {
+            m_current_group = parent;
+            for (auto snapshot = m_snapshots.rbegin(); snapshot != m_snapshots.rend(); ++snapshot)
             {
+                if ((*snapshot)->create_component(form))
+                {
+                    made.push_back(get_instance_name(parent, (*snapshot)->get_base_name()));
+                    continue;
+                }
                 failures[(*snapshot)->get_base_name()] = (*snapshot)->get_class_name();
                 if (find_instance_name(parent, (*snapshot)->get_base_name()) == nullptr)
                     throw Zelk::StateError(Zelk::Strings::format(L"Unable to find component name in the group %ls for the base name %ls",
                                                                  parent.c_str(), (*snapshot)->get_base_name().c_str()));
                 m_instance_names[parent][(*snapshot)->get_base_name()].clear();
             }
-        for (bool controls : {true, false})
-            for (auto snapshot = m_snapshots.rbegin(); snapshot != m_snapshots.rend(); ++snapshot)
-                if (failures.count((*snapshot)->get_base_name()) == 0 && (*snapshot)->is_control() == controls)
-                    (*snapshot)->execute_sub_commands(form);
+            for (bool controls : {true, false})
+                for (auto snapshot = m_snapshots.rbegin(); snapshot != m_snapshots.rend(); ++snapshot)
+                    if (failures.count((*snapshot)->get_base_name()) == 0 && (*snapshot)->is_control() == controls)
+                        (*snapshot)->execute_sub_commands(form);
+        }
+        if (!failures.empty() && !m_override->override_mode)
+            throw Zelk::StateError(Zelk::Strings::format(L"Some of the components could not be created in component snapshot list %p.",
+                                                         static_cast<const void*>(this)));
+    }
+    catch (...)
+    {
+        remove_created(form, made, classes_before);
+        m_instance_names = names_before;
+        m_class_overrides = classes_before;
+        m_classes_replaced = false;
+        m_hierarchy_loop = false;
+        throw;
     }
     if (m_classes_replaced)
         form.show_group_classes_replacement_notice();
@@ -323,9 +348,6 @@ void ComponentSnapshotsList::create_components(FilterEditorOperations& form)
             }
             display_names.insert(display);
         }
-        if (!m_override->override_mode)
-            throw Zelk::StateError(Zelk::Strings::format(L"Some of the components could not be created in component snapshot list %p.",
-                                                         static_cast<const void*>(this)));
         std::wstring joined;
         for (const std::wstring& name : display_names)
             joined += (joined.empty() ? L"" : L", ") + name;
@@ -337,23 +359,92 @@ void ComponentSnapshotsList::create_components(FilterEditorOperations& form)
     form.refresh_all();
 }
 
+void ComponentSnapshotsList::remove_created(FilterEditorOperations& form, const std::vector<std::wstring>& made,
+                                            const std::map<std::wstring, std::wstring>& classes_before) noexcept
+{
+    // Members and slaves were made after their groups and masters: they go first.
+    for (auto name = made.rbegin(); name != made.rend(); ++name)
+        try
+        {
+            if (form.has_component(*name))
+                form.delete_mirrored_component(*name);
+        }
+        catch (const Zelk::Exception& error)
+        {
+            Zelk::Kernel::log_message(L"Removing a component of a failed re-creation failed: " + error.get_message() + L"\n");
+        }
+    // The classes this run registered under new names, now that none of their components is left.
+    const PVNLib::ComponentManager* manager = m_override->component_manager;
+    if (manager == nullptr)
+        return;
+    for (const auto& [captured, fresh] : m_class_overrides)
+        try
+        {
+            if (classes_before.count(captured) == 0 && manager->get_component_dispatcher().has_custom_class(fresh) &&
+                manager->count_components_of_class(fresh) == 0)
+                form.unload_custom_class(fresh);
+        }
+        catch (const Zelk::Exception& error)
+        {
+            Zelk::Kernel::log_message(L"Removing a class of a failed re-creation failed: " + error.get_message() + L"\n");
+        }
+}
+
 void ComponentSnapshotsList::delete_components(FilterEditorOperations& form)
 {
     if (!m_override)
         throw Zelk::StateError(L"Unable to delete snapshot components because override mode is not yet set.");
     m_error.clear();
-    bool failed = false;
-    for (const std::wstring& parent : m_override->parent_groups)
+    // A run that fails makes again, from their snapshots, the components it deleted.
+    std::vector<std::pair<std::wstring, ComponentSnapshot*>> deleted;
+    try
     {
-        m_current_group = parent;
-        for (auto& snapshot : m_snapshots)
-            if (!snapshot->delete_component(form))
-                failed = true;
+        bool failed = false;
+        for (const std::wstring& parent : m_override->parent_groups)
+        {
+            m_current_group = parent;
+            for (auto& snapshot : m_snapshots)
+                if (snapshot->delete_component(form))
+                    deleted.emplace_back(parent, snapshot.get());
+                else
+                    failed = true;
+        }
+        if (failed && !m_override->override_mode)
+            throw Zelk::StateError(Zelk::Strings::format(L"Some of the components could not be deleted in component snapshot list %p.",
+                                                         static_cast<const void*>(this)));
     }
-    if (failed && !m_override->override_mode)
-        throw Zelk::StateError(Zelk::Strings::format(L"Some of the components could not be deleted in component snapshot list %p.",
-                                                     static_cast<const void*>(this)));
+    catch (...)
+    {
+        restore_deleted(form, deleted);
+        throw;
+    }
     form.refresh_all();
+}
+
+void ComponentSnapshotsList::restore_deleted(FilterEditorOperations& form,
+                                             const std::vector<std::pair<std::wstring, ComponentSnapshot*>>& deleted) noexcept
+{
+    try
+    {
+        for (const std::wstring& parent : m_override->parent_groups)
+        {
+            m_current_group = parent;
+            // In the order of creation (the reverse of deletion), then their values and connections, controls first.
+            std::vector<ComponentSnapshot*> restored;
+            for (auto entry = deleted.rbegin(); entry != deleted.rend(); ++entry)
+                if (entry->first == parent && entry->second->create_component(form))
+                    restored.push_back(entry->second);
+            for (bool controls : {true, false})
+                for (ComponentSnapshot* snapshot : restored)
+                    if (snapshot->is_control() == controls)
+                        snapshot->execute_sub_commands(form);
+        }
+        form.refresh_all();
+    }
+    catch (const Zelk::Exception& error)
+    {
+        Zelk::Kernel::log_message(L"Restoring the components of a failed deletion failed: " + error.get_message() + L"\n");
+    }
 }
 
 ComponentSnapshotsList::NameEntries ComponentSnapshotsList::get_component_names() const

@@ -57,6 +57,7 @@ public:
 
     void set_override_info(const OverrideInfo& info);
     const OverrideInfo* get_override_info() const { return m_override.get(); }
+    // Each makes or removes every component or none: one that fails takes back what it changed and passes on.
     void create_components(FilterEditorOperations& form);
     void delete_components(FilterEditorOperations& form);
     NameEntries get_component_names() const;
@@ -101,6 +102,10 @@ private:
     void bind_override_mode(ComponentSnapshot& snapshot);
     void bind_requests(ComponentSnapshot& snapshot);
     void build_exact_tables();
+    void remove_created(FilterEditorOperations& form, const std::vector<std::wstring>& made,
+                        const std::map<std::wstring, std::wstring>& classes_before) noexcept;
+    void restore_deleted(FilterEditorOperations& form,
+                         const std::vector<std::pair<std::wstring, ComponentSnapshot*>>& deleted) noexcept;
     std::wstring resolve_instance_name(const std::wstring& class_name, const std::wstring& name, int32_t slavery_type);
 
     NameEntries m_names;
