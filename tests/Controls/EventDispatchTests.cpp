@@ -191,6 +191,33 @@ TEST_F(ControlFixture, AnAnchoredChildOfAFramedPanelStaysInsideTheFrame)
     EXPECT_EQ(inner->get_bounds(), (ControlRect{1, 1, 299, 119}));
 }
 
+// A window made smaller than its layout, as a window manager may, and given its size back: a child anchored on
+// both sides keeps its edges where they were measured instead of turning inside out at the narrowest size.
+TEST_F(ControlFixture, AChildAnchoredOnBothSidesComesBackWhereItWasAfterItsParentWasSqueezed)
+{
+    auto* panel = new BoundsChild(form.get(), {0, 0, 200, 100});
+    auto* inner = new RecordingChild(panel, {10, 20, 190, 80});
+    inner->set_anchors(ANCHOR_LEFT | ANCHOR_TOP | ANCHOR_RIGHT | ANCHOR_BOTTOM);
+    Zelk::NSView_Wrapper& view = *view_of(*panel);
+    const auto resize = [&](double width, double height) {
+        NativeEvent sized(Zelk::EC_EVENT_CLASS_CONTROL, Zelk::EC_EVENT_CONTROL_FRAME_CHANGED);
+        sized.set_pointer(Zelk::EC_PARAM_SOURCE, &view);
+        sized.set_long(Zelk::EC_PARAM_CHANGE_FLAGS, 2);
+        sized.set_rect(Zelk::EC_PARAM_FRAME, {0, 0, width, height});
+        view.send_event(sized);
+    };
+    for (const auto& [width, height] : {std::pair{1.0, 1.0}, std::pair{0.0, 0.0}, std::pair{50.0, 30.0},
+                                        std::pair{15.0, 200.0}})
+    {
+        resize(width, height);
+        const ControlRect squeezed = inner->get_bounds();
+        EXPECT_GE(squeezed.width(), 0) << width << " x " << height;
+        EXPECT_GE(squeezed.height(), 0) << width << " x " << height;
+        resize(200, 100);
+        EXPECT_EQ(inner->get_bounds(), (ControlRect{10, 20, 190, 80})) << width << " x " << height;
+    }
+}
+
 TEST_F(ControlFixture, TheControlHandlerLogsAFailingEventAndPassesTheErrorOn)
 {
     struct FailingChild : RecordingChild

@@ -323,6 +323,9 @@ void ChildControl::apply_anchors(const ControlRect& c)
     r.right = (m_anchors & ANCHOR_RIGHT) ? c.width() - a.right : b.right;
     r.top = (m_anchors & ANCHOR_TOP) ? b.top : c.height() - a.bottom - b.height();
     r.bottom = (m_anchors & ANCHOR_BOTTOM) ? c.height() - a.bottom : b.bottom;
+    // A parent narrower than the margins leaves the control at its least size at its anchored edge: a frame of
+    // negative size would be turned over and its left or top edge lost when the parent grows again.
+    r = normalized(r);
     if (r == b)
         return;
     get_handle().get_view()->set_frame({r.left, r.top, r.width(), r.height()});
