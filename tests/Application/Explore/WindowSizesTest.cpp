@@ -182,9 +182,9 @@ TEST_F(WindowSizesTest, EveryWindowAtEverySizeAndBackMeetsNoFaultOfTheProgram)
             editor.get_workspace().select_all();
             editor.editing().group_selection();
             pump();
+            EXPECT_TRUE(editor.get_undo_list().can_undo()) << "the grouping made nothing";
             arrange(explorer, "the editor after grouping everything", {&form, &editor.get_form()});
-            if (editor.get_undo_list().can_undo())
-                editor.get_undo_list().undo();
+            editor.get_undo_list().undo();
             editor.set_current_group(L"g1");
             pump();
             arrange(explorer, "the editor inside a group", {&form, &editor.get_form()});
