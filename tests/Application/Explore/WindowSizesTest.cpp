@@ -98,6 +98,8 @@ protected:
             std::vector<Kept> kept;
             for (QWidget* shown : shown_windows())
                 kept.push_back({shown, shown->size(), shown->minimumSize(), shown->maximumSize()});
+            // A window asked for 0 x 0 or 1 x 1 stays at its least size; 50 x 30, below it, is kept. The sizes
+            // reached go into the notes.
             for (const Kept& entry : kept)
             {
                 entry.window->setMinimumSize(0, 0);
@@ -105,6 +107,10 @@ protected:
                 entry.window->resize(entry.window == main ? arrangement.main : arrangement.others);
             }
             pump();
+            std::string reached;
+            for (const Kept& entry : kept)
+                reached += " " + std::to_string(entry.window->width()) + "x" + std::to_string(entry.window->height());
+            explorer.note("  the windows' sizes:" + reached);
             paint_all();
             pump();
             for (const Kept& entry : kept)
