@@ -2,7 +2,7 @@
 // keys, clicks, double clicks, drags, wheel turns and context menus at random points of its controls. Modal
 // windows a step opens are driven the same way for a few steps and then cancelled (Escape, the close box, at
 // last the Cancel result); context menus get a random entry or none; file panels get paths typed into their name
-// box (ExplorerInputs.h) and are then cancelled. Between steps every shown window is squeezed to 1 × 1, stretched
+// box (ExplorerInputs.h) and are then cancelled. Between steps every shown window is squeezed to 1 × 1 and 50 × 30, stretched
 // and given its size back, and now and then a kind of clipboard content is pasted into a text field of the window. Every
 // step is written down so that a person can replay a failing seed. A window's handler that fails with a fault of
 // the program (the guard's report of anything but a refusal from outside) is a finding, as is anything that
@@ -321,11 +321,11 @@ public:
     void squeeze_now() { squeeze(); }
 
 private:
-    // Every shown window to 1 × 1, 1600 × 1000 and back; what its handlers meet is reported by the guard.
+    // Every shown window to 1 × 1, 50 × 30, 1600 × 1000 and back; what its handlers meet is reported by the guard.
     void squeeze()
     {
         squeeze_windows();
-        record("  windows squeezed to 1 x 1, stretched and given their sizes back");
+        record("  windows squeezed to 1 x 1 and 50 x 30, stretched and given their sizes back");
     }
 
     // A kind of clipboard content pasted with Ctrl+V into one of the window's text fields.

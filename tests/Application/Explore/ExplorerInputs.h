@@ -165,12 +165,16 @@ inline std::vector<QWidget*> shown_windows()
     return windows;
 }
 
+// A size below every window's least size that a window takes.
+constexpr int SQUEEZED_WIDTH = 50;
+constexpr int SQUEEZED_HEIGHT = 30;
 // A size larger than the windows' own, as a window manager gives on a large display.
 constexpr int STRETCHED_WIDTH = 1600;
 constexpr int STRETCHED_HEIGHT = 1000;
 
-// Every shown window squeezed to 1 × 1, below its minimum size as a window manager may, then stretched to
-// 1600 × 1000 and given its size and limits back; Qt's events run after each change.
+// Every shown window squeezed to 1 × 1, below its minimum size as a window manager may (a window keeps its least
+// size for so small a request), then to 50 × 30 (which it takes), then stretched to 1600 × 1000 and given its size
+// and limits back; Qt's events run after each change.
 inline void squeeze_windows()
 {
     struct Kept
@@ -194,6 +198,13 @@ inline void squeeze_windows()
         {
             window.window->setMinimumSize(1, 1);
             window.window->resize(1, 1);
+        }
+    QCoreApplication::processEvents();
+    for (const Kept& window : kept)
+        if (alive(window.window))
+        {
+            window.window->setMinimumSize(1, 1);
+            window.window->resize(SQUEEZED_WIDTH, SQUEEZED_HEIGHT);
         }
     QCoreApplication::processEvents();
     for (const Kept& window : kept)
