@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Runs the command explorer over every window for a given time with new seeds: random sequences of a user's
 # actions (menu commands, keys, clicks, drags, context menus, dialogs opened and cancelled, paths typed into file
-# panels, clipboard contents of every kind pasted into text fields, every window squeezed to 1 x 1 and back between
+# panels, clipboard contents of every kind pasted into text fields, every window squeezed to 1 x 1 and 50 x 30 and back between
 # steps) in the main window, the filter editor over a filter of each kind, the curve editor, the input editor and
 # the download window, on the offscreen platform.
 # Usage: scripts/explore.sh <seconds> [steps per run] [window...]   (every window without a list)
