@@ -1,6 +1,7 @@
 // The editor's graph commands: creating, deleting, copying and pasting components as single undo steps whose
 // undo gives back the same saved filter, the edit commands' target rules, and the undo of a failed command's steps.
 #include "Application/Editor/FilterEditorForm.h"
+#include "Application/Editor/EditorGrouping.h"
 
 #include "../Actions/RecordingForm.h"
 #include "../Browser/BrowserWindowFixture.h"
@@ -35,6 +36,7 @@
 #include "Controls/Preview/FilterPreview.h"
 #include "Controls/Widgets/PushButton.h"
 
+#include "Zelk_Core/Object.h"
 #include "Zelk_IO/MemoryStream.h"
 
 #include <QAbstractButton>
@@ -61,6 +63,7 @@ using ParvaneApplicationTest::BrowserMessagesTest;
 using ParvaneApplicationTest::EditorSessionTest;
 using ParvaneApplicationTest::later;
 using PVN::EditorEditing;
+using PVN::EditorGrouping;
 using PVN::EditorMirrorSet;
 using PVN::FilterEditorForm;
 using Workspace = Controls::FilterEditor;
@@ -1005,6 +1008,40 @@ TEST_F(FilterEditorGraphTest, GroupingThatCannotBeDoneChangesNothingAndTellsWhy)
         EXPECT_EQ(editor.get_undo_list().get_count(), count);
         EXPECT_EQ(saved(editor), original);
     });
+}
+
+// A chain of forty blends, each reading the one before on both of its inputs, and a short branch off its start: the
+// group's result is found among paths that double at every link, and so is each link's depth below; each is worked
+// out once (the test's time-out is only the guard against a hang). The chain's end wins over the branch.
+class EditorGroupingChainTest : public ParvaneApplicationTest::ApplicationFixture
+{
+};
+
+TEST_F(EditorGroupingChainTest, TheDeepestEndOfAChainOfSharedPathsIsTheGroupsResult)
+{
+    PVNLib::TheComponentDispatcher dispatcher;
+    Zelk::ReleaseGuard dispatcher_guard(dispatcher);
+    PVNLib::ComponentManager manager(dispatcher);
+    Zelk::ReleaseGuard manager_guard(manager);
+    EditorGrouping::Selection selection;
+    const auto add_blend = [&](const std::wstring& name, PVNLib::RenderableComponent* source,
+                               std::initializer_list<const wchar_t*> inputs) {
+        auto* blend = dynamic_cast<PVNLib::RenderableComponent*>(manager.create_component(L"Blend6", name));
+        EXPECT_NE(blend, nullptr);
+        for (const wchar_t* input : inputs)
+            manager.get_connection_point(name, input)->connect(source);
+        selection[name] = blend;
+        return blend;
+    };
+    constexpr std::uint64_t LINKS = 40;
+    PVNLib::RenderableComponent* first = add_blend(L"link 1", nullptr, {});
+    PVNLib::RenderableComponent* last = first;
+    for (std::uint64_t link = 2; link <= LINKS; ++link)
+        last = add_blend(L"link " + std::to_wstring(link), last, {L"Foreground", L"Background"});
+    add_blend(L"branch", first, {L"Foreground"});
+
+    EXPECT_EQ(EditorGrouping::deepest_terminal(selection, last->get_class_info().get_class_type()), last);
+    EXPECT_EQ(first->get_downstream_depth(), LINKS);
 }
 
 TEST_F(FilterEditorGraphTest, AFailureAtAnyStepOfGroupingLeavesTheFilterAndTheUndoListAsTheyWere)

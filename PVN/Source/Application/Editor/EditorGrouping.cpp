@@ -40,8 +40,10 @@
 #include "Zelk_Core/Object.h"
 #include "Zelk_Core/Strings.h"
 
+#include <limits>
 #include <map>
 #include <set>
+#include <unordered_map>
 
 namespace PVN
 {
@@ -90,32 +92,54 @@ std::vector<PVNLib::RenderableComponent*> terminals(const Selection& selection)
     return found;
 }
 
-// 1 plus the counts of the sources of the component's inputs; a source that feeds two inputs counts twice.
-std::uint64_t upstream_count(const PVNLib::RenderableComponent& component, std::uint32_t depth = 0)
+using UpstreamCounts = std::unordered_map<const PVNLib::RenderableComponent*, std::uint64_t>;
+
+// 1 plus the counts of the sources of the component's inputs; a source that feeds two inputs counts twice. A
+// component's count depends on it alone, so each is worked out once per query: shared paths would otherwise be
+// walked once per path (a chain reading the previous component twice doubles the work at every link). The sum stops
+// at the largest value rather than wrapping round.
+std::uint64_t upstream_count(const PVNLib::RenderableComponent& component, UpstreamCounts& known,
+                             std::uint32_t depth = 0)
 {
     if (depth > 10000)
         throw Zelk::LogicError(L"The component graph holds a loop.");
+    if (const auto found = known.find(&component); found != known.end())
+        return found->second;
     std::uint64_t count = 1;
     for (const PVNLib::ConnectionPoint* point : component.get_interface())
         if (point->is_connected() && point->has_samplable_source())
         {
             const PVNLib::RenderableComponent* source = point->get_connected_component();
             if (!source->is_service_component())
-                count += upstream_count(*source, depth + 1);
+            {
+                const std::uint64_t part = upstream_count(*source, known, depth + 1);
+                count = part > std::numeric_limits<std::uint64_t>::max() - count
+                            ? std::numeric_limits<std::uint64_t>::max()
+                            : count + part;
+            }
         }
+    known.emplace(&component, count);
     return count;
 }
 
-// The terminal of the kind with the largest upstream count; a later one wins only with a strictly larger count.
-PVNLib::RenderableComponent* deepest_terminal(const Selection& selection, std::uint32_t kind)
+
+WorkspaceRect to_rect(const Controls::FilterEditor::Rect& box)
+{
+    return {double(box.left), double(box.top), double(box.right), double(box.bottom)};
+}
+
+} // namespace
+
+PVNLib::RenderableComponent* EditorGrouping::deepest_terminal(const Selection& selection, std::uint32_t kind)
 {
     PVNLib::RenderableComponent* best = nullptr;
     std::uint64_t best_count = 0;
+    UpstreamCounts known;
     for (PVNLib::RenderableComponent* component : terminals(selection))
     {
         if (component->is_service_component() || is_root(component) || kind_of(*component) != kind)
             continue;
-        const std::uint64_t count = upstream_count(*component);
+        const std::uint64_t count = upstream_count(*component, known);
         if (best == nullptr || count > best_count)
         {
             best = component;
@@ -124,13 +148,6 @@ PVNLib::RenderableComponent* deepest_terminal(const Selection& selection, std::u
     }
     return best;
 }
-
-WorkspaceRect to_rect(const Controls::FilterEditor::Rect& box)
-{
-    return {double(box.left), double(box.top), double(box.right), double(box.bottom)};
-}
-
-} // namespace
 
 bool EditorGrouping::is_groupable_item(const PVNLib::FilterItem* item)
 {

@@ -6,6 +6,7 @@
 
 #include "Zelk_Core/Languages.h"
 
+#include <cstdint>
 #include <map>
 #include <set>
 #include <string>
@@ -39,6 +40,9 @@ public:
 
     // A component that may go into a group: no root, no pixel position and no image size component.
     static bool is_groupable_item(const PVNLib::FilterItem* item);
+    // The selected component of the kind that no selected component reads and that has the most sources upstream
+    // (a source read on two inputs counts twice); a later one wins only with a strictly larger count.
+    static PVNLib::RenderableComponent* deepest_terminal(const Selection& selection, std::uint32_t kind);
     void run();
 
 private:

@@ -11,6 +11,7 @@
 #include "Zelk_Core/Strings.h"
 
 #include <typeinfo>
+#include <unordered_map>
 
 using Zelk::Strings::format;
 using namespace PVNLib::Serialization;
@@ -664,12 +665,29 @@ void RenderableComponent::collect_upstream(std::set<const RenderableComponent*>&
             point->get_connected_component()->collect_upstream(components);
 }
 
+namespace
+{
+
+// Each component's depth is worked out once: readers shared along many paths (a chain whose links read the one
+// before on two inputs) would otherwise be walked once per path, doubling the work at every link.
+uint64_t downstream_depth(const RenderableComponent& component,
+                          std::unordered_map<const RenderableComponent*, uint64_t>& known)
+{
+    if (const auto found = known.find(&component); found != known.end())
+        return found->second;
+    uint64_t deepest = 0;
+    for (const ConnectionPoint* point : component.get_outgoing_connections())
+        deepest = std::max(deepest, downstream_depth(*point->get_component(), known));
+    known.emplace(&component, deepest + 1);
+    return deepest + 1;
+}
+
+} // namespace
+
 uint64_t RenderableComponent::get_downstream_depth() const
 {
-    uint64_t deepest = 0;
-    for (const ConnectionPoint* point : m_outgoing)
-        deepest = std::max(deepest, point->get_component()->get_downstream_depth());
-    return deepest + 1;
+    std::unordered_map<const RenderableComponent*, uint64_t> known;
+    return downstream_depth(*this, known);
 }
 
 } // namespace PVNLib
