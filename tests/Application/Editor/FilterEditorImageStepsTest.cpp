@@ -8,6 +8,7 @@
 #include "Application/Dialogs/FileProcessingForm.h"
 #include "Application/Documents/Model/Document.h"
 #include "Application/Documents/Model/DocumentServices.h"
+#include "Application/Editor/EditorPreviewArea.h"
 #include "Application/Editor/FilterEditorMenuIds.h"
 #include "Application/Panels/FilterControls.h"
 #include "Application/Panels/FilterPresetsPanel.h"
@@ -18,6 +19,7 @@
 #include "Controls/Preview/FilterPreview.h"
 #include "Controls/Widgets/MappableControl.h"
 #include "Controls/Widgets/PushButton.h"
+#include "Controls/Workspace/FilterEditor.h"
 
 #include "PVNCommon/MessageBox.h"
 #include "PVNCommon/Preferences/Preferences.h"
@@ -26,6 +28,7 @@
 #include "PVNLib/DataExchange/DataExchange.h"
 #include "PVNLib/Filters/FilterInfo.h"
 #include "PVNLib/Filters/Preset.h"
+#include "PVNLib/Graph/ComponentManager.h"
 #include "PVNLib/Graph/Controls/ControlComponent.h"
 #include "PVNLib/Graph/RenderingSettings.h"
 #include "PVNLib/Rendering/RenderingManager.h"
@@ -39,6 +42,7 @@
 
 #include <QTimer>
 
+#include <algorithm>
 #include <chrono>
 #include <filesystem>
 #include <fstream>
@@ -292,8 +296,21 @@ TEST_F(FilterEditorImageStepsTest, ASelectionOrAMapImageLoadedAgainDrawsTheContr
     fs::remove_all(root);
 }
 
+// The workspace's requests for thumbnails, passed on to the editor: the most components one request asked for.
+struct ThumbnailRequests
+{
+    PVN::EditorPreviewArea* area;
+    std::size_t largest = 0;
+    void on_request(Controls::FilterEditor::ComponentThumbnailRequestEventArgs& arguments)
+    {
+        largest = std::max(largest, arguments.components.size());
+        area->on_thumbnail_request(arguments);
+    }
+};
+
 // A filter that reads the selection says over the preview that it requires one while the picture has none: not
-// once a selection is loaded, again once it is removed; a filter without a selection component never says so.
+// once a selection is loaded, again once it is removed, when every box's thumbnail is drawn again; a filter without
+// a selection component never says so.
 TEST_F(FilterEditorImageStepsTest, ThePreviewSaysAFilterRequiresASelectionWhileThePictureHasNone)
 {
     const fs::path root = fs::temp_directory_path() / "parvane-editor-selection-note";
@@ -317,7 +334,21 @@ TEST_F(FilterEditorImageStepsTest, ThePreviewSaysAFilterRequiresASelectionWhileT
                          ASSERT_TRUE(exchange.has_selection());
                          EXPECT_FALSE(editor.get_preview().is_selection_required()) << "with a selection";
                      }},
-               Stage{[&](FilterEditorForm& editor) { editor.images().clear_selection_image(); },
+               Stage{[&](FilterEditorForm& editor) {
+                         // Every box's thumbnail is asked for anew, though no box's source changed.
+                         Controls::FilterEditor& workspace = editor.get_workspace();
+                         ThumbnailRequests requests{&editor.preview_area()};
+                         workspace.m_on_component_thumbnail_request.set_handler(
+                             Zelk::Events::make_invoke_adapter(&requests, &ThumbnailRequests::on_request));
+                         editor.images().clear_selection_image();
+                         workspace.m_on_component_thumbnail_request.set_handler(Zelk::Events::make_invoke_adapter(
+                             &editor.preview_area(), &PVN::EditorPreviewArea::on_thumbnail_request));
+                         std::size_t boxes = 0;
+                         for (const auto& [name, component] : workspace.get_component_manager()->get_components())
+                             boxes += workspace.has_item_info(name) && workspace.needs_thumbnail(name);
+                         EXPECT_GT(boxes, 0u);
+                         EXPECT_EQ(requests.largest, boxes);
+                     },
                      [&](FilterEditorForm& editor) {
                          ASSERT_FALSE(exchange.has_selection());
                          EXPECT_TRUE(editor.get_preview().is_selection_required()) << "after the selection is removed";

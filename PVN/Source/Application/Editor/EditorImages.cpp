@@ -389,10 +389,7 @@ void EditorImages::on_source_image_changed()
     {
         if (Document* document = DocumentServices::get().get_active_document())
             document->update_result_caches();
-        m_editor.refresh_settings_controls();
-        resume_after_image_change();
-        m_editor.apply_controls_order(0);
-        refresh_image_panels();
+        refresh_after_image_change(true);
         count_new_open_image(data);
         return;
     }
@@ -432,15 +429,21 @@ void EditorImages::on_source_image_changed()
     m_state.remembered_size_ratio = 0;
     m_editor.m_preview_manager->set_settings(settings);
     m_editor.refresh_randomize(false);
+    refresh_after_image_change(true);
+    count_new_open_image(data);
+}
+
+void EditorImages::refresh_after_image_change(bool store_picture)
+{
     m_editor.refresh_settings_controls();
     // The presets keep a built-in picture the user chose.
-    m_editor.store_standard_image_in_presets();
+    if (store_picture)
+        m_editor.store_standard_image_in_presets();
     // Every box's thumbnail may show the picture; none of their sources changed, so each is asked for anew.
     m_editor.preview_area().refresh_thumbnails(1);
     resume_after_image_change();
     m_editor.apply_controls_order(0);
     refresh_image_panels();
-    count_new_open_image(data);
 }
 
 void EditorImages::refresh_image_panels()
@@ -577,9 +580,7 @@ void EditorImages::clear_selection_image()
         throw;
     }
     m_editor.allow_rendering(true);
-    m_editor.refresh_settings_controls();
-    resume_after_image_change();
-    refresh_image_panels();
+    refresh_after_image_change(false);
     m_state.reloading = false;
 }
 

@@ -126,6 +126,9 @@ private:
     // Takes the rendering size's ratio to the picture before a new or pasted picture replaces it.
     void remember_image_proportions();
     void resume_after_image_change();
+    // After a new picture or a dropped selection: the settings controls, the presets' built-in picture (when asked),
+    // every thumbnail asked for anew, the preview restarted, the filter controls in their order and the panels.
+    void refresh_after_image_change(bool store_picture);
     // The filter controls' thumbnails and the component settings' rows drawn again for a changed picture.
     void refresh_image_panels();
     // Shows "Rendering..." until the preview has rendered; false when the user cancelled.
