@@ -34,6 +34,7 @@
 
 #include "Controls/Menu.h"
 #include "Controls/Preview/FilterPreview.h"
+#include "Controls/Widgets/Panel.h"
 #include "Controls/Widgets/PushButton.h"
 
 #include "Zelk_Core/Object.h"
@@ -1112,7 +1113,18 @@ TEST_F(FilterEditorGraphTest, SelectFilterControlsSelectsTheRootAtTheTopLevelOnl
                     names.push_back(component->get_name());
             return names;
         };
+        // The item (and so its shortcut) is on while the side tabs are hidden, at once after each selection.
+        Controls::MenuItem* item = editor.get_form().get_main_menu().get_item(PVN::FilterEditorMenuIds::SELECT_FILTER_CONTROLS);
+        const Controls::Panel& tabs = *editor.get_window_parts().tab_area;
+        workspace.deselect_all();
+        workspace.set_selected(*workspace.get_component_manager()->get_component(L"result"), 1, true, true);
+        editor.preview_area().update_properties_panel();
+        ASSERT_TRUE(tabs.is_visible());
+        EXPECT_FALSE(item->is_enabled()) << "the root's box with its side tabs";
         select_only(editor, {L"warm"});
+        editor.preview_area().update_properties_panel();
+        ASSERT_FALSE(tabs.is_visible());
+        EXPECT_TRUE(item->is_enabled()) << "another component";
         const std::uint64_t count = editor.get_undo_list().get_count();
         editor.editing().select_filter_controls();
         EXPECT_EQ(selected_names(), std::vector<std::wstring>{L"result"});

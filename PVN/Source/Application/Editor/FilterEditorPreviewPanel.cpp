@@ -151,6 +151,7 @@ void EditorPreviewArea::update_properties_panel()
             update_preview_panel(selected.size() > 1, nullptr, 0);
         m_editor.m_controls.properties_page->set_visible(true);
         m_editor.m_parts.tab_area->set_visible(false);
+        update_group_commands();
         m_editor.m_component_settings->show_filter_item(nullptr, false, 0);
         caption.set_text(selected.empty() ? L"No items are selected. Select an item to view its properties."
                                           : L"Multiple items are selected. Select a single item to view its properties.");
@@ -168,6 +169,7 @@ void EditorPreviewArea::update_properties_panel()
     const bool root_box = dynamic_cast<PVNLib::RootComponent*>(&item) != nullptr && area == 1;
     m_editor.m_parts.tab_area->set_visible(root_box);
     m_editor.m_controls.properties_page->set_visible(!root_box);
+    update_group_commands();
 
     auto* point = dynamic_cast<PVNLib::ConnectionPoint*>(&item);
     auto* component = dynamic_cast<PVNLib::FilterComponent*>(&item);
@@ -362,6 +364,13 @@ void EditorPreviewArea::update_group_commands()
     m_editor.m_parts.group->set_enabled(grouping && has_groupable_selection());
     m_editor.m_parts.ungroup->set_enabled(FilterEditorForm::commands().find(FilterEditorMenuIds::UNGROUP)->offered() &&
                                           can_ungroup());
+    // "Select Filter Controls" follows the group shown and the side tabs, so that its shortcut works at once.
+    const auto* select_controls = FilterEditorForm::commands().find(FilterEditorMenuIds::SELECT_FILTER_CONTROLS);
+    if (m_editor.m_form != nullptr && select_controls != nullptr && select_controls->offered() &&
+        select_controls->enabled != nullptr)
+        if (Controls::MenuItem* item = Controls::CommandTable<FilterEditorForm>::find_item(
+                m_editor.m_form->get_main_menu(), FilterEditorMenuIds::SELECT_FILTER_CONTROLS))
+            item->set_enabled(select_controls->enabled(m_editor));
 }
 
 } // namespace PVN
