@@ -584,19 +584,6 @@ void EditorImages::clear_selection_image()
     m_state.reloading = false;
 }
 
-void EditorImages::on_copy_image_progress(PVNLib::FileProcessingProcessEvent&)
-{
-    // The window's operation takes the copy's events itself (EditorImageState).
-}
-
-void EditorImages::on_copy_image_failure(PVNLib::FileProcessingErrorEvent&)
-{
-}
-
-void EditorImages::on_copy_image_complete(PVNLib::FileProcessingCompleteEvent&)
-{
-}
-
 // The desktops this runs on have no taskbar progress: a save that waits for the preview shows it in its window.
 void EditorImages::report_window_progress(double value, bool)
 {

@@ -9,6 +9,7 @@
 
 #include "Application/Browser/FileProcessingOperation.h"
 #include "Application/Editor/EditorImageState.h"
+#include "Application/Editor/EditorImageWork.h"
 #include "Application/Editor/EditorStartState.h"
 
 #include "Zelk_Core/Object.h"
@@ -85,10 +86,15 @@ public:
     void save_image_as();
     // Before a seamless save: tells when the image's aspect ratio keeps the picture from being seamless.
     void warn_seamless_region();
+    // Copies the picture shown to the clipboard on a worker; its progress, its window and Cancel are the shared
+    // file operation's, which ends in one of the two handlers below.
     void copy_image();
-    void on_copy_image_progress(PVNLib::FileProcessingProcessEvent& event);
-    void on_copy_image_failure(PVNLib::FileProcessingErrorEvent& event);
-    void on_copy_image_complete(PVNLib::FileProcessingCompleteEvent& event);
+    // The encoded formats go to the clipboard; a copy taken before the rendering finished, or of a reduced
+    // preview, says so.
+    void on_copy_image_complete(std::vector<EditorImageWork::ClipboardImage>& formats, bool linear, bool partial,
+                                bool reduced);
+    // The worker's failure, told in a notice with its message cut to length.
+    void on_copy_image_error(const Zelk::Exception& error);
     void report_window_progress(double value, bool done);
     // "1 hour 2 minutes 5 seconds", "59.50 seconds": whole seconds once a minute has passed.
     static std::wstring format_elapsed_time(double seconds);

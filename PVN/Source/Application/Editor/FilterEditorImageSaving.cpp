@@ -308,38 +308,9 @@ void EditorImages::copy_image()
             [this, encoded, linear, partial, reduced](Outcome outcome, const Zelk::Exception* error) {
                 m_editor.allow_rendering(true);
                 if (outcome == Outcome::failed && error != nullptr)
-                {
-                    m_state.show_notice(
-                        *m_editor.m_controls.workspace_holder,
-                        Rules::notice_text(L"Could not copy the image to the clipboard. The following error occurred:",
-                                           Rules::cut_error_text(error->get_message())),
-                        PARTIAL_COPY_NOTICE, -1);
-                    return;
-                }
-                if (outcome != Outcome::completed)
-                    return;
-                // The clipboard is written here, on the user-interface thread.
-                Zelk::PasteboardRef pasteboard = Zelk::get_general_pasteboard();
-                pasteboard->clear_contents();
-                std::vector<Zelk::Pasteboard::Item> items(1);
-                for (EditorImageWork::ClipboardImage& image : *encoded)
-                    items.front()[image.type] = std::make_shared<std::vector<std::uint8_t>>(std::move(image.bytes));
-                pasteboard->write_objects(std::move(items));
-                FilterEditorForm::commands().update_enabling(m_editor, m_editor.m_form->get_main_menu());
-                m_state.hdr_output = linear;
-                if (partial)
-                    m_state.show_notice(*m_editor.m_controls.workspace_holder,
-                                        Rules::notice_text(L"Copied a partially rendered image.",
-                                                           L"To copy a fully-rendered image, wait until the rendering "
-                                                           L"is completed."),
-                                        PARTIAL_COPY_NOTICE, -1);
-                if (reduced)
-                    m_state.show_notice(*m_editor.m_controls.workspace_holder,
-                                        Rules::notice_text(L"Copied a reduced preview image.",
-                                                           L"To copy the full - size image, click View > Preview Size "
-                                                           L"> Actual before copying."),
-                                        L"CopyingReducedImage", -1);
-                BrowserFormParts::say(partial ? L"editor image copied (partially rendered)" : L"editor image copied");
+                    on_copy_image_error(*error);
+                else if (outcome == Outcome::completed)
+                    on_copy_image_complete(*encoded, linear, partial, reduced);
             });
     }
     catch (...)
@@ -347,6 +318,40 @@ void EditorImages::copy_image()
         m_editor.allow_rendering(true);
         throw;
     }
+}
+
+void EditorImages::on_copy_image_complete(std::vector<EditorImageWork::ClipboardImage>& formats, bool linear,
+                                          bool partial, bool reduced)
+{
+    // The clipboard is written here, on the user-interface thread.
+    Zelk::PasteboardRef pasteboard = Zelk::get_general_pasteboard();
+    pasteboard->clear_contents();
+    std::vector<Zelk::Pasteboard::Item> items(1);
+    for (EditorImageWork::ClipboardImage& image : formats)
+        items.front()[image.type] = std::make_shared<std::vector<std::uint8_t>>(std::move(image.bytes));
+    pasteboard->write_objects(std::move(items));
+    FilterEditorForm::commands().update_enabling(m_editor, m_editor.m_form->get_main_menu());
+    m_state.hdr_output = linear;
+    if (partial)
+        m_state.show_notice(*m_editor.m_controls.workspace_holder,
+                            Rules::notice_text(L"Copied a partially rendered image.",
+                                               L"To copy a fully-rendered image, wait until the rendering is completed."),
+                            PARTIAL_COPY_NOTICE, -1);
+    if (reduced)
+        m_state.show_notice(*m_editor.m_controls.workspace_holder,
+                            Rules::notice_text(L"Copied a reduced preview image.",
+                                               L"To copy the full - size image, click View > Preview Size > Actual "
+                                               L"before copying."),
+                            L"CopyingReducedImage", -1);
+    BrowserFormParts::say(partial ? L"editor image copied (partially rendered)" : L"editor image copied");
+}
+
+void EditorImages::on_copy_image_error(const Zelk::Exception& error)
+{
+    m_state.show_notice(*m_editor.m_controls.workspace_holder,
+                        Rules::notice_text(L"Could not copy the image to the clipboard. The following error occurred:",
+                                           Rules::cut_error_text(error.get_message())),
+                        PARTIAL_COPY_NOTICE, -1);
 }
 
 } // namespace PVN
