@@ -679,12 +679,14 @@ TEST_F(FilterEditorGraphTest, UngroupingMovesTheContentOutAndOneUndoGivesBackThe
         EXPECT_EQ(foreground->get_connected_component()->get_name(), L"cool 1");
         // The other instances keep their content.
         EXPECT_EQ(master.get_component(L"cool 2")->get_group_name(), L"g2");
+        const std::string ungrouped = saved(editor);
 
         editor.get_undo_list().undo();
         EXPECT_EQ(master.get_component(L"cool 1")->get_group_name(), L"g1");
         EXPECT_EQ(saved(editor), original);
         editor.get_undo_list().redo();
         EXPECT_EQ(copies_holding(editor, L"g1"), 0);
+        EXPECT_EQ(saved(editor), ungrouped);
     });
 }
 

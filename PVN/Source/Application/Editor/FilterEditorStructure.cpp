@@ -347,8 +347,22 @@ void EditorEditing::ungroup_selection(const std::wstring& named)
                 GroupPairs pairs;
                 for (const std::wstring& instance : group_instances)
                     pairs.emplace(instance, master.get_component(instance)->get_group_name());
+                // The properties the move changes are kept on both sides, so that undo and redo give them back.
+                const auto snapshot = [&master, &inner] {
+                    ChangeComponentsGroupAction::PropertyMap properties;
+                    for (const auto& entry : inner)
+                    {
+                        PVNLib::PropertiesList list;
+                        master.get_component(entry.first)->get_properties(list, 1);
+                        if (!list.empty())
+                            properties.emplace(entry.first, list);
+                    }
+                    return properties;
+                };
+                const ChangeComponentsGroupAction::PropertyMap before = snapshot();
                 m_editor.change_components_group(current_ids, new_ids, pairs, true);
-                ChangeComponentsGroupAction moved(&m_editor, pairs, current_ids, new_ids, {}, {}, BaseAction::Applied);
+                ChangeComponentsGroupAction moved(&m_editor, pairs, current_ids, new_ids, before, snapshot(),
+                                                  BaseAction::Applied);
                 steps.add_applied(moved);
                 // The moved components keep their layout, centred where the group was.
                 std::set<PVNLib::FilterComponent*> members;
