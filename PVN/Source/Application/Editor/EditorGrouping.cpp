@@ -509,7 +509,7 @@ void EditorGrouping::replace_incoming_connections(const Connections& incoming,
     }
 }
 
-PVNLib::ConnectionPoint& EditorGrouping::group_input_of(                                                         const PVNLib::FilterComponent& control)
+PVNLib::ConnectionPoint& EditorGrouping::group_input_of(const PVNLib::FilterComponent& control)
 {
     PVNLib::FilterComponent& group = *m_form.get_workspace().get_component_manager()->get_component(m_group);
     try
@@ -524,7 +524,7 @@ PVNLib::ConnectionPoint& EditorGrouping::group_input_of(                        
     }
 }
 
-PVNLib::RenderableComponent* EditorGrouping::copy_control_into_group(                                                                      PVNLib::ControlComponent& control)
+PVNLib::RenderableComponent* EditorGrouping::copy_control_into_group(PVNLib::ControlComponent& control)
 {
     PVNLib::ComponentManager& master = *m_form.get_workspace().get_component_manager();
     std::set<std::wstring> present;
@@ -549,9 +549,9 @@ PVNLib::RenderableComponent* EditorGrouping::copy_control_into_group(           
                                                  control.get_name().c_str()));
 }
 
-PVNLib::RenderableComponent* EditorGrouping::create_group_control(                                                                   const std::wstring& class_name,
-                                                                   const Zelk::LocalizedString& display_name, double x,
-                                                                   double y)
+PVNLib::RenderableComponent* EditorGrouping::create_group_control(const std::wstring& class_name,
+                                                                  const Zelk::LocalizedString& display_name, double x,
+                                                                  double y)
 {
     PVNLib::ComponentManager& master = *m_form.get_workspace().get_component_manager();
     std::wstring name;
@@ -578,8 +578,8 @@ void EditorGrouping::reconnect_points_to(PVNLib::RenderableComponent& source,
     }
 }
 
-void EditorGrouping::connect_group_boundary(                                              const std::map<PVNLib::ConnectionPoint*, PVNLib::RenderableComponent*>& inputs,
-                                              const std::set<PVNLib::ConnectionPoint*>& outside)
+void EditorGrouping::connect_group_boundary(const std::map<PVNLib::ConnectionPoint*, PVNLib::RenderableComponent*>& inputs,
+                                            const std::set<PVNLib::ConnectionPoint*>& outside)
 {
     PVNLib::ComponentManager& master = *m_form.get_workspace().get_component_manager();
     for (const auto& [input, source] : inputs)
