@@ -204,6 +204,40 @@ TEST_F(FilterEditorImageStepsTest, ABuiltInPictureChosenInTheEditorIsKeptByTheFi
                      }}});
 }
 
+// "Use Transparency" follows the built-in previews: checked, it brings back the picture shown in its transparent
+// variant and the built-in items load transparent pictures; unchecked again, the opaque variant comes back.
+TEST_F(FilterEditorImageStepsTest, UseTransparencyLoadsTheOtherVariantOfTheBuiltInPictureShown)
+{
+    PVN::Document* document = PVN::DocumentServices::get().get_active_document();
+    ASSERT_NE(document, nullptr);
+    const std::unique_ptr<PVNLib::FilterInfo> filter = read_filter(example_filter("filters/engine/classes/SliderControl.pvxml"));
+    const std::vector<PVN::StandardImageListEntry>& opaque = PVN::get_opaque_standard_image_list();
+    const std::vector<PVN::StandardImageListEntry>& transparent = PVN::get_transparent_standard_image_list();
+    ASSERT_GE(opaque.size(), 2u);
+    ASSERT_EQ(transparent.size(), opaque.size());
+    const auto transparency = [](FilterEditorForm& editor) {
+        return editor.get_form().get_main_menu().get_item(PVN::FilterEditorMenuIds::USE_TRANSPARENCY)->is_checked();
+    };
+    in_stages(filter.get(), FilterEditorForm::MODE_EDIT_LIBRARY_FILTER,
+              {Stage{[&](FilterEditorForm& editor) {
+                         EXPECT_FALSE(transparency(editor));
+                         editor.images().load_built_in_preview(0);
+                     },
+                     [&](FilterEditorForm&) { EXPECT_EQ(document->get_standard_image_id(), opaque[0].id); }},
+               Stage{[&](FilterEditorForm& editor) { editor.images().toggle_built_in_transparency(); },
+                     [&](FilterEditorForm& editor) {
+                         EXPECT_TRUE(transparency(editor));
+                         EXPECT_EQ(document->get_standard_image_id(), transparent[0].id);
+                     }},
+               Stage{[&](FilterEditorForm& editor) { editor.images().load_built_in_preview(1); },
+                     [&](FilterEditorForm&) { EXPECT_EQ(document->get_standard_image_id(), transparent[1].id); }},
+               Stage{[&](FilterEditorForm& editor) { editor.images().toggle_built_in_transparency(); },
+                     [&](FilterEditorForm& editor) {
+                         EXPECT_FALSE(transparency(editor));
+                         EXPECT_EQ(document->get_standard_image_id(), opaque[1].id);
+                     }}});
+}
+
 // A recent image opened again keeps its place in the list; an entry removed since the menu was filled does
 // nothing; two entries of the same file name show their full paths shortened to the menu's width.
 TEST_F(FilterEditorImageStepsTest, RecentImagesKeepTheirOrderAndSharedNamesShowShortenedPaths)

@@ -48,6 +48,7 @@
 #include <algorithm>
 #include <cmath>
 #include <filesystem>
+#include <optional>
 
 namespace PVN
 {
@@ -148,28 +149,87 @@ void EditorImages::load_recent_image(std::uint32_t index, ImageTarget target)
     load_image(path, IMAGE_FROM_FILE, target);
 }
 
+namespace
+{
+
+// The position of a built-in picture in the list of its variant (opaque or transparent), or none.
+std::optional<std::size_t> built_in_position(const std::wstring& id)
+{
+    if (id.empty() || !is_standard_image(id))
+        return std::nullopt;
+    const std::vector<StandardImageListEntry>& list =
+        is_opaque_standard_image(id) ? get_opaque_standard_image_list() : get_transparent_standard_image_list();
+    for (std::size_t position = 0; position < list.size(); ++position)
+        if (list[position].id == id)
+            return position;
+    return std::nullopt;
+}
+
+std::wstring shown_standard_image()
+{
+    const Document* document = DocumentServices::get().get_active_document();
+    return document != nullptr ? document->get_standard_image_id() : std::wstring();
+}
+
+} // namespace
+
 void EditorImages::fill_built_in_previews(Controls::Menu& menu)
 {
-    std::wstring current;
-    if (Document* document = DocumentServices::get().get_active_document())
-        current = document->get_standard_image_id();
+    const std::optional<std::size_t> current = built_in_position(shown_standard_image());
     std::uint32_t id = FilterEditorMenuIds::BUILT_IN_PREVIEWS_FIRST;
-    for (const StandardImageListEntry& entry : get_opaque_standard_image_list())
+    const std::vector<StandardImageListEntry>& list = get_opaque_standard_image_list();
+    for (std::size_t position = 0; position < list.size(); ++position)
     {
         if (id > FilterEditorMenuIds::BUILT_IN_PREVIEWS_LAST)
             break;
-        Controls::MenuItem* item = menu.add_item(entry.display_name, id++, true, 1);
-        item->set_checked(entry.id == current);
+        Controls::MenuItem* item = menu.add_item(list[position].display_name, id++, true, 1);
+        item->set_checked(current && *current == position);
         m_editor.bind_command(*item);
     }
+    menu.add_separator();
+    m_editor.bind_command(*menu.add_item(L"Use Transparency", FilterEditorMenuIds::USE_TRANSPARENCY));
+}
+
+bool EditorImages::built_in_transparency() const
+{
+    const Controls::MenuItem* item = m_editor.menu_item(FilterEditorMenuIds::USE_TRANSPARENCY);
+    return item != nullptr && item->is_checked();
 }
 
 void EditorImages::load_built_in_preview(std::uint32_t index)
 {
-    const std::vector<StandardImageListEntry>& list = get_opaque_standard_image_list();
+    const std::vector<StandardImageListEntry>& list =
+        built_in_transparency() ? get_transparent_standard_image_list() : get_opaque_standard_image_list();
     if (index >= list.size())
         throw Zelk::LogicError(format(L"Invalid standard image menu item index = %d", static_cast<int>(index)));
+    // The picture's own item was checked already: it stays as it is.
+    if (const std::optional<std::size_t> current = built_in_position(shown_standard_image()); current && *current == index)
+        return;
+    m_editor.check_menu_item(FilterEditorMenuIds::BUILT_IN_PREVIEWS_FIRST + index);
     load_image(list[index].id, IMAGE_FROM_BUILT_IN, IMAGE_MAIN);
+}
+
+void EditorImages::toggle_built_in_transparency()
+{
+    Controls::MenuItem* item = m_editor.menu_item(FilterEditorMenuIds::USE_TRANSPARENCY);
+    if (item == nullptr)
+        return;
+    const bool transparent = !item->is_checked();
+    item->set_checked(transparent);
+    const std::wstring shown = shown_standard_image();
+    if (shown.empty() || !is_standard_image(shown))
+        return;
+    // The built-in picture shown comes back in the variant the item now asks for.
+    const std::optional<std::size_t> checked = built_in_position(shown);
+    if (!checked)
+        throw Zelk::LogicError(
+            L"None of standard images menu item is selected while standard image is loaded as the main image");
+    const std::vector<StandardImageListEntry>& list =
+        transparent ? get_transparent_standard_image_list() : get_opaque_standard_image_list();
+    if (*checked >= list.size())
+        throw Zelk::LogicError(format(L"Invalid standard image menu item index = %d", static_cast<int>(*checked)));
+    if (list[*checked].id != shown)
+        load_image(list[*checked].id, IMAGE_FROM_BUILT_IN, IMAGE_MAIN);
 }
 
 void EditorImages::open_image(ImageTarget target)

@@ -75,8 +75,12 @@ public:
     void load_recent_image(std::uint32_t index, ImageTarget target);
     std::wstring choose_image_file();
     // The built-in preview pictures as radio items of the submenu, and the one of the position as the source.
+    // The built-in pictures as radio items (the one shown checked, of either variant), then "Use Transparency".
     void fill_built_in_previews(Controls::Menu& menu);
+    // The picture of the item, in the variant "Use Transparency" asks for; the one shown already stays.
     void load_built_in_preview(std::uint32_t index);
+    // Flips "Use Transparency"; a built-in picture shown comes back in the other variant.
+    void toggle_built_in_transparency();
     void open_image(ImageTarget target);
     // remember_recent: the file goes to the front of the recent images once it is loaded (the open dialog's).
     void load_image(const std::wstring& name, ImageSource source, ImageTarget target, bool remember_recent = false);
@@ -120,6 +124,8 @@ public:
     std::wstring shorten_recent_path(const std::wstring& path) const;
 
 private:
+    // Whether "Use Transparency" is checked.
+    bool built_in_transparency() const;
     // The standard picture's id is the document's after a load of it, and cleared after a load of another.
     void finish_image_loading(FileProcessingOperation::Outcome outcome, const Zelk::Exception* error, bool selection,
                               const std::wstring& remembered_path, const std::wstring& standard_id);

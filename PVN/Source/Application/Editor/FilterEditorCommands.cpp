@@ -243,6 +243,9 @@ const Controls::CommandTable<FilterEditorForm>& FilterEditorForm::commands()
                 w.images().load_built_in_preview(item.get_identifier() - Ids::BUILT_IN_PREVIEWS_FIRST);
             },
             .last_id = Ids::BUILT_IN_PREVIEWS_LAST},
+        Row{.id = Ids::USE_TRANSPARENCY,
+            .flags = DYNAMIC,
+            .handler = [](Form& w, Item&) { w.images().toggle_built_in_transparency(); }},
         Row{.id = Ids::SELECTION_MENU, .menu = Ids::IMAGE_MENU, .caption = L"Selection", .flags = SUBMENU | SEPARATOR},
         Row{.id = Ids::OPEN_SELECTION,
             .menu = Ids::SELECTION_MENU,
