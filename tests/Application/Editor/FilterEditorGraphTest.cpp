@@ -568,6 +568,14 @@ TEST_F(FilterEditorGraphTest, ThePreviewLockShowsOnTheBoxTheMenuAndTheWorkspaceH
         shows(L"warm", "after the redo");
         FilterEditorForm::commands().dispatch(editor, item);
         shows(L"", "after the menu item");
+        // The item locks on the component selected unless the preview is locked on it already.
+        FilterEditorForm::commands().dispatch(editor, item);
+        shows(L"warm", "after the menu item again");
+        select_only(editor, {L"blend"});
+        FilterEditorForm::commands().dispatch(editor, item);
+        shows(L"blend", "after the menu item with another component selected");
+        FilterEditorForm::commands().dispatch(editor, item);
+        shows(L"", "after the menu item on the component locked");
     });
 }
 

@@ -5,6 +5,7 @@
 
 #include "Application/Editor/FilterEditorForm.h"
 #include "Application/Editor/FilterEditorMenuIds.h"
+#include "Application/Documents/Rendering/EditorPreviewRenderingStorage.h"
 #include "Application/Editors/InputsOrderForm.h"
 #include "Application/Panels/ComponentSettings.h"
 
@@ -245,15 +246,30 @@ void EditorEditing::show_zoom_context_menu(Controls::ContextMenuEventArgs& argum
 
 void EditorEditing::toggle_preview_lock()
 {
+    // The lock goes to the one samplable component selected, unless the preview is locked on it already; anything
+    // else unlocks.
+    bool lock = false;
+    const std::vector<EditorPreviewArea::SelectedItem> selected = m_editor.preview_area().get_selected_items();
+    if (selected.size() == 1)
+        if (const auto* component = dynamic_cast<const PVNLib::FilterComponent*>(selected.front().item);
+            component != nullptr && component->has_samplable_source())
+        {
+            const PVNLib::RenderableComponent* locked =
+                m_editor.m_preview_storage && m_editor.m_preview_storage->is_locked()
+                    ? m_editor.m_preview_storage->get_active_root()
+                    : nullptr;
+            lock = locked == nullptr || locked->get_name() != component->get_name();
+        }
     Controls::CheckBox& box = *m_editor.m_parts.lock_preview;
-    box.set_checked(!box.is_checked());
+    const bool before = box.is_checked();
+    box.set_checked(lock);
     try
     {
         apply_preview_lock();
     }
     catch (...)
     {
-        box.set_checked(!box.is_checked());
+        box.set_checked(before);
         throw;
     }
 }
