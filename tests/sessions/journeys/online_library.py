@@ -120,8 +120,10 @@ def drive(trip):
         library = session.wait_window(LIBRARY, timeout=10)
         program.wait_output(r"^library filters listed: Colour: 2$", timeout=10)
         program.wait_output("^library preview rendered: Hue Shift, preset 1 of %d$" % ps.library_presets(*ps.HUE_SHIFT_PRESETS), timeout=20)
-        trip.tour("filter-library", "The Filter Library link above the preview opens the online library: pick a "
-                  "category, look at a filter's presets, add it to the downloads.", library)
+        trip.tour("filter-library", "With \"Use the built-in library browser\" chosen in Tools > Options > Online, "
+                  "the Filter Library link above the preview opens the online library window (otherwise the "
+                  "library's web page): pick a category, look at a filter's presets, add it to the downloads.",
+                  library)
 
     with session.step("download the filter and choose it in the main window's library", timeout=40):
         _, _, library_width, library_height = library.client_area()
