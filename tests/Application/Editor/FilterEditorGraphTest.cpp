@@ -39,6 +39,7 @@
 
 #include "Zelk_Core/Object.h"
 #include "Zelk_IO/MemoryStream.h"
+#include "Zelk_IO/Pasteboard.h"
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -533,6 +534,18 @@ TEST_F(FilterEditorGraphTest, TheContextMenusOfferTheirItemsByWhereTheyOpen)
         EXPECT_NE(editor.get_undo_list().get_position(), before);
         lock.set_checked(false);
         editor.editing().apply_preview_lock();
+
+        // The preview's menu enables Paste Image only while the clipboard holds a picture, as the main menu does.
+        Zelk::get_general_pasteboard()->clear_contents();
+        const auto preview_entry = [&editor](std::uint32_t id) {
+            for (const EditorEditing::ContextEntry& entry : editor.editing().preview_menu_entries())
+                if (entry.id == id)
+                    return entry;
+            ADD_FAILURE() << "no preview menu entry " << id;
+            return EditorEditing::ContextEntry{};
+        };
+        EXPECT_FALSE(preview_entry(PVN::FilterEditorMenuIds::PASTE_IMAGE).enabled);
+        EXPECT_TRUE(preview_entry(PVN::FilterEditorMenuIds::ZOOM_TO_FIT).enabled);
     });
 }
 

@@ -103,6 +103,9 @@ public:
         bool submenu = false;
     };
     std::vector<ContextEntry> workspace_menu_entries(bool item_menu) const;
+    // The preview's context menu: Copy Image, Paste Image, the zoom commands and Show Border, each enabled as the
+    // main menu's command of its identifier allows it.
+    std::vector<ContextEntry> preview_menu_entries() const;
     // Runs the context menu's item of that identifier.
     void run_context_entry(std::uint32_t id);
     void show_item_context_menu(Controls::ContextMenuEventArgs& arguments);

@@ -10,6 +10,7 @@
 #include "Application/Panels/ComponentSettings.h"
 
 #include "Controls/Menu.h"
+#include "Controls/Preview/FilterPreview.h"
 #include "Controls/Widgets/PushButton.h"
 
 #include "PVNLib/Graph/ClassInfo.h"
@@ -242,6 +243,32 @@ void EditorEditing::show_zoom_context_menu(Controls::ContextMenuEventArgs& argum
         workspace.zoom_to_actual_size();
     else if (chosen == Ids::WORKSPACE_ZOOM_TO_FIT)
         workspace.fit_view();
+}
+
+std::vector<EditorEditing::ContextEntry> EditorEditing::preview_menu_entries() const
+{
+    namespace Ids = FilterEditorMenuIds;
+    const Controls::FilterPreview& preview = *m_editor.m_controls.preview;
+    const int zoom = preview.get_zoom_factor();
+    // Each item runs the main menu's command of its identifier and is enabled by that command's rule too.
+    const auto offered = [this](std::uint32_t id) {
+        const auto* row = FilterEditorForm::commands().find(id);
+        return row != nullptr && row->offered() && (row->enabled == nullptr || row->enabled(m_editor));
+    };
+    std::vector<ContextEntry> entries{
+        {Ids::COPY_IMAGE, L"Copy Image", L"", offered(Ids::COPY_IMAGE)},
+        {Ids::PASTE_IMAGE, L"Paste Image", L"", offered(Ids::PASTE_IMAGE)},
+        {Ids::ZOOM_IN, L"Zoom In", L"", offered(Ids::ZOOM_IN) && zoom != preview.get_max_zoom_factor(), true},
+        {Ids::ZOOM_OUT, L"Zoom Out", L"", offered(Ids::ZOOM_OUT) && zoom != preview.get_min_zoom_factor()},
+        {Ids::ACTUAL_PIXELS, L"Actual Pixels", L"", offered(Ids::ACTUAL_PIXELS) && zoom != 1},
+        {Ids::ZOOM_TO_FIT, L"Zoom to Fit", L"", offered(Ids::ZOOM_TO_FIT)},
+    };
+    // Show Border is enabled and checked as the main menu's item.
+    const Controls::MenuItem* border = m_editor.menu_item(Ids::SHOW_BORDER);
+    entries.push_back({Ids::SHOW_BORDER, L"Show Border", L"",
+                       offered(Ids::SHOW_BORDER) && border != nullptr && border->is_enabled(), true,
+                       border != nullptr && border->is_checked()});
+    return entries;
 }
 
 void EditorEditing::toggle_preview_lock()

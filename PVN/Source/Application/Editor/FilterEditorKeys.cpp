@@ -234,43 +234,18 @@ void EditorWindowEvents::on_preview_context_menu(Controls::ContextMenuEventArgs&
         const Controls::ControlRect bounds = preview.get_client_rect();
         at = preview.client_to_screen({std::floor(bounds.width() / 2), std::floor(bounds.height() / 2)});
     }
-    namespace Ids = FilterEditorMenuIds;
-    const int zoom = preview.get_zoom_factor();
-    // Each item runs the main menu's command of its identifier and is enabled as the preview allows it.
-    struct Entry
-    {
-        std::uint32_t id;
-        const wchar_t* caption;
-        bool enabled;
-        bool separator_before;
-    };
-    const Entry entries[] = {
-        {Ids::COPY_IMAGE, L"Copy Image", true, false},
-        {Ids::PASTE_IMAGE, L"Paste Image", true, false},
-        {Ids::ZOOM_IN, L"Zoom In", zoom != preview.get_max_zoom_factor(), true},
-        {Ids::ZOOM_OUT, L"Zoom Out", zoom != preview.get_min_zoom_factor(), false},
-        {Ids::ACTUAL_PIXELS, L"Actual Pixels", zoom != 1, false},
-        {Ids::ZOOM_TO_FIT, L"Zoom to Fit", true, false},
-        {Ids::SHOW_BORDER, L"Show Border", true, true},
-    };
-    // Show Border is enabled and checked as the main menu's item.
-    const Controls::MenuItem* border = m_editor.menu_item(Ids::SHOW_BORDER);
     Controls::PopupMenu menu;
     std::uint32_t chosen = 0;
     {
         Zelk::ReleaseGuard guard(menu);
-        for (const Entry& entry : entries)
+        for (const EditorEditing::ContextEntry& entry : m_editor.editing().preview_menu_entries())
         {
             if (entry.separator_before)
                 menu.add_separator();
-            const auto* row = FilterEditorForm::commands().find(entry.id);
             Controls::MenuItem* item = menu.add_item(entry.caption, entry.id);
-            item->set_enabled(entry.enabled && row != nullptr && row->offered());
-            if (entry.id == Ids::SHOW_BORDER)
-            {
-                item->set_enabled(item->is_enabled() && border != nullptr && border->is_enabled());
-                item->set_checked(border != nullptr && border->is_checked());
-            }
+            item->set_enabled(entry.enabled);
+            if (entry.checked)
+                item->set_checked(true);
         }
         if (const Controls::MenuItem* item = menu.popup(at.x, at.y))
             chosen = item->get_identifier();
