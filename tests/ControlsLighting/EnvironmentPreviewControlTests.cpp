@@ -2,6 +2,7 @@
 #include "Controls/Widgets/WidgetTestSupport.h"
 
 #include "Controls/Lighting/EnvironmentPreviewControl.h"
+#include "Controls/SystemServices.h"
 #include "support/ExceptionMessage.h"
 
 #include "PVNLib/DataExchange/MainEnvironmentStorage.h"
@@ -241,4 +242,21 @@ TEST_F(PreviewFixture, ABallAsWideAsThePictureRendersWithinItsLayer)
     preview->render();
     EXPECT_TRUE(preview->get_view_bitmap().is_initialized());
     preview->set_geometry(181, 109, 15);
+}
+
+// The menu button's hover follows the pointer: leaving for a neighbour whose own point falls where the menu
+// button would be clears it, since the leave reads the pointer rather than the neighbour's record.
+TEST_F(PreviewFixture, LeavingForANeighbourClearsTheMenuButtonHover)
+{
+    EnvironmentPreviewControl* neighbour = make(resources());
+    neighbour->set_bounds({0, 185, 240, 60});
+    neighbour->show(SHOW_NORMAL);
+    const PreviewRect menu = preview->get_menu_button_rect();
+    const Zelk::NativePoint inside{menu.left + 2.0, menu.top + 2.0};
+    Utils::set_cursor_position(preview->client_to_screen(inside));
+    hover(*preview, inside);
+    EXPECT_TRUE(preview->is_menu_button_hovered());
+    Utils::set_cursor_position(neighbour->client_to_screen(inside));
+    hover(*neighbour, inside);
+    EXPECT_FALSE(preview->is_menu_button_hovered());
 }

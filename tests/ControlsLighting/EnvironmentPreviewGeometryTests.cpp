@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <vector>
 
@@ -246,4 +247,30 @@ TEST(PreviewRings, DiscsFillTheirInsideAndLeaveTheOutside)
     // A centre that is not a number draws nothing.
     draw_view_ring(view, std::nan(""), 20, {0, 1, 0, 1}, std::nullopt, 0, 8);
     EXPECT_EQ(at(20, 20)[1], 0);
+}
+
+// The elliptical ring gives the full colour only to pixels well inside its band; the alpha weights its edges.
+// A flat ellipse's band counts as edge throughout, so a half-transparent outline never reaches the full colour.
+TEST(PreviewRings, EllipticalRingsWeightTheirEdgesByTheAlpha)
+{
+    const auto brightest = [](double minor) {
+        std::vector<std::uint8_t> pixels(60 * 60 * 4, 0);
+        RingTarget view{pixels.data(), 60, 60, 60 * 4, 2.0};
+        ConeArc arc;
+        arc.centre[0] = arc.centre[1] = 15;
+        arc.major = 12;
+        arc.minor = minor;
+        draw_elliptical_ring(view, arc, {1, 1, 1, 0.5});
+        std::uint8_t most = 0;
+        for (std::size_t i = 0; i < pixels.size(); i += 4)
+        {
+            most = std::max(most, pixels[i]);
+            EXPECT_EQ(pixels[i + 3], 0);
+        }
+        return most;
+    };
+    EXPECT_EQ(brightest(12), 255);
+    const std::uint8_t flat = brightest(2);
+    EXPECT_GT(flat, 0);
+    EXPECT_LE(flat, unit_to_byte(0.5));
 }

@@ -465,7 +465,7 @@ void EnvironmentPreviewControl::draw_marker(const PVNLib::AreaLight& light, bool
     const MarkerBody body = classify_marker(light.m_color);
     const RingColor centre{body.centre[0], body.centre[1], body.centre[2], 1.0};
     const RingColor rim{body.rim[0], body.rim[1], body.rim[2], 1.0};
-    const std::size_t set = view.scale >= 2 && m_markers[6] != nullptr ? 6 : 0;
+    const std::size_t set = view.scale != 1 && m_markers[6] != nullptr ? 6 : 0;
     const MaskedBitmap* plus = m_markers[set];
     const MaskedBitmap* minus = m_markers[set + 1];
     const MaskedBitmap* minus_second = m_markers[set + 4];

@@ -196,15 +196,25 @@ void EnvironmentPreviewControl::on_double_click(MouseEvent& event)
     CustomDrawControl::on_double_click(event);
 }
 
+// Entering and leaving take the pointer's own position: a leave is passed the record of the control entered,
+// whose point is in that control's coordinates.
 void EnvironmentPreviewControl::on_mouse_enter(MouseEvent& event)
 {
-    update_hover(event.point);
+    Zelk::NativePoint screen;
+    update_hover(Utils::get_cursor_position(screen) ? screen_to_client(screen) : event.point);
     CustomDrawControl::on_mouse_enter(event);
 }
 
 void EnvironmentPreviewControl::on_mouse_leave(MouseEvent& event)
 {
-    update_hover(event.point);
+    Zelk::NativePoint screen;
+    if (Utils::get_cursor_position(screen))
+        update_hover(screen_to_client(screen));
+    else if (m_menu_hovered)
+    {
+        m_menu_hovered = false;
+        render();
+    }
     set_cursor(nullptr);
     CustomDrawControl::on_mouse_leave(event);
 }

@@ -165,7 +165,9 @@ void draw_elliptical_ring(const RingTarget& view, const ConeArc& arc, const Ring
     const int x1 = int(std::min(double(view.width), std::ceil((arc.centre[0] + ex + 1) * s)));
     const int y0 = int(std::max(0.0, std::floor((arc.centre[1] - ey - 1) * s)));
     const int y1 = int(std::min(double(view.height), std::ceil((arc.centre[1] + ey + 1) * s)));
-    const double m = MARGIN / s;
+    // The edge band widens with the ellipse's eccentricity: near the ends of a flat ellipse the shrunk and grown
+    // ellipses lie much closer to its outline than the same distance measured across it.
+    const double m = std::max(1.0, a / b) * MARGIN / s;
     const auto inside = [&](double x, double y, double semi_major, double semi_minor) {
         const double dx = x - arc.centre[0], dy = y - arc.centre[1];
         const double u = dx * ca + dy * sa, v = -dx * sa + dy * ca;

@@ -1,7 +1,7 @@
 // The anti-aliased drawing of the environment preview: a ring (or disc) with an optional colour gradient across
 // it into the blue-green-red-alpha sphere layer (composed over what is there) or into the red-green-blue view
 // picture, and a one-point elliptical ring with an optional clip line. Edges take 4 × 4 sub-samples within
-// 0.7071 pixels of the ring's edges; every colour is clamped to 0..1 and a colour that is not a number reads 0.
+// 0.7071 pixels of the ring's edges (for the elliptical ring, times its major over its minor axis); every colour is clamped to 0..1 and a colour that is not a number reads 0.
 #pragma once
 
 #include "Controls/Lighting/LightMarkers.h"
