@@ -249,7 +249,9 @@ public:
     virtual void apply_visibility(bool shown);
     virtual void on_enabled_changed(bool enabled);
     virtual void on_child_notification(ChildControl* /*child*/, std::int32_t /*code*/) {}
-    virtual void on_message_b(MessageEvent& event) { event.processed = true; }
+    // A notification that the control's layout changed; the window layer raises none, the list controls lay
+    // themselves out again on it.
+    virtual void on_layout_notification(MessageEvent& event) { event.processed = true; }
     virtual void refresh();
     virtual void on_scale_changed(double scale_x, double scale_y);
     virtual void on_hook_a() {}

@@ -134,6 +134,21 @@ TEST_F(ListBoxTest, ReleasingTheListStopsItsAutomaticScrolling)
     run_environment(environment, 0.05);
 }
 
+// A layout notification lays the list out again in one update, which it closes.
+TEST_F(ListBoxTest, ALayoutNotificationLaysTheListOutAgainAndClosesItsUpdate)
+{
+    ListBox& box = make(ListBox::Style::STYLE_FIXED, false, 10);
+    const double range = box.get_scroll_range().height;
+    ASSERT_GT(range, 0);
+
+    Zelk::NativeEvent record(Zelk::EC_EVENT_CLASS_CONTROL, 0);
+    MessageEvent message(record);
+    box.on_layout_notification(message);
+    EXPECT_TRUE(message.processed);
+    EXPECT_EQ(box.get_scroll_range().height, range);
+    EXPECT_THROW(box.end_update(), Zelk::StateError);
+}
+
 // The filter list of the main window: the keys come from the window system to the widget that has
 // the keyboard focus after a click, and move the selection (the scroll view over the list keeps no
 // focus of its own to scroll with).

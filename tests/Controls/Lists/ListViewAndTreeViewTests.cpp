@@ -210,6 +210,28 @@ TEST_F(TreeViewTest, APressActsOnTheRowUnderItAfterTheRowsMovedUnderAStillPointe
     EXPECT_EQ(view.model().get_selected_item(), roots[10]);
 }
 
+// A layout notification lays the tree out again in one update, which it closes, and finds the row under the still
+// pointer anew.
+TEST_F(TreeViewTest, ALayoutNotificationFindsTheRowUnderTheStillPointerAndClosesItsUpdate)
+{
+    TreeView& view = make();
+    std::vector<TreeModel::Item*> roots;
+    for (int i = 0; i < 30; ++i)
+        roots.push_back(view.model().add_item(L"root " + std::to_wstring(i), nullptr, false, nullptr, false, false));
+    Utils::set_cursor_position(view.client_to_screen({40, 5}));
+    send_mouse(view, Zelk::EC_EVENT_MOUSE_MOVED, 40, 5, 0);
+    ASSERT_EQ(view.model().get_hot_item(), roots[0]);
+    view.set_scroll_position(SCROLL_VERTICAL, 200);
+    ASSERT_EQ(view.model().get_hot_item(), roots[0]);
+
+    Zelk::NativeEvent record(Zelk::EC_EVENT_CLASS_CONTROL, 0);
+    MessageEvent message(record);
+    view.on_layout_notification(message);
+    EXPECT_TRUE(message.processed);
+    EXPECT_EQ(view.model().get_hot_item(), roots[10]);
+    EXPECT_THROW(view.end_update(), Zelk::StateError);
+}
+
 // The keys as the window system delivers them after a click, to the widget with the keyboard focus:
 // they move the selection (the scroll view over the control keeps no focus to scroll by itself).
 struct KeyCase

@@ -34,6 +34,8 @@ public:
     void on_sys_key_down(KeyboardEvent& event) override;
     void on_font_changed(SetFontEvent& event) override;
     void on_focus_changed(FocusEvent& event) override;
+    // Lays the list out again and finds the drop place under the pointer anew.
+    void on_layout_notification(MessageEvent& event) override;
     bool on_render(Zelk::GraphicsContext& context, const Region& update_region) override;
     void invalidate() override;
 

@@ -105,6 +105,20 @@ void TreeView::on_scale_changed(double old_factor, double new_factor)
         set_scroll_step({0, Zelk::Math::round(m_model.get_line_height() * 2.5)});
 }
 
+void TreeView::on_layout_notification(MessageEvent& event)
+{
+    // One relayout at the end, after the hot item was found in the new layout.
+    m_model.begin_update();
+    try {
+        ScrollableControl::on_layout_notification(event);
+        update_hot_item();
+    } catch (...) {
+        m_model.end_update();
+        throw;
+    }
+    m_model.end_update();
+}
+
 void TreeView::on_font_changed(SetFontEvent& event)
 {
     ScrollableControl::on_font_changed(event);

@@ -44,6 +44,8 @@ public:
     void on_scale_changed(double old_factor, double new_factor) override;
     void on_font_changed(SetFontEvent& event) override;
     void on_focus_changed(FocusEvent& event) override;
+    // Lays the tree out again and finds the item under the pointer anew.
+    void on_layout_notification(MessageEvent& event) override;
     bool on_render(Zelk::GraphicsContext& context, const Region& update_region) override;
     void invalidate() override;
     static double get_indent() { return TreeModel::INDENT; }
