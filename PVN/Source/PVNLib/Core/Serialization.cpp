@@ -1009,25 +1009,22 @@ bool parse_integer(const std::wstring& text, bool is_signed, std::uint64_t limit
 
 // The value of a real written as a plain decimal ("-0.35999999999999999", "1e-05"): an optional minus sign,
 // digits with an optional point, an optional exponent, and nothing else; nothing for any other text and for a
-// value out of the range of a double, which the caller reads its own way.
-std::optional<double> parse_plain_real(const std::wstring& value)
+// value out of the range of a double, which the caller reads its own way. The text is the document's UTF-8: a
+// plain decimal is ASCII, the same characters as its decoded form.
+std::optional<double> parse_plain_real(std::string_view text)
 {
-    constexpr std::size_t longest = 64;
-    if (value.empty() || value.size() > longest)
+    if (text.empty())
         return std::nullopt;
-    char text[longest];
-    for (std::size_t i = 0; i < value.size(); ++i)
+    for (const char c : text)
     {
-        const wchar_t c = value[i];
-        const bool plain = (c >= L'0' && c <= L'9') || c == L'.' || c == L'-' || c == L'+' || c == L'e' || c == L'E';
+        const bool plain = (c >= '0' && c <= '9') || c == '.' || c == '-' || c == '+' || c == 'e' || c == 'E';
         if (!plain)
             return std::nullopt;
-        text[i] = static_cast<char>(c);
     }
     // A leading "+" is the C library's only: from_chars refuses it, so such text keeps wcstod.
     double result = 0.0;
-    const char* end = text + value.size();
-    const auto [stop, error] = std::from_chars(text, end, result, std::chars_format::general);
+    const char* end = text.data() + text.size();
+    const auto [stop, error] = std::from_chars(text.data(), end, result, std::chars_format::general);
     if (error != std::errc() || stop != end)
         return std::nullopt;
     return result;
@@ -1153,7 +1150,7 @@ struct XMLSerializer::ParserState
     void start_element(const XML_Char* raw_name, const XML_Char** attributes);
     void end_element();
     void read_attribute(const Schema& schema, DataItem& item, const std::wstring& element,
-                        const std::wstring& attribute, const std::string& raw_value);
+                        const std::wstring& attribute, std::string_view raw_value);
     void parse_value(DataParameter& parameter, const std::wstring& value);
 };
 
@@ -1204,7 +1201,7 @@ void XMLSerializer::ParserState::start_element(const XML_Char* raw_name, const X
 }
 
 void XMLSerializer::ParserState::read_attribute(const Schema& schema, DataItem& item, const std::wstring& element,
-                                                const std::wstring& attribute, const std::string& raw_value)
+                                                const std::wstring& attribute, std::string_view raw_value)
 {
     std::string language;
     std::wstring unlocalized;
@@ -1239,7 +1236,20 @@ void XMLSerializer::ParserState::read_attribute(const Schema& schema, DataItem& 
         item.add_parameter(TYPE_STRING, name);
         return;
     }
-    const std::wstring value = Zelk::Strings::from_utf8(raw_value);
+    // A plain decimal real is read by the locale-free, correctly rounded std::from_chars, which gives the same
+    // value as the C library's correctly rounded wcstod at a fraction of its work, straight from the document's
+    // bytes; any other text is decoded and goes to wcstod as it always did.
+    if (declaration.get_type() == TYPE_REAL)
+    {
+        if (const std::optional<double> plain = parse_plain_real(raw_value))
+        {
+            DataParameter parameter(TYPE_REAL, name);
+            parameter.set_real(*plain);
+            item.add_parameter(std::move(parameter));
+            return;
+        }
+    }
+    const std::wstring value = Zelk::Strings::from_utf8(std::string(raw_value));
     if (declaration.get_type() == TYPE_STRING)
     {
         Zelk::LocalizedString text;
@@ -1303,14 +1313,6 @@ void XMLSerializer::ParserState::parse_value(DataParameter& parameter, const std
         break;
     case TYPE_REAL:
     {
-        // A plain decimal number is read by the locale-free, correctly rounded std::from_chars, which gives
-        // the same value as the C library's correctly rounded wcstod at a fraction of its work; any other
-        // text goes to wcstod as it always did.
-        if (const std::optional<double> plain = parse_plain_real(value))
-        {
-            parameter.set_real(*plain);
-            break;
-        }
         // The first "." stands for the C library's decimal point; the text is copied only where that differs.
         std::wstring text;
         const std::size_t point = value.find(L'.');
