@@ -15,6 +15,7 @@
 #include "Application/Documents/Views/DocumentsViewControl.h"
 #include "Application/DialogTestSupport.h"
 #include "Application/Panels/ThumbnailRendering.h"
+#include "Application/Services/FilterStorageVisual.h"
 
 #include "Controls/ChildControl.h"
 #include "Controls/Lists/ListBox.h"
@@ -409,6 +410,17 @@ TEST_F(BrowserArtboardsTest, ATabRenamedInPlaceRenamesItsArtboardsRow)
     EXPECT_EQ(window->get_selected_artboards(), std::vector<PVN::Artboard*>{&sky});
     ASSERT_TRUE(project().is_modified());
     EXPECT_NE(window->get_form().get_text(), caption) << "the caption marks the project modified";
+}
+
+// The tabs of artboards name them in the library's bold artboard font, one font per size, made once.
+TEST_F(BrowserArtboardsTest, ArtboardTabsTakeTheLibrarysArtboardFont)
+{
+    PVN::FilterStorageVisual& visual = application->open_filter_library();
+    Zelk::NativeFont& font = visual.get_artboard_font(1);
+    EXPECT_EQ(&visual.get_artboard_font(1), &font);
+    EXPECT_NE(&visual.get_artboard_font(2), &font);
+    EXPECT_EQ(Controls::FontInfo::from_font(&font).style & 1, 1) << "bold";
+    EXPECT_EQ(&window->get_documents_view().get_artboard_font(), &font);
 }
 
 // A tab's context menu acts on the tab under the pointer: Rename... starts its in-place rename, Duplicate Tab is

@@ -56,6 +56,12 @@ namespace PVN
 namespace Ids = BrowserMenuIds;
 using namespace BrowserFormParts;
 
+namespace
+{
+// The size of the fonts the window draws at its own scale.
+constexpr double UNSCALED = 1;
+}
+
 BrowserDocumentsArea::BrowserDocumentsArea(FilterBrowserForm& browser) : m_browser(browser)
 {
 }
@@ -71,6 +77,8 @@ void FilterBrowserForm::build_documents_view()
     m_documents.view = place(new DocumentsViewControl(m_frame.main_panel, TAB_ROW_HEIGHT, m_documents.color_inspector.get()),
                              {left, 0, left + VIEW_WIDTH, PANEL_HEIGHT}, L | T | R | B);
     m_documents.view->set_size_limits(VIEW_WIDTH, 0, 0, 0);
+    // The library's fonts outlive the window.
+    m_documents.view->set_artboard_font(&m_visual->get_artboard_font(UNSCALED));
     m_documents.view->on_preset_images_complete.subscribe(
         Zelk::Events::make_invoke_adapter(&m_documents, &BrowserDocumentsArea::on_filter_images_loaded));
     m_documents.view->on_render_progress.subscribe(

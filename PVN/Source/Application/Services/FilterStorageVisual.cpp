@@ -29,15 +29,6 @@ constexpr double SMALL_THUMBNAIL = 16;
 constexpr double OVERLAY_WIDTH = 8;
 constexpr double OVERLAY_HEIGHT = 9;
 
-enum FontSlot
-{
-    FONT_REGULAR,
-    FONT_BOLD,
-    FONT_SMALL,
-    FONT_TREE,
-    FONT_TREE_BOLD,
-};
-
 // The "@2x" rendition of a resource file name.
 std::wstring scaled_name(const std::wstring& name)
 {
@@ -249,6 +240,11 @@ Zelk::NativeFont& FilterStorageVisual::get_tree_font(double scale)
 Zelk::NativeFont& FilterStorageVisual::get_tree_bold_font(double scale)
 {
     return font_of(m_fonts[FONT_TREE_BOLD], 14, 1, scale);
+}
+
+Zelk::NativeFont& FilterStorageVisual::get_artboard_font(double scale)
+{
+    return font_of(m_fonts[FONT_ARTBOARD], 14, 1, scale);
 }
 
 void FilterStorageVisual::draw_filter_thumbnail(std::int32_t badge, const Picture* picture,

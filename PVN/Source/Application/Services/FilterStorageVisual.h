@@ -93,6 +93,9 @@ public:
     Zelk::NativeFont& get_small_font(double scale);
     Zelk::NativeFont& get_tree_font(double scale);
     Zelk::NativeFont& get_tree_bold_font(double scale);
+    // The font of the names of the document tabs bound to an artboard: the list font in bold, one per size asked
+    // for, kept until release.
+    Zelk::NativeFont& get_artboard_font(double scale);
     // The colour of the placeholder frame of a filter without thumbnail.
     Controls::RGBColor get_placeholder_color() const { return m_placeholder_color; }
 
@@ -118,6 +121,16 @@ private:
         DICE_OVER,
         IMAGE_SLOTS,
     };
+    enum FontSlot : std::int32_t
+    {
+        FONT_REGULAR,
+        FONT_BOLD,
+        FONT_SMALL,
+        FONT_TREE,
+        FONT_TREE_BOLD,
+        FONT_ARTBOARD,
+        FONT_SLOTS,
+    };
     using Picture = PVNLib::FilterBinaryCache::Picture;
     using FontCache = std::map<double, Zelk::NativeFont*>;
 
@@ -138,7 +151,7 @@ private:
     std::unique_ptr<Picture> m_badges[3][2];
     // Category pictures, then the overlay icons; at scale 1 and, when the resources have it, scale 2.
     std::unique_ptr<Controls::BitmapWrapper> m_images[IMAGE_SLOTS][2];
-    FontCache m_fonts[5];
+    FontCache m_fonts[FONT_SLOTS];
     Controls::RGBColor m_placeholder_color;
     Controls::RGBColor m_frame_color;
     std::unique_ptr<PVNLib::UIEvent> m_library_changing;

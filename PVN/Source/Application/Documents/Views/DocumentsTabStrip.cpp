@@ -77,6 +77,26 @@ Zelk::NativeFont& DocumentsViewControl::font() const
     return *m_own_font;
 }
 
+void DocumentsViewControl::set_artboard_font(Zelk::NativeFont* font)
+{
+    m_given_artboard_font = font;
+    m_header_dirty = true;
+    invalidate();
+}
+
+Zelk::NativeFont& DocumentsViewControl::get_artboard_font() const
+{
+    if (m_given_artboard_font != nullptr)
+        return *m_given_artboard_font;
+    if (!m_artboard_font)
+    {
+        Controls::FontInfo info = get_font_info();
+        info.style |= 1;
+        m_artboard_font = {info.create_font(), &Controls::free_font};
+    }
+    return *m_artboard_font;
+}
+
 // ---- Layout ----
 
 void DocumentsViewControl::layout_header()
@@ -234,18 +254,8 @@ void DocumentsViewControl::draw_tab(Zelk::GraphicsContext& context, DocumentsHea
     const Rect text{tab.left + TEXT_OFFSET, tab.top, tab.right - TEXT_RIGHT_MARGIN, tab.bottom - 2};
     if (text.left < item.close_rect.left)
     {
-        Zelk::NativeFont* tab_font = &font();
-        if (document.get_artboard() != nullptr)
-        {
-            if (!m_artboard_font)
-            {
-                Controls::FontInfo info = get_font_info();
-                info.style |= 1;
-                m_artboard_font = {info.create_font(), &Controls::free_font};
-            }
-            tab_font = m_artboard_font.get();
-        }
-        Controls::Utils::draw_text(context, get_display_name(item), text, *tab_font,
+        Zelk::NativeFont& tab_font = document.get_artboard() != nullptr ? get_artboard_font() : font();
+        Controls::Utils::draw_text(context, get_display_name(item), text, tab_font,
                                    current ? text_color : blend(background, text_color, 65), 0x154);
     }
     Controls::Utils::draw_text(context, CLOSE_GLYPH, item.close_rect, font(),

@@ -132,6 +132,10 @@ public:
     const Zelk::Graphics::Rect& get_new_tab_rect() const { return m_new_tab_rect; }
     const Zelk::Graphics::Rect& get_link_rect() const { return m_link_rect; }
     double get_header_height() const { return m_header_height; }
+    // The font of the names of tabs bound to an artboard, owned by the caller and kept while the control is;
+    // without one such tabs take the control's font in bold.
+    void set_artboard_font(Zelk::NativeFont* font);
+    Zelk::NativeFont& get_artboard_font() const;
     const Controls::BitmapWrapper& get_header_bitmap() const { return m_header_bitmap; }
 
     // ---- Control slots ----
@@ -211,7 +215,8 @@ private:
     IColorInspector* m_color_inspector;
     std::unique_ptr<INotifyManager> m_notify_manager;
     bool m_options_handler = false;
-    std::unique_ptr<Zelk::NativeFont, void (*)(Zelk::NativeFont*)> m_artboard_font{nullptr, nullptr};
+    Zelk::NativeFont* m_given_artboard_font = nullptr;
+    mutable std::unique_ptr<Zelk::NativeFont, void (*)(Zelk::NativeFont*)> m_artboard_font{nullptr, nullptr};
     mutable std::unique_ptr<Zelk::NativeFont, void (*)(Zelk::NativeFont*)> m_own_font{nullptr, nullptr};
 };
 
