@@ -120,6 +120,53 @@ TEST_F(BrowserWindowTest, AnotherFilterRendersWithTheRenderersKeptUnlessTheWorke
     options.set_use_multithreading(multithreading);
 }
 
+// The Lighting page is there for a lit filter only, in the panel's mode of the filter's type (a physically based
+// surface takes the panel's mode 1). A filter without lighting hides it; when the user had chosen it, the next lit
+// filter shows it chosen again, and a later choice of another page stands.
+TEST_F(BrowserWindowTest, TheLightingPageShowsForLitFiltersAndComesBackAsTheUserLeftIt)
+{
+    PVN::LightingSettingsPanel& lighting = window->get_lighting_panel();
+    auto* tabs = dynamic_cast<Controls::TabHeader*>(lighting.get_parent()->get_parent());
+    ASSERT_NE(tabs, nullptr);
+    Controls::Panel* page = nullptr;
+    for (const Controls::TabHeader::Tab& tab : tabs->get_tabs())
+        if (tab.panel == lighting.get_parent())
+            page = tab.panel;
+    ASSERT_NE(page, nullptr);
+    const auto page_state = [&] {
+        std::int32_t state = Controls::TAB_HIDDEN;
+        for (const Controls::TabHeader::Tab& tab : tabs->get_tabs())
+            if (tab.panel == page)
+                state = tab.state;
+        return state;
+    };
+    PVNLib::FilterInfo lit, plain, flat, plain_again, lit_again;
+    show_example(lit, L"LitSurface.pvxml", L"test-lit-surface");
+    ASSERT_FALSE(HasFatalFailure());
+    EXPECT_NE(page_state(), Controls::TAB_HIDDEN);
+    EXPECT_EQ(lighting.get_filter_type(), 1) << "a physically based surface";
+    tabs->select_tab(page);
+
+    show_example(plain, L"patterns/Bricks.pvxml", L"test-bricks");
+    ASSERT_FALSE(HasFatalFailure());
+    EXPECT_EQ(page_state(), Controls::TAB_HIDDEN);
+    EXPECT_NE(tabs->get_selected_panel(), page);
+
+    show_example(flat, L"FlatColor.pvxml", L"test-flat-colour");
+    ASSERT_FALSE(HasFatalFailure());
+    EXPECT_EQ(page_state(), Controls::TAB_SELECTED) << "the user's page comes back";
+
+    // Another page chosen: a lit filter after one without lighting keeps it.
+    Controls::Panel* presets = tabs->get_tabs().front().panel;
+    tabs->select_tab(presets);
+    show_example(plain_again, L"patterns/Bricks.pvxml", L"test-bricks-again");
+    show_example(lit_again, L"LitSurface.pvxml", L"test-lit-surface-again");
+    ASSERT_FALSE(HasFatalFailure());
+    EXPECT_EQ(page_state(), Controls::TAB_VISIBLE);
+    EXPECT_EQ(tabs->get_selected_panel(), presets);
+    window->leave_filter();
+}
+
 TEST_F(BrowserWindowTest, TheSettingsAndLightingPagesCarryTheirWaitingTextsAndShowTheControlsOnceLoaded)
 {
     EXPECT_EQ(window->get_render_strip().get_draft_mode_button().get_tooltip_text({0, 0}),

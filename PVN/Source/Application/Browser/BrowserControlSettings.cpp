@@ -115,6 +115,7 @@ void BrowserControlsArea::update_settings_controls()
         else
             preview->invalidate_tiled_view(true);
     }
+    m_browser.update_lighting_tab();
     // Show Border is offered, and drawn, only for a seamless render.
     m_browser.update_commands();
 }

@@ -252,6 +252,7 @@ void BrowserControlsArea::on_side_tab_changed(Controls::ControlNotificationEvent
 {
     ++m_browser.m_handled_events;
     const Controls::Panel* page = m_browser.m_side.tabs->get_selected_panel();
+    m_browser.m_side.lighting_page_selected = page == m_browser.m_side.lighting_panel;
     const Controls::Panel* pages[] = {m_browser.m_side.presets_panel, m_browser.m_side.settings_panel, m_browser.m_side.lighting_panel,
                                       m_browser.m_side.about_panel};
     if (XProject* project = LocalApplication::get_instance().get_project())

@@ -100,6 +100,8 @@ struct BrowserSideTabs
     AboutPanel* about_panel = nullptr;
     FilterPresetsPanel* presets = nullptr;
     LightingSettingsPanel* lighting = nullptr;
+    // The user's last page choice was the Lighting page.
+    bool lighting_page_selected = false;
     // The Settings page's controls over a rendering context of their own; they read the active document's
     // rendering manager through the slot.
     std::unique_ptr<FilterControls> filter_controls;

@@ -520,6 +520,11 @@ private:
     void show_side_pages(PVNLib::FilterInfo* filter, bool images_pending);
     void release_side_pages();
     void update_side_tabs_label();
+    // The Lighting page shows for a lit filter only, in the panel's mode of the filter's type; it is selected
+    // again when the user had it selected before a filter without lighting hid it.
+    void update_lighting_tab();
+    // 0 a surface-lit filter, 1 a physically based one; RuntimeError without a lighting panel.
+    void set_lighting_panel_mode(std::int32_t mode);
     // The message over the side pages and whether the pages show, from the list's selection.
     void update_selection_state();
 

@@ -9,6 +9,7 @@
 #include "Application/Documents/Model/Document.h"
 #include "Application/Dialogs/AboutPanel.h"
 #include "Application/Panels/FilterControls.h"
+#include "Application/Panels/FilterControlsParts.h"
 #include "Application/Panels/FilterPresetsPanel.h"
 #include "Application/Panels/LightingSettingsPanel.h"
 #include "Application/Panels/RandomizePanel.h"
@@ -138,7 +139,6 @@ void FilterBrowserForm::show_side_pages(PVNLib::FilterInfo* filter, bool images_
         changed.set_suppressed(true);
         try
         {
-            m_side.lighting->set_filter_type(root->get_filter_type());
             m_side.lighting->set_lighting_settings(root->get_lighting_settings(), false);
         }
         catch (...)
@@ -148,6 +148,44 @@ void FilterBrowserForm::show_side_pages(PVNLib::FilterInfo* filter, bool images_
         }
         changed.set_suppressed(suppressed);
     }
+}
+
+void FilterBrowserForm::set_lighting_panel_mode(std::int32_t mode)
+{
+    if (m_side.lighting == nullptr)
+        throw Zelk::RuntimeError(
+            Zelk::Strings::format(L"Could not set mode %i for lighting panel.", static_cast<int>(mode)));
+    m_side.lighting->set_filter_type(mode);
+}
+
+void FilterBrowserForm::update_lighting_tab()
+{
+    if (!m_documents.is_render_ready())
+        return;
+    const auto* root = dynamic_cast<const PVNLib::RootComponent*>(
+        &m_documents.active->get_rendering_manager()->get_component_manager().get_root_map());
+    if (root == nullptr)
+        return;
+    Controls::TabHeader& tabs = *m_side.tabs;
+    const bool lit = !root->is_simple_filter();
+    if (!lit)
+    {
+        // The user's choice of the page is kept for the next lit filter.
+        tabs.set_tab_visible(m_side.lighting_panel, false, true);
+        return;
+    }
+    // Showing the filter's own lighting is no change of it.
+    FilterControlsParts::muted(m_side.lighting->m_on_change,
+                               [&] { set_lighting_panel_mode(root->is_pbr_surface() ? 1 : 0); });
+    bool hidden = false;
+    for (const Controls::TabHeader::Tab& tab : tabs.get_tabs())
+        if (tab.panel == m_side.lighting_panel)
+            hidden = tab.state == Controls::TAB_HIDDEN;
+    if (!hidden)
+        return;
+    tabs.set_tab_visible(m_side.lighting_panel, true, true);
+    if (m_side.lighting_page_selected)
+        FilterControlsParts::muted(tabs.change_event, [&] { tabs.select_tab(m_side.lighting_panel); });
 }
 
 void FilterBrowserForm::release_side_pages()
