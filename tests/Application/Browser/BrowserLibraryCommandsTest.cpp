@@ -254,4 +254,42 @@ TEST_F(BrowserLibraryCommandsTest, DeletingAUserFilterWithAFavoriteShortcutRemov
     EXPECT_EQ(default_favorites()->get_filters_count(false), 0u);
 }
 
+// The current item is the one row selected: several rows are none, and the side area says so; asking for the
+// current item then is a fault of the caller.
+TEST_F(BrowserLibraryCommandsTest, TheCurrentItemIsTheOneSelectedRow)
+{
+    PVNLib::FilterInfo* first = make_user_filter("First");
+    PVNLib::FilterInfo* second = make_user_filter("Second", "AngleControl");
+    ASSERT_TRUE(first != nullptr && second != nullptr);
+    ASSERT_TRUE(window->select_category(my_filters()));
+    select_row(second);
+    EXPECT_TRUE(window->has_current_item());
+
+    Controls::ListBox& list = window->get_filter_list();
+    const std::wstring several = L"Could not get current filter info. Selection must have only 1 item.";
+    for (const std::vector<int>& rows : {std::vector<int>{list.model().find_item_by_data(first),
+                                                          list.model().find_item_by_data(second)},
+                                         std::vector<int>{}})
+    {
+        list.model().set_marked_indices(rows);
+        EXPECT_FALSE(window->has_current_item());
+        EXPECT_EQ(window->find_current_item(), nullptr);
+        try
+        {
+            window->get_current_item();
+            ADD_FAILURE() << "no error for " << rows.size() << " rows";
+        }
+        catch (const Zelk::StateError& error)
+        {
+            EXPECT_EQ(error.get_message(), several);
+        }
+        EXPECT_EQ(window->get_side_tabs_label().get_text(),
+                  rows.empty() ? L"No items are selected.\nSelect a single item to view its properties."
+                               : L"Multiple items are selected.\nSelect a single item to view its properties.");
+        EXPECT_TRUE(window->get_side_tabs_label().is_visible());
+    }
+    select_row(first);
+    EXPECT_EQ(window->get_side_tabs_label().is_visible(), false);
+}
+
 } // namespace

@@ -106,7 +106,7 @@ protected:
             names.push_back(window->get_filter_list().model().get_item(row).text);
         return names;
     }
-    PVNLib::FilterInfo* current_filter() { return dynamic_cast<PVNLib::FilterInfo*>(window->get_current_item()); }
+    PVNLib::FilterInfo* current_filter() { return dynamic_cast<PVNLib::FilterInfo*>(window->find_current_item()); }
 
     DownloadingLibraryWindow windows;
     std::unique_ptr<PVN::FilterBrowserForm> window;
@@ -188,7 +188,7 @@ TEST_F(BrowserLibraryDownloadTest, AFamilyNeedingANewerProgramAsksOnceAndAFailed
     storage->get_store().set_filter_info(9205, 7, PVNLib::get_application_version().get_major() + 1,
                                          Zelk::LocalizedString(L"Bricks"), L"C. Author", 9);
     serve_real_filters();
-    PVNLib::FilterCategoryItem* before = window->get_current_item();
+    PVNLib::FilterCategoryItem* before = window->find_current_item();
     {
         ScriptedAlerts alerts({L"\r", L"No"});
         request({9205, 424242});
@@ -196,7 +196,7 @@ TEST_F(BrowserLibraryDownloadTest, AFamilyNeedingANewerProgramAsksOnceAndAFailed
                                           L"You need a newer version of Parvane to open this filter. Go to the download page?"});
     }
     EXPECT_EQ(installed(9205), nullptr);
-    EXPECT_EQ(window->get_current_item(), before);
+    EXPECT_EQ(window->find_current_item(), before);
 
     // The service does not answer the handshake: the connection window offers Retry, and Cancel ends the batch
     // with nothing downloaded or selected.
@@ -209,7 +209,7 @@ TEST_F(BrowserLibraryDownloadTest, AFamilyNeedingANewerProgramAsksOnceAndAFailed
         EXPECT_FALSE(alerts.messages().empty());
     }
     EXPECT_EQ(installed(9101), nullptr);
-    EXPECT_EQ(window->get_current_item(), before);
+    EXPECT_EQ(window->find_current_item(), before);
 }
 
 // The window goes while the library client waits for a server that never answers: its request is broken off and

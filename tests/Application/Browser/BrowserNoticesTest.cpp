@@ -151,7 +151,7 @@ TEST_F(BrowserWindowTest, TheOnlineLibraryCommandsAreOfferedOnceItIsGiven)
     window->select_filter(filter);
     Zelk::Events::BaseEventArgs arguments;
     window->get_visual().on_library_changing().raise(arguments);
-    EXPECT_EQ(window->get_current_item(), nullptr);
+    EXPECT_EQ(window->find_current_item(), nullptr);
     window->get_visual().on_library_updated().raise(arguments);
     EXPECT_EQ(window->get_current_item(), filter);
     window->set_online_library(nullptr);

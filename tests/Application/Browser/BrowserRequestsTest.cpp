@@ -38,7 +38,7 @@ protected:
         BrowserMessagesTest::TearDown();
     }
     PVNCommon::ExternalRequestsManager& requests() { return application->get_external_requests_manager(); }
-    PVNLib::FilterInfo* current_filter() { return dynamic_cast<PVNLib::FilterInfo*>(window->get_current_item()); }
+    PVNLib::FilterInfo* current_filter() { return dynamic_cast<PVNLib::FilterInfo*>(window->find_current_item()); }
     PVNLib::LibraryFilterInfo& some_library_filter() { return *storage().get_library_filters().back(); }
     std::vector<std::uint8_t> example_filter(const char* name)
     {
@@ -196,13 +196,13 @@ TEST_F(BrowserRequestsTest, AMissingLibraryFilterFailsTheBatchWithoutSelectingAn
 {
     window->get_form().show(Controls::SHOW_NORMAL);
     settle();
-    PVNLib::FilterCategoryItem* before = window->get_current_item();
+    PVNLib::FilterCategoryItem* before = window->find_current_item();
     PVNLib::LibraryFilterInfo& present = some_library_filter();
     requests().add_family_ids({present.get_library_id(), 987654});
     window->process_pending_requests();
     // The numbers are taken whatever happens; without the library connection nothing of the batch is opened.
     EXPECT_TRUE(requests().get_family_ids().empty());
-    EXPECT_EQ(window->get_current_item(), before);
+    EXPECT_EQ(window->find_current_item(), before);
 }
 
 TEST_F(BrowserRequestsTest, ReselectionFallsBackToTheFirstFilterUnlessAskedToStayEmpty)

@@ -396,13 +396,13 @@ const Controls::CommandTable<FilterBrowserForm>& FilterBrowserForm::commands()
             .menu = Ids::FILTER_MENU,
             .caption = L"Locate Category",
             .handler = [](Form& w, Item&) { w.locate_category(); },
-            .enabled = [](const Form& w) { return w.get_current_item() != nullptr; }},
+            .enabled = [](const Form& w) { return w.find_current_item() != nullptr; }},
         Row{.id = Ids::LOCATE_FILE,
             .menu = Ids::FILTER_MENU,
             .caption = L"Locate File",
             .accelerator = L"Ctrl+L",
             .handler = [](Form& w, Item&) { w.locate_file(); },
-            .enabled = [](const Form& w) { return w.get_current_item() != nullptr; }},
+            .enabled = [](const Form& w) { return w.find_current_item() != nullptr; }},
         Row{.id = Ids::DELETE_FILTER,
             .menu = Ids::FILTER_MENU,
             .caption = L"Delete",
@@ -433,7 +433,7 @@ const Controls::CommandTable<FilterBrowserForm>& FilterBrowserForm::commands()
             .caption = L"Submit To Library...",
             .handler = [](Form& w, Item&) { w.on_submit_to_library(); },
             .enabled = [](const Form& w) {
-                const auto* filter = dynamic_cast<const PVNLib::FilterInfo*>(w.get_current_item());
+                const auto* filter = dynamic_cast<const PVNLib::FilterInfo*>(w.find_current_item());
                 return w.m_notices.online_library != nullptr && filter != nullptr && filter->is_user_filter();
             }},
         Row{.id = Ids::IMPORT_INTO_PROJECT,
@@ -441,7 +441,7 @@ const Controls::CommandTable<FilterBrowserForm>& FilterBrowserForm::commands()
             .caption = L"Import into Project...",
             .handler = [](Form& w, Item&) { w.on_import_into_project(); },
             .enabled = [](const Form& w) {
-                return w.has_project() && dynamic_cast<const PVNLib::FilterInfo*>(w.get_current_item()) != nullptr;
+                return w.has_project() && dynamic_cast<const PVNLib::FilterInfo*>(w.find_current_item()) != nullptr;
             }},
         Row{.id = Ids::ANTIALIASING, .menu = Ids::FILTER_MENU, .caption = L"Anti-Aliasing", .flags = SUBMENU | SEPARATOR},
         Row{.id = Ids::ANTIALIASING_OFF, .menu = Ids::ANTIALIASING, .caption = L"Off", .radio_group = 1, .handler = antialiasing},

@@ -175,7 +175,7 @@ void FilterBrowserForm::run_context_item(const std::wstring& text, bool from_lis
     // The list's folder items act on the current row when it is a folder, else on the current category.
     PVNLib::FilterCategory* target = category;
     if (from_list && for_selection)
-        if (auto* row = dynamic_cast<PVNLib::FilterCategory*>(get_current_item()))
+        if (auto* row = dynamic_cast<PVNLib::FilterCategory*>(find_current_item()))
             target = row;
     const bool deletes = text == L"Delete..." || text == L"Unlink..." || text == L"Remove from List" ||
                          text == L"Clear..." || text == L"Remove from History";

@@ -80,7 +80,7 @@ std::vector<PVNLib::FilterCategoryItem*> FilterBrowserForm::get_selected_items()
         if (static_cast<std::uint32_t>(index) < count && m_library.list->model().is_selected(index))
             items.push_back(category->get_item(static_cast<std::uint32_t>(index)));
     if (items.empty())
-        if (PVNLib::FilterCategoryItem* current = get_current_item())
+        if (PVNLib::FilterCategoryItem* current = find_current_item())
             items.push_back(current);
     return items;
 }
@@ -153,7 +153,7 @@ void FilterBrowserForm::add_to_favorites()
 
 void FilterBrowserForm::locate_category()
 {
-    PVNLib::FilterCategoryItem* item = get_current_item();
+    PVNLib::FilterCategoryItem* item = find_current_item();
     if (item == nullptr)
         return;
     PVNLib::FilterStorage& storage = m_visual->get_filter_storage();
@@ -171,7 +171,7 @@ void FilterBrowserForm::locate_category()
 
 void FilterBrowserForm::locate_file()
 {
-    PVNLib::FilterCategoryItem* item = get_current_item();
+    PVNLib::FilterCategoryItem* item = find_current_item();
     if (item == nullptr)
         return;
     auto* filter = dynamic_cast<PVNLib::FilterInfo*>(item);
@@ -309,7 +309,7 @@ void FilterBrowserForm::delete_selected_items()
     // The side pages follow the row that took the selection (its filter is shown), or tell that none is
     // selected: they never go on telling of a filter that went.
     update_selection_state();
-    if (auto* filter = dynamic_cast<PVNLib::FilterInfo*>(get_current_item()))
+    if (auto* filter = dynamic_cast<PVNLib::FilterInfo*>(find_current_item()))
         select_filter(filter);
     if (m_documents.view != nullptr)
         m_documents.view->invalidate();

@@ -128,7 +128,7 @@ void FilterBrowserForm::on_library_changing(Zelk::Events::BaseEventArgs&)
 {
     ++m_handled_events;
     // The library is read again on the client's thread: nothing of the old one stays shown or rendered.
-    PVNLib::FilterCategoryItem* item = get_current_item();
+    PVNLib::FilterCategoryItem* item = find_current_item();
     auto* filter = dynamic_cast<PVNLib::FilterInfo*>(item);
     m_notices.library_reselect_id = filter != nullptr ? filter->get_offline_id() : std::wstring();
     leave_filter();
@@ -170,7 +170,7 @@ void FilterBrowserForm::on_submit_to_library()
 {
     if (m_notices.online_library == nullptr)
         return;
-    PVNLib::FilterCategoryItem* item = get_current_item();
+    PVNLib::FilterCategoryItem* item = find_current_item();
     if (item == nullptr)
         throw Zelk::LogicError(L"Unexpected filter submission. Could not find current filter info.");
     auto* filter = dynamic_cast<PVNLib::FilterInfo*>(item);

@@ -226,7 +226,7 @@ void FilterBrowserForm::import_chosen_filter()
 {
     Document* document = m_documents.active;
     if (!has_project() || document == nullptr || document->get_filter() == nullptr || m_import.mode != 3 ||
-        dynamic_cast<PVNLib::FilterInfo*>(get_current_item()) == nullptr)
+        dynamic_cast<PVNLib::FilterInfo*>(find_current_item()) == nullptr)
         return;
     const PVNLib::FilterCategory* category = get_current_category();
     const bool in_project = category != nullptr && (category->get_type() == PVNLib::CATEGORY_PROJECT ||

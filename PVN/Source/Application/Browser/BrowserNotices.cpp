@@ -111,7 +111,7 @@ void FilterBrowserForm::on_link_clicked(const std::wstring& id)
             break;
         [[fallthrough]];
     case Action::EditFilter:
-        if (auto* filter = dynamic_cast<PVNLib::FilterInfo*>(get_current_item()))
+        if (auto* filter = dynamic_cast<PVNLib::FilterInfo*>(find_current_item()))
             edit_filter(2 - (filter->is_user_filter() ? 1 : 0), filter);
         break;
     case Action::OpenFilter:

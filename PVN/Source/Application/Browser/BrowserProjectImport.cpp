@@ -74,7 +74,7 @@ void FilterBrowserForm::on_import_into_project()
 {
     Document* document = m_documents.active;
     PVNLib::FilterCategory* category = get_current_category();
-    if (!has_project() || get_current_item() == nullptr || document == nullptr || document->get_filter() == nullptr ||
+    if (!has_project() || find_current_item() == nullptr || document == nullptr || document->get_filter() == nullptr ||
         is_project_kind(category))
         return;
     m_import.apply_to_artboard = true;

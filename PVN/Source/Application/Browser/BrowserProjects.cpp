@@ -69,7 +69,7 @@ LibraryPlace take_library_place(const FilterBrowserForm& window)
     if (place.category != nullptr && (place.category->get_type() == PVNLib::CATEGORY_PROJECT ||
                                       place.category->get_type() == PVNLib::CATEGORY_PROJECT_ROOT))
         place.category = nullptr;
-    place.item = place.category != nullptr ? window.get_current_item() : nullptr;
+    place.item = place.category != nullptr ? window.find_current_item() : nullptr;
     return place;
 }
 
@@ -240,7 +240,7 @@ void FilterBrowserForm::new_project()
     if (!confirm_project_close(false))
         return;
     PVNLib::FilterCategory* category = get_current_category();
-    PVNLib::FilterCategoryItem* item = get_current_item();
+    PVNLib::FilterCategoryItem* item = find_current_item();
     LocalApplication::get_instance().create_project();
     m_import.create_import_manager();
     rebuild_category_tree();

@@ -280,7 +280,7 @@ void BrowserControlsArea::set_no_documents(bool on)
         m_browser.m_documents.show_original_check->set_enabled(false);
         m_browser.m_documents.actual_pixels_button->set_enabled(false);
     }
-    m_browser.m_documents.apply_button->set_enabled(!on && m_browser.get_current_item() != nullptr &&
+    m_browser.m_documents.apply_button->set_enabled(!on && m_browser.find_current_item() != nullptr &&
                                           !m_browser.m_visual->get_filter_storage().is_empty());
     m_browser.update_commands();
     m_browser.m_form->invalidate();

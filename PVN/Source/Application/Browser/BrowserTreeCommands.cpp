@@ -129,7 +129,7 @@ void FilterBrowserForm::new_folder(bool from_list)
 {
     PVNLib::FilterCategory* target = get_current_category();
     if (from_list)
-        if (auto* row = dynamic_cast<PVNLib::FilterCategory*>(get_current_item()))
+        if (auto* row = dynamic_cast<PVNLib::FilterCategory*>(find_current_item()))
             target = row;
     if (target == nullptr)
         return;
@@ -187,7 +187,7 @@ void FilterBrowserForm::edit_storage_folder(PVNLib::FilterCategory* category)
     auto* folder = dynamic_cast<PVNLib::FilterCategoryUserStorage*>(category);
     if (folder == nullptr)
         return;
-    PVNLib::FilterCategoryItem* current = get_current_item();
+    PVNLib::FilterCategoryItem* current = find_current_item();
     bool changed = false;
     {
         UserFolderPreferencesForm form(m_form.get(), m_visual->get_filter_storage());

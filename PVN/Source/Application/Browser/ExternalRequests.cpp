@@ -126,7 +126,7 @@ void BrowserExternalRequests::open_requested_library_filters()
     std::wstring reselect;
     PVNLib::FilterCategory* favourites = nullptr;
     if (!m_browser.m_documents.no_documents && m_browser.m_documents.is_render_ready())
-        if (PVNLib::FilterCategoryItem* item = m_browser.get_current_item())
+        if (PVNLib::FilterCategoryItem* item = m_browser.find_current_item())
         {
             auto* filter = dynamic_cast<PVNLib::FilterInfo*>(item);
             if (filter == nullptr)

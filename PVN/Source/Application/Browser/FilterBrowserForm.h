@@ -201,8 +201,14 @@ public:
     // Selects the library's active category (else the first start category) with its list; with select_remembered
     // its remembered row is selected and shown.
     void restore_active_category(bool select_remembered);
-    // The single selected row's item, or null.
+    // A category is selected with exactly one of its rows.
+    bool has_current_item() const;
+    // The single selected row's item; an empty category answers the active document's filter. StateError "Could
+    // not get current filter info." (with why) without a category, with no row or several selected, or a row past
+    // the category's items.
     PVNLib::FilterCategoryItem* get_current_item() const;
+    // The current item when there is one, else null.
+    PVNLib::FilterCategoryItem* find_current_item() const { return has_current_item() ? get_current_item() : nullptr; }
     // The text of an empty list of the category (what the list shows instead of rows).
     static std::wstring get_empty_list_text(const PVNLib::FilterCategory* category, bool no_project_filters);
     // Posts a search of the text (the placeholder and an empty text are no search); kind 0 from the pause in

@@ -65,7 +65,7 @@ void FilterBrowserForm::edit_filter(std::int32_t mode, PVNLib::FilterInfo* filte
     PVNLib::FilterCategory* category = get_current_category();
     if (is_user_category(category))
     {
-        if (auto* sub = dynamic_cast<PVNLib::FilterCategory*>(get_current_item()); sub != nullptr && is_user_category(sub))
+        if (auto* sub = dynamic_cast<PVNLib::FilterCategory*>(find_current_item()); sub != nullptr && is_user_category(sub))
             category = sub;
     }
     else
@@ -161,13 +161,13 @@ void FilterBrowserForm::on_new_filter()
     const bool in_searches = category != nullptr && (category->get_type() == PVNLib::CATEGORY_SEARCH_ROOT ||
                                                      category->get_type() == PVNLib::CATEGORY_SEARCH_RESULT);
     if (!in_searches && m_documents.is_render_ready())
-        starting = dynamic_cast<PVNLib::FilterInfo*>(get_current_item());
+        starting = dynamic_cast<PVNLib::FilterInfo*>(find_current_item());
     edit_filter(FilterEditorLauncher::MODE_CREATE_FILTER, starting);
 }
 
 void FilterBrowserForm::on_edit_filter()
 {
-    PVNLib::FilterCategoryItem* item = get_current_item();
+    PVNLib::FilterCategoryItem* item = find_current_item();
     if (item == nullptr)
         return;
     auto* filter = dynamic_cast<PVNLib::FilterInfo*>(item);
@@ -179,7 +179,7 @@ void FilterBrowserForm::on_edit_filter()
 void FilterBrowserForm::on_filter_editor_button(Controls::ControlNotificationEventArgs&)
 {
     ++m_handled_events;
-    auto* filter = dynamic_cast<PVNLib::FilterInfo*>(get_current_item());
+    auto* filter = dynamic_cast<PVNLib::FilterInfo*>(find_current_item());
     if (filter != nullptr && !m_documents.is_render_ready())
         filter = nullptr;
     std::int32_t mode = filter == nullptr ? FilterEditorLauncher::MODE_CREATE_FILTER : 2 - (filter->is_user_filter() ? 1 : 0);

@@ -318,13 +318,28 @@ void FilterBrowserForm::fill_filter_list(PVNLib::FilterCategoryItem* select)
         m_library.list->set_selected_index(selected);
 }
 
+bool FilterBrowserForm::has_current_item() const
+{
+    const PVNLib::FilterCategory* category = get_current_category();
+    const std::vector<int> marked = m_library.list->model().get_marked_indices();
+    return category != nullptr && marked.size() == 1 && marked.front() >= 0 &&
+           static_cast<std::uint32_t>(marked.front()) < category->get_items_count(false);
+}
+
 PVNLib::FilterCategoryItem* FilterBrowserForm::get_current_item() const
 {
+    const std::vector<int> marked = m_library.list->model().get_marked_indices();
+    if (marked.size() != 1)
+        throw Zelk::StateError(L"Could not get current filter info. Selection must have only 1 item.");
     PVNLib::FilterCategory* category = get_current_category();
-    const int index = m_library.list->get_selected_index();
-    if (category == nullptr || index < 0 || static_cast<std::uint32_t>(index) >= category->get_items_count(false))
-        return nullptr;
-    return category->get_item(static_cast<std::uint32_t>(index));
+    if (category == nullptr)
+        throw Zelk::StateError(L"Could not get current filter info.");
+    const std::uint32_t count = category->get_items_count(false);
+    if (count == 0)
+        return m_documents.active != nullptr ? m_documents.active->get_filter() : nullptr;
+    if (marked.front() < 0 || static_cast<std::uint32_t>(marked.front()) >= count)
+        throw Zelk::StateError(L"Could not get current filter info.");
+    return category->get_item(static_cast<std::uint32_t>(marked.front()));
 }
 
 void BrowserLibraryColumn::on_tree_selection_changed(Controls::ControlNotificationEventArgs&)
@@ -444,7 +459,7 @@ void FilterBrowserForm::open_current_item()
 {
     if (m_library.list->model().get_marked_indices().size() != 1)
         return;
-    PVNLib::FilterCategoryItem* item = get_current_item();
+    PVNLib::FilterCategoryItem* item = find_current_item();
     if (item == nullptr)
         return;
     if (auto* folder = dynamic_cast<PVNLib::FilterCategory*>(item))
@@ -644,7 +659,7 @@ void BrowserLibraryColumn::on_filter_list_selection_changed(Controls::ControlNot
         if (filling_list || quiet_selection > 0)
             return;
         m_browser.update_selection_state();
-        PVNLib::FilterCategoryItem* item = m_browser.get_current_item();
+        PVNLib::FilterCategoryItem* item = m_browser.find_current_item();
         if (item == nullptr)
             return;
         PVNLib::FilterStorage& storage = m_browser.m_visual->get_filter_storage();

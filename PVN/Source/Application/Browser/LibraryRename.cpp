@@ -71,7 +71,7 @@ bool FilterBrowserForm::start_tree_rename()
 
 bool FilterBrowserForm::start_list_rename()
 {
-    PVNLib::FilterCategoryItem* item = get_current_item();
+    PVNLib::FilterCategoryItem* item = find_current_item();
     if (item == nullptr || m_library.list->model().get_marked_indices().size() != 1 ||
         !InPlaceRename::is_renamable_row(*item, get_current_category()))
         return false;

@@ -18,6 +18,7 @@
 
 #include "Controls/Widgets/Label.h"
 #include "Controls/Widgets/PushButton.h"
+#include "Controls/Lists/ListBox.h"
 #include "Controls/Lists/ListEventArgs.h"
 #include "Controls/Menu.h"
 #include "Controls/Widgets/Panel.h"
@@ -205,9 +206,20 @@ void FilterBrowserForm::update_side_tabs_label()
 
 void FilterBrowserForm::update_selection_state()
 {
-    PVNLib::FilterCategoryItem* item = get_current_item();
+    PVNLib::FilterCategoryItem* item = find_current_item();
     const bool filter = dynamic_cast<PVNLib::FilterInfo*>(item) != nullptr;
     const PVNLib::FilterCategory* category = get_current_category();
+    // What the selected rows hold: filters, sub-folders or both.
+    const std::vector<int> marked = m_library.list->model().get_marked_indices();
+    bool marked_filter = false, marked_category = false;
+    for (const int index : marked)
+        if (category != nullptr && index >= 0 && static_cast<std::uint32_t>(index) < category->get_items_count(false))
+        {
+            const bool is_filter =
+                dynamic_cast<const PVNLib::FilterInfo*>(category->get_item(static_cast<std::uint32_t>(index))) != nullptr;
+            marked_filter = marked_filter || is_filter;
+            marked_category = marked_category || !is_filter;
+        }
     const bool project_category = category != nullptr && (category->get_type() == PVNLib::CATEGORY_PROJECT ||
                                                            category->get_type() == PVNLib::CATEGORY_PROJECT_ROOT);
     // The artboard in the filter box keeps its own filter until the choice is taken; the chosen row is the filter
@@ -217,10 +229,10 @@ void FilterBrowserForm::update_selection_state()
     const SelectionState::Input input{.library_empty = m_visual->get_filter_storage().is_empty(),
                                       .has_current_item = item != nullptr,
                                       .current_item_is_filter = filter,
-                                      .selected_rows = item != nullptr ? 1 : 0,
+                                      .selected_rows = static_cast<int>(marked.size()),
                                       .single_filter = filter,
-                                      .selection_has_filter = filter,
-                                      .selection_has_category = item != nullptr && !filter,
+                                      .selection_has_filter = marked_filter,
+                                      .selection_has_category = marked_category,
                                       .mode = m_import.mode,
                                       .project_category = project_category,
                                       .has_current_category = category != nullptr,
