@@ -170,32 +170,6 @@ TEST_F(BrowserProjectImportTest, ImportIntoProjectMakesTheProjectsCopyAndGivesTh
     EXPECT_EQ(window->get_active_document()->get_filter(), &filter);
 }
 
-// Import into Project... is offered for the filter an artboard's tab shows, while the tree shows no project folder.
-TEST_F(BrowserProjectImportTest, ImportIntoProjectIsOfferedForAnArtboardsFilterOutsideTheProjectsFolders)
-{
-    const auto offered = [&] {
-        return PVN::FilterBrowserForm::commands().find(PVN::BrowserMenuIds::IMPORT_INTO_PROJECT)->enabled(*window);
-    };
-    PVNLib::FilterInfo& filter = library_filter();
-    show_in_list(filter);
-    EXPECT_FALSE(offered()) << "no project";
-    window->new_project();
-    show_in_list(filter);
-    EXPECT_FALSE(offered()) << "an image's tab";
-    window->new_artboard();
-    EXPECT_FALSE(offered()) << "an artboard without a filter";
-    window->select_filter(&filter);
-    ASSERT_EQ(window->get_active_document()->get_filter(), &filter);
-    EXPECT_TRUE(offered());
-    // Choosing the artboard's filter shows the project's default folder.
-    window->choose_artboard_filter();
-    ASSERT_EQ(window->get_current_category(), &project_folder());
-    EXPECT_FALSE(offered()) << "a project folder";
-    window->close_filter_choice();
-    project().set_modified(false);
-    window->close_project();
-}
-
 TEST_F(BrowserProjectImportTest, AnArtboardsTabShowsItsFilterBoxAndTheChoiceImportsALibraryFilterForIt)
 {
     window->new_project();

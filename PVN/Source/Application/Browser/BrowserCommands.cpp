@@ -28,7 +28,6 @@
 #include "PVNLib/DataExchange/DataExchange.h"
 #include "PVNLib/Filters/FilterInfo.h"
 #include "PVNLib/Graph/ExportChannels.h"
-#include "PVNLib/Library/ProjectRoot.h"
 #include "PVNLib/Rendering/RenderingManager.h"
 
 #include "Zelk_Core/Strings.h"
@@ -441,13 +440,8 @@ const Controls::CommandTable<FilterBrowserForm>& FilterBrowserForm::commands()
             .menu = Ids::FILTER_MENU,
             .caption = L"Import into Project...",
             .handler = [](Form& w, Item&) { w.on_import_into_project(); },
-            // The filter an artboard's tab shows goes into the project, unless the tree already shows a project
-            // folder.
             .enabled = [](const Form& w) {
-                const Document* document = w.m_documents.active;
-                return !w.m_documents.no_documents && document != nullptr && w.m_documents.is_render_ready() &&
-                       document->get_artboard() != nullptr &&
-                       dynamic_cast<const PVNLib::FilterCategoryProject*>(w.get_current_category()) == nullptr;
+                return w.has_project() && dynamic_cast<const PVNLib::FilterInfo*>(w.find_current_item()) != nullptr;
             }},
         Row{.id = Ids::ANTIALIASING, .menu = Ids::FILTER_MENU, .caption = L"Anti-Aliasing", .flags = SUBMENU | SEPARATOR},
         Row{.id = Ids::ANTIALIASING_OFF, .menu = Ids::ANTIALIASING, .caption = L"Off", .radio_group = 1, .handler = antialiasing},
