@@ -1,16 +1,24 @@
 """The main window at its least size, as a user shrinks it: the window manager stops at the least client of
 1106 x 578 points under the menu bar the window shows, no taller. There the Lighting page of a lit filter
-("Colour Burn") still reaches its lowest rows: the wheel scrolls the page down to "Occlusion Adjustments...", whose
-click opens the Occlusion Adjustments window."""
+("Flat colour", opened from a file given at the start) still reaches its lowest rows: the wheel scrolls the page down
+to "Occlusion Adjustments...", whose click opens the Occlusion Adjustments window."""
+
+import os
+import shutil
 
 import parvane_session as ps
+
+# A lit filter: only a filter with lighting shows the Lighting page.
+LIT_FILTER = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "examples", "filters",
+                          "FlatColor.pvxml")
 
 TITLE = "Parvane 10.0"
 # The window's own client at its start and at its least, in points.
 START_CLIENT_HEIGHT = 734
 LEAST_CLIENT = (1106, 578)
 # The Lighting page's lowest rows once it is scrolled down, from the window's bottom (the page's): "Occlusion
-# Adjustments..." 53 points above it, the Ambient Occlusion box (which offers the button) four rows above that.
+# Adjustments..." 53 points above it, the Ambient Occlusion box (which offers the button) three rows above that (a
+# physically based filter has no surface rows between them).
 LIGHTING_TAB_X = 170
 BUTTON_X = 230
 BUTTON_ABOVE_BOTTOM = 53
@@ -19,7 +27,11 @@ ROW_PITCH = 23
 
 
 def drive(session):
-    program, window, filter_list = ps.open_main_window(session)
+    lit = os.path.join(session.home, "Lit.pvxml")
+    shutil.copy(LIT_FILTER, lit)
+    program = session.launch([session.program, lit], name="parvane")
+    window = session.wait_window(TITLE, timeout=30)
+    program.wait_output(r"^library loaded: ", timeout=30)
     _, _, _, start_height = window.client_area()
     menu = start_height - START_CLIENT_HEIGHT
 
@@ -39,16 +51,11 @@ def drive(session):
     lighting_tab = (column + LIGHTING_TAB_X, side_top + 31)
     page_point = (column + 60, height - 150)
     button = (column + BUTTON_X, height - BUTTON_ABOVE_BOTTOM)
-    ambient_occlusion = (column + AMBIENT_OCCLUSION_X, button[1] - 4 * ROW_PITCH)
+    ambient_occlusion = (column + AMBIENT_OCCLUSION_X, button[1] - 3 * ROW_PITCH)
 
-    with session.step("search Colour Burn, choose it and open the Lighting page", timeout=90):
-        session.click(window, column + 68 + 100, menu + 2 + 9 + 10)
-        session.type("Colour Burn")
-        program.wait_output(r"^search results: Colour Burn: \d+$", timeout=15)
-        start = len(program.lines)
-        session.click(window, filter_list[0] + 80, filter_list[1] + 26)
-        program.wait_output(r"^filter selected: Colour Burn from ", timeout=10, start=start)
-        program.wait_output(r"^preview rendered: ", timeout=60, start=start)
+    with session.step("the lit filter given at the start is shown; open the Lighting page", timeout=90):
+        program.wait_output(r"^filter selected: Flat colour from ", timeout=30)
+        program.wait_output(r"^preview rendered: Flat colour$", timeout=60)
         session.click(window, *lighting_tab)
         session.screenshot("2-lighting-page", window)
 
