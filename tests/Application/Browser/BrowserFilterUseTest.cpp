@@ -9,6 +9,7 @@
 #include "Application/Browser/BrowserRenderStrip.h"
 #include "Application/Browser/FilterEditorLauncher.h"
 #include "Application/Documents/Model/Document.h"
+#include "Application/Documents/Rendering/PreviewRenderingStorage.h"
 #include "Application/Documents/Views/DocumentView.h"
 #include "Application/Documents/Views/DocumentsViewControl.h"
 #include "Application/Documents/Views/NotifyManagerNotices.h"
@@ -319,6 +320,35 @@ TEST_F(BrowserFilterUseTest, AntiAliasingChosenInDraftModeWaitsForItsEndWithTheN
     ASSERT_NE(notices, nullptr);
     EXPECT_TRUE(notices->get_strip().has_message(L"DraftModeSuppressMessageID"));
     EXPECT_TRUE(today().contains(filter, false));
+}
+
+// The anti-aliasing diagnostics render in one pass: a sampling change while they are shown restarts without
+// progressive passes, and the result itself renders in the passes of the options.
+TEST_F(BrowserFilterUseTest, SamplingChangesUnderTheDiagnosticsRenderInOnePass)
+{
+    PVNLib::FilterCategory* category = category_of_three();
+    ASSERT_NE(category, nullptr);
+    window->select_filter(category->get_filters()[0]);
+    ASSERT_TRUE(run_until([&] { return window->is_preview_complete(); }, 60, false));
+    const std::int32_t passes = application->get_options().get_progressive_passes();
+    ASSERT_GT(passes, 0);
+    const auto first_pass = [&] { return window->get_active_document()->get_preview_storage()->get_first_pass(); };
+    const struct
+    {
+        std::uint32_t item;
+        std::int32_t passes;
+    } steps[] = {{Ids::DIAGNOSTICS_OFF + 1, passes}, // AA Zones
+                 {Ids::SAMPLES_5 + 1, 0},
+                 {Ids::DIAGNOSTICS_OFF + 2, passes}, // AA Edges
+                 {Ids::SAMPLES_5 + 3, 0},
+                 {Ids::DIAGNOSTICS_OFF, passes},
+                 {Ids::SAMPLES_5 + 2, passes}};
+    for (const auto& step : steps)
+    {
+        window->get_form().get_main_menu().get_item(step.item)->click();
+        EXPECT_EQ(first_pass(), step.passes) << step.item;
+        ASSERT_TRUE(run_until([&] { return window->is_preview_complete(); }, 60, false)) << step.item;
+    }
 }
 
 // The library client sends the usage statistics by itself exactly while the option says so, also after a change.

@@ -7,6 +7,7 @@
 #include "Application/Browser/AntialiasingMenu.h"
 #include "Application/Browser/BrowserMenuIds.h"
 #include "Application/Documents/Model/Document.h"
+#include "Application/Documents/Rendering/PreviewRenderingStorage.h"
 #include "Application/Documents/Views/DocumentView.h"
 #include "Application/Documents/Views/DocumentsViewControl.h"
 #include "Application/Services/HelpManager.h"
@@ -14,6 +15,8 @@
 
 #include "Controls/Menu.h"
 #include "Controls/Preview/FilterPreview.h"
+
+#include "PVNCommon/Preferences/Options.h"
 
 #include "PVNLib/DataExchange/DataExchange.h"
 #include "PVNLib/Graph/ExportChannels.h"
@@ -213,8 +216,18 @@ void BrowserDocumentsArea::restart_after_sampling_change()
             shown->show_draft_mode_notice();
         return;
     }
-    if (is_render_ready())
-        m_browser.restart_preview();
+    if (!is_render_ready())
+        return;
+    // The diagnostic pictures render in one pass; the result in the passes the options ask for.
+    active->get_rendering_manager()->stop_rendering();
+    set_pass_count(output_type != 0 ? 0 : LocalApplication::get_instance().get_options().get_progressive_passes());
+    m_browser.restart_preview();
+}
+
+void BrowserDocumentsArea::set_pass_count(std::int32_t passes)
+{
+    if (PreviewRenderingStorage* storage = active->get_preview_storage())
+        storage->set_pass_count(passes);
 }
 
 void FilterBrowserForm::on_jitter_item(std::uint32_t id)
@@ -248,10 +261,12 @@ void FilterBrowserForm::on_diagnostics_item(std::uint32_t id)
         return;
     PVNLib::RenderingManager& manager = *m_documents.active->get_rendering_manager();
     manager.stop_rendering();
+    manager.set_settings(manager.get_settings(false));
     m_documents.output_type = output;
     manager.set_output_type(output);
     if (DocumentView* view = m_documents.view->find_view(m_documents.active))
         view->get_preview()->set_fetch_mode(output == 0 ? 0 : 1);
+    m_documents.set_pass_count(LocalApplication::get_instance().get_options().get_progressive_passes());
     restart_preview();
 }
 
