@@ -198,6 +198,19 @@ public:
     ~PushChild() override { prepare_destruction(); }
 };
 
+// A control whose keys go on to its parents even when it takes them, as the script editor's do.
+class PassThroughChild : public RecordingChild
+{
+public:
+    using RecordingChild::RecordingChild;
+    ControlStyle get_style() const override
+    {
+        ControlStyle style = RecordingChild::get_style();
+        style.keys_pass_through = 1;
+        return style;
+    }
+};
+
 }  // namespace
 
 TEST_F(ControlFixture, ReturnThatNoControlTakesPressesTheDefaultButton)
@@ -219,10 +232,25 @@ TEST_F(ControlFixture, ReturnThatNoControlTakesPressesTheDefaultButton)
     Zelk::NativeEvent enter = key_record(Zelk::EC_EVENT_KEYBOARD_KEY_DOWN, 13);
     EXPECT_TRUE(window.send_event(enter));
     EXPECT_EQ(presses, 1);
+
+    // A focused control that takes Return keeps it from the default button, also when its keys go on to its
+    // parents; one that leaves it untaken does not.
+    auto* edit = new PassThroughChild(form.get(), {100, 10, 200, 40});
+    ASSERT_TRUE(edit->set_focus());
+    edit->handle_keys = true;
+    Zelk::NativeEvent taken = key_record(Zelk::EC_EVENT_KEYBOARD_KEY_DOWN, 13);
+    EXPECT_TRUE(window.send_event(taken));
+    EXPECT_EQ(edit->keys, std::vector<std::int32_t>{13});
+    EXPECT_EQ(presses, 1);
+    edit->handle_keys = false;
+    Zelk::NativeEvent left = key_record(Zelk::EC_EVENT_KEYBOARD_KEY_DOWN, 13);
+    window.send_event(left);
+    EXPECT_EQ(presses, 2);
+
     button->set_enabled(false);
     Zelk::NativeEvent disabled = key_record(Zelk::EC_EVENT_KEYBOARD_KEY_DOWN, 13);
     window.send_event(disabled);
-    EXPECT_EQ(presses, 1);
+    EXPECT_EQ(presses, 2);
 
     Form other(&environment);
     Zelk::ReleaseGuard guard(other);

@@ -486,10 +486,12 @@ void Control::dispatch_keys(MessageEvent& event)
                 return;
             }
         }
-        // Return that no control took presses the form's default button.
+        // Return that no control took presses the form's default button: a control whose keys pass on to its
+        // parents may have taken it all the same.
         ChildControl* button = form->get_current_default_button();
         // A control that wants Return (an edit) keeps it from the default button.
-        if (key.key == 13 && !style.wants_return && button != nullptr && button->is_enabled_in_chain()) {
+        if (!event.handled && key.key == 13 && !style.wants_return && button != nullptr &&
+            button->is_enabled_in_chain()) {
             if (auto* push_button = dynamic_cast<PushButton*>(button)) {
                 push_button->perform_click();
                 event.set_handled();
