@@ -400,6 +400,38 @@ TEST_F(FilterEditorImageStepsTest, ThePreviewSaysAFilterRequiresASelectionWhileT
 namespace
 {
 
+// A file the user opens for a map control is his to use also in a library filter, whose own presets may name no
+// local file.
+TEST_F(FilterEditorImageStepsTest, AFileOpenedForAMapControlLoadsAlsoInALibraryFilter)
+{
+    const fs::path root = fs::temp_directory_path() / "parvane-editor-library-map";
+    fs::remove_all(root);
+    fs::create_directories(root);
+    const fs::path picture = root / "chosen.png";
+    write_png(picture, 64, 64);
+    const std::wstring id = Zelk::Strings::from_utf8(picture.string());
+    std::string text = example_filter("filters/engine/classes/ColorMapControl.pvxml");
+    const std::string internal = "<ExternalImagesMode value=\"0\"/>";
+    const std::size_t mode = text.find(internal);
+    ASSERT_NE(mode, std::string::npos);
+    text.replace(mode, internal.size(), "<ExternalImagesMode value=\"1\"/>");
+    const std::unique_ptr<PVNLib::FilterInfo> filter = read_filter(text);
+    const auto map_of = [](FilterEditorForm& editor) -> Controls::MappableControl* {
+        for (const auto& row : editor.get_filter_controls().get_rows())
+            if (auto* map = dynamic_cast<Controls::MappableControl*>(row->m_control))
+                return map;
+        return nullptr;
+    };
+    in_stages(filter.get(), FilterEditorForm::MODE_EDIT_LIBRARY_FILTER,
+              {Stage{[&](FilterEditorForm& editor) {
+                         ASSERT_NE(map_of(editor), nullptr);
+                         // As the map's Open... loads the dialog's file.
+                         editor.images().load_map_image(*map_of(editor), id, false, true);
+                     },
+                     [&](FilterEditorForm& editor) { EXPECT_EQ(map_of(editor)->get_image_name(), id); }}});
+    fs::remove_all(root);
+}
+
 // A map control's image that loads slowly (the clock has gone past the delay at its first report) shows
 // "Loading..." while it reads; the load's end closes the window and the control takes the image. Cancel in that
 // window gives up a second load: the control keeps its image, and the window and the rendering come back.

@@ -44,12 +44,23 @@ bool FilterImageIds::is_image_file(const std::wstring& path)
     return !error && has_image_extension(target) && std::filesystem::is_regular_file(target, error) && !error;
 }
 
+void FilterImageIds::allow_chosen_file(const std::wstring& path)
+{
+    const std::lock_guard<std::mutex> lock(m_chosen_mutex);
+    m_chosen.insert(path);
+}
+
 std::wstring FilterImageIds::convert(const std::wstring& id)
 {
     const std::wstring path = m_program_ids.convert(id);
     if (path != id)
         return path;
-    if (m_allows_paths && m_allows_paths() && is_image_file(id))
+    bool chosen = false;
+    {
+        const std::lock_guard<std::mutex> lock(m_chosen_mutex);
+        chosen = m_chosen.count(id) != 0;
+    }
+    if ((chosen || (m_allows_paths && m_allows_paths())) && is_image_file(id))
         return id;
     throw Zelk::RuntimeError(Zelk::Strings::format(L"The image '%ls' cannot be used by this filter.", id.c_str()));
 }

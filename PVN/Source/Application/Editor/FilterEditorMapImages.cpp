@@ -5,6 +5,7 @@
 
 #include "Application/Editor/FilterEditorForm.h"
 
+#include "Application/Browser/FilterImageIds.h"
 #include "Application/Dialogs/FileProcessingForm.h"
 #include "Application/Documents/Model/DocumentServices.h"
 #include "Application/Documents/Model/XProject.h"
@@ -39,6 +40,13 @@ using Menu = EditorMapImageMenu;
 
 constexpr std::int32_t ICON_CAUTION = 1;
 
+// The storage's image ids take the file from now on, when they are the window's (which refuse unknown files).
+void allow_chosen_file(PVNLib::DataExchangeStorage& storage, const std::wstring& path)
+{
+    if (auto* ids = dynamic_cast<FilterImageIds*>(storage.get_image_id_converter()))
+        ids->allow_chosen_file(path);
+}
+
 bool is_regular_file(const std::wstring& path)
 {
     std::error_code error;
@@ -71,7 +79,13 @@ void EditorImages::show_map_image_menu(Controls::Control& control, bool from_set
             load_map_image(map, path, false, true);
     };
     // A recent entry keeps its place in the list; only the open dialog's file goes to its front.
-    steps.load = [&](const std::wstring& image, bool reload, bool) { load_map_image(map, image, reload, false); };
+    steps.load = [&](const std::wstring& image, bool reload, bool from_recent) {
+        // A recent entry is a file the user chose earlier.
+        if (from_recent)
+            if (PVNLib::DataExchangeStorage* storage = thumbnail_image_storage(LocalApplication::get_instance()))
+                allow_chosen_file(*storage, image);
+        load_map_image(map, image, reload, false);
+    };
     steps.placement = [&] { m_editor.run_image_placement(map, from_settings_panel); };
     steps.project_changed = [] {
         if (XProject* project = LocalApplication::get_instance().get_project())
@@ -99,6 +113,9 @@ void EditorImages::load_map_image(Controls::MappableControl& map, const std::wst
     PVNLib::DataExchangeStorage* storage = thumbnail_image_storage(application);
     if (storage == nullptr)
         throw Zelk::StateError(L"No image storage to load a map control's image.");
+    // A file the user chose in the open dialog is his to use, whatever filter he edits.
+    if (remember)
+        allow_chosen_file(*storage, image_id);
     if (!m_map_load)
         m_map_load = std::make_unique<EditorMapImageLoad>(DocumentServices::get().get_environment());
     m_editor.m_form->set_enabled(false);

@@ -30,6 +30,7 @@ public:
     }
 
     CacheStorage* get_cache_storage() const { return m_cache_storage; }
+    ImageIDConverter* get_image_id_converter() const { return m_converter; }
 
     virtual bool has_image(const std::wstring& id) = 0;
     virtual std::set<std::wstring> get_missing_images(const std::set<std::wstring>& ids) = 0;
