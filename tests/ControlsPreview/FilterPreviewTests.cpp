@@ -244,6 +244,19 @@ TEST_F(PreviewFixture, ChoosingAChannelAlreadyHeldRepaints)
     view->removeEventFilter(&paints);
 }
 
+// Without any channel no cache holds the image: a new image size says so, and the zoom and the layout stay.
+TEST_F(PreviewFixture, AnImageSizeWithoutChannelsFailsWithoutAPreviewCache)
+{
+    preview->set_image_size(100, 100);
+    preview->set_channels(0, 0, L"");
+    const int zoom = preview->get_zoom_factor();
+    const int minimum = preview->get_min_zoom_factor();
+    EXPECT_THROW(preview->set_image_size(400, 400), Zelk::ArgumentError);
+    EXPECT_THROW(preview->get_image_size(), Zelk::ArgumentError);
+    EXPECT_EQ(preview->get_zoom_factor(), zoom);
+    EXPECT_EQ(preview->get_min_zoom_factor(), minimum);
+}
+
 // The divider's "Before" and "After" labels move below the zoom label, which sits at the top centre too.
 TEST_F(PreviewFixture, TheSplitLabelsGoBelowTheZoomLabel)
 {

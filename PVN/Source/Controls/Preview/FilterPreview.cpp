@@ -175,6 +175,13 @@ void FilterPreview::set_image_size(int width, int height)
     drop_queued_targets();
     const int old_minimum = m_min_zoom;
     const int minimum = m_caches->set_image_size(width, height);
+    if (!m_caches->has_image()) {
+        // Without any channel there is nothing to lay out: the source cache and the shadows are ready for the
+        // channels to come, and the caller learns that no preview cache holds the image.
+        const int side = std::min(width, height);
+        m_shadow_tables.rebuild(side < 66 ? side / 2 - 1 : SHADOW_RADIUS, m_border_mix);
+        m_caches->get_image_size();
+    }
     update_layout();
     m_frame_size = m_tile_period;
     m_min_zoom = minimum;
