@@ -1,5 +1,6 @@
 #include "support/QtTestApplication.h"
 
+#include "Zelk_Core/HandlerGuard.h"
 #include "Zelk_UI/CocoaRuntimeError.h"
 #include "Zelk_UI_Qt/NSScroller_Wrapper.h"
 #include "Zelk_UI_Qt/NSView_Wrapper.h"
@@ -15,6 +16,7 @@
 
 #include <gtest/gtest.h>
 
+#include <stdexcept>
 #include <thread>
 #include <vector>
 
@@ -328,4 +330,51 @@ TEST_F(ViewWrapperTest, MaskedViewsFollowTheirSuperviewsSize)
     NSScrollView_Wrapper* scroll = new NSScrollView_Wrapper(true, false, {0, 0, 50, 50});
     EXPECT_EQ(scroll->get_autoresizing_mask(), 18u);
     scroll->dispose();
+}
+
+namespace {
+
+int paint_reports = 0;
+
+void count_report(const OS::HandlerFailure&)
+{
+    ++paint_reports;
+}
+
+bool fail_to_draw(NativeEvent* event, void*)
+{
+    if (event->get_event_id() == EC_EVENT_CONTROL_DRAW)
+        throw std::logic_error("draw failed");
+    return false;
+}
+
+}  // namespace
+
+// A report shows a message with its own event loop; inside a paint Qt is still walking the window's widgets, so a
+// paint's failure is told once the paint has returned, and a paint failing again meanwhile adds no second message.
+TEST_F(ViewWrapperTest, AFailingPaintIsReportedAfterThePaintOnce)
+{
+    const bool stops = OS::set_handler_fault_stops(false);
+    const OS::HandlerReporter previous = OS::install_handler_reporter(&count_report);
+    paint_reports = 0;
+    QWidget window;
+    window.resize(40, 20);
+    NSView_Wrapper* view = NSView_Wrapper::create_custom_view({0, 0, 40, 20}, false, false);
+    view->set_callback(fail_to_draw, nullptr);
+    view->get_native_view()->setParent(&window);
+    window.show();
+    QApplication::processEvents();
+    paint_reports = 0;
+
+    view->get_native_view()->repaint();
+    EXPECT_EQ(paint_reports, 0);
+    view->get_native_view()->repaint();
+    EXPECT_EQ(paint_reports, 0);
+    QApplication::processEvents();
+    EXPECT_EQ(paint_reports, 1);
+
+    view->set_callback(nullptr, nullptr);
+    view->dispose();
+    OS::install_handler_reporter(previous);
+    OS::set_handler_fault_stops(stops);
 }

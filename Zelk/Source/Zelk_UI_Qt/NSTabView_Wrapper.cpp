@@ -187,7 +187,7 @@ protected:
         if (!wrapper)
             return;
         const QRect dirty = event->rect();
-        QtPlatform::EventGuard::guard([&] {
+        QtPlatform::EventGuard::guard_paint([&] {
             QPainter painter(this);
             QtPlatform::QtPainterContext context(painter);
             send_draw_event(*wrapper, context,

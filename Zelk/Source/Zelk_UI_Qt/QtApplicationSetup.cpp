@@ -240,6 +240,32 @@ void EventGuard::rethrow_pending()
         std::rethrow_exception(error);
 }
 
+void EventGuard::report_later(std::exception_ptr error) noexcept
+{
+    QCoreApplication* application = QCoreApplication::instance();
+    if (!application) {
+        keep(std::move(error));
+        return;
+    }
+    // A paint that fails fails again at every repaint: one report waits at a time.
+    static bool waiting = false;
+    if (waiting)
+        return;
+    waiting = true;
+    try {
+        QMetaObject::invokeMethod(
+            application,
+            [error] {
+                waiting = false;
+                guard([&] { std::rethrow_exception(error); });
+            },
+            Qt::QueuedConnection);
+    } catch (...) {
+        waiting = false;
+        keep(std::current_exception());
+    }
+}
+
 void EventGuard::keep(std::exception_ptr error) noexcept
 {
     if (!pending_error())

@@ -54,12 +54,27 @@ public:
             return false;
         }
     }
+    // For a paint handler: the body runs at once, but its failure is reported once the paint has returned. A
+    // report shows a message and runs its own event loop; inside a paint Qt is still walking the window's widgets,
+    // and a widget that loop deletes or reparents would be drawn after it is gone.
+    template <class Body>
+    static bool guard_paint(Body&& body) noexcept
+    {
+        try {
+            std::forward<Body>(body)();
+            return true;
+        } catch (...) {
+            report_later(std::current_exception());
+            return false;
+        }
+    }
     static bool has_pending();
     // Rethrows the kept exception (and forgets it); nothing when there is none.
     static void rethrow_pending();
 
 private:
     static void keep(std::exception_ptr error) noexcept;
+    static void report_later(std::exception_ptr error) noexcept;
 };
 
 }  // namespace Zelk::QtPlatform

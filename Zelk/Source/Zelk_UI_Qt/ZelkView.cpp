@@ -30,7 +30,7 @@ void ZelkView::paintEvent(QPaintEvent* event)
     if (!custom_draw || !m_wrapper || !m_wrapper->is_visible())
         return;
     const QRect dirty = event->rect();
-    QtPlatform::EventGuard::guard([&] {
+    QtPlatform::EventGuard::guard_paint([&] {
         QPainter painter(this);
         QtPlatform::QtPainterContext context(painter);
         send_draw_event(*m_wrapper, context,
