@@ -8,6 +8,8 @@
 
 #include <functional>
 #include <limits>
+#include <utility>
+#include <vector>
 
 using namespace PVNLib;
 
@@ -103,6 +105,53 @@ TEST(RenderingSettingsTest, EqualityComparesEveryFieldAndTheChannels)
     b = a;
     b.high_precision_bitmap = true;
     EXPECT_FALSE(a == b);
+}
+
+TEST(RenderingSettingsTest, ARecordEqualsItselfEvenWithASizeThatIsNotANumber)
+{
+    RenderingSettings a;
+    a.size = std::numeric_limits<double>::quiet_NaN();
+    const RenderingSettings& same = a;
+    EXPECT_TRUE(a == same);
+    const RenderingSettings copy = a;
+    EXPECT_FALSE(a == copy);
+    EXPECT_FALSE(copy == a);
+}
+
+// Each field on its own makes two records unequal, so a field left out of the comparison shows here.
+TEST(RenderingSettingsTest, EveryFieldOnItsOwnMakesRecordsUnequal)
+{
+    const std::vector<std::pair<const char*, std::function<void(RenderingSettings&)>>> changes = {
+        {"size", [](RenderingSettings& s) { s.size = 2.0; }},
+        {"variation", [](RenderingSettings& s) { s.variation = 1; }},
+        {"seamless", [](RenderingSettings& s) { s.seamless = !s.seamless; }},
+        {"optimize_blurs", [](RenderingSettings& s) { s.optimize_blurs = !s.optimize_blurs; }},
+        {"output_width", [](RenderingSettings& s) { s.output_width = 2; }},
+        {"output_height", [](RenderingSettings& s) { s.output_height = 2; }},
+        {"sampling_rate", [](RenderingSettings& s) { s.sampling_rate = 2.0; }},
+        {"supersampling_kernel", [](RenderingSettings& s) { s.supersampling_kernel = 2; }},
+        {"jitter_amount", [](RenderingSettings& s) { s.jitter_amount = 0.5; }},
+        {"full_antialiasing", [](RenderingSettings& s) { s.full_antialiasing = !s.full_antialiasing; }},
+        {"clip_hdr_for_result", [](RenderingSettings& s) { s.clip_hdr_for_result = !s.clip_hdr_for_result; }},
+        {"result_blending", [](RenderingSettings& s) { s.result_blending = !s.result_blending; }},
+        {"unsafe_scripts_enabled", [](RenderingSettings& s) { s.unsafe_scripts_enabled = !s.unsafe_scripts_enabled; }},
+        {"lua_instructions_limit", [](RenderingSettings& s) { s.lua_instructions_limit = 7; }},
+        {"use_cache_preservation", [](RenderingSettings& s) { s.use_cache_preservation = !s.use_cache_preservation; }},
+        {"cache_preservation_megapixels", [](RenderingSettings& s) { s.cache_preservation_megapixels = 3.0; }},
+        {"size_override", [](RenderingSettings& s) { s.size_override = 1; }},
+        {"variation_override", [](RenderingSettings& s) { s.variation_override = 1; }},
+        {"seamless_override", [](RenderingSettings& s) { s.seamless_override = 1; }},
+        {"result_blending_override",
+         [](RenderingSettings& s) { s.result_blending_override = ResultBlendingMode::unweighted; }},
+        {"channels.type", [](RenderingSettings& s) { s.channels.type = 1; }},
+        {"channels.set", [](RenderingSettings& s) { s.channels.set = 1; }},
+    };
+    for (const auto& [name, change] : changes)
+    {
+        RenderingSettings changed;
+        change(changed);
+        EXPECT_FALSE(RenderingSettings() == changed) << name;
+    }
 }
 
 TEST(CurveRenderingSettingsTest, DefaultsAndChecks)

@@ -9,6 +9,27 @@
 namespace PVNLib
 {
 
+bool RenderingSettings::operator==(const RenderingSettings& other) const
+{
+    if (this == &other)
+        return true;
+    return size == other.size && variation == other.variation && seamless == other.seamless &&
+           optimize_blurs == other.optimize_blurs &&
+           supersample_explicit_inputs == other.supersample_explicit_inputs &&
+           output_width == other.output_width && output_height == other.output_height &&
+           sampling_rate == other.sampling_rate && supersampling_kernel == other.supersampling_kernel &&
+           jitter_amount == other.jitter_amount && full_antialiasing == other.full_antialiasing &&
+           clip_hdr_for_result == other.clip_hdr_for_result && high_precision_bitmap == other.high_precision_bitmap &&
+           result_blending == other.result_blending && unsafe_scripts_enabled == other.unsafe_scripts_enabled &&
+           lua_instructions_limit == other.lua_instructions_limit &&
+           use_cache_preservation == other.use_cache_preservation &&
+           cache_preservation_megapixels == other.cache_preservation_megapixels &&
+           size_override == other.size_override && variation_override == other.variation_override &&
+           seamless_override == other.seamless_override &&
+           result_blending_override == other.result_blending_override && channels == other.channels &&
+           antialiasing_off == other.antialiasing_off;
+}
+
 void RenderingSettings::validate() const
 {
     // Each rule is written so that a NaN fails it.

@@ -73,8 +73,10 @@ struct RenderingSettings
     static constexpr uint32_t MAX_LUA_INSTRUCTIONS_LIMIT = 1000000000u;
     static constexpr uint32_t MAX_SUPERSAMPLING_KERNEL = 8u;
 
-    // Field by field; doubles compare as numbers.
-    bool operator==(const RenderingSettings& other) const = default;
+    // True for the record itself; else field by field in declaration order, stopping at the first difference,
+    // doubles compared as numbers (so a copy with a size that is not a number differs). A new field must be
+    // added to the comparison too.
+    bool operator==(const RenderingSettings& other) const;
 
     // ArgumentError for the first violated rule: size, output size, sampling rate, jitter amount, Lua
     // instructions limit, cache preservation size, supersampling kernel. Values that are not finite fail
