@@ -5,6 +5,10 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
+#include <string>
+#include <vector>
+
 using namespace PVNLib;
 using namespace PVNLib::Serialization;
 using namespace ParvaneTests;
@@ -166,6 +170,36 @@ TEST(ComponentTest, ChangesPropagateUnlessLocked)
     EXPECT_EQ(source.get_change_depth(), 0u);
     fixture.manager->unlock_notifications();
     EXPECT_THROW(fixture.manager->unlock_notifications(), Zelk::StateError);
+}
+
+// A chain whose links read the one before on both inputs has 2^n paths from its first link to its last: a change
+// passes along each connection once, and the count of samplable sources is worked out once per source.
+TEST(ComponentTest, AChangeAlongSharedPathsTellsEachConnectionOnce)
+{
+    ModelFixture fixture;
+    constexpr int LINKS = 64;
+    std::vector<TestMap*> chain{&fixture.create_map(L"link 0")};
+    for (int link = 1; link < LINKS; ++link)
+    {
+        TestMap& next = fixture.create_map(L"link " + std::to_wstring(link));
+        next.point(L"Source").connect(chain.back());
+        next.point(L"Amount").connect(chain.back());
+        chain.push_back(&next);
+    }
+    std::vector<uint32_t> before;
+    for (const TestMap* link : chain)
+        before.push_back(link->get_change_counter());
+    chain.front()->notify_changed(nullptr);
+    EXPECT_EQ(chain.front()->get_change_counter(), before.front() + 1);
+    for (int link = 1; link < LINKS; ++link)
+        EXPECT_EQ(chain[link]->get_change_counter(), before[link] + 2) << link;
+    // A second change is told again: each change is a wave of its own.
+    chain.front()->notify_changed(nullptr);
+    EXPECT_EQ(chain.back()->get_change_counter(), before.back() + 4);
+
+    // Paths from the last link: 2^64 - 1 of them, which stops at the largest count.
+    EXPECT_EQ(chain[3]->count_samplable_sources(), 15u);
+    EXPECT_EQ(chain.back()->count_samplable_sources(), std::numeric_limits<uint64_t>::max());
 }
 
 TEST(ComponentTest, PropertiesOfVisiblePoints)

@@ -91,6 +91,23 @@ int32_t ComponentManager::NotificationGuard::unlock()
     return manager->unlock_notifications();
 }
 
+void ComponentManager::begin_change_wave()
+{
+    if (m_change_wave_depth++ == 0)
+        m_change_wave_reached.clear();
+}
+
+void ComponentManager::end_change_wave()
+{
+    if (--m_change_wave_depth == 0)
+        m_change_wave_reached.clear();
+}
+
+bool ComponentManager::reach_in_change_wave(const ConnectionPoint* point)
+{
+    return m_change_wave_reached.insert(point).second;
+}
+
 // ---------------------------------------------------------------------------------------------
 // Construction and release
 

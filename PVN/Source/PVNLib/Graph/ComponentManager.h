@@ -168,6 +168,14 @@ public:
     int32_t unlock_notifications();
     bool are_notifications_locked() const { return m_notification_lock > 0; }
 
+    // One change passes along each connection once, however many paths lead to it: without this a reader
+    // reached along many shared paths (a chain whose links read the one before on two inputs) would be told
+    // once per path, doubling the work at every link. A wave lasts from the outermost notification to its end.
+    void begin_change_wave();
+    void end_change_wave();
+    // True the first time the point is reached in the present wave.
+    bool reach_in_change_wave(const ConnectionPoint* point);
+
     // Loading and saving ----------------------------------------------------------------------
 
     // Adds "Components" and "GroupNames" to the target item.
@@ -298,6 +306,8 @@ private:
     std::map<const ConnectionPoint*, std::wstring> m_curve_preset_links;
     mutable Zelk::Threading::Mutex m_mutex;
     int32_t m_notification_lock = 0;
+    int32_t m_change_wave_depth = 0;
+    std::set<const ConnectionPoint*> m_change_wave_reached;
 };
 
 // Which kind of source an input of a value type and flag word takes: 1 map, 2 value, 3 curve.

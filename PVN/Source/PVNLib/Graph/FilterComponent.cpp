@@ -10,6 +10,7 @@
 #include "Zelk_Core/Log.h"
 #include "Zelk_Core/Strings.h"
 
+#include <limits>
 #include <typeinfo>
 #include <unordered_map>
 
@@ -513,8 +514,16 @@ void RenderableComponent::disconnect_all()
 
 void RenderableComponent::notify_changed(ConnectionPoint* point)
 {
-    if (get_component_manager()->are_notifications_locked())
+    ComponentManager* manager = get_component_manager();
+    if (manager->are_notifications_locked())
         return;
+    manager->begin_change_wave();
+    // A connection already told of this change has passed it on.
+    if (point != nullptr && !manager->reach_in_change_wave(point))
+    {
+        manager->end_change_wave();
+        return;
+    }
     ++m_change_depth;
     try
     {
@@ -523,9 +532,11 @@ void RenderableComponent::notify_changed(ConnectionPoint* point)
     catch (...)
     {
         --m_change_depth;
+        manager->end_change_wave();
         throw;
     }
     --m_change_depth;
+    manager->end_change_wave();
 }
 
 void RenderableComponent::propagate_change(ConnectionPoint* point)
@@ -642,18 +653,39 @@ void RenderableComponent::set_property_on_slaves(const Property& property, const
     m_broadcast_guard = false;
 }
 
-uint64_t RenderableComponent::count_samplable_sources() const
+namespace
 {
+
+// Each source's count is worked out once: sources shared along many paths would otherwise be walked once per
+// path. The count is of paths, so it may exceed 64 bits: it stops at the largest value instead of wrapping.
+uint64_t samplable_sources(const RenderableComponent& component,
+                           std::unordered_map<const RenderableComponent*, uint64_t>& known)
+{
+    if (const auto found = known.find(&component); found != known.end())
+        return found->second;
     uint64_t count = 1;
-    for (const ConnectionPoint* point : m_interface)
+    for (const ConnectionPoint* point : component.get_interface())
     {
         if (!point->is_visible() || !point->is_connected())
             continue;
         const RenderableComponent* source = point->get_connected_component();
         if (source->has_samplable_source() && !source->is_service_component())
-            count += source->count_samplable_sources();
+        {
+            const uint64_t more = samplable_sources(*source, known);
+            count = more > std::numeric_limits<uint64_t>::max() - count ? std::numeric_limits<uint64_t>::max()
+                                                                         : count + more;
+        }
     }
+    known.emplace(&component, count);
     return count;
+}
+
+} // namespace
+
+uint64_t RenderableComponent::count_samplable_sources() const
+{
+    std::unordered_map<const RenderableComponent*, uint64_t> known;
+    return samplable_sources(*this, known);
 }
 
 void RenderableComponent::collect_upstream(std::set<const RenderableComponent*>& components) const
