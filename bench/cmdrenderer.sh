@@ -59,35 +59,16 @@ cc -O2 -o "$work/plain_loop" "$root/bench/tools/plain_loop.c" -lm -pthread
 "$work/plasma_png" "$size" "$work/plasma.png"
 
 # Not exec: the shell stays to run the clean-up trap when the timing ends.
-python3 - "$renderer" "$conversion" "$work" "$size" "$heavy_size" "$iterations" "$large_sides" <<'PYTHON'
+PYTHONPATH="$root/bench/tools${PYTHONPATH:+:$PYTHONPATH}" python3 - "$renderer" "$conversion" "$work" "$size" "$heavy_size" "$iterations" "$large_sides" <<'PYTHON'
 import os, re, subprocess, sys, time
+
+from heavy_filter import write_heavy_filter
 
 renderer, conversion, work, size, heavy_size, iterations, large_sides = sys.argv[1:8]
 size, heavy_size, iterations = int(size), int(heavy_size), int(iterations)
 processors = os.cpu_count() or 1
 
-# The heavy filter: the flat colour's root fed by a loop instead of its constant albedo.
-flat = open(os.path.join(work, "FlatColor.pvxml")).read()
-begin = flat.index("\t\t\t<PBRAlbedo")
-end = flat.index('<FilterType value="2"/>') + len('<FilterType value="2"/>')
-heavy = flat[:begin] + '\t\t\t<Source source="loop"/>\n\t\t\t<FilterType value="0"/>' + flat[end:]
-loop = f"""\t\t<Loop id="loop">
-\t\t\t<Accumulator source="step"/>
-\t\t\t<Iterations value="{iterations}"/>
-\t\t</Loop>
-\t\t<LoopAccumulated id="previous" master="loop">
-\t\t\t<Initial red="0" green="0" blue="0" alpha="1"/>
-\t\t\t<IterationPreview value="1"/>
-\t\t</LoopAccumulated>
-\t\t<LoopRandomizer id="step" master="loop">
-\t\t\t<Minimum source="previous" red="0" green="0" blue="0" alpha="1"/>
-\t\t\t<Maximum red="1" green="0.8" blue="0.6" alpha="1"/>
-\t\t\t<Variation value="1"/>
-\t\t\t<IterationPreview value="1"/>
-\t\t</LoopRandomizer>
-"""
-heavy = heavy.replace("\t</Components>", loop + "\t</Components>", 1).replace('map_type="10"', 'map_type="1"', 1)
-open(os.path.join(work, "Heavy.pvxml"), "w").write(heavy)
+write_heavy_filter(os.path.join(work, "FlatColor.pvxml"), os.path.join(work, "Heavy.pvxml"), iterations)
 
 def run(filter_name, side, multithreading, output, source=None, processors_held=None):
     tasks = os.path.join(work, "tasks.xml")

@@ -59,8 +59,10 @@ cc -O2 -o "$work/plain_loop" "$root/bench/tools/plain_loop.c" -lm -pthread
 "$work/plasma_png" 4096 "$work/plasma.png"
 
 # Not exec: the shell stays to run the clean-up trap when the timing ends.
-python3 - "$renderer" "$root" "$work" "$rounds" "${tables[@]}" <<'PYTHON'
+PYTHONPATH="$root/bench/tools${PYTHONPATH:+:$PYTHONPATH}" python3 - "$renderer" "$root" "$work" "$rounds" "${tables[@]}" <<'PYTHON'
 import os, re, statistics, struct, subprocess, sys, time, zlib
+
+from heavy_filter import write_heavy_filter
 
 renderer, root, work, rounds = sys.argv[1], sys.argv[2], sys.argv[3], int(sys.argv[4])
 tables = set(sys.argv[5:])
@@ -78,28 +80,7 @@ def median(values):
 def spread(loads):
     return f"{min(loads):.2f}-{max(loads):.2f}"
 
-# The heavy filter: the flat colour's root fed by a loop whose accumulated value feeds a randomizer each pass.
-flat = open(os.path.join(filters, "FlatColor.pvxml")).read()
-begin = flat.index("\t\t\t<PBRAlbedo")
-end = flat.index('<FilterType value="2"/>') + len('<FilterType value="2"/>')
-heavy = flat[:begin] + '\t\t\t<Source source="loop"/>\n\t\t\t<FilterType value="0"/>' + flat[end:]
-loop = f"""\t\t<Loop id="loop">
-\t\t\t<Accumulator source="step"/>
-\t\t\t<Iterations value="{HEAVY_ITERATIONS}"/>
-\t\t</Loop>
-\t\t<LoopAccumulated id="previous" master="loop">
-\t\t\t<Initial red="0" green="0" blue="0" alpha="1"/>
-\t\t\t<IterationPreview value="1"/>
-\t\t</LoopAccumulated>
-\t\t<LoopRandomizer id="step" master="loop">
-\t\t\t<Minimum source="previous" red="0" green="0" blue="0" alpha="1"/>
-\t\t\t<Maximum red="1" green="0.8" blue="0.6" alpha="1"/>
-\t\t\t<Variation value="1"/>
-\t\t\t<IterationPreview value="1"/>
-\t\t</LoopRandomizer>
-"""
-heavy = heavy.replace("\t</Components>", loop + "\t</Components>", 1).replace('map_type="10"', 'map_type="1"', 1)
-open(os.path.join(work, "Heavy.pvxml"), "w").write(heavy)
+write_heavy_filter(os.path.join(filters, "FlatColor.pvxml"), os.path.join(work, "Heavy.pvxml"), HEAVY_ITERATIONS)
 
 RESULTS = {
     "tif": ("TIF", '<BitDepth value="8"/><ImageCompression value="NONE"/><IncludeTransparency value="false"/>'),
