@@ -334,16 +334,7 @@ void ListBox::on_focus_changed(FocusEvent& event)
 
 void ListBox::on_layout_notification(MessageEvent& event)
 {
-    // One relayout at the end, after the drop place was found in the new layout.
-    m_model.begin_update();
-    try {
-        ScrollableControl::on_layout_notification(event);
-        update_drop_position();
-    } catch (...) {
-        m_model.end_update();
-        throw;
-    }
-    m_model.end_update();
+    relayout_under_pointer(event);
 }
 
 void ListBox::update_drop_position()

@@ -84,6 +84,20 @@ protected:
     // Recomputes what lies under the pointer (the drop place, the hot item) and repaints when it
     // changed.
     virtual void track_pointer() = 0;
+    // A layout notification: the control's handling and what lies under the pointer found again in
+    // the new layout, inside one update, so that the list is laid out once at its end.
+    void relayout_under_pointer(MessageEvent& event)
+    {
+        m_model.begin_update();
+        try {
+            ScrollableControl::on_layout_notification(event);
+            track_pointer();
+        } catch (...) {
+            m_model.end_update();
+            throw;
+        }
+        m_model.end_update();
+    }
     bool is_drag_pending() const { return is_drag_armed() || is_dragging(); }
     // The model's answer to a key: whether it used the key, and whether the key stays with the list
     // instead of travelling on.

@@ -107,16 +107,7 @@ void TreeView::on_scale_changed(double old_factor, double new_factor)
 
 void TreeView::on_layout_notification(MessageEvent& event)
 {
-    // One relayout at the end, after the hot item was found in the new layout.
-    m_model.begin_update();
-    try {
-        ScrollableControl::on_layout_notification(event);
-        update_hot_item();
-    } catch (...) {
-        m_model.end_update();
-        throw;
-    }
-    m_model.end_update();
+    relayout_under_pointer(event);
 }
 
 void TreeView::on_font_changed(SetFontEvent& event)
