@@ -24,6 +24,7 @@
 #include "Controls/Widgets/ColorControl.h"
 #include "Controls/Widgets/ColorMapControl.h"
 #include "Controls/Widgets/ComboBox.h"
+#include "Controls/Widgets/Edit.h"
 #include "Controls/Widgets/GrayscaleMapControl.h"
 #include "Controls/Widgets/Label.h"
 #include "Controls/Widgets/LockedControl.h"
@@ -43,16 +44,22 @@
 #include "PVNLib/Graph/FilterComponent.h"
 #include "PVNLib/Library/FilterCategory.h"
 #include "PVNLib/Library/FilterStorage.h"
+#include "PVNLib/Rendering/RenderingContext.h"
 #include "PVNLib/Rendering/RenderingManager.h"
+
+#include "Zelk_UI_Qt/NSView_Wrapper.h"
 
 #include <QApplication>
 #include <QComboBox>
 #include <QLineEdit>
+#include <QTest>
 #include <QTimer>
 #include <QWidget>
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
 #include <fstream>
 #include <iterator>
 #include <optional>
@@ -245,6 +252,46 @@ TEST_F(FilterEditorPanelsTest, OverridesAndControlsOrderRecordOnlyWhatTheyChange
                     editor.get_undo_list().undo();
                     EXPECT_TRUE(editor.get_filter_info()->get_settings_overrides() == before);
                 }});
+}
+
+// A change of the controls order that adds or drops a control builds the Settings page's rows anew, and the size,
+// variation and seamless controls with them: they show the preview's settings at once, and a size typed into the
+// new field is taken (it was refused as "Value range not initialized in value control").
+TEST_F(FilterEditorPanelsTest, ControlsBuiltAnewForAnOrderChangeShowTheSettingsAndTakeATypedSize)
+{
+    in_session({[this](FilterEditorForm& editor) {
+        PVNLib::FilterInfo& info = *editor.get_filter_info();
+        std::vector<std::wstring> order = info.get_controls_order();
+        ASSERT_GE(order.size(), 2u);
+        order.pop_back();
+        editor.set_controls_order(info.is_controls_order_automatic(), order);
+        ASSERT_EQ(info.get_controls_order().size(), order.size());
+
+        PVNLib::RenderingManager& preview = *editor.get_preview_manager();
+        const PVNLib::RenderingSettings shown = preview.get_settings(true);
+        Controls::ValueControl& size = editor.get_filter_controls().get_size_control();
+        ASSERT_NE(size.get_type(), Controls::VALUE_LIST);
+        const PVNLib::RenderingContext::SizeRange range = preview.get_size_range();
+        EXPECT_DOUBLE_EQ(size.get_model().get_real_minimum(), range.minimum);
+        EXPECT_DOUBLE_EQ(size.get_model().get_real_maximum(), std::max<double>(range.maximum, range.minimum));
+        EXPECT_DOUBLE_EQ(size.get_real_value(), shown.size);
+        EXPECT_EQ(editor.get_filter_controls().get_variation_control().get_value(),
+                  static_cast<std::uint32_t>(shown.variation));
+        EXPECT_EQ(editor.get_filter_controls().get_seamless_control().is_checked(), shown.seamless);
+
+        // Typed as a user types it: each digit is a change of the field, Return ends the edit.
+        const double typed = std::round((size.get_model().get_real_minimum() + size.get_model().get_real_maximum()) / 2);
+        ASSERT_NE(typed, shown.size);
+        auto* field = qobject_cast<QLineEdit*>(size.get_edit()->get_handle().get_view()->get_native_view());
+        ASSERT_NE(field, nullptr);
+        field->setFocus();
+        field->selectAll();
+        QTest::keyClicks(field, QString::number(typed, 'f', 0));
+        QTest::keyClick(field, Qt::Key_Return);
+        EXPECT_EQ(take_messages(), std::vector<std::wstring>());
+        EXPECT_DOUBLE_EQ(preview.get_settings(true).size, typed);
+        EXPECT_FALSE(editor.get_undo_list().is_locked());
+    }}, example_filter("filters/groups/GroupedBlend.pvxml"));
 }
 
 TEST_F(FilterEditorPanelsTest, ThePresetsPanelFillsItsPageAndAnAddedPresetIsOneUndoStep)

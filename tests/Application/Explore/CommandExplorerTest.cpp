@@ -62,6 +62,9 @@ const std::vector<Regression> REGRESSIONS = {
     {"EditorGrouped", 9879448, 200},
     // A grey level pasted into the opacity map's field held the undo list, and the next command failed on it.
     {"EditorGrouped", 27419, 60},
+    // Opening Order of Controls brought the order up to date, which built the Settings page's rows anew with a size
+    // field of no range: text pasted into it failed.
+    {"EditorGrouped", 1870303, 24},
 };
 
 std::string file_text(const std::wstring& path)

@@ -346,6 +346,10 @@ void FilterEditorForm::rebuild_filter_controls()
     m_filter_controls->rebuild(m_preview_slot, m_filter_info.get());
     m_filter_controls->apply_locks(m_filter_info->get_locks());
     m_filter_controls->arrange_rows(*m_filter_info);
+    // The rebuild made the size, variation and seamless controls anew, with no range and no value yet: they show
+    // the preview's settings at once, also when no settings refresh follows (a change of the controls order).
+    if (m_preview_manager && m_preview_manager->has_filter())
+        m_panel_events.show_settings_values();
 }
 
 void FilterEditorForm::refresh_control_locks()
