@@ -8,11 +8,14 @@
 #include "Application/Editor/EditorImageWork.h"
 
 #include "Application/DialogTestSupport.h"
+#include "Application/Documents/DocumentTestServices.h"
 
 #include "Controls/Form.h"
 #include "Controls/Widgets/ScriptMarkup.h"
 
 #include "PVNLib/Core/Property.h"
+#include "PVNLib/Filters/FilterInfo.h"
+#include "PVNLib/Graph/ComponentManager.h"
 
 #include "Zelk_Core/Strings.h"
 #include "Zelk_Graphics/ImageFile.h"
@@ -31,6 +34,9 @@
 #include <csignal>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
+#include <memory>
+#include <string>
 #include <thread>
 
 namespace
@@ -234,6 +240,62 @@ TEST(EditorImageRulesTest, InputCacheSettingsEqualityAtTwoToTheMinus52)
     };
     for (const Case& c : cases)
         EXPECT_EQ(reference.equals(PVNLib::InputCacheSettingsProrperty(c.name, c.settings)), c.equal) << c.what;
+}
+
+// Before a seamless filter with a discrete pattern is saved from a picture without a whole aspect ratio: an effect
+// whose output follows the picture's pixel size may not tile; a texture, and an effect that only reads the
+// picture's average colour, tile within a region of whole aspect ratio.
+TEST(EditorImageRulesTest, TheSeamlessRegionNoticeOfAnEffectFollowsWhetherItsOutputTakesThePixelSize)
+{
+    using PVN::SaveImageRules::DiscreteNotice;
+    std::ifstream file(std::filesystem::path(PARVANE_TEST_DATA_DIR) /
+                       "FrozenExamples/filters/patterns/CheckerDefault.pvxml");
+    const std::string checker((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+    // The checker's first colour read from a component of the class, or the checker alone without one.
+    const auto coloured_by = [&checker](const std::string& source_class) {
+        std::string text = checker;
+        if (source_class.empty())
+            return text;
+        const std::string colour = "<Color1";
+        const std::size_t at = text.find(colour + " red=");
+        EXPECT_NE(at, std::string::npos);
+        text.insert(at + colour.size(), " source=\"colour\"");
+        const std::string end = "</Checker5>";
+        text.insert(text.find(end) + end.size(), "<" + source_class + " id=\"colour\"/>");
+        return text;
+    };
+    struct Case
+    {
+        const char* source_class;
+        bool seamless;
+        std::int32_t width;
+        std::int32_t height;
+        DiscreteNotice notice;
+    };
+    const Case cases[] = {
+        {"", true, 300, 200, DiscreteNotice::IntegerAspectRatio},
+        {"AverageColor", true, 300, 200, DiscreteNotice::IntegerAspectRatio},
+        {"Image3", true, 300, 200, DiscreteNotice::OutputNotSeamless},
+        {"Image3", true, 400, 200, DiscreteNotice::None},
+        {"AverageColor", false, 300, 200, DiscreteNotice::None},
+    };
+    ParvaneTest::DocumentTestServices services{1};
+    for (const Case& item : cases)
+    {
+        const std::string text = coloured_by(item.source_class);
+        Zelk::IO::MemoryStream stream;
+        stream.write(text.size(), text.data());
+        stream.seek(0, Zelk::IO::Stream::seek_from_start);
+        std::unique_ptr<PVNLib::FilterInfo> filter = PVNLib::FilterInfo::read_from_stream(stream);
+        stream.release();
+        std::unique_ptr<PVNLib::RenderingManager> manager = services.create_rendering_manager(nullptr, nullptr);
+        manager->reload_filter(filter.get());
+        EXPECT_EQ(EditorImageRules::seamless_region_notice(manager->get_component_manager(), item.seamless,
+                                                           item.width, item.height),
+                  item.notice)
+            << item.source_class << " " << item.width << "x" << item.height;
+        manager->release();
+    }
 }
 
 class EditorImageSavingTest : public ApplicationFixture

@@ -5,6 +5,8 @@
 
 #include "Controls/Widgets/ScriptMarkup.h"
 
+#include "PVNLib/Graph/ComponentManager.h"
+
 #include "Zelk_Core/Exception.h"
 #include "Zelk_Core/Strings.h"
 #include "Zelk_Graphics/ImageFile.h"
@@ -155,6 +157,15 @@ void EditorImageRules::check_image_size(std::int32_t width, std::int32_t height,
 {
     if (!Zelk::Graphics::fits_image_memory_budget(width, height, pixel_format))
         throw Zelk::RuntimeError(Zelk::Graphics::image_memory_budget_message(width, height));
+}
+
+SaveImageRules::DiscreteNotice EditorImageRules::seamless_region_notice(const PVNLib::ComponentManager& components,
+                                                                        bool seamless, std::int32_t width,
+                                                                        std::int32_t height)
+{
+    const bool effect = components.get_filter_type().get_id() == PVNLib::FilterType::EFFECT &&
+                        components.has_pixel_size_components();
+    return SaveImageRules::discrete_notice(seamless, components.has_discrete_components(), width, height, effect);
 }
 
 } // namespace PVN

@@ -3,9 +3,16 @@
 // long error texts in notices, and the size check of a picture before its pixels are read.
 #pragma once
 
+#include "Application/Browser/Logic/SaveImageRules.h"
+
 #include <cstdint>
 #include <string>
 #include <vector>
+
+namespace PVNLib
+{
+class ComponentManager;
+} // namespace PVNLib
 
 namespace PVN
 {
@@ -72,6 +79,13 @@ public:
     static std::wstring notice_text(const std::wstring& bold_line, const std::wstring& rest);
     // The gamma notice: its sentence, a line break, "For details, see " and the link "Help: Gamma Settings.".
     static std::wstring gamma_notice_text(bool corrected, std::int32_t kind, double gamma);
+
+    // The notice before saving a seamless filter's picture of width by height: a texture, and an effect none of
+    // whose components' output follows the picture's pixel size, tile only within a region of whole aspect ratio
+    // (the texture's notice); any other effect's output may not tile.
+    static SaveImageRules::DiscreteNotice seamless_region_notice(const PVNLib::ComponentManager& components,
+                                                                 bool seamless, std::int32_t width,
+                                                                 std::int32_t height);
 
     // The refusal of a picture whose pixels would not fit the image memory budget, from its size and pixel
     // format alone; nothing when they fit.

@@ -129,14 +129,8 @@ void EditorImages::warn_seamless_region()
         return;
     const PVNLib::ComponentManager& components = *m_editor.m_controls.workspace->get_component_manager();
     const Zelk::Graphics::IntRect image = exchange().get_full_image_rect();
-    // An effect whose output follows the image's pixel size can only hope to be seamless; a texture, or an effect
-    // whose output does not follow the pixel size, keeps a seamless region and leaves the rest unused.
-    const bool effect = components.get_filter_type().get_id() == PVNLib::FilterType::EFFECT &&
-                        components.has_pixel_size_components();
-    const SaveImageRules::DiscreteNotice notice =
-        SaveImageRules::discrete_notice(m_editor.m_preview_manager->get_settings(true).seamless,
-                                        components.has_discrete_components(), image.get_width(), image.get_height(),
-                                        effect);
+    const SaveImageRules::DiscreteNotice notice = Rules::seamless_region_notice(
+        components, m_editor.m_preview_manager->get_settings(true).seamless, image.get_width(), image.get_height());
     SaveImageRules::offer_discrete_notice(notice, LocalApplication::get_instance().get_options(),
                                           [&](const std::wstring& text) {
                                               NotifyForm form(m_editor.m_form.get());
