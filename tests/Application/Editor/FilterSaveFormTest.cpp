@@ -4,6 +4,7 @@
 
 #include "Controls/Lists/TreeView.h"
 #include "Controls/SystemColors.h"
+#include "Controls/Widgets/PushButton.h"
 #include "Controls/Widgets/LocalizedEdit.h"
 
 #include "PVNLib/Filters/FilterInfo.h"
@@ -15,6 +16,7 @@
 
 #include "Zelk_UI_Qt/NSView_Wrapper.h"
 
+#include <QCoreApplication>
 #include <QImage>
 #include <QWidget>
 
@@ -108,6 +110,85 @@ TEST_F(FilterSaveFormTest, AProjectFolderListsTheProjectsCategoriesOnly)
     ASSERT_NE(model.get_selected_item(), nullptr);
     EXPECT_EQ(model.get_selected_item()->data, folder);
     EXPECT_EQ(dialog.take_result(*filter), folder);
+    dialog.release();
+}
+
+// The dialog may be enlarged, down to 300 x 200 at least: the name field widens, the category frame and its tree
+// grow both ways and the two buttons keep their distance to the lower right corner.
+TEST_F(FilterSaveFormTest, AnEnlargedDialogWidensTheNameGrowsTheTreeAndKeepsTheButtonsAtTheCorner)
+{
+    PVN::FilterSaveForm dialog(&window->get_form(), storage());
+    Controls::Form& form = dialog.get_form();
+    double min_width = 0;
+    double min_height = 0;
+    double max_width = 0;
+    double max_height = 0;
+    form.get_size_limits(min_width, min_height, max_width, max_height);
+    const Controls::ControlRect frame_rect = form.get_bounds();
+    const Controls::ControlRect client = form.get_client_rect();
+    EXPECT_EQ(min_width - (frame_rect.width() - client.width()), 300);
+    EXPECT_EQ(min_height - (frame_rect.height() - client.height()), 200);
+    EXPECT_EQ(max_width, 0);
+    EXPECT_EQ(max_height, 0);
+    EXPECT_EQ(client.width(), 400);
+    EXPECT_EQ(client.height(), 260);
+
+    Controls::Control& frame = *dialog.get_tree().get_parent();
+    const auto button = [&](const wchar_t* caption) -> Controls::Control* {
+        for (Controls::ChildControl* child : frame.get_parent()->get_children())
+            if (auto* push = dynamic_cast<Controls::PushButton*>(child); push != nullptr && push->get_text() == caption)
+                return push;
+        return nullptr;
+    };
+    ASSERT_NE(button(L"Save"), nullptr);
+    ASSERT_NE(button(L"Cancel"), nullptr);
+    // Each control's edges at the start, and which of them follow the dialog's right and bottom edges.
+    struct Follower
+    {
+        const char* what;
+        Controls::Control* control;
+        bool left;
+        bool top;
+        bool right;
+        bool bottom;
+        Controls::ControlRect start;
+    };
+    std::vector<Follower> followers = {
+        {"name", &dialog.get_name_edit(), false, false, true, false, {}},
+        {"frame", &frame, false, false, true, true, {}},
+        {"tree", &dialog.get_tree(), false, false, true, true, {}},
+        {"Save", button(L"Save"), true, true, true, true, {}},
+        {"Cancel", button(L"Cancel"), true, true, true, true, {}},
+    };
+    for (Follower& follower : followers)
+        follower.start = follower.control->get_bounds();
+    form.show(Controls::SHOW_NORMAL);
+    struct Size
+    {
+        double width;
+        double height;
+    };
+    for (const Size size : {Size{600, 400}, Size{310, 210}, Size{400, 260}})
+    {
+        form.set_client_rect({0, 0, size.width, size.height});
+        QCoreApplication::processEvents();
+        EXPECT_EQ(form.get_client_rect().width(), size.width);
+        EXPECT_EQ(form.get_client_rect().height(), size.height);
+        const double dx = size.width - 400;
+        const double dy = size.height - 260;
+        for (const Follower& follower : followers)
+        {
+            const Controls::ControlRect bounds = follower.control->get_bounds();
+            using Edges = std::array<double, 4>;
+            const Edges edges{bounds.left, bounds.top, bounds.right, bounds.bottom};
+            const Edges wanted{follower.start.left + (follower.left ? dx : 0),
+                               follower.start.top + (follower.top ? dy : 0),
+                               follower.start.right + (follower.right ? dx : 0),
+                               follower.start.bottom + (follower.bottom ? dy : 0)};
+            EXPECT_EQ(edges, wanted) << follower.what << " at " << size.width << " x " << size.height;
+        }
+    }
+    form.show(Controls::SHOW_HIDE);
     dialog.release();
 }
 

@@ -55,6 +55,17 @@ private:
 
 constexpr double ROW_HEIGHT = 20;
 
+// The dialog's client area at the start and the least a user may shrink it to; it has no largest size.
+constexpr double WIDTH = 400;
+constexpr double HEIGHT = 260;
+constexpr double MIN_WIDTH = 300;
+constexpr double MIN_HEIGHT = 200;
+
+// The name field widens with the dialog, the category frame grows both ways, the buttons stay at its lower right.
+constexpr std::uint32_t ANCHOR_NAME = Controls::ANCHOR_LEFT | Controls::ANCHOR_TOP | Controls::ANCHOR_RIGHT;
+constexpr std::uint32_t ANCHOR_FRAME = ANCHOR_NAME | Controls::ANCHOR_BOTTOM;
+constexpr std::uint32_t ANCHOR_BUTTON = Controls::ANCHOR_RIGHT | Controls::ANCHOR_BOTTOM;
+
 // A project's folders are user folders too: they are asked about first.
 std::int32_t mode_for(const PVNLib::FilterCategory* category)
 {
@@ -69,19 +80,25 @@ std::int32_t mode_for(const PVNLib::FilterCategory* category)
 } // namespace
 
 FilterSaveForm::FilterSaveForm(Controls::Control* parent, PVNLib::FilterStorage& storage)
-    : ModalForm(parent, 400, 260, L"Save Filter"), m_storage(storage)
+    : ModalForm(parent, WIDTH, HEIGHT, L"Save Filter", Controls::FORM_RESIZABLE | Controls::FORM_CLOSABLE),
+      m_storage(storage)
 {
     build([this](Controls::Panel& panel) {
+        // Before the controls: setting the limits puts the frame again.
+        get_form().set_size_limits(MIN_WIDTH, MIN_HEIGHT, 0, 0);
+        get_form().set_client_rect({0, 0, WIDTH, HEIGHT});
         m_name = new Controls::LocalizedEdit(&panel, false);
         m_name->set_bounds({10, 10, 390, 31});
+        m_name->set_anchors(ANCHOR_NAME);
         m_name->set_max_length(100);
         m_name->set_focus_order(3);
         auto* frame = new Controls::Panel(&panel, 4);
         frame->set_bounds({10, 41, 390, 218});
+        frame->set_anchors(ANCHOR_FRAME);
         m_tree = new Controls::TreeView(frame, Controls::TreeModel::STYLE_FIXED);
         const Controls::ControlRect client = frame->get_client_rect();
         m_tree->set_bounds({0, 0, client.width(), client.height()});
-        m_tree->set_anchors(15);
+        m_tree->set_anchors(ANCHOR_FRAME);
         m_tree->set_focus_order(4);
         m_tree->model().set_line_height(ROW_HEIGHT);
         m_tree->m_draw_item_event.set_handler(Zelk::Events::make_invoke_adapter(this, &FilterSaveForm::on_draw_item));
@@ -93,10 +110,14 @@ FilterSaveForm::FilterSaveForm(Controls::Control* parent, PVNLib::FilterStorage&
                 if (confirm())
                     close(RESULT_OK);
             });
+        save->set_anchors(ANCHOR_BUTTON);
         get_form().set_default_button(save);
-        add_button(L"Cancel", {315, 227, 390, 251}, 2, RESULT_CANCEL);
+        add_button(L"Cancel", {315, 227, 390, 251}, 2, RESULT_CANCEL)->set_anchors(ANCHOR_BUTTON);
         m_triangles = std::make_unique<BrowserBitmaps>();
         load_triangles();
+        // A dialog moved to a display of another scale draws its triangles at that scale.
+        get_form().m_bounds_changed_event.set_handler(
+            Zelk::Events::make_invoke_adapter(this, &FilterSaveForm::on_bounds_changed));
     });
 }
 
@@ -121,6 +142,11 @@ void FilterSaveForm::load_triangles()
         return;
     m_triangles->load_triangles(LocalApplication::get_instance().get_resource_path(L""), scale);
     m_triangles_scale = scale;
+}
+
+void FilterSaveForm::on_bounds_changed(Controls::ControlNotificationEventArgs&)
+{
+    load_triangles();
 }
 
 void FilterSaveForm::on_expand_state_change(Controls::TreeView::ExpandStateChangeEventArgs& arguments)

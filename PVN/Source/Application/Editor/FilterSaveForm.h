@@ -1,7 +1,8 @@
 // The "Save Filter" dialog: the filter's name and the category that receives it. It lists the open project's
 // categories when the given category is one of them, else the user's own; the tree draws its rows itself, as
 // the main window's tree does. Save with an empty name in the current language is refused with a message and
-// the dialog stays open.
+// the dialog stays open. The user may enlarge it (down to 300 x 200 at least): the name field widens, the tree
+// grows and the buttons keep to the lower right corner.
 #pragma once
 
 #include "Application/Dialogs/ModalForm.h"
@@ -12,6 +13,7 @@
 
 namespace Controls
 {
+class ControlNotificationEventArgs;
 class DrawItemEventArgs;
 class LocalizedEdit;
 } // namespace Controls
@@ -52,6 +54,7 @@ public:
 private:
     // The expander triangles at the form's scale, loaded again when the scale changed.
     void load_triangles();
+    void on_bounds_changed(Controls::ControlNotificationEventArgs& arguments);
     void on_draw_item(Controls::DrawItemEventArgs& arguments);
     void on_expand_state_change(Controls::TreeView::ExpandStateChangeEventArgs& arguments);
 
