@@ -22,6 +22,7 @@
 #include "Application/Editor/FilterEditorMenuIds.h"
 #include "PVNCommon/UserWords.h"
 #include "Application/Startup/LocalApplication.h"
+#include "Application/Services/MessageBoxes.h"
 
 #include "Controls/FileDialogs.h"
 #include "Controls/Menu.h"
@@ -60,7 +61,6 @@ using Kind = FileProcessingOperation::Kind;
 using Outcome = FileProcessingOperation::Outcome;
 using Zelk::Strings::format;
 
-constexpr std::int32_t ICON_CAUTION = 1;
 constexpr const wchar_t* PASTING_NOTICE = L"PastingIncorrectImage";
 constexpr std::int32_t PASTING_NOTICE_TIME = 30000;
 // The recent images' submenus show the first nine entries.
@@ -257,7 +257,7 @@ std::wstring EditorImages::choose_image_file()
     }
     catch (const Zelk::Exception& error)
     {
-        m_editor.show_message_box(error.get_message(), 0, ICON_CAUTION);
+        m_editor.show_message_box(error.get_message(), MESSAGE_BUTTONS_OK, MESSAGE_ICON_CAUTION);
     }
     guard.release();
     return path;
@@ -280,7 +280,8 @@ void EditorImages::load_image(const std::wstring& name, ImageSource source, Imag
                                : name;
             if (!is_regular_file(picture.path))
             {
-                m_editor.show_message_box(format(L"file %ls cannot be found.", picture.path.c_str()), 0, ICON_CAUTION);
+                m_editor.show_message_box(format(L"file %ls cannot be found.", picture.path.c_str()),
+                                          MESSAGE_BUTTONS_OK, MESSAGE_ICON_CAUTION);
                 PVNCommon::Preferences& preferences = LocalApplication::get_instance().get_preferences();
                 preferences.begin_update();
                 preferences.remove_recent_image(picture.path);
@@ -303,7 +304,8 @@ void EditorImages::load_image(const std::wstring& name, ImageSource source, Imag
             const Zelk::NSDataObject data_object = found != nullptr ? pasteboard->data_for_type(found->type) : nullptr;
             if (data_object == nullptr || data_object->empty())
             {
-                m_editor.show_message_box(L"Clipboard does not have the image with suitable format.", 0, ICON_CAUTION);
+                m_editor.show_message_box(L"Clipboard does not have the image with suitable format.",
+                                          MESSAGE_BUTTONS_OK, MESSAGE_ICON_CAUTION);
                 return;
             }
             picture.bytes = std::make_shared<std::vector<std::uint8_t>>(*data_object);
@@ -338,7 +340,7 @@ void EditorImages::load_image(const std::wstring& name, ImageSource source, Imag
                                                                    error.get_message(), {.pasted_file = L"", .pasted = true}))),
                                 PASTING_NOTICE, PASTING_NOTICE_TIME);
         else
-            m_editor.show_message_box(error.get_message(), 0, ICON_CAUTION);
+            m_editor.show_message_box(error.get_message(), MESSAGE_BUTTONS_OK, MESSAGE_ICON_CAUTION);
         return;
     }
 
@@ -393,8 +395,9 @@ void EditorImages::finish_image_loading(FileProcessingOperation::Outcome outcome
     if (outcome == Outcome::failed && error != nullptr)
     {
         // A selection of another size is told with the main image's size; it changes nothing, like a cancel.
-        m_editor.show_message_box(error->get_message(), 0,
-                                  dynamic_cast<const SelectionSizeMismatch*>(error) ? 0 : ICON_CAUTION);
+        m_editor.show_message_box(error->get_message(), MESSAGE_BUTTONS_OK,
+                                  dynamic_cast<const SelectionSizeMismatch*>(error) ? MESSAGE_ICON_NONE
+                                                                                    : MESSAGE_ICON_CAUTION);
         return;
     }
     if (outcome != Outcome::completed)
@@ -610,7 +613,7 @@ void EditorImages::create_blank_image()
     {
         m_state.remembered_size_ratio = 0;
         m_editor.allow_rendering(true);
-        m_editor.show_message_box(error.get_message(), 0, ICON_CAUTION);
+        m_editor.show_message_box(error.get_message(), MESSAGE_BUTTONS_OK, MESSAGE_ICON_CAUTION);
         return;
     }
     preferences.begin_update();

@@ -290,7 +290,9 @@ void FilterEditorForm::on_close_query(Controls::CloseQueryEventArgs& arguments)
     if (!is_modified())
         return;
     const std::uint32_t answer =
-        PVN::show_message_box(m_form->get_handle(), L"The filter has been modified. Save changes?", 3, 3, 0, 1);
+        PVN::show_message_box(m_form->get_handle(), L"The filter has been modified. Save changes?",
+                              MESSAGE_BUTTONS_YES_NO_CANCEL, MESSAGE_ICON_INFORMATION, MESSAGE_NO_FLAGS,
+                              MESSAGE_DEFAULT_FIRST);
     if (answer == PVNCommon::MESSAGE_RESULT_NO)
         return;
     // Yes saves here and lets this close go on once the filter is stored (a save-as step the user cancels keeps
@@ -307,7 +309,8 @@ void FilterEditorForm::on_close_query(Controls::CloseQueryEventArgs& arguments)
 
 void FilterEditorForm::show_message_box(const std::wstring& message, std::int32_t buttons, std::int32_t icon)
 {
-    PVN::show_message_box(m_form->get_handle(), message, static_cast<std::uint32_t>(buttons), icon, 0, 1);
+    PVN::show_message_box(m_form->get_handle(), message, static_cast<std::uint32_t>(buttons), icon, MESSAGE_NO_FLAGS,
+                         MESSAGE_DEFAULT_FIRST);
 }
 
 Zelk::Graphics::IntRect FilterEditorForm::VisibleRect::get_visible_rect()

@@ -56,7 +56,6 @@ using Kind = FileProcessingOperation::Kind;
 using Outcome = FileProcessingOperation::Outcome;
 using Rules = EditorImageRules;
 
-constexpr std::int32_t ICON_CAUTION = 1;
 constexpr const wchar_t* PARTIAL_COPY_NOTICE = L"CopyingNotFullyRenderedImage";
 
 PVNLib::DataExchange& exchange()
@@ -147,7 +146,7 @@ void EditorImages::save_image_as()
     {
         m_editor.show_message_box(L"Images can only be saved for map (green) components. Before saving, make sure "
                                   L"that a single map component is selected.",
-                                  0, 0);
+                                  MESSAGE_BUTTONS_OK, MESSAGE_ICON_NONE);
         return;
     }
     LocalApplication& application = LocalApplication::get_instance();
@@ -186,7 +185,7 @@ void EditorImages::save_image_as()
         }
         catch (const Zelk::Exception& error)
         {
-            m_editor.show_message_box(error.get_message(), 0, ICON_CAUTION);
+            m_editor.show_message_box(error.get_message(), MESSAGE_BUTTONS_OK, MESSAGE_ICON_CAUTION);
         }
         if (confirmed)
         {
@@ -218,7 +217,7 @@ void EditorImages::save_image_as()
     }
     catch (const Zelk::Exception& error)
     {
-        m_editor.show_message_box(error.get_message(), 0, ICON_CAUTION);
+        m_editor.show_message_box(error.get_message(), MESSAGE_BUTTONS_OK, MESSAGE_ICON_CAUTION);
         return;
     }
     if (!wait_for_preview_rendering())
@@ -227,7 +226,8 @@ void EditorImages::save_image_as()
     if (shown.cache == nullptr || !shown.cache->is_complete())
     {
         m_editor.show_message_box(
-            L"The image could not be saved because the rendering was not completed successfully.", 0, ICON_CAUTION);
+            L"The image could not be saved because the rendering was not completed successfully.", MESSAGE_BUTTONS_OK,
+            MESSAGE_ICON_CAUTION);
         return;
     }
     const bool hdr_output = (shown.channel == 1 || shown.channel == 2) && hdr_choice;
@@ -253,7 +253,8 @@ void EditorImages::save_image_as()
             [this, hdr_output, target](Outcome outcome, const Zelk::Exception* error) {
                 m_editor.allow_rendering(true);
                 if (outcome == Outcome::failed && error != nullptr)
-                    m_editor.show_message_box(PVN::describe_save_failure(target, *error), 0, ICON_CAUTION);
+                    m_editor.show_message_box(PVN::describe_save_failure(target, *error), MESSAGE_BUTTONS_OK,
+                                              MESSAGE_ICON_CAUTION);
                 if (outcome != Outcome::completed)
                     return;
                 m_state.hdr_output = hdr_output;

@@ -13,6 +13,7 @@
 #include "Application/Panels/EditorMapImageMenu.h"
 #include "Application/Panels/ThumbnailRendering.h"
 #include "Application/Startup/LocalApplication.h"
+#include "Application/Services/MessageBoxes.h"
 
 #include "Controls/Form.h"
 #include "Controls/Menu.h"
@@ -38,7 +39,6 @@ namespace
 
 using Menu = EditorMapImageMenu;
 
-constexpr std::int32_t ICON_CAUTION = 1;
 
 // The storage's image ids take the file from now on, when they are the window's (which refuse unknown files).
 void allow_chosen_file(PVNLib::DataExchangeStorage& storage, const std::wstring& path)
@@ -102,7 +102,8 @@ void EditorImages::load_map_image(Controls::MappableControl& map, const std::wst
     // A file that is gone is told and leaves the recent list; the control keeps its image.
     if (!is_regular_file(path))
     {
-        m_editor.show_message_box(Zelk::Strings::format(L"file %ls cannot be found.", path.c_str()), 0, ICON_CAUTION);
+        m_editor.show_message_box(Zelk::Strings::format(L"file %ls cannot be found.", path.c_str()),
+                                  MESSAGE_BUTTONS_OK, MESSAGE_ICON_CAUTION);
         PVNCommon::Preferences& preferences = application.get_preferences();
         preferences.begin_update();
         preferences.remove_recent_image(path);
@@ -139,8 +140,8 @@ void EditorImages::load_map_image(Controls::MappableControl& map, const std::wst
                     update_gamma_notice(0);
                     if (!loaded)
                     {
-                        m_editor.show_message_box(Zelk::Strings::format(L"Error loading %ls.", path.c_str()), 0,
-                                                  ICON_CAUTION);
+                        m_editor.show_message_box(Zelk::Strings::format(L"Error loading %ls.", path.c_str()),
+                                                  MESSAGE_BUTTONS_OK, MESSAGE_ICON_CAUTION);
                         return;
                     }
                     if (remember)

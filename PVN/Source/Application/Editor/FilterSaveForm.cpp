@@ -213,7 +213,8 @@ bool FilterSaveForm::confirm()
 {
     if (!m_name->get_localized_text().get_value().empty())
         return true;
-    show_message_box_titled(get_form().get_handle(), L"Please specify the filter name.", L"Save Filter", 0, 2, 0, 1);
+    show_message_box_titled(get_form().get_handle(), L"Please specify the filter name.", L"Save Filter",
+                            MESSAGE_BUTTONS_OK, MESSAGE_ICON_INFORMATION, MESSAGE_NO_FLAGS, MESSAGE_DEFAULT_FIRST);
     return false;
 }
 
