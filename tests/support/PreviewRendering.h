@@ -5,6 +5,7 @@
 #pragma once
 
 #include "Controls/Preview/FilterPreview.h"
+#include "Controls/Preview/RenderedBlocks.h"
 #include "PVNLib/Imaging/CacheStorage.h"
 #include "PVNLib/Graph/ComponentDefaults.h"
 #include "PVNLib/Graph/CurvePresets.h"
@@ -113,21 +114,7 @@ public:
     // pixel step until the block is complete.
     std::vector<Controls::RenderedBlock> describe(const QueueItem& item) const
     {
-        std::vector<Controls::RenderedBlock> blocks;
-        get_render_target(item).for_each([&](PVNLib::RenderingBlock& block, std::uint64_t channel) {
-            Controls::RenderedBlock record;
-            record.channel = channel;
-            const PVNLib::RenderingBlock::Rectangle& rect = block.get_rectangle();
-            record.rect = {rect.x0, rect.y0, rect.x1, rect.y1};
-            if (block.is_high_precision())
-                record.high_precision = &block.get_high_precision_bitmap();
-            else
-                record.low_precision = &block.get_low_precision_bitmap();
-            const PVNLib::RenderPass pass = block.get_current_pass();
-            record.pixel_step = block.is_complete() || pass < 2 ? 1 : PVNLib::get_pixel_step(pass);
-            blocks.push_back(record);
-        });
-        return blocks;
+        return Controls::RenderedBlocks::describe(get_render_target(item));
     }
 
 private:

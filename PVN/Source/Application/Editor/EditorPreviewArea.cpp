@@ -8,7 +8,7 @@
 #include "Application/Documents/Rendering/EditorPreviewRenderingStorage.h"
 #include "Application/Documents/Rendering/EditorThumbnailsRenderingStorage.h"
 #include "Application/Documents/Model/DocumentServices.h"
-#include "Application/Documents/Rendering/RenderedBlocks.h"
+#include "Controls/Preview/RenderedBlocks.h"
 #include "Application/Dialogs/ColorInspectorForm.h"
 
 #include "Controls/Preview/FilterPreview.h"
@@ -146,7 +146,7 @@ void EditorPreviewArea::on_preview_complete(PVNLib::RenderCompleteEventArgs& arg
             refresh = true;
         }
     }
-    m_editor.m_controls.preview->fetch_rendered_blocks(RenderedBlocks::describe(target));
+    m_editor.m_controls.preview->fetch_rendered_blocks(Controls::RenderedBlocks::describe(target));
     if (refresh && m_editor.m_preview_manager->get_settings(true).seamless)
         m_editor.m_controls.preview->show_tiled_view();
 }
@@ -159,7 +159,7 @@ void EditorPreviewArea::show_curve_block(const PVNLib::RenderCompleteEventArgs& 
         return;
     const PVNLib::RenderTarget target = m_editor.m_preview_storage->get_render_target(arguments.item);
     Controls::FilterPreview& preview = *m_editor.m_controls.preview;
-    for (const Controls::RenderedBlock& block : RenderedBlocks::describe(target))
+    for (const Controls::RenderedBlock& block : Controls::RenderedBlocks::describe(target))
         if (block.channel == 1 && block.low_precision != nullptr)
         {
             preview.draw_curve_region(*block.low_precision, block.rect);

@@ -6,7 +6,7 @@
 #include "Application/Documents/Model/Artboard.h"
 #include "Application/Documents/Model/Document.h"
 #include "Application/Documents/Model/DocumentServices.h"
-#include "Application/Documents/Rendering/RenderedBlocks.h"
+#include "Controls/Preview/RenderedBlocks.h"
 #include "Application/Documents/Views/PreviewVisibleRect.h"
 #include "Application/Editors/PlacementPreviewSize.h"
 #include "Application/Editors/PlacementPreviewStorage.h"
@@ -705,7 +705,7 @@ void ControlPreviewForm::on_render_complete(PVNLib::RenderCompleteEventArgs& arg
     if (!m_storage || arguments.item.tag != m_storage->get_generation() || m_show_original)
         return;
     if (arguments.result == PVNLib::RenderResult::done)
-        m_preview->fetch_rendered_blocks(RenderedBlocks::describe(m_storage->get_render_target(arguments.item)));
+        m_preview->fetch_rendered_blocks(Controls::RenderedBlocks::describe(m_storage->get_render_target(arguments.item)));
     if (m_rendering_manager->is_rendering_complete())
         m_preview->invalidate();
 }

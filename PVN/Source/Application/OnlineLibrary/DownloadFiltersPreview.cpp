@@ -12,7 +12,7 @@
 #include "Application/Documents/Model/InvalidPreviewException.h"
 #include "Application/Documents/Model/StandardImageSets.h"
 #include "Application/Documents/Rendering/OldTypeRenderingStorage.h"
-#include "Application/Documents/Rendering/RenderedBlocks.h"
+#include "Controls/Preview/RenderedBlocks.h"
 #include "Application/Documents/Views/PreviewVisibleRect.h"
 #include "Application/OnlineLibrary/DownloadWindowRules.h"
 #include "Application/Dialogs/AboutPanel.h"
@@ -521,7 +521,7 @@ void DownloadFiltersForm::on_render_complete(PVNLib::RenderCompleteEventArgs& ar
         Zelk::StateError(L"Filter was not opened in Download Filters form.").raise();
     if (arguments.result == PVNLib::RenderResult::done)
         m_preview.preview->fetch_rendered_blocks(
-            RenderedBlocks::describe(m_preview.storage->get_render_target(arguments.item)));
+            Controls::RenderedBlocks::describe(m_preview.storage->get_render_target(arguments.item)));
     if (!m_preview.manager->is_rendering_complete())
         return;
     m_preview.preview->invalidate();

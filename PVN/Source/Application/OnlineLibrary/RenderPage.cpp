@@ -1,7 +1,7 @@
 #include "Application/OnlineLibrary/RenderPage.h"
 
 #include "Application/Documents/Model/StandardImageSets.h"
-#include "Application/Documents/Rendering/RenderedBlocks.h"
+#include "Controls/Preview/RenderedBlocks.h"
 #include "Application/Documents/Rendering/SubmitRenderingStorage.h"
 #include "Application/Documents/Rendering/RenderingRelease.h"
 #include "Application/Documents/Views/PreviewVisibleRect.h"
@@ -288,7 +288,7 @@ void RenderPage::on_render_complete(PVNLib::RenderCompleteEventArgs& arguments)
 {
     if (arguments.result != PVNLib::RenderResult::done)
         return;
-    m_preview->fetch_rendered_blocks(RenderedBlocks::describe(m_storage->get_render_target(arguments.item)));
+    m_preview->fetch_rendered_blocks(Controls::RenderedBlocks::describe(m_storage->get_render_target(arguments.item)));
     if (m_manager->is_rendering_complete() && m_storage->get_progress().first == 1.0)
     {
         m_preview->invalidate();

@@ -8,7 +8,7 @@
 #include "Application/Documents/Model/DocumentServices.h"
 #include "Application/Documents/Model/OwnedObjects.h"
 #include "Application/Documents/Rendering/PreviewRenderingStorage.h"
-#include "Application/Documents/Rendering/RenderedBlocks.h"
+#include "Controls/Preview/RenderedBlocks.h"
 #include "Application/Documents/Views/ColorInspector.h"
 #include "Application/Documents/Views/DocumentViewBlocks.h"
 #include "Application/Documents/Views/NotifyInterfaces.h"

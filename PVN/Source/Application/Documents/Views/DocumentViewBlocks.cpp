@@ -2,7 +2,7 @@
 
 #include "Application/Documents/Model/Document.h"
 #include "Application/Documents/Rendering/PreviewRenderingStorage.h"
-#include "Application/Documents/Rendering/RenderedBlocks.h"
+#include "Controls/Preview/RenderedBlocks.h"
 #include "Application/Documents/Rendering/ResultTargets.h"
 
 #include "PVNLib/Imaging/ResultBitmapCache.h"
@@ -33,7 +33,7 @@ bool DocumentViewBlocks::read_finished_target(const Zelk::Graphics::IntRect& rec
     for (const PVNLib::RenderingStorage::QueueItem& running : storage->get_in_progress())
         if (running.is_identical(item))
             return false;
-    blocks = RenderedBlocks::describe(storage->get_render_target(item));
+    blocks = Controls::RenderedBlocks::describe(storage->get_render_target(item));
     return true;
 }
 

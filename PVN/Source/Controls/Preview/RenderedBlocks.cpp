@@ -1,16 +1,16 @@
-#include "Application/Documents/Rendering/RenderedBlocks.h"
+#include "Controls/Preview/RenderedBlocks.h"
 
 #include "PVNLib/Imaging/RenderPasses.h"
 #include "PVNLib/Imaging/RenderingBlock.h"
 
-namespace PVN
+namespace Controls
 {
 
-std::vector<Controls::RenderedBlock> RenderedBlocks::describe(const PVNLib::RenderTarget& target)
+std::vector<RenderedBlock> RenderedBlocks::describe(const PVNLib::RenderTarget& target)
 {
-    std::vector<Controls::RenderedBlock> blocks;
+    std::vector<RenderedBlock> blocks;
     target.for_each([&](PVNLib::RenderingBlock& block, std::uint64_t channel) {
-        Controls::RenderedBlock record;
+        RenderedBlock record;
         record.channel = channel;
         const PVNLib::RenderingBlock::Rectangle& rect = block.get_rectangle();
         record.rect = {rect.x0, rect.y0, rect.x1, rect.y1};
@@ -25,4 +25,4 @@ std::vector<Controls::RenderedBlock> RenderedBlocks::describe(const PVNLib::Rend
     return blocks;
 }
 
-} // namespace PVN
+} // namespace Controls
