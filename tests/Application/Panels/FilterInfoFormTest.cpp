@@ -19,6 +19,8 @@
 
 #include "PVNLib/Filters/FilterInfo.h"
 
+#include "Zelk_Core/Languages.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -93,6 +95,25 @@ TEST_F(FilterInfoFormTest, AThreeLineDescriptionRoundTripsAndNoChangeIsNoChange)
                       },
                       ok}));
     EXPECT_EQ(edit_lines(shown), 3u);
+}
+
+TEST_F(FilterInfoFormTest, TheDialogFlagOfThePreferencesEditsTheCurrentLanguageOnly)
+{
+    // The preferences' dialog flag is off: a text edited in the dialog comes back in the current language alone.
+    if (!Zelk::Languages::is_language_supported("de"))
+        Zelk::Languages::add_language("de");
+    Zelk::LocalizedString description = current(L"one");
+    description.set_value(L"eins", "de");
+    filter.set_description(description);
+    bool language_edit = true;
+    EXPECT_TRUE(run({[&](PVN::FilterInfoForm& form) {
+                         language_edit = form.get_form().is_language_edit_enabled();
+                         form.get_description_edit().set_localized_text(current(L"two"));
+                     },
+                     ok}));
+    EXPECT_EQ(language_edit, application->get_preferences().get_dialog_form_flag());
+    EXPECT_EQ(filter.get_description().get_value(Zelk::Languages::get_current_language()), L"two");
+    EXPECT_FALSE(filter.get_description().has_value("de"));
 }
 
 TEST_F(FilterInfoFormTest, ANameIsNeededAndNamesCanBeLocked)

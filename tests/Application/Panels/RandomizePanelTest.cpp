@@ -19,6 +19,7 @@
 #include "PVNLib/Filters/FilterInfo.h"
 #include "PVNLib/Filters/LocksInfo.h"
 #include "PVNLib/Graph/ComponentManager.h"
+#include "PVNLib/Rendering/PresetRandomization.h"
 #include "PVNLib/Rendering/RenderingManager.h"
 
 #include <gtest/gtest.h>
@@ -49,7 +50,7 @@ protected:
         slot = owned.get();
         form = std::make_unique<Controls::Form>(&application->get_environment());
         form->set_bounds({20, 20, 420, 220});
-        panel = new PVN::RandomizePanel(form.get(), form.get(), slot, &filter);
+        panel = new PVN::RandomizePanel(form.get(), form.get(), slot, &filter, application->get_preferences());
         panel->arrange({10, 10, 310, 33}, 80);
         panel->on_apply_randomize_preset.set_handler(Zelk::Events::make_invoke_adapter(this, &RandomizePanelTest::on_apply));
         panel->on_unlock_all.set_handler(Zelk::Events::make_invoke_adapter(this, &RandomizePanelTest::on_unlock));
@@ -180,7 +181,7 @@ TEST_F(RandomizePanelTest, ALevelChangedInThePreferencesReachesEveryPanelAndTheH
     // Another window's panel (the buttons' focus orders are unique within a form).
     Controls::Form other_form(&application->get_environment());
     Zelk::ReleaseGuard other_guard(other_form);
-    auto* second = new PVN::RandomizePanel(&other_form, &other_form, slot, &filter);
+    auto* second = new PVN::RandomizePanel(&other_form, &other_form, slot, &filter, application->get_preferences());
     PreferencesListener listener;
     using Listening = Zelk::OS::MethodEventHandler<PVN::PreferencesChangedEvent, PreferencesListener>;
     application->get_environment().add_handler(Listening(&PreferencesListener::on_changed, &listener));
@@ -191,6 +192,43 @@ TEST_F(RandomizePanelTest, ALevelChangedInThePreferencesReachesEveryPanelAndTheH
     EXPECT_EQ(second->get_randomization_level(), other);
     EXPECT_EQ(listener.heard, 1);
     application->get_environment().remove_handler(Listening(&PreferencesListener::on_changed, &listener));
+}
+
+TEST_F(RandomizePanelTest, TheStoredLevelSetsTheAmountsOfEveryVariantAfterARestart)
+{
+    // The default is medium; low is stored, and the next run reads the file into new preferences.
+    ASSERT_EQ(application->get_preferences().get_randomization_level(), 1u);
+    application->get_preferences().set_randomization_level(0);
+    PVNCommon::Preferences restarted;
+    Zelk::ReleaseGuard restarted_guard(restarted);
+    restarted.set_file_name(application->get_preferences().get_file_name());
+
+    Controls::Form other_form(&application->get_environment());
+    Zelk::ReleaseGuard other_guard(other_form);
+    auto* low = new PVN::RandomizePanel(&other_form, &other_form, slot, &filter, restarted);
+    EXPECT_EQ(low->get_randomization_level(), 0u);
+    {
+        Controls::PopupMenu menu;
+        Zelk::ReleaseGuard guard(menu);
+        low->build_menu(menu, nullptr);
+        EXPECT_TRUE(menu.get_item(PVN::RandomizePanel::MENU_LOW)->is_checked());
+        EXPECT_FALSE(menu.get_item(PVN::RandomizePanel::MENU_MEDIUM)->is_checked());
+    }
+    // The slider stands at 0.8 of [0, 1]: a low variant stays within 5 % either side (medium would reach 20 %),
+    // whether all items or the slider alone are drawn.
+    low->validate_randomize_preset(true);
+    const std::wstring slider = L"slider";
+    ASSERT_DOUBLE_EQ(low->get_base_preset().find_control(slider).value.get_real(), 0.8);
+    for (int draw = 0; draw < 40; ++draw)
+    {
+        if (draw % 2 == 0)
+            low->get_next_button().perform_click();
+        else
+            low->randomize_item(PVNLib::RANDOMIZE_CONTROL, slider);
+        const double value = low->get_history().get_current().find_control(slider).value.get_real();
+        EXPECT_GE(value, 0.75 - 1e-9) << "draw " << draw;
+        EXPECT_LE(value, 0.85 + 1e-9) << "draw " << draw;
+    }
 }
 
 TEST_F(RandomizePanelTest, AManagerDroppedByTheOwnerLeavesNothingToRandomize)

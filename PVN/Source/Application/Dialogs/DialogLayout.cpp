@@ -6,6 +6,8 @@
 #include "Controls/Widgets/Panel.h"
 #include "Controls/Widgets/PushButton.h"
 
+#include "PVNCommon/Preferences/Preferences.h"
+
 #include "Zelk_Core/Exception.h"
 
 namespace PVN
@@ -22,7 +24,10 @@ constexpr std::int32_t RETURN_KEY = 13;
 std::unique_ptr<Controls::Form> DialogLayout::create_form(Controls::Control* parent, double width, double height,
                                                           std::uint32_t style)
 {
-    auto form = std::make_unique<Controls::Form>(&ServicesHost::get().get_environment(), style, parent);
+    ServicesHost& host = ServicesHost::get();
+    // The preferences' dialog flag decides whether localized fields edit exactly the form's language.
+    auto form = std::make_unique<Controls::Form>(&host.get_environment(), style, parent,
+                                                 host.get_preferences().get_dialog_form_flag());
     try
     {
         Controls::FontInfo font;

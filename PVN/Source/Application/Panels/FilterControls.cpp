@@ -261,7 +261,8 @@ void FilterControls::rebuild(PVNLib::RenderingManager* const& main_rendering_man
         m_seamless_check_box->focus_event.set_handler(make_invoke_adapter(this, &FilterControls::on_control_focus));
         m_seamless_check_box->set_visible(true);
         m_upper_separator = make_separator(m_content);
-        m_randomize_panel = new RandomizePanel(m_content, m_owner, main_rendering_manager, info, m_owner_context);
+        m_randomize_panel = new RandomizePanel(m_content, m_owner, main_rendering_manager, info,
+                                               LocalApplication::get_instance().get_preferences(), m_owner_context);
         m_randomize_panel->arrange({0, 0, 328, ROW_PITCH}, 136);
         m_randomize_panel->set_anchors(LEFT_TOP);
         m_randomize_panel->set_visible(true);

@@ -22,6 +22,8 @@
 #include "Zelk_Core/Exception.h"
 #include "Zelk_Core/Strings.h"
 
+#include <utility>
+
 #include <x86intrin.h>
 
 namespace PVN
@@ -38,11 +40,6 @@ constexpr std::uint32_t TOP_RIGHT = 2 | 4;
 constexpr double ROW_HEIGHT = 21;
 constexpr std::int32_t RANDOMIZATION_HELP = 5;
 
-std::uint32_t preferences_level()
-{
-    return LocalApplication::get_instance().get_preferences().get_randomization_level();
-}
-
 Controls::PushButton* make_button(Controls::Control* parent, const wchar_t* text, std::uint32_t focus_order)
 {
     auto* button = new Controls::PushButton(parent, false);
@@ -56,9 +53,9 @@ Controls::PushButton* make_button(Controls::Control* parent, const wchar_t* text
 
 RandomizePanel::RandomizePanel(Controls::Control* parent, Controls::Control* /*owner_form*/,
                                PVNLib::RenderingManager* const& rendering_manager, PVNLib::FilterInfo* filter_info,
-                               const void* /*owner_context*/)
+                               PVNCommon::Preferences& preferences, const void* /*owner_context*/)
     : Controls::Panel(parent, Controls::PANEL_PLAIN), m_rendering_manager(rendering_manager),
-      m_filter_info(filter_info), m_random_state(static_cast<std::uint32_t>(__rdtsc()))
+      m_filter_info(filter_info), m_preferences(preferences), m_random_state(static_cast<std::uint32_t>(__rdtsc()))
 {
     try
     {
@@ -87,9 +84,9 @@ RandomizePanel::RandomizePanel(Controls::Control* parent, Controls::Control* /*o
         m_menu_button->focus_event.set_handler(make_invoke_adapter(this, &RandomizePanel::on_button_focus));
         m_menu_button->set_visible(true);
 
-        m_randomization_level = preferences_level();
-        application.get_environment().add_handler(Handler(&RandomizePanel::on_preferences_changed, this));
-        m_preferences_handler = true;
+        m_randomization_level = m_preferences.get_randomization_level();
+        m_preferences_environment = &application.get_environment();
+        m_preferences_environment->add_handler(Handler(&RandomizePanel::on_preferences_changed, this));
         update_buttons();
     }
     catch (...)
@@ -102,14 +99,12 @@ RandomizePanel::RandomizePanel(Controls::Control* parent, Controls::Control* /*o
 void RandomizePanel::release()
 {
     Zelk::DeferredException deferred;
-    if (m_preferences_handler)
+    if (Zelk::OS::Environment* environment = std::exchange(m_preferences_environment, nullptr))
     {
-        m_preferences_handler = false;
         deferred.run([&] {
-            Zelk::OS::Environment& environment = LocalApplication::get_instance().get_environment();
             const Handler handler(&RandomizePanel::on_preferences_changed, this);
-            if (environment.has_handler(handler))
-                environment.remove_handler(handler);
+            if (environment->has_handler(handler))
+                environment->remove_handler(handler);
         });
     }
     m_history.clear();
@@ -134,7 +129,7 @@ void RandomizePanel::drop_handlers()
 
 bool RandomizePanel::on_preferences_changed(Zelk::OS::Environment&, PreferencesChangedEvent&)
 {
-    m_randomization_level = preferences_level();
+    m_randomization_level = m_preferences.get_randomization_level();
     // The other panels and windows that follow the preferences get the event too.
     return true;
 }
@@ -231,7 +226,7 @@ void RandomizePanel::on_next(Controls::ControlNotificationEventArgs&)
     PVNLib::RenderingManager* rendering = manager();
     if (rendering == nullptr || m_history.empty())
         return;
-    const PVNLib::RandomizationSettings settings(static_cast<std::int32_t>(m_randomization_level));
+    const PVNLib::RandomizationSettings& settings = m_preferences.get_randomization_settings();
     const PVNLib::LocksInfo no_locks;
     const PVNLib::LocksInfo& locks = m_filter_info != nullptr ? m_filter_info->get_locks() : no_locks;
     m_history.next(m_base_preset, [&](const PVNLib::PresetState& base, const PVNLib::PresetState& current) {
@@ -255,7 +250,7 @@ void RandomizePanel::randomize_item(std::uint32_t kind, const std::wstring& name
     PVNLib::RenderingManager* rendering = manager();
     if (rendering == nullptr || m_history.empty())
         return;
-    const PVNLib::RandomizationSettings settings(static_cast<std::int32_t>(m_randomization_level));
+    const PVNLib::RandomizationSettings& settings = m_preferences.get_randomization_settings();
     m_history.add_variant(m_base_preset, [&](const PVNLib::PresetState& base, const PVNLib::PresetState& current) {
         return PVNLib::randomize_preset_item(*rendering, settings, base, current, m_random_state, kind, name);
     });
@@ -316,7 +311,7 @@ void RandomizePanel::set_level(std::uint32_t level)
     if (level == m_randomization_level)
         return;
     m_randomization_level = level;
-    LocalApplication::get_instance().get_preferences().set_randomization_level(level);
+    m_preferences.set_randomization_level(level);
     if (!m_history.empty())
         validate_randomize_preset(false);
     update_buttons();

@@ -21,6 +21,11 @@ class PopupMenu;
 class PushButton;
 } // namespace Controls
 
+namespace PVNCommon
+{
+class Preferences;
+}
+
 namespace PVNLib
 {
 class FilterInfo;
@@ -49,11 +54,12 @@ public:
     };
 
     // `rendering_manager` is the owner's slot, read at each use: the owner may replace or drop its manager, and
-    // an empty slot means there is nothing to randomize. The slot outlives the panel. The owner form and its
-    // context are accepted as the owners pass them and not used.
+    // an empty slot means there is nothing to randomize. The slot outlives the panel. The level and the amounts
+    // of each variant come from the preferences, which outlive the panel. The owner form and its context are
+    // accepted as the owners pass them and not used.
     RandomizePanel(Controls::Control* parent, Controls::Control* owner_form,
                    PVNLib::RenderingManager* const& rendering_manager, PVNLib::FilterInfo* filter_info,
-                   const void* owner_context = nullptr);
+                   PVNCommon::Preferences& preferences, const void* owner_context = nullptr);
 
     void release() override;
     void dispose() override;
@@ -121,11 +127,13 @@ private:
     Controls::PushButton* m_menu_button = nullptr;
     PVNLib::RenderingManager* const& m_rendering_manager;
     PVNLib::FilterInfo* m_filter_info = nullptr;
+    PVNCommon::Preferences& m_preferences;
     std::uint32_t m_randomization_level = 1;
     RandomizeHistory m_history;
     std::uint32_t m_random_state = 0;
     PVNLib::PresetState m_base_preset;
-    bool m_preferences_handler = false;
+    // The environment the preferences handler is registered with; null once it is removed.
+    Zelk::OS::Environment* m_preferences_environment = nullptr;
 };
 
 } // namespace PVN
