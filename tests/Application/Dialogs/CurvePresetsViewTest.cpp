@@ -5,7 +5,12 @@
 
 #include "support/ControlEvents.h"
 
+#include "Controls/BitmapWrapper.h"
+#include "Controls/DrawingOperations.h"
 #include "Controls/Form.h"
+#include "Controls/Lists/ListEventArgs.h"
+#include "Controls/Region.h"
+#include "Controls/SystemColors.h"
 #include "PVNLib/Graph/ComponentManager.h"
 #include "PVNLib/Graph/CurvePresets.h"
 #include "PVNLib/Rendering/RenderingManager.h"
@@ -188,6 +193,88 @@ TEST_F(CurvePresetsViewTest, SelectionAndItsChangeEvent)
     EXPECT_EQ(message_of([&] { renderer->attach_control(view); }).find(L"Control "), 0u);
     EXPECT_NE(message_of([&] { renderer->attach_control(view); }).find(L" is already attached to curve presets renderer."),
               std::wstring::npos);
+}
+
+// An entry drawn through the list's draw-item event: the thumbnail (a tinted placeholder until it is rendered) in
+// a square of the entry's height at the left, then the caption, on the background of the entry's state.
+TEST_F(CurvePresetsViewTest, AnOwnerDrawnEntryHasItsThumbnailSquareThenItsCaption)
+{
+    PVN::CurvePresetsViewControl* view = make_view({L"Maze"});
+    constexpr double WIDTH = 200;
+    constexpr double HEIGHT = 15;
+    Controls::BitmapWrapper canvas(Zelk::NativeSize{WIDTH, HEIGHT}, 1);
+    Zelk::ReleaseGuard guard(canvas);
+    const Controls::RGBColor unpainted{255, 0, 255};
+    const auto draw = [&](int index, bool selected, bool second_flag) {
+        Controls::Utils::fill_rect(canvas.get_context(), {0, 0, WIDTH, HEIGHT}, unpainted);
+        const Controls::Region region(0, 0, WIDTH, HEIGHT);
+        Controls::DrawItemEventArgs arguments(view, index, {0, 0, WIDTH, HEIGHT}, region, selected,
+                                              &canvas.get_context(), nullptr);
+        arguments.second_flag = second_flag;
+        view->draw_item_event.raise(arguments);
+    };
+    const auto pixel = [&](int x, int y) {
+        const std::uint8_t* p = canvas.get_bitmap().get_row_data(y) + 4 * x;
+        return Controls::RGBColor{p[0], p[1], p[2]}.pack();
+    };
+    // The columns with a pixel other than the background colour, from x on.
+    const auto inked = [&](int from, std::uint32_t background) {
+        std::vector<int> columns;
+        for (int x = from; x < int(WIDTH); ++x)
+            for (int y = 0; y < int(HEIGHT); ++y)
+                if (pixel(x, y) != background)
+                {
+                    columns.push_back(x);
+                    break;
+                }
+        return columns;
+    };
+    const std::uint32_t window = Controls::Utils::get_system_color(0).pack();
+    const std::uint32_t placeholder =
+        Controls::Utils::blend_colors(Controls::Utils::get_system_color(0), Controls::Utils::get_system_color(1000), 30)
+            .pack();
+
+    // Not yet rendered: the 15 x 15 placeholder, then the caption with its leading blank after a gap.
+    draw(0, false, false);
+    for (const auto& [x, y] : {std::pair{0, 0}, {14, 0}, {0, 14}, {14, 14}, {7, 7}})
+        EXPECT_EQ(pixel(x, y), placeholder) << x << "," << y;
+    std::vector<int> caption = inked(15, window);
+    ASSERT_FALSE(caption.empty()) << "no caption";
+    // The caption's box starts at 15 + 4 - 14 / 4; its blank and the first letter's side bearing come first.
+    EXPECT_GE(caption.front(), 17);
+    EXPECT_LE(caption.front(), 24);
+    EXPECT_EQ(pixel(int(WIDTH) - 1, 7), window);
+
+    // The second state flag: a 13-pixel square 2 from the left and 1 from the top.
+    draw(0, false, true);
+    EXPECT_EQ(pixel(1, 7), window);
+    EXPECT_EQ(pixel(5, 0), window);
+    EXPECT_EQ(pixel(2, 1), placeholder);
+    EXPECT_EQ(pixel(14, 13), placeholder);
+    EXPECT_EQ(pixel(15, 7), window);
+    EXPECT_EQ(pixel(5, 14), window);
+
+    // Selected in an unfocused list: the window colour a fifth of the way to the selection colour.
+    draw(0, true, false);
+    EXPECT_EQ(pixel(int(WIDTH) - 1, 7), Controls::Utils::blend_system_colors(0, 4, 20).pack());
+    // No entry: the region takes the window colour.
+    draw(-1, false, false);
+    EXPECT_TRUE(inked(0, window).empty());
+
+    // Rendered: the curve's own colours fill the square, the border leans toward the text colour.
+    wait_for({L"Maze"});
+    ASSERT_TRUE(services.get_curve_presets().has_bitmap(L"Maze"));
+    draw(0, false, false);
+    std::set<std::uint32_t> square;
+    for (int y = 1; y < 14; ++y)
+        for (int x = 1; x < 14; ++x)
+            square.insert(pixel(x, y));
+    EXPECT_EQ(square.count(placeholder), 0u);
+    EXPECT_GE(square.size(), 2u) << "the curve and its background";
+    const std::uint32_t white = Controls::RGBColor{255, 255, 255}.pack();
+    EXPECT_EQ(square.count(white), 1u) << "the thumbnail's white background";
+    EXPECT_NE(pixel(0, 0), white);
+    EXPECT_EQ(inked(15, window).front(), caption.front());
 }
 
 } // namespace

@@ -4,7 +4,9 @@
 
 #include "Application/Documents/Rendering/CurvePresetsRenderer.h"
 
+#include "Controls/SystemColors.h"
 #include "Controls/Widgets/ComboBox.h"
+#include "Controls/Widgets/OwnedFont.h"
 
 #include <cstdint>
 #include <string>
@@ -32,6 +34,10 @@ public:
     // in the list and raises the change event.
     void set_selected_index(std::int32_t index);
     std::int32_t get_selected_index() const { return m_selected_index; }
+    // Draws one entry of an owner-drawn list (bound to the list's draw-item event): the background by the
+    // entry's state, the thumbnail (or its placeholder) in a square of the entry's height at the left, the
+    // caption after it. Index -1 fills the region with the window colour.
+    void on_draw_item(Controls::DrawItemEventArgs& arguments);
     // Redraws the entries of that preset; the selected one invalidates the control.
     void on_thumbnail_ready(const std::wstring& key) override;
     std::wstring describe_view() const override;
@@ -47,11 +53,15 @@ private:
     void raise_change();
     void show_thumbnail(std::uint32_t index);
     void detach();
+    void draw_thumbnail(Zelk::GraphicsContext& context, const std::wstring& key, const Zelk::Graphics::Rect& square,
+                        const Controls::RGBColor& text) const;
 
     CurvePresetsRenderer* m_renderer;
     // Caption first, key second, in the order of the list's entries.
     std::vector<std::pair<std::wstring, std::wstring>> m_items;
     std::int32_t m_selected_index = -1;
+    // The default font while the control has none of its own.
+    Controls::OwnedFont m_fallback_font;
 };
 
 } // namespace PVN
