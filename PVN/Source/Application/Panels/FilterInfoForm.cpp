@@ -215,7 +215,8 @@ bool FilterInfoForm::execute(PVNLib::FilterInfo& filter, bool names_editable)
 
 void FilterInfoForm::show_problem(const std::wstring& message, Controls::Control& field)
 {
-    show_message_box_titled(get_form().get_handle(), message, L"Filter Info", 0, 2, 0, 1);
+    show_message_box_titled(get_form().get_handle(), message, L"Filter Info", MESSAGE_BUTTONS_OK, MESSAGE_ICON_INFORMATION,
+                            MESSAGE_NO_FLAGS, MESSAGE_DEFAULT_FIRST);
     m_tabs->select_tab(m_pages[0]);
     field.set_focus();
 }
@@ -276,7 +277,8 @@ void FilterInfoForm::test_address()
     {
         show_message_box_titled(get_form().get_handle(),
                                 L"Only web addresses (http, https) and e-mail addresses (mailto) can be opened.",
-                                L"Filter Info", 0, 2, 0, 1);
+                                L"Filter Info", MESSAGE_BUTTONS_OK, MESSAGE_ICON_INFORMATION, MESSAGE_NO_FLAGS,
+                                MESSAGE_DEFAULT_FIRST);
         return;
     }
     open_url(link, get_form().get_handle(), true);

@@ -539,7 +539,8 @@ void FilterPresetsPanel::request_delete()
         return;
     Controls::Control* owner = get_parent() != nullptr ? get_parent() : this;
     const std::wstring question = selected.size() == 1 ? L"Delete this preset?" : L"Delete these presets?";
-    if (show_message_box_titled(get_window_handle(owner), question, L"Presets", 4, 2, 0, 1) != 6)
+    if (show_message_box_titled(get_window_handle(owner), question, L"Presets", MESSAGE_BUTTONS_YES_NO,
+                                MESSAGE_ICON_INFORMATION, MESSAGE_NO_FLAGS, MESSAGE_DEFAULT_FIRST) != MESSAGE_RESULT_YES)
         return;
     DeletePresetsEventArgs arguments;
     for (const int number : selected)

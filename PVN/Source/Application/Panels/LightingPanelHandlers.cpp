@@ -25,8 +25,11 @@
 
 #include "PVNCommon/Preferences/Options.h"
 
+#include "Zelk_Core/CheckAtCaller.h"
 #include "Zelk_Core/Exception.h"
 #include "Zelk_Core/Strings.h"
+
+#include <source_location>
 
 namespace PVN
 {
@@ -44,10 +47,12 @@ std::wstring reference_of(const Controls::Control* control)
     return control != nullptr ? control->get_text() : std::wstring(L"<null pointer>");
 }
 
-void check_light(const PVNLib::AreaLight* light, const wchar_t* message, const char* operation)
+// The check's line is the handler's that asks.
+void check_light(const PVNLib::AreaLight* light, const wchar_t* message, const char* operation,
+                 std::source_location where = std::source_location::current())
 {
     if (light == nullptr)
-        Zelk::Helpers::raise_check_failed("selected_light != 0", message, operation, "LightingSettingsPanel", __LINE__);
+        Zelk::Helpers::raise_check_failed_at("selected_light != 0", message, operation, "LightingSettingsPanel", where);
 }
 
 } // namespace

@@ -56,6 +56,21 @@ std::int32_t shown_list_line(const PVNLib::Property& property, std::int32_t inde
     return index == 1 ? 2 : index == 2 ? 1 : index;
 }
 
+void bind_focus(ComponentSettings& panel, Controls::ControlEvent& event)
+{
+    event.set_handler(make_invoke_adapter(&panel, &ComponentSettings::on_editor_focus));
+}
+
+// The events both map fields share: the placement, the image menu, a new image or placement, a paste.
+void bind_map_events(ComponentSettings& panel, Controls::MappableControl& control)
+{
+    copy_slot(panel.m_map_placement, control.preview_click);
+    copy_slot(panel.m_map_image_menu, control.button_click);
+    copy_slot(panel.m_map_change, control.image_change);
+    copy_slot(panel.m_map_live_change, control.placement_change);
+    copy_slot(panel.m_map_image_paste, control.image_paste);
+}
+
 } // namespace
 
 PropertyEditorRow::PropertyEditorRow(ComponentSettings& panel, const PVNLib::Property& property,
@@ -121,324 +136,61 @@ bool PropertyEditorRow::owns(const Controls::Control* control) const
     return m_extra != nullptr && control->get_parent() == m_extra;
 }
 
+void PropertyEditorRow::finish_editor(Controls::ChildControl* control)
+{
+    control->set_enabled(m_property.is_enabled());
+    control->set_visible(true);
+    m_editor = control;
+}
+
 void PropertyEditorRow::build_editor(ComponentSettings& panel, Controls::Control* parent, std::uint32_t index)
 {
     const std::uint32_t focus_order = FOCUS_ORDER + index;
-    const auto focus = [&](Controls::ControlEvent& event) {
-        event.set_handler(make_invoke_adapter(&panel, &ComponentSettings::on_editor_focus));
-    };
-    // The events both map fields share: the placement, the image menu, a new image or placement, a paste.
-    const auto map_events = [&](Controls::MappableControl& control) {
-        copy_slot(panel.m_map_placement, control.preview_click);
-        copy_slot(panel.m_map_image_menu, control.button_click);
-        copy_slot(panel.m_map_change, control.image_change);
-        copy_slot(panel.m_map_live_change, control.placement_change);
-        copy_slot(panel.m_map_image_paste, control.image_paste);
-    };
-    const auto finish = [&](Controls::ChildControl* control) {
-        control->set_enabled(m_property.is_enabled());
-        control->set_visible(true);
-        m_editor = control;
-    };
     switch (m_property.get_type())
     {
     case PVNLib::PROPERTY_BOOL:
-    {
-        auto* box = new Controls::CheckBox(m_row_panel);
-        m_editor = box;
-        box->set_bounds({142, 4, 159, 21});
-        box->set_checked(m_property.get_bool());
-        copy_slot(panel.m_check_box_change, box->click_event);
-        box->set_focus_order(focus_order);
-        focus(box->focus_event);
-        finish(box);
+        build_check_box(panel, focus_order);
         break;
-    }
     case PVNLib::PROPERTY_UNSIGNED:
-    {
-        std::uint32_t minimum = 0;
-        std::uint32_t maximum = 0;
-        const std::uint32_t value = m_property.get_unsigned();
-        m_property.get_unsigned_range(minimum, maximum);
-        if (m_property.get_editor_hint() == 0)
-        {
-            auto* control = new Controls::ValueControl(m_row_panel, Controls::VALUE_INTEGER);
-            m_editor = control;
-            control->set_bounds({138, 1, EDITOR_RIGHT, 22});
-            control->set_anchors(LEFT_TOP_RIGHT);
-            control->set_layout_metrics(141, 0);
-            control->set_integer_range(minimum, maximum);
-            control->set_value(value);
-            control->set_focus_order(focus_order);
-            copy_slot(panel.m_value_control_change, control->change_event);
-            focus(control->focus_event);
-            finish(control);
-        }
-        else if (m_property.get_editor_hint() == 1)
-        {
-            auto* edit = new Controls::SpinNumericEdit(m_row_panel, Controls::NUMERIC_INTEGER);
-            m_editor = edit;
-            edit->set_bounds({EDITOR_LEFT, 1, EDITOR_RIGHT, 21});
-            edit->set_anchors(LEFT_TOP_RIGHT);
-            edit->set_layout_metrics(129, 6);
-            edit->set_magnitude_steps(true);
-            edit->set_step(1);
-            edit->set_shift_acceleration(10);
-            edit->set_focus_order(focus_order);
-            focus(edit->focus_event);
-            edit->set_integer_range(static_cast<std::int32_t>(minimum), static_cast<std::int32_t>(maximum));
-            edit->set_integer_value(static_cast<std::int32_t>(value));
-            copy_slot(panel.m_spin_edit_change, edit->change_event);
-            finish(edit);
-        }
+        build_unsigned_editor(panel, focus_order);
         break;
-    }
     case PVNLib::PROPERTY_REAL:
-    {
-        double minimum = 0;
-        double maximum = 0;
-        const double value = m_property.get_real();
-        m_property.get_real_range(minimum, maximum);
-        auto* control = new Controls::ValueControl(m_row_panel, Controls::VALUE_REAL);
-        m_editor = control;
-        control->set_bounds({138, 1, EDITOR_RIGHT, 22});
-        control->set_anchors(LEFT_TOP_RIGHT);
-        control->set_layout_metrics(141, 0);
-        control->set_real_range(minimum, maximum, 1, 100);
-        control->set_real_value(value);
-        control->set_focus_order(focus_order);
-        copy_slot(panel.m_value_control_change, control->change_event);
-        focus(control->focus_event);
-        finish(control);
+        build_real_editor(panel, focus_order);
         break;
-    }
     case PVNLib::PROPERTY_VALUE:
-    {
-        auto* edit = new Controls::SpinNumericEdit(m_row_panel, Controls::NUMERIC_REAL);
-        m_editor = edit;
-        edit->set_bounds({EDITOR_LEFT, 1, EDITOR_RIGHT, 21});
-        edit->set_anchors(LEFT_TOP_RIGHT);
-        edit->set_layout_metrics(129, 6);
-        edit->set_magnitude_steps(true);
-        edit->set_step(0.01);
-        edit->set_shift_acceleration(10);
-        edit->set_focus_order(focus_order);
-        focus(edit->focus_event);
-        edit->set_real_value(m_property.get_value());
-        copy_slot(panel.m_spin_edit_change, edit->change_event);
-        finish(edit);
+        build_value_editor(panel, focus_order);
         break;
-    }
     case PVNLib::PROPERTY_ANGLE:
-    {
-        auto* control = new Controls::ValueControl(m_row_panel, Controls::VALUE_ANGLE);
-        m_editor = control;
-        control->set_bounds({138, 1, EDITOR_RIGHT, 22});
-        control->set_anchors(LEFT_TOP_RIGHT);
-        control->set_layout_metrics(141, 0);
-        control->set_angle_value(m_property.get_angle());
-        control->set_focus_order(focus_order);
-        copy_slot(panel.m_value_control_change, control->change_event);
-        focus(control->focus_event);
-        finish(control);
+        build_angle_editor(panel, focus_order);
         break;
-    }
     case PVNLib::PROPERTY_COLOR:
     case PVNLib::PROPERTY_HDR_COLOR:
-    {
-        const bool hdr = m_property.get_type() == PVNLib::PROPERTY_HDR_COLOR;
-        auto* control = new Controls::ColorControl(m_row_panel, panel.is_alpha_editable(), hdr);
-        m_editor = control;
-        // An unclamped colour shows the application's marks for channels outside 0 to 1.
-        if (hdr)
-            control->set_swatch_parameters(application_swatch_markers());
-        control->set_bounds({EDITOR_LEFT, 2, 182, 21});
-        const PVNLib::RGBAColor& color = m_property.get_color();
-        control->set_color({color.r, color.g, color.b, color.a});
-        control->set_highlight_level(0.5);
-        control->set_focus_order(focus_order);
-        copy_slot(panel.m_color_click, control->click_event);
-        copy_slot(panel.m_color_change, control->change_event);
-        copy_slot(panel.m_color_paste, control->paste_event);
-        focus(control->focus_event);
-        finish(control);
+        build_color_editor(panel, focus_order);
         break;
-    }
     case PVNLib::PROPERTY_COLOR_MAP:
-    {
-        auto* control = new Controls::ColorMapControl(m_row_panel, application_swatch_markers());
-        m_editor = control;
-        control->set_bounds({EDITOR_LEFT, 2, WIDTH, 23});
-        control->set_anchors(LEFT_TOP_RIGHT);
-        set_map_button_images(*control);
-        control->set_preview_bounds({0, 0, 38, 19});
-        control->get_color_control().set_bounds({0, 0, 38, 19});
-        control->get_color_control().set_highlight_level(0.5);
-        const PVNLib::ColorMapControlValue& value = m_property.get_color_map_value();
-        control->set_value(to_control_value(value), true);
-        control->clear_preview();
-        set_map_source_caption(*control, value.get_settings().get_input_image());
-        control->set_focus_order(focus_order);
-        map_events(*control);
-        copy_slot(panel.m_color_map_change, control->swatch_click);
-        copy_slot(panel.m_color_map_color_change, control->color_change);
-        copy_slot(panel.m_color_map_color_paste, control->color_paste);
-        focus(control->focus_change);
-        finish(control);
+        build_color_map_editor(panel, focus_order);
         break;
-    }
     case PVNLib::PROPERTY_GRAYSCALE_MAP:
-    {
-        auto* control = new Controls::GrayscaleMapControl(m_row_panel);
-        m_editor = control;
-        control->set_bounds({138, 1, WIDTH, 22});
-        control->set_anchors(LEFT_TOP_RIGHT);
-        set_map_button_images(*control);
-        control->get_numeric_edit().set_magnitude_steps(true);
-        control->get_numeric_edit().set_step(0.01);
-        control->get_numeric_edit().set_shift_acceleration(10);
-        control->set_preview_bounds({6, 1, 44, 20});
-        const PVNLib::GrayscaleMapControlValue& value = m_property.get_grayscale_map_value();
-        control->set_value(to_control_value(value), true);
-        control->clear_preview();
-        set_map_source_caption(*control, value.get_settings().get_input_image());
-        control->set_focus_order(focus_order);
-        map_events(*control);
-        copy_slot(panel.m_grayscale_map_change, control->value_change);
-        focus(control->focus_change);
-        finish(control);
+        build_grayscale_map_editor(panel, focus_order);
         break;
-    }
     case PVNLib::PROPERTY_LOCALIZED_STRING:
-    {
-        auto* edit = new Controls::LocalizedPropertyEdit(m_row_panel);
-        m_editor = edit;
-        edit->set_bounds({EDITOR_LEFT, 1, NARROW_RIGHT, 21});
-        edit->set_anchors(LEFT_TOP_RIGHT);
-        edit->set_focus_order(focus_order);
-        focus(edit->focus_event);
-        edit->set_localized_text(m_property.get_localized_string());
-        copy_slot(panel.m_localized_text_change, edit->text_change_event);
-        finish(edit);
+        build_localized_string_editor(panel, focus_order);
         break;
-    }
     case PVNLib::PROPERTY_LOCALIZED_TEXT:
-    {
-        // A multi-line editor filling the panel's content, which fills its own parent.
-        auto* content = Zelk::checked_cast<Controls::ChildControl>(parent);
-        Controls::Control* outer = content->get_parent();
-        if (outer != nullptr)
-            content->set_bounds(outer->get_client_rect());
-        content->set_anchors(ALL_SIDES);
-        Controls::ControlRect area = content->get_client_rect();
-        if (area.height() >= 14)
-        {
-            area.top += 7;
-            area.bottom -= 7;
-        }
-        m_row_panel->set_bounds(area);
-        m_row_panel->set_anchors(ALL_SIDES);
-        const Controls::ControlRect inside = m_row_panel->get_client_rect();
-        Controls::EditOptions options;
-        options.multi_line = true;
-        auto* edit = new Controls::LocalizedEdit(m_row_panel, true, options);
-        m_editor = edit;
-        edit->set_bounds({inside.left, inside.top, inside.right - 10, inside.bottom - 10});
-        edit->set_anchors(ALL_SIDES);
-        edit->set_focus_order(focus_order);
-        edit->set_max_length(5000);
-        edit->set_trim_spaces(false);
-        focus(edit->focus_event);
-        edit->set_localized_text(m_property.get_localized_text());
-        copy_slot(panel.m_localized_edit_change, edit->text_change_event);
-        finish(edit);
-        m_label->set_visible(false);
+        build_localized_text_editor(panel, parent, focus_order);
         break;
-    }
     case PVNLib::PROPERTY_STRING_LIST:
-    {
-        const std::uint64_t count = m_property.get_list_item_count();
-        if (m_property.get_editor_hint() == CURVE_PRESETS_LIST)
-        {
-            auto* view = new CurvePresetsViewControl(m_row_panel, panel.get_curve_presets_renderer());
-            m_editor = view;
-            view->set_bounds({EDITOR_LEFT, 1, EDITOR_RIGHT, 23});
-            view->set_anchors(LEFT_TOP_RIGHT);
-            view->set_enabled(m_property.is_enabled());
-            for (std::uint64_t i = 0; i < count; ++i)
-                view->add_preset(m_property.get_list_item(i).second, m_property.get_list_item(i).first);
-            view->set_selected_index(static_cast<std::int32_t>(m_property.get_list_index()));
-            copy_slot(panel.m_list_change, view->m_change_event);
-            view->set_visible(true);
-            break;
-        }
-        auto* box = new Controls::ComboBox(m_row_panel, 1, 0);
-        m_editor = box;
-        // The pop-up button draws its bezel 2 points outside its frame: this frame keeps the bezel in the row.
-        box->set_bounds({EDITOR_LEFT, 2, EDITOR_RIGHT, 21});
-        box->set_anchors(LEFT_TOP_RIGHT);
-        box->set_focus_order(focus_order);
-        std::vector<std::uint64_t> order;
-        for (std::uint64_t i = 0; i < count; ++i)
-            order.push_back(static_cast<std::uint64_t>(shown_list_line(m_property, static_cast<std::int32_t>(i))));
-        for (std::uint64_t line = 0; line < count; ++line)
-            for (std::uint64_t i = 0; i < count; ++i)
-                if (order[i] == line)
-                    box->add_item(m_property.get_list_item(i).second);
-        box->set_selected_index(shown_list_line(m_property, static_cast<std::int32_t>(m_property.get_list_index())));
-        copy_slot(panel.m_list_change, box->change_event);
-        focus(box->focus_event);
-        finish(box);
+        build_list_editor(panel, focus_order);
         break;
-    }
     case PVNLib::PROPERTY_BYTES:
-    {
-        // The script editor fills the content; its row panel stays empty.
-        m_row_panel->set_bounds({0, 0, 0, 0});
-        const Controls::ControlRect area = parent->get_client_rect();
-        auto* edit = new Controls::ScintillaEdit(parent);
-        m_editor = edit;
-        edit->set_bounds({10, 3, area.width() - 10, area.height() - 77});
-        edit->set_anchors(ALL_SIDES);
-        edit->set_focus_order(SCRIPT_FOCUS_ORDER);
-        // The script keeps its leading and trailing white space: a show and an edit change no character.
-        edit->set_trim_text(false);
-        focus(edit->focus_event);
-        edit->set_text(script_bytes_to_text(m_property.get_bytes()));
-        edit->empty_undo_buffer();
-        edit->change_event.set_handler(make_invoke_adapter(&panel, &ComponentSettings::on_script_notification));
-        finish(edit);
-        m_label->set_visible(false);
+        build_script_editor(panel, parent);
         break;
-    }
     case PVNLib::PROPERTY_CURVE:
-    {
-        auto* control = new Controls::CurveControl(m_row_panel);
-        m_editor = control;
-        control->set_bounds({EDITOR_LEFT, 2, 163, 21});
-        control->set_preview_bounds({0, 0, 19, 19});
-        control->set_curve(CurveDefinitionValue(m_property.get_curve()));
-        control->clear_preview();
-        control->set_focus_order(focus_order);
-        copy_slot(panel.m_curve_change, control->change_event);
-        copy_slot(panel.m_curve_paste, control->paste_event);
-        copy_slot(panel.m_curve_commit, control->click_event);
-        focus(control->focus_event);
-        finish(control);
+        build_curve_editor(panel, focus_order);
         break;
-    }
     case PVNLib::PROPERTY_ADD_COMPONENT_ACTION:
-    {
-        auto* button = new Controls::PushButton(m_row_panel, false);
-        m_extra = button;
-        button->set_bounds({EDITOR_LEFT, 1, EDITOR_RIGHT, 21});
-        button->set_anchors(LEFT_TOP_RIGHT);
-        button->set_text(m_property.get_string());
-        button->set_enabled(m_property.is_enabled());
-        copy_slot(panel.m_add_component_click, button->click_event);
-        button->set_visible(true);
+        build_add_component_button(panel);
         break;
-    }
     case PVNLib::PROPERTY_ITEM_REFERENCE:
     case PVNLib::PROPERTY_MARKER_15:
     case PVNLib::PROPERTY_MARKER_16:
@@ -451,6 +203,302 @@ void PropertyEditorRow::build_editor(ComponentSettings& panel, Controls::Control
         // Texts and objects show their caption alone.
         break;
     }
+}
+
+void PropertyEditorRow::build_check_box(ComponentSettings& panel, std::uint32_t focus_order)
+{
+    auto* box = new Controls::CheckBox(m_row_panel);
+    m_editor = box;
+    box->set_bounds({142, 4, 159, 21});
+    box->set_checked(m_property.get_bool());
+    copy_slot(panel.m_check_box_change, box->click_event);
+    box->set_focus_order(focus_order);
+    bind_focus(panel, box->focus_event);
+    finish_editor(box);
+}
+
+void PropertyEditorRow::build_unsigned_editor(ComponentSettings& panel, std::uint32_t focus_order)
+{
+    std::uint32_t minimum = 0;
+    std::uint32_t maximum = 0;
+    const std::uint32_t value = m_property.get_unsigned();
+    m_property.get_unsigned_range(minimum, maximum);
+    if (m_property.get_editor_hint() == 0)
+    {
+        auto* control = new Controls::ValueControl(m_row_panel, Controls::VALUE_INTEGER);
+        m_editor = control;
+        control->set_bounds({138, 1, EDITOR_RIGHT, 22});
+        control->set_anchors(LEFT_TOP_RIGHT);
+        control->set_layout_metrics(141, 0);
+        control->set_integer_range(minimum, maximum);
+        control->set_value(value);
+        control->set_focus_order(focus_order);
+        copy_slot(panel.m_value_control_change, control->change_event);
+        bind_focus(panel, control->focus_event);
+        finish_editor(control);
+    }
+    else if (m_property.get_editor_hint() == 1)
+    {
+        auto* edit = new Controls::SpinNumericEdit(m_row_panel, Controls::NUMERIC_INTEGER);
+        m_editor = edit;
+        edit->set_bounds({EDITOR_LEFT, 1, EDITOR_RIGHT, 21});
+        edit->set_anchors(LEFT_TOP_RIGHT);
+        edit->set_layout_metrics(129, 6);
+        edit->set_magnitude_steps(true);
+        edit->set_step(1);
+        edit->set_shift_acceleration(10);
+        edit->set_focus_order(focus_order);
+        bind_focus(panel, edit->focus_event);
+        edit->set_integer_range(static_cast<std::int32_t>(minimum), static_cast<std::int32_t>(maximum));
+        edit->set_integer_value(static_cast<std::int32_t>(value));
+        copy_slot(panel.m_spin_edit_change, edit->change_event);
+        finish_editor(edit);
+    }
+}
+
+void PropertyEditorRow::build_real_editor(ComponentSettings& panel, std::uint32_t focus_order)
+{
+    double minimum = 0;
+    double maximum = 0;
+    const double value = m_property.get_real();
+    m_property.get_real_range(minimum, maximum);
+    auto* control = new Controls::ValueControl(m_row_panel, Controls::VALUE_REAL);
+    m_editor = control;
+    control->set_bounds({138, 1, EDITOR_RIGHT, 22});
+    control->set_anchors(LEFT_TOP_RIGHT);
+    control->set_layout_metrics(141, 0);
+    control->set_real_range(minimum, maximum, 1, 100);
+    control->set_real_value(value);
+    control->set_focus_order(focus_order);
+    copy_slot(panel.m_value_control_change, control->change_event);
+    bind_focus(panel, control->focus_event);
+    finish_editor(control);
+}
+
+void PropertyEditorRow::build_value_editor(ComponentSettings& panel, std::uint32_t focus_order)
+{
+    auto* edit = new Controls::SpinNumericEdit(m_row_panel, Controls::NUMERIC_REAL);
+    m_editor = edit;
+    edit->set_bounds({EDITOR_LEFT, 1, EDITOR_RIGHT, 21});
+    edit->set_anchors(LEFT_TOP_RIGHT);
+    edit->set_layout_metrics(129, 6);
+    edit->set_magnitude_steps(true);
+    edit->set_step(0.01);
+    edit->set_shift_acceleration(10);
+    edit->set_focus_order(focus_order);
+    bind_focus(panel, edit->focus_event);
+    edit->set_real_value(m_property.get_value());
+    copy_slot(panel.m_spin_edit_change, edit->change_event);
+    finish_editor(edit);
+}
+
+void PropertyEditorRow::build_angle_editor(ComponentSettings& panel, std::uint32_t focus_order)
+{
+    auto* control = new Controls::ValueControl(m_row_panel, Controls::VALUE_ANGLE);
+    m_editor = control;
+    control->set_bounds({138, 1, EDITOR_RIGHT, 22});
+    control->set_anchors(LEFT_TOP_RIGHT);
+    control->set_layout_metrics(141, 0);
+    control->set_angle_value(m_property.get_angle());
+    control->set_focus_order(focus_order);
+    copy_slot(panel.m_value_control_change, control->change_event);
+    bind_focus(panel, control->focus_event);
+    finish_editor(control);
+}
+
+void PropertyEditorRow::build_color_editor(ComponentSettings& panel, std::uint32_t focus_order)
+{
+    const bool hdr = m_property.get_type() == PVNLib::PROPERTY_HDR_COLOR;
+    auto* control = new Controls::ColorControl(m_row_panel, panel.is_alpha_editable(), hdr);
+    m_editor = control;
+    // An unclamped colour shows the application's marks for channels outside 0 to 1.
+    if (hdr)
+        control->set_swatch_parameters(application_swatch_markers());
+    control->set_bounds({EDITOR_LEFT, 2, 182, 21});
+    const PVNLib::RGBAColor& color = m_property.get_color();
+    control->set_color({color.r, color.g, color.b, color.a});
+    control->set_highlight_level(0.5);
+    control->set_focus_order(focus_order);
+    copy_slot(panel.m_color_click, control->click_event);
+    copy_slot(panel.m_color_change, control->change_event);
+    copy_slot(panel.m_color_paste, control->paste_event);
+    bind_focus(panel, control->focus_event);
+    finish_editor(control);
+}
+
+void PropertyEditorRow::build_color_map_editor(ComponentSettings& panel, std::uint32_t focus_order)
+{
+    auto* control = new Controls::ColorMapControl(m_row_panel, application_swatch_markers());
+    m_editor = control;
+    control->set_bounds({EDITOR_LEFT, 2, WIDTH, 23});
+    control->set_anchors(LEFT_TOP_RIGHT);
+    set_map_button_images(*control);
+    control->set_preview_bounds({0, 0, 38, 19});
+    control->get_color_control().set_bounds({0, 0, 38, 19});
+    control->get_color_control().set_highlight_level(0.5);
+    const PVNLib::ColorMapControlValue& value = m_property.get_color_map_value();
+    control->set_value(to_control_value(value), true);
+    control->clear_preview();
+    set_map_source_caption(*control, value.get_settings().get_input_image());
+    control->set_focus_order(focus_order);
+    bind_map_events(panel, *control);
+    copy_slot(panel.m_color_map_change, control->swatch_click);
+    copy_slot(panel.m_color_map_color_change, control->color_change);
+    copy_slot(panel.m_color_map_color_paste, control->color_paste);
+    bind_focus(panel, control->focus_change);
+    finish_editor(control);
+}
+
+void PropertyEditorRow::build_grayscale_map_editor(ComponentSettings& panel, std::uint32_t focus_order)
+{
+    auto* control = new Controls::GrayscaleMapControl(m_row_panel);
+    m_editor = control;
+    control->set_bounds({138, 1, WIDTH, 22});
+    control->set_anchors(LEFT_TOP_RIGHT);
+    set_map_button_images(*control);
+    control->get_numeric_edit().set_magnitude_steps(true);
+    control->get_numeric_edit().set_step(0.01);
+    control->get_numeric_edit().set_shift_acceleration(10);
+    control->set_preview_bounds({6, 1, 44, 20});
+    const PVNLib::GrayscaleMapControlValue& value = m_property.get_grayscale_map_value();
+    control->set_value(to_control_value(value), true);
+    control->clear_preview();
+    set_map_source_caption(*control, value.get_settings().get_input_image());
+    control->set_focus_order(focus_order);
+    bind_map_events(panel, *control);
+    copy_slot(panel.m_grayscale_map_change, control->value_change);
+    bind_focus(panel, control->focus_change);
+    finish_editor(control);
+}
+
+void PropertyEditorRow::build_localized_string_editor(ComponentSettings& panel, std::uint32_t focus_order)
+{
+    auto* edit = new Controls::LocalizedPropertyEdit(m_row_panel);
+    m_editor = edit;
+    edit->set_bounds({EDITOR_LEFT, 1, NARROW_RIGHT, 21});
+    edit->set_anchors(LEFT_TOP_RIGHT);
+    edit->set_focus_order(focus_order);
+    bind_focus(panel, edit->focus_event);
+    edit->set_localized_text(m_property.get_localized_string());
+    copy_slot(panel.m_localized_text_change, edit->text_change_event);
+    finish_editor(edit);
+}
+
+void PropertyEditorRow::build_localized_text_editor(ComponentSettings& panel, Controls::Control* parent, std::uint32_t focus_order)
+{
+    // A multi-line editor filling the panel's content, which fills its own parent.
+    auto* content = Zelk::checked_cast<Controls::ChildControl>(parent);
+    Controls::Control* outer = content->get_parent();
+    if (outer != nullptr)
+        content->set_bounds(outer->get_client_rect());
+    content->set_anchors(ALL_SIDES);
+    Controls::ControlRect area = content->get_client_rect();
+    if (area.height() >= 14)
+    {
+        area.top += 7;
+        area.bottom -= 7;
+    }
+    m_row_panel->set_bounds(area);
+    m_row_panel->set_anchors(ALL_SIDES);
+    const Controls::ControlRect inside = m_row_panel->get_client_rect();
+    Controls::EditOptions options;
+    options.multi_line = true;
+    auto* edit = new Controls::LocalizedEdit(m_row_panel, true, options);
+    m_editor = edit;
+    edit->set_bounds({inside.left, inside.top, inside.right - 10, inside.bottom - 10});
+    edit->set_anchors(ALL_SIDES);
+    edit->set_focus_order(focus_order);
+    edit->set_max_length(5000);
+    edit->set_trim_spaces(false);
+    bind_focus(panel, edit->focus_event);
+    edit->set_localized_text(m_property.get_localized_text());
+    copy_slot(panel.m_localized_edit_change, edit->text_change_event);
+    finish_editor(edit);
+    m_label->set_visible(false);
+}
+
+void PropertyEditorRow::build_list_editor(ComponentSettings& panel, std::uint32_t focus_order)
+{
+    const std::uint64_t count = m_property.get_list_item_count();
+    if (m_property.get_editor_hint() == CURVE_PRESETS_LIST)
+    {
+        auto* view = new CurvePresetsViewControl(m_row_panel, panel.get_curve_presets_renderer());
+        m_editor = view;
+        view->set_bounds({EDITOR_LEFT, 1, EDITOR_RIGHT, 23});
+        view->set_anchors(LEFT_TOP_RIGHT);
+        view->set_enabled(m_property.is_enabled());
+        for (std::uint64_t i = 0; i < count; ++i)
+            view->add_preset(m_property.get_list_item(i).second, m_property.get_list_item(i).first);
+        view->set_selected_index(static_cast<std::int32_t>(m_property.get_list_index()));
+        copy_slot(panel.m_list_change, view->m_change_event);
+        view->set_visible(true);
+        return;
+    }
+    auto* box = new Controls::ComboBox(m_row_panel, 1, 0);
+    m_editor = box;
+    // The pop-up button draws its bezel 2 points outside its frame: this frame keeps the bezel in the row.
+    box->set_bounds({EDITOR_LEFT, 2, EDITOR_RIGHT, 21});
+    box->set_anchors(LEFT_TOP_RIGHT);
+    box->set_focus_order(focus_order);
+    std::vector<std::uint64_t> order;
+    for (std::uint64_t i = 0; i < count; ++i)
+        order.push_back(static_cast<std::uint64_t>(shown_list_line(m_property, static_cast<std::int32_t>(i))));
+    for (std::uint64_t line = 0; line < count; ++line)
+        for (std::uint64_t i = 0; i < count; ++i)
+            if (order[i] == line)
+                box->add_item(m_property.get_list_item(i).second);
+    box->set_selected_index(shown_list_line(m_property, static_cast<std::int32_t>(m_property.get_list_index())));
+    copy_slot(panel.m_list_change, box->change_event);
+    bind_focus(panel, box->focus_event);
+    finish_editor(box);
+}
+
+void PropertyEditorRow::build_script_editor(ComponentSettings& panel, Controls::Control* parent)
+{
+    // The script editor fills the content; its row panel stays empty.
+    m_row_panel->set_bounds({0, 0, 0, 0});
+    const Controls::ControlRect area = parent->get_client_rect();
+    auto* edit = new Controls::ScintillaEdit(parent);
+    m_editor = edit;
+    edit->set_bounds({10, 3, area.width() - 10, area.height() - 77});
+    edit->set_anchors(ALL_SIDES);
+    edit->set_focus_order(SCRIPT_FOCUS_ORDER);
+    // The script keeps its leading and trailing white space: a show and an edit change no character.
+    edit->set_trim_text(false);
+    bind_focus(panel, edit->focus_event);
+    edit->set_text(script_bytes_to_text(m_property.get_bytes()));
+    edit->empty_undo_buffer();
+    edit->change_event.set_handler(make_invoke_adapter(&panel, &ComponentSettings::on_script_notification));
+    finish_editor(edit);
+    m_label->set_visible(false);
+}
+
+void PropertyEditorRow::build_curve_editor(ComponentSettings& panel, std::uint32_t focus_order)
+{
+    auto* control = new Controls::CurveControl(m_row_panel);
+    m_editor = control;
+    control->set_bounds({EDITOR_LEFT, 2, 163, 21});
+    control->set_preview_bounds({0, 0, 19, 19});
+    control->set_curve(CurveDefinitionValue(m_property.get_curve()));
+    control->clear_preview();
+    control->set_focus_order(focus_order);
+    copy_slot(panel.m_curve_change, control->change_event);
+    copy_slot(panel.m_curve_paste, control->paste_event);
+    copy_slot(panel.m_curve_commit, control->click_event);
+    bind_focus(panel, control->focus_event);
+    finish_editor(control);
+}
+
+void PropertyEditorRow::build_add_component_button(ComponentSettings& panel)
+{
+    auto* button = new Controls::PushButton(m_row_panel, false);
+    m_extra = button;
+    button->set_bounds({EDITOR_LEFT, 1, EDITOR_RIGHT, 21});
+    button->set_anchors(LEFT_TOP_RIGHT);
+    button->set_text(m_property.get_string());
+    button->set_enabled(m_property.is_enabled());
+    copy_slot(panel.m_add_component_click, button->click_event);
+    button->set_visible(true);
 }
 
 void PropertyEditorRow::reload(const PVNLib::Property& property, const Controls::Control* focused)

@@ -60,7 +60,24 @@ public:
     std::int32_t m_thumbnail_stamp = 0;
 
 private:
+    // The editor of the property's type, its events bound to the panel's slots.
     void build_editor(ComponentSettings& panel, Controls::Control* parent, std::uint32_t index);
+    void build_check_box(ComponentSettings& panel, std::uint32_t focus_order);
+    void build_unsigned_editor(ComponentSettings& panel, std::uint32_t focus_order);
+    void build_real_editor(ComponentSettings& panel, std::uint32_t focus_order);
+    void build_value_editor(ComponentSettings& panel, std::uint32_t focus_order);
+    void build_angle_editor(ComponentSettings& panel, std::uint32_t focus_order);
+    void build_color_editor(ComponentSettings& panel, std::uint32_t focus_order);
+    void build_color_map_editor(ComponentSettings& panel, std::uint32_t focus_order);
+    void build_grayscale_map_editor(ComponentSettings& panel, std::uint32_t focus_order);
+    void build_localized_string_editor(ComponentSettings& panel, std::uint32_t focus_order);
+    void build_localized_text_editor(ComponentSettings& panel, Controls::Control* parent, std::uint32_t focus_order);
+    void build_list_editor(ComponentSettings& panel, std::uint32_t focus_order);
+    void build_script_editor(ComponentSettings& panel, Controls::Control* parent);
+    void build_curve_editor(ComponentSettings& panel, std::uint32_t focus_order);
+    void build_add_component_button(ComponentSettings& panel);
+    // Takes the property's enabled state, shows the control and keeps it as the row's editor.
+    void finish_editor(Controls::ChildControl* control);
     // The rows that show a state instead of a value: connections, notes and comments.
     void build_status_row(ComponentSettings& panel);
     // The state shown by a status row; reloading is set when the row takes a changed property in place.

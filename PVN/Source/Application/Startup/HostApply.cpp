@@ -217,7 +217,8 @@ void HostApply::on_render_exception(PVNLib::RenderExceptionEventArgs& arguments)
     if (m_error_shown)
         return;
     m_error_shown = true;
-    show_message_box(m_application.get_modal_parent_handle(), RENDERING_ERROR_MESSAGE, 0, 4, 0, 1);
+    show_message_box(m_application.get_modal_parent_handle(), RENDERING_ERROR_MESSAGE, MESSAGE_BUTTONS_OK,
+                     MESSAGE_ICON_CAUTION, MESSAGE_NO_FLAGS, MESSAGE_DEFAULT_FIRST);
     stop();
 }
 

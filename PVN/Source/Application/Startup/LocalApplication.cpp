@@ -108,7 +108,8 @@ LocalApplication::LocalApplication(Interface interface)
                   return;
               const std::wstring shown = std::move(*notice);
               notice->clear();
-              show_message_box(Controls::NativeHandle(), shown, 0, 1, 0, 1);
+              show_message_box(Controls::NativeHandle(), shown, MESSAGE_BUTTONS_OK, MESSAGE_ICON_CAUTION,
+                               MESSAGE_NO_FLAGS, MESSAGE_DEFAULT_FIRST);
           });
       }),
       m_image_id_converter(std::wstring())
@@ -306,7 +307,8 @@ void LocalApplication::show_pending_notice()
         return;
     const std::wstring shown = std::move(*m_pending_notice);
     m_pending_notice->clear();
-    show_message_box(Controls::NativeHandle(), shown, 0, 1, 0, 1);
+    show_message_box(Controls::NativeHandle(), shown, MESSAGE_BUTTONS_OK, MESSAGE_ICON_CAUTION, MESSAGE_NO_FLAGS,
+                     MESSAGE_DEFAULT_FIRST);
 }
 
 void LocalApplication::save_file_format_options()

@@ -108,7 +108,8 @@ bool ProgramStart::handle_running_instance(const std::wstring& message)
                                                         error.get_message().c_str()));
     }
     start_native_application();
-    show_message_box(Controls::NativeHandle(), message, 0, 1, 0, 1);
+    show_message_box(Controls::NativeHandle(), message, MESSAGE_BUTTONS_OK, MESSAGE_ICON_CAUTION, MESSAGE_NO_FLAGS,
+                     MESSAGE_DEFAULT_FIRST);
     const std::wstring exchange = get_host_exchange_name();
     if (!exchange.empty())
         PVNLib::DataExchange::cancel_host_exchange(exchange);
@@ -224,7 +225,8 @@ void ProgramStart::finish()
     if (waiting)
     {
         if (restore.complete() == RestoreFolders::Outcome::failed)
-            show_message_box(Controls::NativeHandle(), L"Failed to restore a backup.", 0, 4, 0, 1);
+            show_message_box(Controls::NativeHandle(), L"Failed to restore a backup.", MESSAGE_BUTTONS_OK,
+                             MESSAGE_ICON_CAUTION, MESSAGE_NO_FLAGS, MESSAGE_DEFAULT_FIRST);
     }
     if (waiting && !is_started_from_host())
     {

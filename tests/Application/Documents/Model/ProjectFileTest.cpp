@@ -9,6 +9,8 @@
 
 #include "Application/RendererReference.h"
 
+#include "PVNCommon/MessageBox.h"
+
 #include "Zelk_Core/Strings.h"
 #include "Zelk_IO/File.h"
 #include "Zelk_IO/Stream.h"
@@ -289,8 +291,10 @@ TEST_F(ProjectFileTest, ProjectsOfNewerVersionsAreRefusedWithTheDownloadQuestion
         EXPECT_EQ(last_message(), L"The project '" + file.filename().wstring() +
                                       L"' cannot be opened - you need a newer version of Parvane. Go to the "
                                       L"download page?");
-        EXPECT_EQ(services.messages.back().button_set, 4u);
-        EXPECT_EQ(services.messages.back().icon_kind, 3);
+        EXPECT_EQ(services.messages.back().button_set, PVNCommon::MESSAGE_BUTTONS_YES_NO);
+        // The question's icon is the information icon.
+        EXPECT_EQ(PVNCommon::MessageBoxRequest::icon_of_kind(services.messages.back().icon_kind),
+                  PVNCommon::MessageBoxIcon::information);
     }
     EXPECT_EQ(services.download_pages_opened, 4);
 

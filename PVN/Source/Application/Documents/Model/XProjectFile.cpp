@@ -7,6 +7,7 @@
 #include "Application/Documents/Model/ProjectArchive.h"
 #include "Application/Documents/Model/SafeFileReplace.h"
 #include "Application/Documents/Model/WorkFolder.h"
+#include "Application/Services/MessageBoxes.h"
 
 #include "PVNLib/Core/Serialization.h"
 #include "PVNLib/Core/Utils.h"
@@ -55,7 +56,7 @@ const Schema& XProject::get_schema()
 
 void XProject::show_error(const std::wstring& message) const
 {
-    DocumentServices::get().show_message_box(message, 0, 4, 0);
+    DocumentServices::get().show_message_box(message, MESSAGE_BUTTONS_OK, MESSAGE_ICON_CAUTION, MESSAGE_DEFAULT_FIRST);
 }
 
 bool XProject::load(const std::wstring& path)
@@ -206,8 +207,8 @@ bool XProject::unpack(const std::wstring& path)
                 Zelk::Strings::format(
                     L"The project '%ls' cannot be opened - you need a newer version of Parvane. Go to the download page?",
                     name.c_str()),
-                4, 3, 0);
-            if (answer == 6)
+                MESSAGE_BUTTONS_YES_NO, MESSAGE_ICON_INFORMATION, MESSAGE_DEFAULT_FIRST);
+            if (answer == MESSAGE_RESULT_YES)
                 services.open_download_page();
             return false;
         }
