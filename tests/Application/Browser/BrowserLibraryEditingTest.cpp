@@ -227,6 +227,40 @@ TEST_F(BrowserLibraryEditingTest, AFolderTakesItsNewNameInPlaceAndARefusedNameKe
     window->get_form().show(Controls::SHOW_HIDE);
 }
 
+// Filter > Delete while a row's name is being edited (a new folder's, say): the rename ends first, with the typed
+// name taken as leaving the field takes it, then the row goes; the edit holds no deleted folder afterwards.
+TEST_F(BrowserLibraryEditingTest, DeletingTheRowWhoseNameIsEditedEndsTheRenameFirst)
+{
+    window->get_form().show(Controls::SHOW_NORMAL);
+    PVNLib::FilterCategory* folder = make_user_folder();
+    const std::filesystem::path parent = folder_of(folder->get_path());
+    ASSERT_TRUE(window->select_category(my_filters()));
+    window->fill_filter_list(folder);
+    ASSERT_EQ(window->get_current_item(), folder);
+    ASSERT_TRUE(window->start_list_rename());
+    window->get_filter_rename_edit().set_text(L"Taken Along");
+    take_messages();
+    // The question is answered with the edit keeping the focus, as a scripted answer leaves it.
+    PVNCommon::set_message_box_presenter(
+        std::make_unique<PVNCommon::ScriptedMessageBoxPresenter>(std::vector<std::wstring>{L"Ok"}));
+    Controls::MenuItem* remove = window->get_form().get_main_menu().get_item(Ids::DELETE_FILTER);
+    ASSERT_NE(remove, nullptr);
+    ASSERT_TRUE(remove->is_enabled());
+    remove->click();
+    EXPECT_EQ(take_messages().size(), 1u);
+    EXPECT_EQ(window->get_rename_target(), nullptr);
+    EXPECT_FALSE(window->get_filter_rename_edit().is_visible());
+    for (const PVNLib::FilterCategory* left : my_filters()->get_subcategories())
+        EXPECT_TRUE(left->get_name() != L"New Folder" && left->get_name() != L"Taken Along")
+            << Zelk::Strings::to_utf8(left->get_name());
+    EXPECT_FALSE(std::filesystem::exists(parent / "New Folder"));
+    EXPECT_FALSE(std::filesystem::exists(parent / "Taken Along"));
+    // Leaving the list now ends no rename of a folder that went.
+    ASSERT_TRUE(window->get_category_tree().set_focus());
+    EXPECT_TRUE(take_messages().empty());
+    window->get_form().show(Controls::SHOW_HIDE);
+}
+
 // Filter > Edit and Ctrl+E are offered for one chosen filter only: a folder row in the list has nothing to edit.
 TEST_F(BrowserLibraryEditingTest, EditIsOfferedForAChosenFilterAndNotForAFolder)
 {

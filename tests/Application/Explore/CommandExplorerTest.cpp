@@ -65,6 +65,9 @@ const std::vector<Regression> REGRESSIONS = {
     // Opening Order of Controls brought the order up to date, which built the Settings page's rows anew with a size
     // field of no range: text pasted into it failed.
     {"EditorGrouped", 1870303, 24},
+    // Delete reached the window while a new folder's name was being edited: the folder went and the edit went on
+    // holding it, so leaving the edit renamed a deleted folder.
+    {"MainWindow", 1870340, 222},
 };
 
 std::string file_text(const std::wstring& path)

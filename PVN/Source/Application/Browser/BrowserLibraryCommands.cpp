@@ -217,6 +217,9 @@ void FilterBrowserForm::remove_from_library(const std::function<void()>& removal
 
 void FilterBrowserForm::delete_selected_items()
 {
+    // A rename in progress ends first, with the typed name taken as leaving its field takes it: the deletion may
+    // take the renamed item, which the edit must not go on holding.
+    m_library.leave_rename(true);
     PVNLib::FilterCategory* current = get_current_category();
     const std::vector<PVNLib::FilterCategoryItem*> items = get_selected_items();
     if (current == nullptr || items.empty() || current->get_type() == PVNLib::CATEGORY_SEARCH_RESULT ||
