@@ -19,6 +19,11 @@ if(PARVANE_SANITIZE STREQUAL "address")
   # Undefined behaviour halts like a memory error; float division by zero is
   # well defined for IEEE floats and stays allowed.
   list(APPEND _parvane_san_flags -fsanitize=address,undefined -fno-sanitize-recover=all)
+  # The runtime describes every instrumented global and string literal of every object in a table of
+  # pointers; in a position-independent program each pointer also needs a load-time relocation, a third of
+  # the size of a test program that links the whole engine. Fixed-address programs leave the relocations out
+  # and keep the build tree small enough for a CI machine's disk.
+  string(APPEND CMAKE_EXE_LINKER_FLAGS " -no-pie")
 elseif(PARVANE_SANITIZE STREQUAL "thread")
   list(APPEND _parvane_san_flags -fsanitize=thread)
 endif()

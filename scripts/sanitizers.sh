@@ -17,11 +17,15 @@ kinds=("$@")
 # Sanitizer builds test the code, not its speed: -O1 keeps them quick to build
 # and run while keeping stack traces readable; -g1 keeps the line tables the
 # reports need and leaves out the variables' descriptions. Benchmarks are not built.
+# The AddressSanitizer tree is the largest (every test program links the whole engine with its instrumentation):
+# it does without the test programs' precompiled headers, which would add 4 GB to it for a minute of build time.
 configure() {
-  local dir=$1 kind=$2 fuzz=ON
+  local dir=$1 kind=$2 fuzz=ON no_pch=OFF
   [[ $kind == thread ]] && fuzz=OFF
+  [[ $kind == address ]] && no_pch=ON
   cmake -S "$root" -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
     -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O1 -g1" -DCMAKE_C_FLAGS_RELWITHDEBINFO="-O1 -g1" \
+    -DCMAKE_DISABLE_PRECOMPILE_HEADERS=$no_pch \
     -DPARVANE_SANITIZE="$kind" -DPARVANE_WERROR=ON -DPARVANE_BUILD_BENCH=OFF -DPARVANE_BUILD_FUZZ=$fuzz >/dev/null
 }
 

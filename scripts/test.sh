@@ -13,6 +13,8 @@ build=${PARVANE_BUILD_DIR:-$root/build}
 stage() {
   local name=$1 start=$SECONDS
   shift
+  # A build that fills the disk fails with a compiler's write error: the free space at each stage's start tells.
+  echo "test.sh: stage '$name' starts with $(df -h --output=avail "$root" | tail -1 | tr -d ' ') free on the disk"
   "$@"
   echo "test.sh: stage '$name' passed in $((SECONDS - start)) s"
 }

@@ -4,6 +4,7 @@
 #include "Zelk_UI_Qt/FilePanels.h"
 #include "Zelk_UI_Qt/QtApplicationSetup.h"
 
+#include <QCoreApplication>
 #include <QComboBox>
 #include <QDir>
 #include <QFile>
