@@ -18,6 +18,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -30,8 +31,10 @@ class ControlNotificationEventArgs;
 
 namespace PVNLib
 {
+class ConnectionPoint;
 class CustomClassDefinition;
 class FilterItem;
+class Preset;
 } // namespace PVNLib
 
 namespace PVN
@@ -154,6 +157,21 @@ public:
 private:
     void copy_components(bool cut);
     void paste_components();
+
+    // The steps of make_delete_selection_action. The slaves in the shown group of the components to delete join
+    // them; true when a control is among them.
+    bool add_deleted_slaves(std::set<std::wstring>& components) const;
+    // The selected wires taken off, and inside a group the outside wires of the inputs the deleted controls
+    // stood for.
+    void add_disconnection_steps(CommandSteps& steps, const std::vector<const PVNLib::ConnectionPoint*>& connections,
+                                 const std::set<std::wstring>& components, bool control_deleted);
+    // The view's step, the preview's unlock, the components' removal with the custom classes they leave unused,
+    // the group class's inputs and the locks.
+    void add_removal_steps(CommandSteps& steps, const std::set<std::wstring>& components, bool control_deleted);
+    // The deletion in one step with the controls order and the presets that lose the deleted controls.
+    std::unique_ptr<BaseAction> with_order_and_presets_steps(const BaseAction& deletion,
+                                                             const std::vector<std::wstring>& order_before,
+                                                             const std::vector<PVNLib::Preset>& presets_before);
 
     FilterEditorForm& m_editor;
     // Where the last workspace or item menu opened, in workspace coordinates ("Create Note" puts its note there).

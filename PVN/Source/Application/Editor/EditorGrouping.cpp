@@ -158,70 +158,87 @@ bool EditorGrouping::is_groupable_item(const PVNLib::FilterItem* item)
            dynamic_cast<const PVNLib::ImageHeight*>(component) == nullptr;
 }
 
-void EditorGrouping::run()
+bool EditorGrouping::in_selection(const Selection& selection, const PVNLib::FilterComponent* component)
 {
-    Controls::FilterEditor& workspace = m_form.get_workspace();
-    if (m_form.m_undo.is_locked())
-        return;
-    PVNLib::ComponentManager& master = *workspace.get_component_manager();
-    const std::wstring shown = workspace.get_current_group();
+    return component != nullptr && selection.count(component->get_name()) != 0;
+}
 
-    // The groupable components of the shown group, in name order.
+EditorGrouping::Selection EditorGrouping::groupable_selection(const std::wstring& shown)
+{
     Selection selection;
-    for (const auto& entry : workspace.get_selection_state())
+    for (const auto& entry : m_form.get_workspace().get_selection_state())
         if (entry.selected && is_groupable_item(entry.item))
         {
             auto* component = const_cast<PVNLib::FilterComponent*>(dynamic_cast<const PVNLib::FilterComponent*>(entry.item));
             if (component->get_group_name() == shown)
                 selection.emplace(component->get_name(), component);
         }
-    if (selection.empty())
-        return;
-    const auto selected = [&selection](const PVNLib::FilterComponent* component) {
-        return component != nullptr && selection.count(component->get_name()) != 0;
-    };
+    return selection;
+}
 
-    // Masters and their slaves move together or not at all.
+bool EditorGrouping::masters_go_with_slaves(const Selection& selection)
+{
     for (const auto& [name, component] : selection)
     {
         auto* renderable = dynamic_cast<PVNLib::RenderableComponent*>(component);
         if (renderable == nullptr)
             continue;
-        bool complete = renderable->get_master_component() == nullptr || selected(renderable->get_master_component());
+        bool complete = renderable->get_master_component() == nullptr ||
+                        in_selection(selection, renderable->get_master_component());
         for (const PVNLib::RenderableComponent* slave : renderable->get_slaves())
-            complete = complete && selected(slave);
+            complete = complete && in_selection(selection, slave);
         if (!complete)
         {
             m_form.m_images.state().show_notice(*m_form.m_controls.workspace_holder,
                                  L"Cannot create group: slave components must be<br>grouped together with their masters.",
                                  L"MissingMasterSlavesForGroupingMessageID", -1);
-            return;
+            return false;
         }
     }
+    return true;
+}
 
-    // The connections across the selection's edge.
-    Connections incoming;
-    Connections outgoing;
+void EditorGrouping::collect_edge_connections(const Selection& selection, Connections& incoming,
+                                              Connections& outgoing)
+{
     for (const auto& [name, component] : selection)
     {
         auto* renderable = dynamic_cast<PVNLib::RenderableComponent*>(component);
         if (renderable == nullptr)
             continue;
         for (PVNLib::ConnectionPoint* point : renderable->get_interface())
-            if (point->is_visible() && point->is_connected() && !selected(point->get_connected_component()))
+            if (point->is_visible() && point->is_connected() && !in_selection(selection, point->get_connected_component()))
             {
                 auto& entry = incoming[point->get_connected_component()->get_name()];
                 entry.first = point->get_connected_component();
                 entry.second.insert(point);
             }
         for (PVNLib::ConnectionPoint* point : renderable->get_outgoing_connections())
-            if (point->is_visible() && point->is_connected() && !selected(point->get_component()))
+            if (point->is_visible() && point->is_connected() && !in_selection(selection, point->get_component()))
             {
                 auto& entry = outgoing[name];
                 entry.first = renderable;
                 entry.second.insert(point);
             }
     }
+}
+
+void EditorGrouping::run()
+{
+    if (m_form.m_undo.is_locked())
+        return;
+    const std::wstring shown = m_form.get_workspace().get_current_group();
+
+    // The groupable components of the shown group, in name order; masters and their slaves move together or
+    // not at all.
+    const Selection selection = groupable_selection(shown);
+    if (selection.empty() || !masters_go_with_slaves(selection))
+        return;
+
+    // The connections across the selection's edge.
+    Connections incoming;
+    Connections outgoing;
+    collect_edge_connections(selection, incoming, outgoing);
     if (outgoing.size() > 1)
     {
         m_form.m_images.state().show_notice(*m_form.m_controls.workspace_holder,
@@ -234,110 +251,13 @@ void EditorGrouping::run()
     std::wstring base_class;
     if (!choose_group_base_class(selection, outgoing.empty() ? nullptr : outgoing.begin()->second.first, base_class))
         return;
-    const std::uint32_t group_kind = base_class == L"CurveGroup" ? PVNLib::CLASS_TYPE_CURVE : PVNLib::CLASS_TYPE_MAP;
 
     m_form.allow_rendering(false);
     m_form.set_update_lock(true);
     CommandSteps steps(&m_form, true);
     try
     {
-        steps.run([&] {
-            // The selection is cleared first, so that the undo gives it back last, once the components are
-            // where they were and the group's removal has cleared the workspace's selection.
-            const FilterEditorSelectionRecord selected_before = m_form.describe_selection();
-            SelectionChangeAction clear(&m_form, selected_before, m_form.preview_root_name(),
-                                        FilterEditorSelectionRecord{{}, selected_before.group});
-            steps.execute(clear);
-
-            const PVNLib::TheComponentDispatcher& dispatcher = master.get_component_dispatcher();
-            const PVNLib::CustomClassDefinition definition = dispatcher.create_custom_class(base_class);
-            CreateDeleteCustomClassAction define(&m_form, definition, 0);
-            steps.execute(define);
-
-            const GroupSet parents = m_form.get_group_instances(shown, 1);
-            std::wstring group_name;
-            std::unique_ptr<CreateComponentAction> create_group =
-                m_form.editing().make_create_component_action(definition.get_class_name(), shown, L"", {}, group_name);
-            steps.execute(*create_group);
-            auto& group = dynamic_cast<PVNLib::RenderableComponent&>(*master.get_component(group_name));
-            const GroupSet instances = m_form.get_group_instances(group_name, 1);
-
-            std::wstring result_name;
-            std::unique_ptr<CreateComponentAction> create_result = m_form.editing().make_create_component_action(
-                group.get_group_info().get_root_class_name(), group_name, L"", {}, result_name);
-            steps.execute(*create_result);
-
-            // The group where the selection was; its result to the left of the selection.
-            std::set<PVNLib::FilterComponent*> members;
-            for (const auto& entry : selection)
-                members.insert(entry.second);
-            const WorkspaceRect bounds = to_rect(workspace.get_components_bounding_rectangle(members));
-            const WorkspaceRect group_box = to_rect(workspace.get_item_rectangle(group));
-            const auto half = [](double value) { return double(std::int64_t(value) / 2); };
-            const double width = group_box.right - group_box.left;
-            const double height = group_box.bottom - group_box.top;
-            const double left = double(std::int64_t(bounds.left)) + half(bounds.right - bounds.left) - half(width);
-            const double top = double(std::int64_t(bounds.top)) + half(bounds.bottom - bounds.top) - half(height);
-            FilterEditorComponentsResizeMoveAction place_group(&workspace, parents, &master);
-            place_group.add_change(group_name, group_box, {left, top, left + width, top + height});
-            steps.execute(place_group);
-            PVNLib::FilterComponent& result = *master.get_component(result_name);
-            const WorkspaceRect result_box = to_rect(workspace.get_item_rectangle(result));
-            const double result_width = result_box.right - result_box.left;
-            const double result_height = result_box.bottom - result_box.top;
-            const double result_left = bounds.left - RESULT_GAP - result_width;
-            const double result_top = half(bounds.top + bounds.bottom) - half(result_height);
-            FilterEditorComponentsResizeMoveAction place_result(&workspace, instances, &master);
-            place_result.add_change(result_name, result_box,
-                                    {result_left, result_top, result_left + result_width, result_top + result_height});
-            steps.execute(place_result);
-
-            m_form.editing().add_select_only_step(steps, group);
-
-            // The component whose output leaves through the group's result.
-            PVNLib::RenderableComponent* outlet = nullptr;
-            PointSet outside;
-            if (!outgoing.empty())
-            {
-                PVNLib::RenderableComponent* source = outgoing.begin()->second.first;
-                outside = outgoing.begin()->second.second;
-                if (kind_of(*source) == group_kind)
-                    outlet = source;
-            }
-            else
-                outlet = deepest_terminal(selection, group_kind);
-
-            m_steps_held = &steps;
-            m_selection = selection;
-            m_parents = parents;
-            m_instances = instances;
-            m_group = group_name;
-            move_selection_into_group(incoming, outgoing);
-            std::map<PVNLib::ConnectionPoint*, PVNLib::RenderableComponent*> group_inputs;
-            replace_incoming_connections(incoming, group_inputs);
-            // The controls made inside are new inputs of the group: its class (and so its box) takes them.
-            if (!group_inputs.empty())
-                refresh_group_class();
-            if (outlet != nullptr)
-            {
-                PVNLib::ConnectionPoint* input = nullptr;
-                for (PVNLib::ConnectionPoint* point : dynamic_cast<PVNLib::RenderableComponent&>(result).get_interface())
-                    if (point->is_visible() && point->is_required())
-                    {
-                        input = point;
-                        break;
-                    }
-                if (input == nullptr)
-                    throw Zelk::LogicError(Zelk::Strings::format(
-                        L"Root component of the group '%ls' doesn't have any required inputs", group_name.c_str()));
-                if (input->is_connected())
-                    throw Zelk::LogicError(Zelk::Strings::format(
-                        L"Input of the root component in group %ls is connected. It is invalid.", group_name.c_str()));
-                ComponentConnectDisconnectAction feed(&m_form, instances, *input, outlet, nullptr, nullptr);
-                steps.execute(feed);
-            }
-            connect_group_boundary(group_inputs, outlet != nullptr ? outside : PointSet());
-        });
+        steps.run([&] { build_group(steps, selection, base_class, incoming, outgoing); });
     }
     catch (...)
     {
@@ -351,6 +271,122 @@ void EditorGrouping::run()
     m_form.set_update_lock(false);
     m_form.allow_rendering(true);
     m_form.resume_rendering();
+}
+
+void EditorGrouping::build_group(CommandSteps& steps, const Selection& selection, const std::wstring& base_class,
+                                 const Connections& incoming, const Connections& outgoing)
+{
+    Controls::FilterEditor& workspace = m_form.get_workspace();
+    PVNLib::ComponentManager& master = *workspace.get_component_manager();
+    const std::wstring shown = workspace.get_current_group();
+    const std::uint32_t group_kind = base_class == L"CurveGroup" ? PVNLib::CLASS_TYPE_CURVE : PVNLib::CLASS_TYPE_MAP;
+
+    // The selection is cleared first, so that the undo gives it back last, once the components are where they
+    // were and the group's removal has cleared the workspace's selection.
+    const FilterEditorSelectionRecord selected_before = m_form.describe_selection();
+    SelectionChangeAction clear(&m_form, selected_before, m_form.preview_root_name(),
+                                FilterEditorSelectionRecord{{}, selected_before.group});
+    steps.execute(clear);
+
+    const PVNLib::TheComponentDispatcher& dispatcher = master.get_component_dispatcher();
+    const PVNLib::CustomClassDefinition definition = dispatcher.create_custom_class(base_class);
+    CreateDeleteCustomClassAction define(&m_form, definition, 0);
+    steps.execute(define);
+
+    const GroupSet parents = m_form.get_group_instances(shown, 1);
+    std::wstring group_name;
+    std::unique_ptr<CreateComponentAction> create_group =
+        m_form.editing().make_create_component_action(definition.get_class_name(), shown, L"", {}, group_name);
+    steps.execute(*create_group);
+    auto& group = dynamic_cast<PVNLib::RenderableComponent&>(*master.get_component(group_name));
+    const GroupSet instances = m_form.get_group_instances(group_name, 1);
+
+    std::wstring result_name;
+    std::unique_ptr<CreateComponentAction> create_result = m_form.editing().make_create_component_action(
+        group.get_group_info().get_root_class_name(), group_name, L"", {}, result_name);
+    steps.execute(*create_result);
+    PVNLib::FilterComponent& result = *master.get_component(result_name);
+
+    place_group_and_result(steps, selection, group, parents, result, instances);
+    m_form.editing().add_select_only_step(steps, group);
+
+    // The component whose output leaves through the group's result.
+    PVNLib::RenderableComponent* outlet = nullptr;
+    PointSet outside;
+    if (!outgoing.empty())
+    {
+        PVNLib::RenderableComponent* source = outgoing.begin()->second.first;
+        outside = outgoing.begin()->second.second;
+        if (kind_of(*source) == group_kind)
+            outlet = source;
+    }
+    else
+        outlet = deepest_terminal(selection, group_kind);
+
+    m_steps_held = &steps;
+    m_selection = selection;
+    m_parents = parents;
+    m_instances = instances;
+    m_group = group_name;
+    move_selection_into_group(incoming, outgoing);
+    std::map<PVNLib::ConnectionPoint*, PVNLib::RenderableComponent*> group_inputs;
+    replace_incoming_connections(incoming, group_inputs);
+    // The controls made inside are new inputs of the group: its class (and so its box) takes them.
+    if (!group_inputs.empty())
+        refresh_group_class();
+    if (outlet != nullptr)
+        feed_group_result(steps, dynamic_cast<PVNLib::RenderableComponent&>(result), *outlet);
+    connect_group_boundary(group_inputs, outlet != nullptr ? outside : PointSet());
+}
+
+void EditorGrouping::place_group_and_result(CommandSteps& steps, const Selection& selection,
+                                            PVNLib::FilterComponent& group, const GroupSet& parents,
+                                            PVNLib::FilterComponent& result, const GroupSet& instances)
+{
+    Controls::FilterEditor& workspace = m_form.get_workspace();
+    PVNLib::ComponentManager& master = *workspace.get_component_manager();
+    std::set<PVNLib::FilterComponent*> members;
+    for (const auto& entry : selection)
+        members.insert(entry.second);
+    const WorkspaceRect bounds = to_rect(workspace.get_components_bounding_rectangle(members));
+    const WorkspaceRect group_box = to_rect(workspace.get_item_rectangle(group));
+    const auto half = [](double value) { return double(std::int64_t(value) / 2); };
+    const double width = group_box.right - group_box.left;
+    const double height = group_box.bottom - group_box.top;
+    const double left = double(std::int64_t(bounds.left)) + half(bounds.right - bounds.left) - half(width);
+    const double top = double(std::int64_t(bounds.top)) + half(bounds.bottom - bounds.top) - half(height);
+    FilterEditorComponentsResizeMoveAction place_group(&workspace, parents, &master);
+    place_group.add_change(group.get_name(), group_box, {left, top, left + width, top + height});
+    steps.execute(place_group);
+    const WorkspaceRect result_box = to_rect(workspace.get_item_rectangle(result));
+    const double result_width = result_box.right - result_box.left;
+    const double result_height = result_box.bottom - result_box.top;
+    const double result_left = bounds.left - RESULT_GAP - result_width;
+    const double result_top = half(bounds.top + bounds.bottom) - half(result_height);
+    FilterEditorComponentsResizeMoveAction place_result(&workspace, instances, &master);
+    place_result.add_change(result.get_name(), result_box,
+                            {result_left, result_top, result_left + result_width, result_top + result_height});
+    steps.execute(place_result);
+}
+
+void EditorGrouping::feed_group_result(CommandSteps& steps, PVNLib::RenderableComponent& result,
+                                       PVNLib::RenderableComponent& outlet)
+{
+    PVNLib::ConnectionPoint* input = nullptr;
+    for (PVNLib::ConnectionPoint* point : result.get_interface())
+        if (point->is_visible() && point->is_required())
+        {
+            input = point;
+            break;
+        }
+    if (input == nullptr)
+        throw Zelk::LogicError(Zelk::Strings::format(
+            L"Root component of the group '%ls' doesn't have any required inputs", m_group.c_str()));
+    if (input->is_connected())
+        throw Zelk::LogicError(Zelk::Strings::format(
+            L"Input of the root component in group %ls is connected. It is invalid.", m_group.c_str()));
+    ComponentConnectDisconnectAction feed(&m_form, m_instances, *input, &outlet, nullptr, nullptr);
+    steps.execute(feed);
 }
 
 bool EditorGrouping::choose_group_base_class(const std::map<std::wstring, PVNLib::FilterComponent*>& selection,

@@ -46,6 +46,25 @@ public:
     void run();
 
 private:
+    using GroupSet = FilterEditorOperations::GroupSet;
+
+    static bool in_selection(const Selection& selection, const PVNLib::FilterComponent* component);
+    // The selected groupable components of the shown group.
+    Selection groupable_selection(const std::wstring& shown);
+    // False, with the notice, when a master or a slave would be grouped without the other.
+    bool masters_go_with_slaves(const Selection& selection);
+    // The selection's inputs read from outside it (by source) and its outputs read outside it (by component).
+    static void collect_edge_connections(const Selection& selection, Connections& incoming, Connections& outgoing);
+    // The steps of the command inside its batch: the class, the group and its result, their places, the move of
+    // the selection inside and the connections across the group's edge.
+    void build_group(CommandSteps& steps, const Selection& selection, const std::wstring& base_class,
+                     const Connections& incoming, const Connections& outgoing);
+    // The group centred where the selection was, its result left of the selection inside it.
+    void place_group_and_result(CommandSteps& steps, const Selection& selection, PVNLib::FilterComponent& group,
+                                const GroupSet& parents, PVNLib::FilterComponent& result, const GroupSet& instances);
+    // The outlet connected to the result's required input in every instance.
+    void feed_group_result(CommandSteps& steps, PVNLib::RenderableComponent& result,
+                           PVNLib::RenderableComponent& outlet);
     // False when the user cancelled the choice.
     bool choose_group_base_class(const Selection& selection, const PVNLib::RenderableComponent* outgoing_source,
                                  std::wstring& base_class);
@@ -62,8 +81,8 @@ private:
     FilterEditorForm& m_form;
     CommandSteps* m_steps_held = nullptr;
     Selection m_selection;
-    FilterEditorOperations::GroupSet m_parents;
-    FilterEditorOperations::GroupSet m_instances;
+    GroupSet m_parents;
+    GroupSet m_instances;
     std::wstring m_group;
 };
 

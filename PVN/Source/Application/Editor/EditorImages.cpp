@@ -21,6 +21,7 @@
 #include "Application/Panels/FilterControls.h"
 #include "Application/Editor/FilterEditorMenuIds.h"
 #include "PVNCommon/UserWords.h"
+#include "Application/Services/ServicesHost.h"
 #include "Application/Startup/LocalApplication.h"
 #include "Application/Services/MessageBoxes.h"
 
@@ -114,7 +115,7 @@ std::vector<Controls::MenuItem*> EditorImages::fill_recent_images_menu(Controls:
     const std::uint32_t base = empty_item_id - 10;
     menu.clear();
     std::vector<Controls::MenuItem*> items;
-    const std::list<std::wstring>& recent = LocalApplication::get_instance().get_preferences().get_recent_images();
+    const std::list<std::wstring>& recent = m_editor.services().get_preferences().get_recent_images();
     if (recent.empty())
     {
         menu.add_item(L"Empty", empty_item_id)->set_enabled(false);
@@ -142,7 +143,7 @@ std::wstring EditorImages::shorten_recent_path(const std::wstring& path) const
 void EditorImages::load_recent_image(std::uint32_t index, ImageTarget target)
 {
     // An entry removed since the submenu was filled does nothing; the list keeps its order.
-    const std::list<std::wstring>& recent = LocalApplication::get_instance().get_preferences().get_recent_images();
+    const std::list<std::wstring>& recent = m_editor.services().get_preferences().get_recent_images();
     if (index >= RECENT_IMAGES_SHOWN || index >= recent.size())
         return;
     const std::wstring path = *std::next(recent.begin(), static_cast<std::ptrdiff_t>(index));
@@ -282,7 +283,7 @@ void EditorImages::load_image(const std::wstring& name, ImageSource source, Imag
             {
                 m_editor.show_message_box(format(L"file %ls cannot be found.", picture.path.c_str()),
                                           MESSAGE_BUTTONS_OK, MESSAGE_ICON_CAUTION);
-                PVNCommon::Preferences& preferences = LocalApplication::get_instance().get_preferences();
+                PVNCommon::Preferences& preferences = m_editor.services().get_preferences();
                 preferences.begin_update();
                 preferences.remove_recent_image(picture.path);
                 preferences.end_update();
@@ -404,7 +405,7 @@ void EditorImages::finish_image_loading(FileProcessingOperation::Outcome outcome
         return;
     if (!remembered_path.empty())
     {
-        PVNCommon::Preferences& preferences = LocalApplication::get_instance().get_preferences();
+        PVNCommon::Preferences& preferences = m_editor.services().get_preferences();
         preferences.begin_update();
         preferences.add_recent_image(remembered_path);
         preferences.end_update();
@@ -473,7 +474,7 @@ void EditorImages::on_source_image_changed()
     PVNLib::RenderingSettings settings = m_editor.m_preview_manager->get_settings(false);
     m_editor.m_preview_storage = std::make_unique<EditorPreviewRenderingStorage>(
         &m_editor.m_visible_rect,
-        editor_progressive_passes(LocalApplication::get_instance().get_options().get_progressive_passes(),
+        editor_progressive_passes(m_editor.services().get_options().get_progressive_passes(),
                                   static_cast<std::int32_t>(settings.supersampling_kernel),
                                   m_editor.m_preview_manager->get_output_type()));
     m_editor.m_preview_storage->set_root_component(old_storage->get_root_component());
@@ -521,7 +522,7 @@ void EditorImages::count_new_open_image(PVNLib::DataExchange& data)
 {
     if (data.is_local())
     {
-        PVNCommon::Preferences& preferences = LocalApplication::get_instance().get_preferences();
+        PVNCommon::Preferences& preferences = m_editor.services().get_preferences();
         preferences.begin_update();
         preferences.count_new_open_image();
         preferences.end_update();
@@ -557,7 +558,7 @@ void EditorImages::resume_after_image_change()
 
 void EditorImages::update_gamma_notice(std::int32_t kind)
 {
-    const PVNCommon::Options& options = LocalApplication::get_instance().get_options();
+    const PVNCommon::Options& options = m_editor.services().get_options();
     // A project's artboard keeps its own gamma: a saved picture of one needs no notice.
     const Document* document = DocumentServices::get().get_active_document();
     const bool artboard = kind == 1 && document != nullptr && document->get_artboard() != nullptr;
@@ -587,7 +588,7 @@ void EditorImages::create_blank_image()
     PVNLib::DataExchange& data = exchange();
     if (!data.is_local() || m_state.is_running())
         return;
-    PVNCommon::Preferences& preferences = LocalApplication::get_instance().get_preferences();
+    PVNCommon::Preferences& preferences = m_editor.services().get_preferences();
     std::uint32_t width = preferences.get_new_image_width();
     std::uint32_t height = preferences.get_new_image_height();
     const PVNCommon::Preferences::Color stored = preferences.get_new_image_color();

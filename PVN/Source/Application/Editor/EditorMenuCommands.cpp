@@ -21,9 +21,9 @@
 #include "Application/Dialogs/AboutPanel.h"
 #include "Application/Panels/FilterInfoForm.h"
 #include "Application/Services/HelpManager.h"
+#include "Application/Services/ServicesHost.h"
 #include "Application/Services/UrlManager.h"
 #include "Application/Services/UserInterfaceHelpers.h"
-#include "Application/Startup/LocalApplication.h"
 
 #include "Controls/Menu.h"
 #include "Controls/Preview/FilterPreview.h"
@@ -123,7 +123,7 @@ void EditorMenuCommands::choose_diagnostics(std::uint32_t item)
     {
         m_editor.m_preview_storage->clear_queue();
         m_editor.m_preview_storage->set_pass_count(editor_progressive_passes(
-            LocalApplication::get_instance().get_options().get_progressive_passes(),
+            m_editor.services().get_options().get_progressive_passes(),
             static_cast<std::int32_t>(manager.get_settings(true).supersampling_kernel), output_type));
     }
     if (manager.has_rendering_storage() && m_editor.m_rendering_suspended == 0)
@@ -263,12 +263,12 @@ void EditorMenuCommands::edit_overrides()
 
 void EditorMenuCommands::show_help_topic(std::int32_t topic, const std::wstring& first, const std::wstring& second)
 {
-    LocalApplication::get_instance().get_help_manager().show_help(m_editor.m_form.get(), topic, first, second);
+    m_editor.services().get_help_manager().show_help(m_editor.m_form.get(), topic, first, second);
 }
 
 void EditorMenuCommands::open_tracked_url(std::int32_t type)
 {
-    open_url(LocalApplication::get_instance().get_url_manager().get_tracked_url(type), m_editor.m_form->get_handle(),
+    open_url(m_editor.services().get_url_manager().get_tracked_url(type), m_editor.m_form->get_handle(),
              false);
 }
 

@@ -9,7 +9,7 @@
 #include "Application/Editor/FilterEditorForm.h"
 #include "Application/Editor/FilterEditorMenuIds.h"
 #include "Application/Services/ApplicationEvents.h"
-#include "Application/Startup/LocalApplication.h"
+#include "Application/Services/ServicesHost.h"
 
 #include "Controls/Menu.h"
 #include "Controls/Widgets/PushButton.h"
@@ -53,7 +53,7 @@ void EditorWindowEvents::unbind_preferences()
 {
     if (!m_environment_bound)
         return;
-    Zelk::OS::Environment& environment = LocalApplication::get_instance().get_environment();
+    Zelk::OS::Environment& environment = m_editor.services().get_environment();
     const Handler<PreferencesChangedEvent> handler(&EditorWindowEvents::on_preferences_changed, this);
     if (environment.has_handler(handler))
         environment.remove_handler(handler);
@@ -64,7 +64,7 @@ void EditorWindowEvents::unbind_environment()
     if (!m_environment_bound)
         return;
     m_environment_bound = false;
-    Zelk::OS::Environment& environment = LocalApplication::get_instance().get_environment();
+    Zelk::OS::Environment& environment = m_editor.services().get_environment();
     const auto remove = [&](const Zelk::OS::EventHandler& handler) {
         if (environment.has_handler(handler))
             environment.remove_handler(handler);
@@ -80,7 +80,7 @@ void EditorWindowEvents::bind_environment()
 {
     if (m_environment_bound)
         return;
-    Zelk::OS::Environment& environment = LocalApplication::get_instance().get_environment();
+    Zelk::OS::Environment& environment = m_editor.services().get_environment();
     m_environment_bound = true;
     environment.add_handler(Handler<PreferencesChangedEvent>(&EditorWindowEvents::on_preferences_changed, this));
     environment.add_handler(Handler<PVNCommon::ExternalCommandEvent>(&EditorWindowEvents::on_external_command, this));
@@ -95,7 +95,7 @@ void EditorWindowEvents::bind_environment()
 bool EditorWindowEvents::on_preferences_changed(Zelk::OS::Environment&, PreferencesChangedEvent&)
 {
     m_editor.reporting([&] {
-        const PVNCommon::Preferences& preferences = LocalApplication::get_instance().get_preferences();
+        const PVNCommon::Preferences& preferences = m_editor.services().get_preferences();
         const bool move_subtree = preferences.get_move_subtree();
         const bool snap_to_grid = preferences.get_snap_to_grid();
         m_editor.m_controls.workspace->set_move_subtree(move_subtree);

@@ -27,7 +27,7 @@
 
 #include "PVNCommon/Preferences/Options.h"
 
-#include "Application/Startup/LocalApplication.h"
+#include "Application/Services/ServicesHost.h"
 
 #include "Zelk_Core/Exception.h"
 #include "Zelk_Core/Log.h"
@@ -68,9 +68,9 @@ void EditorPreviewArea::start_preview()
 namespace
 {
 
-bool rendering_complete_notice_on()
+bool rendering_complete_notice_on(ServicesHost& services)
 {
-    return LocalApplication::get_instance().get_options().get_show_rendering_complete_notice();
+    return services.get_options().get_show_rendering_complete_notice();
 }
 
 } // namespace
@@ -79,7 +79,7 @@ void EditorPreviewArea::on_preview_start(PVNLib::RenderStartEventArgs&)
 {
     m_editor.m_progressive_pass = m_editor.m_preview_storage ? m_editor.m_preview_storage->get_first_pass() : -1;
     m_editor.m_render_start_time = Zelk::OS::get_time();
-    if (rendering_complete_notice_on())
+    if (rendering_complete_notice_on(m_editor.services()))
         m_editor.m_images.state().remove_notice(L"TimingMessageID");
     // A curve's plot starts on a clean ground; its blocks draw into it as they finish.
     if (m_editor.m_preview_storage && m_editor.m_preview_storage->get_active_root() != nullptr &&
@@ -127,7 +127,7 @@ void EditorPreviewArea::on_preview_complete(PVNLib::RenderCompleteEventArgs& arg
             EditorImages::format_elapsed_time(Zelk::OS::get_time() - m_editor.m_render_start_time);
         const bool export_waits = m_editor.m_images.is_waiting_for_rendering();
         m_editor.m_images.end_rendering_wait();
-        if (!export_waits && rendering_complete_notice_on())
+        if (!export_waits && rendering_complete_notice_on(m_editor.services()))
             m_editor.m_images.state().show_notice(*m_editor.m_controls.workspace_holder,
                                                   L"<b>Rendering complete.</b><br>Elapsed time: " + elapsed, L"TimingMessageID", -1);
         m_editor.m_log.append(Zelk::Strings::format(L"Rendering successfully completed (%ls).", elapsed.c_str()),

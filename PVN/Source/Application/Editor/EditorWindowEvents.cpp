@@ -5,7 +5,7 @@
 
 #include "Application/Dialogs/ColorInspectorForm.h"
 #include "Application/Editor/FilterEditorForm.h"
-#include "Application/Startup/LocalApplication.h"
+#include "Application/Services/ServicesHost.h"
 
 #include "Controls/Lists/ListBox.h"
 #include "Controls/Preview/FilterPreview.h"
@@ -188,7 +188,7 @@ void EditorWindowEvents::on_form_shown(Controls::ShowEventArgs& arguments)
             fit_default_view();
     }
     // Until the user has panned and zoomed a few times, the first show tells how.
-    if (LocalApplication::get_instance().get_preferences().get_editor_pan_zoom_tip())
+    if (m_editor.services().get_preferences().get_editor_pan_zoom_tip())
     {
         m_editor.m_images.state().show_notice(*m_editor.m_controls.workspace_holder,
                                               std::wstring(L"To pan, hold the right mouse button and drag.") +

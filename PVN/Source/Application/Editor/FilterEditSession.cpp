@@ -129,25 +129,9 @@ void take_rendering_options(PVNLib::RenderingSettings& settings, const PVNCommon
 
 bool FilterEditorForm::edit_filter(PVNLib::FilterInfo*& filter, EditMode mode, PVNLib::FilterCategory* category)
 {
-    if (filter != nullptr && mode == MODE_CREATE_FILTER)
-        throw Zelk::ArgumentError(L"Unexpected not empty filter info on mode create in Filter Editor.");
-    if (mode != MODE_EDIT_USER_FILTER && mode != MODE_EDIT_LIBRARY_FILTER && mode != MODE_CREATE_FILTER)
-        throw Zelk::ArgumentError(Zelk::Strings::format(L"Invalid editor mode %i.", static_cast<int>(mode)));
-    if (mode != MODE_CREATE_FILTER && filter == nullptr)
-        throw Zelk::ArgumentError(L"Current filter could not be empty.");
-
+    check_edit_arguments(filter, mode);
     LocalApplication& application = LocalApplication::get_instance();
-    m_is_project_category = dynamic_cast<PVNLib::FilterCategoryProject*>(category) != nullptr ||
-                            (category != nullptr && category == library().get_project_root());
-    m_target_category = target_category_of(category, m_is_project_category);
-    m_is_new_filter = mode == MODE_CREATE_FILTER;
-    m_update_lock.reset();
-    m_edit_mode = mode;
-    m_is_saved = false;
-    PVNLib::FilterStorage& storage = library();
-    m_thumbnails_cache = m_is_project_category && storage.get_project_thumbnails() != nullptr
-                             ? storage.get_project_thumbnails()
-                             : &storage.get_library_thumbnails();
+    begin_session_state(mode, category);
 
     // Whatever the session set up is taken down on every way out, the formats' own handlers last.
     const WindowFormatHandlers format_handlers(application.get_file_format_options(), *m_form,
@@ -168,8 +152,61 @@ bool FilterEditorForm::edit_filter(PVNLib::FilterInfo*& filter, EditMode mode, P
         }
     } tear_down{*this};
 
-    // The working copy.
     PVNCommon::Preferences& preferences = application.get_preferences();
+    const PVNCommon::Options& options = application.get_options();
+    make_working_copy(filter, mode, preferences);
+    create_session_managers(application.get_data_exchange(), options);
+    load_session_copies(mode, options);
+    set_up_workspace(mode, preferences, options);
+    load_filter_controls();
+    finish_session_setup();
+    start_session_rendering();
+
+    BrowserFormParts::say(L"editor opened: " + m_form->get_text());
+    m_form->show_modal(preferences.get_editor_window_maximized() ? Controls::SHOW_MAXIMIZED : Controls::SHOW_NORMAL);
+    try
+    {
+        remember_place();
+        remember_splitters();
+    }
+    catch (const Zelk::Exception& error)
+    {
+        Zelk::Kernel::log_message(L"Filter editor: its place was not remembered: " + error.get_message() + L"\n");
+    }
+    BrowserFormParts::say(m_is_saved ? L"editor closed: saved" : L"editor closed: not saved");
+    m_undo.clear();
+    filter = m_stored_filter_info;
+    return m_is_saved;
+}
+
+void FilterEditorForm::check_edit_arguments(const PVNLib::FilterInfo* filter, EditMode mode)
+{
+    if (filter != nullptr && mode == MODE_CREATE_FILTER)
+        throw Zelk::ArgumentError(L"Unexpected not empty filter info on mode create in Filter Editor.");
+    if (mode != MODE_EDIT_USER_FILTER && mode != MODE_EDIT_LIBRARY_FILTER && mode != MODE_CREATE_FILTER)
+        throw Zelk::ArgumentError(Zelk::Strings::format(L"Invalid editor mode %i.", static_cast<int>(mode)));
+    if (mode != MODE_CREATE_FILTER && filter == nullptr)
+        throw Zelk::ArgumentError(L"Current filter could not be empty.");
+}
+
+void FilterEditorForm::begin_session_state(EditMode mode, PVNLib::FilterCategory* category)
+{
+    m_is_project_category = dynamic_cast<PVNLib::FilterCategoryProject*>(category) != nullptr ||
+                            (category != nullptr && category == library().get_project_root());
+    m_target_category = target_category_of(category, m_is_project_category);
+    m_is_new_filter = mode == MODE_CREATE_FILTER;
+    m_update_lock.reset();
+    m_edit_mode = mode;
+    m_is_saved = false;
+    PVNLib::FilterStorage& storage = library();
+    m_thumbnails_cache = m_is_project_category && storage.get_project_thumbnails() != nullptr
+                             ? storage.get_project_thumbnails()
+                             : &storage.get_library_thumbnails();
+}
+
+void FilterEditorForm::make_working_copy(PVNLib::FilterInfo* filter, EditMode mode,
+                                         PVNCommon::Preferences& preferences)
+{
     if (preferences.get_last_used_author().empty())
         preferences.set_last_used_author(login_name());
     if (mode == MODE_CREATE_FILTER)
@@ -200,14 +237,16 @@ bool FilterEditorForm::edit_filter(PVNLib::FilterInfo*& filter, EditMode mode, P
         m_filter_info->set_url(preferences.get_last_used_authors_url());
     }
     update_caption();
+}
 
-    // The two managers of the window.
+void FilterEditorForm::create_session_managers(PVNLib::DataExchange& application_exchange,
+                                               const PVNCommon::Options& options)
+{
     std::int32_t width = 1;
     std::int32_t height = 1;
-    application.get_data_exchange().get_working_image_size(width, height);
+    application_exchange.get_working_image_size(width, height);
     m_controls.preview->set_image_size(width, height);
     m_preview_manager = make_manager(0);
-    const PVNCommon::Options& options = application.get_options();
     PVNLib::RenderingSettings settings = m_preview_manager->get_settings(false);
     settings.output_width = width;
     settings.output_height = height;
@@ -231,7 +270,10 @@ bool FilterEditorForm::edit_filter(PVNLib::FilterInfo*& filter, EditMode mode, P
     m_thumbnail_view = std::make_unique<WorkspaceThumbnailView>(*m_controls.workspace);
     m_thumbnails_storage = std::make_unique<EditorThumbnailsRenderingStorage>(m_thumbnail_view.get());
     m_preview_area.bind_preview_manager();
+}
 
+void FilterEditorForm::load_session_copies(EditMode mode, const PVNCommon::Options& options)
+{
     load_copies(mode == MODE_CREATE_FILTER ? nullptr : m_filter_info.get());
     // The presets' thumbnails: small pictures, unjittered, without cache preservation.
     if (m_presets)
@@ -247,7 +289,11 @@ bool FilterEditorForm::edit_filter(PVNLib::FilterInfo*& filter, EditMode mode, P
         presets.set_settings(own);
     }
     set_output_type(0);
+}
 
+void FilterEditorForm::set_up_workspace(EditMode mode, const PVNCommon::Preferences& preferences,
+                                        const PVNCommon::Options& options)
+{
     Controls::FilterEditor& workspace = *m_controls.workspace;
     workspace.set_component_manager(&m_thumbnails_manager->get_component_manager());
     workspace.set_snap_to_grid(preferences.get_snap_to_grid());
@@ -262,8 +308,10 @@ bool FilterEditorForm::edit_filter(PVNLib::FilterInfo*& filter, EditMode mode, P
     m_preview_storage->set_pass_count(editor_progressive_passes(
         options.get_progressive_passes(), static_cast<std::int32_t>(m_preview_manager->get_settings(true).supersampling_kernel),
         m_preview_manager->get_output_type()));
+}
 
-    // The Settings page's controls over a copy of their own, made from the working copy.
+void FilterEditorForm::load_filter_controls()
+{
     if (PVNLib::DataExchangeStorage* exchange_storage = DocumentServices::get().get_data_exchange_storage())
     {
         m_filter_controls->load_filter(*m_filter_info, *exchange_storage);
@@ -276,7 +324,10 @@ bool FilterEditorForm::edit_filter(PVNLib::FilterInfo*& filter, EditMode mode, P
         m_filter_controls->apply_locks(m_filter_info->get_locks());
         m_filter_controls->arrange_rows(*m_filter_info);
     }
+}
 
+void FilterEditorForm::finish_session_setup()
+{
     m_panel_events.load_side_panels();
 
     m_initial_author = m_filter_info->get_author();
@@ -286,7 +337,10 @@ bool FilterEditorForm::edit_filter(PVNLib::FilterInfo*& filter, EditMode mode, P
     m_undo.clear();
     update_caption();
     commands().update_enabling(*this, m_form->get_main_menu());
+}
 
+void FilterEditorForm::start_session_rendering()
+{
     // The previews render while the window runs, into the active document's result caches.
     m_preview_storage->set_root_component(&m_preview_manager->get_component_manager().get_root_map());
     if (Document* document = DocumentServices::get().get_active_document())
@@ -301,22 +355,6 @@ bool FilterEditorForm::edit_filter(PVNLib::FilterInfo*& filter, EditMode mode, P
     m_thumbnails_manager->set_rendering_storage(m_thumbnails_storage.get());
     // Rendering begins once the images that the presets name are loaded.
     begin_start_images();
-
-    BrowserFormParts::say(L"editor opened: " + m_form->get_text());
-    m_form->show_modal(preferences.get_editor_window_maximized() ? Controls::SHOW_MAXIMIZED : Controls::SHOW_NORMAL);
-    try
-    {
-        remember_place();
-        remember_splitters();
-    }
-    catch (const Zelk::Exception& error)
-    {
-        Zelk::Kernel::log_message(L"Filter editor: its place was not remembered: " + error.get_message() + L"\n");
-    }
-    BrowserFormParts::say(m_is_saved ? L"editor closed: saved" : L"editor closed: not saved");
-    m_undo.clear();
-    filter = m_stored_filter_info;
-    return m_is_saved;
 }
 
 void FilterEditorForm::load_copies(PVNLib::FilterInfo* filter)

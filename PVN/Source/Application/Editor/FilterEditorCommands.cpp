@@ -5,6 +5,7 @@
 #include "Application/Editor/FilterEditorMenuIds.h"
 
 #include "Application/Documents/Model/DocumentServices.h"
+#include "Application/Services/ServicesHost.h"
 #include "Application/Startup/LocalApplication.h"
 
 #include "Controls/Menu.h"
@@ -66,18 +67,10 @@ void workspace_zoom(Form& form, bool in)
         workspace.zoom_out_at(centre);
 }
 
-} // namespace
-
-const std::vector<std::wstring>& FilterEditorForm::later_work_tags()
+// The File menu's rows.
+std::vector<Row> file_menu()
 {
-    static const std::vector<std::wstring> tags;
-    return tags;
-}
-
-const Controls::CommandTable<FilterEditorForm>& FilterEditorForm::commands()
-{
-    static const Controls::CommandTable<Form> table({
-        // ---- File ----
+    return {
         Row{.id = Ids::FILE_MENU, .caption = L"File", .flags = SUBMENU},
         Row{.id = Ids::SAVE_FILTER,
             .menu = Ids::FILE_MENU,
@@ -102,8 +95,13 @@ const Controls::CommandTable<FilterEditorForm>& FilterEditorForm::commands()
             .accelerator = L"Ctrl+W",
             .flags = SEPARATOR,
             .handler = [](Form& w, Item&) { w.exit_editor(); }},
+    };
+}
 
-        // ---- Edit ----
+// The Edit menu's rows.
+std::vector<Row> edit_menu()
+{
+    return {
         Row{.id = Ids::EDIT_MENU, .caption = L"Edit", .flags = SUBMENU},
         Row{.id = Ids::UNDO,
             .menu = Ids::EDIT_MENU,
@@ -206,8 +204,13 @@ const Controls::CommandTable<FilterEditorForm>& FilterEditorForm::commands()
             .accelerator = L"Ctrl+A",
             .handler = [](Form& w, Item&) { w.editing().select_all(); },
             .enabled = [](const Form& w) { return edit_allows(w, Controls::EDIT_SELECT_ALL); }},
+    };
+}
 
-        // ---- Image ----
+// The Image menu's rows.
+std::vector<Row> image_menu()
+{
+    return {
         Row{.id = Ids::IMAGE_MENU, .caption = L"Image", .flags = SUBMENU},
         Row{.id = Ids::BLANK_IMAGE,
             .menu = Ids::IMAGE_MENU,
@@ -269,8 +272,13 @@ const Controls::CommandTable<FilterEditorForm>& FilterEditorForm::commands()
             .flags = SEPARATOR,
             .handler = [](Form& w, Item&) { w.images().clear_selection_image(); },
             .enabled = [](const Form&) { return is_local_exchange(); }},
+    };
+}
 
-        // ---- Filter ----
+// The Filter menu's rows.
+std::vector<Row> filter_menu()
+{
+    return {
         Row{.id = Ids::FILTER_MENU, .caption = L"Filter", .flags = SUBMENU},
         Row{.id = Ids::ANTIALIASING_MENU, .menu = Ids::FILTER_MENU, .caption = L"Anti-Aliasing", .flags = SUBMENU},
         Row{.id = 56, .menu = Ids::ANTIALIASING_MENU, .caption = L"Off", .radio_group = 1, .handler = [](Form& w, Item& i) { w.menu_commands().choose_antialiasing(i.get_identifier()); }},
@@ -299,8 +307,13 @@ const Controls::CommandTable<FilterEditorForm>& FilterEditorForm::commands()
         Row{.id = Ids::EDIT_FILTER_INFO, .menu = Ids::FILTER_MENU, .caption = L"Edit Filter Info...", .accelerator = L"Ctrl+I", .flags = SEPARATOR, .handler = [](Form& w, Item&) { w.menu_commands().edit_filter_info(); }},
         Row{.id = Ids::CONTROLS_ORDER, .menu = Ids::FILTER_MENU, .caption = L"Order of Controls...", .handler = [](Form& w, Item&) { w.menu_commands().edit_controls_order(); }},
         Row{.id = Ids::OVERRIDES, .menu = Ids::FILTER_MENU, .caption = L"Overrides...", .handler = [](Form& w, Item&) { w.menu_commands().edit_overrides(); }},
+    };
+}
 
-        // ---- View ----
+// The View menu's rows.
+std::vector<Row> view_menu()
+{
+    return {
         Row{.id = Ids::VIEW_MENU, .caption = L"View", .flags = SUBMENU},
         Row{.id = Ids::ZOOM_IN,
             .menu = Ids::VIEW_MENU,
@@ -385,12 +398,12 @@ const Controls::CommandTable<FilterEditorForm>& FilterEditorForm::commands()
             .caption = L"Move Subtree",
             .accelerator = L"M",
             .handler = [](Form& w, Item&) { w.toggle_move_subtree(); },
-            .checked = [](const Form&) { return LocalApplication::get_instance().get_preferences().get_move_subtree(); }},
+            .checked = [](const Form& w) { return w.services().get_preferences().get_move_subtree(); }},
         Row{.id = Ids::SNAP_TO_GRID,
             .menu = Ids::VIEW_MENU,
             .caption = L"Snap to Grid",
             .handler = [](Form& w, Item&) { w.toggle_snap_to_grid(); },
-            .checked = [](const Form&) { return LocalApplication::get_instance().get_preferences().get_snap_to_grid(); }},
+            .checked = [](const Form& w) { return w.services().get_preferences().get_snap_to_grid(); }},
         Row{.id = Ids::SHOW_COMPONENTS,
             .menu = Ids::VIEW_MENU,
             .caption = L"Show Components",
@@ -408,15 +421,41 @@ const Controls::CommandTable<FilterEditorForm>& FilterEditorForm::commands()
             .accelerator = L"Ctrl+F",
             .flags = SEPARATOR,
             .handler = [](Form& w, Item&) { w.find_components(); }},
+    };
+}
 
-        // ---- Help ----
+// The Help menu's rows.
+std::vector<Row> help_menu()
+{
+    return {
         Row{.id = Ids::HELP_MENU, .caption = L"Help", .flags = SUBMENU},
         Row{.id = Ids::HELP, .menu = Ids::HELP_MENU, .caption = L"Parvane Help", .accelerator = L"F1", .handler = [](Form& w, Item&) { w.menu_commands().show_help_topic(0); }},
         Row{.id = Ids::WEBSITE, .menu = Ids::HELP_MENU, .caption = L"Parvane Website", .flags = SEPARATOR, .handler = [](Form& w, Item&) { w.menu_commands().open_tracked_url(0); }},
         Row{.id = Ids::FORUMS, .menu = Ids::HELP_MENU, .caption = L"Parvane Forums", .handler = [](Form& w, Item&) { w.menu_commands().open_tracked_url(14); }},
         Row{.id = Ids::CONTACT, .menu = Ids::HELP_MENU, .caption = L"Contact Us", .handler = [](Form& w, Item&) { w.menu_commands().open_tracked_url(15); }},
         Row{.id = Ids::ABOUT, .menu = Ids::HELP_MENU, .caption = L"About...", .flags = SEPARATOR, .handler = [](Form& w, Item&) { w.menu_commands().show_about(); }},
-    });
+    };
+}
+
+} // namespace
+
+const std::vector<std::wstring>& FilterEditorForm::later_work_tags()
+{
+    static const std::vector<std::wstring> tags;
+    return tags;
+}
+
+const Controls::CommandTable<FilterEditorForm>& FilterEditorForm::commands()
+{
+    static const Controls::CommandTable<Form> table([] {
+        std::vector<Row> rows;
+        for (std::vector<Row> (*menu)() : {file_menu, edit_menu, image_menu, filter_menu, view_menu, help_menu})
+        {
+            std::vector<Row> items = menu();
+            rows.insert(rows.end(), std::make_move_iterator(items.begin()), std::make_move_iterator(items.end()));
+        }
+        return rows;
+    }());
     return table;
 }
 

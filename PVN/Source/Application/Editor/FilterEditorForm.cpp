@@ -14,6 +14,7 @@
 #include "Application/Panels/FilterPresetsPanel.h"
 #include "Application/Panels/LightingSettingsPanel.h"
 #include "Application/Services/MessageBoxes.h"
+#include "Application/Services/ServicesHost.h"
 #include "Application/Startup/LocalApplication.h"
 #include "Application/Workspace/WorkspaceThumbnailView.h"
 
@@ -51,12 +52,15 @@ constexpr double TOOL_STRIP = 39;
 
 } // namespace
 
-FilterEditorForm::FilterEditorForm(Controls::Control* parent)
-    : m_update_lock(
+FilterEditorForm::FilterEditorForm(Controls::Control* parent) : FilterEditorForm(parent, ServicesHost::get()) {}
+
+FilterEditorForm::FilterEditorForm(Controls::Control* parent, ServicesHost& services)
+    : m_services(services),
+      m_update_lock(
           [this](EditorUpdateLock::Refresh refresh, std::uint32_t mode) { m_preview_area.run_deferred(refresh, mode); })
 {
     LocalApplication& application = LocalApplication::get_instance();
-    m_form = std::make_unique<Controls::Form>(&application.get_environment(),
+    m_form = std::make_unique<Controls::Form>(&services.get_environment(),
                                               Controls::FORM_RESIZABLE | Controls::FORM_CLOSABLE, parent);
     try
     {
@@ -76,9 +80,9 @@ FilterEditorForm::FilterEditorForm(Controls::Control* parent)
         {
             // A palette row dragged over the window shows these cursors; over a place that takes no drop, the
             // declined one.
-            m_form->set_move_cursor(application.get_drag_cursor());
-            m_form->set_copy_cursor(application.get_drag_copy_cursor());
-            m_form->set_declined_cursor(application.get_declined_drag_cursor());
+            m_form->set_move_cursor(services.get_drag_cursor());
+            m_form->set_copy_cursor(services.get_drag_copy_cursor());
+            m_form->set_declined_cursor(services.get_declined_drag_cursor());
         }
         catch (const Zelk::StateError&)
         {
@@ -223,7 +227,7 @@ void FilterEditorForm::build_controls()
 
 void FilterEditorForm::place_window()
 {
-    const PVNCommon::Preferences& preferences = LocalApplication::get_instance().get_preferences();
+    const PVNCommon::Preferences& preferences = m_services.get_preferences();
     if (preferences.has_editor_window_rectangle())
     {
         // The frame's left and top with the client size: the window comes back where it was, moved onto a
@@ -242,7 +246,7 @@ void FilterEditorForm::remember_place()
 {
     if (!m_form || !m_form->has_valid_handle())
         return;
-    PVNCommon::Preferences& preferences = LocalApplication::get_instance().get_preferences();
+    PVNCommon::Preferences& preferences = m_services.get_preferences();
     // The normal place also while maximized, and the maximized state on its own.
     const Controls::ControlRect placement = m_form->get_placement();
     preferences.begin_update();

@@ -66,9 +66,16 @@ class Panel;
 class PushButton;
 } // namespace Controls
 
+namespace PVNCommon
+{
+class Options;
+class Preferences;
+} // namespace PVNCommon
+
 namespace PVNLib
 {
 class ComponentManager;
+class DataExchange;
 class FilterBinaryCache;
 class FilterCategory;
 class FilterComponent;
@@ -94,6 +101,7 @@ class ColorInspectorForm;
 class ComponentConnectDisconnectAction;
 class ComponentSnapshotsList;
 class SelectionChangeAction;
+class ServicesHost;
 class ComponentSettings;
 class ControlPreviewForm;
 class EditorPreviewRenderingStorage;
@@ -124,8 +132,11 @@ public:
     using Store = std::function<PVNLib::FilterInfo*(std::unique_ptr<PVNLib::FilterInfo> filter,
                                                     PVNLib::FilterInfo* existing, PVNLib::FilterCategory* category)>;
 
-    // The window is built, hidden, with no filter.
+    // The window is built, hidden, with no filter, over the installed services or the given ones.
     explicit FilterEditorForm(Controls::Control* parent);
+    FilterEditorForm(Controls::Control* parent, ServicesHost& services);
+    // The application's environment, options, preferences, resources, help and web addresses the window uses.
+    ServicesHost& services() const { return m_services; }
     ~FilterEditorForm() override;
     // Every step runs even when one fails; the first failure is raised at the end.
     void release() override;
@@ -537,6 +548,25 @@ private:
     void on_filter_menu_popup(Controls::MenuPopupEventArgs& arguments);
 
     // ---- Session ----
+    // The steps of edit_filter, in their order. The mode and the filter must agree (ArgumentError otherwise).
+    static void check_edit_arguments(const PVNLib::FilterInfo* filter, EditMode mode);
+    // Where a save goes, which thumbnails cache the session uses, and the flags of a fresh session.
+    void begin_session_state(EditMode mode, PVNLib::FilterCategory* category);
+    // The filter the window edits: a new one or a copy of the given one with its thumbnails, with the author
+    // the user last gave.
+    void make_working_copy(PVNLib::FilterInfo* filter, EditMode mode, PVNCommon::Preferences& preferences);
+    // The preview's and the thumbnails' managers, their settings and storages, and the Settings page's manager.
+    void create_session_managers(PVNLib::DataExchange& application_exchange, const PVNCommon::Options& options);
+    // The working copy loaded into every copy, and the presets' thumbnails' settings.
+    void load_session_copies(EditMode mode, const PVNCommon::Options& options);
+    // The workspace over the thumbnails' copy, its view as the filter left it, and the panels that follow it.
+    void set_up_workspace(EditMode mode, const PVNCommon::Preferences& preferences, const PVNCommon::Options& options);
+    // The Settings page's controls over a copy of their own, made from the working copy.
+    void load_filter_controls();
+    // The side panels filled, the starting author kept, and the session without changes or undo steps.
+    void finish_session_setup();
+    // The previews bound to the active document's result caches; rendering starts once the presets' images load.
+    void start_session_rendering();
     // The start's channels: the preview's channels settings, the masks the channel set last used (the
     // preview's export mask for a set used first) and the channel the default preset shows.
     void restore_start_channels();
@@ -559,6 +589,7 @@ private:
     void connect_group_roots();
     PVNLib::FilterInfo* store(std::unique_ptr<PVNLib::FilterInfo> filter, PVNLib::FilterInfo* existing);
 
+    ServicesHost& m_services;
     UndoRedoList m_undo;
     std::unique_ptr<Controls::Form> m_form;
 

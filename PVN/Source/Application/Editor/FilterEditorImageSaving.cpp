@@ -20,6 +20,7 @@
 #include "Application/Editor/EditorImageWork.h"
 #include "Application/Services/FileFailureText.h"
 #include "Application/Services/MessageBoxes.h"
+#include "Application/Services/ServicesHost.h"
 #include "Application/Startup/LocalApplication.h"
 
 #include "Controls/FileDialogs.h"
@@ -130,7 +131,7 @@ void EditorImages::warn_seamless_region()
     const Zelk::Graphics::IntRect image = exchange().get_full_image_rect();
     const SaveImageRules::DiscreteNotice notice = Rules::seamless_region_notice(
         components, m_editor.m_preview_manager->get_settings(true).seamless, image.get_width(), image.get_height());
-    SaveImageRules::offer_discrete_notice(notice, LocalApplication::get_instance().get_options(),
+    SaveImageRules::offer_discrete_notice(notice, m_editor.services().get_options(),
                                           [&](const std::wstring& text) {
                                               NotifyForm form(m_editor.m_form.get());
                                               Zelk::ReleaseGuard guard(form);
@@ -287,7 +288,7 @@ void EditorImages::copy_image()
         return;
     const bool linear = shown.channel == 1 || shown.channel == 2;
     const bool gamma = OutputGamma::is_corrected(DocumentServices::get().get_active_document(),
-                                                 LocalApplication::get_instance().get_options().get_gamma_correction());
+                                                 m_editor.services().get_options().get_gamma_correction());
     const bool partial = !m_editor.m_preview_manager->is_rendering_complete();
     const bool reduced = exchange().is_proxy_mode();
     PVNLib::DataExchange* data = &exchange();

@@ -12,6 +12,7 @@
 #include "Application/Panels/EditorMapImageLoad.h"
 #include "Application/Panels/EditorMapImageMenu.h"
 #include "Application/Panels/ThumbnailRendering.h"
+#include "Application/Services/ServicesHost.h"
 #include "Application/Startup/LocalApplication.h"
 #include "Application/Services/MessageBoxes.h"
 
@@ -146,7 +147,7 @@ void EditorImages::load_map_image(Controls::MappableControl& map, const std::wst
                     }
                     if (remember)
                     {
-                        PVNCommon::Preferences& preferences = LocalApplication::get_instance().get_preferences();
+                        PVNCommon::Preferences& preferences = m_editor.services().get_preferences();
                         preferences.begin_update();
                         preferences.add_recent_image(path);
                         preferences.end_update();

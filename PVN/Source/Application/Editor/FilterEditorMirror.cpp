@@ -8,7 +8,7 @@
 #include "Application/Documents/Rendering/EditorPreviewRenderingStorage.h"
 #include "Application/Documents/Rendering/EditorThumbnailsRenderingStorage.h"
 #include "Application/Panels/ComponentSettings.h"
-#include "Application/Startup/LocalApplication.h"
+#include "Application/Services/ServicesHost.h"
 
 #include "Controls/Menu.h"
 #include "Controls/Preview/FilterPreview.h"
@@ -317,7 +317,7 @@ void FilterEditorForm::show_map_description()
     // The root's channel captions (the map descriptions) show as the options ask; no other component has any.
     if (m_controls.preview != nullptr)
         m_controls.preview->set_channel_label_visible(
-            is_preview_showing_root() && LocalApplication::get_instance().get_options().get_show_map_description());
+            is_preview_showing_root() && m_services.get_options().get_show_map_description());
 }
 
 // ---- Operations of the editor's graph commands, panels and settings ----

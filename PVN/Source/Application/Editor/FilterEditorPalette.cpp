@@ -5,7 +5,7 @@
 #include "Application/Editor/FilterEditorMenuIds.h"
 
 #include "Application/Editor/ComponentPreviewLoader.h"
-#include "Application/Startup/LocalApplication.h"
+#include "Application/Services/ServicesHost.h"
 
 #include "Controls/DrawingOperations.h"
 #include "Controls/Lists/ListBox.h"
@@ -160,11 +160,11 @@ bool FilterEditorForm::are_components_visible() const
 
 void FilterEditorForm::add_palette_classes()
 {
-    const std::wstring resources = LocalApplication::get_instance().get_resource_path(L"");
+    const std::wstring resources = m_services.get_resource_path(L"");
     // The debugging components only where the hidden debug switch is on.
-    const bool debug = LocalApplication::get_instance().get_preferences().get_allow_debug_menu();
+    const bool debug = m_services.get_preferences().get_allow_debug_menu();
     // Classes kept only for old filters, in a category of their own where the option asks for them.
-    const bool obsolete = LocalApplication::get_instance().get_options().get_show_obsolete_category();
+    const bool obsolete = m_services.get_options().get_show_obsolete_category();
     // Categories keyed by group and name, so that each group's categories come together in name order.
     std::map<std::tuple<std::uint32_t, std::wstring>, ComponentPaletteCategory> categories;
     const auto add = [&](const PVNLib::ClassInfo& info) {
@@ -244,7 +244,7 @@ void FilterEditorForm::add_palette_custom_classes()
         m_panel_events.state().palette_categories.push_back(ComponentPaletteCategory{L"Advanced", {}});
         advanced = &m_panel_events.state().palette_categories.back();
     }
-    const std::wstring resources = LocalApplication::get_instance().get_resource_path(L"");
+    const std::wstring resources = m_services.get_resource_path(L"");
     for (const auto& [name, functions] : entries)
     {
         // Only scripts: a group class is made by grouping, never from an empty base.

@@ -15,7 +15,7 @@
 #include "Application/Panels/FilterPresetsPanel.h"
 #include "Application/Panels/LightingSettingsPanel.h"
 #include "Application/Panels/RandomizePanel.h"
-#include "Application/Startup/LocalApplication.h"
+#include "Application/Services/ServicesHost.h"
 
 #include "Controls/Form.h"
 #include "Controls/TimerWrapper.h"
@@ -208,7 +208,7 @@ void FilterEditorForm::PresetHost::apply_to_preview(const PVNLib::Preset& preset
         {
             const PVNLib::RenderingSettings settings = form.m_preview_manager->get_settings(false);
             form.m_preview_storage->set_pass_count(editor_progressive_passes(
-                LocalApplication::get_instance().get_options().get_progressive_passes(),
+                form.services().get_options().get_progressive_passes(),
                 static_cast<std::int32_t>(settings.supersampling_kernel), form.m_preview_manager->get_output_type()));
         }
     }

@@ -10,7 +10,6 @@
 
 #include "Application/Documents/Rendering/EditorPreviewRenderingStorage.h"
 #include "Application/Panels/ComponentSettings.h"
-#include "Application/Startup/LocalApplication.h"
 
 #include "Controls/Menu.h"
 #include "Controls/Preview/FilterPreview.h"

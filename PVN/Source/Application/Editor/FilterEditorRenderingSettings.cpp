@@ -8,6 +8,7 @@
 #include "Application/Editor/EditorStateRules.h"
 #include "Application/Editor/FilterEditorMenuIds.h"
 #include "Application/Panels/FilterControls.h"
+#include "Application/Services/ServicesHost.h"
 #include "Application/Startup/LocalApplication.h"
 
 #include "Controls/Preview/FilterPreview.h"
@@ -202,7 +203,7 @@ void FilterEditorForm::set_supersampling(std::int32_t level, bool all_pixels, bo
     if (preview_settings_step(change, false, [&] {
             if (m_preview_storage)
                 m_preview_storage->set_pass_count(editor_progressive_passes(
-                    LocalApplication::get_instance().get_options().get_progressive_passes(), level,
+                    m_services.get_options().get_progressive_passes(), level,
                     m_preview_manager->get_output_type()));
         }))
         refresh_settings_controls();

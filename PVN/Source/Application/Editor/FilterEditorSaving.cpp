@@ -11,7 +11,7 @@
 #include "Application/Editor/FilterSaveForm.h"
 #include "Application/Dialogs/AboutPanel.h"
 #include "Application/Services/FileFailureText.h"
-#include "Application/Startup/LocalApplication.h"
+#include "Application/Services/ServicesHost.h"
 
 #include "Controls/Preview/FilterPreview.h"
 
@@ -130,7 +130,7 @@ void FilterEditorForm::save_filter(bool as_new)
     m_info_changed = false;
     m_undo.mark_saved();
     update_caption();
-    PVNCommon::Preferences& preferences = LocalApplication::get_instance().get_preferences();
+    PVNCommon::Preferences& preferences = m_services.get_preferences();
     if (m_filter_info->get_author() != m_initial_author)
         preferences.set_last_used_author(m_filter_info->get_author());
     if (m_filter_info->get_url() != m_initial_author_url)

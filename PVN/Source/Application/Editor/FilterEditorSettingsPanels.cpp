@@ -22,7 +22,7 @@
 #include "Application/Panels/FilterControlsParts.h"
 #include "Application/Panels/FilterPresetsPanel.h"
 #include "Application/Panels/LightingSettingsPanel.h"
-#include "Application/Startup/LocalApplication.h"
+#include "Application/Services/ServicesHost.h"
 
 #include "Controls/Widgets/Label.h"
 #include "Controls/Widgets/Panel.h"
@@ -371,7 +371,7 @@ void EditorPanelEvents::on_add_preset_request(Zelk::Events::BaseEventArgs& argum
             return;
         m_editor.m_undo.add(action);
         // The third preset ever added brings the tip about notes.
-        PVNCommon::Preferences& preferences = LocalApplication::get_instance().get_preferences();
+        PVNCommon::Preferences& preferences = m_editor.services().get_preferences();
         preferences.count_added_preset();
         preferences.save();
         if (preferences.is_preset_notes_tip_due())

@@ -3,7 +3,7 @@
 // stores them.
 #include "Application/Editor/FilterEditorForm.h"
 
-#include "Application/Startup/LocalApplication.h"
+#include "Application/Services/ServicesHost.h"
 
 #include "Controls/Widgets/Bevel.h"
 #include "Controls/Widgets/Panel.h"
@@ -34,7 +34,7 @@ void FilterEditorForm::build_splitters()
 
 void FilterEditorForm::restore_splitters()
 {
-    const PVNCommon::Preferences& preferences = LocalApplication::get_instance().get_preferences();
+    const PVNCommon::Preferences& preferences = m_services.get_preferences();
     // 0 is no place either splitter can have (each pane has a least size): nothing was stored.
     const std::pair<Controls::Splitter*, double> positions[] = {
         {m_parts.column_splitter, preferences.get_editor_vertical_separator_position()},
@@ -47,7 +47,7 @@ void FilterEditorForm::restore_splitters()
 
 void FilterEditorForm::remember_splitters()
 {
-    PVNCommon::Preferences& preferences = LocalApplication::get_instance().get_preferences();
+    PVNCommon::Preferences& preferences = m_services.get_preferences();
     preferences.begin_update();
     try
     {

@@ -16,6 +16,7 @@
 #include "Application/Documents/Rendering/EditorPreviewRenderingStorage.h"
 #include "Application/Panels/FilterControls.h"
 #include "Application/Panels/FilterPresetsPanel.h"
+#include "Application/Services/ServicesHost.h"
 #include "Application/Startup/LocalApplication.h"
 
 #include "Controls/Form.h"
@@ -194,7 +195,7 @@ void FilterEditorForm::on_initial_images_loaded(PVNLib::PresetImagesLoadingCompl
         m_preview_manager->set_settings(settings);
         if (m_preview_storage)
             m_preview_storage->set_pass_count(
-                editor_progressive_passes(LocalApplication::get_instance().get_options().get_progressive_passes(),
+                editor_progressive_passes(m_services.get_options().get_progressive_passes(),
                                           static_cast<std::int32_t>(settings.supersampling_kernel),
                                           m_preview_manager->get_output_type()));
     }

@@ -101,7 +101,6 @@ std::unique_ptr<CreateComponentAction> EditorEditing::make_create_component_acti
 std::unique_ptr<BaseAction> EditorEditing::make_delete_selection_action()
 {
     Controls::FilterEditor& workspace = m_editor.get_workspace();
-    PVNLib::ComponentManager& master = *workspace.get_component_manager();
     std::vector<const PVNLib::ConnectionPoint*> connections;
     std::set<std::wstring> components;
     for (const auto& entry : workspace.get_selection_state())
@@ -123,19 +122,7 @@ std::unique_ptr<BaseAction> EditorEditing::make_delete_selection_action()
         return nullptr;
     if (!m_editor.m_preview_storage || m_editor.m_preview_storage->get_root_component() == nullptr)
         throw Zelk::StateError(L"Missing root component for preview rendering storage.");
-    const std::wstring group = workspace.get_current_group();
-    // A loop's slaves cannot live without their master: they go with it, selected or not.
-    bool control_deleted = false;
-    std::vector<std::wstring> walk(components.begin(), components.end());
-    for (std::size_t index = 0; index < walk.size(); ++index)
-    {
-        PVNLib::FilterComponent* component = master.get_component(walk[index]);
-        control_deleted = control_deleted || dynamic_cast<PVNLib::ControlComponent*>(component) != nullptr;
-        if (auto* renderable = dynamic_cast<PVNLib::RenderableComponent*>(component))
-            for (PVNLib::RenderableComponent* slave : renderable->get_slaves())
-                if (slave->get_group_name() == group && components.insert(slave->get_name()).second)
-                    walk.push_back(slave->get_name());
-    }
+    const bool control_deleted = add_deleted_slaves(components);
 
     m_editor.set_update_lock(true);
     m_editor.allow_rendering(false);
@@ -153,102 +140,12 @@ std::unique_ptr<BaseAction> EditorEditing::make_delete_selection_action()
         after.group = before.group;
         SelectionChangeAction selection(&m_editor, before, m_editor.preview_root_name(), after);
         steps.execute(selection);
-        for (const PVNLib::ConnectionPoint* point : connections)
-        {
-            const PVNLib::FilterComponent* owner = point->get_component();
-            ComponentConnectDisconnectAction disconnect(&m_editor, m_editor.get_group_instances(owner->get_group_name(), 1),
-                                                        *point, nullptr, nullptr, point->get_connected_component());
-            steps.execute(disconnect);
-        }
-        // Inside a group, a deleted control takes the outside connection of the group input it stood for.
-        if (!group.empty() && control_deleted)
-            if (auto* owner = dynamic_cast<PVNLib::RenderableComponent*>(master.get_component(group)))
-                for (PVNLib::ConnectionPoint* input : owner->get_interface())
-                {
-                    const PVNLib::ControlComponent* control = input->get_proxy_control_component();
-                    if (!input->is_visible() || !input->has_connected_component() || control == nullptr ||
-                        components.count(control->get_name()) == 0)
-                        continue;
-                    ComponentConnectDisconnectAction cut(&m_editor,
-                                                         m_editor.get_group_instances(owner->get_group_name(), 1),
-                                                         *input, nullptr, nullptr, input->get_connected_component());
-                    steps.execute(cut);
-                }
+        add_disconnection_steps(steps, connections, components, control_deleted);
         if (!components.empty())
-        {
-            // Undone, the deletion brings the view to what comes back.
-            FilterEditorViewportUpdateAction::Items deleted;
-            for (const std::wstring& name : components)
-                deleted.push_back(ViewportItem{name, 0});
-            FilterEditorViewportUpdateAction view(&workspace, deleted);
-            steps.execute(view);
-            const PVNLib::RenderableComponent* locked =
-                m_editor.m_preview_storage->is_locked() ? m_editor.m_preview_storage->get_active_root() : nullptr;
-            if (locked != nullptr && components.count(locked->get_name()) != 0)
-            {
-                LockPreviewAction unlock(&m_editor, locked->get_name(), std::wstring());
-                steps.execute(unlock);
-            }
-            std::unique_ptr<ComponentSnapshotsList> snapshot = m_editor.make_snapshot(components, true);
-            ComponentSnapshotsList::OverrideInfo info;
-            info.component_manager = &master;
-            info.parent_groups = m_editor.get_group_instances(group, 1);
-            // The custom classes of the deleted groups and scripts, which go with their last component.
-            std::set<std::wstring> classes;
-            const PVNLib::TheComponentDispatcher& dispatcher = master.get_component_dispatcher();
-            for (const auto& entry : snapshot->get_component_names())
-            {
-                const std::wstring& class_name = master.get_component(entry.first)->get_class_info().get_class_name();
-                if (dispatcher.has_custom_class(class_name))
-                    classes.insert(class_name);
-            }
-            CreateDeleteSnapshotAction remove(&m_editor, *snapshot, CreateDeleteSnapshotAction::Delete, info);
-            steps.execute(remove);
-            for (const std::wstring& class_name : classes)
-                if (master.count_components_of_class(class_name) == 0 && dispatcher.has_custom_class(class_name))
-                {
-                    CreateDeleteCustomClassAction unload(&m_editor, dispatcher.get_custom_class(class_name), 1);
-                    steps.execute(unload);
-                }
-            // A control inside a group stood for one of the group's inputs: the class loses that input, so that
-            // no instance made or copied later has it.
-            if (control_deleted && !group.empty())
-                add_group_control_actions(steps, group);
-            if (m_editor.m_filter_info)
-            {
-                PVNLib::LocksInfo locks = m_editor.m_filter_info->get_locks();
-                locks.take_from_components(master);
-                LocksInfoChangeAction locks_change(&m_editor, m_editor.m_filter_info->get_locks(), locks);
-                steps.execute(locks_change);
-            }
-        }
+            add_removal_steps(steps, components, control_deleted);
         std::unique_ptr<BaseAction> result(steps.commit().clone());
         if (m_editor.m_filter_info)
-        {
-            // The controls order loses the deleted controls in the same step.
-            CommandSteps outer(&m_editor, false);
-            outer.add_applied(*result);
-            const bool automatic = m_editor.m_filter_info->is_controls_order_automatic();
-            std::vector<std::wstring> order_after = order_before;
-            master.get_controls_order(order_after, automatic);
-            ControlsOrderChangeAction order_change(&m_editor, order_before, order_after, automatic, automatic);
-            outer.execute(order_change);
-            // So do the presets lose the deleted controls' values, so that the undo gives them back even after a
-            // save has written the presets without them.
-            if (m_editor.m_presets)
-                for (std::uint32_t number = 0;
-                     number < m_editor.m_filter_info->get_presets_count() && number < presets_before.size(); ++number)
-                {
-                    PVNLib::Preset updated = m_editor.m_filter_info->get_preset(number);
-                    master.update_preset(updated);
-                    if (updated == presets_before[number])
-                        continue;
-                    UpdatePresetAction update(m_editor.m_presets.get(), static_cast<std::int32_t>(number),
-                                              presets_before[number], updated, false);
-                    outer.execute(update);
-                }
-            result.reset(outer.commit().clone());
-        }
+            result = with_order_and_presets_steps(*result, order_before, presets_before);
         m_editor.allow_rendering(true);
         m_editor.set_update_lock(false);
         return result;
@@ -260,6 +157,137 @@ std::unique_ptr<BaseAction> EditorEditing::make_delete_selection_action()
         m_editor.set_update_lock(false);
         throw;
     }
+}
+
+bool EditorEditing::add_deleted_slaves(std::set<std::wstring>& components) const
+{
+    PVNLib::ComponentManager& master = *m_editor.get_workspace().get_component_manager();
+    const std::wstring group = m_editor.get_workspace().get_current_group();
+    // A loop's slaves cannot live without their master: they go with it, selected or not.
+    bool control_deleted = false;
+    std::vector<std::wstring> walk(components.begin(), components.end());
+    for (std::size_t index = 0; index < walk.size(); ++index)
+    {
+        PVNLib::FilterComponent* component = master.get_component(walk[index]);
+        control_deleted = control_deleted || dynamic_cast<PVNLib::ControlComponent*>(component) != nullptr;
+        if (auto* renderable = dynamic_cast<PVNLib::RenderableComponent*>(component))
+            for (PVNLib::RenderableComponent* slave : renderable->get_slaves())
+                if (slave->get_group_name() == group && components.insert(slave->get_name()).second)
+                    walk.push_back(slave->get_name());
+    }
+    return control_deleted;
+}
+
+void EditorEditing::add_disconnection_steps(CommandSteps& steps,
+                                            const std::vector<const PVNLib::ConnectionPoint*>& connections,
+                                            const std::set<std::wstring>& components, bool control_deleted)
+{
+    for (const PVNLib::ConnectionPoint* point : connections)
+    {
+        const PVNLib::FilterComponent* owner = point->get_component();
+        ComponentConnectDisconnectAction disconnect(&m_editor, m_editor.get_group_instances(owner->get_group_name(), 1),
+                                                    *point, nullptr, nullptr, point->get_connected_component());
+        steps.execute(disconnect);
+    }
+    // Inside a group, a deleted control takes the outside connection of the group input it stood for.
+    const std::wstring group = m_editor.get_workspace().get_current_group();
+    if (group.empty() || !control_deleted)
+        return;
+    PVNLib::ComponentManager& master = *m_editor.get_workspace().get_component_manager();
+    if (auto* owner = dynamic_cast<PVNLib::RenderableComponent*>(master.get_component(group)))
+        for (PVNLib::ConnectionPoint* input : owner->get_interface())
+        {
+            const PVNLib::ControlComponent* control = input->get_proxy_control_component();
+            if (!input->is_visible() || !input->has_connected_component() || control == nullptr ||
+                components.count(control->get_name()) == 0)
+                continue;
+            ComponentConnectDisconnectAction cut(&m_editor, m_editor.get_group_instances(owner->get_group_name(), 1),
+                                                 *input, nullptr, nullptr, input->get_connected_component());
+            steps.execute(cut);
+        }
+}
+
+void EditorEditing::add_removal_steps(CommandSteps& steps, const std::set<std::wstring>& components,
+                                      bool control_deleted)
+{
+    Controls::FilterEditor& workspace = m_editor.get_workspace();
+    PVNLib::ComponentManager& master = *workspace.get_component_manager();
+    const std::wstring group = workspace.get_current_group();
+    // Undone, the deletion brings the view to what comes back.
+    FilterEditorViewportUpdateAction::Items deleted;
+    for (const std::wstring& name : components)
+        deleted.push_back(ViewportItem{name, 0});
+    FilterEditorViewportUpdateAction view(&workspace, deleted);
+    steps.execute(view);
+    const PVNLib::RenderableComponent* locked =
+        m_editor.m_preview_storage->is_locked() ? m_editor.m_preview_storage->get_active_root() : nullptr;
+    if (locked != nullptr && components.count(locked->get_name()) != 0)
+    {
+        LockPreviewAction unlock(&m_editor, locked->get_name(), std::wstring());
+        steps.execute(unlock);
+    }
+    std::unique_ptr<ComponentSnapshotsList> snapshot = m_editor.make_snapshot(components, true);
+    ComponentSnapshotsList::OverrideInfo info;
+    info.component_manager = &master;
+    info.parent_groups = m_editor.get_group_instances(group, 1);
+    // The custom classes of the deleted groups and scripts, which go with their last component.
+    std::set<std::wstring> classes;
+    const PVNLib::TheComponentDispatcher& dispatcher = master.get_component_dispatcher();
+    for (const auto& entry : snapshot->get_component_names())
+    {
+        const std::wstring& class_name = master.get_component(entry.first)->get_class_info().get_class_name();
+        if (dispatcher.has_custom_class(class_name))
+            classes.insert(class_name);
+    }
+    CreateDeleteSnapshotAction remove(&m_editor, *snapshot, CreateDeleteSnapshotAction::Delete, info);
+    steps.execute(remove);
+    for (const std::wstring& class_name : classes)
+        if (master.count_components_of_class(class_name) == 0 && dispatcher.has_custom_class(class_name))
+        {
+            CreateDeleteCustomClassAction unload(&m_editor, dispatcher.get_custom_class(class_name), 1);
+            steps.execute(unload);
+        }
+    // A control inside a group stood for one of the group's inputs: the class loses that input, so that no
+    // instance made or copied later has it.
+    if (control_deleted && !group.empty())
+        add_group_control_actions(steps, group);
+    if (m_editor.m_filter_info)
+    {
+        PVNLib::LocksInfo locks = m_editor.m_filter_info->get_locks();
+        locks.take_from_components(master);
+        LocksInfoChangeAction locks_change(&m_editor, m_editor.m_filter_info->get_locks(), locks);
+        steps.execute(locks_change);
+    }
+}
+
+std::unique_ptr<BaseAction> EditorEditing::with_order_and_presets_steps(
+    const BaseAction& deletion, const std::vector<std::wstring>& order_before,
+    const std::vector<PVNLib::Preset>& presets_before)
+{
+    PVNLib::ComponentManager& master = *m_editor.get_workspace().get_component_manager();
+    // The controls order loses the deleted controls in the same step.
+    CommandSteps outer(&m_editor, false);
+    outer.add_applied(deletion);
+    const bool automatic = m_editor.m_filter_info->is_controls_order_automatic();
+    std::vector<std::wstring> order_after = order_before;
+    master.get_controls_order(order_after, automatic);
+    ControlsOrderChangeAction order_change(&m_editor, order_before, order_after, automatic, automatic);
+    outer.execute(order_change);
+    // So do the presets lose the deleted controls' values, so that the undo gives them back even after a save has
+    // written the presets without them.
+    if (m_editor.m_presets)
+        for (std::uint32_t number = 0;
+             number < m_editor.m_filter_info->get_presets_count() && number < presets_before.size(); ++number)
+        {
+            PVNLib::Preset updated = m_editor.m_filter_info->get_preset(number);
+            master.update_preset(updated);
+            if (updated == presets_before[number])
+                continue;
+            UpdatePresetAction update(m_editor.m_presets.get(), static_cast<std::int32_t>(number),
+                                      presets_before[number], updated, false);
+            outer.execute(update);
+        }
+    return std::unique_ptr<BaseAction>(outer.commit().clone());
 }
 
 bool EditorEditing::is_instanced_group_selected() const

@@ -5,7 +5,7 @@
 #include "Application/Editor/FilterEditorMenuIds.h"
 
 #include "Application/Editor/EditorToolStripLayout.h"
-#include "Application/Startup/LocalApplication.h"
+#include "Application/Services/ServicesHost.h"
 
 #include "Controls/Menu.h"
 #include "Controls/Preview/FilterPreview.h"
@@ -61,10 +61,10 @@ Controls::CheckBox* make_check(Controls::Control* parent, const std::wstring& te
 
 // Three image segments with their pictures from the resources folder.
 Controls::SegmentedControl* make_tools(Controls::Control* parent, const Controls::ControlRect& bounds,
-                                       const wchar_t* const (&tools)[3][2], std::uint32_t focus_order)
+                                       const wchar_t* const (&tools)[3][2], std::uint32_t focus_order,
+                                       const std::wstring& resources)
 {
     auto* selector = place(new Controls::SegmentedControl(parent, 3, false), bounds, L | T);
-    const std::wstring resources = LocalApplication::get_instance().get_resource_path(L"");
     for (std::uint32_t segment = 0; segment < 3; ++segment)
     {
         selector->set_segment_text(segment, L"", tools[segment][1]);
@@ -84,7 +84,7 @@ void FilterEditorForm::build_preview_tools()
     Controls::Panel* area = m_parts.preview_area;
     static const wchar_t* const tools[3][2] = {
         {L"PanButton", L"Pan"}, {L"ZoomButton", L"Zoom"}, {L"InspectButton", L"Inspect"}};
-    m_parts.preview_tools = make_tools(area, {10, 6, 91, 33}, tools, 3);
+    m_parts.preview_tools = make_tools(area, {10, 6, 91, 33}, tools, 3, m_services.get_resource_path(L""));
     m_parts.actual_pixels = make_button(area, L"Actual Pixels", {99, 7, 182, 32}, 6);
     // Locking the preview on a component is the graph commands' work: the box shows the state.
     m_parts.lock_preview = make_check(area, L"Lock Preview", {191, 11, 288, 28}, 7, false);
@@ -98,7 +98,7 @@ void FilterEditorForm::build_workspace_tools()
     const double width = right->get_client_rect().width();
     static const wchar_t* const tools[3][2] = {
         {L"SelectButton", L"Select"}, {L"PanButton", L"Pan"}, {L"ZoomButton", L"Zoom"}};
-    m_parts.workspace_tools = make_tools(right, {8, 6, 89, 33}, tools, 7000001);
+    m_parts.workspace_tools = make_tools(right, {8, 6, 89, 33}, tools, 7000001, m_services.get_resource_path(L""));
     m_parts.workspace_tools->set_selected_segment(m_controls.workspace->get_tool());
     m_parts.zoom_to_fit = make_button(right, L"Zoom to Fit", {97, 7, 183, 32}, 7000004);
     m_parts.group_separator = place(new Controls::Bevel(right, 0), {191, 0, 193, 39}, L | T);
@@ -110,7 +110,7 @@ void FilterEditorForm::build_workspace_tools()
     m_parts.ungroup->click_event.set_handler(make_invoke_adapter(&m_editing, &EditorEditing::on_ungroup_clicked));
     m_parts.options_separator = place(new Controls::Bevel(right, 0), {350, 0, 352, 39}, L | T);
     // The boxes are as wide as their labels need in the window's font.
-    const PVNCommon::Preferences& preferences = LocalApplication::get_instance().get_preferences();
+    const PVNCommon::Preferences& preferences = m_services.get_preferences();
     m_parts.move_subtree = make_check(right, L"Move Subtree", {365, 11, 470, 28}, 7000005, preferences.get_move_subtree());
     m_parts.snap_to_grid = make_check(right, L"Snap to Grid", {478, 11, 578, 28}, 7000006, preferences.get_snap_to_grid());
     m_controls.workspace->set_snap_to_grid(preferences.get_snap_to_grid());
@@ -145,7 +145,7 @@ void FilterEditorForm::layout_workspace_toolbar()
 
 void FilterEditorForm::toggle_move_subtree()
 {
-    PVNCommon::Preferences& preferences = LocalApplication::get_instance().get_preferences();
+    PVNCommon::Preferences& preferences = m_services.get_preferences();
     const bool on = !preferences.get_move_subtree();
     preferences.set_move_subtree(on);
     m_controls.workspace->set_move_subtree(on);
@@ -155,7 +155,7 @@ void FilterEditorForm::toggle_move_subtree()
 
 void FilterEditorForm::toggle_snap_to_grid()
 {
-    PVNCommon::Preferences& preferences = LocalApplication::get_instance().get_preferences();
+    PVNCommon::Preferences& preferences = m_services.get_preferences();
     const bool on = !preferences.get_snap_to_grid();
     preferences.set_snap_to_grid(on);
     m_controls.workspace->set_snap_to_grid(on);

@@ -18,7 +18,7 @@
 #include "Application/Documents/Rendering/EditorPreviewRenderingStorage.h"
 #include "Application/Documents/Rendering/EditorThumbnailsRenderingStorage.h"
 #include "Application/Editor/FilterEditorMenuIds.h"
-#include "Application/Startup/LocalApplication.h"
+#include "Application/Services/ServicesHost.h"
 
 #include "Controls/Menu.h"
 #include "PVNCommon/Preferences/Preferences.h"
@@ -463,7 +463,7 @@ void EditorWorkspaceEvents::on_pan_zoom_tutorial_done(Controls::ControlNotificat
     // The user has panned and zoomed enough: the notice goes and no later editor shows it again.
     m_editor.reporting([this] {
         m_editor.m_images.state().remove_notice(L"PanZoomTutorialID");
-        PVNCommon::Preferences& preferences = LocalApplication::get_instance().get_preferences();
+        PVNCommon::Preferences& preferences = m_editor.services().get_preferences();
         preferences.set_editor_pan_zoom_tip(false);
         preferences.save();
     });
