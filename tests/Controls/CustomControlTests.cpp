@@ -3,9 +3,14 @@
 #include "Controls/CustomControl.h"
 #include "Controls/OwnerDrawControl.h"
 #include "Controls/Widgets/DisclosureTriangle.h"
+#include "Zelk_Core/Exception.h"
+#include "Zelk_Core/HandlerGuard.h"
 #include "Zelk_UI_Qt/NSButton_Wrapper.h"
+#include "Zelk_UI_Qt/NSView_Wrapper.h"
 
 #include <QAbstractButton>
+#include <QApplication>
+#include <QWidget>
 #include "Zelk_UI/GraphicsContext.h"
 #include "Zelk_UI_Qt/NativeFont.h"
 
@@ -66,7 +71,50 @@ public:
     void on_after_render(Zelk::GraphicsContext&, const Region&) override {}
 };
 
+// A drawn control whose drawing fails, and the count of the failures the handlers' guard reported.
+int draw_reports = 0;
+
+void count_draw_report(const Zelk::OS::HandlerFailure&)
+{
+    ++draw_reports;
+}
+
+class FailingDrawnControl : public DrawnControl
+{
+public:
+    using DrawnControl::DrawnControl;
+    bool on_render(Zelk::GraphicsContext&, const Region&) override
+    {
+        throw Zelk::StateError(L"The drawing failed.");
+    }
+};
+
 }  // namespace
+
+// A report shows a message with its own event loop; inside a paint the toolkit is still walking the window's views,
+// so a control's failing drawing is told once the paint has returned, and a paint failing again meanwhile adds no
+// second message.
+TEST_F(ControlFixture, AControlsFailingDrawingIsReportedAfterThePaintOnce)
+{
+    const bool stops = Zelk::OS::set_handler_fault_stops(false);
+    const Zelk::OS::HandlerReporter previous = Zelk::OS::install_handler_reporter(&count_draw_report);
+    auto* control = new FailingDrawnControl(form.get());
+    control->set_visible(true);
+    form->show(Controls::SHOW_NORMAL);
+    QApplication::processEvents();
+    draw_reports = 0;
+
+    QWidget* view = view_of(*control)->get_native_view();
+    view->repaint();
+    EXPECT_EQ(draw_reports, 0);
+    view->repaint();
+    EXPECT_EQ(draw_reports, 0);
+    QApplication::processEvents();
+    EXPECT_EQ(draw_reports, 1);
+
+    Zelk::OS::install_handler_reporter(previous);
+    Zelk::OS::set_handler_fault_stops(stops);
+}
 
 TEST_F(ControlFixture, PanelsDrawTheirSystemFrameAndFillCutToTheUpdateRegion)
 {

@@ -84,6 +84,12 @@ bool ControlHandler(Zelk::NativeEvent* record, void* user_data)
         return event.handled;
     } catch (...) {
         Zelk::Kernel::log_message(describe_failure(*record, *control));
+        // A drawing's failure goes back to the paint that asked for it, whose guard tells it once the paint has
+        // returned: the report shows a message with its own event loop, which must not run while the toolkit is
+        // still walking the window's views to draw them.
+        if (record->get_event_class() == Zelk::EC_EVENT_CLASS_CONTROL &&
+            record->get_event_id() == Zelk::EC_EVENT_CONTROL_DRAW)
+            throw;
         Zelk::OS::handle_handler_failure(std::current_exception(), context);
         return true;
     }
