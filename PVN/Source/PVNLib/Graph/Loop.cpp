@@ -114,7 +114,8 @@ bool is_slave_class(const std::wstring& class_name)
 
 Loop::Loop(ComponentManager* manager, const ComponentCreateParams& params)
     : Map(manager, params, get_class_interface_description()),
-      m_accumulator_point(get_interface().get_connection_point(L"Accumulator"))
+      m_accumulator_point(get_interface().get_connection_point(L"Accumulator")),
+      m_pass_key(get_shared_value_key(1))
 {
     try
     {
@@ -248,11 +249,9 @@ void Loop::initialize(Renderer& renderer, const SampleFlowValues& flow_values)
 
 void Loop::compute_sample(SampleRecord& record, SamplingContext& context, const MetadataStack* states, uint64_t)
 {
-    MetadataStack local{};
-    if (states != nullptr)
-        local = *states;
+    MetadataStack local(states);
     const uint32_t passes = m_iterations;
-    push_metadata(local, get_shared_value_key(1), &passes);
+    push_metadata(local, m_pass_key, &passes);
     m_accumulator->sample_hdr_cached(record, context, &local, get_accumulator_key());
 }
 

@@ -68,6 +68,9 @@ public:
     // The body as the last initialisation read it, and the key its passes are sampled with.
     Map* get_accumulator_map() const { return m_accumulator; }
     uint64_t get_accumulator_key() const { return reinterpret_cast<uint64_t>(m_accumulator_point); }
+    // The key of the pass count in the metadata stack (get_shared_value_key(1)): a loop is never a slave, so
+    // the key is fixed for its life and worked out once.
+    uint64_t get_pass_key() const { return m_pass_key; }
 
     // ---- Editor warnings ----
     bool has_direct_slave_connection() const;
@@ -82,6 +85,7 @@ public:
 
 private:
     ConnectionPoint* m_accumulator_point;
+    uint64_t m_pass_key;
     Map* m_accumulator = nullptr;
     uint32_t m_iterations = 5;
     bool m_change_guard = false;

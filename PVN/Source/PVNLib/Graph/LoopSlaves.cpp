@@ -241,7 +241,7 @@ const uint32_t* LoopSlave::find_pass(const MetadataStack* states) const
 {
     if (states == nullptr || m_loop == nullptr)
         return nullptr;
-    return static_cast<const uint32_t*>(find_metadata(*states, m_loop->get_shared_value_key(1)));
+    return static_cast<const uint32_t*>(find_metadata(*states, m_loop->get_pass_key()));
 }
 
 void LoopSlave::write_magenta(SampleRecord& record) const
@@ -349,9 +349,9 @@ void LoopAccumulated::compute_sample(SampleRecord& record, SamplingContext& cont
 
     if (const uint32_t* found = find_pass(states))
     {
-        MetadataStack local = *states;
+        MetadataStack local(states);
         uint32_t pass = *found;
-        replace_metadata(local, m_loop->get_shared_value_key(1), &pass);
+        replace_metadata(local, m_loop->get_pass_key(), &pass);
         if (pass == 0)
             throw IncorrectLoopOrderError(get_name());
         if (pass == 1)
@@ -380,11 +380,9 @@ void LoopAccumulated::compute_sample(SampleRecord& record, SamplingContext& cont
     }
     else
     {
-        MetadataStack local{};
-        if (states != nullptr)
-            local = *states;
+        MetadataStack local(states);
         const uint32_t pass = std::min(m_loop->get_iterations(), m_iteration_preview) - 1;
-        push_metadata(local, m_loop->get_shared_value_key(1), &pass);
+        push_metadata(local, m_loop->get_pass_key(), &pass);
         sample_body(record, context, &local);
     }
     if (!get_renderer().get_execution_context().is_active())
@@ -464,11 +462,9 @@ void LoopValueSlave::compute_sample(SampleRecord& record, SamplingContext& conte
         return;
     }
     // Outside a pass of the loop: the preview pass, through the cached read of this slave.
-    MetadataStack local{};
-    if (states != nullptr)
-        local = *states;
+    MetadataStack local(states);
     const uint32_t pass = std::min(m_loop->get_iterations(), m_iteration_preview);
-    push_metadata(local, m_loop->get_shared_value_key(1), &pass);
+    push_metadata(local, m_loop->get_pass_key(), &pass);
     sample_hdr_cached(record, context, &local, caller_key);
 }
 

@@ -28,11 +28,6 @@ void SampleCacheStates::setup(const std::vector<uint64_t>* keys, uint64_t buffer
     m_saved.reserve(METADATA_STACK_SIZE);
 }
 
-bool SampleCacheStates::is_dependency(uint64_t key) const
-{
-    return std::binary_search(m_keys->begin(), m_keys->end(), key);
-}
-
 bool SampleCacheStates::save_dependencies(const MetadataStack& states)
 {
     uint64_t position = 0;
@@ -49,7 +44,7 @@ bool SampleCacheStates::save_dependencies(const MetadataStack& states)
             return false;
         }
         if (entry.size != 0)
-            std::memcpy(m_buffer.get() + position, entry.value, entry.size);
+            copy_state(m_buffer.get() + position, entry.value, entry.size);
         m_saved.push_back({entry.key, position, entry.size});
         position += entry.size;
     }
@@ -122,12 +117,20 @@ void Map::compute_entry(CacheEntry& entry, const SampleRecord& record, SamplingC
     compute_sample(fresh, context, states, caller_key);
 
     // The entry is written only now: a nested read of this map during the computation may have used it.
+    // The flag is read once (the stores into the entry would make it read again for every channel), and the
+    // clamp is written as the two selections the processor's minimum and maximum make (a NaN channel stores 0).
     const double color[4] = {fresh.red, fresh.green, fresh.blue, fresh.alpha};
     for (int i = 0; i < 4; ++i)
-    {
         entry.unclamped[i] = color[i];
-        entry.stored[i] = m_clamps_output ? (color[i] > 1.0 ? 1.0 : (color[i] > 0.0 ? color[i] : 0.0)) : color[i];
-    }
+    if (m_clamps_output)
+        for (int i = 0; i < 4; ++i)
+        {
+            const double low = color[i] > 0.0 ? color[i] : 0.0;
+            entry.stored[i] = 1.0 < low ? 1.0 : low;
+        }
+    else
+        for (int i = 0; i < 4; ++i)
+            entry.stored[i] = color[i];
     entry.checksum = fresh.checksum;
     if (entry.states.save(states))
     {

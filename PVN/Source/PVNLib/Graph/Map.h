@@ -72,7 +72,7 @@ public:
                     return false;
                 const Saved& state = m_saved[saved++];
                 if (state.key != entry.key || state.size != entry.size ||
-                    (state.size != 0 && std::memcmp(m_buffer.get() + state.position, entry.value, state.size) != 0))
+                    (state.size != 0 && !same_state(m_buffer.get() + state.position, entry.value, state.size)))
                     return false;
             }
         }
@@ -97,8 +97,40 @@ private:
         uint64_t size;
     };
 
-    bool is_dependency(uint64_t key) const;
+    // Sorted keys up to this many are scanned: a component depends on few states, and every sample asks.
+    static constexpr std::size_t SCANNED_KEYS = 8;
+
+    bool is_dependency(uint64_t key) const
+    {
+        const uint64_t* first = m_keys->data();
+        const uint64_t* last = first + m_keys->size();
+        if (m_keys->size() > SCANNED_KEYS)
+            return std::binary_search(first, last, key);
+        while (first != last && *first < key)
+            ++first;
+        return first != last && *first == key;
+    }
     bool save_dependencies(const MetadataStack& states);
+
+    // One state's bytes copied and compared, the 4- and 8-byte values of the usual states without a call into
+    // the C library.
+    static void copy_state(uint8_t* to, const void* from, uint64_t size)
+    {
+        if (size == 4)
+            std::memcpy(to, from, 4);
+        else if (size == 8)
+            std::memcpy(to, from, 8);
+        else
+            std::memcpy(to, from, size);
+    }
+    static bool same_state(const uint8_t* saved, const void* value, uint64_t size)
+    {
+        if (size == 4)
+            return std::memcmp(saved, value, 4) == 0;
+        if (size == 8)
+            return std::memcmp(saved, value, 8) == 0;
+        return std::memcmp(saved, value, size) == 0;
+    }
 
     const std::vector<uint64_t>* m_keys = nullptr;
     std::unique_ptr<uint8_t[]> m_buffer;

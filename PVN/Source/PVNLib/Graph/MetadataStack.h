@@ -38,18 +38,38 @@ using MetadataDeclarationSet = std::set<MetadataDeclaration>;
 // One dependency state: a shared value published under a key; the entry does not own the bytes.
 struct MetadataEntry
 {
-    uint64_t key = 0;
-    const void* value = nullptr;
-    uint64_t size = 0;
+    uint64_t key;
+    const void* value;
+    uint64_t size;
 };
 
 constexpr std::size_t METADATA_STACK_SIZE = 32;
 
 // Fixed array of dependency states, filled from the front; a key of 0 ends it. Handed down every
-// sampling call by pointer; a null pointer stands for an empty stack.
+// sampling call by pointer; a null pointer stands for an empty stack. Every reader and writer stops at the
+// first free entry, so what lies after it is never read.
 struct MetadataStack
 {
     MetadataEntry entries[METADATA_STACK_SIZE];
+
+    // Every entry free.
+    MetadataStack() : entries{} {}
+
+    // The used entries of `from` (none for a null stack) and a free entry after them. The entries after that
+    // are left unset: a sampling call that hands its own copy down touches a cache line or two of it
+    // instead of the whole table.
+    explicit MetadataStack(const MetadataStack* from)
+    {
+        std::size_t used = 0;
+        if (from != nullptr)
+            while (used < METADATA_STACK_SIZE && from->entries[used].key != 0)
+            {
+                entries[used] = from->entries[used];
+                ++used;
+            }
+        if (used < METADATA_STACK_SIZE)
+            entries[used] = MetadataEntry{0, nullptr, 0};
+    }
 };
 
 // The value of the entry with the key, scanning from the front up to the first free entry; null when the

@@ -131,12 +131,24 @@ namespace
 
 void push_entry(MetadataStack& stack, uint64_t key, const void* value, uint64_t size)
 {
-    for (MetadataEntry& entry : stack.entries)
-        if (entry.key == 0 || entry.key == key)
+    for (std::size_t i = 0; i < METADATA_STACK_SIZE; ++i)
+    {
+        MetadataEntry& entry = stack.entries[i];
+        if (entry.key == key)
         {
-            entry = MetadataEntry{key, value, size};
+            entry.value = value;
+            entry.size = size;
             return;
         }
+        if (entry.key == 0)
+        {
+            // The free entry after the new one ends the stack (a copied stack leaves the rest unset).
+            entry = MetadataEntry{key, value, size};
+            if (i + 1 < METADATA_STACK_SIZE)
+                stack.entries[i + 1] = MetadataEntry{0, nullptr, 0};
+            return;
+        }
+    }
     throw MetadataStackOverflow(L"", static_cast<int32_t>(METADATA_STACK_SIZE));
 }
 

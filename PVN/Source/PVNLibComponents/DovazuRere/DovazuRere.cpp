@@ -853,9 +853,7 @@ void DovazuRere::composite_particle(SampleRecord& record, SamplingContext& conte
     const ColorInput& source = *m_active_particle;
     if (source.map != nullptr)
     {
-        MetadataStack local{};
-        if (states != nullptr)
-            local = *states;
+        MetadataStack local(states);
         double normalized_layer = 0.0;
         double corner_x[4];
         double corner_y[4];
