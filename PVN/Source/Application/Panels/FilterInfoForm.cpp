@@ -5,7 +5,7 @@
 #include "Application/Services/HelpManager.h"
 #include "Application/Services/MessageBoxes.h"
 #include "Application/Services/UserInterfaceHelpers.h"
-#include "Application/Startup/LocalApplication.h"
+#include "Application/Services/ServicesHost.h"
 
 #include "Controls/SystemServices.h"
 #include "Controls/Widgets/Edit.h"
@@ -82,7 +82,11 @@ Zelk::LocalizedString without_empty(Zelk::LocalizedString text)
 
 } // namespace
 
-FilterInfoForm::FilterInfoForm(Controls::Control* parent) : ModalForm(parent, WIDTH, HEIGHT, L"Filter Info")
+FilterInfoForm::FilterInfoForm(Controls::Control* parent) : FilterInfoForm(parent, ServicesHost::get()) {}
+
+FilterInfoForm::FilterInfoForm(Controls::Control* parent, ServicesHost& services)
+    : ModalForm(parent, WIDTH, HEIGHT, L"Filter Info"), m_services(services),
+      m_preferences(services.get_preferences())
 {
     build([this](Controls::Panel& panel) {
         m_tabs = new Controls::TabHeader(&panel);
@@ -139,7 +143,7 @@ FilterInfoForm::FilterInfoForm(Controls::Control* parent) : ModalForm(parent, WI
 
 void FilterInfoForm::place()
 {
-    const PVNCommon::Preferences& preferences = LocalApplication::get_instance().get_preferences();
+    const PVNCommon::Preferences& preferences = m_preferences;
     if (!preferences.has_filter_info_window_origin())
         return;
     // The stored origin with the form's size, moved onto the display that holds most of it (a display that
@@ -159,7 +163,7 @@ void FilterInfoForm::release()
         m_origin_stored = true;
         deferred.run([this] {
             const Controls::ControlRect frame = get_form().get_bounds();
-            LocalApplication::get_instance().get_preferences().set_filter_info_window_origin({frame.left, frame.top});
+            m_preferences.set_filter_info_window_origin({frame.left, frame.top});
         });
     }
     deferred.run([this] { ModalForm::release(); });
@@ -286,7 +290,7 @@ void FilterInfoForm::test_address()
 
 void FilterInfoForm::on_help(Controls::ControlNotificationEventArgs&)
 {
-    LocalApplication::get_instance().get_help_manager().show_help(&get_form(), HELP_TOPIC, L"", L"");
+    m_services.get_help_manager().show_help(&get_form(), HELP_TOPIC, L"", L"");
 }
 
 } // namespace PVN

@@ -17,6 +17,11 @@ class ShowEventArgs;
 class TabHeader;
 } // namespace Controls
 
+namespace PVNCommon
+{
+class Preferences;
+}
+
 namespace PVNLib
 {
 class FilterInfo;
@@ -25,13 +30,17 @@ class FilterInfo;
 namespace PVN
 {
 
+class ServicesHost;
+
 class FilterInfoForm : public ModalForm
 {
 public:
     static constexpr double WIDTH = 460;
     static constexpr double HEIGHT = 300;
 
+    // The preferences (the form's stored place) and the help come from the installed services host.
     explicit FilterInfoForm(Controls::Control* parent);
+    FilterInfoForm(Controls::Control* parent, ServicesHost& services);
     // Stores the form's place in the preferences, then releases the form.
     void release() override;
 
@@ -72,6 +81,9 @@ private:
     Controls::LocalizedEdit* m_keywords = nullptr;
     Controls::LocalizedEdit* m_update_notes = nullptr;
     Controls::PushButton* m_test = nullptr;
+    // The help manager is asked for when the help link is clicked.
+    ServicesHost& m_services;
+    PVNCommon::Preferences& m_preferences;
     bool m_origin_stored = false;
 };
 
