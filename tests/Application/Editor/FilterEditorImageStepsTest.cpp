@@ -442,8 +442,10 @@ TEST_F(FilterEditorImageStepsTest, ASlowMapImageShowsItsProgressAndCancelKeepsTh
     fs::create_directories(root);
     const fs::path first = root / "first.png";
     const fs::path second = root / "second.png";
-    write_png(first, 1024, 1024);
-    write_png(second, 1024, 1024);
+    // Large enough that the read outlasts the window's opening also on a loaded machine: a read that ends before the
+    // window's first pass closes it unseen.
+    write_png(first, 2048, 2048);
+    write_png(second, 2048, 2048);
     const std::wstring first_id = Zelk::Strings::from_utf8(first.string());
     const std::wstring second_id = Zelk::Strings::from_utf8(second.string());
     // The map control takes pictures from files.
