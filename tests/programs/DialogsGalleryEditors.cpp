@@ -18,6 +18,7 @@
 #include "Application/Editors/InputsValidatorBalloon.h"
 #include "Application/Editors/InputsValidatorBalloonControl.h"
 #include "Application/Editors/MapControlValueConversion.h"
+#include "Application/Services/ServicesHost.h"
 #include "Application/Startup/LocalApplication.h"
 
 #include "PVNLib/Core/Serialization.h"
@@ -229,7 +230,7 @@ void grab_validator_balloon(const std::string& suffix)
     field->set_bounds({120, 20, 300, 42});
     field->set_text(L"3 Dots");
     field->set_visible(true);
-    PVN::InputsValidatorBalloon balloon(owner.get());
+    PVN::InputsValidatorBalloon balloon(owner.get(), PVN::ServicesHost::get());
     Zelk::ReleaseGuard balloon_guard(balloon);
     QTimer::singleShot(500, [&] {
         field->set_focus();
@@ -277,7 +278,7 @@ void grab_input_editor(const std::string& suffix)
     const PVNLib::CustomClassDefinition definition(L"ScriptMap_1", L"ScriptMap",
                                                    PVNLib::ClassInfo(L"ScriptMap_1", L"Script", L"Scripts", 0, true, 0),
                                                    inputs, Zelk::LocalizedString(L"Script"));
-    PVN::InputEditorForm form(nullptr);
+    PVN::InputEditorForm form(nullptr, PVN::ServicesHost::get());
     Zelk::ReleaseGuard guard(form);
     QTimer::singleShot(700, [&] {
         form.get_list().set_selected_index(2);
@@ -356,7 +357,7 @@ int run_input_editor_session()
     const PVNLib::CustomClassDefinition definition(L"ScriptMap_1", L"ScriptMap",
                                                    PVNLib::ClassInfo(L"ScriptMap_1", L"Script", L"Scripts", 0, true, 0),
                                                    inputs, Zelk::LocalizedString(L"Script"));
-    PVN::InputEditorForm form(nullptr);
+    PVN::InputEditorForm form(nullptr, PVN::ServicesHost::get());
     Zelk::ReleaseGuard guard(form);
     const auto tell = [&](const char* name, const Controls::Control& control) {
         const Controls::ControlRect bounds = control.get_bounds();

@@ -26,6 +26,7 @@
 #include "PVNLib/Core/Serialization.h"
 #include "Application/Dialogs/UpdateFiltersForm.h"
 #include "Application/Options/OptionsForm.h"
+#include "Application/Services/ServicesHost.h"
 // Image files: the format options, the export dialog and the imported images window.
 #include "Application/Browser/FilterBrowserForm.h"
 #include "Application/Dialogs/BmpOptionsForm.h"
@@ -149,7 +150,7 @@ namespace
 
 void grab_options()
 {
-    PVN::OptionsForm options(nullptr);
+    PVN::OptionsForm options(nullptr, PVN::ServicesHost::get());
     Zelk::ReleaseGuard guard(options);
     const char* const names[6] = {"options-interface", "options-filter-editor", "options-rendering",
                                   "options-scripts",   "options-gamma",         "options-online"};

@@ -4,6 +4,7 @@
 #include "Application/Editors/InputErrorSign.h"
 #include "Application/Editors/InputsValidatorBalloon.h"
 #include "Application/Editors/InputsValidatorBalloonControl.h"
+#include "Application/Services/ServicesHost.h"
 
 #include "Application/DialogTestSupport.h"
 
@@ -64,7 +65,7 @@ class InputEditorFormTest : public ApplicationFixture
 
 TEST_F(InputEditorFormTest, EmptyComponentShowsTheHintAndOkGivesNoInputs)
 {
-    InputEditorForm form(nullptr);
+    InputEditorForm form(nullptr, PVN::ServicesHost::get());
     Zelk::ReleaseGuard guard(form);
     later({[&] {
         EXPECT_TRUE(form.get_empty_text().is_visible());
@@ -89,7 +90,7 @@ TEST_F(InputEditorFormTest, RenamingResortsAndABrokenNameShowsTheBalloonUntilFix
     const auto definition = definition_of({ConnectionPointDescriptor(L"CURVE", L"Curve", 5, 0, 0, 0),
                                            slider(L"COUNT", L"Count", 1, 10),
                                            ConnectionPointDescriptor(L"ANGLE", L"Angle", 2, 0, 0, 0)});
-    InputEditorForm form(nullptr);
+    InputEditorForm form(nullptr, PVN::ServicesHost::get());
     Zelk::ReleaseGuard guard(form);
     // The first step lets the window's shown notice pass, which hides the balloon, as it does before a user types.
     later({[] {},
@@ -154,7 +155,7 @@ TEST_F(InputEditorFormTest, RenamingResortsAndABrokenNameShowsTheBalloonUntilFix
 TEST_F(InputEditorFormTest, TypedBoundsAreDigitsWithinTheirRange)
 {
     const auto definition = definition_of({slider(L"COUNT", L"Count", 5, 10)});
-    InputEditorForm form(nullptr);
+    InputEditorForm form(nullptr, PVN::ServicesHost::get());
     Zelk::ReleaseGuard guard(form);
     // After the window's shown notice, which hides the balloon.
     later({[] {}, [&] {
@@ -192,7 +193,7 @@ TEST_F(InputEditorFormTest, TypedBoundsAreDigitsWithinTheirRange)
 TEST_F(InputEditorFormTest, NewInputAndTheCapOfAHundred)
 {
     ScriptedAlerts alerts({L"No", L"Yes"});
-    InputEditorForm form(nullptr);
+    InputEditorForm form(nullptr, PVN::ServicesHost::get());
     Zelk::ReleaseGuard guard(form);
     later({[&] {
                // The add-input dialog runs on top: type its name and confirm.
@@ -230,7 +231,7 @@ TEST_F(InputEditorFormTest, NewInputAndTheCapOfAHundred)
     for (int index = 0; index < 100; ++index)
         hundred.push_back(slider(L"S" + std::to_wstring(index), L"Slider " + std::to_wstring(index), 1, 10));
     ScriptedAlerts limit;
-    InputEditorForm full(nullptr);
+    InputEditorForm full(nullptr, PVN::ServicesHost::get());
     Zelk::ReleaseGuard full_guard(full);
     later({[&] {
         full.add_input();
@@ -289,7 +290,7 @@ bool in_shape(const Controls::Region& shape, double x, double y)
 // its cut-corner shape. On two displays (the two-scales run) the window is moved to the one of scale 2.
 TEST_F(InputEditorFormTest, AScaleChangeReadsTheSignPicturesAgainAndCutsTheSignsCorners)
 {
-    InputEditorForm form(nullptr);
+    InputEditorForm form(nullptr, PVN::ServicesHost::get());
     Zelk::ReleaseGuard guard(form);
     const auto signs = {InputEditorForm::FIELD_DISPLAY_NAME, InputEditorForm::FIELD_SCRIPT_IDENTIFIER,
                         InputEditorForm::FIELD_MINIMUM, InputEditorForm::FIELD_MAXIMUM};

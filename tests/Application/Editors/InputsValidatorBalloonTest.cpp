@@ -2,6 +2,7 @@
 // shows without a modal run of its own.
 #include "Application/Editors/InputsValidatorBalloon.h"
 #include "Application/Editors/InputsValidatorBalloonControl.h"
+#include "Application/Services/ServicesHost.h"
 
 #include "Application/ApplicationTestSupport.h"
 
@@ -31,7 +32,7 @@ class InputsValidatorBalloonTest : public ApplicationFixture
 
 TEST_F(InputsValidatorBalloonTest, ShowsAtTheAnchorSizedToTheTextAndClosesWithItsCross)
 {
-    PVN::InputsValidatorBalloon balloon(nullptr);
+    PVN::InputsValidatorBalloon balloon(nullptr, PVN::ServicesHost::get());
     Zelk::ReleaseGuard guard(balloon);
     EXPECT_FALSE(balloon.is_visible());
     balloon.hide();
@@ -100,7 +101,7 @@ TEST_F(InputsValidatorBalloonTest, ACrossDrawnInOtherColoursIsDrawnAgain)
     const Controls::RGBColor face = Controls::Utils::get_system_color(2001);
     const std::array<int, 3> expected = {face.red, face.green, face.blue};
     paint_crosses(255);
-    PVN::InputsValidatorBalloon balloon(nullptr);
+    PVN::InputsValidatorBalloon balloon(nullptr, PVN::ServicesHost::get());
     Zelk::ReleaseGuard guard(balloon);
     balloon.show({300, 200}, L"- Must be non-empty.");
     QCoreApplication::processEvents();

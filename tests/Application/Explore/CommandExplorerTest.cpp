@@ -12,6 +12,7 @@
 #include "Application/Editors/CurveEditorForm.h"
 #include "Application/Editors/InputEditorForm.h"
 #include "Application/Services/HandlerFailureReport.h"
+#include "Application/Services/ServicesHost.h"
 
 #include "Controls/Widgets/CurveControl.h"
 
@@ -336,7 +337,7 @@ protected:
     void explore_input_editor_once(CommandExplorer& explorer, std::uint64_t& steps_left)
     {
         const PVNLib::CustomClassDefinition definition = script_inputs();
-        PVN::InputEditorForm editor(&window->get_form());
+        PVN::InputEditorForm editor(&window->get_form(), PVN::ServicesHost::get());
         Zelk::ReleaseGuard guard(editor);
         bool explored = false;
         when_modal(editor.get_form(), [&]

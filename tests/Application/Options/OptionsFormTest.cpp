@@ -4,6 +4,7 @@
 #include "Application/Options/OptionsMapping.h"
 #include "Application/Options/TemporaryLocations.h"
 #include "Application/Services/ApplicationEvents.h"
+#include "Application/Services/ServicesHost.h"
 
 #include "Application/DialogTestSupport.h"
 #include "../Dialogs/DialogKeyboard.h"
@@ -86,7 +87,7 @@ protected:
     // Runs the dialog with the steps and counts the options' announcements.
     bool run(const std::vector<std::function<void(PVN::OptionsForm&)>>& steps, std::uint32_t page = 0)
     {
-        PVN::OptionsForm form(nullptr);
+        PVN::OptionsForm form(nullptr, PVN::ServicesHost::get());
         Zelk::ReleaseGuard guard(form);
         std::vector<std::function<void()>> queued;
         for (const auto& step : steps)
@@ -231,7 +232,7 @@ TEST_F(OptionsFormTest, StartPageAndHelpLink)
 TEST_F(OptionsFormTest, AnOutOfRangeLuaLimitKeepsTheDialogFromOpening)
 {
     application->get_options().set_lua_instructions_limit(500000);
-    PVN::OptionsForm form(nullptr);
+    PVN::OptionsForm form(nullptr, PVN::ServicesHost::get());
     Zelk::ReleaseGuard guard(form);
     EXPECT_THROW(form.execute(0), Zelk::StateError);
     guard.release();

@@ -25,6 +25,7 @@
 #include "Application/Services/UserInterfaceHelpers.h"
 #include "Application/Services/ApplicationEvents.h"
 #include "Application/Services/BuildInfo.h"
+#include "Application/Services/ServicesHost.h"
 #include "Application/Startup/LocalApplication.h"
 #include "Application/Startup/StartArguments.h"
 
@@ -652,7 +653,7 @@ void FilterBrowserForm::show_options(std::uint32_t page)
 {
     try
     {
-        OptionsForm options(m_form.get());
+        OptionsForm options(m_form.get(), ServicesHost::get());
         Zelk::ReleaseGuard guard(options);
         options.execute(page);
         guard.release();

@@ -7,7 +7,7 @@
 #include "Application/Editors/InputRules.h"
 #include "Application/Editors/InputsValidatorBalloon.h"
 #include "Application/Services/MessageBoxes.h"
-#include "Application/Startup/LocalApplication.h"
+#include "Application/Services/ServicesHost.h"
 
 #include "Controls/BitmapWrapper.h"
 #include "Controls/Lists/ListBox.h"
@@ -54,13 +54,12 @@ Controls::PushButton* make_button(Controls::Control* parent, const wchar_t* capt
 }
 
 // A move button showing the resources folder's picture of the name.
-Controls::PushButton* make_picture_button(Controls::Control* parent, const wchar_t* picture,
+Controls::PushButton* make_picture_button(ServicesHost& services, Controls::Control* parent, const wchar_t* picture,
                                           const Controls::ControlRect& bounds, std::uint32_t focus)
 {
     auto* button = new Controls::PushButton(parent, true);
-    const LocalApplication& application = LocalApplication::get_instance();
-    button->load_image(application.get_resource_path(picture + std::wstring(L".bmp")));
-    button->load_disabled_image(application.get_resource_path(picture + std::wstring(L"Disabled.png")));
+    button->load_image(services.get_resource_path(picture + std::wstring(L".bmp")));
+    button->load_disabled_image(services.get_resource_path(picture + std::wstring(L"Disabled.png")));
     button->set_bounds(bounds);
     button->set_focus_order(focus);
     button->set_visible(true);
@@ -69,13 +68,14 @@ Controls::PushButton* make_picture_button(Controls::Control* parent, const wchar
 
 } // namespace
 
-InputEditorForm::InputEditorForm(Controls::Control* parent) : ModalForm(parent, WIDTH, HEIGHT, L"Input Editor")
+InputEditorForm::InputEditorForm(Controls::Control* parent, ServicesHost& services)
+    : ModalForm(parent, WIDTH, HEIGHT, L"Input Editor"), m_services(services)
 {
     build([this](Controls::Panel& panel) {
         load_error_icons();
         const auto on_button = [this] { return Zelk::Events::make_invoke_adapter(this, &InputEditorForm::on_button); };
-        m_up = make_picture_button(&panel, L"InputsUp", {10, 8, 34, 32}, 3);
-        m_down = make_picture_button(&panel, L"InputsDown", {38, 8, 62, 32}, 4);
+        m_up = make_picture_button(m_services, &panel, L"InputsUp", {10, 8, 34, 32}, 3);
+        m_down = make_picture_button(m_services, &panel, L"InputsDown", {38, 8, 62, 32}, 4);
         auto* sort = new Controls::Label(&panel);
         sort->set_text(L"Sort Order:");
         sort->set_alignment(Controls::LABEL_ALIGN_RIGHT);
@@ -188,7 +188,7 @@ InputEditorForm::InputEditorForm(Controls::Control* parent) : ModalForm(parent, 
         get_form().m_scale_changed_event.set_handler(
             Zelk::Events::make_invoke_adapter(this, &InputEditorForm::on_scale));
         get_form().m_after_show_event.set_handler(Zelk::Events::make_invoke_adapter(this, &InputEditorForm::on_shown));
-        m_balloon = std::make_unique<InputsValidatorBalloon>(&get_form());
+        m_balloon = std::make_unique<InputsValidatorBalloon>(&get_form(), m_services);
     });
 }
 
@@ -649,7 +649,7 @@ void InputEditorForm::on_close_query(Controls::CloseQueryEventArgs& arguments)
 
 void InputEditorForm::load_error_icons()
 {
-    const std::wstring resources = LocalApplication::get_instance().get_resource_path(L"");
+    const std::wstring resources = m_services.get_resource_path(L"");
     const double backing_scale = get_form().get_scale_factor();
     std::unique_ptr<Controls::BitmapWrapper> big =
         InputErrorSign::read_picture(resources, L"ErrorIconBig.bmp", backing_scale, InputErrorSign::SIZE,

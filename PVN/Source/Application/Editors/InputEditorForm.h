@@ -38,6 +38,7 @@ namespace PVN
 {
 
 class InputErrorSign;
+class ServicesHost;
 class InputsValidatorBalloon;
 
 class InputEditorForm : public ModalForm
@@ -55,7 +56,8 @@ public:
         FIELD_MAXIMUM,
     };
 
-    explicit InputEditorForm(Controls::Control* parent);
+    // The pictures of its buttons and signs come from the services' resource folder.
+    InputEditorForm(Controls::Control* parent, ServicesHost& services);
     ~InputEditorForm() override;
     void release() override;
 
@@ -139,6 +141,7 @@ private:
     bool m_is_automatic_order = true;
     bool m_is_committed = false;
     Controls::Edit* m_balloon_anchor = nullptr;
+    ServicesHost& m_services;
     std::unique_ptr<InputsValidatorBalloon> m_balloon;
     // The error signs' pictures, read from the resources folder for the window's backing scale.
     std::unique_ptr<Controls::BitmapWrapper> m_error_icon;

@@ -3,7 +3,7 @@
 #include "Application/Dialogs/DialogLayout.h"
 #include "Application/Editors/InputsValidatorBalloonControl.h"
 #include "Application/Services/BuildInfo.h"
-#include "Application/Startup/LocalApplication.h"
+#include "Application/Services/ServicesHost.h"
 
 #include "Controls/Form.h"
 #include "Controls/Widgets/ActiveImage.h"
@@ -13,15 +13,14 @@
 namespace PVN
 {
 
-InputsValidatorBalloon::InputsValidatorBalloon(Controls::Control* parent)
+InputsValidatorBalloon::InputsValidatorBalloon(Controls::Control* parent, ServicesHost& services)
 {
-    m_form = std::make_unique<Controls::Form>(&LocalApplication::get_instance().get_environment(),
-                                              Controls::FORM_NO_TITLE, parent);
+    m_form = std::make_unique<Controls::Form>(&services.get_environment(), Controls::FORM_NO_TITLE, parent);
     try
     {
         m_form->set_font({Controls::get_default_font_name(), 14});
         m_form->set_text(get_product_name());
-        m_control = new InputsValidatorBalloonControl(m_form.get());
+        m_control = new InputsValidatorBalloonControl(m_form.get(), services);
         m_control->get_cross().click_event.set_handler(
             Zelk::Events::make_invoke_adapter(this, &InputsValidatorBalloon::on_close));
         m_control->set_visible(true);

@@ -22,11 +22,13 @@ namespace PVN
 {
 
 class InputsValidatorBalloonControl;
+class ServicesHost;
 
 class InputsValidatorBalloon : public Zelk::Object, public virtual Zelk::Features::NonCopyable
 {
 public:
-    explicit InputsValidatorBalloon(Controls::Control* parent);
+    // Its form runs in the services' environment; its cross is the services' close cross.
+    InputsValidatorBalloon(Controls::Control* parent, ServicesHost& services);
     ~InputsValidatorBalloon() override;
     void release() override;
     void dispose() override {}

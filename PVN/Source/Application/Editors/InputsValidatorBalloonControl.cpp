@@ -1,6 +1,6 @@
 #include "Application/Editors/InputsValidatorBalloonControl.h"
 
-#include "Application/Startup/LocalApplication.h"
+#include "Application/Services/ServicesHost.h"
 
 #include "Controls/DrawingOperations.h"
 #include "Controls/Form.h"
@@ -13,7 +13,8 @@
 namespace PVN
 {
 
-InputsValidatorBalloonControl::InputsValidatorBalloonControl(Controls::Control* parent) : Controls::CustomPanel(parent)
+InputsValidatorBalloonControl::InputsValidatorBalloonControl(Controls::Control* parent, ServicesHost& services)
+    : Controls::CustomPanel(parent), m_services(services)
 {
     construct_or_release([&] {
         m_text = new Controls::ScriptBasedControl(this);
@@ -36,11 +37,10 @@ InputsValidatorBalloonControl::~InputsValidatorBalloonControl()
 
 void InputsValidatorBalloonControl::load_cross_images()
 {
-    LocalApplication& application = LocalApplication::get_instance();
     const Controls::Form* form = get_form();
     const double scale = form != nullptr && form->get_scale_factor() >= 2 ? 2 : 1;
-    const Controls::BitmapWrapper& normal = application.get_cross_bitmap(scale);
-    const Controls::BitmapWrapper& hot = application.get_cross_bitmap_second(scale);
+    const Controls::BitmapWrapper& normal = m_services.get_cross_bitmap(scale);
+    const Controls::BitmapWrapper& hot = m_services.get_cross_bitmap_second(scale);
     if (!normal.is_initialized() || !hot.is_initialized())
         return;
     m_cross->set_state_image(normal.get_bitmap(), 0);
@@ -101,14 +101,13 @@ bool InputsValidatorBalloonControl::on_render(Zelk::GraphicsContext& context, co
     if (m_colors_stale)
     {
         // The application's crosses are drawn on the control face of the look they were made in.
-        LocalApplication& application = LocalApplication::get_instance();
-        const Controls::BitmapWrapper& cross = application.get_cross_bitmap(1);
+        const Controls::BitmapWrapper& cross = m_services.get_cross_bitmap(1);
         const Controls::RGBColor face = Controls::Utils::get_system_color(2001);
         if (cross.is_initialized())
         {
             const std::uint8_t* pixel = cross.get_bitmap().get_row_data(0);
             if (pixel[0] != face.red || pixel[1] != face.green || pixel[2] != face.blue)
-                application.reload_cross_bitmaps();
+                m_services.reload_cross_bitmaps();
         }
         load_cross_images();
         m_colors_stale = false;

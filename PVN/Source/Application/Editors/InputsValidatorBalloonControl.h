@@ -17,6 +17,8 @@ class ScriptBasedControl;
 namespace PVN
 {
 
+class ServicesHost;
+
 class InputsValidatorBalloonControl : public Controls::CustomPanel, public virtual Zelk::Features::NonCopyable
 {
 public:
@@ -31,7 +33,7 @@ public:
     static constexpr double EXTRA_HEIGHT = 50;
     static constexpr double CROSS_SIZE = 20;
 
-    explicit InputsValidatorBalloonControl(Controls::Control* parent);
+    InputsValidatorBalloonControl(Controls::Control* parent, ServicesHost& services);
     ~InputsValidatorBalloonControl() override;
 
     // Lays the text out at most 500 wide; the size the balloon's client area takes.
@@ -52,6 +54,7 @@ public:
 private:
     void load_cross_images();
 
+    ServicesHost& m_services;
     Controls::ScriptBasedControl* m_text = nullptr;
     Controls::ActiveImage* m_cross = nullptr;
     std::wstring m_text_value;

@@ -6,8 +6,8 @@
 #include "Application/Options/TemporaryLocations.h"
 #include "Application/Services/HelpManager.h"
 #include "Application/Services/MessageBoxes.h"
+#include "Application/Services/ServicesHost.h"
 #include "Application/Services/UserInterfaceHelpers.h"
-#include "Application/Startup/LocalApplication.h"
 #include "Application/Startup/PrivateTemporaryFolder.h"
 
 #include "Controls/FileDialogs.h"
@@ -150,7 +150,7 @@ std::uint32_t get_choice(const std::array<Controls::RadioButton*, 3>& buttons)
 
 } // namespace
 
-OptionsForm::OptionsForm(Controls::Control* parent) : m_parent(parent)
+OptionsForm::OptionsForm(Controls::Control* parent, ServicesHost& services) : m_parent(parent), m_services(services)
 {
     m_form = DialogLayout::create_form(parent, WIDTH, HEIGHT);
     try
@@ -375,7 +375,7 @@ void OptionsForm::fill_temporary_locations()
         m_temporary_folders.push_back(location.path);
     }
     // A folder chosen before stays on offer while it can still be used.
-    const std::wstring& current = LocalApplication::get_instance().get_options().get_temporary_files_location();
+    const std::wstring& current = m_services.get_options().get_temporary_files_location();
     if (!current.empty() && std::find(m_temporary_folders.begin(), m_temporary_folders.end(), current) ==
                                 m_temporary_folders.end())
     {
@@ -465,8 +465,7 @@ std::int32_t OptionsForm::get_selected_tab() const
 
 bool OptionsForm::execute(std::uint32_t page)
 {
-    LocalApplication& application = LocalApplication::get_instance();
-    PVNCommon::Options& options = application.get_options();
+    PVNCommon::Options& options = m_services.get_options();
     load_options(options);
     const std::int32_t tab = OptionsMapping::get_tab_of_page(page);
     m_tabs->select_tab(m_pages[static_cast<std::size_t>(tab < 0 ? 0 : tab)]);
@@ -659,8 +658,7 @@ void OptionsForm::on_reset_click(Controls::ControlNotificationEventArgs&)
 
 void OptionsForm::on_help_click(Controls::ControlNotificationEventArgs&)
 {
-    LocalApplication::get_instance().get_help_manager().show_help(
-        m_form.get(), OptionsMapping::get_help_topic(get_selected_tab()), L"", L"");
+    m_services.get_help_manager().show_help(m_form.get(), OptionsMapping::get_help_topic(get_selected_tab()), L"", L"");
 }
 
 } // namespace PVN

@@ -40,6 +40,8 @@ class Options;
 namespace PVN
 {
 
+class ServicesHost;
+
 class OptionsForm : public Zelk::Object, public Zelk::Features::NonCopyable
 {
 public:
@@ -56,7 +58,8 @@ public:
     static constexpr double WIDTH = 563;
     static constexpr double HEIGHT = 384;
 
-    explicit OptionsForm(Controls::Control* parent);
+    // The options it shows and writes, and the help it opens, come from the services.
+    OptionsForm(Controls::Control* parent, ServicesHost& services);
     ~OptionsForm() override;
     void release() override;
     void dispose() override {}
@@ -110,6 +113,7 @@ private:
     void on_help_click(Controls::ControlNotificationEventArgs& arguments);
 
     Controls::Control* m_parent;
+    ServicesHost& m_services;
     std::unique_ptr<Controls::Form> m_form;
     Controls::TabHeader* m_tabs = nullptr;
     std::array<Controls::Panel*, 6> m_pages{};

@@ -6,6 +6,7 @@
 #include "Application/Editors/InputEditorForm.h"
 #include "Application/Panels/CustomClassChangeEventArgs.h"
 #include "Application/Panels/ScriptSettingsChangeEventArgs.h"
+#include "Application/Services/ServicesHost.h"
 
 #include "Application/Panels/PropertyEditorRow.h"
 
@@ -35,7 +36,7 @@ void ComponentSettings::on_input_editor_click(Controls::ControlNotificationEvent
     // A copy: the dialog runs a modal loop, during which the dispatcher may change.
     const PVNLib::CustomClassDefinition before =
         m_component_manager->get_component_dispatcher().get_custom_class(component->get_class_info().get_class_name());
-    InputEditorForm form(m_owner);
+    InputEditorForm form(m_owner, ServicesHost::get());
     Zelk::ReleaseGuard guard(form);
     const std::unique_ptr<PVNLib::CustomClassDefinition> after = form.execute(before);
     guard.release();
