@@ -1,6 +1,7 @@
 #include "Application/Editors/ControlPreviewForm.h"
 
 #include "Application/Dialogs/DialogLayout.h"
+#include "Application/Dialogs/ModalForm.h"
 #include "Application/Documents/Fetching/FetchingManager.h"
 #include "Application/Documents/Fetching/FilterPreviewImageSink.h"
 #include "Application/Documents/Model/Artboard.h"
@@ -346,7 +347,7 @@ bool ControlPreviewForm::execute(const std::wstring& name, Controls::MappableCon
         throw;
     }
     end_run();
-    return result == 1;
+    return result == ModalForm::RESULT_OK;
 }
 
 void ControlPreviewForm::end_run()
@@ -519,12 +520,12 @@ void ControlPreviewForm::set_show_original(bool show)
 
 void ControlPreviewForm::on_ok(Controls::ControlNotificationEventArgs&)
 {
-    m_form->set_modal_result(1);
+    m_form->set_modal_result(ModalForm::RESULT_OK);
 }
 
 void ControlPreviewForm::on_cancel(Controls::ControlNotificationEventArgs&)
 {
-    m_form->set_modal_result(2);
+    m_form->set_modal_result(ModalForm::RESULT_CANCEL);
 }
 
 void ControlPreviewForm::on_list_change(Controls::ControlNotificationEventArgs& arguments)
@@ -628,7 +629,7 @@ void ControlPreviewForm::on_key_down(Controls::KeyboardEventArgs& arguments)
     const Zelk::NativePoint centre{static_cast<double>(static_cast<std::int32_t>(view.width) / 2),
                                    static_cast<double>(static_cast<std::int32_t>(view.height) / 2)};
     if (key == 27 && DialogLayout::is_plain_escape(arguments))
-        m_form->set_modal_result(2);
+        m_form->set_modal_result(ModalForm::RESULT_CANCEL);
     else if (key == 32)
         m_preview->set_temporary_hand(true);
     else if (key == KEY_OPTION || key == KEY_COMMAND)
@@ -724,7 +725,7 @@ void ControlPreviewForm::on_render_exception(PVNLib::RenderExceptionEventArgs& a
     show_message_box(m_form->get_handle(),
                      L"The rendering has been terminated due to an error. The preview window will be closed.",
                      MESSAGE_BUTTONS_OK, MESSAGE_ICON_CAUTION, MESSAGE_NO_FLAGS, MESSAGE_DEFAULT_FIRST);
-    m_form->set_modal_result(2);
+    m_form->set_modal_result(ModalForm::RESULT_CANCEL);
 }
 
 void ControlPreviewForm::on_fetch_complete(FetchCompleteEventArgs&)

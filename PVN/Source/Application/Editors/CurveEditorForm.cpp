@@ -9,6 +9,7 @@
 #include "Application/Actions/Curves/CurveSelectionChangeAction.h"
 #include "Application/Actions/Curves/DeleteControlPointAction.h"
 #include "Application/Dialogs/DialogLayout.h"
+#include "Application/Dialogs/ModalForm.h"
 #include "Application/Services/CurveDefinitionValue.h"
 #include "Application/Services/HelpManager.h"
 #include "Application/Services/MessageBoxes.h"
@@ -275,7 +276,7 @@ bool CurveEditorForm::execute(Controls::CurveControl& control)
         m_accepted = true;
         const std::int32_t result = m_form->show_modal(Controls::SHOW_NORMAL);
         m_curve_control = nullptr;
-        return result == 1;
+        return result == ModalForm::RESULT_OK;
     } catch (...) {
         m_curve_control = nullptr;
         throw;
@@ -420,13 +421,13 @@ void CurveEditorForm::redo()
 void CurveEditorForm::on_ok(Controls::ControlNotificationEventArgs&)
 {
     m_accepted = true;
-    m_form->set_modal_result(1);
+    m_form->set_modal_result(ModalForm::RESULT_OK);
 }
 
 void CurveEditorForm::on_cancel(Controls::ControlNotificationEventArgs&)
 {
     m_accepted = false;
-    m_form->set_modal_result(2);
+    m_form->set_modal_result(ModalForm::RESULT_CANCEL);
 }
 
 void CurveEditorForm::on_help(Controls::ControlNotificationEventArgs&)
@@ -536,7 +537,7 @@ void CurveEditorForm::on_key_down(Controls::KeyboardEventArgs& arguments)
     bool handled = true;
     if (key == 27 && no_modifier(event)) {
         m_accepted = false;
-        m_form->set_modal_result(2);
+        m_form->set_modal_result(ModalForm::RESULT_CANCEL);
     } else if (key == 32) {
         m_curve_editor->set_pan_key_down(true);
     } else if (command(event) && (key == '+' || key == '=')) {

@@ -2,6 +2,7 @@
 
 #include "Application/Dialogs/ColorPickerForm.h"
 #include "Application/Dialogs/DialogLayout.h"
+#include "Application/Dialogs/ModalForm.h"
 #include "Application/Options/OptionsMapping.h"
 #include "Application/Options/TemporaryLocations.h"
 #include "Application/Services/HelpManager.h"
@@ -470,7 +471,7 @@ bool OptionsForm::execute(std::uint32_t page)
     const std::int32_t tab = OptionsMapping::get_tab_of_page(page);
     m_tabs->select_tab(m_pages[static_cast<std::size_t>(tab < 0 ? 0 : tab)]);
     m_form->center(false);
-    if (m_form->show_modal(Controls::SHOW_NORMAL) != 1)
+    if (m_form->show_modal(Controls::SHOW_NORMAL) != ModalForm::RESULT_OK)
         return false;
 
     bool restart = false;
@@ -549,7 +550,7 @@ void OptionsForm::write_options(PVNCommon::Options& options, bool& restart)
 void OptionsForm::on_key(Controls::KeyboardEventArgs& arguments)
 {
     if (DialogLayout::is_plain_escape(arguments))
-        m_form->set_modal_result(2);
+        m_form->set_modal_result(ModalForm::RESULT_CANCEL);
 }
 
 void OptionsForm::on_scale_changed(Controls::ControlNotificationEventArgs&)
@@ -626,7 +627,7 @@ void OptionsForm::on_tab_changed(Controls::ControlNotificationEventArgs&)
 
 void OptionsForm::on_cancel_click(Controls::ControlNotificationEventArgs&)
 {
-    m_form->set_modal_result(2);
+    m_form->set_modal_result(ModalForm::RESULT_CANCEL);
 }
 
 void OptionsForm::on_ok_click(Controls::ControlNotificationEventArgs&)
@@ -641,7 +642,7 @@ void OptionsForm::on_ok_click(Controls::ControlNotificationEventArgs&)
             return;
         }
     }
-    m_form->set_modal_result(1);
+    m_form->set_modal_result(ModalForm::RESULT_OK);
 }
 
 void OptionsForm::on_reset_click(Controls::ControlNotificationEventArgs&)
