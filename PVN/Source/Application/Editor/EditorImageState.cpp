@@ -3,7 +3,6 @@
 #include "Application/Browser/BrowserOperationHost.h"
 #include "Application/Dialogs/FileProcessingForm.h"
 #include "Application/Notify/NotifyManager.h"
-#include "Application/Startup/LocalApplication.h"
 
 #include "Controls/Control.h"
 #include "Controls/Widgets/ScriptBasedControl.h"
@@ -11,7 +10,7 @@
 namespace PVN
 {
 
-EditorImageState::EditorImageState() = default;
+EditorImageState::EditorImageState(Zelk::OS::Environment& environment) : m_environment(environment) {}
 
 EditorImageState::~EditorImageState()
 {
@@ -32,8 +31,7 @@ void EditorImageState::start(Controls::Control& window, FileProcessingOperation:
     if (!m_progress_form)
         m_progress_form = std::make_unique<FileProcessingForm>(&window);
     if (!m_host)
-        m_host = std::make_unique<BrowserOperationHost>(LocalApplication::get_instance().get_environment(), window,
-                                                        *m_progress_form, nullptr);
+        m_host = std::make_unique<BrowserOperationHost>(m_environment, window, *m_progress_form, nullptr);
     m_operation.reset();
     m_operation = std::make_unique<FileProcessingOperation>(kind, this, *m_host);
     m_operation->start(std::move(work), std::move(finish));
@@ -67,7 +65,7 @@ void EditorImageState::show_notice(Controls::Control& parent, const std::wstring
 {
     if (!m_notices)
     {
-        m_notices = std::make_unique<NotifyManager>(LocalApplication::get_instance().get_environment(), &parent,
+        m_notices = std::make_unique<NotifyManager>(m_environment, &parent,
                                                     Zelk::NativePoint{NOTICE_MARGIN, NOTICE_MARGIN + m_notice_shift});
         m_notices->action_event.set_handler(Zelk::Events::make_invoke_adapter(this, &EditorImageState::on_action));
     }

@@ -10,6 +10,11 @@
 #include <memory>
 #include <string>
 
+namespace Zelk::OS
+{
+class Environment;
+} // namespace Zelk::OS
+
 namespace Controls
 {
 class Control;
@@ -26,7 +31,8 @@ class NotifyManager;
 class EditorImageState
 {
 public:
-    EditorImageState();
+    // The progress window's operations and the notices run in the environment's event loop.
+    explicit EditorImageState(Zelk::OS::Environment& environment);
     ~EditorImageState();
     EditorImageState(const EditorImageState&) = delete;
     EditorImageState& operator=(const EditorImageState&) = delete;
@@ -68,6 +74,7 @@ public:
 private:
     void on_action(Controls::MessageEventArgs& arguments);
 
+    Zelk::OS::Environment& m_environment;
     std::unique_ptr<FileProcessingForm> m_progress_form;
     std::unique_ptr<BrowserOperationHost> m_host;
     std::unique_ptr<FileProcessingOperation> m_operation;

@@ -104,7 +104,7 @@ bool is_regular_file(const std::wstring& path)
 
 } // namespace
 
-EditorImages::EditorImages(FilterEditorForm& editor) : m_editor(editor) {}
+EditorImages::EditorImages(FilterEditorForm& editor) : m_editor(editor), m_state(editor.services().get_environment()) {}
 
 EditorImages::~EditorImages() = default;
 
