@@ -4,7 +4,10 @@
 # (default 3) alternating rounds and read as the median of its rounds:
 #   A. scaling: the heavy loop filter (bench/cmdrenderer.sh's, 16 loop passes at 1024 x 1024 to BMP) on one
 #      thread and on all, beside the plain loop of fixed work (bench/tools/plain_loop.c) in the same rounds; its
-#      render speed-up as a share of the loop's and its CPU growth. Then the Gaussian blur (sigma 10.5) of the
+#      render speed-up as a share of the loop's and its CPU growth; and as many one-thread renders of it at once
+#      as there are processors, each a process of its own, whose CPU growth over one alone is the part of the
+#      threaded growth that comes from the machine (shared cores, caches, clocks), not from threads of one
+#      process. Then the Gaussian blur (sigma 10.5) of the
 #      4096 x 4096 plasma PNG to a PNG at zlib 1, its render time on one thread and on all beside the time the
 #      source's own zlib stream takes to inflate on one thread (Python's zlib, the same library).
 #   B. CPU growth from one thread to all: pass-through, Gaussian, desaturate, threshold and Perlin noise at
@@ -99,12 +102,10 @@ def timed(command, **kwargs):
         sys.exit(f"idle-rows.sh: {' '.join(command)} failed:\n{output}")
     return usage.ru_utime + usage.ru_stime, wall, output
 
-def ours(filter_path, source, kind, threads, output, side=4096):
-    # One task of our renderer; CPU, wall and its own render time.
+def write_tasks(tasks, filter_path, source, kind, threads, output, side):
     image = f'<Image value="{source}"/>' if source else f'<Image value="" width="{side}" height="{side}"/>'
     fmt, options = RESULTS[kind]
     options = f"<Options>{options}</Options>" if options else ""
-    tasks = os.path.join(work, "tasks.xml")
     with open(tasks, "w") as f:
         f.write(f"""<?xml version="1.0" encoding="utf-8"?>
 <Tasks>
@@ -119,11 +120,34 @@ def ours(filter_path, source, kind, threads, output, side=4096):
 \t</Task>
 </Tasks>
 """)
+
+def ours(filter_path, source, kind, threads, output, side=4096):
+    # One task of our renderer; CPU, wall and its own render time.
+    tasks = os.path.join(work, "tasks.xml")
+    write_tasks(tasks, filter_path, source, kind, threads, output, side)
     cpu, wall, output_text = timed([renderer, tasks], cwd=work, env=env)
     if "Tasks completed 1. Tasks failed 0." not in output_text:
         sys.exit("idle-rows.sh: the render failed:\n" + output_text)
     rendered = re.search(r"Rendering completed in ([0-9.e+-]+) secs", output_text)
     return dict(cpu=cpu, wall=wall, render=float(rendered.group(1)) if rendered else wall)
+
+def ours_at_once(count, filter_path, kind, output_stem, side):
+    # `count` one-thread renders of a picture from nothing started together, each a process of its own: the
+    # mean CPU of one. Beside one process of `count` threads it tells what the machine's shared cores, caches
+    # and clocks cost every busy processor from what threads of one process cost each other.
+    children = []
+    for i in range(count):
+        tasks = os.path.join(work, f"tasks-at-once-{i}.xml")
+        write_tasks(tasks, filter_path, None, kind, 1, f"{output_stem}-{i}.{kind}", side)
+        children.append(subprocess.Popen([renderer, tasks], stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL,
+                                         cwd=work, env=env))
+    cpus = []
+    for child in children:
+        _, status, usage = os.wait4(child.pid, 0)
+        if status != 0:
+            sys.exit("idle-rows.sh: a render of the processes started together failed")
+        cpus.append(usage.ru_utime + usage.ru_stime)
+    return dict(cpu=statistics.mean(cpus), wall=0.0, render=0.0)
 
 def same_bytes(first, second, label):
     if open(first, "rb").read() != open(second, "rb").read():
@@ -153,7 +177,7 @@ print(f"{processors} processors; {rounds} alternating rounds, medians; CPU = use
       f"whole process; load average (1 minute) at the start {load():.2f}")
 
 if "A" in tables:
-    rows = {"heavy 1": [], "heavy N": [], "loop 1": [], "loop N": [], "gauss 1": [], "gauss N": []}
+    rows = {"heavy 1": [], "heavy N": [], "heavy 1 xN": [], "loop 1": [], "loop N": [], "gauss 1": [], "gauss N": []}
     loads = []
     for _ in range(rounds):
         for threads in (1, processors):
@@ -161,6 +185,9 @@ if "A" in tables:
             rows["heavy 1" if threads == 1 else "heavy N"].append(
                 ours(os.path.join(work, "Heavy.pvxml"), None, "bmp", threads, os.path.join(work, f"heavy{threads}.bmp"),
                      side=HEAVY_SIDE))
+        loads.append(load())
+        rows["heavy 1 xN"].append(ours_at_once(processors, os.path.join(work, "Heavy.pvxml"), "bmp",
+                                               os.path.join(work, "heavy-at-once"), HEAVY_SIDE))
         for threads in (1, processors):
             loads.append(load())
             cpu, wall, out = timed([os.path.join(work, "plain_loop"), str(HEAVY_SIDE), str(HEAVY_ITERATIONS * 8),
@@ -191,6 +218,10 @@ if "A" in tables:
         print(f"| {label} | {m[one]['render']:.3f} | {m[many]['render']:.3f} | "
               f"{m[one]['render'] / m[many]['render']:.2f}x | {m[one]['cpu']:.3f} | {m[many]['cpu']:.3f} | "
               f"x{m[many]['cpu'] / m[one]['cpu']:.2f} | {note} | {spread(loads)} |")
+    at_once = m["heavy 1 xN"]["cpu"]
+    print(f"| heavy loop filter, {processors} one-thread processes at once | | | | {m['heavy 1']['cpu']:.3f} | "
+          f"{at_once:.3f} a process | x{at_once / m['heavy 1']['cpu']:.2f} | the machine's share of the "
+          f"{processors}-thread growth | {spread(loads)} |")
 
 if "B" in tables:
     rows = [("pass-through", "ImagePassThrough.pvxml", source_tif), ("Gaussian σ 10.5", "blurs/GaussianPeer.pvxml", source_tif),
