@@ -1968,8 +1968,16 @@ bool RootComponent::export_span(double* rgba, int32_t count, double x, double dx
     // points' x, whose additions one after the other would bound the loop).
     bool blends = composite_active && !composite_keeps_opaque;
     if (composite_active && !blends)
-        for (const double* pixel = rgba; pixel != end && !blends; pixel += 4)
+    {
+        // Four alphas a step with one branch: the run is most often opaque throughout.
+        constexpr std::ptrdiff_t STEP = 4 * 4;
+        const double* pixel = rgba;
+        for (; !blends && end - pixel >= STEP; pixel += STEP)
+            blends = (static_cast<int>(pixel[3] != 1.0) | static_cast<int>(pixel[7] != 1.0) |
+                      static_cast<int>(pixel[11] != 1.0) | static_cast<int>(pixel[15] != 1.0)) != 0;
+        for (; !blends && pixel != end; pixel += 4)
             blends = pixel[3] != 1.0;
+    }
     if (!blends)
     {
         if (clip_colors)
