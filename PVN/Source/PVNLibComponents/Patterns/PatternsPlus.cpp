@@ -197,13 +197,12 @@ void PatternsPlusEngine::compute_sample(SampleRecord& record, SamplingContext& c
 
     // The master's own table: the caller's entries, then the values some element input reads. With nothing
     // to publish the caller's table is passed on as it is.
-    MetadataStack table;
+    MetadataStack table(states);
     const MetadataStack* inner = states;
     int32_t id = static_cast<int32_t>(cell.id);
     double values[ELEMENT_VALUE_COUNT];
     if (m_publishes_any)
     {
-        table = states != nullptr ? *states : MetadataStack{};
         compute_values(cell, box, values);
         if (m_publish[0])
             push_metadata(table, m_keys[0], &id);
