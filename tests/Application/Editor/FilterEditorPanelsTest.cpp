@@ -540,6 +540,38 @@ TEST_F(FilterEditorPanelsTest, TheSizeAndVariationLocksAreUndoSteps)
         editor.get_undo_list().undo();
         EXPECT_EQ(editor.get_filter_info()->get_locks().is_size_locked(), size_before);
         EXPECT_EQ(editor.get_filter_info()->get_locks().is_variation_locked(), variation_before);
+
+        // A lock toggled while a size is being typed: the typed size is its own step first, then the lock's.
+        Controls::ValueControl& size = editor.get_filter_controls().get_size_control();
+        const double size_value = editor.get_preview_manager()->get_settings(true).size;
+        size.begin_change();
+        if (size.get_type() == Controls::VALUE_LIST)
+        {
+            const std::vector<double>& values = size.get_model().get_values_list();
+            size.set_list_value(values.back() != size_value ? values.back() : values.front());
+        }
+        else
+        {
+            const Controls::ValueModel& model = size.get_model();
+            size.set_real_value(model.get_real_maximum() != size_value ? model.get_real_maximum()
+                                                                        : model.get_real_minimum());
+        }
+        size.raise_change_event();
+        ASSERT_TRUE(editor.get_undo_list().is_locked());
+        const bool lock_before = editor.get_filter_info()->get_locks().is_variation_locked();
+        auto& variation_lock = editor.get_filter_controls().get_variation_lock_control();
+        const bool toggled = !variation_lock.is_locked();
+        variation_lock.set_locked(toggled);
+        EXPECT_FALSE(editor.get_undo_list().is_locked());
+        EXPECT_EQ(editor.get_filter_info()->get_locks().is_variation_locked(), toggled);
+        EXPECT_NE(editor.get_preview_manager()->get_settings(true).size, size_value);
+        if (toggled != lock_before)
+        {
+            editor.get_undo_list().undo();
+            EXPECT_EQ(editor.get_filter_info()->get_locks().is_variation_locked(), lock_before);
+        }
+        editor.get_undo_list().undo();
+        EXPECT_DOUBLE_EQ(editor.get_preview_manager()->get_settings(true).size, size_value);
     }});
 }
 

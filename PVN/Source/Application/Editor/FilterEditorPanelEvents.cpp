@@ -205,6 +205,9 @@ void EditorPanelEvents::change_locks(const std::function<void(PVNLib::LocksInfo&
 {
     if (!m_editor.m_filter_info)
         throw Zelk::StateError(L"The filter editor has no filter.");
+    // A value being typed holds the undo list: it is taken as its own step first, as a command takes it (a lock
+    // toggle takes no focus, so the field's edit does not end by itself).
+    m_editor.m_undo.finish_editing_session();
     const PVNLib::LocksInfo before = m_editor.m_filter_info->get_locks();
     PVNLib::LocksInfo after = before;
     change(after);
