@@ -19,6 +19,8 @@
 
 #include "Controls/CommandTable.h"
 #include "Controls/Form.h"
+#include "Controls/Lists/ListBox.h"
+#include "Controls/Lists/ListViewModel.h"
 #include "Controls/Menu.h"
 #include "Controls/Widgets/ComboBox.h"
 #include "Controls/Widgets/Edit.h"
@@ -26,6 +28,7 @@
 #include "Controls/Widgets/LocalizedEdit.h"
 
 #include "PVNLib/Filters/FilterInfo.h"
+#include "PVNLib/Library/FilterCategory.h"
 #include "PVNLib/Library/FilterStorage.h"
 #include "PVNLib/Rendering/RenderingManager.h"
 
@@ -199,11 +202,21 @@ TEST_F(BrowserWindowTest, TheLibraryLinksFollowTheWebLibraryOptionAndDownloadMor
     ASSERT_TRUE(window->select_category(storage().get_user_root()));
     window->run_context_item(L"Download More Filters...", false, false);
     EXPECT_EQ(opened.size(), 3u);
+    // Over two marked rows of a library category, or none, the list has no current row: the page of the category.
+    PVNLib::FilterCategory* holder = storage().find_filter_category(filter);
+    ASSERT_TRUE(window->select_category(holder));
+    ASSERT_GE(holder->get_items_count(false), 2u);
+    window->get_filter_list().model().set_marked_indices({0, 1});
+    window->run_context_item(L"Download More Filters...", true, true);
+    window->get_filter_list().model().set_marked_indices({});
+    window->run_context_item(L"Download More Filters...", true, false);
+    EXPECT_EQ(opened.size(), 5u);
+    EXPECT_EQ(opened[3], opened[4]);
     EXPECT_TRUE(library.calls.empty());
 
     // Without it the link runs the download window.
     link->on_link_click();
-    EXPECT_EQ(opened.size(), 3u);
+    EXPECT_EQ(opened.size(), 5u);
     EXPECT_EQ(library.calls, (std::vector<std::wstring>{L"library window"}));
     options.set_use_web_library(web);
     window->set_online_library(nullptr);

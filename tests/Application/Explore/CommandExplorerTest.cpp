@@ -69,6 +69,8 @@ const std::vector<Regression> REGRESSIONS = {
     // Delete reached the window while a new folder's name was being edited: the folder went and the edit went on
     // holding it, so leaving the edit renamed a deleted folder.
     {"MainWindow", 1870340, 222},
+    // A lock toggle of the Settings page clicked while a value was being typed added its step to the held undo list.
+    {"EditorGrouped", 2074819, 180},
 };
 
 std::string file_text(const std::wstring& path)

@@ -219,8 +219,9 @@ void FilterBrowserForm::run_context_item(const std::wstring& text, bool from_lis
         // The web page opens at the library category chosen: the list's current row, else the tree's category;
         // a filter and any category outside the library choose none.
         PVNLib::FilterCategoryItem* chosen = category;
-        if (from_list && get_current_item() != nullptr)
-            chosen = get_current_item();
+        // Several rows marked, or none, are no current row.
+        if (PVNLib::FilterCategoryItem* current = from_list ? find_current_item() : nullptr)
+            chosen = current;
         const auto* folder = dynamic_cast<const PVNLib::FilterCategory*>(chosen);
         if (chosen == nullptr || (folder != nullptr && folder->get_type() == PVNLib::CATEGORY_LIBRARY_ROOT))
             open_library_website(0);
