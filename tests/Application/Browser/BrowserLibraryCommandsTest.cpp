@@ -11,11 +11,15 @@
 #include "Controls/Preview/FilterPreview.h"
 #include "Controls/Widgets/Label.h"
 
+#include "Application/Services/FilterStorageVisual.h"
 #include "PVNLib/Filters/FilterInfo.h"
+#include "PVNLib/Library/FilterCategory.h"
+#include "PVNLib/Rendering/UIEvent.h"
 #include "PVNLib/Library/Favourites.h"
 #include "PVNCommon/Preferences/Options.h"
 
 #include <filesystem>
+#include <functional>
 #include <fstream>
 #include <iterator>
 
@@ -129,6 +133,54 @@ TEST_F(BrowserLibraryCommandsTest, DeletingAUserFilterDefaultsToCancelAndOkRemov
     window->delete_selected_items();
     EXPECT_TRUE(none.get_requests().empty());
     EXPECT_TRUE(std::filesystem::exists(std::filesystem::path(my_filters()->get_path())));
+}
+
+// The library's saves and removals through the visual tell its subscriber: changing then changed around a save,
+// changed after each removal of a delete; a muted event tells nothing. The visual's italic font is one per scale.
+TEST_F(BrowserLibraryCommandsTest, TheVisualsSavesAndRemovalsRaiseItsChangeEvents)
+{
+    struct Counter
+    {
+        std::vector<std::string> events;
+        void changing(Zelk::Events::BaseEventArgs&) { events.push_back("changing"); }
+        void changed(Zelk::Events::BaseEventArgs&) { events.push_back("changed"); }
+    } counter;
+    PVN::FilterStorageVisual& visual = window->get_visual();
+    visual.on_changing().subscribe(Zelk::Events::make_invoke_adapter(&counter, &Counter::changing));
+    visual.on_changed().subscribe(Zelk::Events::make_invoke_adapter(&counter, &Counter::changed));
+
+    const std::filesystem::path file = std::filesystem::path(home.data_folder()) / "Told.pvxml";
+    std::filesystem::copy_file(std::filesystem::path(PARVANE_EXAMPLES_DIR) / "filters/engine/classes/ColorMapControl.pvxml",
+                               file);
+    PVNLib::FilterInfo source;
+    PVNLib::Version version;
+    ASSERT_EQ(source.load(file.wstring(), version), PVNLib::FILTER_READ_OK);
+    PVNLib::FilterInfo* filter = visual.save_filter(PVNLib::clone_filter_info(source), nullptr, my_filters());
+    ASSERT_NE(filter, nullptr);
+    EXPECT_EQ(counter.events, (std::vector<std::string>{"changing", "changed"}));
+
+    counter.events.clear();
+    window->rebuild_category_tree();
+    ASSERT_TRUE(window->select_category(my_filters()));
+    select_row(filter);
+    answer({L"Ok"});
+    window->delete_selected_items();
+    EXPECT_EQ(my_filters()->get_filters_count(false), 0u);
+    EXPECT_EQ(counter.events, (std::vector<std::string>{"changed"}));
+
+    counter.events.clear();
+    visual.on_changing().set_muted(true);
+    visual.on_changed().set_muted(true);
+    ASSERT_NE(visual.save_filter(PVNLib::clone_filter_info(source), nullptr, my_filters()), nullptr);
+    EXPECT_TRUE(counter.events.empty());
+    visual.on_changing().set_muted(false);
+    visual.on_changed().set_muted(false);
+    visual.on_changing().subscribe(nullptr);
+    visual.on_changed().subscribe(nullptr);
+
+    EXPECT_EQ(&visual.get_italic_font(1), &visual.get_italic_font(1));
+    EXPECT_NE(&visual.get_italic_font(1), &visual.get_italic_font(2));
+    EXPECT_NE(&visual.get_italic_font(1), &visual.get_font(false, 1));
 }
 
 // A filter deleted while its thumbnail is queued or rendering (the lowest-priority workers get almost no processor): the

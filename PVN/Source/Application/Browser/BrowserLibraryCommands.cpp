@@ -292,9 +292,14 @@ void FilterBrowserForm::delete_selected_items()
             {
                 if (kind != PVNLib::CATEGORY_PROJECT && kind != PVNLib::CATEGORY_PROJECT_ROOT && m_library.search)
                     m_library.search->remove_filter(*filter);
-                m_documents.sessions.erase(filter->get_offline_id());
+                // A project's copy shares its identifier with the library's filter, whose settings stay.
+                const bool project_copy = m_documents.active != nullptr &&
+                                          m_documents.active->get_artboard() != nullptr &&
+                                          storage.is_project_filter(filter);
+                if (!project_copy)
+                    m_documents.sessions.erase(filter->get_offline_id());
             }
-            storage.remove_item(*item, current, shortcuts, with_files);
+            m_visual->remove_item(**item, current, shortcuts, with_files);
         }
         if (shortcuts)
         {
@@ -318,7 +323,8 @@ void FilterBrowserForm::delete_selected_items()
         m_documents.view->invalidate();
     (current->get_items_count(false) == 0 ? static_cast<Controls::Control*>(m_library.tree)
                                          : static_cast<Controls::Control*>(m_library.list))
-        ->set_focus();    process_pending_requests();
+        ->set_focus();
+    process_pending_requests();
 }
 
 } // namespace PVN

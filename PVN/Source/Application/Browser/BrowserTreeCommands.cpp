@@ -111,7 +111,7 @@ void FilterBrowserForm::delete_current_category()
         const bool with_files = !shortcut && kind != PVNLib::CATEGORY_USER_STORAGE;
         m_library.tree->model().clear();
         remove_from_library([&] {
-            storage.remove_item(category, parent, shortcut, with_files);
+            m_visual->remove_item(*category, parent, shortcut, with_files);
             root->save();
         });
         rebuild_category_tree();

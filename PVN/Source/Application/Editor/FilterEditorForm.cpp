@@ -66,8 +66,8 @@ FilterEditorForm::FilterEditorForm(Controls::Control* parent, ServicesHost& serv
     {
         m_store = [](std::unique_ptr<PVNLib::FilterInfo> filter, PVNLib::FilterInfo* existing,
                      PVNLib::FilterCategory* category) {
-            return LocalApplication::get_instance().get_filter_storage_visual().get_filter_storage().save_filter(
-                std::move(filter), existing, category);
+            return LocalApplication::get_instance().get_filter_storage_visual().save_filter(std::move(filter), existing,
+                                                                                             category);
         };
         m_control_preview = std::make_unique<ControlPreviewForm>(m_form.get());
         m_color_inspector = std::make_unique<ColorInspectorForm>(m_form.get());

@@ -69,9 +69,9 @@ void AboutPage::edit_filter_info()
     {
         m_about_panel->set_filter_info(&info, is_update());
         // The edit is saved into the user's library at once, where the filter already is.
-        PVNLib::FilterStorage& storage = LocalApplication::get_instance().get_filter_storage_visual().get_filter_storage();
-        PVNLib::FilterInfo* existing = storage.find_filter(info.get_offline_id());
-        PVNLib::FilterInfo* saved = storage.save_filter(PVNLib::clone_filter_info(info), existing, nullptr);
+        FilterStorageVisual& visual = LocalApplication::get_instance().get_filter_storage_visual();
+        PVNLib::FilterInfo* existing = visual.get_filter_storage().find_filter(info.get_offline_id());
+        PVNLib::FilterInfo* saved = visual.save_filter(PVNLib::clone_filter_info(info), existing, nullptr);
         if (saved != nullptr)
         {
             m_form.replace_filter_info(PVNLib::clone_filter_info(*saved));

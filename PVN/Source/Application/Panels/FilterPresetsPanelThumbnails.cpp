@@ -50,29 +50,6 @@ std::unique_ptr<Picture> compose_preset_thumbnail(const PVNLib::RenderingBlock& 
     return picture;
 }
 
-// The cached picture drawn at its place, opaque.
-void draw_picture(Zelk::GraphicsContext& context, const Picture& source, const Zelk::Graphics::Rect& destination)
-{
-    Controls::BitmapWrapper::PixelBitmap pixels(source.get_width(), source.get_height());
-    for (int y = 0; y < source.get_height(); ++y)
-    {
-        const auto* in = source.get_row(y);
-        std::uint8_t* out = pixels.get_row_data(y);
-        for (int x = 0; x < source.get_width(); ++x)
-        {
-            out[x * 4 + 0] = in[x].channels[2];
-            out[x * 4 + 1] = in[x].channels[1];
-            out[x * 4 + 2] = in[x].channels[0];
-            out[x * 4 + 3] = 255;
-        }
-    }
-    Controls::BitmapWrapper wrapper(pixels);
-    Zelk::ReleaseGuard guard(wrapper);
-    wrapper.stretch_draw(context, destination,
-                         {0, 0, static_cast<double>(source.get_width()), static_cast<double>(source.get_height())});
-    guard.release();
-}
-
 } // namespace
 
 void FilterPresetsPanel::on_draw_item(Controls::DrawItemEventArgs& arguments)
@@ -84,16 +61,16 @@ void FilterPresetsPanel::on_draw_item(Controls::DrawItemEventArgs& arguments)
         return;
     }
     const Controls::ControlRect& cell = arguments.item_rect;
-    int kind = 1;
+    std::int32_t kind = FilterStorageVisual::SELECTION_NONE;
     Controls::RGBColor background = Controls::Utils::get_system_color(0);
     if (arguments.selected && m_list->is_focused() && !m_list->is_dragging())
     {
-        kind = 2;
+        kind = FilterStorageVisual::SELECTION_FOCUSED;
         background = Controls::Utils::get_system_color(4);
     }
     else if (arguments.selected)
     {
-        kind = 3;
+        kind = FilterStorageVisual::SELECTION_UNFOCUSED;
         background = Controls::Utils::blend_system_colors(0, 4, 45);
     }
     Controls::Utils::fill_rect(context, {cell.left, cell.top, cell.right, cell.bottom}, background);
@@ -102,40 +79,26 @@ void FilterPresetsPanel::on_draw_item(Controls::DrawItemEventArgs& arguments)
         return;
 
     PVNLib::Preset& preset = m_filter_info->get_preset(static_cast<std::uint32_t>(arguments.index));
-    const Picture* picture = nullptr;
+    const double left = cell.left + THUMBNAIL_OFFSET;
+    const double top = cell.top + THUMBNAIL_OFFSET;
+    const Zelk::Graphics::Rect thumbnail{left, top, left + THUMBNAIL, top + THUMBNAIL};
     try
     {
+        // A preset without its thumbnail in the cache is queued; the visual draws the cached one or its frame.
         PVNLib::FilterStorage& storage = visual().get_filter_storage();
-        picture = storage.get_preset_thumbnail(*m_filter_info, preset);
-        if (picture == nullptr && m_thumbnails_storage->add_preset(m_filter_info, &preset, arguments.index, m_generation) &&
+        if (storage.get_preset_thumbnail(*m_filter_info, preset) == nullptr &&
+            m_thumbnails_storage->add_preset(m_filter_info, &preset, arguments.index, m_generation) &&
             !m_thumbnails_storage->is_queue_empty() && m_rendering_manager->is_enabled())
             m_rendering_manager->update_rendering();
+        visual().draw_preset_thumbnail(kind, *m_filter_info, preset,
+                                       m_filter_info->is_preset_editable(static_cast<std::uint32_t>(arguments.index)),
+                                       context, left, top);
     }
     catch (const Zelk::Exception& error)
     {
         Zelk::Kernel::log_message(L"No thumbnail of a preset of " + m_filter_info->get_name() + L": " +
                                   error.get_message() + L"\n");
     }
-
-    const double left = cell.left + THUMBNAIL_OFFSET;
-    const double top = cell.top + THUMBNAIL_OFFSET;
-    const Zelk::Graphics::Rect thumbnail{left, top, left + THUMBNAIL, top + THUMBNAIL};
-    if (picture != nullptr)
-        draw_picture(context, *picture, thumbnail);
-    else
-        Controls::Utils::frame_rect(context, thumbnail,
-                                    Controls::Utils::blend_colors(Controls::Utils::get_system_color(1000),
-                                                                  visual().get_placeholder_color(), 30));
-    if (kind != 1)
-    {
-        const Controls::RGBColor frame = kind == 2 ? Controls::Utils::get_system_color(4)
-                                                   : Controls::Utils::blend_system_colors(0, 4, 70);
-        Controls::Utils::frame_rect(context, {left - 1, top - 1, left + THUMBNAIL + 1, top + THUMBNAIL + 1}, frame);
-        Controls::Utils::frame_rect(context, {left - 2, top - 2, left + THUMBNAIL + 2, top + THUMBNAIL + 2}, frame);
-    }
-    if (m_filter_info->is_preset_editable(static_cast<std::uint32_t>(arguments.index)))
-        Controls::Utils::draw_corner_mark(context, {cell.right - EDITABLE_MARK, cell.top, cell.right,
-                                                    cell.top + EDITABLE_MARK});
 
     const std::wstring notes = clean_preset_notes(preset.get_notes());
     if (!notes.empty())

@@ -7,10 +7,15 @@
 #include "Controls/DrawingOperations.h"
 #include "Controls/SystemColors.h"
 
+#include "PVNLib/Filters/FilterInfo.h"
+#include "PVNLib/Filters/Preset.h"
 #include "PVNLib/Library/FilterStorage.h"
 #include "PVNLib/Online/DownloadStorage.h"
+#include "PVNLib/Rendering/UIEvent.h"
 
 #include "Zelk_Core/Environment.h"
+#include "Zelk_Core/Exception.h"
+#include "Zelk_Core/Object.h"
 #include "Zelk_Core/Strings.h"
 #include "Zelk_Graphics/FileFormatBMP.h"
 #include "Zelk_IO/File.h"
@@ -25,6 +30,7 @@ namespace
 constexpr double THUMBNAIL = 48;
 constexpr double PRESET_THUMBNAIL = 84;
 constexpr double BADGE = 11;
+constexpr double EDITABLE_MARK = 12;
 constexpr double SMALL_THUMBNAIL = 16;
 constexpr double OVERLAY_WIDTH = 8;
 constexpr double OVERLAY_HEIGHT = 9;
@@ -46,6 +52,38 @@ std::unique_ptr<PVNLib::FilterBinaryCache::Picture> read_picture(const std::wstr
     return picture;
 }
 
+// The picture drawn opaque at its place; with the fade its outermost pixels go 30 % towards the text colour, a
+// soft frame.
+void draw_picture(Zelk::GraphicsContext& context, const PVNLib::FilterBinaryCache::Picture& source,
+                  const Zelk::Graphics::Rect& destination, bool fade)
+{
+    Controls::BitmapWrapper::PixelBitmap pixels(source.get_width(), source.get_height());
+    const Controls::RGBColor text = Controls::Utils::get_system_color(1000);
+    for (int y = 0; y < source.get_height(); ++y)
+    {
+        const auto* in = source.get_row(y);
+        std::uint8_t* out = pixels.get_row_data(y);
+        const bool edge_row = y == 0 || y == source.get_height() - 1;
+        for (int x = 0; x < source.get_width(); ++x)
+        {
+            const bool edge = fade && (edge_row || x == 0 || x == source.get_width() - 1);
+            const std::uint8_t bgr[3] = {in[x].channels[0], in[x].channels[1], in[x].channels[2]};
+            const std::uint8_t toward[3] = {text.blue, text.green, text.red};
+            for (int c = 0; c < 3; ++c)
+            {
+                const double value = edge ? bgr[c] * 0.7 + toward[c] * 0.3 : bgr[c];
+                out[x * 4 + (2 - c)] = static_cast<std::uint8_t>(value + 0.5);
+            }
+            out[x * 4 + 3] = 255;
+        }
+    }
+    Controls::BitmapWrapper wrapper(pixels);
+    Zelk::ReleaseGuard guard(wrapper);
+    wrapper.stretch_draw(context, destination,
+                         {0, 0, static_cast<double>(source.get_width()), static_cast<double>(source.get_height())});
+    guard.release();
+}
+
 } // namespace
 
 std::wstring FilterStorageVisual::get_factory_folder(const std::wstring& resources_folder)
@@ -59,7 +97,8 @@ FilterStorageVisual::FilterStorageVisual(Zelk::OS::Environment& environment, con
                                          PVNLib::CurvePresetsCache& curve_presets, std::int64_t voter_id,
                                          const std::wstring& library_url)
     : m_environment(environment), m_resources_folder(resources_folder),
-      m_library_changing(std::make_unique<PVNLib::UIEvent>()), m_library_updated(std::make_unique<PVNLib::UIEvent>())
+      m_library_changing(std::make_unique<PVNLib::UIEvent>()), m_library_updated(std::make_unique<PVNLib::UIEvent>()),
+      m_changing(std::make_unique<PVNLib::UIEvent>()), m_changed(std::make_unique<PVNLib::UIEvent>())
 {
     try
     {
@@ -120,6 +159,8 @@ FilterStorageVisual::~FilterStorageVisual()
 void FilterStorageVisual::release()
 {
     Zelk::DeferredException deferred;
+    m_changing->subscribe(nullptr);
+    m_changed->subscribe(nullptr);
     for (FontCache& cache : m_fonts)
     {
         for (auto& [scale, font] : cache)
@@ -232,6 +273,11 @@ Zelk::NativeFont& FilterStorageVisual::get_small_font(double scale)
     return font_of(m_fonts[FONT_SMALL], 12, 0, scale);
 }
 
+Zelk::NativeFont& FilterStorageVisual::get_italic_font(double scale)
+{
+    return font_of(m_fonts[FONT_ITALIC], 14, 2, scale);
+}
+
 Zelk::NativeFont& FilterStorageVisual::get_tree_font(double scale)
 {
     return font_of(m_fonts[FONT_TREE], 14, 0, scale);
@@ -251,41 +297,62 @@ void FilterStorageVisual::draw_filter_thumbnail(std::int32_t badge, const Pictur
                                                 Zelk::GraphicsContext& context, double left, double top)
 {
     const Zelk::Graphics::Rect rect{left, top, left + THUMBNAIL, top + THUMBNAIL};
-    const auto draw = [&](const Picture& source, const Zelk::Graphics::Rect& destination, bool fade) {
-        Controls::BitmapWrapper::PixelBitmap pixels(source.get_width(), source.get_height());
-        const Controls::RGBColor text = Controls::Utils::get_system_color(1000);
-        for (int y = 0; y < source.get_height(); ++y)
-        {
-            const auto* in = source.get_row(y);
-            std::uint8_t* out = pixels.get_row_data(y);
-            const bool edge_row = y == 0 || y == source.get_height() - 1;
-            for (int x = 0; x < source.get_width(); ++x)
-            {
-                // The outermost pixels are faded 30 % towards the text colour: a soft frame.
-                const bool edge = fade && (edge_row || x == 0 || x == source.get_width() - 1);
-                const std::uint8_t bgr[3] = {in[x].channels[0], in[x].channels[1], in[x].channels[2]};
-                const std::uint8_t toward[3] = {text.blue, text.green, text.red};
-                for (int c = 0; c < 3; ++c)
-                {
-                    const double value = edge ? bgr[c] * 0.7 + toward[c] * 0.3 : bgr[c];
-                    out[x * 4 + (2 - c)] = static_cast<std::uint8_t>(value + 0.5);
-                }
-                out[x * 4 + 3] = 255;
-            }
-        }
-        Controls::BitmapWrapper wrapper(pixels);
-        Zelk::ReleaseGuard guard(wrapper);
-        wrapper.stretch_draw(context, destination, {0, 0, static_cast<double>(source.get_width()),
-                                                    static_cast<double>(source.get_height())});
-        guard.release();
-    };
     if (picture != nullptr)
-        draw(*picture, rect, true);
+        draw_picture(context, *picture, rect, true);
     else
         Controls::Utils::frame_rect(context, rect, Controls::Utils::blend_colors(m_frame_color, m_placeholder_color, 30));
     const int index = badge == BADGE_FAVORITES ? 0 : badge == BADGE_SEARCH ? 1 : badge == BADGE_RECENT ? 2 : -1;
     if (index >= 0 && m_badges[index][0])
-        draw(*m_badges[index][0], {left, top + THUMBNAIL - BADGE, left + BADGE, top + THUMBNAIL}, false);
+        draw_picture(context, *m_badges[index][0], {left, top + THUMBNAIL - BADGE, left + BADGE, top + THUMBNAIL},
+                     false);
+}
+
+void FilterStorageVisual::draw_preset_thumbnail(std::int32_t selection, PVNLib::FilterInfo& filter,
+                                                PVNLib::Preset& preset, bool editable, Zelk::GraphicsContext& context,
+                                                double left, double top)
+{
+    if (selection != SELECTION_NONE && selection != SELECTION_FOCUSED && selection != SELECTION_UNFOCUSED)
+        throw Zelk::ArgumentError(Zelk::Strings::format(L"Invalid selection type (%i) for virtual storage %ls.",
+                                                        static_cast<int>(selection), Zelk::describe_object(this).c_str()));
+    const Zelk::Graphics::Rect rect{left, top, left + PRESET_THUMBNAIL, top + PRESET_THUMBNAIL};
+    const Controls::RGBColor placeholder = Controls::Utils::blend_colors(m_frame_color, m_placeholder_color, 30);
+    if (const Picture* picture = m_storage->get_preset_thumbnail(filter, preset))
+    {
+        draw_picture(context, *picture, rect, true);
+        if (selection != SELECTION_NONE)
+            Controls::Utils::frame_rect(context, rect, m_frame_color);
+    }
+    else
+        Controls::Utils::frame_rect(context, rect, selection == SELECTION_NONE ? placeholder : m_frame_color);
+    if (editable)
+        Controls::Utils::draw_corner_mark(context, {rect.right - EDITABLE_MARK, rect.top, rect.right,
+                                                    rect.top + EDITABLE_MARK});
+}
+
+PVNLib::FilterInfo* FilterStorageVisual::save_filter(std::unique_ptr<PVNLib::FilterInfo> source,
+                                                     PVNLib::FilterInfo* previous, PVNLib::FilterCategory* category)
+{
+    Zelk::Events::BaseEventArgs arguments;
+    m_changing->raise(arguments);
+    PVNLib::FilterInfo* saved = m_storage->save_filter(std::move(source), previous, category);
+    m_changed->raise(arguments);
+    return saved;
+}
+
+void FilterStorageVisual::remove_item(PVNLib::FilterCategoryItem& item, PVNLib::FilterCategory* parent,
+                                      bool from_shortcuts, bool delete_files)
+{
+    m_storage->remove_item(&item, parent, from_shortcuts, delete_files);
+    Zelk::Events::BaseEventArgs arguments;
+    m_changed->raise(arguments);
+}
+
+void FilterStorageVisual::reload()
+{
+    Zelk::Events::BaseEventArgs arguments;
+    m_changing->raise(arguments);
+    m_storage->reload(false);
+    m_changed->raise(arguments);
 }
 
 bool FilterStorageVisual::report_load_problem(LoadProblemMessages::Host& host)

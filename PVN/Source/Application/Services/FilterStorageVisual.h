@@ -39,7 +39,11 @@ namespace PVNLib
 class CacheStorage;
 class CurvePresetsCache;
 class DownloadStorage;
+class FilterCategory;
+class FilterCategoryItem;
+class FilterInfo;
 class FilterStorage;
+class Preset;
 class ShowMessageEventArgs;
 class UIEvent;
 } // namespace PVNLib
@@ -56,6 +60,13 @@ public:
         BADGE_FAVORITES = 7,
         BADGE_SEARCH = 9,
         BADGE_RECENT = 11,
+    };
+    // How a preset's thumbnail is selected.
+    enum : std::int32_t
+    {
+        SELECTION_NONE = 1,
+        SELECTION_FOCUSED = 2,
+        SELECTION_UNFOCUSED = 3,
     };
 
     // Loads the library of the folder; the resources folder holds the pictures and, when the program ships one,
@@ -91,6 +102,7 @@ public:
     // The fonts of the lists and trees, one per scale asked for, kept until release.
     Zelk::NativeFont& get_font(bool bold, double scale);
     Zelk::NativeFont& get_small_font(double scale);
+    Zelk::NativeFont& get_italic_font(double scale);
     Zelk::NativeFont& get_tree_font(double scale);
     Zelk::NativeFont& get_tree_bold_font(double scale);
     // The font of the names of the document tabs bound to an artboard: the list font in bold, one per size asked
@@ -102,6 +114,24 @@ public:
     // Draws a filter's 48-point thumbnail (or its placeholder frame) at the origin, with the badge.
     void draw_filter_thumbnail(std::int32_t badge, const PVNLib::FilterBinaryCache::Picture* picture,
                                Zelk::GraphicsContext& context, double left, double top);
+
+    // Draws a preset's 84-point thumbnail from the library's cache at the origin: the picture with its border
+    // faded, or a placeholder frame; selection kind 1 (not selected), 2 (selected in the focused list) or 3
+    // (selected) sets the frame, and an editable preset gets the corner mark. ArgumentError "Invalid selection
+    // type (%i) for virtual storage %ls." for another kind.
+    void draw_preset_thumbnail(std::int32_t selection, PVNLib::FilterInfo& filter, PVNLib::Preset& preset,
+                               bool editable, Zelk::GraphicsContext& context, double left, double top);
+
+    // The library's operations that tell the windows: the changing event before and the changed event after a
+    // save into the library (no category: the user root's default category) or a reload; a removal raises only
+    // the changed event. A muted event is not raised.
+    PVNLib::FilterInfo* save_filter(std::unique_ptr<PVNLib::FilterInfo> source, PVNLib::FilterInfo* previous,
+                                    PVNLib::FilterCategory* category);
+    void remove_item(PVNLib::FilterCategoryItem& item, PVNLib::FilterCategory* parent, bool from_shortcuts,
+                     bool delete_files);
+    void reload();
+    PVNLib::UIEvent& on_changing() { return *m_changing; }
+    PVNLib::UIEvent& on_changed() { return *m_changed; }
 
     // Shows the library's recorded load problem; true when the user agreed to update the library structure.
     bool report_load_problem(LoadProblemMessages::Host& host);
@@ -126,6 +156,7 @@ private:
         FONT_REGULAR,
         FONT_BOLD,
         FONT_SMALL,
+        FONT_ITALIC,
         FONT_TREE,
         FONT_TREE_BOLD,
         FONT_ARTBOARD,
@@ -156,6 +187,8 @@ private:
     Controls::RGBColor m_frame_color;
     std::unique_ptr<PVNLib::UIEvent> m_library_changing;
     std::unique_ptr<PVNLib::UIEvent> m_library_updated;
+    std::unique_ptr<PVNLib::UIEvent> m_changing;
+    std::unique_ptr<PVNLib::UIEvent> m_changed;
 };
 
 } // namespace PVN
