@@ -118,8 +118,9 @@ protected:
 
 TEST_F(BrowserChannelsTest, TheFilterMenuListsTheDocumentsChannelsInItsChannelsSubmenu)
 {
+    // Without a filter selected in the list the submenu is empty and not offered.
     Controls::MenuItem& empty = open_render_channels();
-    EXPECT_TRUE(empty.is_enabled());
+    EXPECT_FALSE(empty.is_enabled());
     EXPECT_EQ(empty.get_item_count(), 0);
 
     select_surface();

@@ -1,6 +1,7 @@
 // The main window's library commands on the example library: Add to Favorites and Delete, with the questions
 // they ask, their default buttons and what reaches the disk.
 #include "BrowserWindowFixture.h"
+#include "Application/Browser/BrowserMenuIds.h"
 #include "BusyProcessors.h"
 
 #include "Application/Documents/Model/Document.h"
@@ -342,6 +343,73 @@ TEST_F(BrowserLibraryCommandsTest, TheCurrentItemIsTheOneSelectedRow)
     }
     select_row(first);
     EXPECT_EQ(window->get_side_tabs_label().is_visible(), false);
+}
+
+// The Filter menu follows the selection: its items are offered for one selected filter, each as its own rule says
+// (no favourite of a favourite, Locate Category in the lists of shortcuts); a folder row or several rows offer
+// only New.
+TEST_F(BrowserLibraryCommandsTest, TheFilterMenuFollowsTheSelection)
+{
+    namespace Ids = PVN::BrowserMenuIds;
+    PVNLib::FilterInfo* first = make_user_filter("First");
+    PVNLib::FilterInfo* second = make_user_filter("Second", "AngleControl");
+    ASSERT_TRUE(first != nullptr && second != nullptr);
+    PVNLib::FilterCategory* gradients = library_category(L"Gradients");
+    ASSERT_NE(gradients, nullptr);
+    ASSERT_TRUE(window->select_category(my_filters()));
+    select_row(first);
+    window->add_to_favorites();
+    ASSERT_TRUE(default_favorites()->contains(first, false));
+
+    const std::uint32_t items[] = {Ids::ADD_TO_FAVORITES, Ids::LOCATE_CATEGORY, Ids::LOCATE_FILE, Ids::DELETE_FILTER,
+                                   Ids::EDIT_FILTER,      Ids::RENDER_CHANNELS, Ids::ANTIALIASING, Ids::NEW_FILTER};
+    struct Case
+    {
+        const char* what;
+        std::function<void()> select;
+        std::vector<bool> enabled; // in the order of `items`
+    };
+    Controls::ListBox& list = window->get_filter_list();
+    const Case cases[] = {
+        {"a library filter",
+         [&] {
+             ASSERT_TRUE(window->select_category(gradients));
+             select_row(gradients->get_filters().front());
+         },
+         {true, false, true, true, true, true, true, true}},
+        {"a user filter",
+         [&] {
+             ASSERT_TRUE(window->select_category(my_filters()));
+             select_row(second);
+         },
+         {true, false, true, true, true, true, true, true}},
+        {"two filters",
+         [&] {
+             ASSERT_TRUE(window->select_category(my_filters()));
+             list.model().set_marked_indices({list.model().find_item_by_data(first), list.model().find_item_by_data(second)});
+         },
+         {false, false, false, false, false, false, false, true}},
+        {"a folder",
+         [&] {
+             ASSERT_TRUE(window->select_category(storage().get_user_root()));
+             select_row(my_filters());
+         },
+         {false, false, false, false, false, false, false, true}},
+        {"a favourite",
+         [&] {
+             ASSERT_TRUE(window->select_category(default_favorites()));
+             select_row(first);
+         },
+         {false, true, true, true, true, true, true, true}},
+    };
+    for (const Case& test : cases)
+    {
+        test.select();
+        std::vector<bool> enabled;
+        for (const std::uint32_t id : items)
+            enabled.push_back(window->get_form().get_main_menu().get_item(id)->is_enabled());
+        EXPECT_EQ(enabled, test.enabled) << test.what;
+    }
 }
 
 } // namespace

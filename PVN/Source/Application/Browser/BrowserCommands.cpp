@@ -391,24 +391,25 @@ const Controls::CommandTable<FilterBrowserForm>& FilterBrowserForm::commands()
             .menu = Ids::FILTER_MENU,
             .caption = L"Add to Favorites",
             .handler = [](Form& w, Item&) { w.add_to_favorites(); },
-            .enabled = [](const Form& w) { return !w.get_selected_items().empty(); }},
+            .enabled = [](const Form& w) { return w.selection_state().add_to_favorites; }},
         Row{.id = Ids::LOCATE_CATEGORY,
             .menu = Ids::FILTER_MENU,
             .caption = L"Locate Category",
             .handler = [](Form& w, Item&) { w.locate_category(); },
-            .enabled = [](const Form& w) { return w.find_current_item() != nullptr; }},
+            .enabled = [](const Form& w) { return w.selection_state().locate_category; }},
         Row{.id = Ids::LOCATE_FILE,
             .menu = Ids::FILTER_MENU,
             .caption = L"Locate File",
             .accelerator = L"Ctrl+L",
             .handler = [](Form& w, Item&) { w.locate_file(); },
-            .enabled = [](const Form& w) { return w.find_current_item() != nullptr; }},
+            .enabled = [](const Form& w) { return w.selection_state().locate_file; }},
         Row{.id = Ids::DELETE_FILTER,
             .menu = Ids::FILTER_MENU,
             .caption = L"Delete",
             .accelerator = L"Del",
+            // Several rows and folders are deleted by the Delete key in the list and the context menus.
             .handler = [](Form& w, Item&) { w.delete_selected_items(); },
-            .enabled = [](const Form& w) { return !w.get_selected_items().empty(); }},
+            .enabled = [](const Form& w) { return w.selection_state().delete_item; }},
         Row{.id = Ids::NEW_FILTER,
             .menu = Ids::FILTER_MENU,
             .caption = L"New",
@@ -423,27 +424,26 @@ const Controls::CommandTable<FilterBrowserForm>& FilterBrowserForm::commands()
             .accelerator = L"Ctrl+E",
             .handler = [](Form& w, Item&) { w.on_edit_filter(); },
             // A single selected filter: a folder or several rows have nothing to edit.
-            .enabled = [](const Form& w) {
-                const std::vector<PVNLib::FilterCategoryItem*> items = w.get_selected_items();
-                return has_documents(w) && items.size() == 1 &&
-                       dynamic_cast<const PVNLib::FilterInfo*>(items.front()) != nullptr;
-            }},
+            .enabled = [](const Form& w) { return has_documents(w) && w.selection_state().edit; }},
         Row{.id = Ids::SUBMIT_TO_LIBRARY,
             .menu = Ids::FILTER_MENU,
             .caption = L"Submit To Library...",
             .handler = [](Form& w, Item&) { w.on_submit_to_library(); },
             .enabled = [](const Form& w) {
                 const auto* filter = dynamic_cast<const PVNLib::FilterInfo*>(w.find_current_item());
-                return w.m_notices.online_library != nullptr && filter != nullptr && filter->is_user_filter();
+                return w.m_notices.online_library != nullptr && filter != nullptr && filter->is_user_filter() &&
+                       w.selection_state().submit;
             }},
         Row{.id = Ids::IMPORT_INTO_PROJECT,
             .menu = Ids::FILTER_MENU,
             .caption = L"Import into Project...",
             .handler = [](Form& w, Item&) { w.on_import_into_project(); },
-            .enabled = [](const Form& w) {
-                return w.has_project() && dynamic_cast<const PVNLib::FilterInfo*>(w.find_current_item()) != nullptr;
-            }},
-        Row{.id = Ids::ANTIALIASING, .menu = Ids::FILTER_MENU, .caption = L"Anti-Aliasing", .flags = SUBMENU | SEPARATOR},
+            .enabled = [](const Form& w) { return w.has_project() && w.selection_state().properties; }},
+        Row{.id = Ids::ANTIALIASING,
+            .menu = Ids::FILTER_MENU,
+            .caption = L"Anti-Aliasing",
+            .flags = SUBMENU | SEPARATOR,
+            .enabled = [](const Form& w) { return w.selection_state().render_channels; }},
         Row{.id = Ids::ANTIALIASING_OFF, .menu = Ids::ANTIALIASING, .caption = L"Off", .radio_group = 1, .handler = antialiasing},
         Row{.id = Ids::SAMPLES_5,
             .menu = Ids::ANTIALIASING,
@@ -494,7 +494,11 @@ const Controls::CommandTable<FilterBrowserForm>& FilterBrowserForm::commands()
         Row{.id = Ids::DIAGNOSTICS_ZONES, .menu = Ids::SHOW_DIAGNOSTICS, .caption = L"AA Zones", .radio_group = 1, .handler = diagnostics},
         Row{.id = Ids::DIAGNOSTICS_EDGES, .menu = Ids::SHOW_DIAGNOSTICS, .caption = L"AA Edges", .radio_group = 1, .handler = diagnostics},
         // Filled with the active document's channels when the Filter menu opens.
-        Row{.id = Ids::RENDER_CHANNELS, .menu = Ids::FILTER_MENU, .caption = L"Render Channels", .flags = SUBMENU},
+        Row{.id = Ids::RENDER_CHANNELS,
+            .menu = Ids::FILTER_MENU,
+            .caption = L"Render Channels",
+            .flags = SUBMENU,
+            .enabled = [](const Form& w) { return w.selection_state().render_channels; }},
         Row{.id = Ids::RENDER_CHANNEL_FIRST,
             .menu = Ids::RENDER_CHANNELS,
             .radio_group = 1,

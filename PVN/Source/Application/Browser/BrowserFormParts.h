@@ -62,6 +62,7 @@ constexpr std::int32_t ESCAPE_KEY = 27;
 constexpr std::int32_t KEY_F2 = 0xF705;
 constexpr std::int32_t KEY_UP = 0xF700;
 constexpr std::int32_t KEY_DOWN = 0xF701;
+constexpr std::int32_t KEY_FORWARD_DELETE = 0xF728;
 constexpr std::uint32_t OPTION_BIT = 1;
 constexpr std::uint32_t CONTROL_BIT = 2;
 constexpr std::uint32_t SHIFT_BIT = 4;

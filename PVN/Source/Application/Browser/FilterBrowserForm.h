@@ -4,6 +4,7 @@
 // ends with Apply (1) or Cancel (2).
 #pragma once
 
+#include "Application/Browser/Logic/SelectionState.h"
 #include "Application/Browser/BrowserControlsArea.h"
 #include "Application/Browser/BrowserImagesArea.h"
 #include "Application/Browser/BrowserNoticesArea.h"
@@ -533,6 +534,9 @@ private:
     void set_lighting_panel_mode(std::int32_t mode);
     // The message over the side pages and whether the pages show, from the list's selection.
     void update_selection_state();
+    // The selection in the library as the side area and the selection-dependent commands see it.
+    SelectionState::Input selection_input() const;
+    SelectionState::Output selection_state() const;
 
     // ---- Window ----
     void on_close_query(Controls::CloseQueryEventArgs& arguments);

@@ -526,7 +526,12 @@ bool BrowserLibraryColumn::on_navigation_key(Controls::KeyboardEventArgs& argume
 void BrowserLibraryColumn::on_tree_key_down(Controls::KeyboardEventArgs& arguments)
 {
     ++m_browser.m_handled_events;
-    on_navigation_key(arguments);
+    if (on_navigation_key(arguments))
+        return;
+    // Forward Delete deletes the current category; the key stays unhandled.
+    const std::uint32_t modifiers = arguments.event.modifiers & (OPTION_BIT | CONTROL_BIT | SHIFT_BIT);
+    if (modifiers == 0 && arguments.event.key == KEY_FORWARD_DELETE)
+        run_reporting_failure(*m_browser.m_form, [&] { m_browser.delete_current_category(); });
 }
 
 void BrowserLibraryColumn::on_filter_list_key_down(Controls::KeyboardEventArgs& arguments)
@@ -537,6 +542,9 @@ void BrowserLibraryColumn::on_filter_list_key_down(Controls::KeyboardEventArgs& 
     const std::uint32_t modifiers = arguments.event.modifiers & (OPTION_BIT | CONTROL_BIT | SHIFT_BIT);
     if (modifiers == 0 && arguments.event.key == RETURN_KEY)
         m_browser.open_current_item();
+    // Forward Delete deletes the selected rows, several rows and folders too; the key stays unhandled.
+    else if (modifiers == 0 && arguments.event.key == KEY_FORWARD_DELETE)
+        run_reporting_failure(*m_browser.m_form, [&] { m_browser.delete_selected_items(); });
 }
 
 void BrowserLibraryColumn::on_filter_list_double_click(Controls::MouseEventArgs&)

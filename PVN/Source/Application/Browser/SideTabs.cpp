@@ -204,7 +204,7 @@ void FilterBrowserForm::update_side_tabs_label()
     m_side.tabs->set_visible(!empty);
 }
 
-void FilterBrowserForm::update_selection_state()
+SelectionState::Input FilterBrowserForm::selection_input() const
 {
     PVNLib::FilterCategoryItem* item = find_current_item();
     const bool filter = dynamic_cast<PVNLib::FilterInfo*>(item) != nullptr;
@@ -220,25 +220,44 @@ void FilterBrowserForm::update_selection_state()
             marked_filter = marked_filter || is_filter;
             marked_category = marked_category || !is_filter;
         }
-    const bool project_category = category != nullptr && (category->get_type() == PVNLib::CATEGORY_PROJECT ||
-                                                           category->get_type() == PVNLib::CATEGORY_PROJECT_ROOT);
+    const std::uint32_t kind = category != nullptr ? category->get_type() : 0;
+    const bool project_category = kind == PVNLib::CATEGORY_PROJECT || kind == PVNLib::CATEGORY_PROJECT_ROOT;
+    // The root the current category lies in.
+    const PVNLib::FilterCategory* root = category;
+    while (root != nullptr && root->get_parent() != nullptr)
+        root = root->get_parent();
     // The artboard in the filter box keeps its own filter until the choice is taken; the chosen row is the filter
     // its tab shows.
     const Document* document = m_documents.active;
     const Artboard* artboard = document != nullptr ? document->get_artboard() : nullptr;
-    const SelectionState::Input input{.library_empty = m_visual->get_filter_storage().is_empty(),
-                                      .has_current_item = item != nullptr,
-                                      .current_item_is_filter = filter,
-                                      .selected_rows = static_cast<int>(marked.size()),
-                                      .single_filter = filter,
-                                      .selection_has_filter = marked_filter,
-                                      .selection_has_category = marked_category,
-                                      .mode = m_import.mode,
-                                      .project_category = project_category,
-                                      .has_current_category = category != nullptr,
-                                      .project_filter_differs = artboard != nullptr && filter &&
-                                                                artboard->get_filter() != item};
-    const SelectionState::Output state = SelectionState::decide(input, m_documents.show_original_check->is_checked());
+    return SelectionState::Input{
+        .library_empty = m_visual->get_filter_storage().is_empty(),
+        .has_current_item = item != nullptr,
+        .current_item_is_filter = filter,
+        .selected_rows = static_cast<int>(marked.size()),
+        .single_filter = filter,
+        .selection_has_filter = marked_filter,
+        .selection_has_category = marked_category,
+        .mode = m_import.mode,
+        // Favourites, searches, the history and the new filters hold shortcuts to filters kept elsewhere.
+        .shortcuts_category = kind >= PVNLib::CATEGORY_SHORTCUTS && kind <= PVNLib::CATEGORY_TRANSACTION_FILTERS,
+        .project_category = project_category,
+        .inside_favorites = root != nullptr && root == m_visual->get_filter_storage().get_favorites_root(),
+        // The user's own folders hold the filters that can go to the online library.
+        .submittable_category = kind == PVNLib::CATEGORY_USER || kind == PVNLib::CATEGORY_USER_STORAGE ||
+                                kind == PVNLib::CATEGORY_USER_ROOT,
+        .has_current_category = category != nullptr,
+        .project_filter_differs = artboard != nullptr && filter && artboard->get_filter() != item};
+}
+
+SelectionState::Output FilterBrowserForm::selection_state() const
+{
+    return SelectionState::decide(selection_input(), m_documents.show_original_check->is_checked());
+}
+
+void FilterBrowserForm::update_selection_state()
+{
+    const SelectionState::Output state = selection_state();
     m_side.label->set_text(state.message);
     m_side.label->set_visible(!state.properties);
     m_side.tabs->set_visible(state.properties);
