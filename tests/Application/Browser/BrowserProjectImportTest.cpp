@@ -170,6 +170,24 @@ TEST_F(BrowserProjectImportTest, ImportIntoProjectMakesTheProjectsCopyAndGivesTh
     EXPECT_EQ(window->get_active_document()->get_filter(), &filter);
 }
 
+// While the user chooses a filter in an artboard's filter box, the filters tried leave its thumbnail alone; the
+// thumbnail follows the renders again once the artboard's tab is left.
+TEST_F(BrowserProjectImportTest, TheArtboardsThumbnailIsHeldFromTheChoiceUntilItsTabIsLeft)
+{
+    window->new_project();
+    window->new_artboard();
+    PVN::Artboard& first = *project().get_artboards().front();
+    ASSERT_EQ(window->get_active_document()->get_artboard(), &first);
+    EXPECT_FALSE(first.get_thumbnail_hold());
+    window->choose_artboard_filter();
+    EXPECT_TRUE(first.get_thumbnail_hold());
+    window->close_filter_choice();
+    EXPECT_TRUE(first.get_thumbnail_hold());
+    window->new_artboard();
+    ASSERT_NE(window->get_active_document()->get_artboard(), &first);
+    EXPECT_FALSE(first.get_thumbnail_hold());
+}
+
 TEST_F(BrowserProjectImportTest, AnArtboardsTabShowsItsFilterBoxAndTheChoiceImportsALibraryFilterForIt)
 {
     window->new_project();

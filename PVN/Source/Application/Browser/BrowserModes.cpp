@@ -172,6 +172,8 @@ void FilterBrowserForm::choose_artboard_filter()
     if (!has_project() || artboard == nullptr || m_import.mode != 2)
         return;
     m_import.choosing = artboard;
+    // The renders of the filters tried meanwhile leave the artboard's thumbnail as it is, until its tab is left.
+    artboard->set_thumbnail_hold(true);
     set_browser_mode(3);
     say(L"choosing a filter for " + artboard->get_name());
     PVNLib::FilterStorage& storage = m_visual->get_filter_storage();

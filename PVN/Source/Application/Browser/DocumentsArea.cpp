@@ -187,6 +187,9 @@ void FilterBrowserForm::create_first_document()
 
 void FilterBrowserForm::open_tab(Document* document)
 {
+    // The tab left for the new one: its artboard's thumbnail follows its renders again.
+    if (m_documents.active != nullptr && m_documents.active != document)
+        m_documents.active->clear_artboard_thumbnail_hold();
     m_documents.active = document;
     if (m_standalone && document->get_standard_image_id().empty())
         document->set_standard_image_id(get_default_standard_image_id());
@@ -297,9 +300,13 @@ void BrowserDocumentsArea::on_document_activated(DocumentViewEventArgs& argument
         if (document == nullptr || view == nullptr || m_browser.m_released)
             return;
         LocalApplication& application = LocalApplication::get_instance();
-        // The tab left behind keeps its filter and its rendering; its viewing time ends here.
+        // The tab left behind keeps its filter and its rendering; its viewing time ends here, and its artboard's
+        // thumbnail follows its renders again.
         if (active != nullptr && active != document)
+        {
             viewing.set_viewed_filter(0);
+            active->clear_artboard_thumbnail_hold();
+        }
         application.set_active_document(document);
         active = document;
         m_browser.m_artboards.note_active_artboard(*document);
@@ -405,6 +412,7 @@ void BrowserDocumentsArea::on_document_closed(DocumentViewEventArgs& arguments)
             if (is_render_ready())
                 store_filter_session();
             viewing.set_viewed_filter(0);
+            document->clear_artboard_thumbnail_hold();
             active = nullptr;
         }
         m_browser.m_artboards.forget_artboard_tab(*document);
