@@ -234,13 +234,17 @@ TEST_F(BrowserFilterUseTest, ASavedEditForgetsTheFiltersSessionAndTheOptionOpens
     {
         PVNLib::FilterInfo* filter;
         std::int32_t mode;
+        bool transparency;
     };
     std::vector<Session> sessions;
+    // The editor turns Use Transparency of the map images on: the window keeps it for its own menus.
     PVN::FilterEditorLauncher::install([&](Controls::Control*, PVNLib::FilterInfo*& edited, std::int32_t mode,
-                                           PVNLib::FilterCategory*) {
-        sessions.push_back({edited, mode});
+                                           PVNLib::FilterCategory*, bool& use_transparency) {
+        sessions.push_back({edited, mode, use_transparency});
+        use_transparency = true;
         return true;
     });
+    ASSERT_FALSE(window->is_map_image_transparent());
     // Without the option the row stays as it is.
     application->get_options().set_dblclick_open_editor(false);
     window->open_current_item();
@@ -251,6 +255,8 @@ TEST_F(BrowserFilterUseTest, ASavedEditForgetsTheFiltersSessionAndTheOptionOpens
     ASSERT_EQ(sessions.size(), 1u);
     EXPECT_EQ(sessions[0].filter, filter);
     EXPECT_EQ(sessions[0].mode, PVN::FilterEditorLauncher::MODE_EDIT_LIBRARY_FILTER);
+    EXPECT_FALSE(sessions[0].transparency);
+    EXPECT_TRUE(window->is_map_image_transparent());
     EXPECT_EQ(window->get_sessions().find(filter->get_offline_id()), nullptr);
     EXPECT_EQ(window->get_active_document()->get_filter(), filter);
     EXPECT_EQ(window->get_current_item(), filter);

@@ -72,6 +72,24 @@ TEST_F(BrowserPluginModeTest, CancelEndsTheRunWithTwoAndApplyWithOneHandingOverT
     EXPECT_EQ(application->get_result_filter().get_name(), filter->get_name());
 }
 
+// A filter the host handed over at the start is shown at the first show, from the record kept for it.
+TEST_F(BrowserPluginModeTest, TheFilterTheHostHandedOverIsShownAtTheFirstShow)
+{
+    PVNLib::FilterCategory* category = library_category(L"Gradients");
+    ASSERT_NE(category, nullptr);
+    PVNLib::FilterInfo* filter = category->get_filters().back();
+    application->set_result_filter(*filter);
+    window->get_form().show(Controls::SHOW_NORMAL);
+    ASSERT_TRUE(run_until([&] { return window->takes_outside_requests(); }));
+    ASSERT_NE(window->get_active_document(), nullptr);
+    EXPECT_EQ(window->get_active_document()->get_filter(), filter);
+    EXPECT_EQ(window->get_current_item(), filter);
+    const PVN::ArtboardFilterState* record = window->get_sessions().find(filter->get_offline_id());
+    ASSERT_NE(record, nullptr);
+    EXPECT_EQ(record->get_channels_mask(), 1u);
+    window->get_form().show(Controls::SHOW_HIDE);
+}
+
 // The host renders with the settings the user gave the filter in the window, not with its first preset as stored;
 // the filter is recorded as used.
 TEST_F(BrowserPluginModeTest, ApplyHandsOverTheSettingsTheFilterHasInTheWindow)

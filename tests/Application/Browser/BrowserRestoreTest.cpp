@@ -201,6 +201,34 @@ TEST_F(BrowserWindowTest, ARestoreThatLeftNothingOutEndsWithoutAMessage)
     EXPECT_EQ(alerts.messages().size(), 1u);
 }
 
+// Requests from outside that waited while a restore ran are opened before the window's run ends for the restart.
+TEST_F(BrowserWindowTest, ARestoreOpensTheWaitingRequestsBeforeTheWindowCloses)
+{
+    window->get_form().show(Controls::SHOW_NORMAL);
+    ASSERT_TRUE(run_until([&] { return window->takes_outside_requests(); }));
+    const fs::path backup = home.root() / "plain.pvbak";
+    write_archive(backup, {{"System/Version", current_version_bytes()}, {"Options.xml", "<Options/>"}});
+    PVNLib::LibraryFilterInfo& library = *storage().get_library_filters().back();
+    PVNCommon::ExternalRequestsManager& requests = application->get_external_requests_manager();
+    std::vector<std::int32_t> results_when_opened;
+    window->set_work_probe([&](const std::wstring& handler) {
+        if (handler == L"pending requests")
+            results_when_opened.push_back(window->get_form().get_modal_result());
+    });
+    ScriptedAlerts alerts;
+    later({[&] { choose_in_open_panel(backup); }});
+    requests.add_family_ids({library.get_library_id()});
+    window->get_form().get_main_menu().get_item(PVN::BrowserMenuIds::RESTORE)->click();
+
+    ASSERT_TRUE(run_until([&] { return window->get_form().get_modal_result() == 2; }));
+    window->set_work_probe(nullptr);
+    EXPECT_TRUE(requests.get_family_ids().empty());
+    EXPECT_TRUE(storage().is_new_filter(&library));
+    ASSERT_EQ(results_when_opened.size(), 1u);
+    EXPECT_NE(results_when_opened[0], 2);
+    window->get_form().show(Controls::SHOW_HIDE);
+}
+
 // The open project's question comes before anything is unpacked: Cancel leaves no restore behind; once the
 // restore is unpacked the window closes for the restart without asking again.
 TEST_F(BrowserWindowTest, TheProjectIsAskedForBeforeTheRestoreUnpacks)

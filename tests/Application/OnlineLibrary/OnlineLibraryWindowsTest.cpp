@@ -5,6 +5,7 @@
 #include "Application/OnlineLibraryFixture.h"
 
 #include "Application/Services/FilterStorageVisual.h"
+#include "Application/Services/LoadProblemMessages.h"
 
 #include "PVNLib/Core/Version.h"
 #include "PVNLib/Online/DownloadStorage.h"
@@ -44,7 +45,7 @@ TEST(OnlineLibraryWindowsRules, TheLatestProgramReachesAVersionOfTheSameMajorOnl
         {{10, 5}, {10, 5}, true}, {{10, 4}, {10, 5}, false}, {{11, 0}, {10, 9}, true}, {{9, 99}, {10, 0}, false},
     };
     for (const auto& test : cases)
-        EXPECT_EQ(OnlineLibraryWindows::reaches(test.latest, test.required), test.reaches)
+        EXPECT_EQ(PVN::LoadProblemMessages::is_update_available(test.required, test.latest), test.reaches)
             << Zelk::Strings::to_utf8(test.latest.to_string() + L" " + test.required.to_string());
 }
 
@@ -64,7 +65,7 @@ TEST_F(OnlineLibraryWindowsTest, TheUpdateChecksTellWhatTheLibraryOffers)
         ScriptedAlerts alerts;
         const Version required(program.get_major(), program.get_minor() + 1);
         windows.check_for_update(nullptr, required, L"/home/user/Glow.pvxml");
-        EXPECT_EQ(alerts.messages(), std::vector<std::wstring>{OnlineLibraryWindows::missing_version_text(
+        EXPECT_EQ(alerts.messages(), std::vector<std::wstring>{PVN::LoadProblemMessages::missing_version_message(
                                          required, L"/home/user/Glow.pvxml", program)});
     }
     {

@@ -92,19 +92,29 @@ protected:
     TemporaryHome home;
 };
 
+// The list of custom storages after the swap is the one of the folder that was in use, also when that folder had
+// none: the backup's list never takes its place.
 TEST_F(RestoreFoldersTest, TheSwapKeepsTheUsersStorageList)
 {
-    write(data() / "Options.xml", "old options");
-    write(data() / "System/UserStorages.xml", "my storages");
-    write(restored() / "Options.xml", "restored options");
-    write(restored() / "System/UserStorages.xml", "storages of the backup");
-    ASSERT_TRUE(folders().is_waiting());
-    EXPECT_EQ(folders().complete(), PVN::RestoreFolders::Outcome::restored);
-    EXPECT_EQ(read(data() / "Options.xml"), "restored options");
-    EXPECT_EQ(read(data() / "System/UserStorages.xml"), "my storages");
-    EXPECT_FALSE(fs::exists(restored()));
-    EXPECT_FALSE(fs::exists(replaced()));
-    EXPECT_EQ(folders().complete(), PVN::RestoreFolders::Outcome::nothing_waiting);
+    for (const bool had_list : {true, false})
+    {
+        fs::remove_all(data());
+        write(data() / "Options.xml", "old options");
+        if (had_list)
+            write(data() / "System/UserStorages.xml", "my storages");
+        write(restored() / "Options.xml", "restored options");
+        write(restored() / "System/UserStorages.xml", "storages of the backup");
+        ASSERT_TRUE(folders().is_waiting());
+        EXPECT_EQ(folders().complete(), PVN::RestoreFolders::Outcome::restored) << had_list;
+        EXPECT_EQ(read(data() / "Options.xml"), "restored options") << had_list;
+        if (had_list)
+            EXPECT_EQ(read(data() / "System/UserStorages.xml"), "my storages");
+        else
+            EXPECT_FALSE(fs::exists(data() / "System/UserStorages.xml"));
+        EXPECT_FALSE(fs::exists(restored())) << had_list;
+        EXPECT_FALSE(fs::exists(replaced())) << had_list;
+        EXPECT_EQ(folders().complete(), PVN::RestoreFolders::Outcome::nothing_waiting) << had_list;
+    }
 }
 
 TEST_F(RestoreFoldersTest, ALinkInPlaceOfTheRestoredFolderIsNeverSwappedIn)

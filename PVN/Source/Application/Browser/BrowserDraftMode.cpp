@@ -56,6 +56,8 @@ void BrowserControlsArea::set_draft_mode(bool draft)
     if (m_browser.m_documents.active == nullptr || m_browser.m_documents.active->is_draft_mode() == draft)
         return;
     Document& document = *m_browser.m_documents.active;
+    // The size ratio is taken before the preview changes size (not while a selection loads: it keeps its own).
+    document.update_relative_size(m_browser.m_images.loading_selection);
     set_document_draft_mode(document, draft);
     m_browser.m_documents.render_strip->get_draft_mode_button().set_down(draft);
     // The draft preview is reduced as well; without the draft mode the preview takes the size the user chose.

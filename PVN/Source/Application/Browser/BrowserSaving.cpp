@@ -58,10 +58,15 @@ bool FilterBrowserForm::is_operation_running() const
 
 void FilterBrowserForm::ensure_operation_host()
 {
-    if (!m_operations.host)
-        m_operations.host = std::make_unique<BrowserOperationHost>(LocalApplication::get_instance().get_environment(),
-                                                                   *m_form, *m_operations.progress_form,
-                                                                   [this] { process_pending_requests(); });
+    if (m_operations.host)
+        return;
+    // A finished restore opens the waiting requests itself, before the window's run ends.
+    auto pending = [this] {
+        if (!m_operations.restore_unpacked)
+            process_pending_requests();
+    };
+    m_operations.host = std::make_unique<BrowserOperationHost>(LocalApplication::get_instance().get_environment(),
+                                                               *m_form, *m_operations.progress_form, pending);
 }
 
 void FilterBrowserForm::save_image()

@@ -108,6 +108,7 @@ void FilterBrowserForm::process_pending_requests()
     PVNCommon::ExternalRequestsManager& manager = LocalApplication::get_instance().get_external_requests_manager();
     while (!manager.get_family_ids().empty() || !manager.get_filter_loads().empty() || !manager.get_projects().empty())
     {
+        probe_work(L"pending requests");
         m_external.open_requested_library_filters();
         m_external.add_requested_filter_files();
         m_external.open_requested_projects();

@@ -558,9 +558,14 @@ void FilterBrowserForm::on_form_shown(Controls::ShowEventArgs& arguments)
     m_frame.shown_once = true;
     restore_splitters();
     LocalApplication& application = LocalApplication::get_instance();
+    // The filter the host handed over starts from its first preset and is the one shown.
     if (application.has_result_filter())
-        m_documents.sessions.store_result_filter(application.get_result_filter_offline_id(),
-                                              ArtboardFilterState(application.get_result_filter().get_preset(0), 1));
+    {
+        const std::wstring id = application.get_result_filter_offline_id();
+        m_documents.sessions.store_result_filter(
+            id, FilterSessionStore::result_filter_record(application.get_result_filter().get_preset(0)));
+        run_reporting_failure(*m_form, [&] { reselect_filter(id, nullptr, true); });
+    }
     // The filter the user left in the last run's category comes back.
     if (m_library.category_from_last_run)
         run_reporting_failure(*m_form, [&] { restore_active_category(true); });

@@ -433,6 +433,8 @@ public:
     BrowserRenderStrip& get_render_strip() { return *m_documents.render_strip; }
     bool is_standalone() const { return m_standalone; }
     const FilterSessionStore& get_sessions() const { return m_documents.sessions; }
+    // Use Transparency of the map controls' image menus, which the filter editor shares.
+    bool is_map_image_transparent() const { return m_control_dialogs.map_image_transparent; }
     bool has_search_timers() const { return m_library.search_timer != nullptr || m_library.search_commit_timer != nullptr; }
     // Counts of the handlers reached (tests check that none is reached after release).
     int get_handled_event_count() const { return m_handled_events; }

@@ -84,7 +84,8 @@ void FilterBrowserForm::edit_filter(std::int32_t mode, PVNLib::FilterInfo* filte
     const std::wstring image_before = m_documents.active != nullptr ? m_documents.active->get_standard_image_id()
                                                                     : std::wstring();
 
-    const bool saved = FilterEditorLauncher::edit_filter(m_form.get(), edited, mode, category);
+    const bool saved =
+        FilterEditorLauncher::edit_filter(m_form.get(), edited, mode, category, m_control_dialogs.map_image_transparent);
     // Requests from outside wait until the window is up to date again, then the last step opens them.
     struct Refreshing
     {

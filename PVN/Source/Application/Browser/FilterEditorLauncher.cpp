@@ -24,12 +24,12 @@ void FilterEditorLauncher::install(Launch launch)
 }
 
 bool FilterEditorLauncher::edit_filter(Controls::Control* parent, PVNLib::FilterInfo*& filter, std::int32_t mode,
-                                       PVNLib::FilterCategory* category)
+                                       PVNLib::FilterCategory* category, bool& use_transparency)
 {
     const Launch& launch = installed();
     if (!launch)
         throw Zelk::StateError(L"No filter editor is installed.");
-    return launch(parent, filter, mode, category);
+    return launch(parent, filter, mode, category, use_transparency);
 }
 
 } // namespace PVN

@@ -29,15 +29,16 @@ public:
     static constexpr std::int32_t MODE_CREATE_FILTER = 3;
 
     // Runs an edit session of the filter (null to create one) over the parent; a save lands in the category
-    // (null: where the editor puts it). True when the session saved; the filter is then the stored one.
+    // (null: where the editor puts it). True when the session saved; the filter is then the stored one. The
+    // Use Transparency state of the map controls' image menus goes in and comes back as the editor left it.
     using Launch = std::function<bool(Controls::Control* parent, PVNLib::FilterInfo*& filter, std::int32_t mode,
-                                      PVNLib::FilterCategory* category)>;
+                                      PVNLib::FilterCategory* category, bool& use_transparency)>;
 
     // Installs the launcher (empty removes it).
     static void install(Launch launch);
     // The installed launcher's session; StateError "No filter editor is installed." without one.
     static bool edit_filter(Controls::Control* parent, PVNLib::FilterInfo*& filter, std::int32_t mode,
-                            PVNLib::FilterCategory* category);
+                            PVNLib::FilterCategory* category, bool& use_transparency);
 };
 
 } // namespace PVN

@@ -5,6 +5,7 @@
 
 #include "PVNLib/Filters/FilterInfo.h"
 #include "PVNLib/Filters/Preset.h"
+#include "PVNLib/Graph/ExportChannels.h"
 #include "PVNLib/Library/FilterStorage.h"
 #include "PVNLib/Rendering/RenderingManager.h"
 
@@ -32,6 +33,21 @@ void FilterSessionStore::check_lighting_selection(std::int32_t item, std::int32_
         throw Zelk::ArgumentError(format(L"Invalid selected light index = %d", static_cast<int>(light_index)));
     throw Zelk::ArgumentError(format(L"Invalid combination of selected light index = %d and selected lighting item = %d",
                                      static_cast<int>(light_index), static_cast<int>(item)));
+}
+
+ArtboardFilterState FilterSessionStore::result_filter_record(const PVNLib::Preset& preset)
+{
+    // A preset that stores no channels renders with the default ones.
+    const PVNLib::RenderingSettings::ChannelsSettings channels = preset.get_settings().has_all_channels()
+                                                                     ? preset.get_settings().m_channels
+                                                                     : PVNLib::RenderingSettings::ChannelsSettings();
+    const PVNLib::ExportChannelsMask defaults =
+        PVNLib::ExportRenderingInfo::get_default_export_channels(channels, channels.set);
+    // The lowest channel the set exports by default.
+    const PVNLib::ExportChannelsMask first = defaults & (~defaults + 1);
+    ArtboardFilterState record(preset, static_cast<std::uint32_t>(first));
+    check_lighting_selection(record.get_selected_lighting_item(), record.get_selected_light_index());
+    return record;
 }
 
 void FilterSessionStore::store(const std::wstring& filter_id, const ArtboardFilterState& record)

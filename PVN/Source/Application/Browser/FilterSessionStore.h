@@ -12,7 +12,8 @@
 namespace PVNLib
 {
 class FilterStorage;
-}
+class Preset;
+} // namespace PVNLib
 
 namespace PVN
 {
@@ -26,6 +27,11 @@ public:
     // ArgumentError "Invalid selected light index = %d" or "Invalid combination of selected light index = %d and
     // selected lighting item = %d" otherwise.
     static void check_lighting_selection(std::int32_t item, std::int32_t light_index);
+
+    // The record a filter handed over by the host starts with: its preset, the first default channel of the
+    // preset's channels type and set (the engine's ArgumentError when the set does not belong to the type), no
+    // lighting selection.
+    static ArtboardFilterState result_filter_record(const PVNLib::Preset& preset);
 
     // Inserts or overwrites the record of the filter.
     void store(const std::wstring& filter_id, const ArtboardFilterState& record);

@@ -178,6 +178,8 @@ void FilterBrowserForm::finish_settings_operation(bool restore, const std::wstri
         if (!skipped.empty())
             show_message_box(m_form->get_handle(), SettingsBackupManager::describe_skipped(skipped), 0, 0, 0, 1);
         m_operations.restore_unpacked = true;
+        // Requests from outside that waited are opened before the window's run ends for the restart.
+        process_pending_requests();
         m_form->set_modal_result(2);
     }
     else if (outcome == Outcome::failed)

@@ -1,6 +1,7 @@
 #include "Application/OnlineLibrary/OnlineLibraryWindows.h"
 
 #include "Application/Services/FilterStorageVisual.h"
+#include "Application/Services/LoadProblemMessages.h"
 #include "Application/Dialogs/LibraryUpdatesSource.h"
 #include "Application/Dialogs/ProgramUpdateForm.h"
 #include "Application/OnlineLibrary/ConnectServerForm.h"
@@ -45,20 +46,6 @@ std::wstring OnlineLibraryWindows::no_updates_text(const PVNLib::Version& versio
 {
     return Zelk::Strings::format(L"No updates found \u2013 Parvane is up-to-date (version %ls).",
                                  version.to_string().c_str());
-}
-
-std::wstring OnlineLibraryWindows::missing_version_text(const PVNLib::Version& required, const std::wstring& path,
-                                                        const PVNLib::Version& latest)
-{
-    return Zelk::Strings::format(L"The Parvane version %ls required by filter \"%ls\"\ndoes not exist \u2013 the latest "
-                                 L"version available is %ls.",
-                                 required.to_string().c_str(), path.c_str(), latest.to_string().c_str());
-}
-
-bool OnlineLibraryWindows::reaches(const PVNLib::Version& latest, const PVNLib::Version& required)
-{
-    return latest.get_major() > required.get_major() ||
-           (latest.get_major() == required.get_major() && latest.get_minor() >= required.get_minor());
 }
 
 void OnlineLibraryWindows::check_program_updates(Controls::Control* parent)
@@ -170,11 +157,11 @@ void OnlineLibraryWindows::check_for_update(Controls::Control* parent, const PVN
     if (code != ConnectServerResults::CONNECTED && code != ConnectServerResults::NEEDS_NEWER_PROGRAM)
         return;
     const PVNLib::Version latest = storage().get_service_version();
-    if (reaches(latest, required))
+    if (LoadProblemMessages::is_update_available(required, latest))
         LocalApplication::get_instance().download_update_installer(parent, latest);
     else
-        show_message_box(get_window_handle(parent), missing_version_text(required, path, latest), MESSAGE_BUTTONS_OK,
-                         MESSAGE_ICON_INFORMATION, MESSAGE_NO_FLAGS, MESSAGE_DEFAULT_FIRST);
+        show_message_box(get_window_handle(parent), LoadProblemMessages::missing_version_message(required, path, latest),
+                         MESSAGE_BUTTONS_OK, MESSAGE_ICON_INFORMATION, MESSAGE_NO_FLAGS, MESSAGE_DEFAULT_FIRST);
 }
 
 } // namespace PVN

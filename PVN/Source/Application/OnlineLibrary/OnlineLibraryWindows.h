@@ -31,12 +31,6 @@ public:
 
     // The text shown when the program is the newest the library offers.
     static std::wstring no_updates_text(const PVNLib::Version& version);
-    // The text shown when the library offers no program that reaches the version a filter needs.
-    static std::wstring missing_version_text(const PVNLib::Version& required, const std::wstring& path,
-                                             const PVNLib::Version& latest);
-    // Whether the latest program reaches the required version: a greater major number, or the same with a minor
-    // number not smaller.
-    static bool reaches(const PVNLib::Version& latest, const PVNLib::Version& required);
 
 private:
     static PVNLib::DownloadStorage& storage();

@@ -26,15 +26,24 @@ void log_line(const std::wstring& text)
     Zelk::Kernel::log_message(text + L"\n");
 }
 
-// Copies the list of custom storages of the replaced folder into the restored one; true when there is none.
+// Copies the list of custom storages of the replaced folder into the restored one. Without a list in the
+// replaced folder the restored folder keeps none either: the list belongs to this machine, never to a backup.
 bool carry_over_storages(const std::wstring& replaced, const std::wstring& restored)
 {
     const std::wstring source = Zelk::IO::combine_path(replaced, STORAGES_FILE);
+    const std::wstring target = Zelk::IO::combine_path(restored, STORAGES_FILE);
+    if (FolderTree::get_kind(source) == FolderTree::Kind::missing)
+    {
+        std::wstring error;
+        if (FolderTree::remove(target, error))
+            return true;
+        log_line(format(L"Restore: the backup's list of custom storages was not removed: %ls", error.c_str()));
+        return false;
+    }
     if (FolderTree::get_kind(source) != FolderTree::Kind::other)
-        return FolderTree::get_kind(source) == FolderTree::Kind::missing;
+        return false;
     try
     {
-        const std::wstring target = Zelk::IO::combine_path(restored, STORAGES_FILE);
         Zelk::IO::create_directories(Zelk::IO::combine_path(restored, L"System"));
         if (FolderTree::get_kind(target) == FolderTree::Kind::link)
             FolderTree::remove(target);
