@@ -227,16 +227,18 @@ TEST_F(BrowserLibraryEditingTest, AFolderTakesItsNewNameInPlaceAndARefusedNameKe
     window->get_form().show(Controls::SHOW_HIDE);
 }
 
-// Filter > Delete while a row's name is being edited (a new folder's, say): the rename ends first, with the typed
-// name taken as leaving the field takes it, then the row goes; the edit holds no deleted folder afterwards.
+// Filter > Delete while a row's name is being edited (a user filter's, say): the rename ends first, with the typed
+// name taken as leaving the field takes it, then the row goes; the edit holds no deleted filter afterwards.
 TEST_F(BrowserLibraryEditingTest, DeletingTheRowWhoseNameIsEditedEndsTheRenameFirst)
 {
     window->get_form().show(Controls::SHOW_NORMAL);
-    PVNLib::FilterCategory* folder = make_user_folder();
-    const std::filesystem::path parent = folder_of(folder->get_path());
+    PVNLib::FilterInfo* filter = make_user_filter(L"gradients/FreeGradientLinear.pvxml");
+    ASSERT_NE(filter, nullptr);
+    const std::filesystem::path file(filter->get_path());
+    const std::wstring name = filter->get_name();
     ASSERT_TRUE(window->select_category(my_filters()));
-    window->fill_filter_list(folder);
-    ASSERT_EQ(window->get_current_item(), folder);
+    window->fill_filter_list(filter);
+    ASSERT_EQ(window->get_current_item(), filter);
     ASSERT_TRUE(window->start_list_rename());
     window->get_filter_rename_edit().set_text(L"Taken Along");
     take_messages();
@@ -250,12 +252,11 @@ TEST_F(BrowserLibraryEditingTest, DeletingTheRowWhoseNameIsEditedEndsTheRenameFi
     EXPECT_EQ(take_messages().size(), 1u);
     EXPECT_EQ(window->get_rename_target(), nullptr);
     EXPECT_FALSE(window->get_filter_rename_edit().is_visible());
-    for (const PVNLib::FilterCategory* left : my_filters()->get_subcategories())
-        EXPECT_TRUE(left->get_name() != L"New Folder" && left->get_name() != L"Taken Along")
+    for (const PVNLib::FilterInfo* left : my_filters()->get_filters())
+        EXPECT_TRUE(left->get_name() != name && left->get_name() != L"Taken Along")
             << Zelk::Strings::to_utf8(left->get_name());
-    EXPECT_FALSE(std::filesystem::exists(parent / "New Folder"));
-    EXPECT_FALSE(std::filesystem::exists(parent / "Taken Along"));
-    // Leaving the list now ends no rename of a folder that went.
+    EXPECT_FALSE(std::filesystem::exists(file));
+    // Leaving the list now ends no rename of a filter that went.
     ASSERT_TRUE(window->get_category_tree().set_focus());
     EXPECT_TRUE(take_messages().empty());
     window->get_form().show(Controls::SHOW_HIDE);
