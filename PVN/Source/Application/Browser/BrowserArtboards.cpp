@@ -246,7 +246,10 @@ void FilterBrowserForm::delete_selected_artboards()
     if (project == nullptr || selected.empty())
         return;
     const std::wstring question = Menu::delete_question(selected.size(), selected.front()->get_name());
-    if (show_message_box(m_form->get_handle(), question, 1, 3, 1, 1) != PVNCommon::MESSAGE_RESULT_OK)
+    // The question's flags value is passed on as given; the alert uses no flags on this system.
+    constexpr std::int32_t QUESTION_FLAGS = 1;
+    if (show_message_box(m_form->get_handle(), question, MESSAGE_BUTTONS_OK_CANCEL, MESSAGE_ICON_INFORMATION,
+                         QUESTION_FLAGS, MESSAGE_DEFAULT_FIRST) != MESSAGE_RESULT_OK)
         return;
     for (auto artboard = selected.rbegin(); artboard != selected.rend(); ++artboard)
     {

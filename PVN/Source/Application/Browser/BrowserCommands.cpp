@@ -92,9 +92,12 @@ void FilterBrowserForm::add_built_in_previews(Controls::MenuItem& submenu)
         bind_command(*submenu.add_item(entry.display_name, id++, true, 1));
 }
 
-const Controls::CommandTable<FilterBrowserForm>& FilterBrowserForm::commands()
+// The command table's shared rules and its rows, menu by menu. A member of the window, so that the rules and the
+// handlers read the window's state.
+struct FilterBrowserForm::CommandRows
 {
     using Row = Controls::Command<Form>;
+
     static constexpr auto zoom = [](Form& w, Item& item) {
         if (Controls::FilterPreview* preview = w.active_preview())
         {
@@ -148,8 +151,19 @@ const Controls::CommandTable<FilterBrowserForm>& FilterBrowserForm::commands()
         return LocalApplication::get_instance().get_options().get_reduce_preview_size();
     };
 
-    static const Controls::CommandTable<Form> table({
-        // ---- File ----
+    static std::vector<Row> file_rows();
+    static std::vector<Row> edit_rows();
+    static std::vector<Row> image_rows();
+    static std::vector<Row> view_rows();
+    static std::vector<Row> filter_rows();
+    static std::vector<Row> tools_rows();
+    static std::vector<Row> help_rows();
+    static std::vector<Row> added_rows();
+};
+
+std::vector<FilterBrowserForm::CommandRows::Row> FilterBrowserForm::CommandRows::file_rows()
+{
+    return {
         Row{.id = Ids::FILE_MENU, .caption = L"File", .flags = SUBMENU},
         Row{.id = Ids::NEW_PROJECT,
             .menu = Ids::FILE_MENU,
@@ -209,8 +223,12 @@ const Controls::CommandTable<FilterBrowserForm>& FilterBrowserForm::commands()
             .accelerator = L"Ctrl+Q",
             .flags = SEPARATOR,
             .handler = [](Form& w, Item&) { w.m_form->set_modal_result(2); }},
+    };
+}
 
-        // ---- Edit ----
+std::vector<FilterBrowserForm::CommandRows::Row> FilterBrowserForm::CommandRows::edit_rows()
+{
+    return {
         Row{.id = Ids::EDIT_MENU, .caption = L"Edit", .flags = SUBMENU},
         Row{.id = Ids::COPY_IMAGE,
             .menu = Ids::EDIT_MENU,
@@ -230,8 +248,12 @@ const Controls::CommandTable<FilterBrowserForm>& FilterBrowserForm::commands()
             },
             // Asking the clipboard is left to the Edit menu's opening: the rule runs at every refresh of the menus.
             .enabled = [](const Form& w) { return w.can_paste_into_document(); }},
+    };
+}
 
-        // ---- Image ----
+std::vector<FilterBrowserForm::CommandRows::Row> FilterBrowserForm::CommandRows::image_rows()
+{
+    return {
         Row{.id = Ids::IMAGE_MENU, .caption = L"Image", .flags = SUBMENU, .enabled = has_documents},
         Row{.id = Ids::BLANK_IMAGE,
             .menu = Ids::IMAGE_MENU,
@@ -280,8 +302,12 @@ const Controls::CommandTable<FilterBrowserForm>& FilterBrowserForm::commands()
             .caption = L"Clear Selection",
             .flags = SEPARATOR,
             .handler = [](Form& w, Item&) { w.clear_selection(); }},
+    };
+}
 
-        // ---- View ----
+std::vector<FilterBrowserForm::CommandRows::Row> FilterBrowserForm::CommandRows::view_rows()
+{
+    return {
         Row{.id = Ids::VIEW_MENU, .caption = L"View", .flags = SUBMENU},
         Row{.id = Ids::NEW_TAB,
             .menu = Ids::VIEW_MENU,
@@ -384,8 +410,12 @@ const Controls::CommandTable<FilterBrowserForm>& FilterBrowserForm::commands()
             .flags = SEPARATOR,
             .handler = [](Form& w, Item&) { w.m_library.search_edit->set_focus(); },
             .enabled = has_documents},
+    };
+}
 
-        // ---- Filter ----
+std::vector<FilterBrowserForm::CommandRows::Row> FilterBrowserForm::CommandRows::filter_rows()
+{
+    return {
         Row{.id = Ids::FILTER_MENU, .caption = L"Filter", .flags = SUBMENU, .enabled = has_documents},
         Row{.id = Ids::ADD_TO_FAVORITES,
             .menu = Ids::FILTER_MENU,
@@ -510,8 +540,12 @@ const Controls::CommandTable<FilterBrowserForm>& FilterBrowserForm::commands()
             .caption = L"Configure Channels...",
             .flags = DYNAMIC,
             .handler = [](Form& w, Item&) { w.configure_channels(); }},
+    };
+}
 
-        // ---- Tools ----
+std::vector<FilterBrowserForm::CommandRows::Row> FilterBrowserForm::CommandRows::tools_rows()
+{
+    return {
         Row{.id = Ids::TOOLS_MENU, .caption = L"Tools", .flags = SUBMENU},
         Row{.id = Ids::UPDATES,
             .menu = Ids::TOOLS_MENU,
@@ -552,8 +586,12 @@ const Controls::CommandTable<FilterBrowserForm>& FilterBrowserForm::commands()
             .flags = SEPARATOR,
             .handler = [](Form& w, Item&) { w.show_options(OptionsForm::PAGE_INTERFACE); },
             .enabled = has_documents},
+    };
+}
 
-        // ---- Help ----
+std::vector<FilterBrowserForm::CommandRows::Row> FilterBrowserForm::CommandRows::help_rows()
+{
+    return {
         Row{.id = Ids::HELP_MENU, .caption = L"Help", .flags = SUBMENU},
         Row{.id = Ids::HELP_CONTENTS,
             .menu = Ids::HELP_MENU,
@@ -578,8 +616,12 @@ const Controls::CommandTable<FilterBrowserForm>& FilterBrowserForm::commands()
             .caption = L"About...",
             .flags = SEPARATOR,
             .handler = [](Form& w, Item&) { show_about_box(w.m_form.get()); }},
+    };
+}
 
-        // ---- Entries added while the program runs ----
+std::vector<FilterBrowserForm::CommandRows::Row> FilterBrowserForm::CommandRows::added_rows()
+{
+    return {
         Row{.id = Ids::RECENT_PROJECTS_FIRST,
             .menu = Ids::RECENT_PROJECTS,
             .flags = DYNAMIC,
@@ -601,7 +643,22 @@ const Controls::CommandTable<FilterBrowserForm>& FilterBrowserForm::commands()
             .flags = DYNAMIC,
             .handler = [](Form& w, Item& item) { w.m_images.on_built_in_preview(item.get_identifier()); },
             .last_id = 0xFFFF},
-    });
+    };
+}
+
+const Controls::CommandTable<FilterBrowserForm>& FilterBrowserForm::commands()
+{
+    using Rows = CommandRows;
+    static const Controls::CommandTable<Form> table([] {
+        std::vector<Rows::Row> rows;
+        for (std::vector<Rows::Row> (*part)() : {Rows::file_rows, Rows::edit_rows, Rows::image_rows, Rows::view_rows,
+                                                   Rows::filter_rows, Rows::tools_rows, Rows::help_rows, Rows::added_rows})
+        {
+            std::vector<Rows::Row> part_rows = part();
+            rows.insert(rows.end(), part_rows.begin(), part_rows.end());
+        }
+        return rows;
+    }());
     return table;
 }
 

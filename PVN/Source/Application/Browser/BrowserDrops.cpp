@@ -106,12 +106,15 @@ DragRules::ListDrag list_drag_of(const FilterBrowserForm& form, const BrowserTre
 
 bool ask_drop(Controls::Form& form, const std::wstring& question)
 {
-    return show_message_box(form.get_handle(), question, 1, 3, 0, 1) == PVNCommon::MESSAGE_RESULT_OK;
+    return show_message_box(form.get_handle(), question,
+                            MESSAGE_BUTTONS_OK_CANCEL, MESSAGE_ICON_INFORMATION,
+                            MESSAGE_NO_FLAGS, MESSAGE_DEFAULT_FIRST) == PVNCommon::MESSAGE_RESULT_OK;
 }
 
 void refuse_drop(Controls::Form& form, const std::wstring& message)
 {
-    show_message_box(form.get_handle(), message, 0, 3, 0, 1);
+    show_message_box(form.get_handle(), message,
+                     MESSAGE_BUTTONS_OK, MESSAGE_ICON_INFORMATION, MESSAGE_NO_FLAGS, MESSAGE_DEFAULT_FIRST);
 }
 
 PVNLib::FilterCategory* tree_entry_at(Controls::TreeView& tree, const Zelk::NativePoint& point)
@@ -411,8 +414,8 @@ void FilterBrowserForm::open_dropped_files(const std::vector<std::wstring>& path
             break;
         case DragRules::DroppedFile::TooLarge:
             show_message_box(m_form->get_handle(),
-                             format(L"Cannot open %ls. File is too long.", Zelk::IO::get_file_name(path).c_str()), 0, 1,
-                             0, 1);
+                             format(L"Cannot open %ls. File is too long.", Zelk::IO::get_file_name(path).c_str()),
+                             MESSAGE_BUTTONS_OK, MESSAGE_ICON_CAUTION, MESSAGE_NO_FLAGS, MESSAGE_DEFAULT_FIRST);
             break;
         case DragRules::DroppedFile::Image:
             // One image goes to the active document: the first one dropped.

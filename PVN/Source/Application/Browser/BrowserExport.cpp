@@ -71,7 +71,7 @@ void FilterBrowserForm::export_images()
             m_control_dialogs.restore_export_documents();
             show_message_box(m_form->get_handle(),
                              L"The image could not be saved because the rendering was not completed successfully.",
-                             0, 4, 0, 1);
+                             MESSAGE_BUTTONS_OK, MESSAGE_ICON_CAUTION, MESSAGE_NO_FLAGS, MESSAGE_DEFAULT_FIRST);
             return;
         }
         PVNCommon::FileFormatOptions& options = item->get_file_format_options();
@@ -125,7 +125,7 @@ void FilterBrowserForm::export_images()
             else if (outcome == FileProcessingOperation::Outcome::failed && error != nullptr)
                 show_message_box(m_form->get_handle(),
                                  failed_path.empty() ? error->get_message() : describe_save_failure(failed_path, *error),
-                                 0, 1, 0, 1);
+                                 MESSAGE_BUTTONS_OK, MESSAGE_ICON_CAUTION, MESSAGE_NO_FLAGS, MESSAGE_DEFAULT_FIRST);
         });
 }
 

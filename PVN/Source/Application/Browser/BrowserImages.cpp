@@ -222,7 +222,8 @@ void FilterBrowserForm::paste_image()
     if (type == 0)
     {
         show_message_box_titled(m_form->get_handle(), L"Clipboard does not have the image with suitable format.",
-                                m_form->get_text(), 0, 1, 0, 1);
+                                m_form->get_text(),
+                                MESSAGE_BUTTONS_OK, MESSAGE_ICON_CAUTION, MESSAGE_NO_FLAGS, MESSAGE_DEFAULT_FIRST);
         return;
     }
     std::unique_ptr<Zelk::IO::Stream> data;
@@ -234,7 +235,8 @@ void FilterBrowserForm::paste_image()
     if (data == nullptr || data->get_size() == 0)
     {
         show_message_box_titled(m_form->get_handle(), L"Clipboard does not have the image with suitable format.",
-                                m_form->get_text(), 0, 1, 0, 1);
+                                m_form->get_text(),
+                                MESSAGE_BUTTONS_OK, MESSAGE_ICON_CAUTION, MESSAGE_NO_FLAGS, MESSAGE_DEFAULT_FIRST);
         return;
     }
     const std::wstring file =
@@ -291,13 +293,15 @@ void FilterBrowserForm::load_source_image(const std::wstring& id, std::int32_t t
     {
         // A file that cannot even be looked at (a link that leads to itself) is told as a failed open is.
         m_images.discard_pasted_file();
-        show_message_box_titled(m_form->get_handle(), describe_open_failure(id, error), m_form->get_text(), 0, 1, 0, 1);
+        show_message_box_titled(m_form->get_handle(), describe_open_failure(id, error), m_form->get_text(),
+                                MESSAGE_BUTTONS_OK, MESSAGE_ICON_CAUTION, MESSAGE_NO_FLAGS, MESSAGE_DEFAULT_FIRST);
         return;
     }
     if (path.empty())
     {
         show_message_box_titled(m_form->get_handle(), format(L"file %ls cannot be found.", id.c_str()),
-                                m_form->get_text(), 0, 1, 0, 1);
+                                m_form->get_text(),
+                                MESSAGE_BUTTONS_OK, MESSAGE_ICON_CAUTION, MESSAGE_NO_FLAGS, MESSAGE_DEFAULT_FIRST);
         change_recent_images([&](PVNCommon::Preferences& preferences) { preferences.remove_recent_image(id); });
         return;
     }
@@ -432,7 +436,8 @@ void BrowserImagesArea::on_image_loaded(bool completed, const Zelk::Exception* e
                                          ? PVNCommon::in_users_words_logged(error->get_message(),
                                                                  {.pasted_file = pasted_file, .pasted = true})
                                                                                       : describe_open_failure(id, *error);
-        show_message_box_titled(m_browser.m_form->get_handle(), message, m_browser.m_form->get_text(), 0, 1, 0, 1);
+        show_message_box_titled(m_browser.m_form->get_handle(), message, m_browser.m_form->get_text(),
+                                MESSAGE_BUTTONS_OK, MESSAGE_ICON_CAUTION, MESSAGE_NO_FLAGS, MESSAGE_DEFAULT_FIRST);
     }
     // Artboards that waited for this picture open now.
     if (m_browser.m_artboards.opening)

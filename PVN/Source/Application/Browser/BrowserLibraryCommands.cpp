@@ -97,7 +97,8 @@ void FilterBrowserForm::add_to_favorites()
         auto* filter = dynamic_cast<PVNLib::FilterInfo*>(item);
         if (filter == nullptr)
         {
-            show_message_box(m_form->get_handle(), L"Only filters can be added to favotites.", 0, 3, 0, 1);
+            show_message_box(m_form->get_handle(), L"Only filters can be added to favotites.",
+                             MESSAGE_BUTTONS_OK, MESSAGE_ICON_INFORMATION, MESSAGE_NO_FLAGS, MESSAGE_DEFAULT_FIRST);
             return;
         }
         filters.push_back(filter);
@@ -105,7 +106,8 @@ void FilterBrowserForm::add_to_favorites()
     if (filters.size() >= 6 &&
         show_message_box(m_form->get_handle(),
                          format(L"Are you sure you want to add %d filters to Favorites?", static_cast<int>(filters.size())),
-                         1, 3, 0, 1) != PVNCommon::MESSAGE_RESULT_OK)
+                         MESSAGE_BUTTONS_OK_CANCEL, MESSAGE_ICON_INFORMATION, MESSAGE_NO_FLAGS,
+                         MESSAGE_DEFAULT_FIRST) != MESSAGE_RESULT_OK)
         return;
     PVNLib::FilterStorage& storage = m_visual->get_filter_storage();
     auto* favorites = Zelk::checked_cast<PVNLib::FilterCategoryFavoritesRoot>(storage.get_favorites_root());
@@ -180,7 +182,7 @@ void FilterBrowserForm::locate_file()
         show_message_box(m_form->get_handle(),
                          format(L"Cannot locate %ls %ls.", filter != nullptr ? L"filter" : L"Category Folder",
                                 item->get_name().c_str()),
-                         0, 1, 0, 1);
+                         MESSAGE_BUTTONS_OK, MESSAGE_ICON_CAUTION, MESSAGE_NO_FLAGS, MESSAGE_DEFAULT_FIRST);
 }
 
 void FilterBrowserForm::locate_folder(PVNLib::FilterCategory* category)
@@ -190,7 +192,7 @@ void FilterBrowserForm::locate_folder(PVNLib::FilterCategory* category)
         return;
     if (!Controls::Utils::reveal_in_finder(category->get_path()))
         show_message_box(m_form->get_handle(), format(L"Cannot locate Category Folder %ls.", category->get_name().c_str()),
-                         0, 1, 0, 1);
+                         MESSAGE_BUTTONS_OK, MESSAGE_ICON_CAUTION, MESSAGE_NO_FLAGS, MESSAGE_DEFAULT_FIRST);
 }
 
 void FilterBrowserForm::remove_from_library(const std::function<void()>& removal)
@@ -244,8 +246,9 @@ void FilterBrowserForm::delete_selected_items()
     selection.name = items.front()->get_name();
     const DeleteQuestions::Question question = DeleteQuestions::for_selection(kind, selection);
     if (!question.text.empty() &&
-        show_message_box(m_form->get_handle(), question.text, 1, 3, 0, question.ok_default ? 1 : 2) !=
-            PVNCommon::MESSAGE_RESULT_OK)
+        show_message_box(m_form->get_handle(), question.text, MESSAGE_BUTTONS_OK_CANCEL, MESSAGE_ICON_INFORMATION,
+                         MESSAGE_NO_FLAGS, question.ok_default ? MESSAGE_DEFAULT_FIRST : MESSAGE_DEFAULT_SECOND) !=
+            MESSAGE_RESULT_OK)
     {
         process_pending_requests();
         return;
@@ -282,7 +285,7 @@ void FilterBrowserForm::delete_selected_items()
             {
                 show_message_box(m_form->get_handle(),
                                  format(L"Item %ls cannot be deleted from filter storage.", (*item)->get_name().c_str()),
-                                 0, 1, 0, 1);
+                                 MESSAGE_BUTTONS_OK, MESSAGE_ICON_CAUTION, MESSAGE_NO_FLAGS, MESSAGE_DEFAULT_FIRST);
                 after = *item;
                 continue;
             }

@@ -105,7 +105,8 @@ void FilterBrowserForm::run_download_window()
         catch (const InvalidPreviewException&)
         {
             // The window could not be built; the library and the tabs go on as after a normal end.
-            show_message_box(m_form->get_handle(), L"Invalid default preview image.", 0, 1, 0, 1);
+            show_message_box(m_form->get_handle(), L"Invalid default preview image.",
+                             MESSAGE_BUTTONS_OK, MESSAGE_ICON_CAUTION, MESSAGE_NO_FLAGS, MESSAGE_DEFAULT_FIRST);
         }
     });
     if (view != nullptr)
@@ -185,7 +186,7 @@ void FilterBrowserForm::on_submit_to_library()
         show_message_box(m_form->get_handle(),
                          L"The Submit Wizard cannot proceed because some of Parvane's default preview pictures are "
                          L"modified or corrupted. Please reinstall the program.",
-                         0, 1, 0, 1);
+                         MESSAGE_BUTTONS_OK, MESSAGE_ICON_CAUTION, MESSAGE_NO_FLAGS, MESSAGE_DEFAULT_FIRST);
         return;
     }
 

@@ -134,7 +134,8 @@ void BrowserControlsArea::load_map_image(Controls::MappableControl& map, const s
     {
         show_message_box_titled(
             m_browser.m_form->get_handle(), Zelk::Strings::format(L"file %ls cannot be found.", image_id.c_str()),
-            m_browser.m_form->get_text(), 0, 1, 0, 1);
+            m_browser.m_form->get_text(),
+                                MESSAGE_BUTTONS_OK, MESSAGE_ICON_CAUTION, MESSAGE_NO_FLAGS, MESSAGE_DEFAULT_FIRST);
         change_preferences([&](PVNCommon::Preferences& preferences) { preferences.remove_recent_image(image_id); });
         m_browser.process_pending_requests();
         return;
@@ -176,7 +177,9 @@ void BrowserControlsArea::load_map_image(Controls::MappableControl& map, const s
                 if (!loaded)
                     show_message_box_titled(
                         m_browser.m_form->get_handle(), Zelk::Strings::format(L"Error loading %ls.", image_id.c_str()),
-                        m_browser.m_form->get_text(), 0, 1, 0, 1);
+                        m_browser.m_form->get_text(),
+                                            MESSAGE_BUTTONS_OK, MESSAGE_ICON_CAUTION,
+                                            MESSAGE_NO_FLAGS, MESSAGE_DEFAULT_FIRST);
                 else if (add_to_recent)
                     change_preferences([&](PVNCommon::Preferences& preferences) {
                         preferences.add_recent_image(image_id);

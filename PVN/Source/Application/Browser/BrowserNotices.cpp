@@ -167,7 +167,7 @@ void FilterBrowserForm::on_hdri_import_menu()
     if (imported)
     {
         show_message_box_titled(m_form->get_handle(), L"Import successful \u2013 see the Lighting tab.", L"HDRI Import",
-                                0, 3, 0, 1);
+                                MESSAGE_BUTTONS_OK, MESSAGE_ICON_INFORMATION, MESSAGE_NO_FLAGS, MESSAGE_DEFAULT_FIRST);
         // The Lighting page lists the new environment. Without a filter to take it, the page's report of an
         // environment it had to replace has nobody to reach.
         if (m_side.lighting != nullptr)

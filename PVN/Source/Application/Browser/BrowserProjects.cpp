@@ -172,7 +172,9 @@ bool FilterBrowserForm::confirm_project_close(bool hide_panel)
         const std::wstring name = Zelk::IO::get_file_name(project->get_file_path());
         const std::wstring question = name.empty() ? std::wstring(L"Save changes to the current project?")
                                                    : format(L"Save changes to %ls?", name.c_str());
-        const std::uint32_t answer = show_message_box(m_form->get_handle(), question, 3, 3, 0, 1);
+        const std::uint32_t answer = show_message_box(m_form->get_handle(), question,
+                                                      MESSAGE_BUTTONS_YES_NO_CANCEL, MESSAGE_ICON_INFORMATION,
+                                                      MESSAGE_NO_FLAGS, MESSAGE_DEFAULT_FIRST);
         if (answer == PVNCommon::MESSAGE_RESULT_CANCEL)
             return false;
         if (answer == PVNCommon::MESSAGE_RESULT_YES && !save_project(false))
@@ -299,7 +301,7 @@ void FilterBrowserForm::on_recent_project(std::uint32_t id)
         return;
     }
     show_message_box_titled(m_form->get_handle(), format(L"file %ls cannot be found.", path.c_str()), m_form->get_text(),
-                            0, 1, 0, 1);
+                            MESSAGE_BUTTONS_OK, MESSAGE_ICON_CAUTION, MESSAGE_NO_FLAGS, MESSAGE_DEFAULT_FIRST);
     PVNCommon::Preferences& preferences = LocalApplication::get_instance().get_preferences();
     preferences.begin_update();
     preferences.remove_recent_project(path);

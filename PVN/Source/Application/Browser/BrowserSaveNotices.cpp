@@ -31,7 +31,8 @@ void FilterBrowserForm::on_render_failed(DocumentViewEventArgs&)
     if (m_operations.progress_form)
         m_operations.progress_form->cancel();
     show_message_box(m_form->get_handle(),
-                     L"An error has occurred during the rendering process. The image could not be saved.", 0, 4, 0, 1);
+                     L"An error has occurred during the rendering process. The image could not be saved.",
+                     MESSAGE_BUTTONS_OK, MESSAGE_ICON_CAUTION, MESSAGE_NO_FLAGS, MESSAGE_DEFAULT_FIRST);
 }
 
 void FilterBrowserForm::warn_discrete_filter()

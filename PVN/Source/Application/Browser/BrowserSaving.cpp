@@ -155,7 +155,7 @@ void FilterBrowserForm::save_image()
         {
             show_message_box(m_form->get_handle(),
                              L"The image could not be saved because the rendering was not completed successfully.",
-                             0, 4, 0, 1);
+                             MESSAGE_BUTTONS_OK, MESSAGE_ICON_CAUTION, MESSAGE_NO_FLAGS, MESSAGE_DEFAULT_FIRST);
             restore_preview();
             return;
         }
@@ -184,7 +184,8 @@ void FilterBrowserForm::save_image()
                     say(L"image saved: " + path);
                 }
                 else if (outcome == FileProcessingOperation::Outcome::failed && error != nullptr)
-                    show_message_box(m_form->get_handle(), describe_save_failure(path, *error), 0, 1, 0, 1);
+                    show_message_box(m_form->get_handle(), describe_save_failure(path, *error),
+                                     MESSAGE_BUTTONS_OK, MESSAGE_ICON_CAUTION, MESSAGE_NO_FLAGS, MESSAGE_DEFAULT_FIRST);
             });
     }
     catch (...)

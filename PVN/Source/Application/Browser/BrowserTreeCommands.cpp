@@ -79,7 +79,8 @@ void FilterBrowserForm::delete_current_category()
     const DeleteQuestions::Question question =
         DeleteQuestions::for_category(kind, category->get_name(), category->get_filters_count(true) != 0);
     if (!question.text.empty() &&
-        show_message_box(m_form->get_handle(), question.text, 1, 3, 0, question.ok_default ? 1 : 2) !=
+        show_message_box(m_form->get_handle(), question.text, MESSAGE_BUTTONS_OK_CANCEL, MESSAGE_ICON_INFORMATION,
+                         MESSAGE_NO_FLAGS, question.ok_default ? MESSAGE_DEFAULT_FIRST : MESSAGE_DEFAULT_SECOND) !=
             PVNCommon::MESSAGE_RESULT_OK)
     {
         process_pending_requests();

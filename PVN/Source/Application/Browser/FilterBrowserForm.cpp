@@ -76,7 +76,9 @@ public:
     explicit LoadProblemHost(FilterBrowserForm& window) : m_window(window) {}
     bool alert(const std::wstring& message, bool yes_no) override
     {
-        const std::uint32_t answer = show_message_box(m_window.m_form->get_handle(), message, yes_no ? 4 : 0, 2, 0, 1);
+        const std::uint32_t answer =
+            show_message_box(m_window.m_form->get_handle(), message, yes_no ? MESSAGE_BUTTONS_YES_NO : MESSAGE_BUTTONS_OK,
+                             MESSAGE_ICON_INFORMATION, MESSAGE_NO_FLAGS, MESSAGE_DEFAULT_FIRST);
         return answer == PVNCommon::MESSAGE_RESULT_YES;
     }
     void open_download_page() override
@@ -586,7 +588,7 @@ void FilterBrowserForm::on_form_shown(Controls::ShowEventArgs& arguments)
         application.get_external_requests_manager().process_start_arguments(
             [this](const std::wstring& path, const std::wstring& reason) {
                 show_message_box(m_form->get_handle(), PVNCommon::ExternalRequestsManager::refusal_message(path, reason),
-                                 0, 1, 0, 1);
+                                 MESSAGE_BUTTONS_OK, MESSAGE_ICON_CAUTION, MESSAGE_NO_FLAGS, MESSAGE_DEFAULT_FIRST);
             });
     });
     // What came before the window could take it is opened now.

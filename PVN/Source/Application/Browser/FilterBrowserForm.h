@@ -463,6 +463,7 @@ public:
 private:
     class LoadProblemHost;
     class OperationHost;
+    struct CommandRows;
 
     // ---- Construction ----
     void build_menu();

@@ -42,7 +42,8 @@ void FilterBrowserForm::backup_filters_and_settings()
                          L"Only filters in the default storage location will be included into the backup.You have "
                          L"custom filters stored outside the default location.If you need to back up these filters, "
                          L"unlink all custom storages and move the filters into 'My Filters'.",
-                         1, 0, 0, 1) == PVNCommon::MESSAGE_RESULT_CANCEL)
+                         MESSAGE_BUTTONS_OK_CANCEL, MESSAGE_ICON_NONE, MESSAGE_NO_FLAGS,
+                         MESSAGE_DEFAULT_FIRST) == MESSAGE_RESULT_CANCEL)
         return;
     const std::time_t now = std::time(nullptr);
     std::tm local{};
@@ -82,13 +83,13 @@ void FilterBrowserForm::restore_filters_and_settings()
         show_message_box(window,
                          L"Cannot open the backup file: it was created in a later Parvane version. Please update your "
                          L"Parvane and try again.",
-                         0, 0, 0, 1);
+                         MESSAGE_BUTTONS_OK, MESSAGE_ICON_NONE, MESSAGE_NO_FLAGS, MESSAGE_DEFAULT_FIRST);
         return;
     }
     if (check == SettingsBackupManager::BACKUP_UNREADABLE)
     {
         show_message_box(window, format(L"Unable to open file: %ls", Zelk::IO::get_file_name(m_operations.backup_path).c_str()),
-                         0, 0, 0, 1);
+                         MESSAGE_BUTTONS_OK, MESSAGE_ICON_NONE, MESSAGE_NO_FLAGS, MESSAGE_DEFAULT_FIRST);
         return;
     }
     const std::wstring question =
@@ -99,14 +100,15 @@ void FilterBrowserForm::restore_filters_and_settings()
             : L"Warning: all your current filters and settings will be replaced with those from the backup file. This "
               L"action cannot be undone. The restored filters and settings are used from the next start of "
               L"Parvane.\nAre you sure you want to continue?";
-    if (show_message_box(window, question, 1, 1, 0, 1) != PVNCommon::MESSAGE_RESULT_OK)
+    if (show_message_box(window, question, MESSAGE_BUTTONS_OK_CANCEL, MESSAGE_ICON_CAUTION, MESSAGE_NO_FLAGS,
+                         MESSAGE_DEFAULT_FIRST) != MESSAGE_RESULT_OK)
         return;
     if (check == SettingsBackupManager::BACKUP_NO_SPACE)
     {
         show_message_box(window,
                          L"Insufficient disk space to restore a backup file. Please free up your system disk and try "
                          L"again.",
-                         0, 0, 0, 1);
+                         MESSAGE_BUTTONS_OK, MESSAGE_ICON_NONE, MESSAGE_NO_FLAGS, MESSAGE_DEFAULT_FIRST);
         return;
     }
     // The open project is saved or given up before anything is unpacked: once the restore is in place, the
@@ -163,7 +165,7 @@ void FilterBrowserForm::finish_settings_operation(bool restore, const std::wstri
                              error != nullptr ? L"Unable to save the backup file into this location. " +
                                                     describe_save_failure(path, *error)
                                               : std::wstring(L"Unable to save the backup file into this location."),
-                             0, 1, 0, 1);
+                             MESSAGE_BUTTONS_OK, MESSAGE_ICON_CAUTION, MESSAGE_NO_FLAGS, MESSAGE_DEFAULT_FIRST);
         else if (outcome == Outcome::completed)
             say(L"backup written: " + path);
         return;
@@ -176,7 +178,8 @@ void FilterBrowserForm::finish_settings_operation(bool restore, const std::wstri
         say(L"restore unpacked: " + path);
         // The user learns which entries of the backup were left out before the window closes.
         if (!skipped.empty())
-            show_message_box(m_form->get_handle(), SettingsBackupManager::describe_skipped(skipped), 0, 0, 0, 1);
+            show_message_box(m_form->get_handle(), SettingsBackupManager::describe_skipped(skipped),
+                             MESSAGE_BUTTONS_OK, MESSAGE_ICON_NONE, MESSAGE_NO_FLAGS, MESSAGE_DEFAULT_FIRST);
         m_operations.restore_unpacked = true;
         // Requests from outside that waited are opened before the window's run ends for the restart.
         process_pending_requests();
@@ -186,7 +189,7 @@ void FilterBrowserForm::finish_settings_operation(bool restore, const std::wstri
         show_message_box(m_form->get_handle(),
                          error != nullptr ? L"Failed to restore a backup. " + describe_restore_failure(path, *error)
                                           : std::wstring(L"Failed to restore a backup."),
-                         0, 1, 0, 1);
+                         MESSAGE_BUTTONS_OK, MESSAGE_ICON_CAUTION, MESSAGE_NO_FLAGS, MESSAGE_DEFAULT_FIRST);
 }
 
 } // namespace PVN

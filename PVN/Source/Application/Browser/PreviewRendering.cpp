@@ -249,7 +249,8 @@ void BrowserDocumentsArea::refuse_filter(PVNLib::FilterInfo& filter, const std::
     m_browser.update_caption();
     m_browser.update_commands();
     say(L"filter refused: " + filter.get_name() + L": " + reason);
-    show_message_box(m_browser.m_form->get_handle(), reason, 0, 1, 0, 1);
+    show_message_box(m_browser.m_form->get_handle(), reason,
+                     MESSAGE_BUTTONS_OK, MESSAGE_ICON_CAUTION, MESSAGE_NO_FLAGS, MESSAGE_DEFAULT_FIRST);
 }
 
 // With `keep_renderer` the document keeps its rendering manager for the filter chosen next: releasing it would
@@ -408,7 +409,7 @@ void BrowserDocumentsArea::report_missing_environments(const PVNLib::FilterInfo&
     show_message_box(m_browser.m_form->get_handle(),
                      format(L"Lighting environment '%ls' is missing. A default lighting environment will be used.",
                             missing.begin()->c_str()),
-                     0, 2, 0, 1);
+                     MESSAGE_BUTTONS_OK, MESSAGE_ICON_INFORMATION, MESSAGE_NO_FLAGS, MESSAGE_DEFAULT_FIRST);
 }
 
 void FilterBrowserForm::account_viewing_time()

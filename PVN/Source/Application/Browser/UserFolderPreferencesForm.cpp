@@ -188,7 +188,9 @@ void UserFolderPreferencesForm::on_ok(Controls::ControlNotificationEventArgs&)
             show_message_box_titled(m_form->get_handle(),
                                     L"The folder you selected contains files other than Parvane filters. Do you want "
                                     L"Parvane to ignore these files and add the storage folder anyway?",
-                                    m_form->get_text(), 4, 2, 0, 1) != PVNCommon::MESSAGE_RESULT_YES)
+                                    m_form->get_text(),
+                                    MESSAGE_BUTTONS_YES_NO, MESSAGE_ICON_INFORMATION,
+                                    MESSAGE_NO_FLAGS, MESSAGE_DEFAULT_FIRST) != PVNCommon::MESSAGE_RESULT_YES)
             return;
     }
     catch (const Zelk::Exception& error)
@@ -252,7 +254,8 @@ bool UserFolderPreferencesForm::migrate(const std::wstring& folder)
         if (dynamic_cast<const Zelk::IO::DirectoryCannotBeDeleted*>(outcome.error.get()) != nullptr)
         {
             // The migration has completed: told as its completion is, under the product's name.
-            show_message_box(m_form->get_handle(), outcome.error->get_message(), 0, 2, 0, 1);
+            show_message_box(m_form->get_handle(), outcome.error->get_message(),
+                             MESSAGE_BUTTONS_OK, MESSAGE_ICON_INFORMATION, MESSAGE_NO_FLAGS, MESSAGE_DEFAULT_FIRST);
             return true;
         }
         Zelk::Kernel::report_exception(*outcome.error);
@@ -260,7 +263,8 @@ bool UserFolderPreferencesForm::migrate(const std::wstring& folder)
     }
     if (outcome.outcome == FileProcessingOperation::Outcome::completed && moved)
     {
-        show_message_box(m_form->get_handle(), L"Migration Complete", 0, 2, 0, 1);
+        show_message_box(m_form->get_handle(), L"Migration Complete",
+                         MESSAGE_BUTTONS_OK, MESSAGE_ICON_INFORMATION, MESSAGE_NO_FLAGS, MESSAGE_DEFAULT_FIRST);
         return true;
     }
     return false;

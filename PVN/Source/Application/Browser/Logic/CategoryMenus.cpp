@@ -58,6 +58,97 @@ void add_found_filter_items(Builder& menu, const Selection& s, const Context& c)
     menu.add(EDIT, one_filter).add(SUBMIT, false).add(IMPORT, s.count == 1 && c.project_open);
 }
 
+
+// A user folder or a storage folder (kinds 4 and 5): its own items without a selection, else the selected rows'.
+void add_user_folder_items(Builder& menu, const Category& category, const Selection& s, const Context& c)
+{
+    const bool one = s.count == 1;
+    const bool one_filter = one && s.filters == 1;
+    const bool filters_only = s.filters > 0 && s.folders == 0;
+    const bool folders_only = s.folders > 0 && s.filters == 0;
+    if (s.count == 0)
+    {
+        menu.add(NEW_FOLDER).add(NEW_FILTER).add(LOCATE_FOLDER);
+        if (category.kind == 5)
+            menu.add(SET_DEFAULT, !category.is_default).separator().add(PROPERTIES);
+        return;
+    }
+    menu.selection();
+    if (filters_only)
+        menu.add(ADD_FAVORITES).add(LOCATE_FILE, one);
+    if (folders_only)
+        menu.add(NEW_FOLDER, one);
+    if (one && s.folders == 1)
+        menu.add(NEW_FILTER);
+    if (folders_only)
+        menu.add(LOCATE_FOLDER, one);
+    if (one_filter)
+        menu.add(RENAME);
+    if (folders_only)
+        menu.add(RENAME, one);
+    menu.add(DELETE);
+    if (filters_only)
+        menu.separator().add(EDIT, one_filter).add(SUBMIT, one_filter).add(IMPORT, one_filter && c.project_open);
+}
+
+// A favourites folder (kind 7).
+void add_favorites_folder_items(Builder& menu, const Category& category, const Selection& s, const Context& c)
+{
+    const bool one = s.count == 1;
+    const bool one_filter = one && s.filters == 1;
+    if (s.count == 0)
+    {
+        menu.add(NEW_FOLDER);
+        if (category.below_favorites_root)
+            menu.add(SET_DEFAULT, !category.is_default);
+        return;
+    }
+    menu.selection();
+    if (s.folders == 0)
+        menu.add(ADD_FAVORITES, false).add(LOCATE_FILE, one).add(LOCATE_CATEGORY, one_filter);
+    else if (s.filters == 0)
+        menu.add(NEW_FOLDER, one).add(RENAME, one);
+    menu.separator().add(DELETE);
+    if (s.folders == 0)
+        menu.add(EDIT, one_filter).add(SUBMIT, false).add(IMPORT, one && c.project_open);
+}
+
+// A folder of the open project (kind 15).
+void add_project_folder_items(Builder& menu, const Category& category, const Selection& s)
+{
+    const bool one = s.count == 1;
+    if (s.count == 0)
+        menu.add(NEW_FOLDER).add(NEW_FILTER).add(SET_DEFAULT, !category.is_default && category.parent_is_project_root);
+    else if (one && s.filters == 1)
+        menu.selection().add(EDIT).add(RENAME).add(DELETE);
+    else if (one)
+        menu.selection().add(NEW_FOLDER).add(NEW_FILTER).add(RENAME).add(DELETE);
+    else
+        menu.selection().add(DELETE);
+}
+
+// The root of the project's folders (kind 16).
+void add_project_root_items(Builder& menu, const Selection& s)
+{
+    const bool folders_only = s.folders > 0 && s.filters == 0;
+    if (s.count == 0)
+        menu.add(NEW_FOLDER);
+    else if (s.count == 1)
+    {
+        menu.selection();
+        if (s.folders == 1)
+            menu.add(NEW_FOLDER).add(NEW_FILTER);
+        menu.add(RENAME);
+        if (s.folders == 1)
+            menu.add(SET_DEFAULT, !s.single_folder_is_default);
+        menu.separator();
+        if (folders_only)
+            menu.add(DELETE, !s.holds_default_folder);
+    }
+    else
+        menu.selection().add(DELETE, !s.holds_default_folder);
+}
+
 } // namespace
 
 std::vector<Item> tree_menu(const Category& category)
@@ -101,7 +192,6 @@ std::vector<Item> list_menu(const Category& category, const Selection& s, const 
     const bool none = s.count == 0;
     const bool one = s.count == 1;
     const bool one_filter = one && s.filters == 1;
-    const bool filters_only = s.filters > 0 && s.folders == 0;
     const bool folders_only = s.folders > 0 && s.filters == 0;
     switch (category.kind)
     {
@@ -126,29 +216,7 @@ std::vector<Item> list_menu(const Category& category, const Selection& s, const 
         break;
     case 4:
     case 5:
-        if (none)
-        {
-            menu.add(NEW_FOLDER).add(NEW_FILTER).add(LOCATE_FOLDER);
-            if (category.kind == 5)
-                menu.add(SET_DEFAULT, !category.is_default).separator().add(PROPERTIES);
-            break;
-        }
-        menu.selection();
-        if (filters_only)
-            menu.add(ADD_FAVORITES).add(LOCATE_FILE, one);
-        if (folders_only)
-            menu.add(NEW_FOLDER, one);
-        if (one && s.folders == 1)
-            menu.add(NEW_FILTER);
-        if (folders_only)
-            menu.add(LOCATE_FOLDER, one);
-        if (one_filter)
-            menu.add(RENAME);
-        if (folders_only)
-            menu.add(RENAME, one);
-        menu.add(DELETE);
-        if (filters_only)
-            menu.separator().add(EDIT, one_filter).add(SUBMIT, one_filter).add(IMPORT, one_filter && c.project_open);
+        add_user_folder_items(menu, category, s, c);
         break;
     case 6:
         if (none)
@@ -165,21 +233,7 @@ std::vector<Item> list_menu(const Category& category, const Selection& s, const 
         }
         break;
     case 7:
-        if (none)
-        {
-            menu.add(NEW_FOLDER);
-            if (category.below_favorites_root)
-                menu.add(SET_DEFAULT, !category.is_default);
-            break;
-        }
-        menu.selection();
-        if (s.folders == 0)
-            menu.add(ADD_FAVORITES, false).add(LOCATE_FILE, one).add(LOCATE_CATEGORY, one_filter);
-        else if (s.filters == 0)
-            menu.add(NEW_FOLDER, one).add(RENAME, one);
-        menu.separator().add(DELETE);
-        if (s.folders == 0)
-            menu.add(EDIT, one_filter).add(SUBMIT, false).add(IMPORT, one && c.project_open);
+        add_favorites_folder_items(menu, category, s, c);
         break;
     case 8:
         if (none)
@@ -218,32 +272,10 @@ std::vector<Item> list_menu(const Category& category, const Selection& s, const 
             menu.selection().add(CLEAR, s.holds_filters);
         break;
     case 15:
-        if (none)
-            menu.add(NEW_FOLDER).add(NEW_FILTER).add(SET_DEFAULT, !category.is_default && category.parent_is_project_root);
-        else if (one_filter)
-            menu.selection().add(EDIT).add(RENAME).add(DELETE);
-        else if (one)
-            menu.selection().add(NEW_FOLDER).add(NEW_FILTER).add(RENAME).add(DELETE);
-        else
-            menu.selection().add(DELETE);
+        add_project_folder_items(menu, category, s);
         break;
     case 16:
-        if (none)
-            menu.add(NEW_FOLDER);
-        else if (one)
-        {
-            menu.selection();
-            if (s.folders == 1)
-                menu.add(NEW_FOLDER).add(NEW_FILTER);
-            menu.add(RENAME);
-            if (s.folders == 1)
-                menu.add(SET_DEFAULT, !s.single_folder_is_default);
-            menu.separator();
-            if (folders_only)
-                menu.add(DELETE, !s.holds_default_folder);
-        }
-        else
-            menu.selection().add(DELETE, !s.holds_default_folder);
+        add_project_root_items(menu, s);
         break;
     default: break; // 13, 14: no menu
     }
