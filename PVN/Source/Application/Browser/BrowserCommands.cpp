@@ -461,8 +461,9 @@ std::vector<FilterBrowserForm::CommandRows::Row> FilterBrowserForm::CommandRows:
             .handler = [](Form& w, Item&) { w.on_submit_to_library(); },
             .enabled = [](const Form& w) {
                 const auto* filter = dynamic_cast<const PVNLib::FilterInfo*>(w.find_current_item());
+                // One selected filter of the user's own, wherever the list shows it (a search, Favorites).
                 return w.m_notices.online_library != nullptr && filter != nullptr && filter->is_user_filter() &&
-                       w.selection_state().submit;
+                       w.selection_state().edit;
             }},
         Row{.id = Ids::IMPORT_INTO_PROJECT,
             .menu = Ids::FILTER_MENU,

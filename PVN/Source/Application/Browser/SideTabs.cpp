@@ -243,9 +243,6 @@ SelectionState::Input FilterBrowserForm::selection_input() const
         .shortcuts_category = kind >= PVNLib::CATEGORY_SHORTCUTS && kind <= PVNLib::CATEGORY_TRANSACTION_FILTERS,
         .project_category = project_category,
         .inside_favorites = root != nullptr && root == m_visual->get_filter_storage().get_favorites_root(),
-        // The user's own folders hold the filters that can go to the online library.
-        .submittable_category = kind == PVNLib::CATEGORY_USER || kind == PVNLib::CATEGORY_USER_STORAGE ||
-                                kind == PVNLib::CATEGORY_USER_ROOT,
         .has_current_category = category != nullptr,
         .project_filter_differs = artboard != nullptr && filter && artboard->get_filter() != item};
 }
