@@ -6,9 +6,11 @@
 #include "BrowserWindowFixture.h"
 
 #include "Application/Browser/BrowserMenuIds.h"
+#include "Application/Browser/FilterEditorLauncher.h"
 #include "Application/Browser/Logic/ImportNotices.h"
 #include "Application/Browser/Logic/SelectionState.h"
 #include "Application/Documents/Model/Artboard.h"
+#include "Application/Editor/FilterEditorWindowLauncher.h"
 #include "Application/Documents/Model/Document.h"
 #include "Application/Documents/Model/XProject.h"
 #include "Application/Documents/Views/DocumentView.h"
@@ -168,6 +170,37 @@ TEST_F(BrowserProjectImportTest, ImportIntoProjectMakesTheProjectsCopyAndGivesTh
     EXPECT_TRUE(take_messages().empty());
     // The image tab keeps the library filter: only an artboard takes the copy.
     EXPECT_EQ(window->get_active_document()->get_filter(), &filter);
+}
+
+// Filter > New started from a library category saves into the user's default category (the editor is given
+// none) on an image tab, and into the project's default category (the project root) while an artboard's filter is
+// chosen from the library; a user folder the tree shows is the target on either.
+TEST_F(BrowserProjectImportTest, ANewFilterStartedOutsideTheUsersFoldersGoesToTheTabsDefaultCategory)
+{
+    std::vector<PVNLib::FilterCategory*> targets;
+    PVN::FilterEditorLauncher::install([&](Controls::Control*, PVNLib::FilterInfo*&, std::int32_t,
+                                           PVNLib::FilterCategory* category, bool&) {
+        targets.push_back(category);
+        return false;
+    });
+    PVNLib::FilterCategory* noises = library_category(L"Noises");
+    ASSERT_NE(noises, nullptr);
+    window->new_project();
+    const auto new_filter_from = [&](PVNLib::FilterCategory* category) {
+        ASSERT_TRUE(window->select_category(category));
+        window->on_new_filter();
+    };
+    new_filter_from(noises);
+    new_filter_from(my_filters());
+    // The artboard's filter box opens the whole library.
+    window->new_artboard();
+    ASSERT_NE(window->get_active_document()->get_artboard(), nullptr);
+    window->choose_artboard_filter();
+    new_filter_from(noises);
+    new_filter_from(my_filters());
+    PVN::install_filter_editor_window();
+    EXPECT_EQ(targets, (std::vector<PVNLib::FilterCategory*>{nullptr, my_filters(), storage().get_project_root(),
+                                                             my_filters()}));
 }
 
 // While the user chooses a filter in an artboard's filter box, the filters tried leave its thumbnail alone; the

@@ -61,13 +61,17 @@ void FilterBrowserForm::edit_filter(std::int32_t mode, PVNLib::FilterInfo* filte
     leave_filter();
 
     // The category a save lands in: the user's (or the project's) category the tree shows, or the sub-folder
-    // chosen in the list.
+    // chosen in the list. A new filter started elsewhere goes to the project's default category when the tab shows
+    // an artboard (the project root names it to the editor), else to the user's default category (none given).
     PVNLib::FilterCategory* category = get_current_category();
     if (is_user_category(category))
     {
         if (auto* sub = dynamic_cast<PVNLib::FilterCategory*>(find_current_item()); sub != nullptr && is_user_category(sub))
             category = sub;
     }
+    else if (category != nullptr && mode == Editor::MODE_CREATE_FILTER && !m_documents.no_documents &&
+             m_documents.active != nullptr && m_documents.active->get_artboard() != nullptr)
+        category = m_visual->get_filter_storage().get_project_root();
     else
         category = nullptr;
 
