@@ -174,9 +174,12 @@ TEST_F(BrowserTreeCommandsTest, TreeDragsMoveCopyAndRefuseWithTheirMessages)
                           Case{&favorites(), false, 0}, Case{storage().get_search_root(), true, 0}})
         EXPECT_EQ(window->tree_drop_effect(c.target, c.option), c.effect) << Zelk::Strings::to_utf8(c.target->get_name());
 
-    // Into its own sub-folder: refused with the message; onto its own parent: nothing at all.
+    // Into its own sub-folder: refused with the message and the caution icon; onto its own parent: nothing at all.
     window->drop_on_tree(inner, false);
-    EXPECT_EQ(take_messages(), std::vector<std::wstring>{L"Error: unable to move or copy a folder into itself."});
+    const std::vector<PVNCommon::MessageBoxRequest> refused = take_requests();
+    ASSERT_EQ(refused.size(), 1u);
+    EXPECT_EQ(refused[0].message, L"Error: unable to move or copy a folder into itself.");
+    EXPECT_EQ(refused[0].icon, PVNCommon::MessageBoxIcon::caution);
     window->drop_on_tree(my_filters(), false);
     EXPECT_TRUE(take_messages().empty());
     EXPECT_TRUE(fs::is_directory(fs::path(my_filters()->get_path()) / "A"));

@@ -158,15 +158,19 @@ protected:
         PVNCommon::set_message_box_presenter(std::move(previous_presenter));
         BrowserWindowTest::TearDown();
     }
+    // The message boxes shown since the last call.
+    std::vector<PVNCommon::MessageBoxRequest> take_requests()
+    {
+        std::unique_ptr<PVNCommon::MessageBoxPresenter> presenter =
+            PVNCommon::set_message_box_presenter(std::make_unique<PVNCommon::ScriptedMessageBoxPresenter>());
+        return static_cast<PVNCommon::ScriptedMessageBoxPresenter&>(*presenter).get_requests();
+    }
     // The messages shown since the last call.
     std::vector<std::wstring> take_messages()
     {
-        auto* presenter = static_cast<PVNCommon::ScriptedMessageBoxPresenter*>(
-            PVNCommon::set_message_box_presenter(std::make_unique<PVNCommon::ScriptedMessageBoxPresenter>()).release());
         std::vector<std::wstring> messages;
-        for (const PVNCommon::MessageBoxRequest& request : presenter->get_requests())
+        for (const PVNCommon::MessageBoxRequest& request : take_requests())
             messages.push_back(request.message);
-        delete presenter;
         return messages;
     }
     PVNLib::FilterCategory* my_filters()

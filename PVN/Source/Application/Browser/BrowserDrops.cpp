@@ -104,17 +104,18 @@ DragRules::ListDrag list_drag_of(const FilterBrowserForm& form, const BrowserTre
     return drag;
 }
 
+// A drop's questions and refusals carry the caution icon.
 bool ask_drop(Controls::Form& form, const std::wstring& question)
 {
     return show_message_box(form.get_handle(), question,
-                            MESSAGE_BUTTONS_OK_CANCEL, MESSAGE_ICON_INFORMATION,
+                            MESSAGE_BUTTONS_OK_CANCEL, MESSAGE_ICON_CAUTION,
                             MESSAGE_NO_FLAGS, MESSAGE_DEFAULT_FIRST) == PVNCommon::MESSAGE_RESULT_OK;
 }
 
 void refuse_drop(Controls::Form& form, const std::wstring& message)
 {
     show_message_box(form.get_handle(), message,
-                     MESSAGE_BUTTONS_OK, MESSAGE_ICON_INFORMATION, MESSAGE_NO_FLAGS, MESSAGE_DEFAULT_FIRST);
+                     MESSAGE_BUTTONS_OK, MESSAGE_ICON_CAUTION, MESSAGE_NO_FLAGS, MESSAGE_DEFAULT_FIRST);
 }
 
 PVNLib::FilterCategory* tree_entry_at(Controls::TreeView& tree, const Zelk::NativePoint& point)
