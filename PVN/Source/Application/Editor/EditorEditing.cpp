@@ -561,11 +561,7 @@ void EditorEditing::create_component(const std::wstring& given_class, const Zelk
             // The new control takes its place in the controls order in the same undo step.
             CommandSteps outer(&m_editor, false);
             outer.add_applied(*step);
-            const bool automatic = m_editor.m_filter_info->is_controls_order_automatic();
-            std::vector<std::wstring> order_after = order_before;
-            master.get_controls_order(order_after, automatic);
-            ControlsOrderChangeAction order_change(&m_editor, order_before, order_after, automatic, automatic);
-            outer.execute(order_change);
+            execute_controls_order_step(outer, order_before);
             step.reset(outer.commit().clone());
         }
         m_editor.m_undo.add(*step);

@@ -168,6 +168,8 @@ private:
     // The view's step, the preview's unlock, the components' removal with the custom classes they leave unused,
     // the group class's inputs and the locks.
     void add_removal_steps(CommandSteps& steps, const std::set<std::wstring>& components, bool control_deleted);
+    // The controls order brought from the one before a change to the workspace's present one, as a step of steps.
+    void execute_controls_order_step(CommandSteps& steps, const std::vector<std::wstring>& order_before);
     // The deletion in one step with the controls order and the presets that lose the deleted controls.
     std::unique_ptr<BaseAction> with_order_and_presets_steps(const BaseAction& deletion,
                                                              const std::vector<std::wstring>& order_before,

@@ -131,11 +131,7 @@ void EditorEditing::change_custom_class(PVNLib::FilterItem& item, const PVNLib::
             guard.set_action(main);
             CommandSteps outer_steps(&m_editor, false);
             outer_steps.add_applied(guard);
-            const bool automatic = m_editor.m_filter_info->is_controls_order_automatic();
-            std::vector<std::wstring> order_after = order_before;
-            master.get_controls_order(order_after, automatic);
-            ControlsOrderChangeAction order_change(&m_editor, order_before, order_after, automatic, automatic);
-            outer_steps.execute(order_change);
+            execute_controls_order_step(outer_steps, order_before);
             step.reset(outer_steps.commit().clone());
         }
         else

@@ -260,6 +260,15 @@ void EditorEditing::add_removal_steps(CommandSteps& steps, const std::set<std::w
     }
 }
 
+void EditorEditing::execute_controls_order_step(CommandSteps& steps, const std::vector<std::wstring>& order_before)
+{
+    const bool automatic = m_editor.m_filter_info->is_controls_order_automatic();
+    std::vector<std::wstring> order_after = order_before;
+    m_editor.get_workspace().get_component_manager()->get_controls_order(order_after, automatic);
+    ControlsOrderChangeAction order_change(&m_editor, order_before, order_after, automatic, automatic);
+    steps.execute(order_change);
+}
+
 std::unique_ptr<BaseAction> EditorEditing::with_order_and_presets_steps(
     const BaseAction& deletion, const std::vector<std::wstring>& order_before,
     const std::vector<PVNLib::Preset>& presets_before)
@@ -268,11 +277,7 @@ std::unique_ptr<BaseAction> EditorEditing::with_order_and_presets_steps(
     // The controls order loses the deleted controls in the same step.
     CommandSteps outer(&m_editor, false);
     outer.add_applied(deletion);
-    const bool automatic = m_editor.m_filter_info->is_controls_order_automatic();
-    std::vector<std::wstring> order_after = order_before;
-    master.get_controls_order(order_after, automatic);
-    ControlsOrderChangeAction order_change(&m_editor, order_before, order_after, automatic, automatic);
-    outer.execute(order_change);
+    execute_controls_order_step(outer, order_before);
     // So do the presets lose the deleted controls' values, so that the undo gives them back even after a save has
     // written the presets without them.
     if (m_editor.m_presets)
