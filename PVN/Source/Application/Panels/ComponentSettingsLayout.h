@@ -2,6 +2,7 @@
 // helpers its construction and its sections use.
 #pragma once
 
+#include "Controls/ChildControl.h"
 #include "Controls/Control.h"
 #include "Controls/DrawingOperations.h"
 #include "Controls/OwnerDrawControl.h"
@@ -21,11 +22,12 @@ constexpr double PANEL_WIDTH = 362;
 constexpr double BOTTOM_BAND = 45;
 constexpr double CONTENT_WIDTH = 343;
 constexpr double ROW_HEIGHT = 23;
-constexpr std::uint32_t ALL_SIDES = 15;
-constexpr std::uint32_t LEFT_TOP = 3;
-constexpr std::uint32_t LEFT_TOP_RIGHT = 7;
-constexpr std::uint32_t LEFT_BOTTOM = 9;
-constexpr std::uint32_t RIGHT_BOTTOM = 12;
+constexpr std::uint32_t LEFT_TOP = Controls::ANCHOR_LEFT | Controls::ANCHOR_TOP;
+constexpr std::uint32_t LEFT_TOP_RIGHT = LEFT_TOP | Controls::ANCHOR_RIGHT;
+constexpr std::uint32_t ALL_SIDES = LEFT_TOP_RIGHT | Controls::ANCHOR_BOTTOM;
+constexpr std::uint32_t LEFT_BOTTOM = Controls::ANCHOR_LEFT | Controls::ANCHOR_BOTTOM;
+constexpr std::uint32_t RIGHT_BOTTOM = Controls::ANCHOR_RIGHT | Controls::ANCHOR_BOTTOM;
+static_assert(ALL_SIDES == 15 && LEFT_TOP_RIGHT == 7 && LEFT_BOTTOM == 9 && RIGHT_BOTTOM == 12);
 constexpr std::uint32_t KIND_NOTES = 6;
 constexpr std::uint32_t KIND_SCRIPT = 7;
 constexpr std::uint64_t CARET_TIMER = 100004;
