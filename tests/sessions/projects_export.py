@@ -1,6 +1,7 @@
-"""Projects and export in the main window as a user works with them: a new project takes the image tab's filter
-with Import into Project and gets two artboards, each given that filter from its filter box; File > Export... writes the three tabs (the image and both artboards) into a folder,
-each a picture of the tab's size; the project is saved with Ctrl+S, closed from the File menu and opened again
+"""Projects and export in the main window as a user works with them: a new project gets two artboards; the first
+opens its filter box, takes a library filter from the tree and imports it with Filter > Import into Project..., the
+second takes the project's copy from its filter box; File > Export... writes the three tabs (the image and both
+artboards) into a folder, each a picture of the tab's size; the project is saved with Ctrl+S, closed from the File menu and opened again
 with Ctrl+O, which brings back both artboards and their tabs."""
 
 import os
@@ -16,6 +17,10 @@ EXAMPLE = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "
                        "classes", "SliderControl.pvxml")
 # The artboards menu button, 26 points left of the artboards column's right edge, in the column's title row.
 ARTBOARDS_MENU = (-9 - 26, 41)
+# While an artboard chooses its filter the tree starts with the project (its title and its folder), then the
+# library's title, its first folder and that folder's first sub-folder, the one an image tab starts with: the
+# fifth row, from the library column's left and the filter list's top.
+LIBRARY_FIRST_FOLDER = (112, 96)
 
 
 def drive(session):
@@ -41,7 +46,7 @@ def drive(session):
     with session.step("choose a filter for the image tab", timeout=60):
         choose_row(0, len(program.lines))
 
-    with session.step("a new project takes the image tab's filter with Filter > Import into Project...", timeout=60):
+    with session.step("File > New Project unfolds the artboards column", timeout=60):
         start = len(program.lines)
         file_menu("Down", "Return")
         session.wait_window(PROJECT_TITLE)
@@ -50,33 +55,45 @@ def drive(session):
         if column == 0:
             raise ps.SessionError("the artboards column did not unfold for the project")
         filter_list = ps.filter_list_at(program, window)
+        library_folder = re.match(r"^category selected: (.*)$",
+                                  [line for line in program.lines if line.startswith("category selected: ")][0]).group(1)
+
+    def new_artboard(index, start):
+        session.move(window, column + ARTBOARDS_MENU[0], ARTBOARDS_MENU[1] + 200 + index)
+        session.click(window, column + ARTBOARDS_MENU[0], ARTBOARDS_MENU[1])
+        session.key("Down", "Return")
+        session.wait_window("New Artboard")
+        # Create is the dialog's default button; the name and size are the dialog's own.
+        session.key("Return")
+        program.wait_output(r"^tab activated: Artboard 0%d$" % index, timeout=10, start=start)
+        session.wait_window(PROJECT_TITLE)
+        # The artboard's filter box stands where the library was; a click opens the library to choose from.
+        session.click(window, filter_list[0] - 9 - 150 - 9 + 100, filter_list[1] - 39 + 30)
+        program.wait_output(r"^choosing a filter for Artboard 0%d$" % index, timeout=10, start=start)
+
+    with session.step("the first artboard takes a library filter with Filter > Import into Project...", timeout=90):
+        start = len(program.lines)
+        new_artboard(1, start)
+        # The choice starts on the project's empty folder; the user goes to the library's folder in the tree.
+        session.click(window, column + LIBRARY_FIRST_FOLDER[0], filter_list[1] + LIBRARY_FIRST_FOLDER[1])
+        program.wait_output(r"^category selected: %s$" % re.escape(library_folder), timeout=10, start=start)
+        choose_row(0, start)
+        session.screenshot("1-choosing", window)
         start = len(program.lines)
         session.move(window, FILTER_MENU[0] + 10, FILTER_MENU[1] + 300)
         session.click(window, *FILTER_MENU)
         # Up from the opened menu starts at its last item: Render Channels, Anti-Aliasing, Import into Project...
         session.key("Up", "Up", "Up", "Return")
-        program.wait_output(r"^imported into the project: ", timeout=30, start=start)
+        imported = program.wait_output(r"^imported into the project: (.*)$", timeout=30, start=start).group(1)
 
-    with session.step("two artboards, each given the project's filter from its filter box", timeout=90):
-        for index in (1, 2):
-            start = len(program.lines)
-            session.move(window, column + ARTBOARDS_MENU[0], ARTBOARDS_MENU[1] + 200 + index)
-            session.click(window, column + ARTBOARDS_MENU[0], ARTBOARDS_MENU[1])
-            session.key("Down", "Return")
-            session.wait_window("New Artboard")
-            # Create is the dialog's default button; the name and size are the dialog's own.
-            session.key("Return")
-            program.wait_output(r"^tab activated: Artboard 0%d$" % index, timeout=10, start=start)
-            session.wait_window(PROJECT_TITLE)
-            # The artboard's filter box stands where the library was; a click opens the project's filters.
-            session.click(window, filter_list[0] - 9 - 150 - 9 + 100, filter_list[1] - 39 + 30)
-            program.wait_output(r"^choosing a filter for Artboard 0%d$" % index, timeout=10, start=start)
-            choose_row(0, start)
-            if index == 1:
-                session.screenshot("1-choosing", window)
-            # "Select this Filter" is the bottom row under the list.
-            session.click(window, filter_list[0] + 90, filter_list[1] + 224)
-            program.wait_output(r"^artboard filter: ", timeout=10, start=start)
+    with session.step("the second artboard takes the project's copy from its filter box", timeout=90):
+        start = len(program.lines)
+        new_artboard(2, start)
+        # The choice opens on the project's folder, which lists the copy.
+        choose_row(0, start)
+        # "Select this Filter" is the bottom row under the list.
+        session.click(window, filter_list[0] + 90, filter_list[1] + 224)
+        program.wait_output(r"^artboard filter: %s$" % re.escape(imported), timeout=10, start=start)
         session.screenshot("1-two-artboards", window)
 
     with session.step("File > Export... writes the three tabs into a folder", timeout=90):

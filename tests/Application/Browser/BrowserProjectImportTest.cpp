@@ -28,6 +28,7 @@
 #include "PVNLib/Library/ProjectRoot.h"
 
 #include <filesystem>
+#include <functional>
 #include <fstream>
 
 namespace
@@ -170,6 +171,60 @@ TEST_F(BrowserProjectImportTest, ImportIntoProjectMakesTheProjectsCopyAndGivesTh
     EXPECT_TRUE(take_messages().empty());
     // The image tab keeps the library filter: only an artboard takes the copy.
     EXPECT_EQ(window->get_active_document()->get_filter(), &filter);
+}
+
+// Filter > Import into Project... is offered while an artboard's tab renders a filter and the tree shows none of the
+// project's folders; each state below fails one of these.
+TEST_F(BrowserProjectImportTest, ImportIntoProjectIsOfferedForTheFilterAnArtboardRendersOutsideTheProjectsFolders)
+{
+    const auto offered = [&] {
+        return PVN::FilterBrowserForm::commands().find(PVN::BrowserMenuIds::IMPORT_INTO_PROJECT)->enabled(*window);
+    };
+    PVNLib::FilterInfo& filter = library_filter();
+    struct Case
+    {
+        const char* what;
+        std::function<void()> reach;
+        bool offered;
+    };
+    const Case cases[] = {
+        {"no project, a library filter on an image's tab", [&] { show_in_list(filter); }, false},
+        {"a project, the filter on an image's tab",
+         [&] {
+             window->new_project();
+             show_in_list(filter);
+         },
+         false},
+        {"an artboard without a filter renders nothing", [&] { window->new_artboard(); }, false},
+        {"the artboard's choice shows the library filter",
+         [&] {
+             window->choose_artboard_filter();
+             show_in_list(filter);
+             ASSERT_EQ(window->get_active_document()->get_filter(), &filter);
+         },
+         true},
+        {"the tree shows the project's folder",
+         [&] { ASSERT_TRUE(window->select_category(&project_folder())); },
+         false},
+        {"the tree shows the project's root",
+         [&] { ASSERT_TRUE(window->select_category(storage().get_project_root())); },
+         false},
+        {"back on the library's folder", [&] { show_in_list(filter); }, true},
+        {"no tab is open",
+         [&] {
+             while (!window->has_no_documents() && !application->get_documents().empty())
+                 window->close_tab();
+             ASSERT_TRUE(window->has_no_documents());
+         },
+         false},
+    };
+    for (const Case& test : cases)
+    {
+        test.reach();
+        EXPECT_EQ(offered(), test.offered) << test.what;
+    }
+    project().set_modified(false);
+    window->close_project();
 }
 
 // Filter > New started from a library category saves into the user's default category (the editor is given

@@ -1,7 +1,7 @@
-"""Journey: projects. File > New Project takes two library filters with Filter > Import into Project... (the
-second, which works on its picture, found by a search), two artboards of 1200 x 800 (larger than the reduced
-preview) and 900 x 640, sizes typed into the New Artboard window, each get one of them from the artboard's filter
-box, View > Rename Tabs... names both artboards, the Imported Images window imports two pictures of 1200 x 800, and
+"""Journey: projects. File > New Project gets two artboards of 1200 x 800 (larger than the reduced preview) and
+900 x 640, sizes typed into the New Artboard window; each opens its filter box, takes a library filter (the first
+from the tree, the second, which works on its picture, found by a search) and imports it with Filter > Import into
+Project..., View > Rename Tabs... names both artboards, the Imported Images window imports two pictures of 1200 x 800, and
 the second artboard's Artboard Properties... put the first picture on it. Ctrl+S saves the project where the user
 chose, Close Project closes it, the program ends and starts again, and Ctrl+O opens the project: both artboards come
 back under their new names with their filters, and the Imported Images window lists both pictures. The project file
@@ -25,6 +25,10 @@ VIEW_MENU = (156, 9)
 FILTER_MENU = (202, 9)
 # The artboards menu button, 26 points left of the artboards column's right edge, in the column's title row.
 ARTBOARDS_MENU = (-9 - 26, 41)
+# While an artboard chooses its filter the tree starts with the project (its title and its folder), then the
+# library's title, its first folder and that folder's first sub-folder, the one an image tab starts with: the
+# fifth row, from the library column's left and the filter list's top.
+LIBRARY_FIRST_FOLDER = (112, 96)
 NAMES = ("Sunset", "Night Sky")
 # The artboards' sizes, typed into the New Artboard window (which offers the last size it made).
 ARTBOARD_SIZES = ((1200, 800), (900, 640))
@@ -99,33 +103,21 @@ def drive(trip):
         session.click(images, 551, 327)
         session.wait_until(lambda: not session.has_window("Imported Images"), "the Imported Images window to close")
 
-    with session.step("File > New Project takes two library filters with Import into Project", timeout=60):
+    with session.step("File > New Project unfolds the artboards column", timeout=60):
         start = len(program.lines)
         # The library's files of the imported filters, by name, for the renderer.
         library = dict([choose_row(0, start)])
+        library_folder = re.match(r"^category selected: (.*)$",
+                                  [line for line in program.lines if line.startswith("category selected: ")][0]).group(1)
         menu(FILE_MENU, "Down", "Return")
         session.wait_window(PROJECT_TITLE)
         column = ps.library_left(program, start)
         if column == 0:
             raise ps.SessionError("the artboards column did not unfold for the project")
-        imported = []
-        for row in (0, 1):
-            start = len(program.lines)
-            if row == 1:
-                # A filter that works on the picture it is given, found by a search.
-                session.click(window, ps.library_left(program) + 68 + 100, window.client_area()[3] - 734 + 2 + 9 + 10)
-                session.type("punch")
-                program.wait_output(r"^search results: punch: [1-9]", timeout=15, start=start)
-                library.update([choose_row(0, start)])
-            # Up from the opened menu starts at its last item: Render Channels, Anti-Aliasing, Import into Project...
-            menu(FILTER_MENU, "Up", "Up", "Up", "Return")
-            imported.append(program.wait_output(r"^imported into the project: (.*)$", timeout=30,
-                                                start=start).group(1))
-        if imported[0] == imported[1]:
-            raise ps.SessionError("both imports took %s" % imported[0])
 
     filters = {}
-    with session.step("two artboards, each with its own filter from its filter box", timeout=60):
+    with session.step("two artboards, each importing a library filter from its filter box", timeout=90):
+        imported = []
         for index in (1, 2):
             start = len(program.lines)
             session.move(window, column + ARTBOARDS_MENU[0], ARTBOARDS_MENU[1] + 200 + index)
@@ -141,24 +133,35 @@ def drive(trip):
             session.key("Return")
             program.wait_output(r"^tab activated: Artboard 0%d$" % index, timeout=10, start=start)
             session.wait_window(PROJECT_TITLE)
-            # The artboard's filter box stands where the library was; a click lists the project's filters, of
-            # which the artboard takes one row each.
+            # The artboard's filter box stands where the library was; a click opens the library to choose from,
+            # on the project's folder.
             filter_list = ps.filter_list_at(program, window)
             session.click(window, filter_list[0] - 9 - 150 - 9 + 100, filter_list[1] - 39 + 30)
             program.wait_output(r"^choosing a filter for Artboard 0%d$" % index, timeout=10, start=start)
-            # The first artboard takes the first imported filter, the second the one that works on its picture.
-            name = choose_row(0, start)[0]
-            if name != imported[index - 1]:
-                name = choose_row(1, len(program.lines))[0]
-            # "Select this Filter" is the bottom row under the list.
-            session.click(window, filter_list[0] + 90, filter_list[1] + 224)
-            program.wait_output(r"^artboard filter: %s$" % re.escape(name), timeout=10, start=start)
+            if index == 1:
+                # The first artboard takes the first filter of the library's folder the picture's tab showed.
+                session.click(window, column + LIBRARY_FIRST_FOLDER[0], filter_list[1] + LIBRARY_FIRST_FOLDER[1])
+                program.wait_output(r"^category selected: %s$" % re.escape(library_folder), timeout=10, start=start)
+            else:
+                # The second a filter that works on the picture it is given, found by a search.
+                session.click(window, column + 68 + 100, window.client_area()[3] - 734 + 2 + 9 + 10)
+                session.type("punch")
+                program.wait_output(r"^search results: punch: [1-9]", timeout=15, start=start)
+            name, path = choose_row(0, start)
+            library[name] = path
+            start = len(program.lines)
+            # Up from the opened menu starts at its last item: Render Channels, Anti-Aliasing, Import into Project...
+            menu(FILTER_MENU, "Up", "Up", "Up", "Return")
+            imported.append(program.wait_output(r"^imported into the project: (.*)$", timeout=30,
+                                                start=start).group(1))
+            if imported[-1] != name:
+                raise ps.SessionError("Artboard 0%d chose %s and imported %s" % (index, name, imported[-1]))
             filters["Artboard 0%d" % index] = name
+        if imported[0] == imported[1]:
+            raise ps.SessionError("both imports took %s" % imported[0])
         if TOUR:
             # The tour's picture shows the second artboard rendered.
             program.wait_output(r"^preview rendered: %s$" % re.escape(name), timeout=60, start=start)
-        if list(filters.values()) != imported:
-            raise ps.SessionError("the artboards took %s of the imported %s" % (filters, imported))
         session.screenshot("1-two-artboards", window)
         trip.tour("project-two-artboards", "A project holds artboards side by side, each with its own filter: "
                   "the list on the left switches between them.", window)

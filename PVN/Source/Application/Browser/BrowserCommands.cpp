@@ -28,6 +28,7 @@
 #include "PVNLib/DataExchange/DataExchange.h"
 #include "PVNLib/Filters/FilterInfo.h"
 #include "PVNLib/Graph/ExportChannels.h"
+#include "PVNLib/Library/FilterCategory.h"
 #include "PVNLib/Rendering/RenderingManager.h"
 
 #include "Zelk_Core/Strings.h"
@@ -469,7 +470,15 @@ std::vector<FilterBrowserForm::CommandRows::Row> FilterBrowserForm::CommandRows:
             .menu = Ids::FILTER_MENU,
             .caption = L"Import into Project...",
             .handler = [](Form& w, Item&) { w.on_import_into_project(); },
-            .enabled = [](const Form& w) { return w.has_project() && w.selection_state().properties; }},
+            // The filter an artboard's tab renders goes into the project, unless the tree shows one of the
+            // project's own folders already.
+            .enabled = [](const Form& w) {
+                const PVNLib::FilterCategory* category = w.get_current_category();
+                const bool project_folder = category != nullptr && (category->get_type() == PVNLib::CATEGORY_PROJECT ||
+                                                                    category->get_type() == PVNLib::CATEGORY_PROJECT_ROOT);
+                return w.m_documents.is_render_ready() && w.m_documents.active->get_artboard() != nullptr &&
+                       !project_folder;
+            }},
         Row{.id = Ids::ANTIALIASING,
             .menu = Ids::FILTER_MENU,
             .caption = L"Anti-Aliasing",
