@@ -217,4 +217,49 @@ TEST_F(BrowserLoadProblemUpdateTest, HandedOverLibraryFilesAreAddedAgainAfterThe
     }
 }
 
+// A batch handed over with a file from outside and a library file the library does not list: the outside file is
+// copied into the user's folder once; after the agreed update only the file not added yet is added again, so the
+// copy is neither made twice nor asked for twice, and it is the filter shown.
+TEST_F(BrowserLoadProblemUpdateTest, AFileAddedBeforeTheAgreedUpdateIsNotAddedAgain)
+{
+    const std::wstring folder = std::filesystem::path(storage().get_folder()).filename().wstring();
+    std::ifstream outside_in(std::filesystem::path(PARVANE_EXAMPLES_DIR) / "filters/engine/classes/ColorMapControl.pvxml",
+                             std::ios::binary);
+    const std::vector<std::uint8_t> outside{std::istreambuf_iterator<char>(outside_in), std::istreambuf_iterator<char>()};
+    ASSERT_FALSE(outside.empty());
+    const std::filesystem::path handed = library_files() / "Library_424242-1.pvxml";
+    std::filesystem::copy_file(storage().get_library_filters().back()->get_path(), handed);
+    std::ifstream handed_in(handed, std::ios::binary);
+    const std::vector<std::uint8_t> unlisted{std::istreambuf_iterator<char>(handed_in), std::istreambuf_iterator<char>()};
+    window->get_form().show(Controls::SHOW_NORMAL);
+    settle();
+
+    // Both wait for the window, then are taken in one batch.
+    window->get_form().set_enabled(false);
+    Zelk::OS::Environment& environment = application->get_environment();
+    const std::filesystem::path outside_path = std::filesystem::path(home.data_folder()).parent_path() / "Handed.pvxml";
+    environment.post_event(PVNCommon::ExternalFilterLoadEvent(outside_path.wstring(), outside));
+    environment.post_event(PVNCommon::ExternalFilterLoadEvent(handed.wstring(), unlisted));
+    settle();
+    ASSERT_EQ(requests().get_filter_loads().size(), 2u);
+    ScriptedAlerts alerts({L"Yes"});
+    window->get_form().set_enabled(true);
+    window->process_pending_requests();
+    settle();
+
+    EXPECT_EQ(updates->texts, std::vector<std::wstring>{UPDATE_TEXT});
+    EXPECT_EQ(alerts.messages(),
+              (std::vector<std::wstring>{outdated_question(handed.filename().wstring()),
+                                         L"Cannot load '" + folder +
+                                             L"' \u2013 this filter is not listed in the Filter Library. To load it, "
+                                             L"move it to My Filters."}));
+    std::vector<std::wstring> copies;
+    for (const auto& entry : std::filesystem::directory_iterator(storage().get_default_user_category()->get_path()))
+        if (entry.path().extension() == ".pvxml")
+            copies.push_back(entry.path().filename().wstring());
+    EXPECT_EQ(copies, std::vector<std::wstring>{L"ColorMapControl.pvxml"});
+    auto* selected = dynamic_cast<PVNLib::FilterInfo*>(window->get_current_item());
+    EXPECT_EQ(selected != nullptr ? selected->get_name() : std::wstring(), L"ColorMapControl");
+}
+
 } // namespace
