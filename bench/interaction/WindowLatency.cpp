@@ -5,6 +5,7 @@
 // iteration. The counters give the 50th and 95th percentiles, the share of inputs that met a render still
 // running, and the machine's load average over the last minute.
 #include "Application/Browser/FilterBrowserForm.h"
+#include "Application/Services/ServicesHost.h"
 #include "Application/Services/FilterStorageVisual.h"
 #include "Application/Documents/Model/Document.h"
 #include "Application/Documents/Rendering/PreviewRenderingStorage.h"
@@ -158,7 +159,8 @@ public:
         application = std::make_unique<PVN::LocalApplication>(PVN::LocalApplication::Interface::none);
         // The preview renders the whole picture at its own size.
         application->get_options().set_reduce_preview_size(false);
-        window = std::make_unique<PVN::FilterBrowserForm>(nullptr);
+        window = std::make_unique<PVN::FilterBrowserForm>(
+            nullptr, PVN::ServicesHost::get(), PVN::LocalApplication::get_instance());
         window->get_form().set_bounds({0, 0, 1280, 900});
         window->get_form().show(Controls::SHOW_NORMAL);
         QApplication::setActiveWindow(native_window(window->get_form()));

@@ -439,7 +439,7 @@ void grab_format_options(PVN::LocalApplication& application)
 // The export dialog over the main window, whose tab renders an example filter.
 void grab_export(PVN::LocalApplication& application, const std::wstring& examples)
 {
-    PVN::FilterBrowserForm window(nullptr);
+    PVN::FilterBrowserForm window(nullptr, PVN::ServicesHost::get(), PVN::LocalApplication::get_instance());
     Zelk::ReleaseGuard window_guard(window);
     PVNLib::FilterInfo filter;
     PVNLib::Version version;

@@ -330,7 +330,8 @@ TEST_F(BrowserLibraryCheckTest, TheAskedCheckRunsUnderConnectionWindowsByTheChoi
     {
         SCOPED_TRACE(std::to_string(row.type) + " " + std::to_string(row.choice));
         window->release();
-        window = std::make_unique<PVN::FilterBrowserForm>(nullptr);
+        window = std::make_unique<PVN::FilterBrowserForm>(
+            nullptr, PVN::ServicesHost::get(), PVN::LocalApplication::get_instance());
         window->set_online_library(&library);
         options.set_library_check_type(row.type);
         structure.set_last_balloon_permission_form_displayed_day(0);

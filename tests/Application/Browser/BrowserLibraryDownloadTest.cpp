@@ -5,6 +5,7 @@
 #include "Application/OnlineLibrary/DownloadWindowFixture.h"
 
 #include "Application/Browser/FilterBrowserForm.h"
+#include "Application/Services/ServicesHost.h"
 #include "Application/Documents/Model/Document.h"
 #include "Application/Documents/Views/DocumentsViewControl.h"
 #include "Application/OnlineLibrary/OnlineLibraryWindows.h"
@@ -45,7 +46,8 @@ protected:
     void SetUp() override
     {
         DownloadWindowFixture::SetUp();
-        window = std::make_unique<PVN::FilterBrowserForm>(nullptr);
+        window = std::make_unique<PVN::FilterBrowserForm>(
+            nullptr, PVN::ServicesHost::get(), PVN::LocalApplication::get_instance());
         window->set_online_library(&windows);
         window->get_form().show(Controls::SHOW_NORMAL);
         ASSERT_TRUE(run_until([&] { return window->takes_outside_requests(); }));

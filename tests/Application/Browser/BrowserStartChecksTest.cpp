@@ -273,7 +273,8 @@ TEST_F(BrowserStartChecksTest, TheFirstUpdateAnswerWithoutUpdatesIsToldOnlyAfter
     EXPECT_EQ(notice_count(), before);
 
     window->release();
-    window = std::make_unique<PVN::FilterBrowserForm>(nullptr);
+    window = std::make_unique<PVN::FilterBrowserForm>(
+        nullptr, PVN::ServicesHost::get(), PVN::LocalApplication::get_instance());
     ASSERT_EQ(answer_dialogs(Qt::Key_Return, [&] { window->run_start_checks(next + 1); }), 1);
     before = notice_count();
     answer();

@@ -4,6 +4,7 @@
 #pragma once
 
 #include "Application/Browser/FilterBrowserForm.h"
+#include "Application/Services/ServicesHost.h"
 #include "Application/Services/FilterStorageVisual.h"
 
 #include "Application/ApplicationTestSupport.h"
@@ -60,7 +61,8 @@ protected:
             before_application();
             application = std::make_unique<PVN::LocalApplication>(PVN::LocalApplication::Interface::none);
             before_window();
-            window = std::make_unique<PVN::FilterBrowserForm>(nullptr);
+            window = std::make_unique<PVN::FilterBrowserForm>(
+                nullptr, PVN::ServicesHost::get(), PVN::LocalApplication::get_instance());
         }
         catch (const Zelk::Exception& error)
         {

@@ -3,6 +3,7 @@
 // rendered in the document, thumbnails, and a release after which no handler runs.
 #include "Application/Browser/BrowserMenuIds.h"
 #include "Application/Browser/FilterBrowserForm.h"
+#include "Application/Services/ServicesHost.h"
 #include "Application/Services/FilterStorageVisual.h"
 #include "Application/Dialogs/ColorInspectorForm.h"
 #include "Application/Documents/Model/Document.h"
@@ -669,7 +670,8 @@ TEST_F(BrowserWindowTest, StoredPlaceComesBackOnAVisibleDisplay)
         window.reset();
         application->get_preferences().set_browser_window_rectangle(
             {test.left, test.top, test.left + 1106, test.top + 578});
-        window = std::make_unique<PVN::FilterBrowserForm>(nullptr);
+        window = std::make_unique<PVN::FilterBrowserForm>(
+            nullptr, PVN::ServicesHost::get(), PVN::LocalApplication::get_instance());
         const Controls::ControlRect bounds = window->get_form().get_bounds();
         EXPECT_GE(bounds.left, primary.x) << test.what;
         EXPECT_LT(bounds.left, primary.x + primary.width) << test.what;
@@ -772,7 +774,8 @@ TEST_F(BrowserWindowTest, ANarrowWindowTakesItsWidthFromTheArtboardsColumn)
     PVNCommon::Preferences& preferences = application->get_preferences();
     preferences.set_browser_vertical_separator_position(420);
     preferences.set_browser_window_rectangle({100, 100, 100 + 1300, 100 + 700});
-    window = std::make_unique<PVN::FilterBrowserForm>(nullptr);
+    window = std::make_unique<PVN::FilterBrowserForm>(
+        nullptr, PVN::ServicesHost::get(), PVN::LocalApplication::get_instance());
     window->get_form().show(Controls::SHOW_NORMAL);
     run_until([] { return false; }, 0.3);
     const double least = 141 + 9 + 420 + 9 + 558;
@@ -798,7 +801,8 @@ TEST_F(BrowserWindowTest, SplitterPositionsComeBackAndAreStoredWithThePlace)
     PVNCommon::Preferences& preferences = application->get_preferences();
     preferences.set_browser_horizontal_separator_position(200);
     preferences.set_browser_filters_separator_position(190);
-    window = std::make_unique<PVN::FilterBrowserForm>(nullptr);
+    window = std::make_unique<PVN::FilterBrowserForm>(
+        nullptr, PVN::ServicesHost::get(), PVN::LocalApplication::get_instance());
     window->get_form().show(Controls::SHOW_NORMAL);
     run_until([] { return false; }, 0.3);
 

@@ -2,6 +2,7 @@
 // the browser and the documents, quiet on the network until a request, holding the open project's filters, and
 // gone with the application.
 #include "Application/Browser/FilterBrowserForm.h"
+#include "Application/Services/ServicesHost.h"
 #include "Application/Dialogs/LibraryUpdatesSource.h"
 #include "Application/Documents/Model/DocumentServices.h"
 #include "Application/Documents/Model/XProject.h"
@@ -46,7 +47,7 @@ TEST_F(FilterLibraryTest, TheLibraryIsTheApplicationsOneAndConnectsOnlyWhenAsked
 
     // The browser draws the application's library and leaves it behind when it goes.
     {
-        PVN::FilterBrowserForm window(nullptr);
+        PVN::FilterBrowserForm window(nullptr, PVN::ServicesHost::get(), PVN::LocalApplication::get_instance());
         Zelk::ReleaseGuard guard(window);
         EXPECT_EQ(&window.get_visual(), &visual);
         EXPECT_EQ(PVN::DocumentServices::get().get_filter_storage(), &visual.get_filter_storage());

@@ -41,11 +41,6 @@ namespace
 constexpr std::int32_t DELETE_KEY = 127;
 constexpr std::int32_t FORWARD_DELETE_KEY = 0xF728;
 
-XProject* current_project()
-{
-    return LocalApplication::get_instance().get_project();
-}
-
 std::wstring row_text(const Artboard& artboard)
 {
     return format(L"%ls  (%u x %u)", artboard.get_name().c_str(), static_cast<unsigned>(artboard.get_width()),
@@ -53,11 +48,12 @@ std::wstring row_text(const Artboard& artboard)
 }
 
 // The artboard dialog, or the stand-in of the area.
-bool run_artboard_dialog(const BrowserArtboardsArea& area, Controls::Control* parent, Artboard& artboard, bool create)
+bool run_artboard_dialog(const BrowserArtboardsArea& area, Controls::Control* parent, XProject* project,
+                         Artboard& artboard, bool create)
 {
     if (area.properties_runner)
         return area.properties_runner(artboard, create);
-    ArtboardPropertiesForm form(parent, current_project());
+    ArtboardPropertiesForm form(parent, project);
     Zelk::ReleaseGuard guard(form);
     const bool accepted = form.execute(&artboard, create);
     guard.release();
@@ -130,7 +126,7 @@ void FilterBrowserForm::set_artboard_properties_runner(std::function<bool(Artboa
 
 void FilterBrowserForm::refresh_artboards_list()
 {
-    XProject* project = current_project();
+    XProject* project = m_application.get_project();
     Controls::ListBox& list = *m_frame.artboards_list;
     m_artboards.filling = true;
     list.begin_update();
@@ -175,7 +171,7 @@ void BrowserArtboardsArea::on_artboard_menu_button(Controls::ControlNotification
 
 void BrowserArtboardsArea::run_artboards_menu(bool from_button, const Zelk::NativePoint& at)
 {
-    if (current_project() == nullptr)
+    if (m_browser.application().get_project() == nullptr)
         return;
     Controls::PopupMenu menu;
     Zelk::ReleaseGuard guard(menu);
@@ -204,11 +200,11 @@ void FilterBrowserForm::run_artboards_command(std::int32_t id)
 
 void FilterBrowserForm::new_artboard()
 {
-    XProject* project = current_project();
+    XProject* project = m_application.get_project();
     if (project == nullptr)
         return;
     auto artboard = std::make_unique<Artboard>(project);
-    if (!run_artboard_dialog(m_artboards, m_form.get(), *artboard, true))
+    if (!run_artboard_dialog(m_artboards, m_form.get(), m_application.get_project(), *artboard, true))
     {
         artboard->release();
         return;
@@ -223,7 +219,7 @@ void FilterBrowserForm::new_artboard()
 
 void FilterBrowserForm::duplicate_artboard()
 {
-    XProject* project = current_project();
+    XProject* project = m_application.get_project();
     const std::vector<Artboard*> selected = get_selected_artboards();
     if (project == nullptr || selected.size() != 1)
         return;
@@ -241,7 +237,7 @@ void FilterBrowserForm::duplicate_artboard()
 
 void FilterBrowserForm::delete_selected_artboards()
 {
-    XProject* project = current_project();
+    XProject* project = m_application.get_project();
     const std::vector<Artboard*> selected = get_selected_artboards();
     if (project == nullptr || selected.empty())
         return;
@@ -263,7 +259,7 @@ void FilterBrowserForm::delete_selected_artboards()
 
 void FilterBrowserForm::edit_artboard_properties()
 {
-    XProject* project = current_project();
+    XProject* project = m_application.get_project();
     const std::vector<Artboard*> selected = get_selected_artboards();
     if (project == nullptr || selected.size() != 1)
         return;
@@ -274,7 +270,7 @@ void FilterBrowserForm::edit_artboard_properties()
     const std::uint32_t image = artboard.get_image_id();
     const double* colour = artboard.get_color();
     const double colour_before[4] = {colour[0], colour[1], colour[2], colour[3]};
-    if (!run_artboard_dialog(m_artboards, m_form.get(), artboard, false))
+    if (!run_artboard_dialog(m_artboards, m_form.get(), m_application.get_project(), artboard, false))
         return;
     project->mark_modified();
     refresh_artboards_list();
@@ -312,7 +308,7 @@ void BrowserArtboardsArea::reopen_artboard_tab(Artboard& artboard, Document& doc
 
 void FilterBrowserForm::move_selected_artboards(int before_row)
 {
-    XProject* project = current_project();
+    XProject* project = m_application.get_project();
     Controls::ListBox& list = *m_frame.artboards_list;
     const std::vector<int> rows = list.model().get_marked_indices();
     if (project == nullptr || rows.empty())
@@ -346,7 +342,7 @@ void FilterBrowserForm::open_selected_artboards()
 
 void BrowserArtboardsArea::open_artboards(const std::vector<std::uint32_t>& ids, bool restoring, std::uint32_t active)
 {
-    XProject* project = current_project();
+    XProject* project = m_browser.application().get_project();
     if (project == nullptr || (ids.empty() && !opening))
         return;
     // The window's loader fills one document at a time: an artboard whose picture loads is left to load, and the
@@ -396,7 +392,7 @@ void BrowserArtboardsArea::open_artboards(const std::vector<std::uint32_t>& ids,
 
 void BrowserArtboardsArea::note_active_artboard(const Document& document)
 {
-    XProject* project = current_project();
+    XProject* project = m_browser.application().get_project();
     if (project == nullptr || document.get_artboard() == nullptr)
         return;
     project->set_selected_artboard_id(document.get_artboard()->get_id());
@@ -411,7 +407,7 @@ Document* BrowserArtboardsArea::open_artboard(Artboard& artboard)
         m_browser.m_documents.view->select_document(document);
         return document;
     }
-    LocalApplication& application = LocalApplication::get_instance();
+    BrowserApplication& application = m_browser.application();
     Document* document = application.add_document(std::make_unique<Document>(&artboard));
     artboard.set_document(document);
     m_browser.open_tab(document);
@@ -422,7 +418,7 @@ Document* BrowserArtboardsArea::open_artboard(Artboard& artboard)
 
 void BrowserArtboardsArea::close_artboard_tabs()
 {
-    XProject* project = current_project();
+    XProject* project = m_browser.application().get_project();
     if (project == nullptr || m_browser.m_documents.view == nullptr)
         return;
     // Artboards waiting to be opened are left unopened.
@@ -446,7 +442,7 @@ void BrowserArtboardsArea::forget_artboard_tab(Document& document)
 
 void BrowserArtboardsArea::on_artboard_tabs_changed(Controls::ControlNotificationEventArgs&)
 {
-    XProject* project = current_project();
+    XProject* project = m_browser.application().get_project();
     if (project == nullptr || m_browser.m_released)
         return;
     std::vector<std::int32_t> ids;
@@ -462,7 +458,7 @@ void BrowserArtboardsArea::on_artboard_tabs_changed(Controls::ControlNotificatio
 
 void FilterBrowserForm::show_imported_images()
 {
-    XProject* project = current_project();
+    XProject* project = m_application.get_project();
     if (project == nullptr)
         return;
     // The active artboard tab's settings are kept before the dialog may remove the images they use.
@@ -479,7 +475,7 @@ void FilterBrowserForm::show_imported_images()
 
 void FilterBrowserForm::select_filter_into_artboard(PVNLib::FilterInfo* filter)
 {
-    XProject* project = current_project();
+    XProject* project = m_application.get_project();
     if (project == nullptr || filter == nullptr || m_documents.no_documents || m_documents.active == nullptr)
         return;
     Artboard* artboard = m_documents.active->get_artboard();

@@ -8,6 +8,7 @@
 #include "Application/Documents/Model/Document.h"
 #include "Application/Documents/Views/DocumentView.h"
 #include "Application/Notify/NotifyManager.h"
+#include "Application/Services/ServicesHost.h"
 #include "Application/Startup/LocalApplication.h"
 
 #include "PVNCommon/Preferences/Preferences.h"
@@ -27,7 +28,7 @@ void FilterBrowserForm::create_blank_image()
         return;
     // The filter's size is to follow the new image: the document keeps its ratio to the old image's shorter side.
     m_documents.active->update_relative_size(m_images.loading_selection);
-    PVNCommon::Preferences& preferences = LocalApplication::get_instance().get_preferences();
+    PVNCommon::Preferences& preferences = m_services.get_preferences();
     std::uint32_t width = preferences.get_new_image_width();
     std::uint32_t height = preferences.get_new_image_height();
     const PVNCommon::Preferences::Color& last = preferences.get_new_image_color();

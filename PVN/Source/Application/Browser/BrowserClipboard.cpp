@@ -10,6 +10,7 @@
 #include "Application/Documents/Views/DocumentView.h"
 #include "Application/Documents/Views/DocumentsViewControl.h"
 #include "Application/Documents/Views/NotifyInterfaces.h"
+#include "Application/Services/ServicesHost.h"
 #include "Application/Startup/LocalApplication.h"
 
 #include "Controls/Widgets/ScriptMarkup.h"
@@ -156,7 +157,7 @@ void FilterBrowserForm::copy_image()
     job->cache = cache;
     // Decided here, on the user-interface thread: the OpenEXR copy of Final or Diffuse is linear HDR colour.
     m_images.hdr_colour_output = channel == 1 || channel == 2;
-    job->hdr = m_images.hdr_colour_output && LocalApplication::get_instance().get_options().get_gamma_correction();
+    job->hdr = m_images.hdr_colour_output && m_services.get_options().get_gamma_correction();
     job->reservation = ClipboardImageRules::copy_stream_reservation(static_cast<std::uint64_t>(std::max(width, 0)),
                                                                     static_cast<std::uint64_t>(std::max(height, 0)));
     ensure_operation_host();

@@ -16,6 +16,7 @@
 #include "Application/Options/OptionsForm.h"
 #include "Application/Services/HelpManager.h"
 #include "Application/Services/UrlManager.h"
+#include "Application/Services/ServicesHost.h"
 #include "Application/Startup/LocalApplication.h"
 
 #include "Controls/Menu.h"
@@ -148,8 +149,8 @@ struct FilterBrowserForm::CommandRows
         }
         return state;
     };
-    static constexpr auto reduced_preview = [](const Form&) {
-        return LocalApplication::get_instance().get_options().get_reduce_preview_size();
+    static constexpr auto reduced_preview = [](const Form& w) {
+        return w.m_services.get_options().get_reduce_preview_size();
     };
 
     static std::vector<Row> file_rows();
@@ -184,7 +185,7 @@ std::vector<FilterBrowserForm::CommandRows::Row> FilterBrowserForm::CommandRows:
             .enabled =
                 [](const Form& w) {
                     return w.m_standalone &&
-                           !LocalApplication::get_instance().get_preferences().get_recent_projects().empty();
+                           !w.m_services.get_preferences().get_recent_projects().empty();
                 },
             .fill = [](Form& w, Item& submenu) { w.fill_recent_projects_menu(submenu); }},
         Row{.id = Ids::SAVE_PROJECT,
@@ -401,8 +402,8 @@ std::vector<FilterBrowserForm::CommandRows::Row> FilterBrowserForm::CommandRows:
             .caption = L"Hide Notice",
             .flags = SEPARATOR,
             .handler = preview_size,
-            .checked = [](const Form&) {
-                return LocalApplication::get_instance().get_preferences().get_hide_preview_size_notice();
+            .checked = [](const Form& w) {
+                return w.m_services.get_preferences().get_hide_preview_size_notice();
             }},
         Row{.id = Ids::FIND_FILTERS,
             .menu = Ids::VIEW_MENU,

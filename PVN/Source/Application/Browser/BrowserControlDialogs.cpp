@@ -12,6 +12,7 @@
 #include "Application/Editors/CurveEditorForm.h"
 #include "Application/Editors/MapControlValueConversion.h"
 #include "Application/Panels/FilterControls.h"
+#include "Application/Services/ServicesHost.h"
 #include "Application/Startup/LocalApplication.h"
 
 #include "Controls/Widgets/ColorControl.h"
@@ -149,7 +150,7 @@ void BrowserControlsArea::on_curve_edit(Controls::ControlNotificationEventArgs& 
         auto& curve = *Zelk::checked_cast<Controls::CurveControl>(arguments.sender);
         CurveEditorForm editor(m_browser.m_form.get());
         Zelk::ReleaseGuard guard(editor);
-        editor.set_invert_mouse_wheel_zoom(LocalApplication::get_instance().get_options().get_invert_mouse_wheel_zoom());
+        editor.set_invert_mouse_wheel_zoom(m_browser.services().get_options().get_invert_mouse_wheel_zoom());
         const std::unique_ptr<Controls::CurveValue> kept = curve.get_curve() != nullptr ? curve.get_curve()->clone() : nullptr;
         if (!run_control_dialog(editor.get_form(), EditorDialogPlacement::CURVE_EDITOR,
                                 screen_rect(curve, curve.get_bounds().width()), [&] { return editor.execute(curve); }) &&

@@ -12,6 +12,7 @@
 #include "Application/Panels/FilterControlsParts.h"
 #include "Application/Panels/LightingSettingsPanel.h"
 #include "Application/Panels/RandomizePanel.h"
+#include "Application/Services/ServicesHost.h"
 #include "Application/Startup/LocalApplication.h"
 
 #include "Controls/Preview/FilterPreview.h"
@@ -46,9 +47,9 @@ PVNLib::RootComponent& root_of(PVNLib::RenderingContext& context)
     return *Zelk::checked_cast<PVNLib::RootComponent>(&context.get_component_manager().get_root_map());
 }
 
-bool allow_render_preview()
+bool allow_render_preview(ServicesHost& services)
 {
-    return LocalApplication::get_instance().get_preferences().get_allow_render_preview();
+    return services.get_preferences().get_allow_render_preview();
 }
 
 } // namespace
@@ -331,7 +332,7 @@ void BrowserControlsArea::apply_randomize_preset(const PVNLib::PresetState& pres
     }
     catch (...)
     {
-        manager.set_enabled(allow_render_preview());
+        manager.set_enabled(allow_render_preview(m_browser.services()));
         throw;
     }
     update_settings_controls();
@@ -339,7 +340,7 @@ void BrowserControlsArea::apply_randomize_preset(const PVNLib::PresetState& pres
     if (const auto* root = dynamic_cast<const PVNLib::RootComponent*>(&manager.get_component_manager().get_root_map()))
         FilterControlsParts::muted(m_browser.m_side.lighting->m_on_change,
                                    [&] { m_browser.m_side.lighting->set_lighting_settings(root->get_lighting_settings(), false); });
-    manager.set_enabled(allow_render_preview());
+    manager.set_enabled(allow_render_preview(m_browser.services()));
     m_browser.restart_after_change();
     m_browser.m_documents.note_filter_use();
 }

@@ -9,6 +9,7 @@
 #include "Application/Documents/Model/Document.h"
 #include "Application/Documents/Views/DocumentView.h"
 #include "Application/Documents/Views/DocumentsViewControl.h"
+#include "Application/Services/ServicesHost.h"
 #include "Application/Startup/LocalApplication.h"
 
 #include "Controls/Preview/FilterPreview.h"
@@ -72,9 +73,10 @@ void BrowserControlsArea::set_draft_mode(bool draft)
 
 bool BrowserControlsArea::prepare_export_documents()
 {
-    LocalApplication& application = LocalApplication::get_instance();
+    ServicesHost& services = m_browser.services();
+    BrowserApplication& application = m_browser.application();
     export_documents.clear();
-    for (const std::unique_ptr<Document>& document : application.get_documents())
+    for (const std::unique_ptr<Document>& document : services.get_documents())
     {
         if (!document->is_in_export_run() || !document->is_render_ready())
             continue;
@@ -104,12 +106,12 @@ bool BrowserControlsArea::prepare_export_documents()
 
 void BrowserControlsArea::restore_export_documents()
 {
-    LocalApplication::get_instance().end_batch_rendering();
+    m_browser.application().end_batch_rendering();
     const auto documents = std::move(export_documents);
     export_documents.clear();
     for (const BrowserControlsArea::ExportDocument& entry : documents)
     {
-        const auto& listed = LocalApplication::get_instance().get_documents();
+        const auto& listed = m_browser.services().get_documents();
         // A document closed during the run is gone.
         if (std::none_of(listed.begin(), listed.end(), [&](const auto& document) { return document.get() == entry.document; }) ||
             (!entry.reduced && !entry.draft) || !entry.document->is_render_ready())
@@ -142,7 +144,7 @@ void BrowserControlsArea::on_export_render_progress()
 {
     if (!waiting_for_export_render || !m_browser.m_operations.progress_form)
         return;
-    const LocalApplication& application = LocalApplication::get_instance();
+    const BrowserApplication& application = m_browser.application();
     const double count = std::max(application.get_batch_document_count(), 1.0);
     m_browser.m_operations.progress_form->set_progress(static_cast<std::uint32_t>(std::floor(application.get_batch_progress() * 100)),
                                              static_cast<std::uint32_t>(count * 100));

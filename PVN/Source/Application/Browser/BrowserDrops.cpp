@@ -11,6 +11,7 @@
 #include "Application/Documents/Model/XProject.h"
 #include "Application/Notify/NotifyManager.h"
 #include "Application/Panels/LightingSettingsPanel.h"
+#include "Application/Services/ServicesHost.h"
 #include "Application/Startup/LocalApplication.h"
 
 #include "Controls/ChildControl.h"
@@ -289,7 +290,7 @@ void BrowserTreeArea::drop_list_items(PVNLib::FilterCategory& target, bool optio
         if (filter == nullptr)
             return;
         std::vector<std::wstring> images;
-        if (const XProject* project = LocalApplication::get_instance().get_project())
+        if (const XProject* project = m_browser.application().get_project())
             project->get_image_file_names(images);
         PVNLib::FilterInfo* copy = nullptr;
         run_reporting_failure(*m_browser.m_form, [&] {
@@ -391,7 +392,7 @@ void FilterBrowserForm::drop_on_list(PVNLib::FilterCategoryItem* row, bool copy)
 
 void FilterBrowserForm::open_dropped_files(const std::vector<std::wstring>& paths)
 {
-    Zelk::OS::Environment& environment = LocalApplication::get_instance().get_environment();
+    Zelk::OS::Environment& environment = m_services.get_environment();
     bool image_loaded = false;
     for (const std::wstring& path : paths)
     {

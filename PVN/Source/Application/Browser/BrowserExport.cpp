@@ -15,6 +15,7 @@
 #include "Application/Documents/Views/DocumentsViewControl.h"
 #include "Application/Services/FileFailureText.h"
 #include "Application/Services/MessageBoxes.h"
+#include "Application/Services/ServicesHost.h"
 #include "Application/Startup/LocalApplication.h"
 
 #include "PVNCommon/FileFormatOptions.h"
@@ -42,7 +43,7 @@ void FilterBrowserForm::export_images()
     {
         m_images.export_manager = std::make_unique<ExportManager>();
         // The folder of the last export, also of an earlier run of the program.
-        m_images.export_manager->set_folder(LocalApplication::get_instance().get_preferences().get_export_directory());
+        m_images.export_manager->set_folder(m_services.get_preferences().get_export_directory());
     }
     ExportManager& manager = *m_images.export_manager;
     {
@@ -87,7 +88,7 @@ void FilterBrowserForm::export_images()
     }
     m_images.hdr_colour_output = hdr;
     // Each item's gamma flag is read here, on this thread: the worker sees only the copies.
-    const bool option = LocalApplication::get_instance().get_options().get_gamma_correction();
+    const bool option = m_services.get_options().get_gamma_correction();
     std::vector<bool> gamma;
     for (const ExportItem* item : manager.get_queue())
     {

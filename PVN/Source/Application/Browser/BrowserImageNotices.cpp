@@ -8,6 +8,7 @@
 #include "Application/Documents/Views/DocumentView.h"
 #include "Application/Documents/Views/DocumentsViewControl.h"
 #include "Application/Documents/Views/NotifyInterfaces.h"
+#include "Application/Services/ServicesHost.h"
 #include "Application/Startup/LocalApplication.h"
 
 #include "Controls/Widgets/ScriptMarkup.h"
@@ -73,7 +74,7 @@ void FilterBrowserForm::update_gamma_notice(std::int32_t kind)
 {
     if (m_documents.no_documents || m_documents.active == nullptr)
         return;
-    const PVNCommon::Options& options = LocalApplication::get_instance().get_options();
+    const PVNCommon::Options& options = m_services.get_options();
     if (options.get_gamma_correction_notification() && m_images.hdr_colour_output && !m_external.shows_artboard())
         m_documents.view->show_gamma_notice(options.get_gamma_correction(), kind, options.get_gamma());
     else
@@ -97,7 +98,7 @@ void FilterBrowserForm::show_host_gamma_notice()
     PVNLib::DataExchange* exchange = m_documents.active->get_data_exchange();
     if (exchange == nullptr || exchange->is_local())
         return;
-    const PVNCommon::Options& options = LocalApplication::get_instance().get_options();
+    const PVNCommon::Options& options = m_services.get_options();
     // A host that tells no gamma (0) gives its picture as it is: nothing was corrected to tell of.
     const double host_gamma = exchange->get_host_client().get_host_info().gamma;
     if (host_gamma > 0 && std::fabs(host_gamma - exchange->get_gamma()) > HOST_GAMMA_TOLERANCE &&

@@ -18,6 +18,7 @@
 #include "Application/Services/FileFailureText.h"
 #include "Application/Services/MessageBoxes.h"
 #include "PVNCommon/UserWords.h"
+#include "Application/Services/ServicesHost.h"
 #include "Application/Startup/LocalApplication.h"
 
 #include "Controls/FileDialogs.h"
@@ -62,15 +63,15 @@ std::wstring shorten_path(const std::wstring& path)
     return path.size() <= MAX_CHARACTERS ? path : L"..." + path.substr(path.size() - (MAX_CHARACTERS - 3));
 }
 
-std::vector<std::wstring> recent_images()
+std::vector<std::wstring> recent_images(PVNCommon::Preferences& preferences)
 {
-    const std::list<std::wstring>& list = LocalApplication::get_instance().get_preferences().get_recent_images();
+    const std::list<std::wstring>& list = preferences.get_recent_images();
     return {list.begin(), list.end()};
 }
 
-void change_recent_images(const std::function<void(PVNCommon::Preferences&)>& change)
+void change_recent_images(PVNCommon::Preferences& preferences,
+                          const std::function<void(PVNCommon::Preferences&)>& change)
 {
-    PVNCommon::Preferences& preferences = LocalApplication::get_instance().get_preferences();
     preferences.begin_update();
     change(preferences);
     preferences.end_update();
@@ -103,7 +104,8 @@ void BrowserImagesArea::fill_recent_files_menu(Controls::MenuItem& submenu)
     // In plug-in mode the recent lists are not offered.
     if (!m_browser.m_standalone)
         return;
-    for (const RecentFilesMenu::Item& entry : RecentFilesMenu::items(base, recent_images(), shorten_path))
+    const std::vector<std::wstring> recent = recent_images(m_browser.services().get_preferences());
+    for (const RecentFilesMenu::Item& entry : RecentFilesMenu::items(base, recent, shorten_path))
     {
         Controls::MenuItem* item = submenu.add_item(entry.caption, entry.id);
         item->set_enabled(entry.enabled);
@@ -116,7 +118,7 @@ void BrowserImagesArea::on_recent_image(std::uint32_t id)
 {
     const bool selection = id > Ids::RECENT_SELECTIONS_FIRST;
     const std::uint32_t base = selection ? Ids::RECENT_SELECTIONS_FIRST : Ids::RECENT_IMAGES_FIRST;
-    const std::vector<std::wstring> list = recent_images();
+    const std::vector<std::wstring> list = recent_images(m_browser.services().get_preferences());
     if (const std::optional<std::size_t> entry = RecentFilesMenu::entry_of(base, id, list.size()))
         m_browser.load_source_image(list[*entry], selection ? BrowserImagesArea::selection : BrowserImagesArea::main_image,
                           false);
@@ -240,7 +242,7 @@ void FilterBrowserForm::paste_image()
         return;
     }
     const std::wstring file =
-        SafeFileReplace::create_temporary_file(LocalApplication::get_instance().get_temporary_folder(), L"paste-");
+        SafeFileReplace::create_temporary_file(m_application.get_temporary_folder(), L"paste-");
     try
     {
         Zelk::IO::File output(file, Zelk::IO::File::mode_create);
@@ -270,7 +272,7 @@ std::wstring BrowserImagesArea::source_image_path(const std::wstring& id) const
     if (id == CLIPBOARD_IMAGE_ID && !pasted_file.empty())
         return pasted_file;
     // Built-in and project images by their ids; any other id is a path the user chose, and must name an image file.
-    LocalApplication& application = LocalApplication::get_instance();
+    BrowserApplication& application = m_browser.application();
     const std::wstring path = application.get_image_id_converter().convert(id);
     if (path == id && !Zelk::IO::file_exists(path))
         return std::wstring();
@@ -302,7 +304,8 @@ void FilterBrowserForm::load_source_image(const std::wstring& id, std::int32_t t
         show_message_box_titled(m_form->get_handle(), format(L"file %ls cannot be found.", id.c_str()),
                                 m_form->get_text(),
                                 MESSAGE_BUTTONS_OK, MESSAGE_ICON_CAUTION, MESSAGE_NO_FLAGS, MESSAGE_DEFAULT_FIRST);
-        change_recent_images([&](PVNCommon::Preferences& preferences) { preferences.remove_recent_image(id); });
+        change_recent_images(m_services.get_preferences(),
+                             [&](PVNCommon::Preferences& preferences) { preferences.remove_recent_image(id); });
         return;
     }
     if (!m_standalone && id == CLIPBOARD_IMAGE_ID && !pasted_image_fits(path))
@@ -312,7 +315,7 @@ void FilterBrowserForm::load_source_image(const std::wstring& id, std::int32_t t
     }
     if (!m_images.loader)
     {
-        m_images.loader = std::make_unique<PVNLib::DataExchangeLoader>(&LocalApplication::get_instance().get_environment());
+        m_images.loader = std::make_unique<PVNLib::DataExchangeLoader>(&m_services.get_environment());
         m_images.loader->on_complete = [this](const PVNLib::DataExchangeLoader::EventArgs&) { m_images.on_image_loaded(true, nullptr); };
         // A failure of any kind ends the load with its message: the loader tells the reader's own refusals as
         // errors and any other failure as an exception.
@@ -414,14 +417,16 @@ void BrowserImagesArea::on_image_loaded(bool completed, const Zelk::Exception* e
             apply_source_size();
             if (m_browser.m_standalone)
             {
-                change_recent_images([](PVNCommon::Preferences& preferences) { preferences.count_new_open_image(); });
+                change_recent_images(m_browser.services().get_preferences(),
+                                     [](PVNCommon::Preferences& preferences) { preferences.count_new_open_image(); });
                 // The note about the default source image no longer holds.
                 if (NotifyManager* notices = m_browser.m_notices.active_notices())
                     notices->remove_message(L"NewOpenCountMessageID");
             }
         }
         if (add_to_recent)
-            change_recent_images([&](PVNCommon::Preferences& preferences) { preferences.add_recent_image(id); });
+            change_recent_images(m_browser.services().get_preferences(),
+                                 [&](PVNCommon::Preferences& preferences) { preferences.add_recent_image(id); });
         say(format(L"image loaded: %ls", id.c_str()));
     }
     end_image_load();
@@ -471,7 +476,7 @@ void BrowserImagesArea::apply_source_size()
         settings.size = ratio > 0 ? std::min(width, height) * settings.sampling_rate / ratio : std::max(width, height);
         manager.set_settings(settings);
         if (view != nullptr)
-            view->prepare_rendering(LocalApplication::get_instance().get_options().get_progressive_passes());
+            view->prepare_rendering(m_browser.services().get_options().get_progressive_passes());
     }
     m_browser.m_documents.view->refresh_current_preview();
     if (view != nullptr)

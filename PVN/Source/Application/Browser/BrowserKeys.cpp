@@ -46,10 +46,10 @@ Keys::Key key_of(const Controls::KeyboardEvent& event)
 }
 
 // The lock caption of a filter control under the pointer shows what a Command-click does while Command is held.
-void mark_lock_under_pointer(Controls::Form& form, std::int32_t mark)
+void mark_lock_under_pointer(BrowserApplication& application, Controls::Form& form, std::int32_t mark)
 {
     if (mark != 0)
-        LocalApplication::get_instance().set_lock_state_at_mouse(form, mark > 0);
+        application.set_lock_state_at_mouse(form, mark > 0);
 }
 
 } // namespace
@@ -121,7 +121,7 @@ void BrowserKeyState::on_key_pressed(Controls::KeyboardEventArgs& arguments)
     const bool with_documents = !m_browser.m_documents.no_documents;
     const Keys::Route route =
         Keys::key_pressed(key_of(event), with_documents, Controls::Utils::is_alt_key_down(), tools);
-    mark_lock_under_pointer(*m_browser.m_form, route.command_mark);
+    mark_lock_under_pointer(m_browser.application(), *m_browser.m_form, route.command_mark);
     set_temporary_tools(route.tools);
     BrowserFormParts::run_reporting_failure(*m_browser.m_form, [&] {
         if (run_key_action(route.action, route.argument))
@@ -213,7 +213,7 @@ void BrowserKeyState::on_key_up(Controls::KeyboardEventArgs& arguments)
     ++m_browser.m_handled_events;
     const Keys::Route route = Keys::key_up(key_of(arguments.event), !m_browser.m_documents.no_documents, tools);
     set_temporary_tools(route.tools);
-    mark_lock_under_pointer(*m_browser.m_form, route.command_mark);
+    mark_lock_under_pointer(m_browser.application(), *m_browser.m_form, route.command_mark);
 }
 
 void BrowserKeyState::on_option_pressed(Controls::KeyboardEventArgs& arguments)
@@ -233,7 +233,7 @@ void BrowserKeyState::on_key_released(Controls::KeyboardEventArgs& arguments)
     key.command = key.command || Controls::Utils::is_command_key_down();
     const Keys::Route route = Keys::option_released(key, !m_browser.m_documents.no_documents, tools);
     set_temporary_tools(route.tools);
-    mark_lock_under_pointer(*m_browser.m_form, route.command_mark);
+    mark_lock_under_pointer(m_browser.application(), *m_browser.m_form, route.command_mark);
 }
 
 void BrowserKeyState::on_activated(Controls::ControlNotificationEventArgs&)

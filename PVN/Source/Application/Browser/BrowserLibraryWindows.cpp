@@ -13,6 +13,7 @@
 #include "Application/Services/MessageBoxes.h"
 #include "Application/Notify/NotifyManager.h"
 #include "Application/Services/UrlManager.h"
+#include "Application/Services/ServicesHost.h"
 #include "Application/Startup/LocalApplication.h"
 
 #include "Controls/Lists/ListBox.h"
@@ -67,7 +68,7 @@ void BrowserNoticesArea::on_library_link(Controls::ControlNotificationEventArgs&
 
 void FilterBrowserForm::open_filter_library()
 {
-    if (LocalApplication::get_instance().get_options().get_use_web_library())
+    if (m_services.get_options().get_use_web_library())
         open_library_website(0);
     else
         run_download_window();
@@ -78,7 +79,7 @@ void FilterBrowserForm::open_library_website(std::int32_t library_category)
     if (NotifyManager* notices = m_notices.active_notices())
         for (const wchar_t* id : {L"ToolsFilterUpdates", L"EmptyStarterFiltersMessageID"})
             notices->remove_message(id);
-    const UrlManager& urls = LocalApplication::get_instance().get_url_manager();
+    const UrlManager& urls = m_services.get_url_manager();
     // The number goes in as text: the address comes from a preference and is never used as a format.
     std::wstring address = urls.get_url(UrlManager::ONLINE_LIBRARY, true);
     const std::size_t place = address.find(L"%i");
@@ -181,7 +182,7 @@ void FilterBrowserForm::on_submit_to_library()
         throw Zelk::LogicError(L"Unexpected filter submission. Current filter info is not editable.");
     // The service compares the previews with its own copies of the built-in pictures: a changed picture makes
     // every submission useless.
-    if (!are_standard_image_files_intact(LocalApplication::get_instance().get_folders().get_application_folder()))
+    if (!are_standard_image_files_intact(m_application.get_application_path(L"")))
     {
         show_message_box(m_form->get_handle(),
                          L"The Submit Wizard cannot proceed because some of Parvane's default preview pictures are "
@@ -198,7 +199,7 @@ void FilterBrowserForm::on_submit_to_library()
         const PVNLib::ComponentManager& manager = m_documents.active->get_rendering_manager()->get_component_manager();
         filter_type = static_cast<std::int32_t>(manager.get_filter_type().get_id());
         for (const std::uint32_t problem : filter->get_submission_problems(
-                 LocalApplication::get_instance().get_environment_storage(), get_standard_image_ids()))
+                 m_application.get_environment_storage(), get_standard_image_ids()))
             problems.push_back(static_cast<std::int32_t>(problem));
         for (const std::int32_t warning : manager.get_submission_warnings())
             problems.push_back(warning);

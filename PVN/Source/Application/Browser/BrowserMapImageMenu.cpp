@@ -11,6 +11,7 @@
 #include "Application/Panels/EditorMapImageLoad.h"
 #include "Application/Panels/FilterControls.h"
 #include "Application/Services/MessageBoxes.h"
+#include "Application/Services/ServicesHost.h"
 #include "Application/Startup/LocalApplication.h"
 
 #include "Controls/Form.h"
@@ -37,17 +38,16 @@ using Menu = EditorMapImageMenu;
 namespace
 {
 
-void change_preferences(const std::function<void(PVNCommon::Preferences&)>& change)
+void change_preferences(PVNCommon::Preferences& preferences, const std::function<void(PVNCommon::Preferences&)>& change)
 {
-    PVNCommon::Preferences& preferences = LocalApplication::get_instance().get_preferences();
     preferences.begin_update();
     change(preferences);
     preferences.end_update();
 }
 
-void mark_project_changed()
+void mark_project_changed(const BrowserApplication& application)
 {
-    if (XProject* project = LocalApplication::get_instance().get_project())
+    if (XProject* project = application.get_project())
         project->set_modified(true);
 }
 
@@ -107,13 +107,13 @@ void FilterBrowserForm::choose_map_image_menu_item(Controls::MappableControl& ma
     steps.load = [&](const std::wstring& image, bool reload, bool) { m_control_dialogs.load_map_image(map, image, reload, false); };
     steps.unloaded = [&] {
         if (state.project)
-            mark_project_changed();
+            mark_project_changed(m_application);
     };
     steps.placement = [&] {
         m_control_dialogs.run_placement_window(map);
         process_pending_requests();
     };
-    steps.project_changed = mark_project_changed;
+    steps.project_changed = [&] { mark_project_changed(m_application); };
     Menu::carry_out(Menu::resolve(id, state), map, m_control_dialogs.map_image_transparent, steps);
 }
 
@@ -136,11 +136,12 @@ void BrowserControlsArea::load_map_image(Controls::MappableControl& map, const s
             m_browser.m_form->get_handle(), Zelk::Strings::format(L"file %ls cannot be found.", image_id.c_str()),
             m_browser.m_form->get_text(),
                                 MESSAGE_BUTTONS_OK, MESSAGE_ICON_CAUTION, MESSAGE_NO_FLAGS, MESSAGE_DEFAULT_FIRST);
-        change_preferences([&](PVNCommon::Preferences& preferences) { preferences.remove_recent_image(image_id); });
+        change_preferences(m_browser.services().get_preferences(),
+                           [&](PVNCommon::Preferences& preferences) { preferences.remove_recent_image(image_id); });
         m_browser.process_pending_requests();
         return;
     }
-    LocalApplication& application = LocalApplication::get_instance();
+    ServicesHost& services = m_browser.services();
     // The storage the document renders from: its artboard's own, else the window's.
     PVNLib::DataExchangeStorage* storage = m_browser.m_documents.images.get();
     if (m_browser.m_documents.active != nullptr && m_browser.m_documents.active->get_artboard() != nullptr)
@@ -148,7 +149,7 @@ void BrowserControlsArea::load_map_image(Controls::MappableControl& map, const s
     if (storage == nullptr)
         throw Zelk::StateError(L"No image storage to load a map control's image.");
     if (!map_load)
-        map_load = std::make_unique<EditorMapImageLoad>(application.get_environment());
+        map_load = std::make_unique<EditorMapImageLoad>(services.get_environment());
 
     // The old picture's work stops while the new one is read; the window takes no input meanwhile.
     if (m_browser.m_documents.is_render_ready())
@@ -181,7 +182,8 @@ void BrowserControlsArea::load_map_image(Controls::MappableControl& map, const s
                                             MESSAGE_BUTTONS_OK, MESSAGE_ICON_CAUTION,
                                             MESSAGE_NO_FLAGS, MESSAGE_DEFAULT_FIRST);
                 else if (add_to_recent)
-                    change_preferences([&](PVNCommon::Preferences& preferences) {
+                    change_preferences(m_browser.services().get_preferences(),
+                                       [&](PVNCommon::Preferences& preferences) {
                         preferences.add_recent_image(image_id);
                     });
                 m_browser.update_gamma_notice(0);

@@ -11,6 +11,7 @@
 #include "Application/Documents/Views/DocumentView.h"
 #include "Application/Documents/Views/DocumentsViewControl.h"
 #include "Application/Services/HelpManager.h"
+#include "Application/Services/ServicesHost.h"
 #include "Application/Startup/LocalApplication.h"
 
 #include "Controls/Menu.h"
@@ -123,7 +124,7 @@ Controls::FilterPreview* FilterBrowserForm::active_preview() const
 
 void FilterBrowserForm::show_help()
 {
-    LocalApplication::get_instance().get_help_manager().show_help(m_form.get(), 6, L"", L"");
+    m_services.get_help_manager().show_help(m_form.get(), 6, L"", L"");
 }
 
 void FilterBrowserForm::clear_selection()
@@ -220,7 +221,7 @@ void BrowserDocumentsArea::restart_after_sampling_change()
         return;
     // The diagnostic pictures render in one pass; the result in the passes the options ask for.
     active->get_rendering_manager()->stop_rendering();
-    set_pass_count(output_type != 0 ? 0 : LocalApplication::get_instance().get_options().get_progressive_passes());
+    set_pass_count(output_type != 0 ? 0 : m_browser.services().get_options().get_progressive_passes());
     m_browser.restart_preview();
 }
 
@@ -266,16 +267,16 @@ void FilterBrowserForm::on_diagnostics_item(std::uint32_t id)
     manager.set_output_type(output);
     if (DocumentView* view = m_documents.view->find_view(m_documents.active))
         view->get_preview()->set_fetch_mode(output == 0 ? 0 : 1);
-    m_documents.set_pass_count(LocalApplication::get_instance().get_options().get_progressive_passes());
+    m_documents.set_pass_count(m_services.get_options().get_progressive_passes());
     restart_preview();
 }
 
 void FilterBrowserForm::on_preview_size_item(std::uint32_t id)
 {
-    LocalApplication& application = LocalApplication::get_instance();
+    ServicesHost& services = m_services;
     if (id == Ids::HIDE_SIZE_NOTICE)
     {
-        PVNCommon::Preferences& preferences = application.get_preferences();
+        PVNCommon::Preferences& preferences = services.get_preferences();
         preferences.begin_update();
         preferences.set_hide_preview_size_notice(!preferences.get_hide_preview_size_notice());
         preferences.end_update();

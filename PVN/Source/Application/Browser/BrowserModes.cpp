@@ -151,7 +151,7 @@ void BrowserImportArea::enter_tab_mode(const Document& document)
     if (artboard->get_filter() == nullptr && !artboard->get_filter_id().empty())
         if (PVNLib::FilterInfo* named = storage.find_filter(artboard->get_filter_id()))
         {
-            XProject* project = LocalApplication::get_instance().get_project();
+            XProject* project = m_browser.application().get_project();
             project->begin_update();
             artboard->set_filter(named);
             project->end_update();

@@ -18,6 +18,7 @@
 #include "Application/Panels/LightingSettingsPanel.h"
 #include "Application/Services/UrlManager.h"
 #include "Application/Services/UserInterfaceHelpers.h"
+#include "Application/Services/ServicesHost.h"
 #include "Application/Startup/LocalApplication.h"
 
 #include "Controls/Widgets/ScriptBasedControl.h"
@@ -62,7 +63,7 @@ bool FilterBrowserForm::open_web_address(const std::wstring& address)
 
 bool FilterBrowserForm::open_web_page(std::int32_t page_type)
 {
-    return open_web_address(LocalApplication::get_instance().get_url_manager().get_tracked_url(page_type));
+    return open_web_address(m_services.get_url_manager().get_tracked_url(page_type));
 }
 
 NotifyManager* BrowserNoticesArea::active_notices() const

@@ -50,7 +50,7 @@ PVNLib::FilterCategoryProject* BrowserImportArea::default_project_folder() const
 void BrowserImportArea::create_import_manager()
 {
     drop_import_manager();
-    if (XProject* project = LocalApplication::get_instance().get_project())
+    if (XProject* project = m_browser.application().get_project())
     {
         manager = std::make_unique<ProjectImportManager>(project, &FileProcessingForm::make_window);
         manager->set_subscriber(
@@ -84,7 +84,7 @@ void FilterBrowserForm::on_import_into_project()
 void FilterBrowserForm::import_filter_into_project(PVNLib::FilterCategory* category, PVNLib::FilterInfo* filter,
                                                    bool select_link)
 {
-    XProject* project = LocalApplication::get_instance().get_project();
+    XProject* project = m_application.get_project();
     auto* folder = dynamic_cast<PVNLib::FilterCategoryProject*>(category);
     if (project == nullptr || folder == nullptr || filter == nullptr || !m_import.manager)
         return;
@@ -152,7 +152,7 @@ void BrowserImportArea::on_import_images_complete(Zelk::Events::BaseEventArgs& a
 
 bool BrowserImportArea::finish_project_import(const std::vector<ProjectImportManager::ImportRecord>& results)
 {
-    XProject* project = LocalApplication::get_instance().get_project();
+    XProject* project = m_browser.application().get_project();
     PVNLib::FilterStorage& storage = m_browser.m_visual->get_filter_storage();
     if (project == nullptr)
         return false;
@@ -172,7 +172,7 @@ bool BrowserImportArea::finish_project_import(const std::vector<ProjectImportMan
         }
         if (auto* folder = dynamic_cast<PVNLib::FilterCategoryProject*>(storage.find_filter_category(copy));
             folder != nullptr && folder->replace_user_environments(*copy, settings.get(), storage,
-                                                                   LocalApplication::get_instance().get_environment_storage()))
+                                                                   m_browser.application().get_environment_storage()))
             m_browser.m_notices.add_notice(ImportNotices::custom_environment_replaced());
         if (settings)
             project->add_filter_session(*copy, *settings);

@@ -12,6 +12,7 @@
 #include "Application/Documents/Model/XProject.h"
 #include "Application/Documents/Views/DocumentsViewControl.h"
 #include "Application/Services/BuildInfo.h"
+#include "Application/Services/ServicesHost.h"
 #include "Application/Startup/LocalApplication.h"
 
 #include "Controls/Lists/ListBox.h"
@@ -43,9 +44,8 @@ namespace
 
 constexpr std::size_t RECENT_PROJECTS_KEPT = 9;
 
-void remember_recent_project(const std::wstring& path)
+void remember_recent_project(PVNCommon::Preferences& preferences, const std::wstring& path)
 {
-    PVNCommon::Preferences& preferences = LocalApplication::get_instance().get_preferences();
     preferences.begin_update();
     preferences.add_recent_project(path);
     while (preferences.get_recent_projects().size() > RECENT_PROJECTS_KEPT)
@@ -126,7 +126,7 @@ std::wstring FilterBrowserForm::choose_project_path(bool save, const std::wstrin
 void FilterBrowserForm::on_project_filter_moved(const PVNLib::FilterStorageBase::MoveFilterEventArgs& arguments)
 {
     ++m_handled_events;
-    if (XProject* project = LocalApplication::get_instance().get_project())
+    if (XProject* project = m_application.get_project())
     {
         project->rename_filter_id(arguments.get_old_id(), arguments.get_new_id());
         update_caption();
@@ -136,7 +136,7 @@ void FilterBrowserForm::on_project_filter_moved(const PVNLib::FilterStorageBase:
 void FilterBrowserForm::on_project_filter_removed(const PVNLib::FilterStorageBase::RemoveFilterEventArgs& arguments)
 {
     ++m_handled_events;
-    XProject* project = LocalApplication::get_instance().get_project();
+    XProject* project = m_application.get_project();
     if (project == nullptr || arguments.get_filter() == nullptr)
         return;
     // No artboard keeps the filter, nor its settings.
@@ -147,13 +147,13 @@ void FilterBrowserForm::on_project_filter_removed(const PVNLib::FilterStorageBas
 
 bool FilterBrowserForm::has_project() const
 {
-    return LocalApplication::get_instance().has_project();
+    return m_application.has_project();
 }
 
 void FilterBrowserForm::update_caption()
 {
     BrowserCaption::Project project;
-    if (XProject* open = LocalApplication::get_instance().get_project())
+    if (XProject* open = m_application.get_project())
     {
         project.open = true;
         project.modified = open->is_modified();
@@ -164,7 +164,7 @@ void FilterBrowserForm::update_caption()
 
 bool FilterBrowserForm::confirm_project_close(bool hide_panel)
 {
-    XProject* project = LocalApplication::get_instance().get_project();
+    XProject* project = m_application.get_project();
     if (project == nullptr)
         return true;
     if (project->is_modified())
@@ -187,7 +187,7 @@ bool FilterBrowserForm::confirm_project_close(bool hide_panel)
 void FilterBrowserForm::release_project(bool hide_panel)
 {
     const LibraryPlace place = take_library_place(*this);
-    LocalApplication& application = LocalApplication::get_instance();
+    BrowserApplication& application = m_application;
     if (XProject* project = application.get_project())
     {
         project->begin_update();
@@ -210,11 +210,11 @@ void FilterBrowserForm::release_project(bool hide_panel)
 
 bool FilterBrowserForm::save_project(bool save_as)
 {
-    XProject* project = LocalApplication::get_instance().get_project();
+    XProject* project = m_application.get_project();
     if (project == nullptr)
         return false;
     // Each open artboard's project filter goes into the file as it stands in its tab.
-    for (const auto& document : LocalApplication::get_instance().get_documents())
+    for (const auto& document : m_services.get_documents())
         if (document->get_artboard() != nullptr)
             PVN::store_filter_session(*document, m_visual->get_filter_storage(), m_documents.sessions);
     if (!save_as && !project->get_file_path().empty())
@@ -232,7 +232,7 @@ bool FilterBrowserForm::save_project(bool save_as)
         update_caption();
         return false;
     }
-    remember_recent_project(path);
+    remember_recent_project(m_services.get_preferences(), path);
     update_caption();
     return true;
 }
@@ -243,7 +243,7 @@ void FilterBrowserForm::new_project()
         return;
     PVNLib::FilterCategory* category = get_current_category();
     PVNLib::FilterCategoryItem* item = find_current_item();
-    LocalApplication::get_instance().create_project();
+    m_application.create_project();
     m_import.create_import_manager();
     rebuild_category_tree();
     // The library column keeps the category and the row it showed.
@@ -273,7 +273,7 @@ bool FilterBrowserForm::open_project_file(const std::wstring& path)
     if (!confirm_project_close(false))
         return false;
     const LibraryPlace place = take_library_place(*this);
-    XProject* project = LocalApplication::get_instance().open_project(path);
+    XProject* project = m_application.open_project(path);
     rebuild_category_tree();
     show_library_place(*this, place);
     refresh_artboards_list();
@@ -283,14 +283,14 @@ bool FilterBrowserForm::open_project_file(const std::wstring& path)
     if (project == nullptr)
         return false;
     m_import.create_import_manager();
-    remember_recent_project(path);
+    remember_recent_project(m_services.get_preferences(), path);
     m_artboards.open_artboards(project->get_artboards_ui_order(), true, project->get_selected_artboard_id());
     return true;
 }
 
 void FilterBrowserForm::on_recent_project(std::uint32_t id)
 {
-    const std::list<std::wstring>& recent = LocalApplication::get_instance().get_preferences().get_recent_projects();
+    const std::list<std::wstring>& recent = m_services.get_preferences().get_recent_projects();
     const std::uint32_t index = id - (Ids::RECENT_PROJECTS_FIRST + 1);
     if (id <= Ids::RECENT_PROJECTS_FIRST || index >= recent.size())
         return;
@@ -302,7 +302,7 @@ void FilterBrowserForm::on_recent_project(std::uint32_t id)
     }
     show_message_box_titled(m_form->get_handle(), format(L"file %ls cannot be found.", path.c_str()), m_form->get_text(),
                             MESSAGE_BUTTONS_OK, MESSAGE_ICON_CAUTION, MESSAGE_NO_FLAGS, MESSAGE_DEFAULT_FIRST);
-    PVNCommon::Preferences& preferences = LocalApplication::get_instance().get_preferences();
+    PVNCommon::Preferences& preferences = m_services.get_preferences();
     preferences.begin_update();
     preferences.remove_recent_project(path);
     preferences.end_update();
@@ -313,7 +313,7 @@ void FilterBrowserForm::fill_recent_projects_menu(Controls::MenuItem& submenu)
     submenu.clear();
     if (!m_standalone)
         return;
-    const std::list<std::wstring>& recent = LocalApplication::get_instance().get_preferences().get_recent_projects();
+    const std::list<std::wstring>& recent = m_services.get_preferences().get_recent_projects();
     if (recent.empty())
     {
         add_recent_placeholder(submenu);

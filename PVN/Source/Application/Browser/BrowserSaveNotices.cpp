@@ -7,6 +7,7 @@
 #include "Application/Dialogs/FileProcessingForm.h"
 #include "Application/Dialogs/NotifyForm.h"
 #include "Application/Documents/Model/Document.h"
+#include "Application/Services/ServicesHost.h"
 #include "Application/Startup/LocalApplication.h"
 
 #include "PVNCommon/MessageBox.h"
@@ -46,7 +47,7 @@ void FilterBrowserForm::warn_discrete_filter()
     const SaveImageRules::DiscreteNotice notice = SaveImageRules::discrete_notice(
         manager.get_settings(true).seamless, components.has_discrete_components(), image.get_width(),
         image.get_height(), effect);
-    SaveImageRules::offer_discrete_notice(notice, LocalApplication::get_instance().get_options(),
+    SaveImageRules::offer_discrete_notice(notice, m_services.get_options(),
                                           [&](const std::wstring& text) {
                                               NotifyForm form(m_form.get());
                                               Zelk::ReleaseGuard guard(form);

@@ -19,6 +19,7 @@
 #include "Application/Documents/Views/DocumentsViewControl.h"
 #include "Application/Services/FileFailureText.h"
 #include "Application/Services/MessageBoxes.h"
+#include "Application/Services/ServicesHost.h"
 #include "Application/Startup/LocalApplication.h"
 
 #include "Controls/FileDialogs.h"
@@ -65,7 +66,7 @@ void FilterBrowserForm::ensure_operation_host()
         if (!m_operations.restore_unpacked)
             process_pending_requests();
     };
-    m_operations.host = std::make_unique<BrowserOperationHost>(LocalApplication::get_instance().get_environment(),
+    m_operations.host = std::make_unique<BrowserOperationHost>(m_services.get_environment(),
                                                                *m_form, *m_operations.progress_form, pending);
 }
 
@@ -76,7 +77,8 @@ void FilterBrowserForm::save_image()
     if (!m_documents.is_render_ready() || m_documents.active->get_filter() == nullptr)
         throw Zelk::StateError(L"Filter was not opened in Filter Browser form.");
     warn_discrete_filter();
-    LocalApplication& application = LocalApplication::get_instance();
+    ServicesHost& services = m_services;
+    BrowserApplication& application = m_application;
     PVNCommon::FileFormatOptions& options = application.get_file_format_options();
 
     Controls::SaveDialog dialog(m_form.get());
@@ -168,7 +170,7 @@ void FilterBrowserForm::save_image()
         job->cache = cache;
         job->format_options = options.clone_format_options(PVNCommon::FileFormatOptions::get_format_name(format_index));
         job->linear_output =
-            OutputGamma::is_corrected(m_documents.active, application.get_options().get_gamma_correction()) &&
+            OutputGamma::is_corrected(m_documents.active, services.get_options().get_gamma_correction()) &&
             m_images.hdr_colour_output;
         ensure_operation_host();
         m_operations.operation =

@@ -21,6 +21,7 @@
 #include "Application/Panels/FilterPresetsPanel.h"
 #include "Application/Panels/LightingSettingsPanel.h"
 #include "Application/Panels/RandomizePanel.h"
+#include "Application/Services/ServicesHost.h"
 #include "Application/Startup/LocalApplication.h"
 
 #include "Controls/Lists/ListBox.h"
@@ -50,9 +51,9 @@ namespace PVN
 namespace
 {
 
-bool allow_render_preview()
+bool allow_render_preview(ServicesHost& services)
 {
-    return LocalApplication::get_instance().get_preferences().get_allow_render_preview();
+    return services.get_preferences().get_allow_render_preview();
 }
 
 } // namespace
@@ -117,7 +118,7 @@ void BrowserControlsArea::on_preset_chosen(Zelk::Events::BaseEventArgs&)
             controls.set_controls_visible(true);
             m_browser.m_side.lighting->set_enabled(true);
             m_browser.m_side.lighting->set_elements_visible(true);
-            manager.set_enabled(allow_render_preview());
+            manager.set_enabled(allow_render_preview(m_browser.services()));
             throw;
         }
     });
@@ -149,7 +150,7 @@ void BrowserControlsArea::on_preset_images_loaded()
     controls.get_randomize_control().validate_randomize_preset(false);
     if (m_browser.m_library.thumbnails_storage && !m_browser.m_library.thumbnails_storage->is_queue_empty())
         m_browser.m_library.thumbnails_renderer->update_rendering();
-    manager.set_enabled(allow_render_preview());
+    manager.set_enabled(allow_render_preview(m_browser.services()));
     controls.request_thumbnails(false);
     // A preset made on another built-in picture shows on it.
     if (m_browser.m_documents.preset_needs_other_preview_image(chosen_preset_image))
@@ -167,7 +168,7 @@ void BrowserControlsArea::on_preset_added(Zelk::Events::BaseEventArgs& arguments
         const auto& request = *Zelk::checked_cast<FilterPresetsPanel::AddPresetEventArgs>(&arguments);
         AddPresetAction action(m_browser.m_side.presets, static_cast<std::int32_t>(request.m_index), current_preset());
         action.redo();
-        PVNCommon::Preferences& preferences = LocalApplication::get_instance().get_preferences();
+        PVNCommon::Preferences& preferences = m_browser.services().get_preferences();
         preferences.count_added_preset();
         preferences.save();
         if (preferences.is_preset_notes_tip_due())
@@ -255,7 +256,7 @@ void BrowserControlsArea::on_side_tab_changed(Controls::ControlNotificationEvent
     m_browser.m_side.lighting_page_selected = page == m_browser.m_side.lighting_panel;
     const Controls::Panel* pages[] = {m_browser.m_side.presets_panel, m_browser.m_side.settings_panel, m_browser.m_side.lighting_panel,
                                       m_browser.m_side.about_panel};
-    if (XProject* project = LocalApplication::get_instance().get_project())
+    if (XProject* project = m_browser.application().get_project())
         for (std::uint32_t index = 0; index < 4; ++index)
             if (pages[index] == page)
                 project->set_filter_settings_tab_index(index + 1);

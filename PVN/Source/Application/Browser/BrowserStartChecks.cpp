@@ -13,6 +13,7 @@
 #include "Application/Dialogs/UsageStatsPermissionForm.h"
 #include "Application/Documents/Model/Document.h"
 #include "Application/Notify/NotifyManager.h"
+#include "Application/Services/ServicesHost.h"
 #include "Application/Startup/LocalApplication.h"
 
 #include "PVNCommon/Preferences/Options.h"
@@ -49,8 +50,8 @@ StartupQuestions::Statistics statistics_of(const PVNLib::LibraryStructure& struc
 
 void FilterBrowserForm::run_start_checks(std::uint32_t today)
 {
-    LocalApplication& application = LocalApplication::get_instance();
-    PVNCommon::Preferences& preferences = application.get_preferences();
+    ServicesHost& services = m_services;
+    PVNCommon::Preferences& preferences = services.get_preferences();
     NotifyManager* notices = m_notices.active_notices();
     const bool starter_notice = notices != nullptr && notices->has_message(STARTER_NOTICE);
 
@@ -66,7 +67,7 @@ void FilterBrowserForm::run_start_checks(std::uint32_t today)
         preferences.count_new_open_images_tip();
     }
 
-    PVNCommon::Options& options = application.get_options();
+    PVNCommon::Options& options = services.get_options();
     PVNLib::DownloadStorage& client = m_visual->get_download_storage();
     // The client sends the statistics along with its own requests only when the user said so once and for all.
     client.set_send_usage_stats(options.get_usage_stats_sending_type() == 0);

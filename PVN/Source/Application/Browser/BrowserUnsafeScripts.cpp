@@ -7,6 +7,7 @@
 #include "Application/Browser/Logic/UnsafeScripts.h"
 #include "Application/Dialogs/LinkedQuestions.h"
 #include "Application/Dialogs/MessageBoxKinds.h"
+#include "Application/Services/ServicesHost.h"
 #include "Application/Startup/LocalApplication.h"
 
 #include "PVNCommon/Preferences/Options.h"
@@ -27,7 +28,7 @@ namespace
 {
 
 // The filter's graph built apart, with its own classes, only to ask it.
-bool has_unsafe_scripts(PVNLib::FilterInfo& filter)
+bool has_unsafe_scripts(PVNLib::FilterInfo& filter, PVNLib::CurvePresetsCache& curve_presets)
 {
     const PVNLib::Serialization::DataItem& item = filter.get_data_item();
     PVNLib::TheComponentDispatcher dispatcher;
@@ -35,7 +36,7 @@ bool has_unsafe_scripts(PVNLib::FilterInfo& filter)
     if (item.has_item(L"CustomClasses"))
         dispatcher.load_custom_classes(item.get_item(L"CustomClasses"),
                                        item.has_item(L"Groups") ? &item.get_item(L"Groups") : nullptr);
-    PVNLib::ComponentManager manager(dispatcher, &LocalApplication::get_instance().get_curve_presets().get_presets(),
+    PVNLib::ComponentManager manager(dispatcher, &curve_presets.get_presets(),
                                      item);
     Zelk::ReleaseGuard manager_guard(manager);
     const bool unsafe = manager.has_unsafe_scripts();
@@ -48,7 +49,7 @@ bool has_unsafe_scripts(PVNLib::FilterInfo& filter)
 
 bool FilterBrowserForm::confirm_unsafe_scripts()
 {
-    const std::uint32_t type = LocalApplication::get_instance().get_options().get_unsafe_script_notification_type();
+    const std::uint32_t type = m_services.get_options().get_unsafe_script_notification_type();
     switch (UnsafeScripts::behaviour(type))
     {
     case UnsafeScripts::Behaviour::Open:
@@ -70,7 +71,8 @@ void FilterBrowserForm::on_unsafe_script_permission(Zelk::Events::BaseEventArgs&
     bool allowed = false;
     run_reporting_failure(*m_form, [&] {
         PVNLib::FilterInfo* filter = arguments.get_filter();
-        allowed = filter != nullptr && (!has_unsafe_scripts(*filter) || confirm_unsafe_scripts());
+        allowed = filter != nullptr &&
+                  (!has_unsafe_scripts(*filter, m_application.get_curve_presets()) || confirm_unsafe_scripts());
     });
     arguments.set_allowed(allowed);
 }

@@ -20,6 +20,7 @@
 #include "Application/Documents/Rendering/PreviewRenderingStorage.h"
 #include "Application/Services/CategoryTree.h"
 #include "Application/Services/UserInterfaceHelpers.h"
+#include "Application/Services/ServicesHost.h"
 #include "Application/Startup/LocalApplication.h"
 #include "Application/Browser/CallAdapter.h"
 
@@ -111,7 +112,7 @@ void FilterBrowserForm::build_documents_view()
 
     m_documents.tool_buttons = place(new Controls::SegmentedControl(m_documents.view, 3, false), {8, 37, 89, 64}, L | T);
     const wchar_t* const tools[3][2] = {{L"PanButton", L"Pan"}, {L"ZoomButton", L"Zoom"}, {L"InspectButton", L"Inspect"}};
-    const std::wstring resources = LocalApplication::get_instance().get_resource_path(L"");
+    const std::wstring resources = m_services.get_resource_path(L"");
     for (std::uint32_t segment = 0; segment < 3; ++segment)
     {
         m_documents.tool_buttons->set_segment_text(segment, L"", tools[segment][1]);
@@ -169,14 +170,14 @@ void FilterBrowserForm::build_documents_view()
         Zelk::Events::make_invoke_adapter(this, &FilterBrowserForm::on_channels_button));
     m_documents.render_strip->get_channels_button().set_enabled(true);
     m_documents.render_strip->set_channel_handler([this](std::size_t position) { m_documents.on_channel_chosen(position); });
-    m_bitmaps->load(LocalApplication::get_instance().get_resource_path(L""), m_form->get_scale_factor());
+    m_bitmaps->load(m_services.get_resource_path(L""), m_form->get_scale_factor());
     layout_library_links();
 }
 
 void FilterBrowserForm::create_first_document()
 {
     // The application made the first document over its image source (the host editor's picture in plug-in mode).
-    Document* document = LocalApplication::get_instance().get_active_document();
+    Document* document = m_application.get_active_document();
     if (document == nullptr)
     {
         m_documents.no_documents = true;
@@ -223,7 +224,7 @@ void FilterBrowserForm::open_tab(Document* document)
 
 void FilterBrowserForm::new_tab()
 {
-    LocalApplication& application = LocalApplication::get_instance();
+    BrowserApplication& application = m_application;
     auto document = std::make_unique<Document>(m_documents.view->make_unique_name());
     document->set_data_exchange(std::make_unique<PVNLib::DataExchange>(application.get_own_data_exchange()));
     open_tab(application.add_document(std::move(document)));
@@ -299,7 +300,7 @@ void BrowserDocumentsArea::on_document_activated(DocumentViewEventArgs& argument
         DocumentView* view = arguments.view;
         if (document == nullptr || view == nullptr || m_browser.m_released)
             return;
-        LocalApplication& application = LocalApplication::get_instance();
+        BrowserApplication& application = m_browser.application();
         // The tab left behind keeps its filter and its rendering; its viewing time ends here, and its artboard's
         // thumbnail follows its renders again.
         if (active != nullptr && active != document)
@@ -375,7 +376,7 @@ void BrowserDocumentsArea::on_document_duplicated(DocumentViewEventArgs& argumen
             return;
         if (original == active && is_render_ready())
             store_filter_session();
-        LocalApplication& application = LocalApplication::get_instance();
+        BrowserApplication& application = m_browser.application();
         std::unique_ptr<Document> copy = original->clone(view->make_unique_name());
         PVNLib::FilterInfo* filter = original->get_filter();
         // The copy loads its filter anew.
@@ -406,7 +407,8 @@ void BrowserDocumentsArea::on_document_closed(DocumentViewEventArgs& arguments)
         Document* document = arguments.document;
         if (document == nullptr || m_browser.m_released)
             return;
-        LocalApplication& application = LocalApplication::get_instance();
+        ServicesHost& services = m_browser.services();
+        BrowserApplication& application = m_browser.application();
         if (document == active)
         {
             if (is_render_ready())
@@ -418,7 +420,7 @@ void BrowserDocumentsArea::on_document_closed(DocumentViewEventArgs& arguments)
         m_browser.m_artboards.forget_artboard_tab(*document);
         application.remove_document(document);
         // The documents view activates the next tab itself, when there is one.
-        if (application.get_documents().empty())
+        if (services.get_documents().empty())
             enter_no_documents();
         say(L"tab closed");
     });
@@ -589,10 +591,10 @@ void BrowserDocumentsArea::on_apply_clicked(Controls::ControlNotificationEventAr
             m_browser.warn_discrete_filter();
             std::unique_ptr<PVNLib::FilterInfo> result(active->get_filter()->clone());
             active->get_rendering_manager()->store_to_preset(result->get_preset(0), m_browser.m_images.selected_channel());
-            LocalApplication::get_instance().set_result_filter(*result);
+            m_browser.application().set_result_filter(*result);
         });
     else if (chosen)
-        LocalApplication::get_instance().set_result_filter(*active->get_filter());
+        m_browser.application().set_result_filter(*active->get_filter());
     m_browser.m_form->set_modal_result(1);
     if (chosen)
         run_reporting_failure(*m_browser.m_form, [&] { note_filter_output(); });

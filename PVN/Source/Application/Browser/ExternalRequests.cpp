@@ -11,6 +11,7 @@
 #include "Application/Documents/Model/Artboard.h"
 #include "Application/Documents/Model/Document.h"
 #include "Application/Documents/Views/DocumentsViewControl.h"
+#include "Application/Services/ServicesHost.h"
 #include "Application/Startup/LocalApplication.h"
 
 #include "Controls/Lists/ListBox.h"
@@ -52,7 +53,7 @@ BrowserOnlineLibrary::FamilyDownload download_families(BrowserOnlineLibrary& lib
 
 void BrowserExternalRequests::remove_external_request_handlers()
 {
-    Zelk::OS::Environment& environment = LocalApplication::get_instance().get_environment();
+    Zelk::OS::Environment& environment = m_browser.services().get_environment();
     const auto remove = [&](const Zelk::OS::EventHandler& handler) { remove_if_registered(environment, handler); };
     remove(RequestHandler<PVNCommon::ExternalCommandEvent>(&BrowserExternalRequests::on_external_command, this));
     remove(RequestHandler<PVNCommon::ExternalFilterLoadEvent>(&BrowserExternalRequests::on_external_filter_load,
@@ -105,7 +106,7 @@ void FilterBrowserForm::process_pending_requests()
         m_external.edit_refresh_depth > 0)
         return;
     // Requests that arrive during a step are taken by the next pass.
-    PVNCommon::ExternalRequestsManager& manager = LocalApplication::get_instance().get_external_requests_manager();
+    PVNCommon::ExternalRequestsManager& manager = m_application.get_external_requests_manager();
     while (!manager.get_family_ids().empty() || !manager.get_filter_loads().empty() || !manager.get_projects().empty())
     {
         probe_work(L"pending requests");
@@ -119,7 +120,7 @@ void FilterBrowserForm::process_pending_requests()
 
 void BrowserExternalRequests::open_requested_library_filters()
 {
-    PVNCommon::ExternalRequestsManager& manager = LocalApplication::get_instance().get_external_requests_manager();
+    PVNCommon::ExternalRequestsManager& manager = m_browser.application().get_external_requests_manager();
     const std::vector<std::int32_t> numbers = manager.get_family_ids();
     if (numbers.empty())
         return;
@@ -221,7 +222,7 @@ void BrowserExternalRequests::open_requested_library_filters()
 
 void BrowserExternalRequests::add_requested_filter_files()
 {
-    PVNCommon::ExternalRequestsManager& manager = LocalApplication::get_instance().get_external_requests_manager();
+    PVNCommon::ExternalRequestsManager& manager = m_browser.application().get_external_requests_manager();
     if (manager.get_filter_loads().empty())
         return;
     PVNLib::FilterStorage& storage = m_browser.m_visual->get_filter_storage();
@@ -288,7 +289,7 @@ void BrowserExternalRequests::add_requested_filter_files()
 
 void BrowserExternalRequests::open_requested_projects()
 {
-    PVNCommon::ExternalRequestsManager& manager = LocalApplication::get_instance().get_external_requests_manager();
+    PVNCommon::ExternalRequestsManager& manager = m_browser.application().get_external_requests_manager();
     const std::vector<std::wstring> projects = manager.get_projects();
     manager.clear_projects();
     for (const std::wstring& path : projects)

@@ -83,7 +83,7 @@ public:
     }
     void open_download_page() override
     {
-        open_url(LocalApplication::get_instance().get_url_manager().get_tracked_url(UrlManager::PROGRAM_DOWNLOAD),
+        open_url(m_window.m_services.get_url_manager().get_tracked_url(UrlManager::PROGRAM_DOWNLOAD),
                  m_window.m_form->get_handle(), false);
     }
     void check_for_update(const PVNLib::Version& required, const std::wstring& path) override
@@ -100,10 +100,10 @@ private:
     FilterBrowserForm& m_window;
 };
 
-FilterBrowserForm::FilterBrowserForm(Controls::Control* parent)
+FilterBrowserForm::FilterBrowserForm(Controls::Control* parent, ServicesHost& services, BrowserApplication& application)
+    : m_services(services), m_application(application)
 {
-    LocalApplication& application = LocalApplication::get_instance();
-    m_form = std::make_unique<Controls::Form>(&application.get_environment(),
+    m_form = std::make_unique<Controls::Form>(&services.get_environment(),
                                               Controls::FORM_RESIZABLE | Controls::FORM_MINIATURIZABLE |
                                                   Controls::FORM_CLOSABLE,
                                               parent);
@@ -118,9 +118,9 @@ FilterBrowserForm::FilterBrowserForm(Controls::Control* parent)
         m_form->set_size_limits(MIN_CLIENT_WIDTH, MIN_CLIENT_HEIGHT, 0, 0);
 
         // The library is the application's: made with the interface, or here when this window is the first.
-        m_visual = &application.open_filter_library();
+        m_visual = &services.open_filter_library();
         // The library client's requests and answers are written to its logs when the preference asks for them.
-        if (application.get_preferences().get_log_soap_failures())
+        if (services.get_preferences().get_log_soap_failures())
             m_visual->get_download_storage().open_logs();
         m_visual->get_filter_storage().get_unsafe_script_event().bind(
             Zelk::Events::make_invoke_adapter(this, &FilterBrowserForm::on_unsafe_script_permission));
@@ -132,11 +132,11 @@ FilterBrowserForm::FilterBrowserForm(Controls::Control* parent)
         m_documents.services = std::make_unique<BrowserDocumentServices>();
         create_image_storages();
         m_library.search = std::make_unique<PVNLib::FilterSearch::FilterSearchIndexer>(
-            &application.get_environment(), application.get_user_data_path(L"Search Index"),
+            &services.get_environment(), services.get_user_data_path(L"Search Index"),
             &m_visual->get_filter_storage());
         // The index is brought in step on its own thread; a search typed meanwhile waits behind it.
         m_library.search->synchronize();
-        application.get_environment().add_handler(
+        services.get_environment().add_handler(
             Handler<BrowserSearchComplete>(&FilterBrowserForm::on_search_complete, this));
 
         m_bitmaps = std::make_unique<BrowserBitmaps>();
@@ -150,9 +150,9 @@ FilterBrowserForm::FilterBrowserForm(Controls::Control* parent)
 
         try
         {
-            m_form->set_move_cursor(application.get_drag_cursor());
-            m_form->set_copy_cursor(application.get_drag_copy_cursor());
-            m_form->set_declined_cursor(application.get_declined_drag_cursor());
+            m_form->set_move_cursor(services.get_drag_cursor());
+            m_form->set_copy_cursor(services.get_drag_copy_cursor());
+            m_form->set_declined_cursor(services.get_declined_drag_cursor());
         }
         catch (const Zelk::StateError&)
         {
@@ -229,15 +229,16 @@ void FilterBrowserForm::build_controls()
 
 void FilterBrowserForm::create_image_storages()
 {
-    LocalApplication& application = LocalApplication::get_instance();
+    ServicesHost& services = m_services;
+    BrowserApplication& application = m_application;
     m_documents.image_ids = std::make_unique<FilterImageIds>(application.get_image_id_converter(), [this] {
         return m_documents.active != nullptr && m_documents.active->get_filter() != nullptr && m_documents.active->get_filter()->is_user_filter();
     });
     m_library.thumbnail_image_ids = std::make_unique<FilterImageIds>(application.get_image_id_converter(), nullptr);
     const auto make = [&](FilterImageIds& ids) {
         auto storage = std::make_unique<PVNLib::DataExchangeStorage>(
-            &application.get_environment(), &application.get_cache_storage(), &ids,
-            application.get_options().get_gamma_correction(), application.get_options().get_gamma());
+            &services.get_environment(), &application.get_cache_storage(), &ids,
+            services.get_options().get_gamma_correction(), services.get_options().get_gamma());
         storage->on_loading_exception = [](const PVNLib::DataExchangeStorage::LoadingExceptionEventArgs& arguments) {
             if (arguments.exception != nullptr)
                 Zelk::Kernel::log_message(L"An image of a filter was not loaded: " + arguments.exception->get_message() +
@@ -252,7 +253,7 @@ void FilterBrowserForm::create_image_storages()
 
 void FilterBrowserForm::subscribe_environment()
 {
-    Zelk::OS::Environment& environment = LocalApplication::get_instance().get_environment();
+    Zelk::OS::Environment& environment = m_services.get_environment();
     environment.add_handler(Handler<PreferencesChangedEvent>(&FilterBrowserForm::on_preferences_changed, this));
     environment.add_handler(Handler<OptionsChangedEvent>(&FilterBrowserForm::on_options_changed, this));
     environment.add_handler(Handler<PVNLib::CheckUpdatesReadyEvent>(&FilterBrowserForm::on_check_updates_ready, this));
@@ -262,7 +263,7 @@ void FilterBrowserForm::subscribe_environment()
 
 void FilterBrowserForm::unsubscribe_environment()
 {
-    Zelk::OS::Environment& environment = LocalApplication::get_instance().get_environment();
+    Zelk::OS::Environment& environment = m_services.get_environment();
     const auto remove = [&](const Zelk::OS::EventHandler& handler) { remove_if_registered(environment, handler); };
     remove(Handler<PVNLib::CheckUpdatesReadyEvent>(&FilterBrowserForm::on_check_updates_ready, this));
     remove(Handler<PVNLib::HandshakeEvent>(&FilterBrowserForm::on_handshake, this));
@@ -388,7 +389,7 @@ void FilterBrowserForm::release()
 
 void FilterBrowserForm::place_window()
 {
-    const PVNCommon::Preferences& preferences = LocalApplication::get_instance().get_preferences();
+    const PVNCommon::Preferences& preferences = m_services.get_preferences();
     if (preferences.has_browser_window_rectangle())
     {
         // The frame's left and top with the client size: the window comes back where it was, on a
@@ -405,7 +406,7 @@ void FilterBrowserForm::place_window()
 
 void FilterBrowserForm::restore_splitters()
 {
-    const PVNCommon::Preferences& preferences = LocalApplication::get_instance().get_preferences();
+    const PVNCommon::Preferences& preferences = m_services.get_preferences();
     // 0 is no place a splitter can have (each pane has a minimum size): nothing was stored.
     const std::pair<Controls::Splitter*, double> positions[] = {
         {m_documents.splitter, preferences.get_browser_vertical_separator_position()},
@@ -430,7 +431,7 @@ void FilterBrowserForm::remember_place()
 {
     if (!m_form || !m_form->has_valid_handle())
         return;
-    PVNCommon::Preferences& preferences = LocalApplication::get_instance().get_preferences();
+    PVNCommon::Preferences& preferences = m_services.get_preferences();
     // The normal place also while maximized, and the maximized state on its own.
     const Controls::ControlRect placement = m_form->get_placement();
     const auto position_of = [](const Controls::Splitter* splitter) {
@@ -456,7 +457,7 @@ void FilterBrowserForm::remember_place()
 std::int32_t FilterBrowserForm::run_modal()
 {
     m_external.ready = false;
-    const bool maximized = LocalApplication::get_instance().get_preferences().get_browser_window_maximized();
+    const bool maximized = m_services.get_preferences().get_browser_window_maximized();
     return m_form->show_modal(maximized ? Controls::SHOW_MAXIMIZED : Controls::SHOW_NORMAL);
 }
 
@@ -559,7 +560,8 @@ void FilterBrowserForm::on_form_shown(Controls::ShowEventArgs& arguments)
         return;
     m_frame.shown_once = true;
     restore_splitters();
-    LocalApplication& application = LocalApplication::get_instance();
+    ServicesHost& services = m_services;
+    BrowserApplication& application = m_application;
     // The filter the host handed over starts from its first preset and is the one shown.
     if (application.has_result_filter())
     {
@@ -571,7 +573,7 @@ void FilterBrowserForm::on_form_shown(Controls::ShowEventArgs& arguments)
     // The filter the user left in the last run's category comes back.
     if (m_library.category_from_last_run)
         run_reporting_failure(*m_form, [&] { restore_active_category(true); });
-    Zelk::OS::Environment& environment = application.get_environment();
+    Zelk::OS::Environment& environment = services.get_environment();
     environment.add_handler(
         RequestHandler<PVNCommon::ExternalCommandEvent>(&BrowserExternalRequests::on_external_command, &m_external));
     environment.add_handler(RequestHandler<PVNCommon::ExternalFilterLoadEvent>(
@@ -624,14 +626,14 @@ bool FilterBrowserForm::on_preferences_changed(Zelk::OS::Environment&, Preferenc
     if (!m_documents.no_documents)
         m_documents.view->update_preview_size_notices();
     check_menu_item(Ids::HIDE_SIZE_NOTICE,
-                    LocalApplication::get_instance().get_preferences().get_hide_preview_size_notice());
+                    m_services.get_preferences().get_hide_preview_size_notice());
     return true;
 }
 
 bool FilterBrowserForm::on_options_changed(Zelk::OS::Environment&, OptionsChangedEvent&)
 {
     ++m_handled_events;
-    const PVNCommon::Options& options = LocalApplication::get_instance().get_options();
+    const PVNCommon::Options& options = m_services.get_options();
     // The library client sends the usage statistics by itself only while the option says so.
     m_visual->get_download_storage().set_send_usage_stats(options.get_usage_stats_sending_type() == 0);
     layout_library_links();
@@ -650,7 +652,7 @@ bool FilterBrowserForm::on_options_changed(Zelk::OS::Environment&, OptionsChange
         }
     }
     PVNLib::RenderingSettings settings = m_documents.active->get_rendering_manager()->get_settings(false);
-    LocalApplication::get_instance().get_options().copy_script_options(settings);
+    m_services.get_options().copy_script_options(settings);
     if (m_documents.write_settings(settings))
         restart_preview();
     return true;

@@ -107,6 +107,7 @@ namespace PVN
 
 class AboutPanel;
 class Artboard;
+class BrowserApplication;
 class BrowserBitmaps;
 class BrowserDocumentServices;
 class BrowserOnlineLibrary;
@@ -138,11 +139,14 @@ struct Item;
 }
 class OptionsChangedEvent;
 class PreferencesChangedEvent;
+class ServicesHost;
 
 class FilterBrowserForm : public Zelk::Object, public Zelk::Features::NonCopyable
 {
 public:
-    explicit FilterBrowserForm(Controls::Control* parent);
+    // The window and its areas take the application's services and what else they need of the running
+    // application from the two it is given; both outlive the window.
+    FilterBrowserForm(Controls::Control* parent, ServicesHost& services, BrowserApplication& application);
     ~FilterBrowserForm() override;
     // The teardown: every step runs even when an earlier one failed; the first failure is rethrown at the end.
     void release() override;
@@ -151,6 +155,8 @@ public:
     // Runs the window modally (maximised when it was left so); the modal result: 1 Apply, 2 Cancel or closed.
     std::int32_t run_modal();
     Controls::Form& get_form() { return *m_form; }
+    ServicesHost& services() const { return m_services; }
+    BrowserApplication& application() const { return m_application; }
     void bring_to_front();
     // Opens the waiting requests from outside (library filters, filter files, projects) when the window can.
     void process_pending_requests();
@@ -594,6 +600,8 @@ private:
     // What ends every command of the window: the caption, then the requests from outside that waited.
     void finish_command();
 
+    ServicesHost& m_services;
+    BrowserApplication& m_application;
     std::unique_ptr<Controls::Form> m_form;
     bool m_standalone = true;
     // The application's filter library.

@@ -136,7 +136,7 @@ void FilterBrowserForm::edit_filter(std::int32_t mode, PVNLib::FilterInfo* filte
         Document* document = m_documents.active;
         if (document != nullptr && document->get_artboard() != nullptr && storage.is_project_filter(edited))
         {
-            if (XProject* project = LocalApplication::get_instance().get_project())
+            if (XProject* project = m_application.get_project())
                 project->forget_filter(edited->get_offline_id(), true);
         }
         else

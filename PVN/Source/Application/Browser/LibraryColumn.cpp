@@ -17,6 +17,7 @@
 #include "Application/Documents/Rendering/FilterThumbnailsRenderingStorage.h"
 #include "Application/Documents/Views/ListBoxVisibleItems.h"
 #include "Application/Services/CategoryTree.h"
+#include "Application/Services/ServicesHost.h"
 #include "Application/Startup/LocalApplication.h"
 
 #include "Controls/BitmapWrapper.h"
@@ -66,7 +67,7 @@ BrowserLibraryColumn::~BrowserLibraryColumn() = default;
 void FilterBrowserForm::build_library_column()
 {
     m_library.panel = make_panel(m_library.column, {0, 0, COLUMN_WIDTH, PANEL_HEIGHT}, L | T | R | B);
-    const std::wstring resources = LocalApplication::get_instance().get_resource_path(L"");
+    const std::wstring resources = m_services.get_resource_path(L"");
     m_library.back_button = make_image_button(m_library.panel, resources, L"BackButton", L"Back", {9, 7, 34, 32}, L | T, 3);
     m_library.back_button->set_enabled(false);
     m_library.back_button->click_event.set_handler(Zelk::Events::make_invoke_adapter(&m_library, &BrowserLibraryColumn::on_back));
@@ -411,7 +412,7 @@ void BrowserLibraryColumn::quietly(const std::function<void()>& work)
 void FilterBrowserForm::restore_active_category(bool select_remembered)
 {
     // A filter handed over at the start is the one shown.
-    if (LocalApplication::get_instance().has_result_filter())
+    if (m_application.has_result_filter())
         return;
     PVNLib::FilterStorage& storage = m_visual->get_filter_storage();
     PVNLib::FilterCategory* active = storage.get_active_category();
@@ -473,7 +474,7 @@ void FilterBrowserForm::open_current_item()
         import_chosen_filter();
         return;
     }
-    if (!LocalApplication::get_instance().get_options().get_dblclick_open_editor())
+    if (!m_services.get_options().get_dblclick_open_editor())
         return;
     auto* filter = dynamic_cast<PVNLib::FilterInfo*>(item);
     if (filter == nullptr)

@@ -8,6 +8,7 @@
 #include "Application/Documents/Rendering/FilterThumbnailsRenderingStorage.h"
 #include "Application/Documents/Views/ListBoxVisibleItems.h"
 #include "Application/Services/UserInterfaceHelpers.h"
+#include "Application/Services/ServicesHost.h"
 #include "Application/Startup/LocalApplication.h"
 
 #include "Controls/Preview/ProjectFilterPreviewControl.h"
@@ -161,7 +162,7 @@ void FilterBrowserForm::start_filter_search(const std::wstring& text, std::int32
     if (text.empty() || text == FilterBrowserForm::SEARCH_PLACEHOLDER || !m_library.search)
         return;
     m_library.search->get_environment()->post_event(
-        BrowserSearchStart({text}, &LocalApplication::get_instance().get_environment(), request_kind));
+        BrowserSearchStart({text}, &m_services.get_environment(), request_kind));
 }
 
 bool FilterBrowserForm::on_search_complete(Zelk::OS::Environment&, BrowserSearchComplete& event)
@@ -184,22 +185,23 @@ bool FilterBrowserForm::on_search_complete(Zelk::OS::Environment&, BrowserSearch
 
 void FilterBrowserForm::create_thumbnail_renderer()
 {
-    LocalApplication& application = LocalApplication::get_instance();
+    ServicesHost& services = m_services;
+    BrowserApplication& application = m_application;
     m_library.thumbnail_images = std::make_unique<PVNLib::DataExchangeMap>();
     load_filter_thumbnail_images(*m_library.thumbnail_images, application.get_application_path(L""),
-                                 &application.get_cache_storage(), application.get_options().get_gamma());
+                                 &application.get_cache_storage(), services.get_options().get_gamma());
     // Low priority, and reloadable: each thumbnail loads its own filter.
     PVNLib::DataExchangeStorage* images = m_library.thumbnail_images_storage.get();
     const std::uint32_t workers = application.get_rendering_workers();
     m_library.thumbnails_renderer = std::make_unique<PVNLib::RenderingManager>(
-        &application.get_environment(), &application.get_cache_storage(), &application.get_environment_storage(),
+        &services.get_environment(), &application.get_cache_storage(), &application.get_environment_storage(),
         m_library.thumbnail_images.get(), images, &application.get_curve_presets().get_presets(), workers, true, true);
     const double sampling_rate =
         m_documents.active != nullptr ? m_documents.active->get_data_exchange()->get_proxy_scale() : 1.0;
     m_library.thumbnails_renderer->set_settings(make_filter_thumbnail_settings(
         m_library.thumbnails_renderer->get_settings(false), sampling_rate,
-        application.get_options().get_enable_unsafe_script_execution(),
-        application.get_options().get_lua_instructions_limit()));
+        services.get_options().get_enable_unsafe_script_execution(),
+        services.get_options().get_lua_instructions_limit()));
     m_library.visible_filters = std::make_unique<ListBoxVisibleItems>(m_library.list);
     m_library.thumbnails_storage = std::make_unique<FilterThumbnailsRenderingStorage>(m_library.visible_filters.get());
     m_library.thumbnails_renderer->set_rendering_storage(m_library.thumbnails_storage.get());

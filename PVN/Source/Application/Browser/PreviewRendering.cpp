@@ -24,6 +24,7 @@
 #include "Application/Panels/LightingSettingsPanel.h"
 #include "Application/Services/MessageBoxes.h"
 #include "Application/Services/UserInterfaceHelpers.h"
+#include "Application/Services/ServicesHost.h"
 #include "Application/Startup/LocalApplication.h"
 
 #include "Controls/Lists/ListBox.h"
@@ -109,7 +110,8 @@ void FilterBrowserForm::select_filter(PVNLib::FilterInfo* filter)
 {
     if (m_documents.active == nullptr || filter == nullptr || m_documents.active->get_filter() == filter)
         return;
-    LocalApplication& application = LocalApplication::get_instance();
+    ServicesHost& services = m_services;
+    BrowserApplication& application = m_application;
     // The renderer is kept for the new filter unless the options now ask for another number of workers.
     const PVNLib::RenderingManager* renderer = m_documents.active->get_rendering_manager();
     leave_filter(renderer != nullptr && renderer->get_threads_count() == application.get_rendering_workers());
@@ -128,9 +130,9 @@ void FilterBrowserForm::select_filter(PVNLib::FilterInfo* filter)
     settings.output_height = height;
     settings.sampling_rate = m_documents.active->get_data_exchange()->get_proxy_scale();
     settings.size = std::max(width, height);
-    application.get_options().copy_script_options(settings);
-    settings.use_cache_preservation = application.get_options().get_use_cache_preservation();
-    settings.cache_preservation_megapixels = application.get_options().get_cache_preservation_megapixels();
+    services.get_options().copy_script_options(settings);
+    settings.use_cache_preservation = services.get_options().get_use_cache_preservation();
+    settings.cache_preservation_megapixels = services.get_options().get_cache_preservation_megapixels();
     manager.set_settings(settings);
     m_documents.active->set_filter(filter);
 
@@ -185,10 +187,10 @@ void FilterBrowserForm::select_filter(PVNLib::FilterInfo* filter)
     m_documents.output_type = 0;
     manager.set_output_type(0);
     // A hidden preference can keep the preview from rendering; the filter's controls load all the same.
-    manager.set_enabled(application.get_preferences().get_allow_render_preview());
+    manager.set_enabled(services.get_preferences().get_allow_render_preview());
     if (view != nullptr)
     {
-        view->prepare_rendering(application.get_options().get_progressive_passes());
+        view->prepare_rendering(services.get_options().get_progressive_passes());
         m_documents.active->get_preview_storage()->set_export_channels(channels);
         view->get_preview()->set_channels(channels, entry.current, channel_name(manager, entry.current));
         view->get_preview()->set_fetch_mode(0);
@@ -400,8 +402,9 @@ void BrowserDocumentsArea::apply_filter_locks()
 
 void BrowserDocumentsArea::report_missing_environments(const PVNLib::FilterInfo& filter)
 {
-    LocalApplication& application = LocalApplication::get_instance();
-    if (!application.get_preferences().get_check_missed_environments())
+    ServicesHost& services = m_browser.services();
+    BrowserApplication& application = m_browser.application();
+    if (!services.get_preferences().get_check_missed_environments())
         return;
     const std::set<std::wstring> missing = filter.get_missing_environments(application.get_environment_storage());
     if (missing.empty())
@@ -496,7 +499,7 @@ void BrowserDocumentsArea::apply_preset_channel(const PVNLib::Preset& preset)
 
 bool BrowserDocumentsArea::preset_needs_other_preview_image(const std::wstring& preset_image) const
 {
-    if (active == nullptr || !LocalApplication::get_instance().get_data_exchange().is_local())
+    if (active == nullptr || !m_browser.application().get_data_exchange().is_local())
         return false;
     const std::wstring& shown = active->get_standard_image_id();
     return !shown.empty() && is_standard_image(shown) && preset_image != shown;
@@ -650,7 +653,7 @@ void FilterBrowserForm::update_preview_size()
     exchange.get_image_size(width, height);
     const PreviewSize::Decision decision =
         PreviewSize::decide(static_cast<std::uint32_t>(std::max(width, 0)), static_cast<std::uint32_t>(std::max(height, 0)),
-                            LocalApplication::get_instance().get_options().get_reduce_preview_size());
+                            m_services.get_options().get_reduce_preview_size());
     exchange.set_proxy_sampling_rate(static_cast<std::uint32_t>(decision.factor));
     exchange.set_proxy_mode(decision.reduced);
     m_documents.active->set_reduced_preview(decision.reduced);
@@ -682,7 +685,7 @@ void BrowserImagesArea::set_preview_reduced(Document& document, bool reduced)
         // A new preview storage takes result caches of the new size.
         if (document.get_preview_storage() != nullptr)
             if (DocumentView* view = m_browser.m_documents.view->find_view(&document))
-                view->prepare_rendering(LocalApplication::get_instance().get_options().get_progressive_passes());
+                view->prepare_rendering(m_browser.services().get_options().get_progressive_passes());
     }
     m_browser.m_documents.view->update_preview_size_notices();
     // The same picture at another working size: a view that showed it whole shows it whole again. A tab in the

@@ -14,6 +14,7 @@
 #include "Application/Panels/LightingSettingsPanel.h"
 #include "Application/Panels/RandomizePanel.h"
 #include "Application/Services/HelpManager.h"
+#include "Application/Services/ServicesHost.h"
 #include "Application/Startup/LocalApplication.h"
 
 #include "Controls/Widgets/Label.h"
@@ -284,7 +285,7 @@ void BrowserDocumentsArea::on_help_link(Controls::ControlNotificationEventArgs& 
     for (const auto& [caption, topic] : topics)
         if (text == caption)
         {
-            LocalApplication::get_instance().get_help_manager().show_help(m_browser.m_form.get(), topic, L"", L"");
+            m_browser.services().get_help_manager().show_help(m_browser.m_form.get(), topic, L"", L"");
             return;
         }
     m_browser.show_help();

@@ -1,13 +1,16 @@
 #include "Application/Program/ProgramMainWindow.h"
 
 #include "Application/Browser/FilterBrowserForm.h"
+#include "Application/Services/ServicesHost.h"
+#include "Application/Startup/LocalApplication.h"
 
 #include "Zelk_Core/Exception.h"
 
 namespace PVN
 {
 
-ProgramMainWindow::ProgramMainWindow() : m_window(std::make_unique<FilterBrowserForm>(nullptr))
+ProgramMainWindow::ProgramMainWindow()
+    : m_window(std::make_unique<FilterBrowserForm>(nullptr, ServicesHost::get(), LocalApplication::get_instance()))
 {
     try
     {

@@ -1,7 +1,7 @@
 // The desktop program's single application object: the folders of the installation and of the user, the event
 // environment of the user-interface thread, the settings, the shared cache storage, the image source (the host
 // editor's picture or a built-in preview picture), the managers of web pages and help, the pictures many
-// controls share, and the main window. Every window reaches it through get_instance.
+// controls share, and the main window. The main window is given it (as BrowserApplication); others use get_instance.
 //
 // The program builds it with its interface; tests and the other parts of the application build it without
 // one (folders from the environment's HOME and XDG variables, no window, no request channel).
@@ -11,6 +11,8 @@
 #include "Application/Startup/ImageIdConverter.h"
 #include "Application/Startup/ProductFolders.h"
 #include "Application/Startup/WriteFailureNotice.h"
+
+#include "Application/Services/BrowserApplication.h"
 
 #include "Controls/NativeHandle.h"
 
@@ -83,7 +85,7 @@ class ProjectImageFiles;
 class ShowMessageEvent;
 class UrlManager;
 
-class LocalApplication : public Zelk::Object, public Zelk::Features::NonCopyable
+class LocalApplication : public Zelk::Object, public BrowserApplication, public Zelk::Features::NonCopyable
 {
 public:
     using PVNImageIDConverter = PVN::PVNImageIDConverter;
@@ -114,28 +116,28 @@ public:
     // returned unchanged).
     std::wstring get_resource_path(const std::wstring& relative) const;
     std::wstring get_user_data_path(const std::wstring& relative) const;
-    std::wstring get_application_path(const std::wstring& relative) const;
+    std::wstring get_application_path(const std::wstring& relative) const override;
     const ProductFolders& get_folders() const { return m_folders; }
     // The private temporary folder of the run (also the cache storage's scratch folder when usable).
-    const std::wstring& get_temporary_folder() const { return m_temporary_folder; }
+    const std::wstring& get_temporary_folder() const override { return m_temporary_folder; }
 
     Zelk::OS::Environment& get_environment() { return *m_environment; }
-    PVNCommon::ExternalRequestsManager& get_external_requests_manager();
+    PVNCommon::ExternalRequestsManager& get_external_requests_manager() override;
     PVNCommon::Preferences& get_preferences() { return m_preferences; }
     PVNCommon::Options& get_options() { return m_options; }
-    PVNCommon::FileFormatOptions& get_file_format_options() { return m_file_format_options; }
+    PVNCommon::FileFormatOptions& get_file_format_options() override { return m_file_format_options; }
     // Writes "FileFormatOptions.xml" now (after an options form closed with OK); a write the disk refuses is told.
-    void save_file_format_options();
-    PVNLib::CacheStorage& get_cache_storage() { return *m_cache_storage; }
-    PVNImageIDConverter& get_image_id_converter() { return m_image_id_converter; }
+    void save_file_format_options() override;
+    PVNLib::CacheStorage& get_cache_storage() override { return *m_cache_storage; }
+    PVNImageIDConverter& get_image_id_converter() override { return m_image_id_converter; }
     std::wstring image_id_to_path(const std::wstring& id) { return m_image_id_converter.convert(id); }
     std::wstring get_image_display_name(const std::wstring& id) const
     {
         return m_image_id_converter.get_image_display_name(id);
     }
     PVNLib::DataExchangeStorage* get_data_exchange_storage() { return m_data_exchange_storage.get(); }
-    PVNLib::MainEnvironmentStorage& get_environment_storage();
-    PVNLib::CurvePresetsCache& get_curve_presets() { return *m_curve_presets; }
+    PVNLib::MainEnvironmentStorage& get_environment_storage() override;
+    PVNLib::CurvePresetsCache& get_curve_presets() override { return *m_curve_presets; }
     // StateError "No curve presets renderer available." before start-up made it and after shut-down.
     CurvePresetsRenderer& get_curve_presets_renderer();
     UrlManager& get_url_manager();
@@ -154,16 +156,16 @@ public:
     PVNLib::FilterStorage* get_filter_storage();
 
     // The current image source: the active document's exchange, else the own data exchange.
-    PVNLib::DataExchange& get_data_exchange();
-    PVNLib::DataExchange& get_own_data_exchange();
+    PVNLib::DataExchange& get_data_exchange() override;
+    PVNLib::DataExchange& get_own_data_exchange() override;
     // Whether the program works for the host editor (its image source is the host's).
     bool is_host_mode() const;
 
     // The filter the host apply renders and its offline id.
-    PVNLib::FilterInfo& get_result_filter();
-    bool has_result_filter() const { return static_cast<bool>(m_result_filter); }
-    const std::wstring& get_result_filter_offline_id() const { return m_result_filter_offline_id; }
-    void set_result_filter(const PVNLib::FilterInfo& filter);
+    PVNLib::FilterInfo& get_result_filter() override;
+    bool has_result_filter() const override { return static_cast<bool>(m_result_filter); }
+    const std::wstring& get_result_filter_offline_id() const override { return m_result_filter_offline_id; }
+    void set_result_filter(const PVNLib::FilterInfo& filter) override;
 
     // A downloaded program update waiting to be revealed at exit; empty path and version 0.0 when none.
     const std::wstring& get_update_installer(PVNLib::Version& version) const;
@@ -175,38 +177,38 @@ public:
     // copy of the own data exchange.
     using Documents = std::vector<std::unique_ptr<Document>>;
     const Documents& get_documents() const { return m_documents; }
-    Document* get_active_document() const { return m_active_document; }
+    Document* get_active_document() const override { return m_active_document; }
     // Not checked against the list.
-    void set_active_document(Document* document) { m_active_document = document; }
-    Document* add_document(std::unique_ptr<Document> document);
+    void set_active_document(Document* document) override { m_active_document = document; }
+    Document* add_document(std::unique_ptr<Document> document) override;
     // Releases and deletes the listed document (ArgumentError for one not listed); removing the active one
     // leaves no active document.
-    void remove_document(Document* document);
+    void remove_document(Document* document) override;
 
     // Batch rendering of the documents of an export run (their in-export-run flag): ready documents are those
     // whose renderer is set up.
-    double get_batch_document_count() const;
-    double get_batch_progress() const;
-    bool is_batch_complete() const;
+    double get_batch_document_count() const override;
+    double get_batch_progress() const override;
+    bool is_batch_complete() const override;
     // Batch documents render at full resolution and with the higher worker priority, the others with the lower;
     // the end puts the proxy mode back and the active document first again.
-    void begin_batch_rendering();
-    void end_batch_rendering();
+    void begin_batch_rendering() override;
+    void end_batch_rendering() override;
     // Batch documents leave the draft preview for the run and get it back afterwards.
     void suspend_preview_options();
     void restore_preview_options();
     void clear_batch();
 
     // The open project, or null.
-    XProject* get_project() const { return m_project.get(); }
-    bool has_project() const { return static_cast<bool>(m_project); }
+    XProject* get_project() const override { return m_project.get(); }
+    bool has_project() const override { return static_cast<bool>(m_project); }
     // Closes the open project first. The project's filters join the filter library (when there is one) as
     // its project category; a project whose filters cannot be opened is not kept.
-    XProject& create_project();
+    XProject& create_project() override;
     // Null when the project could not be loaded (after the project's own message).
-    XProject* open_project(const std::wstring& path);
+    XProject* open_project(const std::wstring& path) override;
     // The filter library closes the project category first.
-    void close_project();
+    void close_project() override;
 
     // Rendering managers with the application's shared resources (owned by the caller): one worker per
     // processor with the option UseMultithreading, else one.
@@ -218,11 +220,11 @@ public:
                                                                        PVNLib::DataExchangeStorageBase& storage);
     std::unique_ptr<PVNLib::RenderingManager> create_rendering_manager(PVNLib::DataExchangeMap& source);
     // The worker count those managers get.
-    std::uint32_t get_rendering_workers() const;
+    std::uint32_t get_rendering_workers() const override;
 
     // Tells a lock control under the pointer among the control's children whether Ctrl (Command) is held, which
     // shows its other look.
-    void set_lock_state_at_mouse(Controls::Control& control, bool state);
+    void set_lock_state_at_mouse(Controls::Control& control, bool state) override;
 
     // The window messages go over: the form running modally, else the host editor's window, else none.
     Controls::NativeHandle get_modal_parent_handle();
