@@ -12,7 +12,10 @@
 #include "Controls/Widgets/GroupBox.h"
 #include "Controls/Widgets/CurveControl.h"
 #include "Controls/Widgets/PushButton.h"
+#include "Controls/Widgets/Edit.h"
+#include "Controls/Widgets/TextPasteboard.h"
 #include "Controls/Widgets/ValueControl.h"
+#include "Zelk_Core/HandlerGuard.h"
 #include "Zelk_Core/Strings.h"
 
 #include "support/ExceptionMessage.h"
@@ -22,7 +25,10 @@
 
 #include <gtest/gtest.h>
 
+#include <QApplication>
+
 #include <fstream>
+#include <functional>
 #include <sstream>
 
 using namespace ParvaneApplicationTest;
@@ -346,4 +352,100 @@ TEST_F(CurveEditorFormTest, UndoAndRedoKeysAreHandledOnlyWhenTheyActed)
     }();
     EXPECT_TRUE(ok);
     editor.release();
+}
+
+// A value pasted into a point field begins that field's change; whatever the window or its curve area does next
+// takes the pasted value first, as a step of its own, and then acts as usual.
+TEST_F(CurveEditorFormTest, APastedPointValueIsTakenBeforeTheNextAction)
+{
+    ScriptedAlerts alerts;
+    const bool stops = Zelk::OS::set_handler_fault_stops(false);
+    PVN::CurveEditorForm editor(nullptr, PARVANE_WORKSPACE_MARKS_DIR);
+    Controls::CurveEditorControl& area = editor.get_curve_editor();
+    PVN::CurvePointPanel& panel = editor.get_point_panel();
+    struct Case
+    {
+        const char* action;
+        std::function<void()> run;
+        // The x of the point at index 1 after the action (below 0: moved right by the drag), the steps the list
+        // then undoes back to the curve opened, and the number of points.
+        double x;
+        int steps;
+        std::size_t points;
+        // The paste goes into the field with the keyboard focus (else the curve area keeps the focus).
+        bool field_focused = false;
+    };
+    const Zelk::NativePoint pasted_point = area.curve_to_view({0.4, 0.9});
+    const std::vector<Case> cases = {
+        {"a drag of the point",
+         [&] {
+             WidgetTests::press(area, pasted_point);
+             WidgetTests::drag(area, {pasted_point.x + 10, pasted_point.y});
+             WidgetTests::drag(area, {pasted_point.x + 30, pasted_point.y});
+             WidgetTests::release(area, {pasted_point.x + 30, pasted_point.y});
+         },
+         -1, 3, 3},
+        {"a click beside the curve", [&] { WidgetTests::click(area, area.curve_to_view({0.9, 0.1})); }, 0.4, 3, 3},
+        {"the curve area losing the focus", [&] { WidgetTests::send_focus(area, false); }, 0.4, 2, 3},
+        {"Periodic ticked", [&] { click_native(editor.get_periodic_check()); }, 0.4, 3, 3},
+        // The box takes the focus from the field, whose value taken shows the curve again, the box included.
+        {"Periodic ticked after a paste into the focused field",
+         [&] {
+             click_native(editor.get_periodic_check());
+             EXPECT_TRUE(editor.get_periodic_check().is_checked());
+             EXPECT_TRUE(shown().is_periodic());
+         },
+         0.4, 3, 3, true},
+        // The point deleted: the last one takes its index.
+        {"Delete", [&] { ParvaneTest::send_key(editor.get_form(), 0xF728); }, 1.0, 3, 2},
+        {"Ctrl+Z", [&] { ParvaneTest::send_key(editor.get_form(), u'Z', Zelk::PMF_COMMAND); }, 0.5, 1, 3},
+    };
+    const bool ok = [&] {
+        later({[&] {
+            for (const Case& c : cases) {
+                SCOPED_TRACE(c.action);
+                [&] {
+                    WidgetTests::click(area, area.curve_to_view({0.5, 0.9}));
+                    ASSERT_EQ(area.get_selection(), Controls::CurveSelection(Controls::CURVE_HIT_POINT, {1}));
+                    // Focus changes reach the controls of the active window only.
+                    QApplication::setActiveWindow(window_of(editor.get_form()).get_native_window());
+                    ASSERT_TRUE(area.set_focus());
+                    Controls::Edit& field = *panel.get_position_x()->get_edit();
+                    if (c.field_focused) {
+                        ASSERT_TRUE(field.set_focus());
+                    }
+                    Controls::set_pasteboard_text(L"0.4");
+                    field.select_all(true);
+                    field.paste();
+                    ASSERT_EQ(panel.get_editing_field(), panel.get_position_x());
+                    c.run();
+                    EXPECT_EQ(alerts.messages(), std::vector<std::wstring>());
+                    EXPECT_EQ(panel.get_editing_field(), nullptr);
+                    EXPECT_FALSE(editor.get_undo_list().is_locked());
+                    EXPECT_FALSE(area.is_point_change_open());
+                    const PVNLib::CurveDefinition now = shown();
+                    ASSERT_EQ(now.get_control_points().size(), c.points);
+                    if (c.x >= 0)
+                        EXPECT_NEAR(now.get_control_points()[1].get_position().x, c.x, 1e-9);
+                    else
+                        EXPECT_GT(now.get_control_points()[1].get_position().x, 0.45);
+                }();
+                int steps = 0;
+                while (editor.get_undo_list().can_undo() && !editor.get_undo_list().is_locked() && steps < 10) {
+                    editor.get_undo_list().undo();
+                    ++steps;
+                }
+                EXPECT_EQ(steps, c.steps);
+                EXPECT_TRUE(same_points(shown(), original));
+                editor.get_undo_list().clear();
+            }
+            editor.get_cancel_button().perform_click();
+            if (editor.get_form().is_visible())
+                editor.get_form().end_modal();
+        }});
+        return editor.execute(*control);
+    }();
+    EXPECT_FALSE(ok);
+    editor.release();
+    Zelk::OS::set_handler_fault_stops(stops);
 }

@@ -71,6 +71,12 @@ const std::vector<Regression> REGRESSIONS = {
     {"MainWindow", 1870340, 222},
     // A lock toggle of the Settings page clicked while a value was being typed added its step to the held undo list.
     {"EditorGrouped", 2074819, 180},
+    // Text pasted into a point field of the curve editor began a point change that the next drag in the curve area
+    // closed as its own while the field held the undo list.
+    {"CurveEditor", 2074805, 204},
+    // A point field's value taken when the Periodic box took the focus showed the curve again, the box included,
+    // and the click then read a tick the user had not given.
+    {"CurveEditor", 2268613, 130},
 };
 
 std::string file_text(const std::wstring& path)

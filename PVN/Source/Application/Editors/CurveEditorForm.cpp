@@ -171,6 +171,8 @@ void CurveEditorForm::build()
     m_curve_editor->on_inspection_point_change.set_handler(
         Zelk::Events::make_invoke_adapter(this, &CurveEditorForm::on_inspection_change));
     m_curve_editor->on_zoom_change.set_handler(Zelk::Events::make_invoke_adapter(this, &CurveEditorForm::on_zoom_change));
+    m_curve_editor->on_finish_owner_change.set_handler(
+        Zelk::Events::make_invoke_adapter(this, &CurveEditorForm::on_finish_owner_change));
     m_curve_editor->m_context_menu_event.set_handler(
         Zelk::Events::make_invoke_adapter(this, &CurveEditorForm::on_context_menu));
     // The tool selector starts on the control's tool without reporting it.
@@ -354,6 +356,7 @@ void CurveEditorForm::add_point_with(const AddPointInfo& info)
 
 void CurveEditorForm::add_point()
 {
+    m_point_panel->finish_field_session();
     if (!m_curve_editor->has_inspection_point())
         return;
     const PVNLib::CurveVector& at = m_curve_editor->get_inspection_point();
@@ -372,12 +375,14 @@ void CurveEditorForm::delete_points_with(const DeletePointInfo& info)
 
 void CurveEditorForm::delete_points()
 {
+    m_point_panel->finish_field_session();
     if (m_curve_editor->can_delete_selected())
         delete_points_with(m_curve_editor->make_delete_points());
 }
 
 void CurveEditorForm::convert_selected_points(int32_t type)
 {
+    m_point_panel->finish_field_session();
     const Controls::PointTypeChangeInfo change = m_curve_editor->make_type_change(type);
     ConvertControlPointAction action(this, change.points, type);
     perform(action);
@@ -401,6 +406,7 @@ bool CurveEditorForm::can_redo() const
 void CurveEditorForm::undo()
 {
     // A text field undoes its typing itself (the key reaches its native field); it reports no undo here.
+    m_point_panel->finish_field_session();
     if (!can_undo())
         throw Zelk::StateError(L"Unable to perform Undo operation");
     m_undo_list->undo();
@@ -408,6 +414,7 @@ void CurveEditorForm::undo()
 
 void CurveEditorForm::redo()
 {
+    m_point_panel->finish_field_session();
     if (Controls::Edit* field = focused_text_field())
         throw Zelk::StateError(Zelk::Strings::format(L"Unexpected edit control type %ls.",
                                                      Zelk::describe_object(field).c_str()));
@@ -471,6 +478,8 @@ void CurveEditorForm::on_continuation(Controls::ControlNotificationEventArgs& ar
         throw Zelk::StateError(Zelk::Strings::format(L"Invalid selection index = %d in continuation type list", index));
     if (index < 0)
         return;
+    // A point field's value taken first shows the curve's types again: the index chosen is read before.
+    m_point_panel->finish_field_session();
     const PVNLib::CurveDefinition& curve = m_curve_editor->get_curve();
     const int32_t left = curve.get_left_continuation_type();
     const int32_t right = curve.get_right_continuation_type();
@@ -501,8 +510,11 @@ void CurveEditorForm::on_lock(Controls::ControlNotificationEventArgs&)
 
 void CurveEditorForm::on_periodic(Controls::ControlNotificationEventArgs&)
 {
+    // A point field's value taken first shows the curve's flag again: the tick is read before.
+    const bool ticked = m_periodic_check->is_checked();
+    m_point_panel->finish_field_session();
     const Controls::CurveSeamlessChangeInfo change = m_curve_editor->get_seamless_state();
-    if (change.periodic != m_periodic_check->is_checked())
+    if (change.periodic != ticked)
         throw Zelk::StateError(L"Filter editor-seamless checkbox values mismatch");
     CurveEditorBatchAction batch(this, BaseAction::NotApplied);
     batch.add(CurveSeamlessChangeAction(this, change));
@@ -515,6 +527,7 @@ void CurveEditorForm::on_periodic(Controls::ControlNotificationEventArgs&)
 
 void CurveEditorForm::on_close_query(Controls::CloseQueryEventArgs& arguments)
 {
+    m_point_panel->finish_field_session();
     if (m_undo_list->is_locked() || m_curve_editor->is_point_change_open()) {
         arguments.can_close = false;
         return;
@@ -720,6 +733,11 @@ void CurveEditorForm::on_inspection_change(Controls::ControlNotificationEventArg
     m_add_button->set_enabled(has);
     m_point_panel->set_hint(has ? L"Click the 'Add Point' button above to add a new point at these coordinates."
                                 : L"Click somewhere within the curve editing area to add or edit points.");
+}
+
+void CurveEditorForm::on_finish_owner_change(Controls::ControlNotificationEventArgs&)
+{
+    m_point_panel->finish_field_session();
 }
 
 void CurveEditorForm::on_zoom_change(Controls::ControlNotificationEventArgs&)

@@ -132,6 +132,8 @@ private:
     void on_delete_points(Controls::CurveChangeTemplateArgs<DeletePointInfo>& arguments);
     void on_inspection_change(Controls::ControlNotificationEventArgs& arguments);
     void on_zoom_change(Controls::ControlNotificationEventArgs& arguments);
+    // The curve area is about to act: a point field's change ends first, with its value.
+    void on_finish_owner_change(Controls::ControlNotificationEventArgs& arguments);
     void add_point_with(const AddPointInfo& info);
     void delete_points_with(const DeletePointInfo& info);
     Zelk::NativePoint curve_area_centre() const;

@@ -396,6 +396,17 @@ void CurvePointPanel::begin_field_session(Controls::ChildControl* field)
     m_undo_list->begin_editing_session(field);
 }
 
+void CurvePointPanel::finish_field_session()
+{
+    Controls::ChildControl* field = m_editing_field;
+    if (field == nullptr)
+        return;
+    // The field commits its input; its completing change ends the session here.
+    field->finish_editing();
+    if (m_editing_field == field)
+        end_field_session(field);
+}
+
 void CurvePointPanel::end_field_session(Controls::ChildControl* field)
 {
     if (m_editing_field != field) {

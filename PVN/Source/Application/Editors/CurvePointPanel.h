@@ -71,6 +71,9 @@ public:
     // curve as the undo list describes it, and passes the failure on.
     void begin_field_session(Controls::ChildControl* field);
     void end_field_session(Controls::ChildControl* field);
+    // Ends the open session, if any, with the field's value as its own step: what the window or its curve area
+    // does next starts from the value the user typed or pasted.
+    void finish_field_session();
 
 private:
     // Closes the open session without a step: the undo list takes steps again, the curve goes back to where the

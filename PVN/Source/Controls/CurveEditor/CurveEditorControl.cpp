@@ -49,7 +49,7 @@ void CurveEditorControl::delete_curve_handlers()
 {
     for (ControlEvent* event : {&on_key, &on_focus, &on_curve_change, &on_selection_change, &on_selection_changing,
                                 &on_add_point, &on_delete_points, &on_point_change_start, &on_point_change,
-                                &on_inspection_point_change, &on_zoom_change})
+                                &on_inspection_point_change, &on_zoom_change, &on_finish_owner_change})
         event->delete_handler();
 }
 
@@ -402,11 +402,13 @@ void CurveEditorControl::raise_point_change(const ModifyPointInfo& info)
 void CurveEditorControl::begin_point_change()
 {
     m_model.begin_point_change();
+    m_owner_change = true;
 }
 
 void CurveEditorControl::finish_point_change()
 {
     m_model.finish_point_change();
+    m_owner_change = false;
 }
 
 void CurveEditorControl::cancel_point_change()
@@ -414,7 +416,14 @@ void CurveEditorControl::cancel_point_change()
     if (!m_model.is_point_change_open())
         return;
     m_model.cancel_point_change();
+    m_owner_change = false;
     render();
+}
+
+void CurveEditorControl::finish_owner_change()
+{
+    if (m_owner_change && m_model.is_point_change_open())
+        raise_notification(on_finish_owner_change);
 }
 
 void CurveEditorControl::set_selected_point_position(const PVNLib::CurveVector& position)

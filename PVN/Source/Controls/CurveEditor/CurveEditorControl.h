@@ -114,7 +114,9 @@ public:
     PVNLib::CurveVector view_to_curve(const Zelk::NativePoint& view) const;
     const CurveViewGeometry& get_geometry() const { return m_geometry; }
 
-    // Selection and the numeric editing session of the window.
+    // Selection and the numeric editing session of the window. A point change the window opens is the window's:
+    // before the control acts on a press or a double click, or closes its sessions, it raises
+    // on_finish_owner_change for the window to end it, and it never closes that change as a drag of its own.
     const CurveSelection& get_selection() const { return m_model.get_selection(); }
     void begin_point_change();
     void set_selected_point_position(const PVNLib::CurveVector& position);
@@ -168,6 +170,7 @@ public:
     ControlEvent on_point_change;
     ControlEvent on_inspection_point_change;
     ControlEvent on_zoom_change;
+    ControlEvent on_finish_owner_change;
 
 private:
     void delete_curve_handlers();
@@ -196,6 +199,8 @@ private:
     void check_auto_scroll(const Zelk::NativePoint& at);
     void stop_auto_scroll();
     void close_sessions();
+    // Asks the window to end the point change it opened, when one is open.
+    void finish_owner_change();
 
     CurveEditorModel m_model;
     CurveViewGeometry m_geometry;
@@ -215,6 +220,8 @@ private:
     Zelk::NativePoint m_press_position;
     Zelk::NativePoint m_mouse_position{-1e9, -1e9};
     bool m_multiple_selecting = false;
+    // The open point change is the window's (begin_point_change), not a drag's.
+    bool m_owner_change = false;
     std::unique_ptr<CursorWrapper> m_cursor_hand;
     std::unique_ptr<CursorWrapper> m_cursor_zoom;
     std::unique_ptr<CursorWrapper> m_cursor_zoom_out;

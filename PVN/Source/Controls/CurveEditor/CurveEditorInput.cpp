@@ -50,6 +50,7 @@ void CurveEditorControl::go_pan_pressed(const Zelk::NativePoint& at)
 
 void CurveEditorControl::on_mouse_down(MouseEvent& event)
 {
+    finish_owner_change();
     ScrollableControl::on_mouse_down(event);
     if (m_pressed_button != 0)
         return;
@@ -235,6 +236,7 @@ void CurveEditorControl::on_mouse_up(MouseEvent& event)
 
 void CurveEditorControl::on_double_click(MouseEvent& event)
 {
+    finish_owner_change();
     ScrollableControl::on_double_click(event);
     const ControlRect bounds = get_bounds();
     const bool over = event.point.x >= 0 && event.point.y >= 0 && event.point.x < bounds.width() &&
@@ -300,9 +302,10 @@ void CurveEditorControl::on_magnify(MagnifyEvent& event)
 
 void CurveEditorControl::close_sessions()
 {
+    finish_owner_change();
     m_state = CURVE_STATE_IDLE;
     m_pressed_button = 0;
-    if (m_model.is_point_change_open()) {
+    if (m_model.is_point_change_open() && !m_owner_change) {
         const ModifyPointInfo info = m_model.end_point_change();
         m_model.finish_point_change();
         raise_point_change(info);

@@ -302,7 +302,13 @@ void CheckBox::set_text(const std::wstring& text)
 void CheckBox::dispatch_event(MessageEvent& event)
 {
     if (is_native_action(event)) {
+        // The action has ticked or cleared the box already. Taking the focus ends the input of the control that
+        // held it, and what its window shows then may set this box too: the user's choice is put back before it is
+        // reported.
+        const bool checked = is_checked();
         focus_on_action(*this);
+        if (is_checked() != checked)
+            set_checked(checked);
         ControlNotificationEventArgs arguments(this);
         click_event.raise(arguments);
         event.processed = true;
