@@ -52,6 +52,13 @@ public:
     // in strips of `strip` bytes: half the strips of the budget, one at least. The render's own strips in
     // flight take the other half.
     static std::int32_t read_ahead_strips(std::uint64_t resident, std::uint64_t strip);
+    // The budget the picture's cells get under a storage limit of `limit`: the resident bytes, and at least the
+    // strips a render reading its rows in order holds, up to half the limit. Such a render finishes strips
+    // after the next one it needs was stored, so to the cache those finished strips are the more recently used:
+    // the strips read ahead, the two the render's threads work on, and as many finished ones as were read ahead
+    // (and the one begun before), or the cache sends the next strips to the scratch file and reads them back.
+    static std::uint64_t cache_budget(std::uint64_t resident, std::uint64_t strip, std::int32_t read_ahead,
+                                      std::uint64_t limit);
 
     // Reads the stream from its current position (owned from here on, released at the end of the read).
     // Returns once the picture's size is read and its cache exists; a stream that no reader accepts raises
