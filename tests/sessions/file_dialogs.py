@@ -41,7 +41,8 @@ def wait_panel(session, title, start):
 def drive(session):
     pictures = os.path.join(session.home, "Pictures")
     os.makedirs(pictures)
-    program, window, filter_list = ps.open_main_window(session, responses=["show", "show", "show", "show", "button No"])
+    program, window, filter_list = ps.open_main_window(
+        session, responses=["show", "show", "show", "show", "button Don't Save"])
     ps.choose_first_filter(session, program, window, filter_list)
     program.wait_output(r"^preview rendered: ", timeout=30)
 

@@ -5,7 +5,15 @@
 #include "Application/Browser/BrowserMenuIds.h"
 #include "Application/Documents/Model/XProject.h"
 
+#include "Application/Dialogs/MessageBoxKinds.h"
+
 #include "Controls/Form.h"
+#include "Controls/Widgets/PushButton.h"
+
+
+#include <QTimer>
+
+#include <algorithm>
 
 #include <filesystem>
 
@@ -80,30 +88,96 @@ TEST_F(BrowserProjectsTest, ANewProjectIsSavedThroughTheDialogOnceAndThenInPlace
     EXPECT_EQ(project()->get_file_path(), path);
 }
 
+// The question is the program's own box with Save, Don't Save and Cancel.
 TEST_F(BrowserProjectsTest, TheSaveChangesQuestionCancelsSavesOrDropsTheChanges)
 {
     window->new_project();
     project()->mark_modified();
+    std::vector<std::wstring> asked_texts;
+    std::int32_t answer = PVN::MessageBoxKinds::RESULT_CANCEL;
+    window->set_save_question([&](const std::wstring& question) {
+        asked_texts.push_back(question);
+        return answer;
+    });
 
     // Cancel keeps the project open, as does a cancelled save dialog.
-    answer({L"Cancel"});
     EXPECT_FALSE(window->confirm_project_close(true));
     ASSERT_NE(project(), nullptr);
     choose({});
-    answer({L"Yes"});
+    answer = PVN::MessageBoxKinds::RESULT_OK;
     EXPECT_FALSE(window->confirm_project_close(true));
     ASSERT_NE(project(), nullptr);
+    EXPECT_EQ(asked.size(), 1u) << "Save runs the save dialog";
 
     // The window's close asks the same question and stays open on Cancel.
-    answer({L"Cancel"});
+    answer = PVN::MessageBoxKinds::RESULT_CANCEL;
     Controls::CloseQueryEventArgs query(&window->get_form());
     window->get_form().m_close_query_event.raise(query);
     EXPECT_FALSE(query.can_close);
     EXPECT_NE(project(), nullptr);
 
-    // Don't Save drops the changes.
-    answer({L"No"});
+    // Save writes the project and closes it; the question names a project that has a file.
+    const std::wstring path = in_folder("Asked.pvproj");
+    choose({path});
+    answer = PVN::MessageBoxKinds::RESULT_OK;
     EXPECT_TRUE(window->confirm_project_close(true));
+    EXPECT_EQ(project(), nullptr);
+    EXPECT_TRUE(std::filesystem::is_regular_file(std::filesystem::path(path)));
+    ASSERT_TRUE(window->open_project_file(path));
+    project()->mark_modified();
+
+    // Don't Save drops the changes.
+    answer = PVN::MessageBoxKinds::RESULT_DONT_SAVE;
+    EXPECT_TRUE(window->confirm_project_close(true));
+    EXPECT_EQ(project(), nullptr);
+    EXPECT_EQ(asked_texts, (std::vector<std::wstring>{L"Save changes to the current project?",
+                                                      L"Save changes to the current project?",
+                                                      L"Save changes to the current project?",
+                                                      L"Save changes to the current project?",
+                                                      L"Save changes to Asked.pvproj?"}));
+    EXPECT_TRUE(take_messages().empty());
+}
+
+// Without a stand-in the question is the program's box in its save layout: its buttons and what each answers.
+TEST_F(BrowserProjectsTest, TheSaveChangesQuestionIsTheProgramsBoxWithSaveDontSaveAndCancel)
+{
+    window->new_project();
+    project()->mark_modified();
+    struct Case
+    {
+        const wchar_t* press;
+        bool closed;
+    };
+    for (const Case test : {Case{L"Cancel", false}, Case{L"Don't Save", true}})
+    {
+        SCOPED_TRACE(test.closed ? "Don't Save" : "Cancel");
+        std::vector<std::wstring> captions;
+        bool pressed = false;
+        QTimer timer;
+        timer.setInterval(10);
+        QObject::connect(&timer, &QTimer::timeout, [&] {
+            Controls::Form* form = Controls::Form::get_running_form(application->get_environment());
+            if (pressed || form == nullptr || form == &window->get_form())
+                return;
+            Controls::PushButton* chosen = nullptr;
+            for (Controls::ChildControl* child : form->get_children())
+                for (Controls::ChildControl* control : child->get_children())
+                    if (auto* button = dynamic_cast<Controls::PushButton*>(control))
+                    {
+                        captions.push_back(button->get_text());
+                        if (button->get_text() == test.press)
+                            chosen = button;
+                    }
+            pressed = true;
+            if (chosen != nullptr)
+                chosen->perform_click();
+        });
+        timer.start();
+        EXPECT_EQ(window->confirm_project_close(true), test.closed);
+        timer.stop();
+        std::sort(captions.begin(), captions.end());
+        EXPECT_EQ(captions, (std::vector<std::wstring>{L"Cancel", L"Don't Save", L"Save"}));
+    }
     EXPECT_EQ(project(), nullptr);
 }
 

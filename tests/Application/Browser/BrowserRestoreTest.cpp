@@ -1,6 +1,7 @@
 // The main window's restore of a backup, from the Tools menu to its end: the entries the restore left out are
 // named to the user before the window closes.
 #include "Application/Browser/BrowserMenuIds.h"
+#include "Application/Dialogs/MessageBoxKinds.h"
 #include "support/FileSizeLimit.h"
 #include "Application/Browser/FilterBrowserForm.h"
 #include "Application/DialogTestSupport.h"
@@ -238,23 +239,31 @@ TEST_F(BrowserWindowTest, TheProjectIsAskedForBeforeTheRestoreUnpacks)
     const fs::path unpacked = home.data_folder().string() + "_new";
     window->new_project();
     PVN::LocalApplication::get_instance().get_project()->mark_modified();
+    std::vector<std::wstring> asked;
+    std::int32_t answer = PVN::MessageBoxKinds::RESULT_CANCEL;
+    window->set_save_question([&](const std::wstring& question) {
+        asked.push_back(question);
+        return answer;
+    });
     {
-        ScriptedAlerts alerts({L"Ok", L"Cancel"});
+        ScriptedAlerts alerts({L"Ok"});
         later({[&] { choose_in_open_panel(backup); }});
         window->get_form().get_main_menu().get_item(PVN::BrowserMenuIds::RESTORE)->click();
-        ASSERT_TRUE(run_until([&] { return alerts.messages().size() == 2; }));
+        ASSERT_TRUE(run_until([&] { return alerts.messages().size() == 1 && asked.size() == 1; }));
         run_until([] { return false; }, 0.2);
         EXPECT_FALSE(fs::exists(unpacked));
         EXPECT_NE(window->get_form().get_modal_result(), 2);
         EXPECT_NE(PVN::LocalApplication::get_instance().get_project(), nullptr);
     }
-    ScriptedAlerts alerts({L"Ok", L"No"});
+    answer = PVN::MessageBoxKinds::RESULT_DONT_SAVE;
+    ScriptedAlerts alerts({L"Ok"});
     later({[&] { choose_in_open_panel(backup); }});
     window->get_form().get_main_menu().get_item(PVN::BrowserMenuIds::RESTORE)->click();
     ASSERT_TRUE(run_until([&] { return window->get_form().get_modal_result() == 2; }));
     EXPECT_TRUE(fs::exists(unpacked / "Options.xml"));
     // The restore's question and the project's, nothing at the close.
-    EXPECT_EQ(alerts.messages().size(), 2u);
+    EXPECT_EQ(alerts.messages().size(), 1u);
+    EXPECT_EQ(asked, std::vector<std::wstring>(2, L"Save changes to the current project?"));
 }
 
 } // namespace

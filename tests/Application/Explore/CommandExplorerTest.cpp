@@ -8,6 +8,7 @@
 
 #include "../Editor/EditorSessionFixture.h"
 
+#include "Application/Dialogs/MessageBoxKinds.h"
 #include "Application/Services/CurveDefinitionValue.h"
 #include "Application/Editors/CurveEditorForm.h"
 #include "Application/Editors/InputEditorForm.h"
@@ -372,11 +373,13 @@ protected:
                    ran = true;
                    Controls::Form& form = window->get_form();
                    run_until([&] { return form.is_enabled(); });
-                   // The close question's "No": the run's project and filters are left unsaved.
+                   // The close questions' "Don't Save" and "No": the run's project and filters are left unsaved.
                    std::unique_ptr<PVNCommon::MessageBoxPresenter> kept =
                        PVNCommon::set_message_box_presenter(std::make_unique<DiscardingPresenter>());
+                   window->set_save_question([](const std::wstring&) { return PVN::MessageBoxKinds::RESULT_DONT_SAVE; });
                    if (form.is_modal())
                        form.set_modal_result(2);
+                   window->set_save_question(nullptr);
                    PVNCommon::set_message_box_presenter(std::move(kept));
                    if (form.is_modal())
                    {

@@ -69,8 +69,8 @@ def drive(trip):
     picture = os.path.join(pictures, "result.png")
     backup = os.path.join(backups, "mine.pvbak")
 
-    # The close question twice: Cancel for Close Project, then No (close without saving) for Ctrl+Q.
-    program, window, _ = ps.open_main_window(session, responses=["button Cancel", "button No"])
+    # The close question twice: Cancel for Close Project, then Don't Save for Ctrl+Q.
+    program, window, _ = ps.open_main_window(session, responses=["button Cancel", "button Don't Save"])
     laid_out(window)
     log = os.path.join(session.output, "parvane.log")
 
@@ -112,9 +112,9 @@ def drive(trip):
             raise ps.SessionError("the artboards column went although the close was cancelled")
         session.screenshot("1-close-cancelled", window)
         trip.tour("safety-unsaved-project", "A project with unsaved changes (the * in the title) asks before it "
-                  "closes: Cancel keeps it open, No closes it without saving.", window)
+                  "closes: Cancel keeps it open, Don't Save closes it without saving.", window)
 
-    with session.step("Ctrl+Q asks again: No ends the program without saving the project", timeout=30):
+    with session.step("Ctrl+Q asks again: Don't Save ends the program without saving the project", timeout=30):
         trip.quit(program, window)
         if asked(QUESTION) != 2:
             raise ps.SessionError("the question came %d times in all" % asked(QUESTION))

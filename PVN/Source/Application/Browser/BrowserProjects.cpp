@@ -7,6 +7,8 @@
 #include "Application/Browser/BrowserMenuIds.h"
 #include "Application/Browser/FilterSessionStore.h"
 #include "Application/Services/FilterStorageVisual.h"
+#include "Application/Dialogs/MessageBoxForm.h"
+#include "Application/Dialogs/MessageBoxKinds.h"
 #include "Application/Dialogs/RenameTabsForm.h"
 #include "Application/Documents/Model/Document.h"
 #include "Application/Documents/Model/XProject.h"
@@ -93,6 +95,22 @@ void FilterBrowserForm::set_project_path_chooser(std::function<std::wstring(bool
     m_projects.path_chooser = std::move(chooser);
 }
 
+void FilterBrowserForm::set_save_question(std::function<std::int32_t(const std::wstring&)> question)
+{
+    m_projects.save_question = std::move(question);
+}
+
+std::int32_t FilterBrowserForm::ask_save_changes(const std::wstring& question)
+{
+    if (m_projects.save_question)
+        return m_projects.save_question(question);
+    MessageBoxForm box(m_form.get(), MessageBoxKinds::KIND_SAVE_DONT_SAVE_CANCEL);
+    Zelk::ReleaseGuard guard(box);
+    const std::int32_t answer = box.execute(question);
+    guard.release();
+    return answer;
+}
+
 std::wstring FilterBrowserForm::choose_project_path(bool save, const std::wstring& preset)
 {
     if (m_projects.path_chooser)
@@ -172,12 +190,9 @@ bool FilterBrowserForm::confirm_project_close(bool hide_panel)
         const std::wstring name = Zelk::IO::get_file_name(project->get_file_path());
         const std::wstring question = name.empty() ? std::wstring(L"Save changes to the current project?")
                                                    : format(L"Save changes to %ls?", name.c_str());
-        const std::uint32_t answer = show_message_box(m_form->get_handle(), question,
-                                                      MESSAGE_BUTTONS_YES_NO_CANCEL, MESSAGE_ICON_INFORMATION,
-                                                      MESSAGE_NO_FLAGS, MESSAGE_DEFAULT_FIRST);
-        if (answer == PVNCommon::MESSAGE_RESULT_CANCEL)
-            return false;
-        if (answer == PVNCommon::MESSAGE_RESULT_YES && !save_project(false))
+        // Save, Don't Save or Cancel; Escape and closing the box cancel.
+        const std::int32_t answer = ask_save_changes(question);
+        if (answer != MessageBoxKinds::RESULT_DONT_SAVE && (answer != MessageBoxKinds::RESULT_OK || !save_project(false)))
             return false;
     }
     release_project(hide_panel);

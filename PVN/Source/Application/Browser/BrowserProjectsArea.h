@@ -12,6 +12,8 @@ struct BrowserProjectsArea
 {
     // save: the save dialog preset with the path; else the open dialog. Empty: cancelled.
     std::function<std::wstring(bool save, const std::wstring& preset)> path_chooser;
+    // The save-changes question: the code of the button chosen (MessageBoxKinds results).
+    std::function<std::int32_t(const std::wstring& question)> save_question;
 };
 
 } // namespace PVN

@@ -310,6 +310,8 @@ public:
     void on_project_filter_removed(const PVNLib::FilterStorageBase::RemoveFilterEventArgs& arguments);
     // Stands in for the project file dialogs (tests).
     void set_project_path_chooser(std::function<std::wstring(bool save, const std::wstring& preset)> chooser);
+    // Stands in for the save-changes question (tests): answers a MessageBoxKinds result code.
+    void set_save_question(std::function<std::int32_t(const std::wstring& question)> question);
 
     // ---- Artboards ----
     // The project column's list and menu (items of ArtboardsMenu); each command changes the open project once.
@@ -498,6 +500,7 @@ private:
     void fill_recent_projects_menu(Controls::MenuItem& submenu);
     void on_recent_projects_popup(Controls::MenuPopupEventArgs& arguments);
     std::wstring choose_project_path(bool save, const std::wstring& preset);
+    std::int32_t ask_save_changes(const std::wstring& question);
     bool has_tabs_open() const;
     void add_built_in_previews(Controls::MenuItem& submenu);
     DocumentView* active_view() const;
