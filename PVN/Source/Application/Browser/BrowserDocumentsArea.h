@@ -1,7 +1,8 @@
 // The main window's documents: the tabs, the active document and its preview, the tool row, the render strip with
 // the offered channels, and the filters' sessions. The form owns one and binds it as it builds the documents view;
-// it reaches the form's library column, side pages and notices through the form; the bodies are DocumentsArea.cpp
-// and PreviewRendering.cpp. UI thread only.
+// it uses the library column through what the column offers (LibraryColumn: its scroll positions kept with each
+// tab, its thumbnails resumed after a preview render), and reaches the form's side pages and notices through the
+// form; the bodies are DocumentsArea.cpp and PreviewRendering.cpp. UI thread only.
 #pragma once
 
 #include "Application/Browser/FilterSessionStore.h"
@@ -46,11 +47,12 @@ class DocumentViewProgressEventArgs;
 class DocumentsViewControl;
 class FilterBrowserForm;
 class FilterImageIds;
+class LibraryColumn;
 
 class BrowserDocumentsArea : public virtual Zelk::Features::NonCopyable
 {
 public:
-    explicit BrowserDocumentsArea(FilterBrowserForm& browser);
+    BrowserDocumentsArea(FilterBrowserForm& browser, LibraryColumn& library);
     ~BrowserDocumentsArea();
 
     void on_filter_images_loaded(DocumentViewPresetImagesLoadingCompleteEventArgs& arguments);
@@ -144,6 +146,7 @@ public:
 
 private:
     FilterBrowserForm& m_browser;
+    LibraryColumn& m_library;
 };
 
 } // namespace PVN

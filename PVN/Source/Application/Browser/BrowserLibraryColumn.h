@@ -1,8 +1,11 @@
 // The main window's library column: the category tree, the filter list with its thumbnails, the search, renaming
-// in place and the history buttons. The form owns one and binds it as it builds the column; it reaches the form's
-// documents and side pages through the form; the bodies are LibraryColumn.cpp, LibrarySearch.cpp and
-// LibraryRename.cpp. UI thread only.
+// in place and the history buttons. The form owns one and binds it as it builds the column; the other areas use
+// what it offers them through LibraryColumn; it reaches the form's documents and side pages through the form; the
+// bodies are BrowserLibraryColumn.cpp, BrowserLibraryColumnSearch.cpp and BrowserLibraryColumnRename.cpp. UI
+// thread only.
 #pragma once
+
+#include "Application/Browser/LibraryColumn.h"
 
 #include "Zelk_Core/Object.h"
 
@@ -53,7 +56,7 @@ class FilterImageIds;
 class FilterThumbnailsRenderingStorage;
 class ListBoxVisibleItems;
 
-class BrowserLibraryColumn : public virtual Zelk::Features::NonCopyable
+class BrowserLibraryColumn : public LibraryColumn, public virtual Zelk::Features::NonCopyable
 {
 public:
     explicit BrowserLibraryColumn(FilterBrowserForm& browser);
@@ -93,7 +96,11 @@ public:
     // The thumbnails of the list's rows.
     void on_thumbnail_rendered(PVNLib::RenderCompleteEventArgs& arguments);
     void on_thumbnail_failed(PVNLib::RenderExceptionEventArgs& arguments);
-    void repaint_filter_row(const PVNLib::FilterInfo* filter);
+    void repaint_filter_row(const PVNLib::FilterInfo* filter) override;
+    ScrollPositions get_scroll_positions() const override;
+    void set_scroll_positions(const ScrollPositions& positions) override;
+    bool lists_category(const PVNLib::FilterCategory* category) const override;
+    void render_waiting_thumbnails() override;
     // Fills the list again when its rows no longer are the current category's items (a history group that took
     // the filter just left), with the item selected quietly.
     void refill_if_changed(PVNLib::FilterCategoryItem* select);

@@ -10,6 +10,7 @@
 #include "Application/Browser/BrowserMenuIds.h"
 #include "Application/Browser/BrowserRenderStrip.h"
 #include "Application/Browser/FilterImageIds.h"
+#include "Application/Browser/LibraryColumn.h"
 #include "Application/Services/FilterStorageVisual.h"
 #include "Application/Documents/Model/Artboard.h"
 #include "Application/Documents/Model/Document.h"
@@ -63,7 +64,8 @@ namespace
 constexpr double UNSCALED = 1;
 }
 
-BrowserDocumentsArea::BrowserDocumentsArea(FilterBrowserForm& browser) : m_browser(browser)
+BrowserDocumentsArea::BrowserDocumentsArea(FilterBrowserForm& browser, LibraryColumn& library)
+    : m_browser(browser), m_library(library)
 {
 }
 
@@ -270,8 +272,9 @@ void BrowserDocumentsArea::on_document_deactivating(DocumentViewEventArgs& argum
         DocumentView* outgoing = arguments.view;
         if (outgoing == nullptr || m_browser.m_released)
             return;
-        outgoing->tree_position = m_browser.m_library.tree->get_scroll_position(Controls::SCROLL_VERTICAL);
-        outgoing->list_position = m_browser.m_library.list->get_scroll_position(Controls::SCROLL_VERTICAL);
+        const LibraryColumn::ScrollPositions positions = m_library.get_scroll_positions();
+        outgoing->tree_position = positions.tree;
+        outgoing->list_position = positions.list;
         outgoing->library_positions_kept = true;
     });
 }
@@ -321,14 +324,13 @@ void BrowserDocumentsArea::on_document_activated(DocumentViewEventArgs& argument
 
         // The tab's category and filter come back in the library column.
         PVNLib::FilterCategory* category = view->filter_category;
-        if (category == nullptr || find_category_entry(*m_browser.m_library.tree, category) == nullptr)
+        if (category == nullptr || !m_library.lists_category(category))
             category = m_browser.m_visual->get_filter_storage().get_active_category();
         if (category == nullptr || !m_browser.select_category(category))
             m_browser.select_category(m_browser.get_first_start_category());
         if (view->library_positions_kept)
         {
-            m_browser.m_library.tree->set_scroll_position(Controls::SCROLL_VERTICAL, view->tree_position);
-            m_browser.m_library.list->set_scroll_position(Controls::SCROLL_VERTICAL, view->list_position);
+            m_library.set_scroll_positions({.tree = view->tree_position, .list = view->list_position});
         }
         PVNLib::FilterInfo* filter = document->get_filter();
 

@@ -625,7 +625,7 @@ private:
     BrowserFrame m_frame;
     BrowserLibraryColumn m_library{*this};
     BrowserSideTabs m_side;
-    BrowserDocumentsArea m_documents{*this};
+    BrowserDocumentsArea m_documents{*this, m_library};
     BrowserLongOperations m_operations;
     BrowserExternalRequests m_external{*this};
     BrowserImagesArea m_images{*this};

@@ -8,6 +8,7 @@
 #include "Application/Browser/BrowserRenderStrip.h"
 #include "Application/Browser/FilterImageIds.h"
 #include "Application/Browser/FilterSessionStore.h"
+#include "Application/Browser/LibraryColumn.h"
 #include "Application/Services/FilterStorageVisual.h"
 #include "Application/Browser/PreviewSize.h"
 #include "Application/Browser/ThumbnailSettings.h"
@@ -246,7 +247,7 @@ void BrowserDocumentsArea::refuse_filter(PVNLib::FilterInfo& filter, const std::
     m_browser.leave_filter(false, false);
     m_browser.m_visual->get_filter_storage().set_filter_thumbnail(
         filter, std::make_unique<PVNLib::FilterBinaryCache::Picture>(m_browser.m_visual->get_error_filter_thumbnail(1)), false);
-    m_browser.m_library.repaint_filter_row(&filter);
+    m_library.repaint_filter_row(&filter);
     rebuild_channel_controls();
     m_browser.update_caption();
     m_browser.update_commands();
@@ -374,8 +375,7 @@ void BrowserDocumentsArea::on_filter_images_loaded(DocumentViewPresetImagesLoadi
         m_browser.m_side.lighting->set_elements_visible(true);
     }
     apply_filter_locks();
-    if (m_browser.m_library.thumbnails_storage && !m_browser.m_library.thumbnails_storage->is_queue_empty())
-        m_browser.m_library.thumbnails_renderer->update_rendering();
+    m_library.render_waiting_thumbnails();
     m_browser.restart_preview();
 }
 
@@ -470,8 +470,7 @@ void BrowserDocumentsArea::on_render_progress(DocumentViewProgressEventArgs& arg
     if (arguments.finished && active->get_rendering_manager()->is_rendering_complete() && !preview_complete)
     {
         preview_complete = true;
-        if (m_browser.m_library.thumbnails_storage && !m_browser.m_library.thumbnails_storage->is_queue_empty())
-            m_browser.m_library.thumbnails_renderer->update_rendering();
+        m_library.render_waiting_thumbnails();
         say(L"preview rendered: " + (active->get_filter() != nullptr ? active->get_filter()->get_name()
                                                                           : std::wstring()));
     }

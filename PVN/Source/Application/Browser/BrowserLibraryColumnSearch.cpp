@@ -265,4 +265,10 @@ void BrowserLibraryColumn::repaint_filter_row(const PVNLib::FilterInfo*)
     list->invalidate();
 }
 
+void BrowserLibraryColumn::render_waiting_thumbnails()
+{
+    if (thumbnails_storage && !thumbnails_storage->is_queue_empty())
+        thumbnails_renderer->update_rendering();
+}
+
 } // namespace PVN

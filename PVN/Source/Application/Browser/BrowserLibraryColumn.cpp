@@ -64,6 +64,23 @@ BrowserLibraryColumn::BrowserLibraryColumn(FilterBrowserForm& browser) : m_brows
 
 BrowserLibraryColumn::~BrowserLibraryColumn() = default;
 
+LibraryColumn::ScrollPositions BrowserLibraryColumn::get_scroll_positions() const
+{
+    return {.tree = tree->get_scroll_position(Controls::SCROLL_VERTICAL),
+            .list = list->get_scroll_position(Controls::SCROLL_VERTICAL)};
+}
+
+void BrowserLibraryColumn::set_scroll_positions(const ScrollPositions& positions)
+{
+    tree->set_scroll_position(Controls::SCROLL_VERTICAL, positions.tree);
+    list->set_scroll_position(Controls::SCROLL_VERTICAL, positions.list);
+}
+
+bool BrowserLibraryColumn::lists_category(const PVNLib::FilterCategory* category) const
+{
+    return find_category_entry(*tree, category) != nullptr;
+}
+
 void FilterBrowserForm::build_library_column()
 {
     m_library.panel = make_panel(m_library.column, {0, 0, COLUMN_WIDTH, PANEL_HEIGHT}, L | T | R | B);

@@ -1,0 +1,38 @@
+// What the main window's library column offers its other areas: where its tree and list are scrolled (a tab
+// keeps them and brings them back), whether its tree lists a category, the repaint of a filter's row and the
+// rendering of the row thumbnails that wait. BrowserLibraryColumn implements it. UI thread only.
+#pragma once
+
+namespace PVNLib
+{
+class FilterCategory;
+class FilterInfo;
+} // namespace PVNLib
+
+namespace PVN
+{
+
+class LibraryColumn
+{
+public:
+    // The vertical scroll positions of the tree and of the list.
+    struct ScrollPositions
+    {
+        double tree = 0.0;
+        double list = 0.0;
+    };
+
+    virtual ScrollPositions get_scroll_positions() const = 0;
+    virtual void set_scroll_positions(const ScrollPositions& positions) = 0;
+    // The tree has an entry of the category.
+    virtual bool lists_category(const PVNLib::FilterCategory* category) const = 0;
+    // Draws the filter's row again (nothing when the list does not show it).
+    virtual void repaint_filter_row(const PVNLib::FilterInfo* filter) = 0;
+    // The thumbnails that wait in the queue are rendered (after a preview render gave the workers back).
+    virtual void render_waiting_thumbnails() = 0;
+
+protected:
+    ~LibraryColumn() = default;
+};
+
+} // namespace PVN
