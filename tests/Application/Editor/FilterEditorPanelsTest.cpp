@@ -28,6 +28,7 @@
 #include "Controls/Widgets/GrayscaleMapControl.h"
 #include "Controls/Widgets/Label.h"
 #include "Controls/Widgets/LockedControl.h"
+#include "Zelk_Core/Strings.h"
 #include "Controls/Widgets/MappableControl.h"
 #include "Controls/Widgets/Panel.h"
 #include "Controls/Widgets/PushButton.h"
@@ -573,6 +574,50 @@ TEST_F(FilterEditorPanelsTest, TheSizeAndVariationLocksAreUndoSteps)
         editor.get_undo_list().undo();
         EXPECT_DOUBLE_EQ(editor.get_preview_manager()->get_settings(true).size, size_value);
     }});
+}
+
+// Undo and redo of a lock change show the filter's locks on the Settings page's toggles again, on a filter
+// without controls and on one with them.
+TEST_F(FilterEditorPanelsTest, TheLockTogglesShowTheFiltersLocksAfterEveryUndoAndRedo)
+{
+    const auto check = [](FilterEditorForm& editor) {
+        PVN::FilterControls& controls = editor.get_filter_controls();
+        const auto toggles_show_the_filter = [&](const std::string& when) {
+            const PVNLib::LocksInfo& locks = editor.get_filter_info()->get_locks();
+            EXPECT_EQ(controls.get_size_lock_control().is_locked(), locks.is_size_locked()) << when;
+            EXPECT_EQ(controls.get_variation_lock_control().is_locked(), locks.is_variation_locked()) << when;
+            for (const auto& row : controls.get_rows()) {
+                const auto found = locks.get_control_locks().find(row->m_component->get_name());
+                const bool locked = found != locks.get_control_locks().end() && found->second;
+                EXPECT_EQ(row->m_lock->is_locked(), locked)
+                    << when << ", " << Zelk::Strings::to_utf8(row->m_component->get_name());
+            }
+        };
+        std::vector<Controls::LockedControl*> toggles{&controls.get_size_lock_control(),
+                                                      &controls.get_variation_lock_control()};
+        if (controls.get_row_count() != 0)
+            toggles.push_back(controls.get_rows().front()->m_lock);
+        for (Controls::LockedControl* toggle : toggles)
+            toggle->set_locked(!toggle->is_locked());
+        ASSERT_EQ(steps(editor), toggles.size());
+        toggles_show_the_filter("after the toggles");
+        for (std::size_t step = 1; step <= toggles.size(); ++step) {
+            editor.get_undo_list().undo();
+            toggles_show_the_filter("after undo " + std::to_string(step));
+        }
+        for (std::size_t step = 1; step <= toggles.size(); ++step) {
+            editor.get_undo_list().redo();
+            toggles_show_the_filter("after redo " + std::to_string(step));
+        }
+    };
+    in_session({[&](FilterEditorForm& editor) {
+        ASSERT_EQ(editor.get_filter_controls().get_row_count(), 0u);
+        check(editor);
+    }});
+    in_session({[&](FilterEditorForm& editor) {
+        ASSERT_NE(editor.get_filter_controls().get_row_count(), 0u);
+        check(editor);
+    }}, example_filter("filters/groups/GroupedBlend.pvxml"));
 }
 
 // The line of the "FilterType" list that shows the index.

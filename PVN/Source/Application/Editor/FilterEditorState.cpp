@@ -358,7 +358,8 @@ void FilterEditorForm::refresh_control_locks()
     // (a deletion's rows stand for controls its copy no longer holds): the toggles follow after the rebuild.
     if (!m_update_lock.request(EditorUpdateLock::CONTROL_LOCKS) || !m_filter_controls || !m_filter_info)
         return;
-    if (m_filter_controls->has_rendering_manager() && m_filter_controls->get_row_count() != 0)
+    // A filter without controls still has the size and variation toggles.
+    if (m_filter_controls->has_rendering_manager() && m_filter_controls->has_fixed_controls())
         m_filter_controls->apply_locks(m_filter_info->get_locks());
 }
 

@@ -146,6 +146,8 @@ public:
     ControlThumbnailsRenderingStorage* get_thumbnail_storage() const { return m_thumbnail_storage.get(); }
     PVNLib::RenderingManager* get_rendering_manager() const { return m_thumbnail_manager.get(); }
     bool has_rendering_manager() const { return static_cast<bool>(m_thumbnail_manager); }
+    // Built for a filter: its fixed controls (size, variation, their locks) exist, with or without rows.
+    bool has_fixed_controls() const { return m_size_lock != nullptr; }
 
     // Rows of every control component that reaches the root map, in name order, then the fixed controls. The
     // slot is the owner's main rendering manager; it may be empty and must outlive the panel. StateError
