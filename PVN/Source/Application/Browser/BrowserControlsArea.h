@@ -4,7 +4,8 @@
 // curve editor were closed last, relative to the main window (the editor's placement rules, one memory per kind),
 // a map control's picture loading and its menu's "Use Transparency" choice, a chosen preset's images loading, the
 // no-documents state the window shows, and the documents of an export run. The form owns one and binds it as it
-// builds the side pages; it reaches the form's controls and documents through the form. UI thread only.
+// builds the side pages; it uses the library column through LibraryColumn (the list's thumbnails) and reaches the
+// form's controls and documents through the form. UI thread only.
 #pragma once
 
 #include "Application/Panels/EditorDialogPlacement.h"
@@ -42,11 +43,12 @@ namespace PVN
 
 class Document;
 class FilterBrowserForm;
+class LibraryColumn;
 
 class BrowserControlsArea : public virtual Zelk::Features::NonCopyable
 {
 public:
-    explicit BrowserControlsArea(FilterBrowserForm& browser) : m_browser(browser) {}
+    BrowserControlsArea(FilterBrowserForm& browser, LibraryColumn& library) : m_browser(browser), m_library(library) {}
 
     // The Settings page's filter controls (BrowserFilterControls.cpp).
     void bind_filter_controls();
@@ -156,6 +158,7 @@ public:
 
 private:
     FilterBrowserForm& m_browser;
+    LibraryColumn& m_library;
 };
 
 } // namespace PVN

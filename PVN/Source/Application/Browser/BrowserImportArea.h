@@ -1,9 +1,9 @@
 // The main window's import into the open project and the library column's project panes: the import manager of
 // the project's pictures, the filters waiting to be imported one at a time, the state of the filter being
 // imported, and the mode of the library column (library, an artboard's filter, choosing a filter for an artboard)
-// with its panes. The form owns one and binds it as it builds the library column; it reaches the form's documents,
-// library and controls through the form; the bodies are BrowserProjectImport.cpp and BrowserModes.cpp. UI thread
-// only.
+// with its panes. The form owns one and binds it as it builds the library column; it asks the column for thumbnails
+// through LibraryColumn, and reaches the form's documents, library and controls through the form; the bodies are
+// BrowserProjectImport.cpp and BrowserModes.cpp. UI thread only.
 #pragma once
 
 #include "Application/Browser/ArtboardFilterSource.h"
@@ -38,11 +38,12 @@ namespace PVN
 class Artboard;
 class Document;
 class FilterBrowserForm;
+class LibraryColumn;
 
 class BrowserImportArea : public virtual Zelk::Features::NonCopyable
 {
 public:
-    explicit BrowserImportArea(FilterBrowserForm& browser) : m_browser(browser) {}
+    BrowserImportArea(FilterBrowserForm& browser, LibraryColumn& library) : m_browser(browser), m_library(library) {}
 
     PVNLib::FilterCategoryProject* default_project_folder() const;
     void create_import_manager();
@@ -88,6 +89,7 @@ public:
 
 private:
     FilterBrowserForm& m_browser;
+    LibraryColumn& m_library;
 };
 
 } // namespace PVN

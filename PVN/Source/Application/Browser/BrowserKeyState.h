@@ -1,7 +1,8 @@
 // The main window's keyboard area: the shortcuts on the preview, the library and the tabs, the preview's temporary
 // tools as the keys last set them, and the timer that reads the held keys again shortly after the window comes to
-// the front. The form owns one and binds it once its controls are built; it reaches the form's controls through
-// the form; the rules are BrowserShortcuts', the bodies BrowserKeys.cpp. UI thread only.
+// the front. The form owns one and binds it once its controls are built; it focuses the search through
+// LibraryColumn and reaches the form's controls through the form; the rules are BrowserShortcuts', the bodies
+// BrowserKeys.cpp. UI thread only.
 #pragma once
 
 #include "Application/Browser/Logic/BrowserShortcuts.h"
@@ -23,11 +24,12 @@ namespace PVN
 {
 
 class FilterBrowserForm;
+class LibraryColumn;
 
 class BrowserKeyState : public virtual Zelk::Features::NonCopyable
 {
 public:
-    explicit BrowserKeyState(FilterBrowserForm& browser);
+    BrowserKeyState(FilterBrowserForm& browser, LibraryColumn& library);
     ~BrowserKeyState();
 
     void bind_keys();
@@ -47,6 +49,7 @@ public:
 
 private:
     FilterBrowserForm& m_browser;
+    LibraryColumn& m_library;
 };
 
 } // namespace PVN

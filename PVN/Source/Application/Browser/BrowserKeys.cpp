@@ -2,6 +2,7 @@
 // tools that follow Space and the modifier keys; the rules are BrowserShortcuts'.
 #include "Application/Browser/FilterBrowserForm.h"
 #include "Application/Browser/BrowserFormParts.h"
+#include "Application/Browser/LibraryColumn.h"
 
 
 #include "Application/Browser/BrowserMenuIds.h"
@@ -54,7 +55,8 @@ void mark_lock_under_pointer(BrowserApplication& application, Controls::Form& fo
 
 } // namespace
 
-BrowserKeyState::BrowserKeyState(FilterBrowserForm& browser) : m_browser(browser)
+BrowserKeyState::BrowserKeyState(FilterBrowserForm& browser, LibraryColumn& library)
+    : m_browser(browser), m_library(library)
 {
 }
 
@@ -166,7 +168,7 @@ bool BrowserKeyState::run_key_action(BrowserShortcuts::Action action, std::int32
     case Action::CopyImage: m_browser.run_command(Ids::COPY_IMAGE); return true;
     case Action::DuplicateTab: m_browser.run_command(Ids::DUPLICATE_TAB); return true;
     case Action::EditFilter: m_browser.run_command(Ids::EDIT_FILTER); return true;
-    case Action::FocusSearch: m_browser.m_library.search_edit->set_focus(); return true;
+    case Action::FocusSearch: m_library.focus_search(); return true;
     case Action::LocateFile: m_browser.run_command(Ids::LOCATE_FILE); return true;
     case Action::NewFilter: m_browser.on_new_filter(); return true;
     case Action::OpenProject: m_browser.run_command(Ids::OPEN_PROJECT); return true;

@@ -101,6 +101,9 @@ public:
     void set_scroll_positions(const ScrollPositions& positions) override;
     bool lists_category(const PVNLib::FilterCategory* category) const override;
     void render_waiting_thumbnails() override;
+    bool renders_thumbnails() const override;
+    void render_thumbnail(PVNLib::FilterInfo& filter) override;
+    void focus_search() override;
     // Fills the list again when its rows no longer are the current category's items (a history group that took
     // the filter just left), with the item selected quietly.
     void refill_if_changed(PVNLib::FilterCategoryItem* select);

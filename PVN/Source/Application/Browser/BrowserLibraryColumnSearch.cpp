@@ -271,4 +271,20 @@ void BrowserLibraryColumn::render_waiting_thumbnails()
         thumbnails_renderer->update_rendering();
 }
 
+bool BrowserLibraryColumn::renders_thumbnails() const
+{
+    return thumbnails_storage && thumbnails_renderer;
+}
+
+void BrowserLibraryColumn::render_thumbnail(PVNLib::FilterInfo& filter)
+{
+    if (thumbnails_storage->add_filter(&filter) && !thumbnails_storage->is_queue_empty())
+        thumbnails_renderer->update_rendering();
+}
+
+void BrowserLibraryColumn::focus_search()
+{
+    search_edit->set_focus();
+}
+
 } // namespace PVN

@@ -4,6 +4,7 @@
 // project's).
 #include "Application/Browser/FilterBrowserForm.h"
 #include "Application/Browser/BrowserFormParts.h"
+#include "Application/Browser/LibraryColumn.h"
 
 #include "Application/Services/FilterStorageVisual.h"
 #include "Application/Documents/Model/Artboard.h"
@@ -263,14 +264,13 @@ void BrowserImportArea::on_project_filter_thumbnail_missing(Controls::ControlNot
     ++m_browser.m_handled_events;
     const auto* artboard = static_cast<const Artboard*>(filter_preview->get_artboard());
     PVNLib::FilterInfo* filter = artboard != nullptr ? artboard->get_filter() : nullptr;
-    if (filter == nullptr || !m_browser.m_library.thumbnails_storage || !m_browser.m_library.thumbnails_renderer)
+    if (filter == nullptr || !m_library.renders_thumbnails())
         return;
     // Asked while the box paints: a filter that cannot be read keeps the empty frame, told only in the log.
     try
     {
         PVNLib::ensure_filter_loaded(*filter);
-        if (m_browser.m_library.thumbnails_storage->add_filter(filter) && !m_browser.m_library.thumbnails_storage->is_queue_empty())
-            m_browser.m_library.thumbnails_renderer->update_rendering();
+        m_library.render_thumbnail(*filter);
     }
     catch (const Zelk::RuntimeError& error)
     {

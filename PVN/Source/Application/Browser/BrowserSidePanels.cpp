@@ -3,6 +3,7 @@
 #include "Application/Browser/FilterBrowserForm.h"
 #include "Application/Browser/Logic/LibrarySplit.h"
 #include "Application/Browser/BrowserFormParts.h"
+#include "Application/Browser/LibraryColumn.h"
 
 #include "Application/Actions/Presets/AddPresetAction.h"
 #include "Application/Actions/Presets/ChangePresetsOrderAction.h"
@@ -148,8 +149,7 @@ void BrowserControlsArea::on_preset_images_loaded()
         FilterControlsParts::muted(m_browser.m_side.lighting->m_on_change,
                                    [&] { m_browser.m_side.lighting->set_lighting_settings(root->get_lighting_settings(), false); });
     controls.get_randomize_control().validate_randomize_preset(false);
-    if (m_browser.m_library.thumbnails_storage && !m_browser.m_library.thumbnails_storage->is_queue_empty())
-        m_browser.m_library.thumbnails_renderer->update_rendering();
+    m_library.render_waiting_thumbnails();
     manager.set_enabled(allow_render_preview(m_browser.services()));
     controls.request_thumbnails(false);
     // A preset made on another built-in picture shows on it.
@@ -190,7 +190,7 @@ void BrowserControlsArea::on_preset_updated(Zelk::Events::BaseEventArgs& argumen
         action.redo();
         // The list's thumbnails show preset 0.
         if (request.m_index == 0)
-            m_browser.m_library.list->invalidate();
+            m_library.repaint_filter_row(m_browser.m_documents.active->get_filter());
     });
 }
 

@@ -632,10 +632,10 @@ private:
     BrowserNoticesArea m_notices{*this};
     BrowserProjectsArea m_projects;
     BrowserArtboardsArea m_artboards{*this};
-    BrowserImportArea m_import{*this};
-    BrowserKeyState m_keys{*this};
+    BrowserImportArea m_import{*this, m_library};
+    BrowserKeyState m_keys{*this, m_library};
     BrowserTreeArea m_tree{*this};
-    BrowserControlsArea m_control_dialogs{*this};
+    BrowserControlsArea m_control_dialogs{*this, m_library};
 };
 
 } // namespace PVN

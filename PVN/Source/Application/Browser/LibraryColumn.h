@@ -1,6 +1,7 @@
 // What the main window's library column offers its other areas: where its tree and list are scrolled (a tab
-// keeps them and brings them back), whether its tree lists a category, the repaint of a filter's row and the
-// rendering of the row thumbnails that wait. BrowserLibraryColumn implements it. UI thread only.
+// keeps them and brings them back), whether its tree lists a category, the repaint of a filter's row, the row
+// thumbnails (one asked for, those that wait) and the focus of the search field. BrowserLibraryColumn implements
+// it. UI thread only.
 #pragma once
 
 namespace PVNLib
@@ -30,6 +31,12 @@ public:
     virtual void repaint_filter_row(const PVNLib::FilterInfo* filter) = 0;
     // The thumbnails that wait in the queue are rendered (after a preview render gave the workers back).
     virtual void render_waiting_thumbnails() = 0;
+    // The column renders thumbnails (its storage and renderer are made).
+    virtual bool renders_thumbnails() const = 0;
+    // The loaded filter's thumbnail joins the queue; when it was taken, what waits is rendered.
+    virtual void render_thumbnail(PVNLib::FilterInfo& filter) = 0;
+    // The search field takes the keyboard focus.
+    virtual void focus_search() = 0;
 
 protected:
     ~LibraryColumn() = default;
