@@ -13,6 +13,7 @@
 #include "Application/Services/HelpManager.h"
 #include "Application/Startup/FormatOptionsForms.h"
 #include "Application/Startup/InstallerDownload.h"
+#include "Application/Startup/LocalApplication.h"
 
 #include <gtest/gtest.h>
 
@@ -26,7 +27,9 @@ public:
     {
         Zelk::OS::install_handler_reporter(&PVN::report_handler_failure);
         PVN::HelpManager::install_prompt(&PVN::show_help_prompt);
-        PVN::ConnectServerForm::install_updates_connection_window();
+        PVN::ConnectServerForm::install_updates_connection_window([]() -> PVN::ApplicationResources* {
+            return PVN::LocalApplication::has_instance() ? &PVN::LocalApplication::get_instance() : nullptr;
+        });
         PVN::install_filter_editor_window();
         PVN::FormatOptionsForms::install(&PVN::bind_format_options_forms);
         PVN::install_installer_download_window();

@@ -8,6 +8,7 @@
 #include "Application/Actions/UndoRedoList.h"
 #include "Application/Services/CurveDefinitionValue.h"
 #include "Application/Editors/CurveEditorForm.h"
+#include "Application/Services/ServicesHost.h"
 #include "Application/Startup/LocalApplication.h"
 
 #include "Controls/CurveEditor/CurveEditorControl.h"
@@ -102,7 +103,7 @@ int main(int argc, char** argv)
         Writer writer(*control, argv[3]);
         writer.write();
         {
-            PVN::CurveEditorForm editor(nullptr, PARVANE_WORKSPACE_MARKS_DIR);
+            PVN::CurveEditorForm editor(nullptr, PVN::ServicesHost::get(), PARVANE_WORKSPACE_MARKS_DIR);
             editor.get_undo_list().on_change().set_handler(Zelk::Events::make_invoke_adapter(&writer, &Writer::on_change));
             // The middle point in the client area: the curve area lies at (12, 48) in it.
             const Zelk::NativePoint at = editor.get_curve_editor().curve_to_view(

@@ -15,6 +15,7 @@
 #include "Application/Notify/NotifyManager.h"
 #include "Application/Notify/NotifyMessageControl.h"
 #include "Application/OnlineLibrary/OnlineLibraryWindows.h"
+#include "Application/Services/ServicesHost.h"
 
 #include "Controls/Widgets/ComboBox.h"
 #include "Controls/Widgets/DotLabel.h"
@@ -38,6 +39,7 @@
 #include <fstream>
 #include <functional>
 #include <memory>
+#include <optional>
 
 namespace
 {
@@ -101,7 +103,8 @@ protected:
         if (HasFatalFailure())
             return;
         client().get_client().set_certificate_authorities(s_certificates->ca_file());
-        window->set_online_library(&library);
+        library.emplace(PVN::ServicesHost::get(), *application);
+        window->set_online_library(&*library);
         Zelk::OS::Environment& environment = application->get_environment();
         environment.add_handler(HandshakeHandler(&Answers::on_handshake, &answers));
         environment.add_handler(CheckHandler(&Answers::on_check, &answers));
@@ -244,7 +247,7 @@ protected:
     using CheckHandler = Zelk::OS::MethodEventHandler<PVNLib::CheckUpdatesReadyEvent, Answers>;
     inline static std::unique_ptr<LibraryServiceTest::TestCertificates> s_certificates;
     std::unique_ptr<LibraryServiceTest::TestLibraryService> service;
-    PVN::OnlineLibraryWindows library;
+    std::optional<PVN::OnlineLibraryWindows> library;
     Answers answers;
     // The day of the checks, 20 stamp units after the first download.
     std::uint32_t today = 0;
@@ -332,7 +335,7 @@ TEST_F(BrowserLibraryCheckTest, TheAskedCheckRunsUnderConnectionWindowsByTheChoi
         window->release();
         window = std::make_unique<PVN::FilterBrowserForm>(
             nullptr, PVN::ServicesHost::get(), PVN::LocalApplication::get_instance());
-        window->set_online_library(&library);
+        window->set_online_library(&*library);
         options.set_library_check_type(row.type);
         structure.set_last_balloon_permission_form_displayed_day(0);
         answers = Answers();

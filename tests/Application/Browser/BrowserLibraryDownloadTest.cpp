@@ -33,6 +33,7 @@ using namespace ParvaneApplicationTest;
 class DownloadingLibraryWindow : public PVN::OnlineLibraryWindows
 {
 public:
+    DownloadingLibraryWindow() : OnlineLibraryWindows(PVN::ServicesHost::get(), PVN::LocalApplication::get_instance()) {}
     std::uint32_t run_library_window(Controls::Control* parent, bool) override
     {
         return static_cast<std::uint32_t>(download_families(parent, families).downloaded.size());
@@ -48,7 +49,8 @@ protected:
         DownloadWindowFixture::SetUp();
         window = std::make_unique<PVN::FilterBrowserForm>(
             nullptr, PVN::ServicesHost::get(), PVN::LocalApplication::get_instance());
-        window->set_online_library(&windows);
+        windows.emplace();
+        window->set_online_library(&*windows);
         window->get_form().show(Controls::SHOW_NORMAL);
         ASSERT_TRUE(run_until([&] { return window->takes_outside_requests(); }));
     }
@@ -110,7 +112,7 @@ protected:
     }
     PVNLib::FilterInfo* current_filter() { return dynamic_cast<PVNLib::FilterInfo*>(window->find_current_item()); }
 
-    DownloadingLibraryWindow windows;
+    std::optional<DownloadingLibraryWindow> windows;
     std::unique_ptr<PVN::FilterBrowserForm> window;
 };
 
@@ -144,7 +146,7 @@ TEST_F(BrowserLibraryDownloadTest, ATabInTheBackgroundHoldsNoFilterOfTheOldLibra
     const std::vector<std::pair<const char*, std::function<void()>>> downloads = {
         {"asked for from outside", [&] { request({9101}); }},
         {"in the library window", [&] {
-             windows.families = {9205};
+             windows->families = {9205};
              close_running_window_after(600000);
              window->run_download_window();
              watchdog.reset();
@@ -176,7 +178,7 @@ TEST_F(BrowserLibraryDownloadTest, WhatTheLibraryWindowDownloadedIsFoundBySearch
 {
     serve_real_filters({{9205, renamed_filter("Brickquartz")}});
     ScriptedAlerts alerts;
-    windows.families = {9205};
+    windows->families = {9205};
     close_running_window_after(600000);
     window->run_download_window();
     watchdog.reset();

@@ -6,6 +6,7 @@
 
 #include "Application/Services/CurveDefinitionValue.h"
 #include "Application/Editors/CurveEditorForm.h"
+#include "Application/Services/ServicesHost.h"
 #include "Controls/CurveEditor/CurveEditorControl.h"
 #include "Controls/Widgets/PushButton.h"
 #include "Controls/Widgets/ComboBox.h"
@@ -120,7 +121,7 @@ TEST_F(CurveEditorFormTest, ANewCurveControlHoldsTheDefaultCurve)
 TEST_F(CurveEditorFormTest, LinkPeriodicAndADragUndoBackToTheOriginalCurve)
 {
     ScriptedAlerts alerts;
-    PVN::CurveEditorForm editor(nullptr, PARVANE_WORKSPACE_MARKS_DIR);
+    PVN::CurveEditorForm editor(nullptr, PVN::ServicesHost::get(), PARVANE_WORKSPACE_MARKS_DIR);
     Controls::CurveEditorControl& area = editor.get_curve_editor();
     const bool ok = [&] {
         later({[&] {
@@ -188,7 +189,7 @@ TEST_F(CurveEditorFormTest, LinkPeriodicAndADragUndoBackToTheOriginalCurve)
 TEST_F(CurveEditorFormTest, CancelAfterAChangeAsksAndAPointFieldIsOneStep)
 {
     ScriptedAlerts alerts({L"No", L"Yes"});
-    PVN::CurveEditorForm editor(nullptr, PARVANE_WORKSPACE_MARKS_DIR);
+    PVN::CurveEditorForm editor(nullptr, PVN::ServicesHost::get(), PARVANE_WORKSPACE_MARKS_DIR);
     Controls::CurveEditorControl& area = editor.get_curve_editor();
     PVN::CurvePointPanel& panel = editor.get_point_panel();
     const bool ok = [&] {
@@ -254,7 +255,7 @@ TEST_F(CurveEditorFormTest, CancelAfterAChangeAsksAndAPointFieldIsOneStep)
 TEST_F(CurveEditorFormTest, AFieldSessionThatCannotBeRecordedClosesWithTheCurveAsTheUndoListSays)
 {
     ScriptedAlerts alerts({L"Yes"});
-    PVN::CurveEditorForm editor(nullptr, PARVANE_WORKSPACE_MARKS_DIR);
+    PVN::CurveEditorForm editor(nullptr, PVN::ServicesHost::get(), PARVANE_WORKSPACE_MARKS_DIR);
     Controls::CurveEditorControl& area = editor.get_curve_editor();
     PVN::CurvePointPanel& panel = editor.get_point_panel();
     const bool ok = [&] {
@@ -301,7 +302,7 @@ TEST_F(CurveEditorFormTest, AFieldSessionThatCannotBeRecordedClosesWithTheCurveA
 // the keys held then (none), so a zoom-out left on from an Alt released elsewhere ends.
 TEST_F(CurveEditorFormTest, GainingTheFocusReadsTheHeldKeysAgain)
 {
-    PVN::CurveEditorForm editor(nullptr, PARVANE_WORKSPACE_MARKS_DIR);
+    PVN::CurveEditorForm editor(nullptr, PVN::ServicesHost::get(), PARVANE_WORKSPACE_MARKS_DIR);
     Controls::CurveEditorControl& area = editor.get_curve_editor();
     const bool ok = [&] {
         later({[&] {
@@ -328,7 +329,7 @@ TEST_F(CurveEditorFormTest, GainingTheFocusReadsTheHeldKeysAgain)
 // the rest of the program, and the undo command itself refuses with the window's message.
 TEST_F(CurveEditorFormTest, UndoAndRedoKeysAreHandledOnlyWhenTheyActed)
 {
-    PVN::CurveEditorForm editor(nullptr, PARVANE_WORKSPACE_MARKS_DIR);
+    PVN::CurveEditorForm editor(nullptr, PVN::ServicesHost::get(), PARVANE_WORKSPACE_MARKS_DIR);
     const bool ok = [&] {
         later({[&] {
             Controls::Form& form = editor.get_form();
@@ -360,7 +361,7 @@ TEST_F(CurveEditorFormTest, APastedPointValueIsTakenBeforeTheNextAction)
 {
     ScriptedAlerts alerts;
     const bool stops = Zelk::OS::set_handler_fault_stops(false);
-    PVN::CurveEditorForm editor(nullptr, PARVANE_WORKSPACE_MARKS_DIR);
+    PVN::CurveEditorForm editor(nullptr, PVN::ServicesHost::get(), PARVANE_WORKSPACE_MARKS_DIR);
     Controls::CurveEditorControl& area = editor.get_curve_editor();
     PVN::CurvePointPanel& panel = editor.get_point_panel();
     struct Case

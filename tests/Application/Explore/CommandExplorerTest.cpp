@@ -304,7 +304,7 @@ protected:
         control->set_curve(PVN::CurveDefinitionValue(example_curve(GetParam().kind->example)));
         const auto shown = [control]
         { return dynamic_cast<const PVN::CurveDefinitionValue*>(control->get_curve())->get_definition(); };
-        PVN::CurveEditorForm editor(&window->get_form(), PARVANE_WORKSPACE_MARKS_DIR);
+        PVN::CurveEditorForm editor(&window->get_form(), PVN::ServicesHost::get(), PARVANE_WORKSPACE_MARKS_DIR);
         Zelk::ReleaseGuard guard(editor);
         bool explored = false;
         when_modal(editor.get_form(), [&]

@@ -5,6 +5,8 @@
 
 #include "../OnlineLibrary/DownloadWindowFixture.h"
 
+#include "Application/Services/ServicesHost.h"
+
 #include "Zelk_Core/HandlerGuard.h"
 
 #include <gtest/gtest.h>
@@ -44,7 +46,7 @@ TEST_P(CommandExplorerDownloadTest, UserActionsNeverEndTheProgram)
     ScriptedAlerts alerts;
     const std::uint64_t steps = explore_step_count();
     CommandExplorer explorer(GetParam(), application->get_environment());
-    Form window(nullptr);
+    Form window(nullptr, PVN::ServicesHost::get(), PVN::LocalApplication::get_instance());
     Zelk::ReleaseGuard guard(window);
     run(window, {[&]
                  {

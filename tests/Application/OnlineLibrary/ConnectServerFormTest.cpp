@@ -5,6 +5,7 @@
 
 #include "Application/OnlineLibraryFixture.h"
 #include "Application/OnlineLibrary/StalledServerSupport.h"
+#include "Application/Services/ServicesHost.h"
 
 #include "Controls/Widgets/DotLabel.h"
 #include "Controls/Widgets/PushButton.h"
@@ -179,7 +180,7 @@ protected:
     // Connects in a new window; step runs once the window shows.
     std::int32_t connect(const std::function<void(PVN::ConnectServerForm&)>& step = {})
     {
-        PVN::ConnectServerForm window(nullptr);
+        PVN::ConnectServerForm window(nullptr, PVN::ServicesHost::get(), PVN::LocalApplication::get_instance());
         Zelk::ReleaseGuard guard(window);
         if (step)
             later({[&] { step(window); }});
@@ -196,7 +197,7 @@ protected:
                        std::vector<std::wstring> answers = {})
     {
         ScriptedAlerts alerts(std::move(answers));
-        PVN::ConnectServerForm window(nullptr);
+        PVN::ConnectServerForm window(nullptr, PVN::ServicesHost::get(), PVN::LocalApplication::get_instance());
         Zelk::ReleaseGuard guard(window);
         close_running_window_after(120000);
         const std::int32_t code = request(window);
@@ -440,7 +441,7 @@ TEST_F(ConnectServerFormTest, CancelEndsAConnectionAttemptThatTheHostNeverAnswer
 
 TEST_F(ConnectServerFormTest, AnEmptySearchIsRefusedBeforeTheWindowShows)
 {
-    PVN::ConnectServerForm window(nullptr);
+    PVN::ConnectServerForm window(nullptr, PVN::ServicesHost::get(), PVN::LocalApplication::get_instance());
     Zelk::ReleaseGuard guard(window);
     EXPECT_THROW(window.search_filters(L""), Zelk::ArgumentError);
     EXPECT_FALSE(window.get_form().is_visible());

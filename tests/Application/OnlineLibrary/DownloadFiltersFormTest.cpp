@@ -6,6 +6,7 @@
 
 #include "Application/OnlineLibrary/DownloadWindowFixture.h"
 #include "Application/OnlineLibrary/StalledServerSupport.h"
+#include "Application/Services/ServicesHost.h"
 
 #include "Controls/CommandTable.h"
 #include "Controls/Lists/ListBox.h"
@@ -59,7 +60,7 @@ TEST_F(DownloadFiltersFormTest, ListsSearchesAndDownloadsWhatTheUserAdded)
 {
     serve_real_filters();
     ScriptedAlerts alerts;
-    Form window(nullptr);
+    Form window(nullptr, PVN::ServicesHost::get(), PVN::LocalApplication::get_instance());
     Zelk::ReleaseGuard guard(window);
     const bool downloaded = run(
         window,
@@ -167,7 +168,7 @@ TEST_F(DownloadFiltersFormTest, ARefusedOrDamagedAnswerIsShownAndInstallsNothing
     {
         // The library refuses the selected filter's information: the window tells so and closes.
         ScriptedAlerts alerts;
-        Form window(nullptr);
+        Form window(nullptr, PVN::ServicesHost::get(), PVN::LocalApplication::get_instance());
         Zelk::ReleaseGuard guard(window);
         EXPECT_FALSE(run(window, {}));
         EXPECT_EQ(unexpected(alerts), std::vector<std::wstring>{L"The library server turned down the request for the file "
@@ -183,7 +184,7 @@ TEST_F(DownloadFiltersFormTest, ARefusedOrDamagedAnswerIsShownAndInstallsNothing
             "GetFilterSmallPreview",
             [](struct soap*, const auto&, auto& response) { response.GetFilterSmallPreviewResult = true; });
         ScriptedAlerts alerts;
-        Form window(nullptr);
+        Form window(nullptr, PVN::ServicesHost::get(), PVN::LocalApplication::get_instance());
         Zelk::ReleaseGuard guard(window);
         EXPECT_TRUE(run(window, {[&] {
                             window.add_to_downloads();
@@ -214,7 +215,7 @@ TEST_F(DownloadFiltersFormTest, AnAnswerTheClientCannotTakeIsToldAndClosesTheWin
                 response.ratings->RatingInfo.push_back(rating);
             });
         ScriptedAlerts alerts;
-        Form window(nullptr);
+        Form window(nullptr, PVN::ServicesHost::get(), PVN::LocalApplication::get_instance());
         Zelk::ReleaseGuard guard(window);
         close_running_window_after(600000);
         EXPECT_FALSE(window.run());
@@ -266,7 +267,7 @@ TEST_F(DownloadFiltersFormTest, CancelOfADownloadTheServerStallsEndsAtOnceAndIns
     // As the download finds them: the connection's update of the library structure comes first.
     std::set<std::filesystem::path> before;
     ScriptedAlerts alerts;
-    Form window(nullptr);
+    Form window(nullptr, PVN::ServicesHost::get(), PVN::LocalApplication::get_instance());
     Zelk::ReleaseGuard guard(window);
     Zelk::OS::Environment* environment = &application->get_environment();
     // From the click to the download's return on the window's thread: a window that waited for the stalled
@@ -319,7 +320,7 @@ TEST_F(DownloadFiltersFormTest, AConnectionThatFailsClosesTheWindowWithItsMessag
     {
         fail();
         ScriptedAlerts alerts({L"Cancel"});
-        Form window(nullptr);
+        Form window(nullptr, PVN::ServicesHost::get(), PVN::LocalApplication::get_instance());
         Zelk::ReleaseGuard guard(window);
         close_running_window_after(600000);
         bool downloaded = true;
@@ -337,7 +338,7 @@ TEST_F(DownloadFiltersFormTest, OpenRequestsSelectTheirFilterOrWaitForTheWindowT
 {
     serve_real_filters();
     ScriptedAlerts alerts;
-    Form window(nullptr);
+    Form window(nullptr, PVN::ServicesHost::get(), PVN::LocalApplication::get_instance());
     Zelk::ReleaseGuard guard(window);
     Zelk::OS::Environment& environment = application->get_environment();
     EXPECT_FALSE(run(window, {

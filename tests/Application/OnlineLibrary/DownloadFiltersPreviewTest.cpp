@@ -5,6 +5,7 @@
 #include "Application/OnlineLibrary/DownloadWindowFixture.h"
 
 #include "Application/Dialogs/AboutPanel.h"
+#include "Application/Services/ServicesHost.h"
 
 #include "Controls/CommandTable.h"
 #include "Controls/Preview/FilterPreview.h"
@@ -80,7 +81,7 @@ protected:
 TEST_F(DownloadFiltersPreviewTest, TheSelectedFilterRendersAndItsPresetsStepRoundInBothDirections)
 {
     ScriptedAlerts alerts;
-    Form window(nullptr);
+    Form window(nullptr, PVN::ServicesHost::get(), PVN::LocalApplication::get_instance());
     Zelk::ReleaseGuard guard(window);
     Preview& preview = window.get_preview();
     Controls::PaginatorControl& pager = window.get_presets_pager();
@@ -177,7 +178,7 @@ TEST_F(DownloadFiltersPreviewTest, TheSelectedFilterRendersAndItsPresetsStepRoun
 TEST_F(DownloadFiltersPreviewTest, AMissingLightingIsToldOncePerFilterAndNeverOverTheAboutBox)
 {
     ScriptedAlerts alerts;
-    Form window(nullptr);
+    Form window(nullptr, PVN::ServicesHost::get(), PVN::LocalApplication::get_instance());
     Zelk::ReleaseGuard guard(window);
     const std::wstring missing =
         L"Lighting environment 'Nowhere Valley' is missing. A default lighting environment will be used.";
@@ -231,7 +232,7 @@ TEST_F(DownloadFiltersPreviewTest, AFilterForANewerProgramShowsTheNoticeAndAsksT
             }
         });
     ScriptedAlerts alerts;
-    Form window(nullptr);
+    Form window(nullptr, PVN::ServicesHost::get(), PVN::LocalApplication::get_instance());
     Zelk::ReleaseGuard guard(window);
     Preview& preview = window.get_preview();
     run_until(window, {
@@ -288,7 +289,7 @@ TEST_F(DownloadFiltersPreviewTest, AFilterThatCannotBeLoadedShowsWhyInThePreview
         return count;
     };
     ScriptedAlerts alerts;
-    Form window(nullptr);
+    Form window(nullptr, PVN::ServicesHost::get(), PVN::LocalApplication::get_instance());
     Zelk::ReleaseGuard guard(window);
     Preview& preview = window.get_preview();
     const auto row_of = [&](std::int32_t family) {

@@ -16,6 +16,7 @@
 #include "Application/OnlineLibrary/WelcomePage.h"
 
 #include "Application/OnlineLibraryFixture.h"
+#include "Application/Services/ServicesHost.h"
 
 #include "Controls/Form.h"
 #include "Controls/Lists/ListBox.h"
@@ -107,7 +108,7 @@ protected:
     bool run_wizard(std::vector<std::function<void(PVN::FilterSubmitForm&)>> steps,
                     const std::vector<std::int32_t>& problems)
     {
-        PVN::FilterSubmitForm wizard(nullptr, filter, 1, &problems);
+        PVN::FilterSubmitForm wizard(nullptr, PVN::ServicesHost::get(), PVN::LocalApplication::get_instance(), filter, 1, &problems);
         Zelk::ReleaseGuard guard(wizard);
         std::vector<std::function<void()>> bound;
         for (auto& step : steps)
@@ -145,7 +146,7 @@ protected:
     bool run_steps(std::vector<Step> steps)
     {
         const std::vector<std::int32_t> problems;
-        PVN::FilterSubmitForm wizard(nullptr, filter, 1, &problems);
+        PVN::FilterSubmitForm wizard(nullptr, PVN::ServicesHost::get(), PVN::LocalApplication::get_instance(), filter, 1, &problems);
         Zelk::ReleaseGuard guard(wizard);
         schedule(wizard, std::make_shared<std::vector<Step>>(std::move(steps)), 0);
         close_running_window_after(600000);

@@ -5,6 +5,7 @@
 #include "Application/OnlineLibrary/LibraryListModel.h"
 
 #include "Application/OnlineLibraryFixture.h"
+#include "Application/Services/ServicesHost.h"
 
 #include "PVNLib/Library/LibraryStructure.h"
 #include "PVNLib/Online/DownloadStorage.h"
@@ -159,7 +160,7 @@ TEST_F(LibraryListModelTest, EachCategoryHasItsOrderAndHidesInstalledFilters)
 TEST_F(LibraryListModelTest, SearchResultsComeInTheirRelevance)
 {
     {
-        PVN::ConnectServerForm window(nullptr);
+        PVN::ConnectServerForm window(nullptr, PVN::ServicesHost::get(), PVN::LocalApplication::get_instance());
         Zelk::ReleaseGuard guard(window);
         ScriptedAlerts alerts;
         close_running_window_after(120000);

@@ -6,6 +6,7 @@
 
 #include "Application/Services/FilterStorageVisual.h"
 #include "Application/Services/LoadProblemMessages.h"
+#include "Application/Services/ServicesHost.h"
 
 #include "PVNLib/Core/Version.h"
 #include "PVNLib/Online/DownloadStorage.h"
@@ -54,7 +55,7 @@ TEST_F(OnlineLibraryWindowsTest, TheUpdateChecksTellWhatTheLibraryOffers)
     PVN::FilterStorageVisual& visual = open_library();
     const Version& program = PVNLib::get_application_version();
     answer_version(program);
-    OnlineLibraryWindows windows;
+    OnlineLibraryWindows windows(PVN::ServicesHost::get(), PVN::LocalApplication::get_instance());
     {
         ScriptedAlerts alerts;
         windows.check_program_updates(nullptr);

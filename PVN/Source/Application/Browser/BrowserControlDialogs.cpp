@@ -148,7 +148,7 @@ void BrowserControlsArea::on_curve_edit(Controls::ControlNotificationEventArgs& 
     ++m_browser.m_handled_events;
     BrowserFormParts::run_reporting_failure(*m_browser.m_form, [&] {
         auto& curve = *Zelk::checked_cast<Controls::CurveControl>(arguments.sender);
-        CurveEditorForm editor(m_browser.m_form.get());
+        CurveEditorForm editor(m_browser.m_form.get(), m_browser.services());
         Zelk::ReleaseGuard guard(editor);
         editor.set_invert_mouse_wheel_zoom(m_browser.services().get_options().get_invert_mouse_wheel_zoom());
         const std::unique_ptr<Controls::CurveValue> kept = curve.get_curve() != nullptr ? curve.get_curve()->clone() : nullptr;

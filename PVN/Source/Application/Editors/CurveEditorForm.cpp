@@ -14,7 +14,7 @@
 #include "Application/Services/HelpManager.h"
 #include "Application/Services/MessageBoxes.h"
 #include "Application/Services/UserInterfaceHelpers.h"
-#include "Application/Startup/LocalApplication.h"
+#include "Application/Services/ServicesHost.h"
 #include "Controls/CurveEditor/CurveEditorControl.h"
 #include "Controls/CustomControl.h"
 #include "Controls/Menu.h"
@@ -69,11 +69,11 @@ bool command(const Controls::KeyboardEvent& event)
 
 } // namespace
 
-CurveEditorForm::CurveEditorForm(Controls::Control* parent, const std::wstring& images_folder)
-    : m_images_folder(images_folder), m_undo_list(std::make_unique<UndoRedoList>())
+CurveEditorForm::CurveEditorForm(Controls::Control* parent, ServicesHost& services, const std::wstring& images_folder)
+    : m_services(services), m_images_folder(images_folder), m_undo_list(std::make_unique<UndoRedoList>())
 {
-    if (m_images_folder.empty() && LocalApplication::has_instance())
-        m_images_folder = LocalApplication::get_instance().get_resource_path(L"");
+    if (m_images_folder.empty())
+        m_images_folder = m_services.get_resource_path(L"");
     m_form = DialogLayout::create_form(parent, WIDTH, HEIGHT);
     try {
         build();
@@ -122,8 +122,7 @@ void CurveEditorForm::build()
     m_tool_selector = new Controls::SegmentedControl(m_panel, 3, false);
     m_tool_selector->set_bounds(box(11, 10, 81, 27));
     // The tool and lock pictures are the program's own, whatever folder the curve area's cursors come from.
-    const std::wstring pictures =
-        LocalApplication::has_instance() ? LocalApplication::get_instance().get_resource_path(L"") : m_images_folder;
+    const std::wstring pictures = m_services.get_resource_path(L"");
     const auto picture = [&](const wchar_t* name, const wchar_t* ending) {
         return Zelk::IO::combine_path(pictures, name + std::wstring(ending));
     };
@@ -439,8 +438,7 @@ void CurveEditorForm::on_cancel(Controls::ControlNotificationEventArgs&)
 
 void CurveEditorForm::on_help(Controls::ControlNotificationEventArgs&)
 {
-    if (LocalApplication::has_instance())
-        LocalApplication::get_instance().get_help_manager().show_help(m_form.get(), HELP_TOPIC, L"", L"");
+    m_services.get_help_manager().show_help(m_form.get(), HELP_TOPIC, L"", L"");
 }
 
 void CurveEditorForm::on_tool(Controls::ControlNotificationEventArgs&)

@@ -38,11 +38,14 @@ class SegmentedControl;
 namespace PVN
 {
 
+class ServicesHost;
+
 class CurveEditorForm : public Zelk::Object, public Zelk::Features::NonCopyable, public CurveEditorOperations
 {
 public:
-    // The cursors of the curve area come from the images folder (the application's resources when empty).
-    explicit CurveEditorForm(Controls::Control* parent, const std::wstring& images_folder = std::wstring());
+    // The cursors of the curve area come from the images folder (the application's resources when empty); the
+    // tool pictures and help come from the services.
+    CurveEditorForm(Controls::Control* parent, ServicesHost& services, const std::wstring& images_folder = std::wstring());
     ~CurveEditorForm() override;
     void release() override;
     void dispose() override;
@@ -144,6 +147,7 @@ private:
     void release_focus_timer();
 
     std::unique_ptr<Controls::Form> m_form;
+    ServicesHost& m_services;
     std::wstring m_images_folder;
     bool m_accepted = true;
     std::unique_ptr<UndoRedoList> m_undo_list;

@@ -11,7 +11,7 @@
 #include "Application/Panels/FilterInfoForm.h"
 #include "Application/Services/MessageBoxes.h"
 #include "Application/Services/UserInterfaceHelpers.h"
-#include "Application/Startup/LocalApplication.h"
+#include "Application/Services/ApplicationResources.h"
 
 #include "Controls/Form.h"
 #include "Controls/Widgets/PushButton.h"
@@ -69,7 +69,7 @@ void AboutPage::edit_filter_info()
     {
         m_about_panel->set_filter_info(&info, is_update());
         // The edit is saved into the user's library at once, where the filter already is.
-        FilterStorageVisual& visual = LocalApplication::get_instance().get_filter_storage_visual();
+        FilterStorageVisual& visual = m_form.resources().get_filter_storage_visual();
         PVNLib::FilterInfo* existing = visual.get_filter_storage().find_filter(info.get_offline_id());
         PVNLib::FilterInfo* saved = visual.save_filter(PVNLib::clone_filter_info(info), existing, nullptr);
         if (saved != nullptr)

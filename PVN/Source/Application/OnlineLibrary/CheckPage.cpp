@@ -4,7 +4,7 @@
 #include "Application/OnlineLibrary/LicensePage.h"
 #include "Application/OnlineLibrary/WizardPages.h"
 #include "Application/Services/HelpManager.h"
-#include "Application/Startup/LocalApplication.h"
+#include "Application/Services/ServicesHost.h"
 
 #include "Controls/Form.h"
 #include "Controls/Lists/ListBox.h"
@@ -76,7 +76,7 @@ void CheckPage::next()
 
 void CheckPage::on_help_link_click(Controls::MessageEventArgs&)
 {
-    LocalApplication::get_instance().get_help_manager().show_help(&m_form.get_form(), HELP_TOPIC_FIXING_PROBLEMS, L"",
+    m_form.services().get_help_manager().show_help(&m_form.get_form(), HELP_TOPIC_FIXING_PROBLEMS, L"",
                                                                   L"");
 }
 

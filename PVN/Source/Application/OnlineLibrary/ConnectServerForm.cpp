@@ -5,7 +5,8 @@
 #include "Application/Dialogs/LibraryUpdatesSource.h"
 #include "Application/Services/MessageBoxes.h"
 #include "Application/Services/UserInterfaceHelpers.h"
-#include "Application/Startup/LocalApplication.h"
+#include "Application/Services/ApplicationResources.h"
+#include "Application/Services/ServicesHost.h"
 
 #include "Controls/Form.h"
 #include "Controls/Widgets/DotLabel.h"
@@ -16,6 +17,8 @@
 #include "PVNLib/Online/DownloadStorage.h"
 
 #include "Zelk_Core/Exception.h"
+
+#include <utility>
 
 
 namespace PVN
@@ -42,15 +45,16 @@ std::int32_t modal_result_of(std::int32_t status)
 
 } // namespace
 
-ConnectServerForm::ConnectServerForm(Controls::Control* parent)
-    : ConnectServerForm(parent, LocalApplication::get_instance().get_environment(),
-                        LocalApplication::get_instance().get_filter_storage_visual().get_download_storage())
+ConnectServerForm::ConnectServerForm(Controls::Control* parent, ServicesHost& services,
+                                     ApplicationResources& resources)
+    : ConnectServerForm(parent, services.get_environment(),
+                        resources.get_filter_storage_visual().get_download_storage(), &resources)
 {
 }
 
 ConnectServerForm::ConnectServerForm(Controls::Control* parent, Zelk::OS::Environment& environment,
-                                     PVNLib::DownloadStorage& storage)
-    : m_parent(parent), m_environment(environment), m_storage(storage)
+                                     PVNLib::DownloadStorage& storage, ApplicationResources* resources)
+    : m_parent(parent), m_environment(environment), m_storage(storage), m_resources(resources)
 {
     m_form = DialogLayout::create_form(parent, WIDTH, HEIGHT);
     try
@@ -304,15 +308,16 @@ std::int32_t ConnectServerForm::submit_filter(const PVNLib::FilterInfo& filter, 
     return result == 1 ? m_submit_result : ConnectServerResults::FAILED;
 }
 
-void ConnectServerForm::offer_update(Controls::Control* parent, const std::wstring& title, const std::wstring& message)
+void ConnectServerForm::offer_update(Controls::Control* parent, ServicesHost& services,
+                                     ApplicationResources& resources, const std::wstring& title,
+                                     const std::wstring& message)
 {
     if (show_message_box_titled(get_window_handle(parent), message, title, MESSAGE_BUTTONS_YES_NO,
                                 MESSAGE_ICON_INFORMATION, MESSAGE_NO_FLAGS,
                                 MESSAGE_DEFAULT_FIRST) != MESSAGE_RESULT_YES)
         return;
-    LocalApplication& application = LocalApplication::get_instance();
-    application.download_update_installer(
-        parent, application.get_filter_storage_visual().get_download_storage().get_service_version());
+    services.download_update_installer(
+        parent, resources.get_filter_storage_visual().get_download_storage().get_service_version());
 }
 
 // ---- Result handlers ----
@@ -367,9 +372,9 @@ bool ConnectServerForm::on_usage_stats_sent(Zelk::OS::Environment&, PVNLib::Usag
 
 void ConnectServerForm::raise_library_event(bool changing)
 {
-    if (!LocalApplication::has_instance() || !LocalApplication::get_instance().has_filter_storage_visual())
+    if (m_resources == nullptr || !m_resources->has_filter_storage_visual())
         return;
-    FilterStorageVisual& visual = LocalApplication::get_instance().get_filter_storage_visual();
+    FilterStorageVisual& visual = m_resources->get_filter_storage_visual();
     if (&visual.get_download_storage() != &m_storage)
         return;
     Zelk::Events::BaseEventArgs arguments;
@@ -528,14 +533,15 @@ bool ConnectServerForm::on_request_exception(Zelk::OS::Environment&, PVNLib::Dow
     return true;
 }
 
-void ConnectServerForm::install_updates_connection_window()
+void ConnectServerForm::install_updates_connection_window(std::function<ApplicationResources*()> resources)
 {
     using Step = LibraryUpdatesSource::ConnectionStep;
     LibraryUpdatesSource::install_connection_window(
-        [](Controls::Control* parent, Zelk::OS::Environment& environment, PVNLib::DownloadStorage& storage, Step step,
-           const std::wstring& label) -> std::int32_t
+        [resources = std::move(resources)](Controls::Control* parent, Zelk::OS::Environment& environment,
+                                           PVNLib::DownloadStorage& storage, Step step,
+                                           const std::wstring& label) -> std::int32_t
         {
-            ConnectServerForm window(parent, environment, storage);
+            ConnectServerForm window(parent, environment, storage, resources ? resources() : nullptr);
             Zelk::ReleaseGuard guard(window);
             std::int32_t result = 0;
             switch (step)

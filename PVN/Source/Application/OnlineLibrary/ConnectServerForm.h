@@ -52,12 +52,18 @@ class UsageStatsSentEvent;
 namespace PVN
 {
 
+class ApplicationResources;
+class ServicesHost;
+
 class ConnectServerForm : public Zelk::Object, public Zelk::Features::NonCopyable
 {
 public:
     // Over the application's library client and environment.
-    explicit ConnectServerForm(Controls::Control* parent);
-    ConnectServerForm(Controls::Control* parent, Zelk::OS::Environment& environment, PVNLib::DownloadStorage& storage);
+    ConnectServerForm(Controls::Control* parent, ServicesHost& services, ApplicationResources& resources);
+    // Over the given client; what it changes in the library is told through the resources' filter library when
+    // that library holds the client (none: not told).
+    ConnectServerForm(Controls::Control* parent, Zelk::OS::Environment& environment, PVNLib::DownloadStorage& storage,
+                      ApplicationResources* resources = nullptr);
     ~ConnectServerForm() override;
     void release() override;
     void dispose() override {}
@@ -86,9 +92,11 @@ public:
     const Zelk::LocalizedString& get_offline_notice() const { return m_offline_notice; }
 
     // Asks whether to download the newer program the library reported; downloads it on Yes.
-    static void offer_update(Controls::Control* parent, const std::wstring& title, const std::wstring& message);
-    // Installs this window as the filter updates' connection window.
-    static void install_updates_connection_window();
+    static void offer_update(Controls::Control* parent, ServicesHost& services, ApplicationResources& resources,
+                             const std::wstring& title, const std::wstring& message);
+    // Installs this window as the filter updates' connection window; each window asks for the application's
+    // resources when it opens (null while there is no application).
+    static void install_updates_connection_window(std::function<ApplicationResources*()> resources);
 
 private:
     // The request the running window waits for.
@@ -157,6 +165,7 @@ private:
 
     Zelk::OS::Environment& m_environment;
     PVNLib::DownloadStorage& m_storage;
+    ApplicationResources* m_resources;
     Waiting m_waiting = Waiting::nothing;
     // The arguments of the request being posted.
     std::wstring m_search_text;

@@ -12,7 +12,8 @@
 #include "Application/Services/UrlManager.h"
 #include "Application/Services/UserInterfaceHelpers.h"
 #include "Application/Services/ApplicationEvents.h"
-#include "Application/Startup/LocalApplication.h"
+#include "Application/Services/ApplicationResources.h"
+#include "Application/Services/ServicesHost.h"
 
 #include "Controls/CommandTable.h"
 #include "Controls/Form.h"
@@ -118,18 +119,12 @@ const Controls::CommandTable<DownloadFiltersForm>& DownloadFiltersForm::commands
     return table;
 }
 
-DownloadFiltersForm::DownloadFiltersForm(Controls::Control* parent)
-    : DownloadFiltersForm(parent, LocalApplication::get_instance().get_filter_storage_visual(),
-                          LocalApplication::get_instance().get_environment(),
-                          LocalApplication::get_instance().get_external_requests_manager())
-{
-}
-
-DownloadFiltersForm::DownloadFiltersForm(Controls::Control* parent, FilterStorageVisual& visual,
-                                         Zelk::OS::Environment& environment,
-                                         PVNCommon::ExternalRequestsManager& requests)
-    : m_parent(parent), m_visual(visual), m_storage(visual.get_download_storage()), m_environment(environment),
-      m_requests(requests), m_lists(m_storage), m_search_message(SEARCH_HINT)
+DownloadFiltersForm::DownloadFiltersForm(Controls::Control* parent, ServicesHost& services,
+                                         ApplicationResources& resources)
+    : m_parent(parent), m_services(services), m_resources(resources),
+      m_visual(resources.get_filter_storage_visual()), m_storage(m_visual.get_download_storage()),
+      m_environment(services.get_environment()), m_requests(resources.get_external_requests_manager()),
+      m_lists(m_storage), m_search_message(SEARCH_HINT)
 {
     m_form = DialogLayout::create_form(parent, WIDTH, HEIGHT, Controls::FORM_RESIZABLE | Controls::FORM_CLOSABLE);
     try
@@ -267,7 +262,7 @@ void DownloadFiltersForm::build_controls()
 void DownloadFiltersForm::place_window()
 {
     m_form->set_client_rect({0, 0, WIDTH, HEIGHT});
-    const PVNCommon::Preferences& preferences = LocalApplication::get_instance().get_preferences();
+    const PVNCommon::Preferences& preferences = m_services.get_preferences();
     if (preferences.has_download_window_rectangle())
     {
         const auto& rectangle = preferences.get_download_window_rectangle();
@@ -362,7 +357,7 @@ bool DownloadFiltersForm::run()
     m_controls.download_button->set_enabled(false);
     m_controls.add_button->set_enabled(false);
     m_controls.remove_button->set_enabled(false);
-    PVNCommon::Preferences& preferences = LocalApplication::get_instance().get_preferences();
+    PVNCommon::Preferences& preferences = m_services.get_preferences();
     set_checked(HIDE_DOWNLOADED, preferences.get_hide_already_downloaded());
     close_filter_preview();
     std::int32_t width = 0;
@@ -424,7 +419,7 @@ void DownloadFiltersForm::connect_to_library()
     m_controls.categories->end_update();
     m_category_rows.clear();
 
-    ConnectServerForm connection(m_form.get(), m_environment, m_storage);
+    ConnectServerForm connection(m_form.get(), m_environment, m_storage, &m_resources);
     Zelk::ReleaseGuard guard(connection);
     const std::int32_t code = connection.connect();
     if (code == ConnectServerResults::CONNECTED)
@@ -449,7 +444,7 @@ void DownloadFiltersForm::connect_to_library()
         }
         fill_categories();
         m_preview.preview->set_preview_mode(Controls::FilterPreview::PREVIEW_IMAGE);
-        set_sort_order(LocalApplication::get_instance().get_preferences().get_low_rank_sorting());
+        set_sort_order(m_services.get_preferences().get_low_rank_sorting());
         say(L"library window connected: " + std::to_wstring(m_category_rows.size()) + L" categories");
         try_process_open_requests();
         return;
@@ -457,7 +452,7 @@ void DownloadFiltersForm::connect_to_library()
     guard.release();
     if (code == ConnectServerResults::NEEDS_NEWER_PROGRAM)
         ConnectServerForm::offer_update(
-            m_form.get(), L"Filter Library",
+            m_form.get(), m_services, m_resources, L"Filter Library",
             L"To access the Filter Library, you must have a newer version\nof Parvane. Update now?");
     m_controls.filters->set_focus();
     m_form->set_modal_result(2);
@@ -466,7 +461,7 @@ void DownloadFiltersForm::connect_to_library()
 void DownloadFiltersForm::download_filters()
 {
     {
-        ConnectServerForm connection(m_form.get(), m_environment, m_storage);
+        ConnectServerForm connection(m_form.get(), m_environment, m_storage, &m_resources);
         Zelk::ReleaseGuard guard(connection);
         // The connection window shows what failed; the window ends as downloaded either way.
         const bool downloaded = connection.download_selected_filters();
@@ -509,7 +504,7 @@ void DownloadFiltersForm::remember_window_rectangle(Controls::ControlNotificatio
 
 void DownloadFiltersForm::save_window_rectangle()
 {
-    PVNCommon::Preferences& preferences = LocalApplication::get_instance().get_preferences();
+    PVNCommon::Preferences& preferences = m_services.get_preferences();
     preferences.begin_update();
     try
     {
@@ -596,14 +591,14 @@ void DownloadFiltersForm::show_help_topic(std::int32_t topic)
 {
     if (m_link_opener)
         return m_link_opener(true, topic);
-    LocalApplication::get_instance().get_help_manager().show_help(m_form.get(), topic, L"", L"");
+    m_services.get_help_manager().show_help(m_form.get(), topic, L"", L"");
 }
 
 void DownloadFiltersForm::open_web_page(std::int32_t page_type)
 {
     if (m_link_opener)
         return m_link_opener(false, page_type);
-    open_url(LocalApplication::get_instance().get_url_manager().get_tracked_url(page_type), m_form->get_handle(), false);
+    open_url(m_services.get_url_manager().get_tracked_url(page_type), m_form->get_handle(), false);
 }
 
 void DownloadFiltersForm::show_about()

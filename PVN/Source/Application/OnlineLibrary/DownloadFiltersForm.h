@@ -76,9 +76,11 @@ namespace PVN
 {
 
 class AboutPanel;
+class ApplicationResources;
 struct FetchExceptionEventArgs;
 class FilterStorageVisual;
 class PreferencesChangedEvent;
+class ServicesHost;
 
 class DownloadFiltersForm : public Zelk::Object, public Zelk::Features::NonCopyable
 {
@@ -110,10 +112,8 @@ public:
         ABOUT = 22,
     };
 
-    // Over the application's library and environment.
-    explicit DownloadFiltersForm(Controls::Control* parent);
-    DownloadFiltersForm(Controls::Control* parent, FilterStorageVisual& visual, Zelk::OS::Environment& environment,
-                        PVNCommon::ExternalRequestsManager& requests);
+    // Over the application's library, environment, settings and rendering resources.
+    DownloadFiltersForm(Controls::Control* parent, ServicesHost& services, ApplicationResources& resources);
     ~DownloadFiltersForm() override;
     void release() override;
     void dispose() override {}
@@ -282,6 +282,8 @@ private:
     void show_message(const std::wstring& message, std::int32_t icon);
 
     Controls::Control* m_parent;
+    ServicesHost& m_services;
+    ApplicationResources& m_resources;
     FilterStorageVisual& m_visual;
     PVNLib::DownloadStorage& m_storage;
     Zelk::OS::Environment& m_environment;

@@ -6,7 +6,8 @@
 #include "Application/Dialogs/AboutPanel.h"
 #include "Application/Services/MessageBoxes.h"
 #include "Application/Services/UserInterfaceHelpers.h"
-#include "Application/Startup/LocalApplication.h"
+#include "Application/Services/ApplicationResources.h"
+#include "Application/Services/ServicesHost.h"
 
 #include "Controls/Form.h"
 #include "Controls/Lists/ListBox.h"
@@ -154,7 +155,7 @@ void DownloadFiltersForm::set_sort_order(bool popular_first)
 {
     set_checked(RECENT_FIRST, !popular_first);
     set_checked(POPULAR_FIRST, popular_first);
-    LocalApplication::get_instance().get_preferences().set_low_rank_sorting(popular_first);
+    m_services.get_preferences().set_low_rank_sorting(popular_first);
     fill_filter_list();
 }
 
@@ -307,7 +308,7 @@ void DownloadFiltersForm::find_filters()
     const int focus = get_focus_row();
     bool found = false;
     {
-        ConnectServerForm connection(m_form.get(), m_environment, m_storage);
+        ConnectServerForm connection(m_form.get(), m_environment, m_storage, &m_resources);
         Zelk::ReleaseGuard guard(connection);
         found = connection.search_filters(text);
         guard.release();

@@ -19,7 +19,8 @@
 #include "Application/Services/MessageBoxes.h"
 #include "Application/Services/UserInterfaceHelpers.h"
 #include "PVNCommon/UserWords.h"
-#include "Application/Startup/LocalApplication.h"
+#include "Application/Services/ApplicationResources.h"
+#include "Application/Services/ServicesHost.h"
 
 #include "Controls/CursorWrapper.h"
 #include "Controls/Form.h"
@@ -79,15 +80,14 @@ DownloadPreviewArea::~DownloadPreviewArea() = default;
 
 void DownloadFiltersForm::set_up_preview()
 {
-    LocalApplication& application = LocalApplication::get_instance();
-    const PVNCommon::Options& options = application.get_options();
+    const PVNCommon::Options& options = m_services.get_options();
     m_preview.presets_cursor =
-        std::make_unique<Controls::CursorWrapper>(application.get_resource_path(L"Presets"), 4.0f, 4.0f);
+        std::make_unique<Controls::CursorWrapper>(m_services.get_resource_path(L"Presets"), 4.0f, 4.0f);
     load_library_previews();
 
     const Controls::ControlRect frame = m_controls.preview_panel->get_client_rect();
-    auto* preview = new Controls::FilterPreview(&application.get_cache_storage(), m_controls.preview_panel,
-                                                application.get_resource_path(L""));
+    auto* preview = new Controls::FilterPreview(&m_resources.get_cache_storage(), m_controls.preview_panel,
+                                                m_services.get_resource_path(L""));
     m_preview.preview = preview;
     preview->set_bounds({0, 0, frame.width(), frame.height()});
     preview->set_anchors(Controls::ANCHOR_LEFT | Controls::ANCHOR_TOP | Controls::ANCHOR_RIGHT | Controls::ANCHOR_BOTTOM);
@@ -121,7 +121,7 @@ void DownloadFiltersForm::set_up_preview()
 
     m_preview.result_cache = get_default_preview_image().create_result_cache(options.get_progressive_passes() > 1);
     m_preview.sink = std::make_unique<FilterPreviewImageSink>(preview);
-    m_preview.fetching = std::make_unique<FetchingManager>(&application.get_environment(), m_preview.sink.get(),
+    m_preview.fetching = std::make_unique<FetchingManager>(&m_services.get_environment(), m_preview.sink.get(),
                                                            &get_default_preview_image());
     m_preview.fetching->on_fetch_exception.subscribe(
         Zelk::Events::make_invoke_adapter(this, &DownloadFiltersForm::on_fetch_exception));
@@ -130,13 +130,12 @@ void DownloadFiltersForm::set_up_preview()
 
 void DownloadFiltersForm::load_library_previews()
 {
-    LocalApplication& application = LocalApplication::get_instance();
     m_preview.images = std::make_unique<PVNLib::DataExchangeMap>();
-    const double gamma = application.get_options().get_gamma();
+    const double gamma = m_services.get_options().get_gamma();
     load_standard_image_set<InvalidPreviewException>(
         *m_preview.images, get_download_form_preview_images(),
-        [&](const std::wstring& file) { return application.get_application_path(file); },
-        &application.get_cache_storage(), gamma, PREVIEW_SIDE, [](const std::wstring& file) {
+        [&](const std::wstring& file) { return m_resources.get_application_path(file); },
+        &m_resources.get_cache_storage(), gamma, PREVIEW_SIDE, [](const std::wstring& file) {
             return Zelk::Strings::format(L"Library preview %ls has invalid dimensions.", file.c_str());
         });
 }
@@ -272,10 +271,9 @@ void DownloadFiltersForm::show_load_failure(const PVNLib::FilterUpdateInfo& entr
 void DownloadFiltersForm::open_filter_preview(PVNLib::LibraryFilterInfo& filter)
 {
     close_filter_preview();
-    LocalApplication& application = LocalApplication::get_instance();
-    m_preview.manager = application.create_rendering_manager(*m_preview.images);
+    m_preview.manager = m_resources.create_rendering_manager(*m_preview.images);
     PVNLib::RenderingManager& manager = *m_preview.manager;
-    const PVNCommon::Options& options = application.get_options();
+    const PVNCommon::Options& options = m_services.get_options();
     PVNLib::RenderingSettings settings = manager.get_settings(false);
     settings.unsafe_scripts_enabled = options.get_enable_unsafe_script_execution();
     settings.lua_instructions_limit = options.get_lua_instructions_limit();
@@ -307,7 +305,7 @@ void DownloadFiltersForm::open_filter_preview(PVNLib::LibraryFilterInfo& filter)
     manager.set_rendering_storage(m_preview.storage.get());
     m_preview.storage->set_export_channels(1);
     preview.set_channels(1, 1, L"");
-    preview.set_selection_required(!application.get_data_exchange().has_selection() &&
+    preview.set_selection_required(!m_resources.get_data_exchange().has_selection() &&
                                    manager.get_component_manager().has_connected_selection());
     {
         m_controls.pager->begin_update();
@@ -329,10 +327,9 @@ void DownloadFiltersForm::open_filter_preview(PVNLib::LibraryFilterInfo& filter)
 
 void DownloadFiltersForm::report_missing_environments(PVNLib::LibraryFilterInfo& filter)
 {
-    LocalApplication& application = LocalApplication::get_instance();
-    if (!application.get_preferences().get_check_missed_environments())
+    if (!m_services.get_preferences().get_check_missed_environments())
         return;
-    const std::set<std::wstring> missing = filter.get_missing_environments(application.get_environment_storage());
+    const std::set<std::wstring> missing = filter.get_missing_environments(m_resources.get_environment_storage());
     const std::wstring key = filter.get_offline_id();
     if (missing.empty() || m_preview.warned_filters.count(key) != 0 || m_about_box_open)
         return;

@@ -17,7 +17,8 @@
 #include "Application/Services/HelpManager.h"
 #include "Application/Services/MessageBoxes.h"
 #include "Application/Services/UserInterfaceHelpers.h"
-#include "Application/Startup/LocalApplication.h"
+#include "Application/Services/ApplicationResources.h"
+#include "Application/Services/ServicesHost.h"
 
 #include "Controls/Form.h"
 #include "Controls/Widgets/Bevel.h"
@@ -39,9 +40,10 @@ constexpr std::int32_t HELP_TOPIC_SUBMIT_WIZARD = 12;
 
 } // namespace
 
-FilterSubmitForm::FilterSubmitForm(Controls::Control* parent, const PVNLib::FilterInfo& filter,
+FilterSubmitForm::FilterSubmitForm(Controls::Control* parent, ServicesHost& services,
+                                   ApplicationResources& resources, const PVNLib::FilterInfo& filter,
                                    std::int32_t filter_type, const std::vector<std::int32_t>* problems)
-    : m_filter_type(filter_type), m_problems(problems)
+    : m_services(services), m_resources(resources), m_filter_type(filter_type), m_problems(problems)
 {
     m_form = DialogLayout::create_form(parent, CLIENT_WIDTH, CLIENT_HEIGHT);
     try
@@ -158,7 +160,7 @@ bool FilterSubmitForm::execute()
     if (m_protected_storage && m_protected_storage->get_release_count() == 0)
         m_protected_storage->release();
     m_protected_storage =
-        std::make_unique<ProtectedStorage>(LocalApplication::get_instance().get_user_data_path(std::wstring()));
+        std::make_unique<ProtectedStorage>(m_services.get_user_data_path(std::wstring()));
     return m_form->show_modal(0) == 1;
 }
 
@@ -318,7 +320,7 @@ void FilterSubmitForm::on_back_click(Controls::ControlNotificationEventArgs&)
 
 void FilterSubmitForm::on_help_click(Controls::ControlNotificationEventArgs&)
 {
-    LocalApplication::get_instance().get_help_manager().show_help(m_form.get(), HELP_TOPIC_SUBMIT_WIZARD, L"", L"");
+    m_services.get_help_manager().show_help(m_form.get(), HELP_TOPIC_SUBMIT_WIZARD, L"", L"");
 }
 
 } // namespace PVN

@@ -33,6 +33,7 @@ namespace PVN
 {
 
 class AboutPage;
+class ApplicationResources;
 class CheckPage;
 class FinishPage;
 class LicensePage;
@@ -42,6 +43,7 @@ class NewUpdatePage;
 class ProtectedStorage;
 class ReadyPage;
 class RenderPage;
+class ServicesHost;
 class UpdateFilterPage;
 class WelcomePage;
 class WizardPage;
@@ -52,8 +54,10 @@ public:
     static constexpr double CLIENT_WIDTH = 539;
     static constexpr double CLIENT_HEIGHT = 318;
 
-    // Works on a copy of the filter's information; the problems are the caller's and must outlive the run.
-    FilterSubmitForm(Controls::Control* parent, const PVNLib::FilterInfo& filter, std::int32_t filter_type,
+    // Works on a copy of the filter's information; the problems are the caller's and must outlive the run. The
+    // pages take the application's services and resources from the wizard.
+    FilterSubmitForm(Controls::Control* parent, ServicesHost& services, ApplicationResources& resources,
+                     const PVNLib::FilterInfo& filter, std::int32_t filter_type,
                      const std::vector<std::int32_t>* problems);
     ~FilterSubmitForm() override;
     void release() override;
@@ -77,6 +81,8 @@ public:
     // Whether images rendered for the submission would be lost by ending now.
     bool has_rendered_images() const;
 
+    ServicesHost& services() const { return m_services; }
+    ApplicationResources& resources() const { return m_resources; }
     Controls::Form& get_form() const { return *m_form; }
     Controls::Panel& get_page_area() const { return *m_page_area; }
     Controls::PushButton& get_back_button() const { return *m_back_button; }
@@ -118,6 +124,8 @@ private:
     template <class Step>
     void run_page_step(Step&& step);
 
+    ServicesHost& m_services;
+    ApplicationResources& m_resources;
     std::unique_ptr<Controls::Form> m_form;
     Controls::Panel* m_page_area = nullptr;
     Controls::Bevel* m_bevel = nullptr;

@@ -3,7 +3,7 @@
 #include "Application/Services/FilterStorageVisual.h"
 #include "Application/OnlineLibrary/FilterSubmitForm.h"
 #include "Application/OnlineLibrary/WizardPages.h"
-#include "Application/Startup/LocalApplication.h"
+#include "Application/Services/ApplicationResources.h"
 
 #include "Controls/Widgets/Panel.h"
 #include "Controls/Widgets/ScriptBasedControl.h"
@@ -49,7 +49,7 @@ void FinishPage::show_result(std::int32_t kind)
     {
         std::wstring title;
         std::wstring message;
-        LocalApplication::get_instance().get_filter_storage_visual().get_download_storage().get_submission_closed_message(
+        m_form.resources().get_filter_storage_visual().get_download_storage().get_submission_closed_message(
             title, message);
         set_title(title);
         m_text->set_script(WizardPages::literal(message) + paragraph + close);

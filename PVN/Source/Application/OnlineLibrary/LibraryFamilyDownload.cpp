@@ -7,7 +7,8 @@
 #include "Application/Services/MessageBoxes.h"
 #include "Application/Services/UrlManager.h"
 #include "Application/Services/UserInterfaceHelpers.h"
-#include "Application/Startup/LocalApplication.h"
+#include "Application/Services/ApplicationResources.h"
+#include "Application/Services/ServicesHost.h"
 
 #include "PVNLib/Online/DownloadCategory.h"
 #include "PVNLib/Online/DownloadStorage.h"
@@ -24,7 +25,7 @@ BrowserOnlineLibrary::FamilyDownload OnlineLibraryWindows::download_families(Con
     if (families.empty())
         return result;
     PVNLib::DownloadStorage& library = storage();
-    ConnectServerForm connection(parent);
+    ConnectServerForm connection(parent, m_services, m_resources);
     Zelk::ReleaseGuard guard(connection);
     const std::int32_t code = connection.connect();
     if (code == ConnectServerResults::NEEDS_NEWER_PROGRAM)
@@ -32,7 +33,7 @@ BrowserOnlineLibrary::FamilyDownload OnlineLibraryWindows::download_families(Con
         result.failed = true;
         guard.release();
         ConnectServerForm::offer_update(
-            parent, L"Filter Library",
+            parent, m_services, m_resources, L"Filter Library",
             L"To open library filters, you must have a newer version\nof Parvane. Update now?");
         return result;
     }
@@ -77,7 +78,7 @@ BrowserOnlineLibrary::FamilyDownload OnlineLibraryWindows::download_families(Con
                                      L"page?",
                                      MESSAGE_BUTTONS_YES_NO, MESSAGE_ICON_CAUTION, MESSAGE_NO_FLAGS,
                                      MESSAGE_DEFAULT_FIRST) == MESSAGE_RESULT_YES)
-                    open_url(LocalApplication::get_instance().get_url_manager().get_tracked_url(UrlManager::PROGRAM_DOWNLOAD),
+                    open_url(m_services.get_url_manager().get_tracked_url(UrlManager::PROGRAM_DOWNLOAD),
                              get_window_handle(parent), false);
                 break;
             default: break;

@@ -6,7 +6,7 @@
 #include "Application/OnlineLibrary/UploadAgreement.h"
 #include "Application/OnlineLibrary/WizardPages.h"
 #include "Application/Services/UrlManager.h"
-#include "Application/Startup/LocalApplication.h"
+#include "Application/Services/ServicesHost.h"
 
 #include "Controls/Widgets/Panel.h"
 #include "Controls/Widgets/PushButton.h"
@@ -40,7 +40,7 @@ void LicensePage::create()
 
 void LicensePage::on_first_show()
 {
-    const UrlManager& urls = LocalApplication::get_instance().get_url_manager();
+    const UrlManager& urls = m_form.services().get_url_manager();
     AgreementLinks links;
     links.site = urls.get_tracked_url(UrlManager::HOME_PAGE);
     links.site_text = urls.get_url(UrlManager::HOME_PAGE, true);
@@ -50,7 +50,7 @@ void LicensePage::on_first_show()
     links.privacy_text = urls.get_url(UrlManager::PRIVACY_POLICY, true);
     try
     {
-        m_text->set_script(compose_upload_agreement(read_upload_agreement(get_upload_agreement_path()), links));
+        m_text->set_script(compose_upload_agreement(read_upload_agreement(get_upload_agreement_path(m_form.services())), links));
         m_agreement_shown = true;
     }
     catch (const Zelk::Exception& error)

@@ -13,7 +13,8 @@
 #include "Application/Services/UrlManager.h"
 #include "Application/Services/UserInterfaceHelpers.h"
 #include "Application/Services/BuildInfo.h"
-#include "Application/Startup/LocalApplication.h"
+#include "Application/Services/ApplicationResources.h"
+#include "Application/Services/ServicesHost.h"
 
 #include "Controls/Form.h"
 #include "Controls/Widgets/Panel.h"
@@ -84,9 +85,9 @@ Controls::LinkLabel* LoginPage::create_link(const std::wstring& text, double top
     return link;
 }
 
-PVNLib::LibraryStructure& LoginPage::library_structure()
+PVNLib::LibraryStructure& LoginPage::library_structure() const
 {
-    return LocalApplication::get_instance().get_filter_storage_visual().get_filter_storage().get_library_structure();
+    return m_form.resources().get_filter_storage_visual().get_filter_storage().get_library_structure();
 }
 
 std::wstring LoginPage::get_login() const
@@ -142,7 +143,7 @@ void LoginPage::next()
 
     std::int32_t connected = 0;
     {
-        ConnectServerForm connection(&window);
+        ConnectServerForm connection(&window, m_form.services(), m_form.resources());
         Zelk::ReleaseGuard guard(connection);
         connected = connection.connect();
         guard.release();
@@ -153,7 +154,7 @@ void LoginPage::next()
     {
         std::int32_t authorized = 0;
         {
-            ConnectServerForm connection(&window);
+            ConnectServerForm connection(&window, m_form.services(), m_form.resources());
             Zelk::ReleaseGuard guard(connection);
             authorized = connection.authorize(login, password);
             guard.release();
@@ -172,7 +173,7 @@ void LoginPage::next()
         break;
     case ConnectServerResults::NEEDS_NEWER_PROGRAM:
         m_form.finish();
-        ConnectServerForm::offer_update(window.get_parent(), get_product_name(),
+        ConnectServerForm::offer_update(window.get_parent(), m_form.services(), m_form.resources(), get_product_name(),
                                         L"To submit filters, you must have a newer version\nof Parvane. Update now?");
         break;
     default:
@@ -182,19 +183,19 @@ void LoginPage::next()
 
 void LoginPage::on_create_account_click(Controls::ControlNotificationEventArgs&)
 {
-    WizardPages::open_link(m_form, LocalApplication::get_instance().get_url_manager().get_tracked_url(
+    WizardPages::open_link(m_form, m_form.services().get_url_manager().get_tracked_url(
                                        UrlManager::ACCOUNT_SIGN_UP));
 }
 
 void LoginPage::on_manage_account_click(Controls::ControlNotificationEventArgs&)
 {
-    WizardPages::open_link(m_form, LocalApplication::get_instance().get_url_manager().get_tracked_url(
+    WizardPages::open_link(m_form, m_form.services().get_url_manager().get_tracked_url(
                                        UrlManager::ACCOUNT_MANAGEMENT));
 }
 
 void LoginPage::on_forgot_password_click(Controls::ControlNotificationEventArgs&)
 {
-    WizardPages::open_link(m_form, LocalApplication::get_instance().get_url_manager().get_tracked_url(
+    WizardPages::open_link(m_form, m_form.services().get_url_manager().get_tracked_url(
                                        UrlManager::FORGOTTEN_PASSWORD));
 }
 

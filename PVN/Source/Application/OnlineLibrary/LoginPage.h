@@ -40,7 +40,7 @@ public:
     std::wstring get_password() const;
 
 private:
-    static PVNLib::LibraryStructure& library_structure();
+    PVNLib::LibraryStructure& library_structure() const;
     Controls::LinkLabel* create_link(const std::wstring& text, double top,
                                      void (LoginPage::*handler)(Controls::ControlNotificationEventArgs&));
     void on_create_account_click(Controls::ControlNotificationEventArgs& arguments);

@@ -7,7 +7,7 @@
 #include "Application/OnlineLibrary/NewUpdatePage.h"
 #include "Application/OnlineLibrary/UpdateFilterPage.h"
 #include "Application/OnlineLibrary/WizardPages.h"
-#include "Application/Startup/LocalApplication.h"
+#include "Application/Services/ApplicationResources.h"
 
 #include "Controls/Lists/ListBox.h"
 #include "Controls/Widgets/Panel.h"
@@ -48,7 +48,7 @@ void NewFilterPage::activate()
     m_category_ids.clear();
 
     const PVNLib::LibraryStructure& structure =
-        LocalApplication::get_instance().get_filter_storage_visual().get_filter_storage().get_library_structure();
+        m_form.resources().get_filter_storage_visual().get_filter_storage().get_library_structure();
     std::vector<OfferedCategory> offered;
     for (const auto& [id, category] : structure.get_categories())
     {

@@ -9,7 +9,7 @@
 #include "Application/OnlineLibrary/WizardPages.h"
 #include "Application/Services/MessageBoxes.h"
 #include "Application/Services/UserInterfaceHelpers.h"
-#include "Application/Startup/LocalApplication.h"
+#include "Application/Services/ApplicationResources.h"
 
 #include "Controls/Form.h"
 #include "Controls/Widgets/Panel.h"
@@ -69,7 +69,7 @@ void NewUpdatePage::on_first_show()
 void NewUpdatePage::activate()
 {
     const std::vector<PVNLib::UserFilterRecord> submissions =
-        LocalApplication::get_instance().get_filter_storage_visual().get_download_storage().get_user_filters();
+        m_form.resources().get_filter_storage_visual().get_download_storage().get_user_filters();
     const UpdateOption option =
         find_update_option(submissions, WizardPages::filter_name(m_form), PVNLib::get_application_version());
     if (option.available)
@@ -122,7 +122,7 @@ void NewUpdatePage::next()
     Controls::Form& window = m_form.get_form();
     const std::wstring name = WizardPages::filter_name(m_form);
     for (const PVNLib::UserFilterRecord& submission :
-         LocalApplication::get_instance().get_filter_storage_visual().get_download_storage().get_user_filters())
+         m_form.resources().get_filter_storage_visual().get_download_storage().get_user_filters())
     {
         if (submission.m_name != name)
             continue;

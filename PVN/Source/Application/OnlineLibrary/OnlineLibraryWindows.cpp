@@ -10,7 +10,8 @@
 #include "Application/OnlineLibrary/FilterSubmitForm.h"
 #include "Application/Services/MessageBoxes.h"
 #include "Application/Services/UserInterfaceHelpers.h"
-#include "Application/Startup/LocalApplication.h"
+#include "Application/Services/ApplicationResources.h"
+#include "Application/Services/ServicesHost.h"
 
 #include "PVNLib/Core/Version.h"
 #include "PVNLib/Filters/FilterInfo.h"
@@ -27,9 +28,9 @@ constexpr const wchar_t* PRODUCT_NAME = L"Parvane";
 constexpr const wchar_t* CHECKING = L"Checking for available updates";
 
 // Connects under a connection window captioned with the product's name; the connect code.
-std::int32_t connect_for_updates(Controls::Control* parent)
+std::int32_t connect_for_updates(Controls::Control* parent, ServicesHost& services, ApplicationResources& resources)
 {
-    ConnectServerForm connection(parent);
+    ConnectServerForm connection(parent, services, resources);
     Zelk::ReleaseGuard guard(connection);
     connection.set_caption(PRODUCT_NAME);
     return connection.connect(CHECKING);
@@ -37,9 +38,14 @@ std::int32_t connect_for_updates(Controls::Control* parent)
 
 } // namespace
 
+OnlineLibraryWindows::OnlineLibraryWindows(ServicesHost& services, ApplicationResources& resources)
+    : m_services(services), m_resources(resources)
+{
+}
+
 PVNLib::DownloadStorage& OnlineLibraryWindows::storage()
 {
-    return LocalApplication::get_instance().get_filter_storage_visual().get_download_storage();
+    return m_resources.get_filter_storage_visual().get_download_storage();
 }
 
 std::wstring OnlineLibraryWindows::no_updates_text(const PVNLib::Version& version)
@@ -50,7 +56,7 @@ std::wstring OnlineLibraryWindows::no_updates_text(const PVNLib::Version& versio
 
 void OnlineLibraryWindows::check_program_updates(Controls::Control* parent)
 {
-    const std::int32_t code = connect_for_updates(parent);
+    const std::int32_t code = connect_for_updates(parent, m_services, m_resources);
     if (code == ConnectServerResults::CONNECTED)
     {
         show_message_box(get_window_handle(parent), no_updates_text(PVNLib::get_application_version()),
@@ -67,14 +73,14 @@ void OnlineLibraryWindows::check_program_updates(Controls::Control* parent)
         accepted = offer.run(latest);
     }
     if (accepted)
-        LocalApplication::get_instance().download_update_installer(parent, latest);
+        m_services.download_update_installer(parent, latest);
 }
 
 std::uint32_t OnlineLibraryWindows::run_library_window(Controls::Control* parent, bool filter_updates)
 {
     if (filter_updates)
         return run_filter_updates(parent, nullptr);
-    DownloadFiltersForm window(parent);
+    DownloadFiltersForm window(parent, m_services, m_resources);
     Zelk::ReleaseGuard guard(window);
     // The filters asked for; a download that failed has said so in its own message.
     return window.run() ? storage().get_downloads_count() : 0;
@@ -87,7 +93,7 @@ std::int32_t OnlineLibraryWindows::update_library_structure(Controls::Control* p
                   NEEDS_NEWER_PROGRAM == ConnectServerResults::NEEDS_NEWER_PROGRAM);
     std::int32_t code = 0;
     {
-        ConnectServerForm connection(parent);
+        ConnectServerForm connection(parent, m_services, m_resources);
         Zelk::ReleaseGuard guard(connection);
         code = connection.connect();
         // A failed update has told its failure in its own window; the caller goes on as after any update.
@@ -96,7 +102,7 @@ std::int32_t OnlineLibraryWindows::update_library_structure(Controls::Control* p
     }
     if (code == ConnectServerResults::NEEDS_NEWER_PROGRAM)
         ConnectServerForm::offer_update(
-            parent, L"Filter Library",
+            parent, m_services, m_resources, L"Filter Library",
             L"To access the Filter Library, you must have a newer version\nof Parvane. Update now?");
     return code;
 }
@@ -105,19 +111,19 @@ void OnlineLibraryWindows::check_library_updates(Controls::Control* parent)
 {
     std::int32_t code = 0;
     {
-        ConnectServerForm connection(parent);
+        ConnectServerForm connection(parent, m_services, m_resources);
         Zelk::ReleaseGuard guard(connection);
         code = connection.connect();
     }
     if (code == ConnectServerResults::CONNECTED)
     {
-        ConnectServerForm checking(parent);
+        ConnectServerForm checking(parent, m_services, m_resources);
         Zelk::ReleaseGuard guard(checking);
         checking.check_filter_updates(L"Checking for updates");
     }
     else if (code == ConnectServerResults::NEEDS_NEWER_PROGRAM)
         ConnectServerForm::offer_update(
-            parent, L"Filter Library",
+            parent, m_services, m_resources, L"Filter Library",
             L"To access the Filter Library, you must have a newer version\nof Parvane. Update now?");
 }
 
@@ -125,19 +131,19 @@ bool OnlineLibraryWindows::send_usage_statistics(Controls::Control* parent)
 {
     std::int32_t code = 0;
     {
-        ConnectServerForm connection(parent);
+        ConnectServerForm connection(parent, m_services, m_resources);
         Zelk::ReleaseGuard guard(connection);
         code = connection.connect();
     }
     if (code == ConnectServerResults::CONNECTED)
     {
-        ConnectServerForm sending(parent);
+        ConnectServerForm sending(parent, m_services, m_resources);
         Zelk::ReleaseGuard guard(sending);
         return sending.send_usage_stats();
     }
     if (code == ConnectServerResults::NEEDS_NEWER_PROGRAM)
         ConnectServerForm::offer_update(
-            parent, L"Filter Library",
+            parent, m_services, m_resources, L"Filter Library",
             L"To send the usage stats, you must have a newer version\nof Parvane. Update now?");
     return false;
 }
@@ -145,7 +151,7 @@ bool OnlineLibraryWindows::send_usage_statistics(Controls::Control* parent)
 void OnlineLibraryWindows::submit_filter(Controls::Control* parent, PVNLib::FilterInfo& filter,
                                          std::int32_t filter_type, const std::vector<std::int32_t>& problems)
 {
-    FilterSubmitForm form(parent, filter, filter_type, &problems);
+    FilterSubmitForm form(parent, m_services, m_resources, filter, filter_type, &problems);
     Zelk::ReleaseGuard guard(form);
     form.execute();
 }
@@ -153,12 +159,12 @@ void OnlineLibraryWindows::submit_filter(Controls::Control* parent, PVNLib::Filt
 void OnlineLibraryWindows::check_for_update(Controls::Control* parent, const PVNLib::Version& required,
                                             const std::wstring& path)
 {
-    const std::int32_t code = connect_for_updates(parent);
+    const std::int32_t code = connect_for_updates(parent, m_services, m_resources);
     if (code != ConnectServerResults::CONNECTED && code != ConnectServerResults::NEEDS_NEWER_PROGRAM)
         return;
     const PVNLib::Version latest = storage().get_service_version();
     if (LoadProblemMessages::is_update_available(required, latest))
-        LocalApplication::get_instance().download_update_installer(parent, latest);
+        m_services.download_update_installer(parent, latest);
     else
         show_message_box(get_window_handle(parent), LoadProblemMessages::missing_version_message(required, path, latest),
                          MESSAGE_BUTTONS_OK, MESSAGE_ICON_INFORMATION, MESSAGE_NO_FLAGS, MESSAGE_DEFAULT_FIRST);

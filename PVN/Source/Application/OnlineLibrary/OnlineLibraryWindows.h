@@ -15,9 +15,15 @@ class DownloadStorage;
 namespace PVN
 {
 
+class ApplicationResources;
+class ServicesHost;
+
 class OnlineLibraryWindows : public BrowserOnlineLibrary
 {
 public:
+    // Over the application's services and resources, which outlive it.
+    OnlineLibraryWindows(ServicesHost& services, ApplicationResources& resources);
+
     void check_program_updates(Controls::Control* parent) override;
     std::uint32_t run_library_window(Controls::Control* parent, bool filter_updates) override;
     std::int32_t update_library_structure(Controls::Control* parent, const std::wstring& progress_text) override;
@@ -33,7 +39,10 @@ public:
     static std::wstring no_updates_text(const PVNLib::Version& version);
 
 private:
-    static PVNLib::DownloadStorage& storage();
+    PVNLib::DownloadStorage& storage();
+
+    ServicesHost& m_services;
+    ApplicationResources& m_resources;
 };
 
 } // namespace PVN

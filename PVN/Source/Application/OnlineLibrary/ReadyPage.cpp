@@ -75,7 +75,7 @@ void ReadyPage::next()
 
     std::int32_t result = ConnectServerResults::FAILED;
     {
-        ConnectServerForm connection(&m_form.get_form());
+        ConnectServerForm connection(&m_form.get_form(), m_form.services(), m_form.resources());
         Zelk::ReleaseGuard guard(connection);
         result = connection.submit_filter(
             m_form.get_filter_info(), ids.category_id, ids.family_id, images,

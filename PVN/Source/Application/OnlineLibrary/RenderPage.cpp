@@ -12,7 +12,8 @@
 #include "Application/OnlineLibrary/WizardPages.h"
 #include "Application/Services/MessageBoxes.h"
 #include "Application/Services/UserInterfaceHelpers.h"
-#include "Application/Startup/LocalApplication.h"
+#include "Application/Services/ApplicationResources.h"
+#include "Application/Services/ServicesHost.h"
 
 #include "Controls/Form.h"
 #include "Controls/Preview/FilterPreview.h"
@@ -75,7 +76,7 @@ void show_caution(FilterSubmitForm& form, const std::wstring& message)
 RenderPage::RenderPage(FilterSubmitForm& form)
     : WizardPage(form), m_images_map(std::make_unique<PVNLib::DataExchangeMap>())
 {
-    LocalApplication::get_instance().get_environment().add_handler(Handler(&RenderPage::on_render_next_image, this));
+    m_form.services().get_environment().add_handler(Handler(&RenderPage::on_render_next_image, this));
     m_handler_registered = true;
 }
 
@@ -90,7 +91,7 @@ void RenderPage::release()
     if (m_handler_registered)
         deferred.run([&] {
             m_handler_registered = false;
-            LocalApplication::get_instance().get_environment().remove_handler(
+            m_form.services().get_environment().remove_handler(
                 Handler(&RenderPage::on_render_next_image, this));
         });
     PVN::release_rendering(deferred, m_manager, m_storage);
@@ -108,19 +109,17 @@ void RenderPage::create()
 
 void RenderPage::load_standard_images()
 {
-    LocalApplication& application = LocalApplication::get_instance();
-    const std::wstring folder = application.get_application_path(L"");
+    const std::wstring folder = m_form.resources().get_application_path(L"");
     load_standard_image_set(
         *m_images_map, get_library_preview_images(),
-        [&](const std::wstring& file) { return Zelk::IO::combine_path(folder, file); }, &application.get_cache_storage(),
-        application.get_options().get_gamma(), IMAGE_SIZE, [](const std::wstring& file) {
+        [&](const std::wstring& file) { return Zelk::IO::combine_path(folder, file); }, &m_form.resources().get_cache_storage(),
+        m_form.services().get_options().get_gamma(), IMAGE_SIZE, [](const std::wstring& file) {
             return Zelk::Strings::format(L"Invalid dimensions for the preview bitmap %ls.", file.c_str());
         });
 }
 
 void RenderPage::create_controls()
 {
-    LocalApplication& application = LocalApplication::get_instance();
     m_done_text = WizardPages::create_text(m_panel, 68, 62, m_width - 68, 62 + 160, 100);
     m_done_text->set_script(std::wstring(L"Thank you for your patience! All the required images were successfully "
                                          L"rendered.") +
@@ -131,8 +130,8 @@ void RenderPage::create_controls()
     m_preview_panel = new Controls::Panel(m_panel, Controls::PANEL_SOFT_FRAME);
     m_preview_panel->set_bounds({78, 50, 78 + 190, 50 + 190});
     m_preview_panel->set_visible(true);
-    m_preview = new Controls::FilterPreview(&application.get_cache_storage(), m_preview_panel,
-                                            application.get_resource_path(L""));
+    m_preview = new Controls::FilterPreview(&m_form.resources().get_cache_storage(), m_preview_panel,
+                                            m_form.services().get_resource_path(L""));
     m_preview->set_bounds(m_preview_panel->get_client_rect());
     m_preview->set_anchors(15);
     m_preview->set_image_size(IMAGE_SIZE, IMAGE_SIZE);
@@ -165,12 +164,11 @@ bool RenderPage::prepare_rendering()
         show_caution(m_form, error.get_message());
         return false;
     }
-    LocalApplication& application = LocalApplication::get_instance();
-    PVNLib::DataExchangeStorage* images = application.get_data_exchange_storage();
+    PVNLib::DataExchangeStorage* images = m_form.resources().get_data_exchange_storage();
     if (images == nullptr)
         throw Zelk::StateError(L"No data exchange storage available.");
     m_filter = PVNLib::clone_filter_info(filter);
-    m_manager = application.create_rendering_manager(*m_images_map, *images);
+    m_manager = m_form.resources().create_rendering_manager(*m_images_map, *images);
     m_manager->reload_filter(m_filter.get());
 
     const PVNLib::Preset& preset = m_filter->get_default_preset();
@@ -182,7 +180,7 @@ bool RenderPage::prepare_rendering()
     settings.output_height = IMAGE_SIZE;
     settings.result_blending = false;
     settings.unsafe_scripts_enabled = false;
-    settings.lua_instructions_limit = application.get_options().get_lua_instructions_limit();
+    settings.lua_instructions_limit = m_form.services().get_options().get_lua_instructions_limit();
     settings.channels = m_channels_settings;
     m_manager->set_settings(settings);
 
@@ -292,7 +290,7 @@ void RenderPage::on_render_complete(PVNLib::RenderCompleteEventArgs& arguments)
     if (m_manager->is_rendering_complete() && m_storage->get_progress().first == 1.0)
     {
         m_preview->invalidate();
-        LocalApplication::get_instance().get_environment().post_event(RenderNextImageEvent());
+        m_form.services().get_environment().post_event(RenderNextImageEvent());
     }
 }
 

@@ -8,7 +8,7 @@
 #include "Application/OnlineLibrary/WizardPages.h"
 #include "Application/Services/MessageBoxes.h"
 #include "Application/Services/UserInterfaceHelpers.h"
-#include "Application/Startup/LocalApplication.h"
+#include "Application/Services/ApplicationResources.h"
 
 #include "Controls/Form.h"
 #include "Controls/Lists/ListBox.h"
@@ -32,7 +32,7 @@ void UpdateFilterPage::create()
 void UpdateFilterPage::activate()
 {
     const std::vector<PVNLib::UserFilterRecord> submissions =
-        LocalApplication::get_instance().get_filter_storage_visual().get_download_storage().get_user_filters();
+        m_form.resources().get_filter_storage_visual().get_download_storage().get_user_filters();
     const std::wstring name = WizardPages::filter_name(m_form);
     const std::int32_t program_major = PVNLib::get_application_version().get_major();
     m_user_filter_list->model().clear();

@@ -1,6 +1,6 @@
 #include "Application/OnlineLibrary/UploadAgreement.h"
 
-#include "Application/Startup/LocalApplication.h"
+#include "Application/Services/ServicesHost.h"
 
 #include "Zelk_Core/Exception.h"
 #include "Zelk_Core/Strings.h"
@@ -80,9 +80,9 @@ std::wstring compose_paragraph(const std::wstring& paragraph, const AgreementLin
 
 } // namespace
 
-std::wstring get_upload_agreement_path()
+std::wstring get_upload_agreement_path(ServicesHost& services)
 {
-    return LocalApplication::get_instance().get_resource_path(L"UploadAgreement.txt");
+    return services.get_resource_path(L"UploadAgreement.txt");
 }
 
 std::wstring read_upload_agreement(const std::wstring& path)

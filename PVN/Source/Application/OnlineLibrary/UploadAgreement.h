@@ -10,6 +10,8 @@
 namespace PVN
 {
 
+class ServicesHost;
+
 struct AgreementLinks
 {
     // Each: the address opened and the address shown.
@@ -21,8 +23,8 @@ struct AgreementLinks
     std::wstring privacy_text;
 };
 
-// The agreement file's path in the resources folder.
-std::wstring get_upload_agreement_path();
+// The agreement file's path in the resource folder.
+std::wstring get_upload_agreement_path(ServicesHost& services);
 // RuntimeError "The upload agreement could not be read from '%ls'." when the file is missing or unreadable.
 std::wstring read_upload_agreement(const std::wstring& path);
 // The agreement's text as the mark-up of the page.

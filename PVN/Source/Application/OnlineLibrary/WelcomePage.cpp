@@ -4,7 +4,7 @@
 #include "Application/OnlineLibrary/FilterSubmitForm.h"
 #include "Application/OnlineLibrary/WizardPages.h"
 #include "Application/Services/UrlManager.h"
-#include "Application/Startup/LocalApplication.h"
+#include "Application/Services/ServicesHost.h"
 
 #include "Controls/Widgets/Panel.h"
 #include "Controls/Widgets/ScriptBasedControl.h"
@@ -29,7 +29,7 @@ void WelcomePage::activate()
 {
     m_form.set_back_enabled(false);
     const std::wstring guidelines =
-        LocalApplication::get_instance().get_url_manager().get_tracked_url(UrlManager::SUBMISSION_GUIDELINES);
+        m_form.services().get_url_manager().get_tracked_url(UrlManager::SUBMISSION_GUIDELINES);
     std::wstring text = L"This wizard will help you submit your filter ";
     text += WizardPages::literal(WizardPages::filter_name(m_form));
     text += L" to the Filter Library. Before proceeding, please read our ";

@@ -51,7 +51,7 @@ void update_categories_then_choose(FilterSubmitForm& form)
 {
     bool updated = false;
     {
-        ConnectServerForm connection(&form.get_form());
+        ConnectServerForm connection(&form.get_form(), form.services(), form.resources());
         Zelk::ReleaseGuard guard(connection);
         updated = connection.initiate_update(L"Updating the category structure");
         guard.release();

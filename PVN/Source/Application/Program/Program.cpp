@@ -9,6 +9,7 @@
 #include "Application/Services/BuildInfo.h"
 #include "Application/Services/HelpManager.h"
 #include "Application/Startup/FormatOptionsForms.h"
+#include "Application/Startup/LocalApplication.h"
 #include "Application/Startup/ProgramStart.h"
 
 #include "PVNCommon/BugReport.h"
@@ -29,7 +30,9 @@ Application::Application()
 {
     // The services show their dialogs through what the program installs.
     PVN::HelpManager::install_prompt(&PVN::show_help_prompt);
-    PVN::ConnectServerForm::install_updates_connection_window();
+    PVN::ConnectServerForm::install_updates_connection_window([]() -> PVN::ApplicationResources* {
+        return PVN::LocalApplication::has_instance() ? &PVN::LocalApplication::get_instance() : nullptr;
+    });
     PVN::install_filter_editor_window();
     PVN::FormatOptionsForms::install(&PVN::bind_format_options_forms);
     PVN::install_installer_download_window();

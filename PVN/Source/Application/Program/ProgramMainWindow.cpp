@@ -10,7 +10,8 @@ namespace PVN
 {
 
 ProgramMainWindow::ProgramMainWindow()
-    : m_window(std::make_unique<FilterBrowserForm>(nullptr, ServicesHost::get(), LocalApplication::get_instance()))
+    : m_online_library(ServicesHost::get(), LocalApplication::get_instance()),
+      m_window(std::make_unique<FilterBrowserForm>(nullptr, ServicesHost::get(), LocalApplication::get_instance()))
 {
     try
     {

@@ -1,7 +1,8 @@
 // The desktop program's single application object: the folders of the installation and of the user, the event
 // environment of the user-interface thread, the settings, the shared cache storage, the image source (the host
 // editor's picture or a built-in preview picture), the managers of web pages and help, the pictures many
-// controls share, and the main window. The main window is given it (as BrowserApplication); others use get_instance.
+// controls share, and the main window. The main window is given it (as BrowserApplication), the online library's
+// and the editor's windows as ApplicationResources; the program's start reaches it through get_instance.
 //
 // The program builds it with its interface; tests and the other parts of the application build it without
 // one (folders from the environment's HOME and XDG variables, no window, no request channel).
@@ -12,6 +13,7 @@
 #include "Application/Startup/ProductFolders.h"
 #include "Application/Startup/WriteFailureNotice.h"
 
+#include "Application/Services/ApplicationResources.h"
 #include "Application/Services/BrowserApplication.h"
 
 #include "Controls/NativeHandle.h"
@@ -85,7 +87,10 @@ class ProjectImageFiles;
 class ShowMessageEvent;
 class UrlManager;
 
-class LocalApplication : public Zelk::Object, public BrowserApplication, public Zelk::Features::NonCopyable
+class LocalApplication : public Zelk::Object,
+                         public BrowserApplication,
+                         public ApplicationResources,
+                         public Zelk::Features::NonCopyable
 {
 public:
     using PVNImageIDConverter = PVN::PVNImageIDConverter;
@@ -130,12 +135,12 @@ public:
     void save_file_format_options() override;
     PVNLib::CacheStorage& get_cache_storage() override { return *m_cache_storage; }
     PVNImageIDConverter& get_image_id_converter() override { return m_image_id_converter; }
-    std::wstring image_id_to_path(const std::wstring& id) { return m_image_id_converter.convert(id); }
-    std::wstring get_image_display_name(const std::wstring& id) const
+    std::wstring image_id_to_path(const std::wstring& id) override { return m_image_id_converter.convert(id); }
+    std::wstring get_image_display_name(const std::wstring& id) const override
     {
         return m_image_id_converter.get_image_display_name(id);
     }
-    PVNLib::DataExchangeStorage* get_data_exchange_storage() { return m_data_exchange_storage.get(); }
+    PVNLib::DataExchangeStorage* get_data_exchange_storage() override { return m_data_exchange_storage.get(); }
     PVNLib::MainEnvironmentStorage& get_environment_storage() override;
     PVNLib::CurvePresetsCache& get_curve_presets() override { return *m_curve_presets; }
     // StateError "No curve presets renderer available." before start-up made it and after shut-down.
@@ -147,8 +152,8 @@ public:
     // The filter library with its online client and the pictures the windows draw it with: one per
     // application, made when the interface starts (or by the first window that asks for it) and kept until
     // the run ends. StateError "No filter storage available." while there is none.
-    FilterStorageVisual& get_filter_storage_visual();
-    bool has_filter_storage_visual() const { return static_cast<bool>(m_filter_storage_visual); }
+    FilterStorageVisual& get_filter_storage_visual() override;
+    bool has_filter_storage_visual() const override { return static_cast<bool>(m_filter_storage_visual); }
     // Makes the filter library when there is none yet; the online client takes the connection options
     // whenever it connects.
     FilterStorageVisual& open_filter_library();
@@ -216,9 +221,9 @@ public:
     std::unique_ptr<PVNLib::RenderingManager> create_rendering_manager(PVNLib::DataExchange& data_exchange,
                                                                        PVNLib::DataExchangeStorageBase& storage,
                                                                        bool low_priority, bool reloadable);
-    std::unique_ptr<PVNLib::RenderingManager> create_rendering_manager(PVNLib::DataExchangeMap& source,
-                                                                       PVNLib::DataExchangeStorageBase& storage);
-    std::unique_ptr<PVNLib::RenderingManager> create_rendering_manager(PVNLib::DataExchangeMap& source);
+    std::unique_ptr<PVNLib::RenderingManager> create_rendering_manager(
+        PVNLib::DataExchangeMap& source, PVNLib::DataExchangeStorageBase& storage) override;
+    std::unique_ptr<PVNLib::RenderingManager> create_rendering_manager(PVNLib::DataExchangeMap& source) override;
     // The worker count those managers get.
     std::uint32_t get_rendering_workers() const override;
 
