@@ -11,6 +11,11 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace PVNLib
 {
@@ -331,6 +336,73 @@ inline bool BlurBase::centre_pixel(double x, double y, int32_t& column, int32_t&
     return true;
 }
 
+int32_t BlurBase::count_centre_run(double from, double step, int32_t limit, double y, int32_t column, int32_t row,
+                                   int32_t step_column, int32_t step_row) const
+{
+    int32_t m = 0;
+#if defined(__SSE2__)
+    if (!get_last_settings().seamless)
+    {
+        const __m128d b = _mm_set1_pd(m_transform_b);
+        const __m128d a = _mm_set1_pd(m_transform_a);
+        const __m128d by = _mm_set1_pd(m_transform_b * y);
+        const __m128d ay = _mm_set1_pd(m_transform_a * y);
+        const __m128d half = _mm_set1_pd(0.5);
+        const __m128d reach = _mm_set1_pd(10000000.0);
+        const __m128d low = _mm_set1_pd(m_tolerance);
+        const __m128d high = _mm_set1_pd(1.0 - m_tolerance);
+        const __m128d one = _mm_set1_pd(1.0);
+        const __m128d two = _mm_set1_pd(2.0);
+        const __m128d sign = _mm_set1_pd(-0.0);
+        const __m128d start = _mm_set1_pd(from);
+        const __m128d steps = _mm_set1_pd(step);
+        // Whole numbers throughout, so every sum below is exact.
+        const __m128d offset_x = _mm_set1_pd(static_cast<double>(m_sample_offset[0]));
+        const __m128d offset_y = _mm_set1_pd(static_cast<double>(m_sample_offset[1]));
+        const __m128d column_step = _mm_set1_pd(2.0 * step_column);
+        const __m128d row_step = _mm_set1_pd(2.0 * step_row);
+        __m128d index = _mm_set_pd(1.0, 0.0);
+        __m128d columns = _mm_set_pd(static_cast<double>(column) + step_column, static_cast<double>(column));
+        __m128d rows = _mm_set_pd(static_cast<double>(row) + step_row, static_cast<double>(row));
+        // floor_within_reach of each lane: the truncation, one less where it lies above the value.
+        const auto floor_of = [&one](__m128d value) {
+            const __m128d whole = _mm_cvtepi32_pd(_mm_cvttpd_epi32(value));
+            return _mm_sub_pd(whole, _mm_and_pd(_mm_cmpgt_pd(whole, value), one));
+        };
+        for (; m + 2 <= limit; m += 2)
+        {
+            const __m128d x = _mm_add_pd(start, _mm_mul_pd(index, steps));
+            const __m128d u = _mm_sub_pd(_mm_add_pd(_mm_mul_pd(b, x), ay), half);
+            const __m128d v = _mm_sub_pd(_mm_sub_pd(by, _mm_mul_pd(a, x)), half);
+            const __m128d valid = _mm_and_pd(_mm_cmplt_pd(_mm_andnot_pd(sign, u), reach),
+                                             _mm_cmplt_pd(_mm_andnot_pd(sign, v), reach));
+            const __m128d ix = floor_of(u);
+            const __m128d iy = floor_of(v);
+            const __m128d fx = _mm_andnot_pd(sign, _mm_sub_pd(u, ix));
+            const __m128d fy = _mm_andnot_pd(sign, _mm_sub_pd(v, iy));
+            const __m128d up_x = _mm_cmpge_pd(fx, high);
+            const __m128d up_y = _mm_cmpge_pd(fy, high);
+            const __m128d centred = _mm_and_pd(_mm_or_pd(_mm_cmple_pd(fx, low), up_x),
+                                               _mm_or_pd(_mm_cmple_pd(fy, low), up_y));
+            const __m128d at_column = _mm_add_pd(_mm_sub_pd(ix, offset_x), _mm_and_pd(up_x, one));
+            const __m128d at_row = _mm_add_pd(_mm_sub_pd(iy, offset_y), _mm_and_pd(up_y, one));
+            const __m128d expected = _mm_and_pd(_mm_cmpeq_pd(at_column, columns), _mm_cmpeq_pd(at_row, rows));
+            const int passed = _mm_movemask_pd(_mm_and_pd(_mm_and_pd(valid, centred), expected));
+            if (passed != 3)
+                return m + (passed & 1);
+            index = _mm_add_pd(index, two);
+            columns = _mm_add_pd(columns, column_step);
+            rows = _mm_add_pd(rows, row_step);
+        }
+    }
+#endif
+    for (int32_t next_column = 0, next_row = 0; m < limit; ++m)
+        if (!centre_pixel(from + static_cast<double>(m) * step, y, next_column, next_row) ||
+            next_column != column + m * step_column || next_row != row + m * step_row)
+            break;
+    return m;
+}
+
 bool BlurBase::sample_blurred_span(double* rgba, int32_t count, double x, double dx, double y,
                                    SamplingContext& context, uint64_t key)
 {
@@ -362,10 +434,28 @@ bool BlurBase::sample_blurred_span(double* rgba, int32_t count, double x, double
             step_column = 0;
             step_row = next_row - row;
         }
-        for (; k + n < count && centre_pixel(next, y, next_column, next_row) &&
-               next_row == row + n * step_row && next_column == column + n * step_column;
-             next += dx)
-            ++n;
+        while (k + n < count)
+        {
+            double step = 0.0;
+            const int64_t steady = steady_additions(next, dx, step);
+            if (steady == 0)
+            {
+                if (!centre_pixel(next, y, next_column, next_row) || next_row != row + n * step_row ||
+                    next_column != column + n * step_column)
+                    break;
+                next += dx;
+                ++n;
+                continue;
+            }
+            // The points the additions give, tested without waiting for one another.
+            const int32_t limit = static_cast<int32_t>(std::min<int64_t>(count - k - n, steady));
+            const int32_t passed = count_centre_run(next, step, limit, y, column + n * step_column,
+                                                    row + n * step_row, step_column, step_row);
+            next += static_cast<double>(passed) * step;
+            n += passed;
+            if (passed < limit)
+                break;
+        }
         double* out = rgba + 4 * std::ptrdiff_t(k);
         if (step_row == 0)
             m_caches[RESULT]->get_colors(out, n, column, row);

@@ -72,6 +72,11 @@ private:
     // The result pixel that sample_blurred reads alone at the point (x, y), when the point falls on a pixel
     // centre (within the tolerance) and is within reach.
     bool centre_pixel(double x, double y, int32_t& column, int32_t& row) const;
+    // How many of the points (from + m * step, y), m = 0 .. limit - 1, fall one after the other on the result
+    // pixels (column + m * step_column, row + m * step_row) by centre_pixel: two points at a time where SSE2 is
+    // there (for a render that is not seamless), by the same operations on the same values.
+    int32_t count_centre_run(double from, double step, int32_t limit, double y, int32_t column, int32_t row,
+                             int32_t step_column, int32_t step_row) const;
     // Bounds the memory of the caches to the rows in flight of a picture of `width` x `height` output pixels.
     void keep_rows_in_flight(int32_t width, int32_t height, int32_t first_margin, int32_t second_margin,
                              double source_scale_x, double source_scale_y);
