@@ -3,6 +3,7 @@
 // every change they make reaches the filter as the control's own change, and a cancel puts the kept value back.
 #include "Application/Browser/FilterBrowserForm.h"
 #include "Application/Browser/BrowserFormParts.h"
+#include "Application/Browser/DocumentsArea.h"
 
 #include "Application/Dialogs/ColorPickerForm.h"
 #include "Application/Documents/Model/Document.h"
@@ -239,7 +240,7 @@ void BrowserControlsArea::run_placement_window(Controls::MappableControl& map)
     check_filter_loaded();
     const FilterControls::Row& row = m_browser.m_side.filter_controls->find_row(&map);
     const std::wstring name = row.m_component->get_name();
-    PVNLib::RenderingManager& manager = *m_browser.m_documents.active->get_rendering_manager();
+    PVNLib::RenderingManager& manager = *m_documents.get_active_document()->get_rendering_manager();
     PVNLib::FilterComponent* component = manager.get_component_manager().get_component(name);
     if (component == nullptr)
         throw Zelk::StateError(L"The filter has no component '" + name + L"'.");
@@ -248,7 +249,7 @@ void BrowserControlsArea::run_placement_window(Controls::MappableControl& map)
     Zelk::ReleaseGuard guard(window);
     // The window renders the document's filter as it stands, with the document's settings.
     PVNLib::RenderingManager& own = window.get_rendering_manager();
-    own.reload_filter(m_browser.m_documents.active->get_filter());
+    own.reload_filter(m_documents.get_active_document()->get_filter());
     PVNLib::Preset state = current_preset();
     own.apply_preset(&state);
     const PVNLib::RenderingSettings settings = manager.get_settings(true);

@@ -3,6 +3,7 @@
 // context, and a restarted preview.
 #include "Application/Browser/FilterBrowserForm.h"
 #include "Application/Browser/BrowserFormParts.h"
+#include "Application/Browser/DocumentsArea.h"
 
 #include "Application/Panels/RandomizeLocks.h"
 #include "Application/Documents/Model/Document.h"
@@ -71,9 +72,9 @@ void BrowserControlsArea::bind_control_settings()
 
 void BrowserControlsArea::update_settings_controls()
 {
-    if (!m_browser.m_documents.is_render_ready() || !m_browser.m_side.filter_controls)
+    if (!m_documents.is_render_ready() || !m_browser.m_side.filter_controls)
         return;
-    PVNLib::RenderingManager& manager = *m_browser.m_documents.active->get_rendering_manager();
+    PVNLib::RenderingManager& manager = *m_documents.get_active_document()->get_rendering_manager();
     const PVNLib::RenderingSettings settings = manager.get_settings(true);
     FilterControls& controls = *m_browser.m_side.filter_controls;
     Controls::ValueControl& size = controls.get_size_control();
@@ -131,7 +132,7 @@ void BrowserControlsArea::on_size_changed(Controls::ControlNotificationEventArgs
         const double value = control.get_type() == Controls::VALUE_LIST        ? control.get_list_value()
                              : control.get_type() == Controls::VALUE_QUADRATIC ? control.get_real_value()
                                                                                : 0.0;
-        PVNLib::RenderingManager& manager = *m_browser.m_documents.active->get_rendering_manager();
+        PVNLib::RenderingManager& manager = *m_documents.get_active_document()->get_rendering_manager();
         PVNLib::RenderingSettings settings = manager.get_settings(false);
         if (settings.size == value)
             return;
@@ -156,7 +157,7 @@ void BrowserControlsArea::on_size_changed(Controls::ControlNotificationEventArgs
             thumbnails->set_settings(own);
             controls.request_thumbnails(true);
         }
-        m_browser.m_documents.note_filter_use();
+        m_documents.note_filter_use();
     });
 }
 
@@ -164,9 +165,9 @@ void BrowserControlsArea::on_size_changed(Controls::ControlNotificationEventArgs
 // the part of the image beyond the last one. Any other render keeps the whole image.
 void BrowserControlsArea::update_seamless_region()
 {
-    PVNLib::RenderingManager& manager = *m_browser.m_documents.active->get_rendering_manager();
+    PVNLib::RenderingManager& manager = *m_documents.get_active_document()->get_rendering_manager();
     const PVNLib::RenderingSettings effective = manager.get_settings(true);
-    PVNLib::DataExchange& exchange = *m_browser.m_documents.active->get_data_exchange();
+    PVNLib::DataExchange& exchange = *m_documents.get_active_document()->get_data_exchange();
     PVNLib::DataExchange::Shade shade = exchange.get_shade();
     shade.m_offset_x = 0;
     shade.m_offset_y = 0;
@@ -187,7 +188,7 @@ void BrowserControlsArea::on_seamless_changed(Controls::ControlNotificationEvent
     BrowserFormParts::run_reporting_failure(*m_browser.m_form, [&] {
         check_filter_loaded();
         FilterControls& controls = *m_browser.m_side.filter_controls;
-        PVNLib::RenderingManager& manager = *m_browser.m_documents.active->get_rendering_manager();
+        PVNLib::RenderingManager& manager = *m_documents.get_active_document()->get_rendering_manager();
         const double size_before = manager.get_settings(true).size;
         const bool seamless = controls.get_seamless_control().is_checked();
         PVNLib::RenderingSettings settings = manager.get_settings(false);
@@ -205,7 +206,7 @@ void BrowserControlsArea::on_seamless_changed(Controls::ControlNotificationEvent
             thumbnails->set_settings(own);
             controls.request_thumbnails(true);
         }
-        m_browser.m_documents.note_filter_use();
+        m_documents.note_filter_use();
         if (manager.get_settings(true).size != size_before)
             controls.get_randomize_control().validate_randomize_preset(false);
     });
@@ -217,7 +218,7 @@ void BrowserControlsArea::change_fixed_lock(Change change)
     ++m_browser.m_handled_events;
     BrowserFormParts::run_reporting_failure(*m_browser.m_form, [&] {
         check_filter_loaded();
-        PVNLib::LocksInfo& locks = m_browser.m_documents.active->get_filter()->get_locks();
+        PVNLib::LocksInfo& locks = m_documents.get_active_document()->get_filter()->get_locks();
         if (!change(locks))
             return;
         locks.set_changed(true);
@@ -252,7 +253,7 @@ void BrowserControlsArea::on_control_lock_changed(Controls::ControlNotificationE
     change_fixed_lock([&](PVNLib::LocksInfo& locks) {
         auto& toggle = *Zelk::checked_cast<Controls::LockedControl>(arguments.sender);
         FilterControls::Row& row = m_browser.m_side.filter_controls->find_row(&toggle);
-        PVNLib::RenderingManager& manager = *m_browser.m_documents.active->get_rendering_manager();
+        PVNLib::RenderingManager& manager = *m_documents.get_active_document()->get_rendering_manager();
         PVNLib::FilterComponent* document = manager.get_component_manager().get_component(row.m_component->get_name());
         if (dynamic_cast<PVNLib::NonRenderableComponent*>(document) != nullptr)
             throw Zelk::LogicError(L"Non-renderable component cannot be a locked control component.");
@@ -269,9 +270,9 @@ void BrowserControlsArea::on_control_lock_changed(Controls::ControlNotificationE
 
 void BrowserControlsArea::show_filter_locks()
 {
-    PVNLib::FilterInfo& filter = *m_browser.m_documents.active->get_filter();
+    PVNLib::FilterInfo& filter = *m_documents.get_active_document()->get_filter();
     const PVNLib::LocksInfo& locks = filter.get_locks();
-    locks.apply_locks(m_browser.m_documents.active->get_rendering_manager()->get_component_manager());
+    locks.apply_locks(m_documents.get_active_document()->get_rendering_manager()->get_component_manager());
     FilterControls& controls = *m_browser.m_side.filter_controls;
     if (PVNLib::RenderingManager* thumbnails = controls.get_rendering_manager())
         locks.apply_locks(thumbnails->get_component_manager());
@@ -284,9 +285,9 @@ void BrowserControlsArea::on_unlock_all(Zelk::Events::BaseEventArgs&)
 {
     ++m_browser.m_handled_events;
     BrowserFormParts::run_reporting_failure(*m_browser.m_form, [&] {
-        if (!m_browser.m_documents.is_render_ready() || m_browser.m_documents.active->get_filter() == nullptr)
+        if (!m_documents.is_render_ready() || m_documents.get_active_document()->get_filter() == nullptr)
             return;
-        m_browser.m_documents.active->get_filter()->get_locks().clear_all();
+        m_documents.get_active_document()->get_filter()->get_locks().clear_all();
         show_filter_locks();
     });
 }
@@ -295,9 +296,9 @@ void BrowserControlsArea::on_reset_locks(Zelk::Events::BaseEventArgs&)
 {
     ++m_browser.m_handled_events;
     BrowserFormParts::run_reporting_failure(*m_browser.m_form, [&] {
-        if (!m_browser.m_documents.is_render_ready())
+        if (!m_documents.is_render_ready())
             return;
-        auto* library = dynamic_cast<PVNLib::LibraryFilterInfo*>(m_browser.m_documents.active->get_filter());
+        auto* library = dynamic_cast<PVNLib::LibraryFilterInfo*>(m_documents.get_active_document()->get_filter());
         if (library == nullptr)
             return;
         library->reset_my_settings();
@@ -318,7 +319,7 @@ void BrowserControlsArea::on_randomize_preset(Zelk::Events::BaseEventArgs& argum
 void BrowserControlsArea::apply_randomize_preset(const PVNLib::PresetState& preset)
 {
     check_filter_loaded();
-    PVNLib::RenderingManager& manager = *m_browser.m_documents.active->get_rendering_manager();
+    PVNLib::RenderingManager& manager = *m_documents.get_active_document()->get_rendering_manager();
     FilterControls& controls = *m_browser.m_side.filter_controls;
     try
     {
@@ -342,12 +343,12 @@ void BrowserControlsArea::apply_randomize_preset(const PVNLib::PresetState& pres
                                    [&] { m_browser.m_side.lighting->set_lighting_settings(root->get_lighting_settings(), false); });
     manager.set_enabled(allow_render_preview(m_browser.services()));
     m_browser.restart_after_change();
-    m_browser.m_documents.note_filter_use();
+    m_documents.note_filter_use();
 }
 
 void BrowserControlsArea::apply_randomize_preset_to(PVNLib::RenderingContext& context, const PVNLib::PresetState& preset)
 {
-    const PVNLib::LocksInfo& locks = m_browser.m_documents.active->get_filter()->get_locks();
+    const PVNLib::LocksInfo& locks = m_documents.get_active_document()->get_filter()->get_locks();
     PVNLib::RootComponent& root = root_of(context);
     root.set_lighting_settings(
         RandomizeLocks::lighting(root.get_lighting_settings(), preset.lighting, locks.get_lighting_locks()));

@@ -43,12 +43,16 @@ namespace PVN
 
 class Document;
 class FilterBrowserForm;
+class DocumentsArea;
 class LibraryColumn;
 
 class BrowserControlsArea : public virtual Zelk::Features::NonCopyable
 {
 public:
-    BrowserControlsArea(FilterBrowserForm& browser, LibraryColumn& library) : m_browser(browser), m_library(library) {}
+    BrowserControlsArea(FilterBrowserForm& browser, LibraryColumn& library, DocumentsArea& documents)
+        : m_browser(browser), m_library(library), m_documents(documents)
+    {
+    }
 
     // The Settings page's filter controls (BrowserFilterControls.cpp).
     void bind_filter_controls();
@@ -159,6 +163,7 @@ public:
 private:
     FilterBrowserForm& m_browser;
     LibraryColumn& m_library;
+    DocumentsArea& m_documents;
 };
 
 } // namespace PVN

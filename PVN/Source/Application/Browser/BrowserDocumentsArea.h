@@ -2,9 +2,11 @@
 // the offered channels, and the filters' sessions. The form owns one and binds it as it builds the documents view;
 // it uses the library column through what the column offers (LibraryColumn: its scroll positions kept with each
 // tab, its thumbnails resumed after a preview render), and reaches the form's side pages and notices through the
-// form; the bodies are DocumentsArea.cpp and PreviewRendering.cpp. UI thread only.
+// form; it offers the other areas DocumentsArea; the bodies are BrowserDocumentsArea.cpp and PreviewRendering.cpp.
+// UI thread only.
 #pragma once
 
+#include "Application/Browser/DocumentsArea.h"
 #include "Application/Browser/FilterSessionStore.h"
 #include "Application/Browser/ViewingTime.h"
 
@@ -49,11 +51,15 @@ class FilterBrowserForm;
 class FilterImageIds;
 class LibraryColumn;
 
-class BrowserDocumentsArea : public virtual Zelk::Features::NonCopyable
+class BrowserDocumentsArea : public DocumentsArea, public virtual Zelk::Features::NonCopyable
 {
 public:
     BrowserDocumentsArea(FilterBrowserForm& browser, LibraryColumn& library);
     ~BrowserDocumentsArea();
+
+    Document* get_active_document() const override { return active; }
+    DocumentView* find_active_view() const override;
+    bool has_no_documents() const override { return no_documents; }
 
     void on_filter_images_loaded(DocumentViewPresetImagesLoadingCompleteEventArgs& arguments);
     // The tab left keeps where the library column's tree and list were scrolled; its activation brings them back.
@@ -91,7 +97,7 @@ public:
     // The user chose the offered channel at the position in the render strip.
     void on_channel_chosen(std::size_t position);
     // The active document's filter goes to the top of Recent with its time of use.
-    void note_filter_use();
+    void note_filter_use() override;
     // The anti-aliasing settings changed: the use is noted and the preview renders again, or, in draft mode, the
     // notice tells that the change waits for the draft mode's end.
     void restart_after_sampling_change();
@@ -105,7 +111,7 @@ public:
     void store_filter_session();
     // Writes the settings when they differ; true when they did.
     bool write_settings(const PVNLib::RenderingSettings& settings);
-    bool is_render_ready() const;
+    bool is_render_ready() const override;
     // The active document renders its filter seamlessly (its effective settings).
     bool renders_seamless() const;
     // Show Border is offered for a shown filter, unless its document renders it other than seamlessly.

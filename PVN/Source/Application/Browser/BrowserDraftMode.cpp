@@ -3,6 +3,7 @@
 // "Rendering..." until they are rendered at full size, and they get both back when the run ends however it ends.
 #include "Application/Browser/FilterBrowserForm.h"
 #include "Application/Browser/BrowserFormParts.h"
+#include "Application/Browser/DocumentsArea.h"
 
 #include "Application/Browser/BrowserRenderStrip.h"
 #include "Application/Dialogs/FileProcessingForm.h"
@@ -28,8 +29,8 @@ void BrowserControlsArea::on_draft_mode_clicked(Controls::ControlNotificationEve
 {
     ++m_browser.m_handled_events;
     BrowserFormParts::run_reporting_failure(*m_browser.m_form, [&] {
-        if (m_browser.m_documents.active != nullptr)
-            set_draft_mode(!m_browser.m_documents.active->is_draft_mode());
+        if (m_documents.get_active_document() != nullptr)
+            set_draft_mode(!m_documents.get_active_document()->is_draft_mode());
     });
 }
 
@@ -54,9 +55,9 @@ void BrowserControlsArea::set_document_draft_mode(Document& document, bool draft
 
 void BrowserControlsArea::set_draft_mode(bool draft)
 {
-    if (m_browser.m_documents.active == nullptr || m_browser.m_documents.active->is_draft_mode() == draft)
+    if (m_documents.get_active_document() == nullptr || m_documents.get_active_document()->is_draft_mode() == draft)
         return;
-    Document& document = *m_browser.m_documents.active;
+    Document& document = *m_documents.get_active_document();
     // The size ratio is taken before the preview changes size (not while a selection loads: it keeps its own).
     document.update_relative_size(m_browser.m_images.loading_selection);
     set_document_draft_mode(document, draft);
@@ -127,7 +128,7 @@ void BrowserControlsArea::switch_export_document(Document& document, bool switch
     if (switch_preview)
         m_browser.m_images.set_preview_reduced(document, reduced);
     set_document_draft_mode(document, draft);
-    if (&document == m_browser.m_documents.active)
+    if (&document == m_documents.get_active_document())
     {
         m_browser.m_documents.render_strip->get_draft_mode_button().set_down(draft);
         // The run leaves the view as the user framed it: a preview that showed the whole picture still does.

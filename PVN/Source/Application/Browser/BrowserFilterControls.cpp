@@ -2,6 +2,7 @@
 // rendering settings, the same change in the controls' own thumbnail context, and a restarted preview.
 #include "Application/Browser/FilterBrowserForm.h"
 #include "Application/Browser/BrowserFormParts.h"
+#include "Application/Browser/DocumentsArea.h"
 
 #include "Application/Browser/BrowserRenderStrip.h"
 #include "Application/Services/FilterStorageVisual.h"
@@ -75,13 +76,13 @@ void BrowserControlsArea::bind_filter_controls()
 
 void BrowserControlsArea::check_filter_loaded() const
 {
-    if (!m_browser.m_documents.is_render_ready() || m_browser.m_documents.active->get_filter() == nullptr)
+    if (!m_documents.is_render_ready() || m_documents.get_active_document()->get_filter() == nullptr)
         throw Zelk::StateError(L"Filter was not opened in Filter Browser form.");
 }
 
 void BrowserControlsArea::apply_control_property(const std::wstring& name, const PVNLib::Property& property)
 {
-    PVNLib::RenderingManager& manager = *m_browser.m_documents.active->get_rendering_manager();
+    PVNLib::RenderingManager& manager = *m_documents.get_active_document()->get_rendering_manager();
     PVNLib::FilterComponent* component = manager.get_component_manager().get_component(name);
     if (component == nullptr)
         throw Zelk::StateError(L"The filter has no component '" + name + L"'.");
@@ -104,7 +105,7 @@ void BrowserControlsArea::apply_control_property(const std::wstring& name, const
         controls.request_thumbnails(false);
     }
     controls.get_randomize_control().validate_randomize_preset(false);
-    m_browser.m_documents.note_filter_use();
+    m_documents.note_filter_use();
 }
 
 template <class Write>
@@ -192,7 +193,8 @@ void BrowserControlsArea::on_variation_changed(Controls::ControlNotificationEven
             ~Restore() { control.change_event.set_suppressed(suppressed); }
         } restore{control, suppressed};
         const auto variation = static_cast<std::int32_t>(control.get_value());
-        PVNLib::RenderingSettings settings = m_browser.m_documents.active->get_rendering_manager()->get_settings(false);
+        PVNLib::RenderingSettings settings =
+            m_documents.get_active_document()->get_rendering_manager()->get_settings(false);
         if (settings.variation == variation)
             return;
         settings.variation = variation;
@@ -207,7 +209,7 @@ void BrowserControlsArea::on_variation_changed(Controls::ControlNotificationEven
             thumbnails->set_settings(own);
             controls.request_thumbnails(true);
         }
-        m_browser.m_documents.note_filter_use();
+        m_documents.note_filter_use();
     });
 }
 

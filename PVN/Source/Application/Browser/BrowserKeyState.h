@@ -24,12 +24,13 @@ namespace PVN
 {
 
 class FilterBrowserForm;
+class DocumentsArea;
 class LibraryColumn;
 
 class BrowserKeyState : public virtual Zelk::Features::NonCopyable
 {
 public:
-    BrowserKeyState(FilterBrowserForm& browser, LibraryColumn& library);
+    BrowserKeyState(FilterBrowserForm& browser, LibraryColumn& library, DocumentsArea& documents);
     ~BrowserKeyState();
 
     void bind_keys();
@@ -50,6 +51,7 @@ public:
 private:
     FilterBrowserForm& m_browser;
     LibraryColumn& m_library;
+    DocumentsArea& m_documents;
 };
 
 } // namespace PVN

@@ -2,6 +2,7 @@
 // tools that follow Space and the modifier keys; the rules are BrowserShortcuts'.
 #include "Application/Browser/FilterBrowserForm.h"
 #include "Application/Browser/BrowserFormParts.h"
+#include "Application/Browser/DocumentsArea.h"
 #include "Application/Browser/LibraryColumn.h"
 
 
@@ -55,8 +56,8 @@ void mark_lock_under_pointer(BrowserApplication& application, Controls::Form& fo
 
 } // namespace
 
-BrowserKeyState::BrowserKeyState(FilterBrowserForm& browser, LibraryColumn& library)
-    : m_browser(browser), m_library(library)
+BrowserKeyState::BrowserKeyState(FilterBrowserForm& browser, LibraryColumn& library, DocumentsArea& documents)
+    : m_browser(browser), m_library(library), m_documents(documents)
 {
 }
 
@@ -120,7 +121,7 @@ void BrowserKeyState::on_key_pressed(Controls::KeyboardEventArgs& arguments)
 {
     ++m_browser.m_handled_events;
     Controls::KeyboardEvent& event = arguments.event;
-    const bool with_documents = !m_browser.m_documents.no_documents;
+    const bool with_documents = !m_documents.has_no_documents();
     const Keys::Route route =
         Keys::key_pressed(key_of(event), with_documents, Controls::Utils::is_alt_key_down(), tools);
     mark_lock_under_pointer(m_browser.application(), *m_browser.m_form, route.command_mark);
@@ -213,7 +214,7 @@ bool BrowserKeyState::run_key_action(BrowserShortcuts::Action action, std::int32
 void BrowserKeyState::on_key_up(Controls::KeyboardEventArgs& arguments)
 {
     ++m_browser.m_handled_events;
-    const Keys::Route route = Keys::key_up(key_of(arguments.event), !m_browser.m_documents.no_documents, tools);
+    const Keys::Route route = Keys::key_up(key_of(arguments.event), !m_documents.has_no_documents(), tools);
     set_temporary_tools(route.tools);
     mark_lock_under_pointer(m_browser.application(), *m_browser.m_form, route.command_mark);
 }
@@ -223,7 +224,7 @@ void BrowserKeyState::on_option_pressed(Controls::KeyboardEventArgs& arguments)
     ++m_browser.m_handled_events;
     if (arguments.event.key != Keys::KEY_OPTION)
         return;
-    set_temporary_tools(Keys::option_pressed(!m_browser.m_documents.no_documents, tools).tools);
+    set_temporary_tools(Keys::option_pressed(!m_documents.has_no_documents(), tools).tools);
     arguments.event.set_handled();
 }
 
@@ -233,7 +234,7 @@ void BrowserKeyState::on_key_released(Controls::KeyboardEventArgs& arguments)
     Keys::Key key = key_of(arguments.event);
     // Released keys arrive as the changed key; the Command key can still be held.
     key.command = key.command || Controls::Utils::is_command_key_down();
-    const Keys::Route route = Keys::option_released(key, !m_browser.m_documents.no_documents, tools);
+    const Keys::Route route = Keys::option_released(key, !m_documents.has_no_documents(), tools);
     set_temporary_tools(route.tools);
     mark_lock_under_pointer(m_browser.application(), *m_browser.m_form, route.command_mark);
 }
@@ -243,7 +244,7 @@ void BrowserKeyState::on_activated(Controls::ControlNotificationEventArgs&)
     ++m_browser.m_handled_events;
     // The colour inspector floats over the window unless the preview it reads has the keys.
     Controls::FilterPreview* preview = m_browser.active_preview();
-    if (!m_browser.m_documents.no_documents && m_browser.m_documents.color_inspector &&
+    if (!m_documents.has_no_documents() && m_browser.m_documents.color_inspector &&
         m_browser.m_documents.color_inspector->is_visible() &&
         (preview == nullptr || m_browser.m_form->get_focused_control(false) != preview))
         m_browser.m_documents.color_inspector->bring_to_front();
@@ -258,7 +259,7 @@ void BrowserKeyState::on_activation_timer(Controls::TimerEventArgs&)
 {
     ++m_browser.m_handled_events;
     release_key_timer();
-    if (!m_browser.m_documents.no_documents)
+    if (!m_documents.has_no_documents())
         set_temporary_tools(
             Keys::after_activation(Controls::Utils::is_alt_key_down(), Controls::Utils::is_command_key_down()));
 }

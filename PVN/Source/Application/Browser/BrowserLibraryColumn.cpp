@@ -2,6 +2,7 @@
 // they share.
 #include "Application/Browser/FilterBrowserForm.h"
 #include "Application/Browser/BrowserFormParts.h"
+#include "Application/Browser/DocumentsArea.h"
 
 #include "Application/Browser/BrowserBitmaps.h"
 #include "Application/Browser/CategoryImages.h"
@@ -258,7 +259,8 @@ PVNLib::FilterCategory* FilterBrowserForm::get_first_start_category() const
 
 PVNLib::FilterInfo* BrowserLibraryColumn::get_shown_filter_in(const PVNLib::FilterCategory* category) const
 {
-    PVNLib::FilterInfo* filter = m_browser.m_documents.active != nullptr ? m_browser.m_documents.active->get_filter() : nullptr;
+    const Document* active = m_documents->get_active_document();
+    PVNLib::FilterInfo* filter = active != nullptr ? active->get_filter() : nullptr;
     return filter != nullptr && category != nullptr && category->contains(filter, false) ? filter : nullptr;
 }
 
@@ -365,7 +367,7 @@ void BrowserLibraryColumn::on_tree_selection_changed(Controls::ControlNotificati
     ++m_browser.m_handled_events;
     run_reporting_failure(*m_browser.m_form, [&] {
         // Without a tab the library column is hidden: there is no document to show a filter in.
-        if (m_browser.m_documents.no_documents)
+        if (m_documents->has_no_documents())
             return;
         PVNLib::FilterCategory* category = m_browser.get_current_category();
         PVNLib::FilterStorage& storage = m_browser.m_visual->get_filter_storage();
@@ -374,8 +376,8 @@ void BrowserLibraryColumn::on_tree_selection_changed(Controls::ControlNotificati
         // The history's entries move to the period of their age now (and the locks of the group left go).
         if (auto* history = dynamic_cast<PVNLib::FilterCategoryRecentRoot*>(storage.get_recent_root()))
             history->refresh_periods();
-        if (m_browser.m_documents.active != nullptr)
-            if (DocumentView* view = m_browser.m_documents.view->find_view(m_browser.m_documents.active))
+        if (m_documents->get_active_document() != nullptr)
+            if (DocumentView* view = m_documents->find_active_view())
                 view->filter_category = category;
         if (category != nullptr)
         {

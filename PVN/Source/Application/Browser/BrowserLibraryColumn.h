@@ -51,6 +51,7 @@ class FilterSearchIndexer;
 namespace PVN
 {
 
+class DocumentsArea;
 class FilterBrowserForm;
 class FilterImageIds;
 class FilterThumbnailsRenderingStorage;
@@ -61,6 +62,8 @@ class BrowserLibraryColumn : public LibraryColumn, public virtual Zelk::Features
 public:
     explicit BrowserLibraryColumn(FilterBrowserForm& browser);
     ~BrowserLibraryColumn();
+    // The documents area it shows the active tab's filter of; the form gives it before the column is built.
+    void use_documents(DocumentsArea& documents) { m_documents = &documents; }
 
     void on_tree_selection_changed(Controls::ControlNotificationEventArgs& arguments);
     void on_filter_list_selection_changed(Controls::ControlNotificationEventArgs& arguments);
@@ -155,6 +158,7 @@ public:
 
 private:
     FilterBrowserForm& m_browser;
+    DocumentsArea* m_documents = nullptr;
 };
 
 } // namespace PVN

@@ -4,6 +4,7 @@
 // background, and the control takes its new name (which renders the filter again) only once it is loaded.
 #include "Application/Browser/FilterBrowserForm.h"
 #include "Application/Browser/BrowserFormParts.h"
+#include "Application/Browser/DocumentsArea.h"
 
 #include "Application/Documents/Model/Artboard.h"
 #include "Application/Documents/Model/Document.h"
@@ -144,23 +145,23 @@ void BrowserControlsArea::load_map_image(Controls::MappableControl& map, const s
     ServicesHost& services = m_browser.services();
     // The storage the document renders from: its artboard's own, else the window's.
     PVNLib::DataExchangeStorage* storage = m_browser.m_documents.images.get();
-    if (m_browser.m_documents.active != nullptr && m_browser.m_documents.active->get_artboard() != nullptr)
-        storage = m_browser.m_documents.active->get_artboard()->get_data_exchange_storage();
+    if (m_documents.get_active_document() != nullptr && m_documents.get_active_document()->get_artboard() != nullptr)
+        storage = m_documents.get_active_document()->get_artboard()->get_data_exchange_storage();
     if (storage == nullptr)
         throw Zelk::StateError(L"No image storage to load a map control's image.");
     if (!map_load)
         map_load = std::make_unique<EditorMapImageLoad>(services.get_environment());
 
     // The old picture's work stops while the new one is read; the window takes no input meanwhile.
-    if (m_browser.m_documents.is_render_ready())
-        m_browser.m_documents.active->get_rendering_manager()->stop_rendering();
+    if (m_documents.is_render_ready())
+        m_documents.get_active_document()->get_rendering_manager()->stop_rendering();
     m_browser.m_side.filter_controls->stop_thumbnails();
     m_browser.m_form->set_enabled(false);
     const auto resume = [this](bool reread) {
         Zelk::DeferredException deferred;
         deferred.run([&] { m_browser.m_form->set_enabled(true); });
         deferred.run([&] {
-            if (m_browser.m_documents.is_render_ready())
+            if (m_documents.is_render_ready())
                 m_browser.restart_preview();
         });
         deferred.run([&] { m_browser.m_side.filter_controls->request_thumbnails(reread); });

@@ -3,6 +3,7 @@
 #include "Application/Browser/FilterBrowserForm.h"
 #include "Application/Browser/Logic/LibrarySplit.h"
 #include "Application/Browser/BrowserFormParts.h"
+#include "Application/Browser/DocumentsArea.h"
 #include "Application/Browser/LibraryColumn.h"
 
 #include "Application/Actions/Presets/AddPresetAction.h"
@@ -78,7 +79,7 @@ void BrowserControlsArea::bind_side_panels()
 PVNLib::Preset BrowserControlsArea::current_preset() const
 {
     PVNLib::Preset preset;
-    m_browser.m_documents.active->get_rendering_manager()->store_to_preset(preset);
+    m_documents.get_active_document()->get_rendering_manager()->store_to_preset(preset);
     return preset;
 }
 
@@ -87,7 +88,7 @@ void BrowserControlsArea::on_preset_chosen(Zelk::Events::BaseEventArgs&)
     ++m_browser.m_handled_events;
     BrowserFormParts::run_reporting_failure(*m_browser.m_form, [&] {
         check_filter_loaded();
-        PVNLib::RenderingManager& manager = *m_browser.m_documents.active->get_rendering_manager();
+        PVNLib::RenderingManager& manager = *m_documents.get_active_document()->get_rendering_manager();
         FilterControls& controls = *m_browser.m_side.filter_controls;
         try
         {
@@ -100,11 +101,11 @@ void BrowserControlsArea::on_preset_chosen(Zelk::Events::BaseEventArgs&)
             manager.get_rendering_storage().clear_queue();
             manager.set_enabled(false);
             PVNLib::Preset chosen = m_browser.m_side.presets->get_selected_preset();
-            m_browser.m_documents.active->apply_preset(&chosen);
+            m_documents.get_active_document()->apply_preset(&chosen);
             m_browser.m_documents.apply_preset_channel(chosen);
             chosen_preset_image = chosen.get_preview_image();
             m_browser.m_documents.rebuild_channel_controls();
-            m_browser.m_documents.note_filter_use();
+            m_documents.note_filter_use();
             preset_loading = true;
             m_browser.update_commands();
             if (DocumentView* view = m_browser.active_view())
@@ -129,9 +130,9 @@ void BrowserControlsArea::on_preset_images_loaded()
 {
     preset_loading = false;
     m_browser.update_commands();
-    if (!m_browser.m_documents.is_render_ready() || m_browser.m_documents.active->get_filter() == nullptr)
+    if (!m_documents.is_render_ready() || m_documents.get_active_document()->get_filter() == nullptr)
         return;
-    PVNLib::RenderingManager& manager = *m_browser.m_documents.active->get_rendering_manager();
+    PVNLib::RenderingManager& manager = *m_documents.get_active_document()->get_rendering_manager();
     FilterControls& controls = *m_browser.m_side.filter_controls;
     controls.set_controls_visible(true);
     m_browser.m_side.lighting->set_enabled(true);
@@ -182,15 +183,15 @@ void BrowserControlsArea::on_preset_updated(Zelk::Events::BaseEventArgs& argumen
     BrowserFormParts::run_reporting_failure(*m_browser.m_form, [&] {
         check_filter_loaded();
         const auto& request = *Zelk::checked_cast<FilterPresetsPanel::UpdatePresetEventArgs>(&arguments);
-        const PVNLib::Preset old_preset = m_browser.m_documents.active->get_filter()->get_preset(request.m_index);
+        const PVNLib::Preset old_preset = m_documents.get_active_document()->get_filter()->get_preset(request.m_index);
         PVNLib::Preset new_preset = current_preset();
         new_preset.set_notes(old_preset.get_notes());
         UpdatePresetAction action(m_browser.m_side.presets, static_cast<std::int32_t>(request.m_index), old_preset, new_preset,
-                                  m_browser.m_documents.active->get_rendering_manager()->has_images_to_load());
+                                  m_documents.get_active_document()->get_rendering_manager()->has_images_to_load());
         action.redo();
         // The list's thumbnails show preset 0.
         if (request.m_index == 0)
-            m_library.repaint_filter_row(m_browser.m_documents.active->get_filter());
+            m_library.repaint_filter_row(m_documents.get_active_document()->get_filter());
     });
 }
 
@@ -202,7 +203,8 @@ void BrowserControlsArea::on_presets_deleted(Zelk::Events::BaseEventArgs& argume
         const auto& request = *Zelk::checked_cast<FilterPresetsPanel::DeletePresetsEventArgs>(&arguments);
         DeletePresetAction action(m_browser.m_side.presets);
         for (const std::uint32_t index : request.m_indexes)
-            action.add_preset(static_cast<std::int32_t>(index), m_browser.m_documents.active->get_filter()->get_preset(index));
+            action.add_preset(static_cast<std::int32_t>(index),
+                              m_documents.get_active_document()->get_filter()->get_preset(index));
         action.redo();
     });
 }
@@ -238,7 +240,7 @@ void BrowserControlsArea::on_lighting_lock_changed(Controls::ControlNotification
     ++m_browser.m_handled_events;
     BrowserFormParts::run_reporting_failure(*m_browser.m_form, [&] {
         check_filter_loaded();
-        PVNLib::LocksInfo& locks = m_browser.m_documents.active->get_filter()->get_locks();
+        PVNLib::LocksInfo& locks = m_documents.get_active_document()->get_filter()->get_locks();
         const PVNLib::LightingLocks shown = m_browser.m_side.lighting->get_locks();
         if (shown != locks.get_lighting_locks())
         {

@@ -633,9 +633,9 @@ private:
     BrowserProjectsArea m_projects;
     BrowserArtboardsArea m_artboards{*this};
     BrowserImportArea m_import{*this, m_library};
-    BrowserKeyState m_keys{*this, m_library};
+    BrowserKeyState m_keys{*this, m_library, m_documents};
     BrowserTreeArea m_tree{*this};
-    BrowserControlsArea m_control_dialogs{*this, m_library};
+    BrowserControlsArea m_control_dialogs{*this, m_library, m_documents};
 };
 
 } // namespace PVN

@@ -69,6 +69,11 @@ BrowserDocumentsArea::BrowserDocumentsArea(FilterBrowserForm& browser, LibraryCo
 {
 }
 
+DocumentView* BrowserDocumentsArea::find_active_view() const
+{
+    return view->find_view(active);
+}
+
 BrowserDocumentsArea::~BrowserDocumentsArea() = default;
 
 void FilterBrowserForm::build_documents_view()
