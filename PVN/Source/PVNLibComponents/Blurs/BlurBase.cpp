@@ -3,6 +3,7 @@
 #include "PVNLib/Core/Utils.h"
 #include "PVNLib/Graph/Renderer.h"
 #include "PVNLib/Imaging/CacheStorage.h"
+#include "PVNLibComponents/Blurs/BlurCellSizes.h"
 #include "PVNLibComponents/PixelCoordinates.h"
 
 #include "Zelk_Core/Exception.h"
@@ -72,8 +73,10 @@ void BlurBase::compute_cell_sizes(int32_t d, const double (&radius)[2], BitmapCa
         a = b = BitmapCache::calculate_cell_size({w0, h0});
         return;
     }
-    // The sizes only decide how the work is cut into cells; the blurred values are the same for any.
+    // The sizes only decide how the work is cut into cells and what is held; the blurred values are the same
+    // for any.
     match_cell_sizes(BitmapCache::calculate_cell_size({w0 + 2 * d, h0 + 2 * d}), radius[0], radius[1], a, b);
+    search_blur_cell_sizes(w0, h0, radius[0], radius[1], needs_derivative(), a, b);
 }
 
 void BlurBase::setup_blur(bool gaussian, double radius_x, double radius_y, double angle)
