@@ -127,7 +127,8 @@ TEST_F(BrowserOperationTest, AWaitingRunAnswersTheOutcomeAndItsFailure)
 {
     std::atomic<int> reports{0};
     const PVN::BrowserOperationHost::Result done = PVN::BrowserOperationHost::run_and_wait(
-        window.get(), Operation::Kind::add_location, [&](const Operation::Progress& progress) {
+        application->get_environment(), window.get(), Operation::Kind::add_location,
+        [&](const Operation::Progress& progress) {
             for (std::uint32_t step = 0; step < 3; ++step)
             {
                 progress(step, 3, 0, 0);
@@ -140,7 +141,7 @@ TEST_F(BrowserOperationTest, AWaitingRunAnswersTheOutcomeAndItsFailure)
     EXPECT_TRUE(window->is_enabled());
 
     const PVN::BrowserOperationHost::Result failed = PVN::BrowserOperationHost::run_and_wait(
-        nullptr, Operation::Kind::download_update,
+        application->get_environment(), nullptr, Operation::Kind::download_update,
         [](const Operation::Progress&) { throw Zelk::RuntimeError(L"The server went away."); });
     EXPECT_EQ(failed.outcome, Operation::Outcome::failed);
     ASSERT_NE(failed.error, nullptr);
@@ -168,7 +169,8 @@ TEST_F(BrowserOperationTest, CancelInAWaitingRunStopsTheWorkerBeforeTheRunReturn
     poll.start(20);
     constexpr std::uint32_t steps = 600;
     const PVN::BrowserOperationHost::Result result = PVN::BrowserOperationHost::run_and_wait(
-        window.get(), Operation::Kind::change_location, [&](const Operation::Progress& progress) {
+        application->get_environment(), window.get(), Operation::Kind::change_location,
+        [&](const Operation::Progress& progress) {
             struct End
             {
                 std::atomic<bool>& ended;

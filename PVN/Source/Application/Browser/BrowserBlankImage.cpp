@@ -9,7 +9,6 @@
 #include "Application/Documents/Views/DocumentView.h"
 #include "Application/Notify/NotifyManager.h"
 #include "Application/Services/ServicesHost.h"
-#include "Application/Startup/LocalApplication.h"
 
 #include "PVNCommon/Preferences/Preferences.h"
 

@@ -11,7 +11,6 @@
 #include "Application/Documents/Views/DocumentsViewControl.h"
 #include "Application/Documents/Views/NotifyInterfaces.h"
 #include "Application/Services/ServicesHost.h"
-#include "Application/Startup/LocalApplication.h"
 
 #include "Controls/Widgets/ScriptMarkup.h"
 

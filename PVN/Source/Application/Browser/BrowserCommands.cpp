@@ -17,13 +17,14 @@
 #include "Application/Services/HelpManager.h"
 #include "Application/Services/UrlManager.h"
 #include "Application/Services/ServicesHost.h"
-#include "Application/Startup/LocalApplication.h"
 
 #include "Controls/Menu.h"
 #include "Controls/Preview/FilterPreview.h"
 #include "Controls/Widgets/PushButton.h"
 #include "Controls/Widgets/Edit.h"
 
+#include "PVNCommon/Preferences/Options.h"
+#include "PVNCommon/Preferences/Preferences.h"
 #include "PVNCommon/StandardImages.h"
 
 #include "PVNLib/DataExchange/DataExchange.h"

@@ -14,7 +14,6 @@
 #include "Application/Editors/MapControlValueConversion.h"
 #include "Application/Panels/FilterControls.h"
 #include "Application/Services/ServicesHost.h"
-#include "Application/Startup/LocalApplication.h"
 
 #include "Controls/Widgets/ColorControl.h"
 #include "Controls/Widgets/ColorMapControl.h"

@@ -14,12 +14,13 @@
 #include "Application/Panels/LightingSettingsPanel.h"
 #include "Application/Panels/RandomizePanel.h"
 #include "Application/Services/ServicesHost.h"
-#include "Application/Startup/LocalApplication.h"
 
 #include "Controls/Preview/FilterPreview.h"
 #include "Controls/Widgets/PushButton.h"
 #include "Controls/Widgets/LockedControl.h"
 #include "Controls/Widgets/ValueControl.h"
+
+#include "PVNCommon/Preferences/Preferences.h"
 
 #include "PVNLib/DataExchange/DataExchange.h"
 #include "PVNLib/Filters/FilterInfo.h"

@@ -22,7 +22,7 @@
 #include "Application/Services/CategoryTree.h"
 #include "Application/Services/UserInterfaceHelpers.h"
 #include "Application/Services/ServicesHost.h"
-#include "Application/Startup/LocalApplication.h"
+#include "Application/Services/BrowserApplication.h"
 #include "Application/Browser/CallAdapter.h"
 
 #include "Controls/Widgets/Label.h"

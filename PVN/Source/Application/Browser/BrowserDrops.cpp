@@ -12,7 +12,7 @@
 #include "Application/Notify/NotifyManager.h"
 #include "Application/Panels/LightingSettingsPanel.h"
 #include "Application/Services/ServicesHost.h"
-#include "Application/Startup/LocalApplication.h"
+#include "Application/Services/BrowserApplication.h"
 
 #include "Controls/ChildControl.h"
 #include "Controls/Lists/ListBox.h"

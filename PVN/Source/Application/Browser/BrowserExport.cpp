@@ -16,7 +16,6 @@
 #include "Application/Services/FileFailureText.h"
 #include "Application/Services/MessageBoxes.h"
 #include "Application/Services/ServicesHost.h"
-#include "Application/Startup/LocalApplication.h"
 
 #include "PVNCommon/FileFormatOptions.h"
 #include "PVNCommon/Preferences/Options.h"

@@ -19,7 +19,7 @@
 #include "Application/Services/MessageBoxes.h"
 #include "PVNCommon/UserWords.h"
 #include "Application/Services/ServicesHost.h"
-#include "Application/Startup/LocalApplication.h"
+#include "Application/Services/BrowserApplication.h"
 
 #include "Controls/FileDialogs.h"
 #include "Controls/Menu.h"

@@ -14,7 +14,7 @@
 #include "Application/Documents/Views/DocumentsViewControl.h"
 #include "Application/Documents/Views/NotifyManagerNotices.h"
 #include "Application/Notify/NotifyManager.h"
-#include "Application/Startup/LocalApplication.h"
+#include "Application/Services/BrowserApplication.h"
 
 #include "Controls/Menu.h"
 #include "Controls/Preview/FilterPreview.h"

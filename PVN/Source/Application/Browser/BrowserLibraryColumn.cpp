@@ -19,7 +19,7 @@
 #include "Application/Documents/Views/ListBoxVisibleItems.h"
 #include "Application/Services/CategoryTree.h"
 #include "Application/Services/ServicesHost.h"
-#include "Application/Startup/LocalApplication.h"
+#include "Application/Services/BrowserApplication.h"
 
 #include "Controls/BitmapWrapper.h"
 #include "Controls/DrawingOperations.h"

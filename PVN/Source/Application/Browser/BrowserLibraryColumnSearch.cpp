@@ -9,7 +9,7 @@
 #include "Application/Documents/Views/ListBoxVisibleItems.h"
 #include "Application/Services/UserInterfaceHelpers.h"
 #include "Application/Services/ServicesHost.h"
-#include "Application/Startup/LocalApplication.h"
+#include "Application/Services/BrowserApplication.h"
 
 #include "Controls/Preview/ProjectFilterPreviewControl.h"
 #include "Controls/Lists/ListBox.h"
@@ -18,6 +18,8 @@
 #include "Controls/Menu.h"
 #include "Controls/TimerWrapper.h"
 #include "Controls/Widgets/Edit.h"
+
+#include "PVNCommon/Preferences/Options.h"
 
 #include "PVNLib/DataExchange/DataExchange.h"
 #include "PVNLib/DataExchange/DataExchangeMap.h"

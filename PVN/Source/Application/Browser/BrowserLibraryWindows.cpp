@@ -14,12 +14,13 @@
 #include "Application/Notify/NotifyManager.h"
 #include "Application/Services/UrlManager.h"
 #include "Application/Services/ServicesHost.h"
-#include "Application/Startup/LocalApplication.h"
+#include "Application/Services/BrowserApplication.h"
 
 #include "Controls/Lists/ListBox.h"
 #include "Controls/Lists/TreeView.h"
 #include "Controls/Widgets/Label.h"
 
+#include "PVNCommon/Preferences/Options.h"
 #include "PVNCommon/StandardImages.h"
 #include "PVNLib/Core/Version.h"
 #include "PVNLib/DataExchange/MainEnvironmentStorage.h"

@@ -13,7 +13,7 @@
 #include "Application/Panels/FilterControls.h"
 #include "Application/Services/MessageBoxes.h"
 #include "Application/Services/ServicesHost.h"
-#include "Application/Startup/LocalApplication.h"
+#include "Application/Services/BrowserApplication.h"
 
 #include "Controls/Form.h"
 #include "Controls/Menu.h"

@@ -12,12 +12,12 @@
 #include "Application/Documents/Views/DocumentsViewControl.h"
 #include "Application/Services/HelpManager.h"
 #include "Application/Services/ServicesHost.h"
-#include "Application/Startup/LocalApplication.h"
 
 #include "Controls/Menu.h"
 #include "Controls/Preview/FilterPreview.h"
 
 #include "PVNCommon/Preferences/Options.h"
+#include "PVNCommon/Preferences/Preferences.h"
 
 #include "PVNLib/DataExchange/DataExchange.h"
 #include "PVNLib/Graph/ExportChannels.h"

@@ -13,7 +13,7 @@
 #include "Application/Documents/Rendering/FilterThumbnailsRenderingStorage.h"
 #include "Application/Documents/Views/DocumentView.h"
 #include "Application/Documents/Views/DocumentsViewControl.h"
-#include "Application/Startup/LocalApplication.h"
+#include "Application/Services/BrowserApplication.h"
 
 #include "Controls/ChildControl.h"
 #include "Controls/Lists/ListBox.h"

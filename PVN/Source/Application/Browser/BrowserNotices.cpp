@@ -19,7 +19,6 @@
 #include "Application/Services/UrlManager.h"
 #include "Application/Services/UserInterfaceHelpers.h"
 #include "Application/Services/ServicesHost.h"
-#include "Application/Startup/LocalApplication.h"
 
 #include "Controls/Widgets/ScriptBasedControl.h"
 

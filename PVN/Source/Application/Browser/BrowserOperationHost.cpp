@@ -2,7 +2,6 @@
 
 #include "Application/Services/FileProcessingFormShowEvent.h"
 #include "Application/Dialogs/FileProcessingForm.h"
-#include "Application/Startup/LocalApplication.h"
 
 #include "Controls/Control.h"
 
@@ -34,11 +33,11 @@ BrowserOperationHost::BrowserOperationHost(Zelk::OS::Environment& environment, F
 {
 }
 
-BrowserOperationHost::Result BrowserOperationHost::run_and_wait(Controls::Control* window,
+BrowserOperationHost::Result BrowserOperationHost::run_and_wait(Zelk::OS::Environment& environment,
+                                                                Controls::Control* window,
                                                                 FileProcessingOperation::Kind kind,
                                                                 FileProcessingOperation::Work work)
 {
-    Zelk::OS::Environment& environment = LocalApplication::get_instance().get_environment();
     FileProcessingForm form(window);
     Zelk::ReleaseGuard form_guard(form);
     Result result;

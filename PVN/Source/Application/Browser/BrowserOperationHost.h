@@ -54,11 +54,12 @@ public:
         FileProcessingOperation::Outcome outcome = FileProcessingOperation::Outcome::none;
         std::unique_ptr<Zelk::Exception> error;
     };
-    // Runs the work as an operation of the window (which may be null) and returns at its end, the progress form up
-    // from the start: for a step of a modal dialog that needs the outcome before it goes on. Cancel asks the worker
-    // to stop; the form stays until the worker has ended.
-    static Result run_and_wait(Controls::Control* window, FileProcessingOperation::Kind kind,
-                               FileProcessingOperation::Work work);
+    // Runs the work as an operation of the window (which may be null) over the user-interface thread's
+    // environment and returns at its end, the progress form up from the start: for a step of a modal dialog that
+    // needs the outcome before it goes on. Cancel asks the worker to stop; the form stays until the worker has
+    // ended.
+    static Result run_and_wait(Zelk::OS::Environment& environment, Controls::Control* window,
+                               FileProcessingOperation::Kind kind, FileProcessingOperation::Work work);
     // Shows the progress form until the started operation has ended.
     void wait(FileProcessingOperation& operation);
 

@@ -11,7 +11,7 @@
 #include "Application/Documents/Model/ProjectImportManager.h"
 #include "Application/Documents/Model/XProject.h"
 #include "Application/Documents/Views/DocumentsViewControl.h"
-#include "Application/Startup/LocalApplication.h"
+#include "Application/Services/BrowserApplication.h"
 
 #include "Controls/Form.h"
 

@@ -15,7 +15,7 @@
 #include "Application/Documents/Views/DocumentsViewControl.h"
 #include "Application/Services/BuildInfo.h"
 #include "Application/Services/ServicesHost.h"
-#include "Application/Startup/LocalApplication.h"
+#include "Application/Services/BrowserApplication.h"
 
 #include "Controls/Lists/ListBox.h"
 #include "Controls/Preview/ProjectFilterPreviewControl.h"

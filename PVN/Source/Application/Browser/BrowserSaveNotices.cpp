@@ -8,7 +8,6 @@
 #include "Application/Dialogs/NotifyForm.h"
 #include "Application/Documents/Model/Document.h"
 #include "Application/Services/ServicesHost.h"
-#include "Application/Startup/LocalApplication.h"
 
 #include "PVNCommon/MessageBox.h"
 #include "PVNCommon/Preferences/Options.h"

@@ -20,7 +20,7 @@
 #include "Application/Services/FileFailureText.h"
 #include "Application/Services/MessageBoxes.h"
 #include "Application/Services/ServicesHost.h"
-#include "Application/Startup/LocalApplication.h"
+#include "Application/Services/BrowserApplication.h"
 
 #include "Controls/FileDialogs.h"
 #include "Controls/Preview/FilterPreview.h"

@@ -24,7 +24,7 @@
 #include "Application/Panels/LightingSettingsPanel.h"
 #include "Application/Panels/RandomizePanel.h"
 #include "Application/Services/ServicesHost.h"
-#include "Application/Startup/LocalApplication.h"
+#include "Application/Services/BrowserApplication.h"
 
 #include "Controls/Lists/ListBox.h"
 #include "Controls/Widgets/Label.h"
@@ -33,6 +33,8 @@
 #include "Controls/Widgets/SegmentedControl.h"
 #include "Controls/Widgets/Splitter.h"
 #include "Controls/Widgets/TabHeader.h"
+
+#include "PVNCommon/Preferences/Preferences.h"
 
 #include "PVNLib/Filters/FilterInfo.h"
 #include "PVNLib/Filters/Preset.h"

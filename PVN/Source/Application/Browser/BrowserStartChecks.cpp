@@ -14,7 +14,6 @@
 #include "Application/Documents/Model/Document.h"
 #include "Application/Notify/NotifyManager.h"
 #include "Application/Services/ServicesHost.h"
-#include "Application/Startup/LocalApplication.h"
 
 #include "PVNCommon/Preferences/Options.h"
 #include "PVNCommon/Preferences/Preferences.h"

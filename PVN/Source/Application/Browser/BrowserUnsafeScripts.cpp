@@ -8,7 +8,7 @@
 #include "Application/Dialogs/LinkedQuestions.h"
 #include "Application/Dialogs/MessageBoxKinds.h"
 #include "Application/Services/ServicesHost.h"
-#include "Application/Startup/LocalApplication.h"
+#include "Application/Services/BrowserApplication.h"
 
 #include "PVNCommon/Preferences/Options.h"
 

@@ -1,7 +1,7 @@
 // The state of the main window's areas, by area: the frame, the side tabs and the long operations (the library
 // column, the documents and the outside requests have headers of their own, BrowserLibraryColumn.h,
 // BrowserDocumentsArea.h and BrowserExternalRequests.h). Controls are owned by their parents; each area's code is in its
-// own file (BrowserLibraryColumn.cpp, SideTabs.cpp, DocumentsArea.cpp, LongOperations.cpp, ExternalRequests.cpp).
+// own file (BrowserLibraryColumn.cpp, SideTabs.cpp, BrowserDocumentsArea.cpp, LongOperations.cpp, ExternalRequests.cpp)
 #pragma once
 
 #include "Application/Browser/FilterSessionStore.h"

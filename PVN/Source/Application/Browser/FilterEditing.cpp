@@ -10,7 +10,7 @@
 #include "Application/Documents/Model/Document.h"
 #include "Application/Documents/Model/XProject.h"
 #include "Application/Documents/Views/DocumentsViewControl.h"
-#include "Application/Startup/LocalApplication.h"
+#include "Application/Services/BrowserApplication.h"
 #include "Application/Panels/FilterEditRequestForm.h"
 
 #include "Controls/Lists/ListBox.h"

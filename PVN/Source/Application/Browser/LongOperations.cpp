@@ -9,7 +9,6 @@
 #include "Application/Services/MessageBoxes.h"
 #include "Application/Services/SettingsBackupManager.h"
 #include "Application/Services/FolderTree.h"
-#include "Application/Startup/LocalApplication.h"
 
 #include "Controls/FileDialogs.h"
 #include "Controls/Menu.h"

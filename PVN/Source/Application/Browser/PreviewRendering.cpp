@@ -26,7 +26,7 @@
 #include "Application/Services/MessageBoxes.h"
 #include "Application/Services/UserInterfaceHelpers.h"
 #include "Application/Services/ServicesHost.h"
-#include "Application/Startup/LocalApplication.h"
+#include "Application/Services/BrowserApplication.h"
 
 #include "Controls/Lists/ListBox.h"
 #include "Controls/Lists/ListEventArgs.h"
@@ -34,6 +34,8 @@
 #include "Controls/Preview/FilterPreview.h"
 
 #include "PVNCommon/MessageBox.h"
+#include "PVNCommon/Preferences/Options.h"
+#include "PVNCommon/Preferences/Preferences.h"
 
 #include "PVNLib/DataExchange/DataExchange.h"
 #include "PVNLib/DataExchange/MainEnvironmentStorage.h"

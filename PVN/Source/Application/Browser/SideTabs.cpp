@@ -15,7 +15,6 @@
 #include "Application/Panels/RandomizePanel.h"
 #include "Application/Services/HelpManager.h"
 #include "Application/Services/ServicesHost.h"
-#include "Application/Startup/LocalApplication.h"
 
 #include "Controls/Widgets/Label.h"
 #include "Controls/Widgets/PushButton.h"

@@ -244,7 +244,7 @@ bool UserFolderPreferencesForm::migrate(const std::wstring& folder)
     bool moved = false;
     m_form->set_enabled(false);
     const BrowserOperationHost::Result outcome = BrowserOperationHost::run_and_wait(
-        m_form.get(), ProgressKind::change_location, [&](const FileProcessingOperation::Progress& progress) {
+        *m_form->get_environment(), m_form.get(), ProgressKind::change_location, [&](const FileProcessingOperation::Progress& progress) {
             moved = storage.change_location(folder, filter_storage, &report,
                                             const_cast<FileProcessingOperation::Progress*>(&progress));
         });
@@ -276,7 +276,7 @@ bool UserFolderPreferencesForm::add(const std::wstring& name, const std::wstring
     PVNLib::FilterCategory* added = nullptr;
     m_form->set_enabled(false);
     const BrowserOperationHost::Result outcome = BrowserOperationHost::run_and_wait(
-        m_form.get(), ProgressKind::add_location, [&](const FileProcessingOperation::Progress& progress) {
+        *m_form->get_environment(), m_form.get(), ProgressKind::add_location, [&](const FileProcessingOperation::Progress& progress) {
             added = filter_storage.add_custom_storage(name, folder, make_default, &report,
                                                       const_cast<FileProcessingOperation::Progress*>(&progress));
         });
