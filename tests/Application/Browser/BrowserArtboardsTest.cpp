@@ -498,6 +498,38 @@ TEST_F(BrowserArtboardsTest, ATabsContextMenuActsOnTheTabUnderThePointer)
     EXPECT_EQ(artboard_tabs(), std::vector<std::wstring>{L"Sea"});
 }
 
+// An artboard's tab shows the artboard's background and is its only tab: the Image menu's picture commands and
+// Duplicate Tab are offered on a picture's tab only, and a duplicate asked for on an artboard's tab makes none.
+TEST_F(BrowserArtboardsTest, PictureCommandsAndDuplicateTabAreForAPicturesTabOnly)
+{
+    namespace Ids = PVN::BrowserMenuIds;
+    const auto enabled = [&](std::uint32_t id) {
+        return PVN::FilterBrowserForm::commands().find(id)->enabled(*window);
+    };
+    application->get_preferences().add_recent_image(L"/nowhere/recent.png");
+    const std::uint32_t items[] = {Ids::OPEN_IMAGE, Ids::RECENT_IMAGES, Ids::BUILT_IN_PREVIEWS, Ids::SELECTION,
+                                   Ids::DUPLICATE_TAB};
+    const auto states = [&] {
+        std::vector<bool> result;
+        for (const std::uint32_t id : items)
+            result.push_back(enabled(id));
+        return result;
+    };
+    EXPECT_EQ(states(), std::vector<bool>(5, true)) << "a picture's tab";
+    window->new_project();
+    PVN::Artboard& sky = add_named(L"Sky", 64, 32);
+    ASSERT_EQ(window->get_active_document(), sky.get_document());
+    EXPECT_EQ(states(), std::vector<bool>(5, false)) << "an artboard's tab";
+
+    const std::size_t documents = application->get_documents().size();
+    window->duplicate_tab();
+    window->get_documents_view().request_duplicate(nullptr);
+    run_until([] { return false; }, 0.2);
+    EXPECT_EQ(application->get_documents().size(), documents);
+    EXPECT_EQ(artboard_tabs(), std::vector<std::wstring>{L"Sky"});
+    project().set_modified(false);
+}
+
 // The artboards column is there only while a project is open: folded away, the library column and the documents
 // take the whole width. An empty project's text and its link stand centred, one over the other.
 TEST_F(BrowserArtboardsTest, TheArtboardsColumnIsThereOnlyWhileAProjectIsOpen)

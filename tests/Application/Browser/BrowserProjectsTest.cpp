@@ -6,9 +6,11 @@
 #include "Application/Documents/Model/XProject.h"
 
 #include "Application/Dialogs/MessageBoxKinds.h"
+#include "Application/Panels/LightingSettingsPanel.h"
 
 #include "Controls/Form.h"
 #include "Controls/Widgets/PushButton.h"
+#include "Controls/Widgets/TabHeader.h"
 
 
 #include <QTimer>
@@ -179,6 +181,36 @@ TEST_F(BrowserProjectsTest, TheSaveChangesQuestionIsTheProgramsBoxWithSaveDontSa
         EXPECT_EQ(captions, (std::vector<std::wstring>{L"Cancel", L"Don't Save", L"Save"}));
     }
     EXPECT_EQ(project(), nullptr);
+}
+
+// The side page chosen last is kept with the project; opening the project chooses it again, also after its
+// artboard's tab has opened.
+TEST_F(BrowserProjectsTest, AnOpenedProjectShowsTheSidePageItWasSavedWith)
+{
+    window->set_artboard_properties_runner([](PVN::Artboard&, bool) { return true; });
+    auto* tabs = dynamic_cast<Controls::TabHeader*>(window->get_lighting_panel().get_parent()->get_parent());
+    ASSERT_NE(tabs, nullptr);
+    window->new_project();
+    window->new_artboard();
+    ASSERT_TRUE(run_until([&] { return window->get_form().is_enabled(); }, 60, false));
+    const std::vector<Controls::TabHeader::Tab> pages = tabs->get_tabs();
+    ASSERT_EQ(pages.size(), 4u);
+    // Presets, Settings and About; the Lighting page is hidden for the artboard's blank filter.
+    for (const std::size_t saved : {0u, 1u, 3u})
+    {
+        SCOPED_TRACE(saved);
+        tabs->select_tab(pages[saved].panel);
+        const std::wstring path = in_folder(("Page" + std::to_string(saved) + ".pvproj").c_str());
+        choose({path});
+        ASSERT_TRUE(window->save_project(true));
+        tabs->select_tab(pages[saved == 0 ? 1 : 0].panel);
+        project()->set_modified(false);
+        window->close_project();
+        ASSERT_TRUE(window->open_project_file(path));
+        ASSERT_TRUE(run_until([&] { return window->get_form().is_enabled(); }, 60, false));
+        EXPECT_EQ(tabs->get_selected_panel(), pages[saved].panel);
+    }
+    EXPECT_TRUE(take_messages().empty());
 }
 
 TEST_F(BrowserProjectsTest, AFailedSaveAsKeepsThePathAndTheChanges)

@@ -167,8 +167,8 @@ def drive(trip):
                   "the list on the left switches between them.", window)
 
     with session.step("View > Rename Tabs... names both artboards", timeout=30):
-        # New Tab, Duplicate Tab, Rename Tabs...
-        menu(VIEW_MENU, "Down", "Down", "Down", "Return")
+        # New Tab, Rename Tabs... (Duplicate Tab between them is off on an artboard's tab, and the keys pass it by)
+        menu(VIEW_MENU, "Down", "Down", "Return")
         dialog = session.wait_window("Rename Tabs")
         # One field per tab in tab order (the picture's tab first), 25 points apart inside the framed list.
         for row, name in ((1, NAMES[0]), (2, NAMES[1])):

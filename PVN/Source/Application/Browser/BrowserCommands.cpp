@@ -134,6 +134,14 @@ struct FilterBrowserForm::CommandRows
     static constexpr auto has_document_in_standalone = [](const Form& w) {
         return w.m_standalone && !w.m_documents.no_documents && w.m_documents.active != nullptr;
     };
+    // A tab of its own picture: an artboard's tab shows the artboard's background, which its properties set.
+    static constexpr auto picture_tab_in_standalone = [](const Form& w) {
+        return has_document_in_standalone(w) && w.m_documents.active->get_artboard() == nullptr;
+    };
+    static constexpr auto recent_pictures = [](const Form& w) {
+        return picture_tab_in_standalone(w) && images_settled(w) &&
+               !w.m_services.get_preferences().get_recent_images().empty();
+    };
     static constexpr auto project_open = [](const Form& w) { return w.m_standalone && w.has_project(); };
     static constexpr auto view_state = [](const Form& w) {
         ViewCommandRules::State state;
@@ -268,16 +276,18 @@ std::vector<FilterBrowserForm::CommandRows::Row> FilterBrowserForm::CommandRows:
             .caption = L"Open...",
             .flags = SEPARATOR,
             .handler = [](Form& w, Item&) { w.open_source_image(0); },
-            .enabled = [](const Form& w) { return has_document_in_standalone(w) && images_settled(w); }},
+            .enabled = [](const Form& w) { return picture_tab_in_standalone(w) && images_settled(w); }},
         Row{.id = Ids::RECENT_IMAGES,
             .menu = Ids::IMAGE_MENU,
             .caption = L"Recent Images",
             .flags = SUBMENU,
+            .enabled = recent_pictures,
             .fill = [](Form& w, Item& submenu) { w.m_images.fill_recent_files_menu(submenu); }},
         Row{.id = Ids::BUILT_IN_PREVIEWS,
             .menu = Ids::IMAGE_MENU,
             .caption = L"Built-In Previews",
             .flags = SUBMENU,
+            .enabled = picture_tab_in_standalone,
             .fill = [](Form& w, Item& submenu) { w.add_built_in_previews(submenu); }},
         Row{.id = Ids::USE_TRANSPARENCY,
             .menu = Ids::BUILT_IN_PREVIEWS,
@@ -289,7 +299,7 @@ std::vector<FilterBrowserForm::CommandRows::Row> FilterBrowserForm::CommandRows:
             .menu = Ids::IMAGE_MENU,
             .caption = L"Selection",
             .flags = SUBMENU | SEPARATOR,
-            .enabled = images_settled},
+            .enabled = [](const Form& w) { return picture_tab_in_standalone(w) && images_settled(w); }},
         Row{.id = Ids::OPEN_SELECTION,
             .menu = Ids::SELECTION,
             .caption = L"Open...",
@@ -299,6 +309,7 @@ std::vector<FilterBrowserForm::CommandRows::Row> FilterBrowserForm::CommandRows:
             .menu = Ids::SELECTION,
             .caption = L"Recent Images",
             .flags = SUBMENU,
+            .enabled = recent_pictures,
             .fill = [](Form& w, Item& submenu) { w.m_images.fill_recent_files_menu(submenu); }},
         Row{.id = Ids::CLEAR_SELECTION,
             .menu = Ids::SELECTION,
@@ -322,7 +333,9 @@ std::vector<FilterBrowserForm::CommandRows::Row> FilterBrowserForm::CommandRows:
             .caption = L"Duplicate Tab",
             .accelerator = L"Ctrl+D",
             .handler = [](Form& w, Item&) { w.duplicate_tab(); },
-            .enabled = has_tabs},
+            // An artboard has one tab.
+            .enabled = [](const Form& w) { return has_tabs(w) && w.m_documents.active != nullptr &&
+                                                  w.m_documents.active->get_artboard() == nullptr; }},
         Row{.id = Ids::RENAME_TABS,
             .menu = Ids::VIEW_MENU,
             .caption = L"Rename Tabs...",

@@ -239,7 +239,8 @@ void FilterBrowserForm::new_tab()
 
 void FilterBrowserForm::duplicate_tab()
 {
-    if (!m_documents.no_documents)
+    // An artboard has one tab: a second one would show it beside its own.
+    if (!m_documents.no_documents && (m_documents.active == nullptr || m_documents.active->get_artboard() == nullptr))
         m_documents.view->request_duplicate(nullptr);
 }
 
@@ -379,7 +380,8 @@ void BrowserDocumentsArea::on_document_duplicated(DocumentViewEventArgs& argumen
     run_reporting_failure(*m_browser.m_form, [&] {
         m_browser.probe_work(L"tab duplicated");
         Document* original = arguments.document;
-        if (original == nullptr || m_browser.m_released)
+        // An artboard has one tab: its copy would show the same artboard.
+        if (original == nullptr || m_browser.m_released || original->get_artboard() != nullptr)
             return;
         if (original == active && is_render_ready())
             store_filter_session();

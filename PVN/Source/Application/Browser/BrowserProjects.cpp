@@ -300,6 +300,8 @@ bool FilterBrowserForm::open_project_file(const std::wstring& path)
     m_import.create_import_manager();
     remember_recent_project(m_services.get_preferences(), path);
     m_artboards.open_artboards(project->get_artboards_ui_order(), true, project->get_selected_artboard_id());
+    // The side page the project was left with.
+    select_side_page(project->get_filter_settings_tab_index());
     return true;
 }
 

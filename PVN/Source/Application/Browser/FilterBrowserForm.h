@@ -542,6 +542,9 @@ private:
     // The Lighting page shows for a lit filter only, in the panel's mode of the filter's type; it is selected
     // again when the user had it selected before a filter without lighting hid it.
     void update_lighting_tab();
+    // Selects the side page by its number in a project (1 Presets, 2 Settings, 3 Lighting, 4 About); the
+    // Lighting page, while hidden, comes with the next lit filter.
+    void select_side_page(std::uint32_t page);
     // 0 a surface-lit filter, 1 a physically based one; RuntimeError without a lighting panel.
     void set_lighting_panel_mode(std::int32_t mode);
     // The message over the side pages and whether the pages show, from the list's selection.

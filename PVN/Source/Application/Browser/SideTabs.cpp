@@ -34,6 +34,8 @@
 
 #include "Zelk_Core/Strings.h"
 
+#include <iterator>
+
 namespace PVN
 {
 
@@ -187,6 +189,19 @@ void FilterBrowserForm::update_lighting_tab()
     tabs.set_tab_visible(m_side.lighting_panel, true, true);
     if (m_side.lighting_page_selected)
         FilterControlsParts::muted(tabs.change_event, [&] { tabs.select_tab(m_side.lighting_panel); });
+}
+
+void FilterBrowserForm::select_side_page(std::uint32_t page)
+{
+    Controls::Panel* const pages[] = {m_side.presets_panel, m_side.settings_panel, m_side.lighting_panel,
+                                      m_side.about_panel};
+    if (page < 1 || page > std::size(pages))
+        return;
+    Controls::Panel* chosen = pages[page - 1];
+    m_side.lighting_page_selected = chosen == m_side.lighting_panel;
+    for (const Controls::TabHeader::Tab& tab : m_side.tabs->get_tabs())
+        if (tab.panel == chosen && tab.state != Controls::TAB_HIDDEN)
+            m_side.tabs->select_tab(chosen);
 }
 
 void FilterBrowserForm::release_side_pages()
