@@ -30,7 +30,7 @@ public:
         PVN::ConnectServerForm::install_updates_connection_window([]() -> PVN::ApplicationResources* {
             return PVN::LocalApplication::has_instance() ? &PVN::LocalApplication::get_instance() : nullptr;
         });
-        PVN::install_filter_editor_window();
+        PVN::install_filter_editor_window(&PVN::LocalApplication::find_resources);
         PVN::FormatOptionsForms::install(&PVN::bind_format_options_forms);
         PVN::install_installer_download_window();
     }

@@ -5,6 +5,8 @@
 #include "Application/Panels/FilterEditRequestForm.h"
 #include "Application/Panels/FilterInfoForm.h"
 #include "Application/Panels/FilterPresetNotesForm.h"
+#include "Application/Services/ServicesHost.h"
+#include "Application/Startup/LocalApplication.h"
 
 #include "Controls/Widgets/Edit.h"
 #include "Controls/Widgets/LocalizedEdit.h"
@@ -49,7 +51,7 @@ void grab_filter_info_forms()
     {
         PVNLib::Preset preset;
         preset.set_notes(L"Softer light,\r\nless contrast");
-        PVN::FilterPresetNotesForm form(nullptr);
+        PVN::FilterPresetNotesForm form(nullptr, PVN::LocalApplication::get_instance());
         Zelk::ReleaseGuard guard(form);
         while_shown(form.get_form(), [&] {
             const QImage image = grab_window(form.get_form());

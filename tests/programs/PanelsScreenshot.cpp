@@ -31,6 +31,7 @@
 #include "Controls/Widgets/ValueControl.h"
 #include "Controls/Widgets/Edit.h"
 #include "Application/Panels/RandomizeHistory.h"
+#include "Application/Services/ServicesHost.h"
 #include "PVNLib/Filters/FilterInfo.h"
 #include "PVNLib/Filters/Preset.h"
 #include "PVNLib/Library/FilterStorage.h"
@@ -136,7 +137,7 @@ void grab_component_settings(const std::wstring& relative, const std::wstring& c
     auto* host = new Controls::Panel(form.get(), Controls::PANEL_PLAIN);
     host->set_bounds({0, 0, 382, 640});
     host->set_visible(true);
-    PVN::ComponentSettings panel(form.get(), nullptr);
+    PVN::ComponentSettings panel(form.get(), nullptr, &PVN::ServicesHost::get(), &PVN::LocalApplication::get_instance());
     panel.set_parent_control(host);
     panel.set_help_text(L"Help: Component Settings");
     panel.set_component_manager(&manager->get_component_manager());
@@ -200,7 +201,7 @@ void grab_filter_controls(const std::wstring& relative, const std::string& name)
     auto* host = new Controls::Panel(form.get(), Controls::PANEL_PLAIN);
     host->set_bounds({0, 0, 382, 420});
     host->set_visible(true);
-    PVN::FilterControls panel(form.get(), nullptr);
+    PVN::FilterControls panel(form.get(), nullptr, PVN::ServicesHost::get(), PVN::LocalApplication::get_instance());
     panel.attach(host);
     panel.load_filter(filter, *application.get_data_exchange_storage());
     filter.get_locks().take_from_components(panel.get_rendering_manager()->get_component_manager());
@@ -279,7 +280,7 @@ void grab_presets_panel()
     filter.get_preset(2).set_notes(L"Bright");
     filter.get_preset(4).set_notes(L"Glass and\r\nshadow");
     auto form = make_form(316, 360, L"Presets");
-    auto* panel = new PVN::FilterPresetsPanel(form.get());
+    auto* panel = new PVN::FilterPresetsPanel(form.get(), PVN::ServicesHost::get(), PVN::LocalApplication::get_instance());
     panel->arrange({0, 0, 316, 360}, 10);
     panel->set_visible(true);
     panel->set_filter_info(&filter);
@@ -349,7 +350,7 @@ public:
             preset.set_preview_image(image);
         }
         auto form = make_form(316, 260, L"Presets \u2014 Parvane");
-        panel = new PVN::FilterPresetsPanel(form.get());
+        panel = new PVN::FilterPresetsPanel(form.get(), PVN::ServicesHost::get(), PVN::LocalApplication::get_instance());
         panel->arrange({0, 0, 316, 260}, 10);
         panel->set_visible(true);
         panel->set_filter_info(&filter);
@@ -431,7 +432,7 @@ struct LightingPanelHost
                                                        *application.get_data_exchange_storage(), false, false);
         manager->reload_filter(&filter);
         form = make_form(345, 620, L"Lighting");
-        panel = new PVN::LightingSettingsPanel(form.get(), {0, 0, 345, 620}, nullptr);
+        panel = new PVN::LightingSettingsPanel(form.get(), {0, 0, 345, 620}, nullptr, PVN::ServicesHost::get(), PVN::LocalApplication::get_instance());
         panel->arrange({0, 0, 345, 620});
         panel->set_visible(true);
         panel->set_filter_type(type);
@@ -590,7 +591,7 @@ int run_session_window()
     auto* host = new Controls::Panel(form.get(), Controls::PANEL_PLAIN);
     host->set_bounds({0, 0, 382, 420});
     host->set_visible(true);
-    PVN::FilterControls panel(form.get(), nullptr);
+    PVN::FilterControls panel(form.get(), nullptr, PVN::ServicesHost::get(), PVN::LocalApplication::get_instance());
     SessionListener listener(panel);
     panel.on_value_changed.set_handler(Zelk::Events::make_invoke_adapter(&listener, &SessionListener::on_value));
     panel.on_apply_randomize_preset.set_handler(

@@ -6,6 +6,7 @@
 #include "Application/Actions/RecordingForm.h"
 #include "Application/ApplicationTestSupport.h"
 #include "Application/Panels/LightingSettingsPanel.h"
+#include "Application/Services/ServicesHost.h"
 
 #include "Controls/Form.h"
 
@@ -51,7 +52,7 @@ protected:
         ApplicationFixture::SetUp();
         window = std::make_unique<Controls::Form>(&application->get_environment());
         window->set_bounds({20, 20, 380, 620});
-        form.panel = new PVN::LightingSettingsPanel(window.get(), {0, 0, 345, 560}, nullptr);
+        form.panel = new PVN::LightingSettingsPanel(window.get(), {0, 0, 345, 560}, nullptr, PVN::ServicesHost::get(), PVN::LocalApplication::get_instance());
         form.panel->arrange({0, 0, 345, 560});
         before.m_environment.m_name = L"Church";
         before.m_lights = {PVNLib::AreaLight(), PVNLib::AreaLight()};

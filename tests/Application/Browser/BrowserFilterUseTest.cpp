@@ -251,7 +251,7 @@ TEST_F(BrowserFilterUseTest, ASavedEditForgetsTheFiltersSessionAndTheOptionOpens
     EXPECT_TRUE(sessions.empty());
     application->get_options().set_dblclick_open_editor(true);
     window->open_current_item();
-    PVN::install_filter_editor_window();
+    PVN::install_filter_editor_window(&PVN::LocalApplication::find_resources);
     ASSERT_EQ(sessions.size(), 1u);
     EXPECT_EQ(sessions[0].filter, filter);
     EXPECT_EQ(sessions[0].mode, PVN::FilterEditorLauncher::MODE_EDIT_LIBRARY_FILTER);

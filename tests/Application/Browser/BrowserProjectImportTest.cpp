@@ -253,7 +253,7 @@ TEST_F(BrowserProjectImportTest, ANewFilterStartedOutsideTheUsersFoldersGoesToTh
     window->choose_artboard_filter();
     new_filter_from(noises);
     new_filter_from(my_filters());
-    PVN::install_filter_editor_window();
+    PVN::install_filter_editor_window(&PVN::LocalApplication::find_resources);
     EXPECT_EQ(targets, (std::vector<PVNLib::FilterCategory*>{nullptr, my_filters(), storage().get_project_root(),
                                                              my_filters()}));
 }

@@ -3,6 +3,7 @@
 #pragma once
 
 #include "Application/Editor/FilterEditorForm.h"
+#include "Application/Services/ServicesHost.h"
 
 #include "../Browser/BrowserWindowFixture.h"
 #include "../DialogTestSupport.h"
@@ -121,7 +122,7 @@ protected:
     void run_session(PVNLib::FilterInfo* filter, PVN::FilterEditorForm::EditMode mode, PVNLib::FilterCategory* category,
                      bool discard, const std::type_identity_t<std::function<void(Editor&)>>& body)
     {
-        Editor editor(&window->get_form());
+        Editor editor(&window->get_form(), PVN::ServicesHost::get(), PVN::LocalApplication::get_instance());
         run_in_editor(editor, filter, mode, category, discard, {[&] { body(editor); }});
         editor.release();
     }

@@ -8,6 +8,7 @@
 #include "Application/Actions/Workspace/ComponentConnectDisconnectAction.h"
 #include "Application/Actions/Workspace/EditorThumbnailsSizeChangeAction.h"
 #include "Application/Editor/FilterEditorMenuIds.h"
+#include "Application/Services/ServicesHost.h"
 
 #include "Controls/Menu.h"
 #include "Controls/Preview/FilterPreview.h"
@@ -86,7 +87,7 @@ TEST_F(FilterEditorFormTest, OpensWithTheFilterInSixCopiesAndLeavesUnsavedWithou
     guarded([&] {
         PVNLib::FilterInfo* filter = library_filter();
         ASSERT_NE(filter, nullptr);
-        FilterEditorForm editor(&window->get_form());
+        FilterEditorForm editor(&window->get_form(), PVN::ServicesHost::get(), PVN::LocalApplication::get_instance());
         EXPECT_EQ(editor.get_form().get_text(), L"Filter Editor");
         double min_width = 0, min_height = 0, max_width = 0, max_height = 0;
         editor.get_form().get_size_limits(min_width, min_height, max_width, max_height);
@@ -133,7 +134,7 @@ TEST_F(FilterEditorFormTest, OpensWithTheFilterInSixCopiesAndLeavesUnsavedWithou
 TEST_F(FilterEditorFormTest, ANewFilterIsStoredWhileTheWindowIsOpenAndTheSessionReturnsIt)
 {
     guarded([&] {
-        FilterEditorForm editor(&window->get_form());
+        FilterEditorForm editor(&window->get_form(), PVN::ServicesHost::get(), PVN::LocalApplication::get_instance());
         later({[&] {
             EXPECT_EQ(editor.get_form().get_text(), L"Filter Editor - New Filter");
             editor.get_filter_info()->set_localized_name(Zelk::LocalizedString(L"Fresh"));
@@ -163,7 +164,7 @@ TEST_F(FilterEditorFormTest, AFilterTypeChangeAfterASaveAsACopyDropsTheWorkingCo
         PVNLib::FilterBinaryCache& cache = storage().get_library_thumbnails();
         cache.set_preset_thumbnail(*filter, filter->get_preset(0),
                                    std::make_unique<PVNLib::FilterBinaryCache::Picture>(84, 84), false);
-        FilterEditorForm editor(&window->get_form());
+        FilterEditorForm editor(&window->get_form(), PVN::ServicesHost::get(), PVN::LocalApplication::get_instance());
         bool ran = false;
         later({[&] {
             guarded([&] {
@@ -205,7 +206,7 @@ TEST_F(FilterEditorFormTest, AFailedStoreKeepsTheWindowTheUndoListAndTheFile)
         const std::string before = bytes_of(path);
         const std::size_t files_before = std::distance(std::filesystem::directory_iterator(std::filesystem::path(path).parent_path()),
                                                        std::filesystem::directory_iterator());
-        FilterEditorForm editor(&window->get_form());
+        FilterEditorForm editor(&window->get_form(), PVN::ServicesHost::get(), PVN::LocalApplication::get_instance());
         editor.set_store([](std::unique_ptr<PVNLib::FilterInfo>, PVNLib::FilterInfo*, PVNLib::FilterCategory*) -> PVNLib::FilterInfo* {
             throw Zelk::RuntimeError(L"The disk is full.");
         });
@@ -247,7 +248,7 @@ TEST_F(FilterEditorFormTest, SavingAUserFilterInPlaceMarksTheListSavedAndRewrite
     guarded([&] {
         PVNLib::FilterInfo* filter = user_filter();
         const std::string before = bytes_of(filter->get_path());
-        FilterEditorForm editor(&window->get_form());
+        FilterEditorForm editor(&window->get_form(), PVN::ServicesHost::get(), PVN::LocalApplication::get_instance());
         bool saved_state = false;
         later({[&] {
             PVN::EditorThumbnailsSizeChangeAction action(&editor, 1, 0);
@@ -276,7 +277,7 @@ TEST_F(FilterEditorFormTest, ASaveTheDiskRefusesNamesTheFilterAndTheReason)
     guarded([&] {
         PVNLib::FilterInfo* filter = user_filter();
         const std::string before = bytes_of(filter->get_path());
-        FilterEditorForm editor(&window->get_form());
+        FilterEditorForm editor(&window->get_form(), PVN::ServicesHost::get(), PVN::LocalApplication::get_instance());
         bool refused = false;
         bool still_modified = false;
         std::vector<std::wstring> messages;
@@ -313,7 +314,7 @@ TEST_F(FilterEditorFormTest, SavingConnectsAnOpenRootAsAnUndoStepAndWritesTheSet
 {
     guarded([&] {
         PVNLib::FilterInfo* filter = user_filter();
-        FilterEditorForm editor(&window->get_form());
+        FilterEditorForm editor(&window->get_form(), PVN::ServicesHost::get(), PVN::LocalApplication::get_instance());
         answer({L"No"});
         bool reconnected = false;
         bool saved_then_undoable = false;
@@ -378,7 +379,7 @@ TEST_F(FilterEditorFormTest, TheCloseQueryAsksOnlyForChangesAndFollowsTheAnswer)
         guarded([&] {
             PVNLib::FilterInfo* filter = user_filter();
             const std::string before = bytes_of(filter->get_path());
-            FilterEditorForm editor(&window->get_form());
+            FilterEditorForm editor(&window->get_form(), PVN::ServicesHost::get(), PVN::LocalApplication::get_instance());
             answer(test.answers);
             bool open_after_first_exit = false;
             later({[&] {
@@ -413,7 +414,7 @@ TEST_F(FilterEditorFormTest, ALibraryFilterSavedAsNewIsStoredAsTheUsersOwnFilter
         PVNLib::FilterInfo* filter = library_filter();
         ASSERT_NE(filter, nullptr);
         ASSERT_FALSE(filter->is_user_filter());
-        FilterEditorForm editor(&window->get_form());
+        FilterEditorForm editor(&window->get_form(), PVN::ServicesHost::get(), PVN::LocalApplication::get_instance());
         PVNLib::FilterInfo* stored = nullptr;
         later({[&] {
             editor.get_filter_info()->set_localized_name(Zelk::LocalizedString(L"Own Copy"));
@@ -443,7 +444,7 @@ TEST_F(FilterEditorFormTest, TheWindowComesBackOnAVisibleDisplayAndRemembersItsP
         // Stored while a display now gone was attached.
         const double left = primary.x + primary.width + 3000;
         preferences.set_editor_window_rectangle({left, primary.y + 10, left + 990, primary.y + 10 + 600});
-        FilterEditorForm editor(&window->get_form());
+        FilterEditorForm editor(&window->get_form(), PVN::ServicesHost::get(), PVN::LocalApplication::get_instance());
         const Controls::ControlRect bounds = editor.get_form().get_bounds();
         EXPECT_GE(bounds.left, primary.x);
         EXPECT_LT(bounds.left, primary.x + primary.width);
@@ -498,7 +499,7 @@ TEST_F(FilterEditorFormTest, TheFormatsGetTheirOwnHandlersBackAfterASessionThatF
         root->add_unique_item(L"Components").add_item(L"NoSuchComponentClass").add_parameter(
             PVNLib::Serialization::TYPE_ID, L"id").set_id(L"ghost");
         broken->set_new_data(std::move(root));
-        FilterEditorForm editor(&window->get_form());
+        FilterEditorForm editor(&window->get_form(), PVN::ServicesHost::get(), PVN::LocalApplication::get_instance());
         PVNLib::FilterInfo* edited = broken.get();
         EXPECT_THROW(editor.edit_filter(edited, FilterEditorForm::MODE_EDIT_USER_FILTER, my_filters()), Zelk::Exception);
         EXPECT_EQ(editor.get_edit_mode(), FilterEditorForm::MODE_NO_EDIT_SESSION);

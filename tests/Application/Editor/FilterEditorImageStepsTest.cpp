@@ -13,6 +13,7 @@
 #include "Application/Panels/FilterControls.h"
 #include "Application/Panels/FilterPresetsPanel.h"
 #include "Application/Startup/LocalApplication.h"
+#include "Application/Services/ServicesHost.h"
 
 #include "Controls/Form.h"
 #include "Controls/Menu.h"
@@ -110,7 +111,7 @@ protected:
     {
         PVNCommon::set_message_box_presenter(
             std::make_unique<PVNCommon::ScriptedMessageBoxPresenter>(std::vector<std::wstring>{L"No", L"No"}));
-        FilterEditorForm editor(&window->get_form());
+        FilterEditorForm editor(&window->get_form(), PVN::ServicesHost::get(), PVN::LocalApplication::get_instance());
         std::function<void(std::size_t)> run = [&](std::size_t index) {
             when([&] { return settled(editor); },
                  [&, index] {

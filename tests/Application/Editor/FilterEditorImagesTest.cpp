@@ -58,6 +58,7 @@
 #include "Application/DialogTestSupport.h"
 #include "Application/RendererReference.h"
 #include "Application/SaveAnswers.h"
+#include "Application/Services/ServicesHost.h"
 
 #include <filesystem>
 #include <fstream>
@@ -209,7 +210,7 @@ TEST_F(FilterEditorImagesTest, CopyImagePutsExrAndPngOnTheClipboardPasteImageTak
 {
     PVNLib::FilterInfo* filter = library_filter();
     ASSERT_NE(filter, nullptr);
-    FilterEditorForm editor(&window->get_form());
+    FilterEditorForm editor(&window->get_form(), PVN::ServicesHost::get(), PVN::LocalApplication::get_instance());
     Zelk::PasteboardRef pasteboard = Zelk::get_general_pasteboard();
     pasteboard->clear_contents();
     std::int32_t width = 0;
@@ -302,7 +303,7 @@ TEST_F(FilterEditorImagesTest, SaveImageAsWritesTheNamedPictureAndCountsOneUseOf
     const std::filesystem::path folder = home.root() / "pictures";
     std::filesystem::create_directories(folder);
     ParvaneApplicationTest::ScriptedAlerts alerts;
-    FilterEditorForm editor(&window->get_form());
+    FilterEditorForm editor(&window->get_form(), PVN::ServicesHost::get(), PVN::LocalApplication::get_instance());
     std::uint32_t before = 0;
     std::uint32_t after = 0;
     bool disabled_while_saving = false;
@@ -355,7 +356,7 @@ TEST_F(FilterEditorImagesTest, SaveImageAsOfAPictureLargerThanThePreviewWritesIt
     const fs::path result = folder / "result.png";
     application->get_file_format_options().set_default_format(L"PNG");
     ParvaneApplicationTest::ScriptedAlerts alerts;
-    FilterEditorForm editor(&window->get_form());
+    FilterEditorForm editor(&window->get_form(), PVN::ServicesHost::get(), PVN::LocalApplication::get_instance());
     std::unique_ptr<ParvaneApplicationTest::SaveAnswers> answers;
     const auto enabled = [&] { return editor.get_form().is_enabled(); };
     const auto rendered = [&] {
@@ -409,7 +410,7 @@ TEST_F(FilterEditorImagesTest, SaveImageAsDoesNothingWhileTheLibraryHoldsNoFilte
     storage().reload(false);
     ASSERT_EQ(storage().get_filters_count(), 0u);
     ParvaneApplicationTest::ScriptedAlerts alerts;
-    FilterEditorForm editor(&window->get_form());
+    FilterEditorForm editor(&window->get_form(), PVN::ServicesHost::get(), PVN::LocalApplication::get_instance());
     // A panel that shows is closed and remembered, so that the test ends either way.
     const auto panel_shown = std::make_shared<bool>(false);
     bool enabled_after = false;
@@ -452,7 +453,7 @@ TEST_F(FilterEditorImagesTest, AnHdrSaveShowsTheGammaNoticeExceptForAProjectsArt
     PVN::XProject project(ParvaneApplicationTest::wide(home.root() / "Project"));
     PVN::Artboard* artboard = project.add_artboard(std::make_unique<PVN::Artboard>(&project, L"Sky"));
     ParvaneApplicationTest::ScriptedAlerts alerts;
-    FilterEditorForm editor(&window->get_form());
+    FilterEditorForm editor(&window->get_form(), PVN::ServicesHost::get(), PVN::LocalApplication::get_instance());
     bool standalone_notice = false;
     bool artboard_notice = true;
     const auto enabled = [&] { return editor.get_form().is_enabled(); };
@@ -544,7 +545,7 @@ TEST_F(FilterEditorImagesTest, SaveImageAsAsksForTheFormatsOptionsAndSavesWithTh
         {L"JPG", "jpeg-20", quality_20, L"OK", "jpeg-20.jpg", jpeg_dc_quantizer, 40},
     };
     ParvaneApplicationTest::ScriptedAlerts alerts;
-    FilterEditorForm editor(&window->get_form());
+    FilterEditorForm editor(&window->get_form(), PVN::ServicesHost::get(), PVN::LocalApplication::get_instance());
     const Case* current = nullptr;
     ModalAnswers answers(application->get_environment(), editor, [&](Controls::Form& form) {
         if (current == nullptr || form.get_text().find(L" Options") == std::wstring::npos)
@@ -625,7 +626,7 @@ TEST_F(FilterEditorImagesTest, AnHdrSaveWithHdrClippingOnAsksWithTheHelpLink)
     application->get_file_format_options().set_default_format(L"PFM");
     const std::filesystem::path folder = home.root() / "pictures";
     std::filesystem::create_directories(folder);
-    FilterEditorForm editor(&window->get_form());
+    FilterEditorForm editor(&window->get_form(), PVN::ServicesHost::get(), PVN::LocalApplication::get_instance());
     const wchar_t* answer = nullptr;
     ModalAnswers answers(application->get_environment(), editor,
                          [&](Controls::Form& form) { return answer != nullptr && click_button(form, answer); });
@@ -680,7 +681,7 @@ TEST_F(FilterEditorImagesTest, ACopyBeforeTheRenderingEndsIsNoticedAsPartial)
 {
     PVNLib::FilterInfo* filter = library_filter();
     ASSERT_NE(filter, nullptr);
-    FilterEditorForm editor(&window->get_form());
+    FilterEditorForm editor(&window->get_form(), PVN::ServicesHost::get(), PVN::LocalApplication::get_instance());
     bool copied_early = false;
     bool noticed = false;
     when([&] { return editor.get_preview_manager() != nullptr; },
@@ -708,7 +709,7 @@ TEST_F(FilterEditorImagesTest, ACopyBeforeTheRenderingEndsIsNoticedAsPartial)
 // follows its shorter side), and each new source picture is counted for the start tip, up to 3.
 TEST_F(FilterEditorImagesTest, APastedPictureKeepsTheSizesRatioAndIsCounted)
 {
-    FilterEditorForm editor(&window->get_form());
+    FilterEditorForm editor(&window->get_form(), PVN::ServicesHost::get(), PVN::LocalApplication::get_instance());
     PVNCommon::Preferences& preferences = PVN::LocalApplication::get_instance().get_preferences();
     double ratio = 0;
     std::uint32_t count_before = 0;
@@ -756,7 +757,7 @@ TEST_F(FilterEditorImagesTest, APastedPictureKeepsTheSizesRatioAndIsCounted)
 TEST_F(FilterEditorImagesTest, TheRenderIsToldInTheLogAndItsWorkflowFailuresOpenTheLog)
 {
     PVN::LocalApplication::get_instance().get_options().set_show_rendering_complete_notice(true);
-    FilterEditorForm editor(&window->get_form());
+    FilterEditorForm editor(&window->get_form(), PVN::ServicesHost::get(), PVN::LocalApplication::get_instance());
     once_started(editor, library_filter(), [&] {
         PVN::MessageLog& log = editor.get_message_log();
         const auto has_line = [&log](const std::wstring& start, std::int32_t kind) {
@@ -825,7 +826,7 @@ TEST_F(FilterEditorImagesTest, ABlankPictureMadeWhileThePreviewRendersReplacesIt
     text << in.rdbuf();
     PVNLib::FilterInfo* filter = save_user_filter(text.str(), L"Lit");
     ASSERT_NE(filter, nullptr);
-    FilterEditorForm editor(&window->get_form());
+    FilterEditorForm editor(&window->get_form(), PVN::ServicesHost::get(), PVN::LocalApplication::get_instance());
     int early = 0;
     bool failed = false;
     when([&] { return editor.get_preview_manager() != nullptr; },
@@ -869,7 +870,7 @@ TEST_F(FilterEditorImagesTest, ASmallerPictureMadeWhileALargerOneRendersTakesNon
     PVNLib::FilterInfo* filter = save_user_filter(text.str(), L"Lit");
     ASSERT_NE(filter, nullptr);
     PVNCommon::Preferences& preferences = application->get_preferences();
-    FilterEditorForm editor(&window->get_form());
+    FilterEditorForm editor(&window->get_form(), PVN::ServicesHost::get(), PVN::LocalApplication::get_instance());
     int early = 0;
     std::vector<std::string> failures;
     when([&] { return editor.get_preview_manager() != nullptr; },
@@ -921,7 +922,7 @@ TEST_F(FilterEditorImagesTest, ABlankPictureKeepsTheSizesRatioRendersThroughANew
     preferences.set_new_image_width(640);
     preferences.set_new_image_height(320);
     preferences.end_update();
-    FilterEditorForm editor(&window->get_form());
+    FilterEditorForm editor(&window->get_form(), PVN::ServicesHost::get(), PVN::LocalApplication::get_instance());
     const auto storage = [&editor] {
         return dynamic_cast<PVN::EditorPreviewRenderingStorage*>(&editor.get_preview_manager()->get_rendering_storage());
     };
@@ -996,7 +997,7 @@ TEST_F(FilterEditorImagesTest, ASelectionOfAnotherSizeIsRefusedWithTheImagesSize
 {
     PVNLib::FilterInfo* filter = library_filter();
     ASSERT_NE(filter, nullptr);
-    FilterEditorForm editor(&window->get_form());
+    FilterEditorForm editor(&window->get_form(), PVN::ServicesHost::get(), PVN::LocalApplication::get_instance());
     std::int32_t width = 0;
     std::int32_t height = 0;
     bool had_mask = true;
@@ -1044,7 +1045,7 @@ TEST_F(FilterEditorImagesTest, TheStartToldTheFailedPresetImagesAndDroppedThemFr
     {
         const std::size_t count = images.size();
         const std::unique_ptr<PVNLib::FilterInfo> filter = map_filter(images);
-        FilterEditorForm editor(&window->get_form());
+        FilterEditorForm editor(&window->get_form(), PVN::ServicesHost::get(), PVN::LocalApplication::get_instance());
         bool noticed = false;
         std::size_t still_named = 0;
         once_started(editor, filter.get(), [&] {
@@ -1076,7 +1077,7 @@ TEST_F(FilterEditorImagesTest, ADefaultPresetPreferringAnotherBuiltInPictureSwit
             preferred = entry.id;
     const std::unique_ptr<PVNLib::FilterInfo> filter = map_filter({});
     filter->get_default_preset().set_preview_image(preferred);
-    FilterEditorForm editor(&window->get_form());
+    FilterEditorForm editor(&window->get_form(), PVN::ServicesHost::get(), PVN::LocalApplication::get_instance());
     std::wstring during;
     once_started(editor, filter.get(), [&] { during = document->get_standard_image_id(); });
     EXPECT_EQ(during, preferred);
@@ -1103,7 +1104,7 @@ TEST_F(FilterEditorHostImagesTest, APasteOnePixelWiderThanTheHostsPictureIsRefus
     PVNLib::FilterInfo* filter = library_filter();
     ASSERT_NE(filter, nullptr);
     ASSERT_TRUE(ParvaneApplicationTest::put_png_on_clipboard(65, 48));
-    FilterEditorForm editor(&window->get_form());
+    FilterEditorForm editor(&window->get_form(), PVN::ServicesHost::get(), PVN::LocalApplication::get_instance());
     bool local = true;
     bool noticed = false;
     bool enabled_after = false;
@@ -1164,7 +1165,7 @@ TEST_F(FilterEditorImagesTest, TheThumbnailOfABoxFedByAPhotoIsTheComponentsRende
     ASSERT_EQ(reference.get_width(), WIDTH);
     ASSERT_EQ(reference.get_height(), HEIGHT);
 
-    FilterEditorForm editor(&window->get_form());
+    FilterEditorForm editor(&window->get_form(), PVN::ServicesHost::get(), PVN::LocalApplication::get_instance());
     const auto rendered = [&] {
         return editor.get_form().is_enabled() && editor.get_preview_manager() != nullptr &&
                editor.get_preview_manager()->is_rendering_complete() &&

@@ -16,6 +16,7 @@
 #include "Application/Panels/FilterPresetsPanel.h"
 #include "Application/Panels/PropertyEditorRow.h"
 #include "Application/Startup/LocalApplication.h"
+#include "Application/Services/ServicesHost.h"
 
 #include "Controls/Lists/ListView.h"
 #include "Controls/Lists/ListViewModel.h"
@@ -111,7 +112,7 @@ protected:
     // one); the changes are dropped at the end.
     void in_session(std::vector<std::function<void(FilterEditorForm&)>> steps, PVNLib::FilterInfo* filter = nullptr)
     {
-        FilterEditorForm editor(&window->get_form());
+        FilterEditorForm editor(&window->get_form(), PVN::ServicesHost::get(), PVN::LocalApplication::get_instance());
         std::vector<std::function<void()>> bound;
         for (auto& step : steps)
             bound.push_back([&editor, step] { step(editor); });

@@ -33,6 +33,7 @@
 #include "Application/Panels/FilterControls.h"
 
 #include "Application/Startup/LocalApplication.h"
+#include "Application/Services/ServicesHost.h"
 
 #include "PVNCommon/ExternalRequests.h"
 #include "PVNCommon/Preferences/Options.h"
@@ -92,7 +93,7 @@ protected:
 
 TEST_F(FilterEditorWindowPartsTest, ThePanelsStartHiddenAndFollowTheirCommandsAndKeys)
 {
-    FilterEditorForm editor(&window->get_form());
+    FilterEditorForm editor(&window->get_form(), PVN::ServicesHost::get(), PVN::LocalApplication::get_instance());
     const FilterEditorForm::WindowParts& parts = editor.get_window_parts();
     in_session(editor, [&] {
         EXPECT_FALSE(parts.palette->is_visible());
@@ -141,7 +142,7 @@ TEST_F(FilterEditorWindowPartsTest, ThePanelsStartHiddenAndFollowTheirCommandsAn
 
 TEST_F(FilterEditorWindowPartsTest, UndoAndRedoFollowTheListSoThatTheirKeysWork)
 {
-    FilterEditorForm editor(&window->get_form());
+    FilterEditorForm editor(&window->get_form(), PVN::ServicesHost::get(), PVN::LocalApplication::get_instance());
     in_session(editor, [&] {
         auto& menu = editor.get_form().get_main_menu();
         EXPECT_FALSE(menu.get_item(Ids::UNDO)->is_enabled());
@@ -159,7 +160,7 @@ TEST_F(FilterEditorWindowPartsTest, UndoAndRedoFollowTheListSoThatTheirKeysWork)
 
 TEST_F(FilterEditorWindowPartsTest, ThePaletteListsItsCategoriesAndSearchesByName)
 {
-    FilterEditorForm editor(&window->get_form());
+    FilterEditorForm editor(&window->get_form(), PVN::ServicesHost::get(), PVN::LocalApplication::get_instance());
     const FilterEditorForm::WindowParts& parts = editor.get_window_parts();
     in_session(editor, [&] {
         Controls::ListBox& categories = *parts.categories;
@@ -218,7 +219,7 @@ TEST_F(FilterEditorWindowPartsTest, TheWorkspaceTakesItsOptions)
         options.set_workspace_opacity(on ? 0.375 : 0.125);
         options.set_invert_mouse_wheel_zoom(on);
         options.set_enable_selection_in_pan_mode(on);
-        FilterEditorForm editor(&window->get_form());
+        FilterEditorForm editor(&window->get_form(), PVN::ServicesHost::get(), PVN::LocalApplication::get_instance());
         const Controls::FilterEditor& workspace = editor.get_workspace();
         EXPECT_DOUBLE_EQ(workspace.get_workspace_opacity(), on ? 0.375 : 0.125);
         EXPECT_EQ(workspace.get_invert_wheel_zoom(), on);
@@ -232,7 +233,7 @@ TEST_F(FilterEditorWindowPartsTest, TheWorkspaceTakesItsOptions)
 
 TEST_F(FilterEditorWindowPartsTest, TheToolStripsBoxesGiveWayWhenTheWindowIsNarrow)
 {
-    FilterEditorForm editor(&window->get_form());
+    FilterEditorForm editor(&window->get_form(), PVN::ServicesHost::get(), PVN::LocalApplication::get_instance());
     const FilterEditorForm::WindowParts& parts = editor.get_window_parts();
     in_session(editor, [&] {
         struct Case
@@ -259,7 +260,7 @@ TEST_F(FilterEditorWindowPartsTest, TheToolStripsBoxesGiveWayWhenTheWindowIsNarr
 
 TEST_F(FilterEditorWindowPartsTest, TheSideAreaAndThePreviewFollowTheSelection)
 {
-    FilterEditorForm editor(&window->get_form());
+    FilterEditorForm editor(&window->get_form(), PVN::ServicesHost::get(), PVN::LocalApplication::get_instance());
     const FilterEditorForm::WindowParts& parts = editor.get_window_parts();
     in_session(editor, [&] {
         Controls::FilterEditor& workspace = editor.get_workspace();
@@ -321,7 +322,7 @@ TEST_F(FilterEditorWindowPartsTest, TheSplittersComeBackWhereTheUserLeftThem)
     double column = 0;
     double preview = 0;
     {
-        FilterEditorForm editor(&window->get_form());
+        FilterEditorForm editor(&window->get_form(), PVN::ServicesHost::get(), PVN::LocalApplication::get_instance());
         const FilterEditorForm::WindowParts& parts = editor.get_window_parts();
         in_session(editor, [&] {
             // The offscreen screen leaves the left column no room to grow; the preview gives the side area 30.
@@ -336,7 +337,7 @@ TEST_F(FilterEditorWindowPartsTest, TheSplittersComeBackWhereTheUserLeftThem)
     const PVNCommon::Preferences& preferences = PVN::LocalApplication::get_instance().get_preferences();
     EXPECT_DOUBLE_EQ(preferences.get_editor_vertical_separator_position(), column);
     EXPECT_DOUBLE_EQ(preferences.get_editor_horizontal_separator_position(), preview);
-    FilterEditorForm editor(&window->get_form());
+    FilterEditorForm editor(&window->get_form(), PVN::ServicesHost::get(), PVN::LocalApplication::get_instance());
     const FilterEditorForm::WindowParts& parts = editor.get_window_parts();
     in_session(editor, [&] {
         EXPECT_DOUBLE_EQ(parts.column_splitter->get_position(), column);
@@ -349,7 +350,7 @@ TEST_F(FilterEditorWindowPartsTest, OutsideRequestsWaitBehindANoticeAndThePrefer
 {
     Zelk::OS::Environment& environment = PVN::LocalApplication::get_instance().get_environment();
     {
-        FilterEditorForm editor(&window->get_form());
+        FilterEditorForm editor(&window->get_form(), PVN::ServicesHost::get(), PVN::LocalApplication::get_instance());
         const FilterEditorForm::WindowParts& parts = editor.get_window_parts();
         in_session(editor, [&] {
             EXPECT_FALSE(editor.images().has_image_notice(L"OpenFilter"));
@@ -387,7 +388,7 @@ TEST_F(FilterEditorWindowPartsTest, OutsideRequestsWaitBehindANoticeAndThePrefer
 
 TEST_F(FilterEditorWindowPartsTest, AltSLeavesTheImageUnsavedWhileItsMenuItemIsDisabled)
 {
-    FilterEditorForm editor(&window->get_form());
+    FilterEditorForm editor(&window->get_form(), PVN::ServicesHost::get(), PVN::LocalApplication::get_instance());
     in_session(editor, [&] {
         Controls::MenuItem* save = editor.get_form().get_main_menu().get_item(Ids::SAVE_IMAGE_AS);
         ASSERT_NE(save, nullptr);
@@ -410,7 +411,7 @@ TEST(EditorNoticeLinks, TheThreeHelpLinksOpenTheirTopicsAndOtherLinksNothing)
 
 TEST_F(FilterEditorWindowPartsTest, AFilterWithoutAStoredLayoutOpensWithNoTwoBoxesOnTopOfEachOther)
 {
-    FilterEditorForm editor(&window->get_form());
+    FilterEditorForm editor(&window->get_form(), PVN::ServicesHost::get(), PVN::LocalApplication::get_instance());
     in_session(editor, [&] {
         ASSERT_FALSE(editor.get_filter_info()->get_data_item().has_item(L"FilterEditor"));
         PVNLib::ComponentManager& master = *editor.get_workspace().get_component_manager();
@@ -477,7 +478,7 @@ struct RedPixels
 
 TEST_F(FilterEditorWindowPartsTest, AnInputFreedAndConnectedAgainRepaintsItsLabelAndThumbnailsThroughUndoAndRedo)
 {
-    FilterEditorForm editor(&window->get_form());
+    FilterEditorForm editor(&window->get_form(), PVN::ServicesHost::get(), PVN::LocalApplication::get_instance());
     in_session(editor, [&] {
         Controls::FilterEditor& workspace = editor.get_workspace();
         PVNLib::ComponentManager& master = *workspace.get_component_manager();
@@ -527,7 +528,7 @@ TEST_F(FilterEditorWindowPartsTest, TheFirstShowTellsHowToPanAndZoomUntilTheUser
     PVNCommon::Preferences& preferences = PVN::LocalApplication::get_instance().get_preferences();
     ASSERT_TRUE(preferences.get_editor_pan_zoom_tip());
     {
-        FilterEditorForm editor(&window->get_form());
+        FilterEditorForm editor(&window->get_form(), PVN::ServicesHost::get(), PVN::LocalApplication::get_instance());
         in_session(editor, [&] {
             EXPECT_TRUE(editor.images().has_image_notice(L"PanZoomTutorialID"));
             // Three pans with the right button, three steps of the wheel each way.
@@ -551,7 +552,7 @@ TEST_F(FilterEditorWindowPartsTest, TheFirstShowTellsHowToPanAndZoomUntilTheUser
         });
         editor.release();
     }
-    FilterEditorForm editor(&window->get_form());
+    FilterEditorForm editor(&window->get_form(), PVN::ServicesHost::get(), PVN::LocalApplication::get_instance());
     in_session(editor, [&] { EXPECT_FALSE(editor.images().has_image_notice(L"PanZoomTutorialID")); });
     editor.release();
 }
@@ -585,7 +586,7 @@ TEST_F(FilterEditorWindowPartsTest, CtrlTellsTheFilterControlsCaptionUnderThePoi
 
 TEST_F(FilterEditorWindowPartsTest, ThePointerEnteringThePreviewTakesUpTheZoomOutToolOfAHeldAlt)
 {
-    FilterEditorForm editor(&window->get_form());
+    FilterEditorForm editor(&window->get_form(), PVN::ServicesHost::get(), PVN::LocalApplication::get_instance());
     in_session(editor, [&] {
         Controls::FilterEditor& workspace = editor.get_workspace();
         workspace.deselect_all();
@@ -615,7 +616,7 @@ TEST_F(FilterEditorWindowPartsTest, ThePointerEnteringThePreviewTakesUpTheZoomOu
 
 TEST_F(FilterEditorWindowPartsTest, AScaleChangeAsksForEveryThumbnailAgain)
 {
-    FilterEditorForm editor(&window->get_form());
+    FilterEditorForm editor(&window->get_form(), PVN::ServicesHost::get(), PVN::LocalApplication::get_instance());
     in_session(editor, [&] {
         // The first thumbnails are done first: a request still open would stay in the queue when it is cleared.
         ASSERT_TRUE(run_until([&] { return editor.get_thumbnails_manager()->is_rendering_complete(); }, 10));

@@ -1,4 +1,5 @@
 #include "Application/Editor/FilterSaveForm.h"
+#include "Application/Services/ServicesHost.h"
 
 #include "../Browser/BrowserWindowFixture.h"
 
@@ -37,7 +38,7 @@ class FilterSaveFormTest : public BrowserMessagesTest
 
 TEST_F(FilterSaveFormTest, ListsTheUserCategoriesRefusesAnEmptyNameAndGivesARootsDefaultCategory)
 {
-    PVN::FilterSaveForm dialog(&window->get_form(), storage());
+    PVN::FilterSaveForm dialog(&window->get_form(), PVN::ServicesHost::get(), window->get_visual());
     std::unique_ptr<PVNLib::FilterInfo> filter = PVNLib::FilterInfo::create();
     const std::int32_t mode = storage().get_root_mode();
     dialog.fill(*filter, my_filters());
@@ -63,7 +64,7 @@ TEST_F(FilterSaveFormTest, ListsTheUserCategoriesRefusesAnEmptyNameAndGivesARoot
 
 TEST_F(FilterSaveFormTest, TheTreeDrawsItsRowsWithTheChosenCategorySelected)
 {
-    PVN::FilterSaveForm dialog(&window->get_form(), storage());
+    PVN::FilterSaveForm dialog(&window->get_form(), PVN::ServicesHost::get(), window->get_visual());
     std::unique_ptr<PVNLib::FilterInfo> filter = PVNLib::FilterInfo::create();
     dialog.fill(*filter, my_filters());
     dialog.get_form().show(Controls::SHOW_NORMAL);
@@ -99,7 +100,7 @@ TEST_F(FilterSaveFormTest, TheTreeDrawsItsRowsWithTheChosenCategorySelected)
 TEST_F(FilterSaveFormTest, AProjectFolderListsTheProjectsCategoriesOnly)
 {
     window->new_project();
-    PVN::FilterSaveForm dialog(&window->get_form(), storage());
+    PVN::FilterSaveForm dialog(&window->get_form(), PVN::ServicesHost::get(), window->get_visual());
     std::unique_ptr<PVNLib::FilterInfo> filter = PVNLib::FilterInfo::create();
     PVNLib::FilterCategory* folder =
         static_cast<PVNLib::FilterCategoryProjectRoot*>(storage().get_project_root())->get_default_category();
@@ -117,7 +118,7 @@ TEST_F(FilterSaveFormTest, AProjectFolderListsTheProjectsCategoriesOnly)
 // grow both ways and the two buttons keep their distance to the lower right corner.
 TEST_F(FilterSaveFormTest, AnEnlargedDialogWidensTheNameGrowsTheTreeAndKeepsTheButtonsAtTheCorner)
 {
-    PVN::FilterSaveForm dialog(&window->get_form(), storage());
+    PVN::FilterSaveForm dialog(&window->get_form(), PVN::ServicesHost::get(), window->get_visual());
     Controls::Form& form = dialog.get_form();
     double min_width = 0;
     double min_height = 0;

@@ -454,7 +454,7 @@ TEST_P(CommandExplorerTest, UserActionsNeverEndTheProgram)
     const std::string text = file_text(std::wstring(PARVANE_EXAMPLES_DIR) + L"/filters/" + run.kind->example);
     PVNLib::FilterInfo* filter = save_user_filter(text, L"Explored");
     ASSERT_NE(filter, nullptr);
-    PVN::FilterEditorForm editor(&window->get_form());
+    PVN::FilterEditorForm editor(&window->get_form(), PVN::ServicesHost::get(), PVN::LocalApplication::get_instance());
     bool explored = false;
     // The body runs once the editor's modal run has begun (a turn of the loop may come while the editor opens).
     std::function<void()> body = [&]

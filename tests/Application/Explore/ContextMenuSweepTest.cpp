@@ -8,6 +8,8 @@
 
 #include "../Editor/EditorSessionFixture.h"
 
+#include "Application/Services/ServicesHost.h"
+
 #include "Controls/Workspace/FilterEditor.h"
 
 #include "Zelk_Core/HandlerGuard.h"
@@ -188,7 +190,7 @@ TEST_P(CommandExplorerContextMenusTest, EveryEntryWithEachSelectionLeavesTheProg
     CommandExplorer explorer(1, application->get_environment());
     PVNLib::FilterInfo* filter = save_user_filter(example_text(GetParam().example), L"Swept");
     ASSERT_NE(filter, nullptr);
-    PVN::FilterEditorForm editor(&window->get_form());
+    PVN::FilterEditorForm editor(&window->get_form(), PVN::ServicesHost::get(), PVN::LocalApplication::get_instance());
     bool swept = false;
     std::function<void()> body = [&]
     {

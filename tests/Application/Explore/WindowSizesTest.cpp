@@ -8,6 +8,7 @@
 #include "../Editor/EditorSessionFixture.h"
 
 #include "Application/Editor/EditorEditing.h"
+#include "Application/Services/ServicesHost.h"
 
 #include "Controls/Workspace/FilterEditor.h"
 
@@ -142,7 +143,7 @@ protected:
     void in_editor(PVNLib::FilterInfo* filter, PVN::FilterEditorForm::EditMode mode,
                    const std::function<void(PVN::FilterEditorForm&)>& body)
     {
-        PVN::FilterEditorForm editor(&window->get_form());
+        PVN::FilterEditorForm editor(&window->get_form(), PVN::ServicesHost::get(), PVN::LocalApplication::get_instance());
         bool ran = false;
         std::function<void()> step = [&] {
             if (!editor.get_form().is_modal())

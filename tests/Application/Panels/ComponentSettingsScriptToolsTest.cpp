@@ -6,6 +6,7 @@
 #include "Application/Panels/ScriptSettingsChangeEventArgs.h"
 
 #include "Application/DialogTestSupport.h"
+#include "Application/Services/ServicesHost.h"
 
 #include "support/ExceptionMessage.h"
 
@@ -74,7 +75,7 @@ protected:
         host = new Controls::Panel(form.get(), Controls::PANEL_PLAIN);
         host->set_bounds({0, 0, 372, 700});
         host->set_visible(true);
-        panel = std::make_unique<PVN::ComponentSettings>(form.get(), nullptr);
+        panel = std::make_unique<PVN::ComponentSettings>(form.get(), nullptr, &PVN::ServicesHost::get(), &PVN::LocalApplication::get_instance());
         panel->set_parent_control(host);
         panel->m_custom_class_change.set_handler(
             Zelk::Events::make_invoke_adapter(this, &ComponentSettingsScriptToolsTest::on_change));

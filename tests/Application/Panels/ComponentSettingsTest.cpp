@@ -80,7 +80,7 @@ protected:
         host = new Controls::Panel(form.get(), Controls::PANEL_PLAIN);
         host->set_bounds({0, 0, 372, 700});
         host->set_visible(true);
-        panel = std::make_unique<PVN::ComponentSettings>(form.get(), nullptr);
+        panel = std::make_unique<PVN::ComponentSettings>(form.get(), nullptr, nullptr, nullptr);
         panel->set_parent_control(host);
     }
     void TearDown() override
@@ -209,7 +209,7 @@ TEST_F(ComponentSettingsTest, EveryComponentOfTheExamplesGetsARowPerPropertyWith
         if (!std::filesystem::exists(Zelk::Strings::to_utf8(PARVANE_EXAMPLES_DIR) + "/filters/" + example))
             continue;
         panel->release();
-        panel = std::make_unique<PVN::ComponentSettings>(form.get(), nullptr);
+        panel = std::make_unique<PVN::ComponentSettings>(form.get(), nullptr, nullptr, nullptr);
         panel->set_parent_control(host);
         if (manager)
             manager->release();
@@ -387,7 +387,7 @@ TEST_F(ComponentSettingsTest, InformationAreas)
     // A second parent is refused, and a panel without one cannot show anything.
     EXPECT_NE(message_of([&] { panel->set_parent_control(host); }).find(L"Parent control already assigned"),
               std::wstring::npos);
-    PVN::ComponentSettings orphan(form.get(), nullptr);
+    PVN::ComponentSettings orphan(form.get(), nullptr, nullptr, nullptr);
     EXPECT_NE(message_of([&] { orphan.show_filter_item(first, false, 0); }).find(L"was not iniatialized"),
               std::wstring::npos);
     orphan.release();
@@ -584,7 +584,7 @@ TEST_F(ComponentSettingsTest, AConnectionRowRefreshedOntoANoteIsAFault)
 TEST_F(ComponentSettingsTest, RebuiltSectionsReplaceTheOldOnes)
 {
     {
-        PVN::ComponentSettings orphan(form.get(), nullptr);
+        PVN::ComponentSettings orphan(form.get(), nullptr, nullptr, nullptr);
         EXPECT_EQ(message_of<Zelk::StateError>([&] { orphan.rebuild_sections(); }),
                   L"Missing parent control in component settings panel.");
         orphan.release();

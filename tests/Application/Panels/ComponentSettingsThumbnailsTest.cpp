@@ -5,6 +5,7 @@
 #include "Application/Documents/Rendering/ControlThumbnailsRenderingStorage.h"
 
 #include "Application/ApplicationTestSupport.h"
+#include "Application/Services/ServicesHost.h"
 
 #include "Controls/Form.h"
 #include "Controls/Widgets/ControlInputPreview.h"
@@ -37,7 +38,7 @@ protected:
         host = new Controls::Panel(form.get(), Controls::PANEL_PLAIN);
         host->set_bounds({0, 0, 372, 700});
         host->set_visible(true);
-        panel = std::make_unique<PVN::ComponentSettings>(form.get(), nullptr);
+        panel = std::make_unique<PVN::ComponentSettings>(form.get(), nullptr, &PVN::ServicesHost::get(), &PVN::LocalApplication::get_instance());
         panel->set_parent_control(host);
     }
     void TearDown() override

@@ -9,6 +9,7 @@
 #include "Controls/Widgets/ControlInputPreview.h"
 
 #include "Application/ApplicationTestSupport.h"
+#include "Application/Services/ServicesHost.h"
 
 #include "support/ExceptionMessage.h"
 
@@ -51,7 +52,7 @@ protected:
         host = new Controls::Panel(form.get(), Controls::PANEL_PLAIN);
         host->set_bounds({0, 0, 382, 600});
         host->set_visible(true);
-        panel = std::make_unique<PVN::FilterControls>(form.get(), nullptr);
+        panel = std::make_unique<PVN::FilterControls>(form.get(), nullptr, PVN::ServicesHost::get(), PVN::LocalApplication::get_instance());
         for (Controls::ControlEvent* event : {&panel->on_value_changed, &panel->on_check_box_changed,
                                               &panel->on_control_lock_changed, &panel->on_size_lock_changed,
                                               &panel->on_variation_lock_changed, &panel->on_color_changed})

@@ -12,6 +12,7 @@
 #include "Application/Panels/FilterPresetsPanel.h"
 
 #include "Application/DialogTestSupport.h"
+#include "Application/Services/ServicesHost.h"
 
 #include "support/ExceptionMessage.h"
 #include "support/ScratchMount.h"
@@ -55,7 +56,7 @@ protected:
         visual = &application->open_filter_library();
         form = std::make_unique<Controls::Form>(&application->get_environment());
         form->set_bounds({20, 20, 420, 420});
-        panel = new PVN::FilterPresetsPanel(form.get());
+        panel = new PVN::FilterPresetsPanel(form.get(), PVN::ServicesHost::get(), PVN::LocalApplication::get_instance());
         panel->arrange({0, 0, 400, 400}, 10);
     }
     void TearDown() override
@@ -238,7 +239,7 @@ TEST_F(PresetsPanelTest, AFailedSaveKeepsTheFileAndThePresets)
     }
 
     // The notes dialog the same way.
-    PVN::FilterPresetNotesForm notes_form(form.get());
+    PVN::FilterPresetNotesForm notes_form(form.get(), PVN::LocalApplication::get_instance());
     later({[&] {
         notes_form.get_notes_edit().set_localized_text(
             Zelk::LocalizedString(L"lost", Zelk::Languages::get_current_language()));
@@ -257,14 +258,14 @@ TEST_F(PresetsPanelTest, NotesKeepTheirLineBreakAsBrInTheFile)
     const std::string before = read_bytes(path);
     {
         // OK without a change saves nothing.
-        PVN::FilterPresetNotesForm notes_form(form.get());
+        PVN::FilterPresetNotesForm notes_form(form.get(), PVN::LocalApplication::get_instance());
         later({[&] { notes_form.get_form().set_modal_result(PVN::ModalForm::RESULT_OK); }});
         EXPECT_TRUE(notes_form.execute(filter, filter.get_preset(1)));
         notes_form.release();
         EXPECT_EQ(read_bytes(path), before);
     }
     {
-        PVN::FilterPresetNotesForm notes_form(form.get());
+        PVN::FilterPresetNotesForm notes_form(form.get(), PVN::LocalApplication::get_instance());
         later({[&] {
             notes_form.get_notes_edit().set_localized_text(
                 Zelk::LocalizedString(L"a\r\nb", Zelk::Languages::get_current_language()));

@@ -5,6 +5,7 @@
 #include "Application/Panels/LightingPanelRules.h"
 #include "Application/Panels/LightingSettingsPanel.h"
 #include "Application/ApplicationTestSupport.h"
+#include "Application/Services/ServicesHost.h"
 #include "support/ExceptionMessage.h"
 
 #include "Controls/Form.h"
@@ -87,7 +88,7 @@ protected:
     }
     void make_panel()
     {
-        panel = new PVN::LightingSettingsPanel(form.get(), {0, 0, 345, 560}, nullptr);
+        panel = new PVN::LightingSettingsPanel(form.get(), {0, 0, 345, 560}, nullptr, PVN::ServicesHost::get(), PVN::LocalApplication::get_instance());
         panel->arrange({0, 0, 345, 560});
         panel->set_visible(true);
         panel->m_on_change.set_handler(Zelk::Events::make_invoke_adapter(this, &LightingPanelTest::on_change));

@@ -6,6 +6,7 @@
 
 #include "Application/ApplicationTestSupport.h"
 #include "Application/Services/ApplicationEvents.h"
+#include "Application/Services/ServicesHost.h"
 
 #include "support/ExceptionMessage.h"
 
@@ -50,7 +51,7 @@ protected:
         slot = owned.get();
         form = std::make_unique<Controls::Form>(&application->get_environment());
         form->set_bounds({20, 20, 420, 220});
-        panel = new PVN::RandomizePanel(form.get(), form.get(), slot, &filter, application->get_preferences());
+        panel = new PVN::RandomizePanel(form.get(), form.get(), slot, &filter, PVN::ServicesHost::get(), application->get_preferences());
         panel->arrange({10, 10, 310, 33}, 80);
         panel->on_apply_randomize_preset.set_handler(Zelk::Events::make_invoke_adapter(this, &RandomizePanelTest::on_apply));
         panel->on_unlock_all.set_handler(Zelk::Events::make_invoke_adapter(this, &RandomizePanelTest::on_unlock));
@@ -181,7 +182,7 @@ TEST_F(RandomizePanelTest, ALevelChangedInThePreferencesReachesEveryPanelAndTheH
     // Another window's panel (the buttons' focus orders are unique within a form).
     Controls::Form other_form(&application->get_environment());
     Zelk::ReleaseGuard other_guard(other_form);
-    auto* second = new PVN::RandomizePanel(&other_form, &other_form, slot, &filter, application->get_preferences());
+    auto* second = new PVN::RandomizePanel(&other_form, &other_form, slot, &filter, PVN::ServicesHost::get(), application->get_preferences());
     PreferencesListener listener;
     using Listening = Zelk::OS::MethodEventHandler<PVN::PreferencesChangedEvent, PreferencesListener>;
     application->get_environment().add_handler(Listening(&PreferencesListener::on_changed, &listener));
@@ -205,7 +206,7 @@ TEST_F(RandomizePanelTest, TheStoredLevelSetsTheAmountsOfEveryVariantAfterAResta
 
     Controls::Form other_form(&application->get_environment());
     Zelk::ReleaseGuard other_guard(other_form);
-    auto* low = new PVN::RandomizePanel(&other_form, &other_form, slot, &filter, restarted);
+    auto* low = new PVN::RandomizePanel(&other_form, &other_form, slot, &filter, PVN::ServicesHost::get(), restarted);
     EXPECT_EQ(low->get_randomization_level(), 0u);
     {
         Controls::PopupMenu menu;

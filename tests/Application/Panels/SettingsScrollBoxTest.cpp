@@ -7,6 +7,7 @@
 #include "Application/Panels/SettingsScrollBox.h"
 
 #include "Application/ApplicationTestSupport.h"
+#include "Application/Services/ServicesHost.h"
 #include "support/FilterText.h"
 
 #include "Controls/Form.h"
@@ -157,7 +158,7 @@ TEST_F(SettingsScrollBoxTest, TheComponentSettingsWheelBelongsToTheValueColumn)
         ParvaneTests::read_bytes(Zelk::Strings::to_utf8(example(L"engine/classes/IntSliderControl.pvxml"))));
     auto manager =
         std::make_unique<PVNLib::ComponentManager>(dispatcher, &application->get_curve_presets().get_presets(), *root);
-    PVN::ComponentSettings panel(form.get(), nullptr);
+    PVN::ComponentSettings panel(form.get(), nullptr, &PVN::ServicesHost::get(), &PVN::LocalApplication::get_instance());
     panel.set_parent_control(host);
     panel.set_component_manager(manager.get());
     // The component with the most rows.
@@ -202,7 +203,7 @@ TEST_F(SettingsScrollBoxTest, TheFilterControlsWheelBelongsToTheValueColumnAndAR
         auto* own_host = new Controls::Panel(&own_form, Controls::PANEL_PLAIN);
         own_host->set_bounds({0, 0, 382, 200});
         own_host->set_visible(true);
-        PVN::FilterControls panel(&own_form, nullptr);
+        PVN::FilterControls panel(&own_form, nullptr, PVN::ServicesHost::get(), PVN::LocalApplication::get_instance());
         panel.attach(own_host);
         PVNLib::FilterInfo filter;
         PVNLib::Version version;
@@ -228,7 +229,7 @@ TEST_F(SettingsScrollBoxTest, TheFilterControlsWheelBelongsToTheValueColumnAndAR
     // The panel's own handlers, on a rebuild that scrolls: a row and the fixed controls in a short panel wide
     // enough for the rows.
     host->set_bounds({0, 0, 400, 120});
-    PVN::FilterControls panel(form.get(), nullptr);
+    PVN::FilterControls panel(form.get(), nullptr, PVN::ServicesHost::get(), PVN::LocalApplication::get_instance());
     panel.attach(host);
     PVNLib::FilterInfo filter;
     PVNLib::Version version;

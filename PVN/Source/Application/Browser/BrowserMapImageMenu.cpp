@@ -58,7 +58,9 @@ EditorMapImageMenu::State BrowserControlsArea::map_image_menu_state(const Contro
 {
     // A project's filter takes the project's images only.
     const bool project = dynamic_cast<const PVNLib::FilterCategoryProject*>(m_browser.get_current_category()) != nullptr;
-    return Menu::state_of(map, project, map_image_transparent);
+    return Menu::state_of(map, project, map_image_transparent,
+                         m_browser.services().get_preferences().get_recent_images(),
+                         m_browser.application().get_project());
 }
 
 std::vector<EditorMapImageMenu::Row> FilterBrowserForm::map_image_menu_rows(const Controls::MappableControl& map) const

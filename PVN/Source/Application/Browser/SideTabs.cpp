@@ -3,6 +3,7 @@
 #include "Application/Browser/BrowserFormParts.h"
 
 #include "Application/Browser/BrowserRenderStrip.h"
+#include "Application/Services/BrowserApplication.h"
 #include "Application/Services/FilterStorageVisual.h"
 #include "Application/Browser/Logic/SelectionState.h"
 #include "Application/Documents/Model/Artboard.h"
@@ -56,7 +57,7 @@ void FilterBrowserForm::build_side_tabs()
     };
 
     m_side.presets_panel = make_panel(m_side.tabs, page_bounds, L | T | R | B);
-    m_side.presets = new FilterPresetsPanel(m_side.presets_panel, m_visual);
+    m_side.presets = new FilterPresetsPanel(m_side.presets_panel, m_services, m_application, m_visual);
     m_side.presets->arrange(content, 0);
     m_side.presets->set_anchors(L | T | R | B);
     m_side.presets->set_visible(true);
@@ -64,7 +65,7 @@ void FilterBrowserForm::build_side_tabs()
     m_side.tabs->add_tab(L"Presets", m_side.presets_panel, true);
 
     m_side.settings_panel = make_panel(m_side.tabs, page_bounds, L | T | R | B);
-    m_side.filter_controls = std::make_unique<FilterControls>(m_form.get(), this);
+    m_side.filter_controls = std::make_unique<FilterControls>(m_form.get(), this, m_services, m_application);
     m_control_dialogs.bind_filter_controls();
     m_side.filter_controls->attach(m_side.settings_panel);
     m_side.filter_controls->set_message(L"The settings are unavailable while\nimages are being loaded.");
@@ -72,7 +73,7 @@ void FilterBrowserForm::build_side_tabs()
     m_side.tabs->add_tab(L"Settings", m_side.settings_panel, true);
 
     m_side.lighting_panel = make_panel(m_side.tabs, page_bounds, L | T | R | B);
-    m_side.lighting = new LightingSettingsPanel(m_side.lighting_panel, content, nullptr);
+    m_side.lighting = new LightingSettingsPanel(m_side.lighting_panel, content, nullptr, m_services, m_application);
     m_side.lighting->arrange(content);
     m_side.lighting->set_unavailable_text(L"The lighting settings are unavailable while\nimages are being loaded.");
     m_side.lighting->m_on_change.set_handler(

@@ -22,7 +22,7 @@
 #include "Application/Editor/FilterEditorMenuIds.h"
 #include "PVNCommon/UserWords.h"
 #include "Application/Services/ServicesHost.h"
-#include "Application/Startup/LocalApplication.h"
+#include "Application/Services/ApplicationResources.h"
 #include "Application/Services/MessageBoxes.h"
 
 #include "Controls/FileDialogs.h"
@@ -67,11 +67,11 @@ constexpr std::int32_t PASTING_NOTICE_TIME = 30000;
 // The recent images' submenus show the first nine entries.
 constexpr std::uint32_t RECENT_IMAGES_SHOWN = 9;
 
-PVNLib::DataExchange& exchange()
+PVNLib::DataExchange& exchange(ApplicationResources& resources)
 {
     if (PVNLib::DataExchange* active = DocumentServices::get().get_data_exchange())
         return *active;
-    return LocalApplication::get_instance().get_data_exchange();
+    return resources.get_data_exchange();
 }
 
 // The picture a load reads: a file kept open, or clipboard bytes.
@@ -236,7 +236,7 @@ void EditorImages::toggle_built_in_transparency()
 void EditorImages::open_image(ImageTarget target)
 {
     // The host's picture stays the host's.
-    if (!exchange().is_local())
+    if (!exchange(m_editor.resources()).is_local())
         return;
     if (const std::wstring path = choose_image_file(); !path.empty())
         load_image(path, IMAGE_FROM_FILE, target, true);
@@ -268,7 +268,7 @@ void EditorImages::load_image(const std::wstring& name, ImageSource source, Imag
 {
     if (m_state.is_running())
         return;
-    PVNLib::DataExchange& data = exchange();
+    PVNLib::DataExchange& data = exchange(m_editor.resources());
     PictureSource picture;
     const bool pasting = source == IMAGE_FROM_CLIPBOARD;
     // Opening and checking: a failure here is told and changes nothing.
@@ -277,7 +277,7 @@ void EditorImages::load_image(const std::wstring& name, ImageSource source, Imag
         if (!pasting)
         {
             picture.path = source == IMAGE_FROM_BUILT_IN
-                               ? LocalApplication::get_instance().get_image_id_converter().convert_to_path(name)
+                               ? m_editor.resources().image_id_to_path(name)
                                : name;
             if (!is_regular_file(picture.path))
             {
@@ -438,7 +438,7 @@ void EditorImages::refill_recent_images()
 
 void EditorImages::on_source_image_changed()
 {
-    PVNLib::DataExchange& data = exchange();
+    PVNLib::DataExchange& data = exchange(m_editor.resources());
     std::int32_t width = 1;
     std::int32_t height = 1;
     data.get_working_image_size(width, height);
@@ -531,7 +531,7 @@ void EditorImages::count_new_open_image(PVNLib::DataExchange& data)
 
 void EditorImages::remember_image_proportions()
 {
-    PVNLib::DataExchange& data = exchange();
+    PVNLib::DataExchange& data = exchange(m_editor.resources());
     data.get_image_size(m_state.remembered_width, m_state.remembered_height);
     if (m_state.reloading)
         return;
@@ -585,7 +585,7 @@ bool EditorImages::clipboard_has_image() const
 
 void EditorImages::create_blank_image()
 {
-    PVNLib::DataExchange& data = exchange();
+    PVNLib::DataExchange& data = exchange(m_editor.resources());
     if (!data.is_local() || m_state.is_running())
         return;
     PVNCommon::Preferences& preferences = m_editor.services().get_preferences();
@@ -628,7 +628,7 @@ void EditorImages::create_blank_image()
 
 void EditorImages::clear_selection_image()
 {
-    PVNLib::DataExchange& data = exchange();
+    PVNLib::DataExchange& data = exchange(m_editor.resources());
     if (!data.is_local() || m_state.is_running())
         return;
     m_editor.allow_rendering(false);

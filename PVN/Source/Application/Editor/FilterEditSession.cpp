@@ -21,7 +21,8 @@
 #include "Application/Panels/ComponentSettings.h"
 #include "Application/Panels/FilterControls.h"
 #include "Application/Panels/FilterPresetsPanel.h"
-#include "Application/Startup/LocalApplication.h"
+#include "Application/Services/ApplicationResources.h"
+#include "Application/Services/ServicesHost.h"
 #include "Application/Workspace/WorkspaceThumbnailView.h"
 
 #include "Controls/Menu.h"
@@ -59,15 +60,15 @@ namespace PVN
 namespace
 {
 
-PVNLib::FilterStorage& library()
+PVNLib::FilterStorage& library(ApplicationResources& resources)
 {
-    return LocalApplication::get_instance().get_filter_storage_visual().get_filter_storage();
+    return resources.get_filter_storage_visual().get_filter_storage();
 }
 
 // The category a save lands in: a root gives its default category, none the user's default category.
-PVNLib::FilterCategory* target_category_of(PVNLib::FilterCategory* category, bool project)
+PVNLib::FilterCategory* target_category_of(PVNLib::FilterStorage& storage, PVNLib::FilterCategory* category,
+                                           bool project)
 {
-    PVNLib::FilterStorage& storage = library();
     if (project && category == storage.get_project_root())
         return Zelk::checked_cast<PVNLib::FilterCategoryProjectRoot>(category)->get_default_category();
     if (category == nullptr || (!project && category == storage.get_user_root()))
@@ -103,12 +104,11 @@ std::unique_ptr<PVNLib::RenderingManager> FilterEditorForm::make_manager(std::ui
     {
         // The workspace's thumbnails and the panels' pictures are small: their workers leave the processors to
         // the preview.
-        LocalApplication& application = LocalApplication::get_instance();
         if (images == nullptr)
             throw Zelk::StateError(L"No data exchange storage available.");
         manager = std::make_unique<PVNLib::RenderingManager>(
-            &application.get_environment(), &application.get_cache_storage(), &application.get_environment_storage(),
-            services.get_data_exchange(), images, &application.get_curve_presets().get_presets(), workers, false, true);
+            &m_services.get_environment(), &m_resources.get_cache_storage(), &m_resources.get_environment_storage(),
+            services.get_data_exchange(), images, &m_resources.get_curve_presets().get_presets(), workers, false, true);
     }
     manager->set_enabled(false);
     return manager;
@@ -130,12 +130,11 @@ void take_rendering_options(PVNLib::RenderingSettings& settings, const PVNCommon
 bool FilterEditorForm::edit_filter(PVNLib::FilterInfo*& filter, EditMode mode, PVNLib::FilterCategory* category)
 {
     check_edit_arguments(filter, mode);
-    LocalApplication& application = LocalApplication::get_instance();
     begin_session_state(mode, category);
 
     // Whatever the session set up is taken down on every way out, the formats' own handlers last.
-    const WindowFormatHandlers format_handlers(application.get_file_format_options(), *m_form,
-                                               [&application] { application.save_file_format_options(); });
+    const WindowFormatHandlers format_handlers(m_resources.get_file_format_options(), *m_form,
+                                               [this] { m_resources.save_file_format_options(); });
     struct TearDown
     {
         FilterEditorForm& form;
@@ -152,10 +151,10 @@ bool FilterEditorForm::edit_filter(PVNLib::FilterInfo*& filter, EditMode mode, P
         }
     } tear_down{*this};
 
-    PVNCommon::Preferences& preferences = application.get_preferences();
-    const PVNCommon::Options& options = application.get_options();
+    PVNCommon::Preferences& preferences = m_services.get_preferences();
+    const PVNCommon::Options& options = m_services.get_options();
     make_working_copy(filter, mode, preferences);
-    create_session_managers(application.get_data_exchange(), options);
+    create_session_managers(m_resources.get_data_exchange(), options);
     load_session_copies(mode, options);
     set_up_workspace(mode, preferences, options);
     load_filter_controls();
@@ -191,14 +190,14 @@ void FilterEditorForm::check_edit_arguments(const PVNLib::FilterInfo* filter, Ed
 
 void FilterEditorForm::begin_session_state(EditMode mode, PVNLib::FilterCategory* category)
 {
+    PVNLib::FilterStorage& storage = library(m_resources);
     m_is_project_category = dynamic_cast<PVNLib::FilterCategoryProject*>(category) != nullptr ||
-                            (category != nullptr && category == library().get_project_root());
-    m_target_category = target_category_of(category, m_is_project_category);
+                            (category != nullptr && category == storage.get_project_root());
+    m_target_category = target_category_of(storage, category, m_is_project_category);
     m_is_new_filter = mode == MODE_CREATE_FILTER;
     m_update_lock.reset();
     m_edit_mode = mode;
     m_is_saved = false;
-    PVNLib::FilterStorage& storage = library();
     m_thumbnails_cache = m_is_project_category && storage.get_project_thumbnails() != nullptr
                              ? storage.get_project_thumbnails()
                              : &storage.get_library_thumbnails();

@@ -6,7 +6,7 @@
 
 #include "Application/Documents/Model/DocumentServices.h"
 #include "Application/Services/ServicesHost.h"
-#include "Application/Startup/LocalApplication.h"
+#include "Application/Services/ApplicationResources.h"
 
 #include "Controls/Menu.h"
 #include "Controls/Widgets/Panel.h"
@@ -42,10 +42,10 @@ constexpr std::uint32_t CHECKED = Controls::COMMAND_STARTS_CHECKED;
 constexpr std::uint32_t DYNAMIC = Controls::COMMAND_DYNAMIC;
 
 // Host sessions work on the host's picture: no blank, opened or cleared picture replaces it.
-bool is_local_exchange()
+bool is_local_exchange(ApplicationResources& resources)
 {
     PVNLib::DataExchange* exchange = DocumentServices::get().get_data_exchange();
-    return exchange != nullptr ? exchange->is_local() : LocalApplication::get_instance().get_data_exchange().is_local();
+    return exchange != nullptr ? exchange->is_local() : resources.get_data_exchange().is_local();
 }
 
 // The edit target allows the command; a window without a filter allows none.
@@ -216,14 +216,14 @@ std::vector<Row> image_menu()
             .menu = Ids::IMAGE_MENU,
             .caption = L"Blank...",
             .handler = [](Form& w, Item&) { w.images().create_blank_image(); },
-            .enabled = [](const Form&) { return is_local_exchange(); }},
+            .enabled = [](const Form& form) { return is_local_exchange(form.resources()); }},
         Row{.id = Ids::OPEN_IMAGE,
             .menu = Ids::IMAGE_MENU,
             .caption = L"Open...",
             .accelerator = L"Ctrl+O",
             .flags = SEPARATOR,
             .handler = [](Form& w, Item&) { w.images().open_image(EditorImages::IMAGE_MAIN); },
-            .enabled = [](const Form&) { return is_local_exchange(); }},
+            .enabled = [](const Form& form) { return is_local_exchange(form.resources()); }},
         Row{.id = Ids::RECENT_IMAGES,
             .menu = Ids::IMAGE_MENU,
             .caption = L"Recent Images",
@@ -254,7 +254,7 @@ std::vector<Row> image_menu()
             .menu = Ids::SELECTION_MENU,
             .caption = L"Open...",
             .handler = [](Form& w, Item&) { w.images().open_image(EditorImages::IMAGE_SELECTION); },
-            .enabled = [](const Form&) { return is_local_exchange(); }},
+            .enabled = [](const Form& form) { return is_local_exchange(form.resources()); }},
         Row{.id = Ids::RECENT_SELECTIONS,
             .menu = Ids::SELECTION_MENU,
             .caption = L"Recent Images",
@@ -271,7 +271,7 @@ std::vector<Row> image_menu()
             .caption = L"Clear Selection",
             .flags = SEPARATOR,
             .handler = [](Form& w, Item&) { w.images().clear_selection_image(); },
-            .enabled = [](const Form&) { return is_local_exchange(); }},
+            .enabled = [](const Form& form) { return is_local_exchange(form.resources()); }},
     };
 }
 

@@ -15,7 +15,7 @@
 #include "Application/Panels/LightingSettingsPanel.h"
 #include "Application/Services/MessageBoxes.h"
 #include "Application/Services/ServicesHost.h"
-#include "Application/Startup/LocalApplication.h"
+#include "Application/Services/ApplicationResources.h"
 #include "Application/Workspace/WorkspaceThumbnailView.h"
 
 #include "Controls/Preview/FilterPreview.h"
@@ -52,22 +52,19 @@ constexpr double TOOL_STRIP = 39;
 
 } // namespace
 
-FilterEditorForm::FilterEditorForm(Controls::Control* parent) : FilterEditorForm(parent, ServicesHost::get()) {}
-
-FilterEditorForm::FilterEditorForm(Controls::Control* parent, ServicesHost& services)
-    : m_services(services),
+FilterEditorForm::FilterEditorForm(Controls::Control* parent, ServicesHost& services,
+                                   ApplicationResources& resources)
+    : m_services(services), m_resources(resources),
       m_update_lock(
           [this](EditorUpdateLock::Refresh refresh, std::uint32_t mode) { m_preview_area.run_deferred(refresh, mode); })
 {
-    LocalApplication& application = LocalApplication::get_instance();
     m_form = std::make_unique<Controls::Form>(&services.get_environment(),
                                               Controls::FORM_RESIZABLE | Controls::FORM_CLOSABLE, parent);
     try
     {
-        m_store = [](std::unique_ptr<PVNLib::FilterInfo> filter, PVNLib::FilterInfo* existing,
-                     PVNLib::FilterCategory* category) {
-            return LocalApplication::get_instance().get_filter_storage_visual().save_filter(std::move(filter), existing,
-                                                                                             category);
+        m_store = [&resources](std::unique_ptr<PVNLib::FilterInfo> filter, PVNLib::FilterInfo* existing,
+                               PVNLib::FilterCategory* category) {
+            return resources.get_filter_storage_visual().save_filter(std::move(filter), existing, category);
         };
         m_control_preview = std::make_unique<ControlPreviewForm>(m_form.get());
         m_color_inspector = std::make_unique<ColorInspectorForm>(m_form.get());
@@ -92,14 +89,14 @@ FilterEditorForm::FilterEditorForm(Controls::Control* parent, ServicesHost& serv
         build_menu();
         build_controls();
         m_component_settings =
-            std::make_unique<ComponentSettings>(m_form.get(), &application.get_curve_presets_renderer());
+            std::make_unique<ComponentSettings>(m_form.get(), &m_resources.get_curve_presets_renderer(),
+                                                &m_services, &m_resources);
         m_component_settings->set_parent_control(m_controls.properties_page);
-        m_filter_controls = std::make_unique<FilterControls>(m_form.get(), this);
+        m_filter_controls = std::make_unique<FilterControls>(m_form.get(), this, m_services, m_resources);
         m_filter_controls->attach(m_controls.settings_page);
-        m_presets = std::make_unique<FilterPresetsPanel>(m_parts.presets_page);
+        m_presets = std::make_unique<FilterPresetsPanel>(m_parts.presets_page, m_services, m_resources);
         m_panel_events.mount_side_panels();
-        m_save_form = std::make_unique<FilterSaveForm>(m_form.get(),
-                                                       application.get_filter_storage_visual().get_filter_storage());
+        m_save_form = std::make_unique<FilterSaveForm>(m_form.get(), services, resources.get_filter_storage_visual());
         m_form->set_size_limits(980, 578, 0, 0);
         place_window();
         m_undo.on_change().set_handler(Zelk::Events::make_invoke_adapter(this, &FilterEditorForm::on_undo_list_changed));
@@ -159,9 +156,8 @@ void FilterEditorForm::build_controls()
     holder->set_anchors(15);
     holder->set_size_limits(120, 120, 0, 0);
     m_controls.preview_holder = holder;
-    LocalApplication& application = LocalApplication::get_instance();
-    m_controls.preview = new Controls::FilterPreview(&application.get_cache_storage(), holder,
-                                                     application.get_resource_path(L""));
+    m_controls.preview = new Controls::FilterPreview(&m_resources.get_cache_storage(), holder,
+                                                     m_services.get_resource_path(L""));
     const Controls::ControlRect inner = holder->get_client_rect();
     m_controls.preview->set_bounds({1, 1, inner.width() - 1, inner.height() - 1});
     m_controls.preview->set_anchors(15);
@@ -177,15 +173,15 @@ void FilterEditorForm::build_controls()
     workspace_holder->set_anchors(15);
     workspace_holder->set_size_limits(585, 120, 0, 0);
     m_controls.workspace_holder = workspace_holder;
-    m_controls.workspace = new Controls::FilterEditor(workspace_holder, application.get_options().get_ltr_direction(),
-                                                      application.get_resource_path(L"Workspace"));
+    m_controls.workspace = new Controls::FilterEditor(workspace_holder, m_services.get_options().get_ltr_direction(),
+                                                      m_services.get_resource_path(L"Workspace"));
     const Controls::ControlRect area = workspace_holder->get_client_rect();
     m_controls.workspace->set_bounds({0, 0, area.width(), area.height()});
     m_controls.workspace->set_anchors(15);
-    m_controls.workspace->set_move_subtree(application.get_preferences().get_move_subtree());
+    m_controls.workspace->set_move_subtree(m_services.get_preferences().get_move_subtree());
     // The workspace's own options: the grid's tint, the wheel's zoom direction and selecting with the hand tool
     // (which also makes the hand tool's context menu the item menu).
-    const PVNCommon::Options& options = application.get_options();
+    const PVNCommon::Options& options = m_services.get_options();
     m_controls.workspace->set_workspace_opacity(options.get_workspace_opacity());
     m_controls.workspace->set_invert_wheel_zoom(options.get_invert_mouse_wheel_zoom());
     m_controls.workspace->set_selection_in_pan_mode(options.get_enable_selection_in_pan_mode());

@@ -97,6 +97,7 @@ namespace PVN
 
 class AboutPanel;
 class BaseAction;
+class ApplicationResources;
 class ColorInspectorForm;
 class ComponentConnectDisconnectAction;
 class ComponentSnapshotsList;
@@ -132,11 +133,12 @@ public:
     using Store = std::function<PVNLib::FilterInfo*(std::unique_ptr<PVNLib::FilterInfo> filter,
                                                     PVNLib::FilterInfo* existing, PVNLib::FilterCategory* category)>;
 
-    // The window is built, hidden, with no filter, over the installed services or the given ones.
-    explicit FilterEditorForm(Controls::Control* parent);
-    FilterEditorForm(Controls::Control* parent, ServicesHost& services);
+    // The window is built, hidden, with no filter, over the application's services and resources.
+    FilterEditorForm(Controls::Control* parent, ServicesHost& services, ApplicationResources& resources);
     // The application's environment, options, preferences, resources, help and web addresses the window uses.
     ServicesHost& services() const { return m_services; }
+    // The filter library, the image source and the caches the window renders with.
+    ApplicationResources& resources() const { return m_resources; }
     ~FilterEditorForm() override;
     // Every step runs even when one fails; the first failure is raised at the end.
     void release() override;
@@ -590,6 +592,7 @@ private:
     PVNLib::FilterInfo* store(std::unique_ptr<PVNLib::FilterInfo> filter, PVNLib::FilterInfo* existing);
 
     ServicesHost& m_services;
+    ApplicationResources& m_resources;
     UndoRedoList m_undo;
     std::unique_ptr<Controls::Form> m_form;
 

@@ -21,7 +21,7 @@
 #include "Application/Services/FileFailureText.h"
 #include "Application/Services/MessageBoxes.h"
 #include "Application/Services/ServicesHost.h"
-#include "Application/Startup/LocalApplication.h"
+#include "Application/Services/ApplicationResources.h"
 
 #include "Controls/FileDialogs.h"
 #include "Controls/Preview/FilterPreview.h"
@@ -59,11 +59,11 @@ using Rules = EditorImageRules;
 
 constexpr const wchar_t* PARTIAL_COPY_NOTICE = L"CopyingNotFullyRenderedImage";
 
-PVNLib::DataExchange& exchange()
+PVNLib::DataExchange& exchange(ApplicationResources& resources)
 {
     if (PVNLib::DataExchange* active = DocumentServices::get().get_data_exchange())
         return *active;
-    return LocalApplication::get_instance().get_data_exchange();
+    return resources.get_data_exchange();
 }
 
 // The result cache of the shown channel, which stays the document's while the worker writes from it.
@@ -128,7 +128,7 @@ void EditorImages::warn_seamless_region()
     if (!m_editor.m_preview_manager || m_editor.m_controls.workspace->get_component_manager() == nullptr)
         return;
     const PVNLib::ComponentManager& components = *m_editor.m_controls.workspace->get_component_manager();
-    const Zelk::Graphics::IntRect image = exchange().get_full_image_rect();
+    const Zelk::Graphics::IntRect image = exchange(m_editor.resources()).get_full_image_rect();
     const SaveImageRules::DiscreteNotice notice = Rules::seamless_region_notice(
         components, m_editor.m_preview_manager->get_settings(true).seamless, image.get_width(), image.get_height());
     SaveImageRules::offer_discrete_notice(notice, m_editor.services().get_options(),
@@ -150,11 +150,10 @@ void EditorImages::save_image_as()
                                   MESSAGE_BUTTONS_OK, MESSAGE_ICON_NONE);
         return;
     }
-    LocalApplication& application = LocalApplication::get_instance();
     // Without any filter in the library there is nothing the picture could come from.
-    if (application.get_filter_storage_visual().get_filter_storage().get_filters_count() == 0)
+    if (m_editor.resources().get_filter_storage_visual().get_filter_storage().get_filters_count() == 0)
         return;
-    PVNCommon::FileFormatOptions& formats = application.get_file_format_options();
+    PVNCommon::FileFormatOptions& formats = m_editor.resources().get_file_format_options();
     warn_seamless_region();
 
     // The file and its format.
@@ -235,13 +234,13 @@ void EditorImages::save_image_as()
     // A project's artboard keeps its own gamma setting; any other document follows the option.
     const bool gamma =
         hdr_output && OutputGamma::is_corrected(DocumentServices::get().get_active_document(),
-                                                application.get_options().get_gamma_correction());
+                                                m_editor.services().get_options().get_gamma_correction());
     std::shared_ptr<PVNCommon::BitmapFormatOptions> options(formats.get_default_format_options().clone(),
                                                             [](PVNCommon::BitmapFormatOptions* owned) {
                                                                 owned->release();
                                                                 delete owned;
                                                             });
-    PVNLib::DataExchange* data = &exchange();
+    PVNLib::DataExchange* data = &exchange(m_editor.resources());
     PVNLib::ResultBitmapCache* cache = shown.cache;
     m_editor.allow_rendering(false);
     try
@@ -264,7 +263,7 @@ void EditorImages::save_image_as()
                 // A picture saved from a library filter counts as one use of it.
                 if (const auto* library = dynamic_cast<const PVNLib::LibraryFilterInfo*>(m_editor.m_filter_info.get()))
                     m_editor.reporting([&] {
-                        LocalApplication::get_instance()
+                        m_editor.resources()
                             .get_filter_storage_visual()
                             .get_filter_storage()
                             .get_library_structure()
@@ -290,8 +289,8 @@ void EditorImages::copy_image()
     const bool gamma = OutputGamma::is_corrected(DocumentServices::get().get_active_document(),
                                                  m_editor.services().get_options().get_gamma_correction());
     const bool partial = !m_editor.m_preview_manager->is_rendering_complete();
-    const bool reduced = exchange().is_proxy_mode();
-    PVNLib::DataExchange* data = &exchange();
+    const bool reduced = exchange(m_editor.resources()).is_proxy_mode();
+    PVNLib::DataExchange* data = &exchange(m_editor.resources());
     PVNLib::ResultBitmapCache* cache = shown.cache;
     auto encoded = std::make_shared<std::vector<EditorImageWork::ClipboardImage>>();
     m_editor.allow_rendering(false);

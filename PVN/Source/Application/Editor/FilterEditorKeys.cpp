@@ -9,7 +9,7 @@
 #include "Application/Documents/Model/Document.h"
 #include "Application/Documents/Model/DocumentServices.h"
 #include "Application/Documents/Rendering/EditorPreviewRenderingStorage.h"
-#include "Application/Startup/LocalApplication.h"
+#include "Application/Services/ApplicationResources.h"
 
 #include "Controls/Menu.h"
 #include "Controls/Preview/FilterPreview.h"
@@ -57,7 +57,7 @@ bool FilterEditorForm::handle_key_down(std::int32_t code, std::uint32_t modifier
     Controls::FilterEditor& workspace = *m_controls.workspace;
     // A filter control's lock caption under the pointer shows what a Ctrl-click does.
     if (code == COMMAND_CODE)
-        LocalApplication::get_instance().set_lock_state_at_mouse(*m_form, true);
+        m_resources.set_lock_state_at_mouse(*m_form, true);
     if (code == SPACE && !command(modifiers))
     {
         workspace.set_temporary_hand(true);
@@ -143,7 +143,7 @@ void FilterEditorForm::handle_key_up(std::int32_t code, std::uint32_t modifiers)
     else if (code == COMMAND_CODE)
     {
         preview.set_temporary_zoom(option(modifiers));
-        LocalApplication::get_instance().set_lock_state_at_mouse(*m_form, false);
+        m_resources.set_lock_state_at_mouse(*m_form, false);
     }
 }
 

@@ -13,7 +13,7 @@
 #include "Application/Panels/EditorMapImageMenu.h"
 #include "Application/Panels/ThumbnailRendering.h"
 #include "Application/Services/ServicesHost.h"
-#include "Application/Startup/LocalApplication.h"
+#include "Application/Services/ApplicationResources.h"
 #include "Application/Services/MessageBoxes.h"
 
 #include "Controls/Form.h"
@@ -59,7 +59,9 @@ bool is_regular_file(const std::wstring& path)
 void EditorImages::show_map_image_menu(Controls::Control& control, bool from_settings_panel)
 {
     auto& map = *Zelk::checked_cast<Controls::MappableControl>(&control);
-    Menu::State state = Menu::state_of(map, m_editor.m_is_project_category, m_editor.m_use_transparency);
+    Menu::State state =
+        Menu::state_of(map, m_editor.m_is_project_category, m_editor.m_use_transparency,
+                       m_editor.services().get_preferences().get_recent_images(), m_editor.resources().get_project());
     state.shorten_path = [this](const std::wstring& path) { return shorten_recent_path(path); };
     Controls::PushButton& button = map.get_button();
     std::uint32_t chosen = 0;
@@ -83,13 +85,13 @@ void EditorImages::show_map_image_menu(Controls::Control& control, bool from_set
     steps.load = [&](const std::wstring& image, bool reload, bool from_recent) {
         // A recent entry is a file the user chose earlier.
         if (from_recent)
-            if (PVNLib::DataExchangeStorage* storage = thumbnail_image_storage(LocalApplication::get_instance()))
+            if (PVNLib::DataExchangeStorage* storage = thumbnail_image_storage(m_editor.resources()))
                 allow_chosen_file(*storage, image);
         load_map_image(map, image, reload, false);
     };
     steps.placement = [&] { m_editor.run_image_placement(map, from_settings_panel); };
-    steps.project_changed = [] {
-        if (XProject* project = LocalApplication::get_instance().get_project())
+    steps.project_changed = [this] {
+        if (XProject* project = m_editor.resources().get_project())
             project->set_modified(true);
     };
     Menu::carry_out(Menu::resolve(chosen, state), map, m_editor.m_use_transparency, steps);
@@ -98,21 +100,20 @@ void EditorImages::show_map_image_menu(Controls::Control& control, bool from_set
 void EditorImages::load_map_image(Controls::MappableControl& map, const std::wstring& image_id, bool reload,
                                   bool remember)
 {
-    LocalApplication& application = LocalApplication::get_instance();
-    const std::wstring path = application.get_image_id_converter().convert_to_path(image_id);
+    const std::wstring path = m_editor.resources().image_id_to_path(image_id);
     // A file that is gone is told and leaves the recent list; the control keeps its image.
     if (!is_regular_file(path))
     {
         m_editor.show_message_box(Zelk::Strings::format(L"file %ls cannot be found.", path.c_str()),
                                   MESSAGE_BUTTONS_OK, MESSAGE_ICON_CAUTION);
-        PVNCommon::Preferences& preferences = application.get_preferences();
+        PVNCommon::Preferences& preferences = m_editor.services().get_preferences();
         preferences.begin_update();
         preferences.remove_recent_image(path);
         preferences.end_update();
         refill_recent_images();
         return;
     }
-    PVNLib::DataExchangeStorage* storage = thumbnail_image_storage(application);
+    PVNLib::DataExchangeStorage* storage = thumbnail_image_storage(m_editor.resources());
     if (storage == nullptr)
         throw Zelk::StateError(L"No image storage to load a map control's image.");
     // A file the user chose in the open dialog is his to use, whatever filter he edits.

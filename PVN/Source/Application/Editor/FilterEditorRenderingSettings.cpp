@@ -9,7 +9,7 @@
 #include "Application/Editor/FilterEditorMenuIds.h"
 #include "Application/Panels/FilterControls.h"
 #include "Application/Services/ServicesHost.h"
-#include "Application/Startup/LocalApplication.h"
+#include "Application/Services/ApplicationResources.h"
 
 #include "Controls/Preview/FilterPreview.h"
 
@@ -124,7 +124,7 @@ void FilterEditorForm::set_global_size(double size)
     // side.
     std::int32_t width = 0;
     std::int32_t height = 0;
-    LocalApplication::get_instance().get_data_exchange().get_working_image_size(width, height);
+    m_resources.get_data_exchange().get_working_image_size(width, height);
     const double sampling = m_preview_manager->get_settings(false).sampling_rate;
     const double relative = std::min(width, height) / size * sampling;
     if (!std::isfinite(relative) || relative <= 0)

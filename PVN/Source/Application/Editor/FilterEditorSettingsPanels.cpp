@@ -90,7 +90,8 @@ void EditorPanelEvents::mount_side_panels()
     const Controls::ControlRect lighting_area = lighting_page.get_client_rect();
     m_state.randomize_source = m_editor.m_filter_controls.get();
     const Controls::ControlRect lighting_bounds{0, 0, lighting_area.width(), lighting_area.height() - HELP_BAND};
-    m_state.lighting = new LightingSettingsPanel(&lighting_page, lighting_bounds, &m_state.randomize_source);
+    m_state.lighting = new LightingSettingsPanel(&lighting_page, lighting_bounds, &m_state.randomize_source,
+                                                 m_editor.services(), m_editor.resources());
     // The panel lays out its frame, scroll box and rows only when it is arranged.
     m_state.lighting->arrange(lighting_bounds);
     m_state.lighting->set_anchors(ALL);

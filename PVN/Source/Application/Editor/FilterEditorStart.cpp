@@ -17,7 +17,7 @@
 #include "Application/Panels/FilterControls.h"
 #include "Application/Panels/FilterPresetsPanel.h"
 #include "Application/Services/ServicesHost.h"
-#include "Application/Startup/LocalApplication.h"
+#include "Application/Services/ApplicationResources.h"
 
 #include "Controls/Form.h"
 #include "Controls/TimerWrapper.h"
@@ -240,7 +240,7 @@ bool FilterEditorForm::is_standard_image_to_store(const std::wstring& preset_ima
 {
     if (preset_image.empty() || !is_standard_image(preset_image))
         return false;
-    if (!LocalApplication::get_instance().get_data_exchange().is_local())
+    if (!m_resources.get_data_exchange().is_local())
         return false;
     const Document* document = DocumentServices::get().get_active_document();
     if (document == nullptr || !is_standard_image(document->get_standard_image_id()))

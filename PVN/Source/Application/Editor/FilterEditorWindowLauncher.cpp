@@ -2,19 +2,26 @@
 
 #include "Application/Browser/FilterEditorLauncher.h"
 #include "Application/Editor/FilterEditorForm.h"
+#include "Application/Services/ServicesHost.h"
 
 #include "Zelk_Core/Exception.h"
+
+#include <utility>
 
 namespace PVN
 {
 
-void install_filter_editor_window()
+void install_filter_editor_window(std::function<ApplicationResources*()> resources)
 {
     FilterEditorLauncher::install(
-        [](Controls::Control* parent, PVNLib::FilterInfo*& filter, std::int32_t mode, PVNLib::FilterCategory* category,
-           bool& use_transparency)
+        [resources = std::move(resources)](Controls::Control* parent, PVNLib::FilterInfo*& filter, std::int32_t mode,
+                                           PVNLib::FilterCategory* category, bool& use_transparency)
         {
-            FilterEditorForm editor(parent);
+            ServicesHost& services = ServicesHost::get();
+            ApplicationResources* found = resources ? resources() : nullptr;
+            if (found == nullptr)
+                throw Zelk::StateError(L"No LocalApplication instance is available.");
+            FilterEditorForm editor(parent, services, *found);
             editor.set_use_transparency(use_transparency);
             bool saved = false;
             try

@@ -5,7 +5,7 @@
 #include "Application/Services/FilterStorageVisual.h"
 #include "Application/Services/CategoryTree.h"
 #include "Application/Services/MessageBoxes.h"
-#include "Application/Startup/LocalApplication.h"
+#include "Application/Services/ServicesHost.h"
 
 #include "Controls/DrawingOperations.h"
 #include "Controls/Lists/ListEventArgs.h"
@@ -79,9 +79,9 @@ std::int32_t mode_for(const PVNLib::FilterCategory* category)
 
 } // namespace
 
-FilterSaveForm::FilterSaveForm(Controls::Control* parent, PVNLib::FilterStorage& storage)
+FilterSaveForm::FilterSaveForm(Controls::Control* parent, ServicesHost& services, FilterStorageVisual& visual)
     : ModalForm(parent, WIDTH, HEIGHT, L"Save Filter", Controls::FORM_RESIZABLE | Controls::FORM_CLOSABLE),
-      m_storage(storage)
+      m_services(services), m_visual(visual), m_storage(visual.get_filter_storage())
 {
     build([this](Controls::Panel& panel) {
         // Before the controls: setting the limits puts the frame again.
@@ -140,7 +140,7 @@ void FilterSaveForm::load_triangles()
     const double scale = get_form().get_scale_factor();
     if (m_triangles->is_loaded() && scale == m_triangles_scale)
         return;
-    m_triangles->load_triangles(LocalApplication::get_instance().get_resource_path(L""), scale);
+    m_triangles->load_triangles(m_services.get_resource_path(L""), scale);
     m_triangles_scale = scale;
 }
 
@@ -171,7 +171,7 @@ void FilterSaveForm::on_draw_item(Controls::DrawItemEventArgs& arguments)
     }
     auto* item = static_cast<Controls::TreeView::Item*>(arguments.item);
     auto* category = static_cast<PVNLib::FilterCategory*>(item->data);
-    FilterStorageVisual& visual = LocalApplication::get_instance().get_filter_storage_visual();
+    FilterStorageVisual& visual = m_visual;
     const double scale = get_form().get_scale_factor();
     const bool root = category != nullptr && category->is_top_level();
     draw_category_tree_row(arguments, *m_tree, *m_triangles, visual, scale, item->text,

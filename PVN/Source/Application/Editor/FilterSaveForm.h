@@ -29,11 +29,14 @@ namespace PVN
 {
 
 class BrowserBitmaps;
+class FilterStorageVisual;
+class ServicesHost;
 
 class FilterSaveForm : public ModalForm
 {
 public:
-    FilterSaveForm(Controls::Control* parent, PVNLib::FilterStorage& storage);
+    // The categories of the library the visual holds, drawn with its fonts and the resources' triangles.
+    FilterSaveForm(Controls::Control* parent, ServicesHost& services, FilterStorageVisual& visual);
     ~FilterSaveForm() override;
     void release() override;
 
@@ -58,6 +61,8 @@ private:
     void on_draw_item(Controls::DrawItemEventArgs& arguments);
     void on_expand_state_change(Controls::TreeView::ExpandStateChangeEventArgs& arguments);
 
+    ServicesHost& m_services;
+    FilterStorageVisual& m_visual;
     PVNLib::FilterStorage& m_storage;
     std::unique_ptr<BrowserBitmaps> m_triangles;
     double m_triangles_scale = 0;

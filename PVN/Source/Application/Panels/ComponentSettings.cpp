@@ -6,6 +6,7 @@
 #include "Application/Panels/DroppedControl.h"
 #include "Application/Panels/PropertyEditorRow.h"
 #include "Application/Panels/SettingsScrollBox.h"
+#include "Application/Services/ServicesHost.h"
 
 #include "Controls/DrawingOperations.h"
 #include "Controls/Lists/ListEventArgs.h"
@@ -84,8 +85,9 @@ bool lies_in_shared_group(const PVNLib::FilterComponent& component)
 
 } // namespace
 
-ComponentSettings::ComponentSettings(Controls::Form* owner, CurvePresetsRenderer* curve_presets_renderer)
-    : m_owner(owner), m_curve_presets_renderer(curve_presets_renderer)
+ComponentSettings::ComponentSettings(Controls::Form* owner, CurvePresetsRenderer* curve_presets_renderer,
+                                     ServicesHost* services, ApplicationResources* resources)
+    : m_owner(owner), m_curve_presets_renderer(curve_presets_renderer), m_services(services), m_resources(resources)
 {
     create_thumbnail_renderer();
 }
@@ -477,7 +479,8 @@ void ComponentSettings::on_script_notification(Controls::ControlNotificationEven
 void ComponentSettings::on_scroll_wheel(Controls::MouseWheelEventArgs& args)
 {
     if (m_scroll_box != nullptr)
-        take_wheel_in_column(*m_scroll_box, args, is_in_value_column);
+        take_wheel_in_column(m_services != nullptr ? &m_services->get_options() : nullptr, *m_scroll_box, args,
+                             is_in_value_column);
 }
 
 void ComponentSettings::on_scroll_box_change(Controls::ControlNotificationEventArgs&)

@@ -46,6 +46,8 @@ struct RenderExceptionEventArgs;
 namespace PVN
 {
 
+class ApplicationResources;
+class ServicesHost;
 class ControlThumbnailsRenderingStorage;
 class CurvePresetsRenderer;
 class PropertyEditorRow;
@@ -53,7 +55,10 @@ class PropertyEditorRow;
 class ComponentSettings : public Zelk::Object, public Zelk::Features::NonCopyable
 {
 public:
-    ComponentSettings(Controls::Form* owner, CurvePresetsRenderer* curve_presets_renderer);
+    // Without services and resources (null: a panel shown on its own) nothing renders thumbnails and the rows
+    // show plain faces.
+    ComponentSettings(Controls::Form* owner, CurvePresetsRenderer* curve_presets_renderer, ServicesHost* services,
+                      ApplicationResources* resources);
     ~ComponentSettings() override;
 
     void release() override;
@@ -148,6 +153,8 @@ public:
     void set_help_text(const std::wstring& text);
     Controls::Form* get_owner() const { return m_owner; }
     CurvePresetsRenderer* get_curve_presets_renderer() const { return m_curve_presets_renderer; }
+    ServicesHost* services() const { return m_services; }
+    ApplicationResources* resources() const { return m_resources; }
 
     // Whether a colour row of the shown item edits alpha; StateError "Missing filter item in the component
     // settings panel." without an item.
@@ -228,6 +235,8 @@ private:
 
     Controls::Form* m_owner;
     CurvePresetsRenderer* m_curve_presets_renderer;
+    ServicesHost* m_services;
+    ApplicationResources* m_resources;
     Controls::Control* m_parent = nullptr;
     PVNLib::FilterItem* m_filter_item = nullptr;
     std::uint32_t m_show_info = 0;

@@ -6,7 +6,6 @@
 #include "Application/Panels/PropertyEditorRow.h"
 #include "Application/Dialogs/ThumbnailBitmaps.h"
 #include "Application/Panels/ThumbnailRendering.h"
-#include "Application/Startup/LocalApplication.h"
 
 #include "Controls/ThumbnailBlend.h"
 #include "Controls/Widgets/ColorMapControl.h"
@@ -31,13 +30,12 @@ namespace PVN
 void ComponentSettings::create_thumbnail_renderer()
 {
     // Without the application (a panel shown on its own) there is nothing to render with.
-    if (!LocalApplication::has_instance())
+    if (m_services == nullptr || m_resources == nullptr)
         return;
-    LocalApplication& application = LocalApplication::get_instance();
-    PVNLib::DataExchangeStorage* storage = thumbnail_image_storage(application);
+    PVNLib::DataExchangeStorage* storage = thumbnail_image_storage(*m_resources);
     if (storage == nullptr)
         return;
-    m_thumbnail_manager = make_thumbnail_manager(application, *storage);
+    m_thumbnail_manager = make_thumbnail_manager(*m_services, *m_resources, *storage);
     m_thumbnail_manager->m_render_complete_event.subscribe(
         Zelk::Events::make_invoke_adapter(this, &ComponentSettings::on_thumbnail_rendered));
     m_thumbnail_manager->m_render_exception_event.subscribe(

@@ -1,7 +1,6 @@
 #include "Application/Panels/EditorMapImageMenu.h"
 
 #include "Application/Documents/Model/XProject.h"
-#include "Application/Startup/LocalApplication.h"
 
 #include "Controls/Menu.h"
 #include "Controls/Widgets/MappableControl.h"
@@ -63,18 +62,17 @@ bool EditorMapImageMenu::transparent(const State& state)
 }
 
 EditorMapImageMenu::State EditorMapImageMenu::state_of(const Controls::MappableControl& map, bool project,
-                                                      bool use_transparency)
+                                                      bool use_transparency, const std::list<std::wstring>& recent,
+                                                      const XProject* open_project)
 {
     State state;
     state.project = project;
     if (map.has_image())
         state.image_id = map.get_image_name();
     state.use_transparency = use_transparency;
-    LocalApplication& application = LocalApplication::get_instance();
-    const std::list<std::wstring>& recent = application.get_preferences().get_recent_images();
     state.recent.assign(recent.begin(), recent.end());
     if (project)
-        if (const XProject* open = application.get_project())
+        if (const XProject* open = open_project)
             for (const auto& image : open->get_images())
                 state.project_images.push_back(
                     {image->get_display_name(), image->get_width(), image->get_height(), image->get_image_id()});

@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <list>
 #include <string>
 #include <vector>
 
@@ -16,6 +17,8 @@ class Menu;
 
 namespace PVN
 {
+
+class XProject;
 
 class EditorMapImageMenu
 {
@@ -73,7 +76,10 @@ public:
 
     // The state of a map control's menu: its image, the form's transparency choice, the recent images, and a
     // project's images when the filter is a project's.
-    static State state_of(const Controls::MappableControl& map, bool project, bool use_transparency);
+    // The recent images are the preferences' list; a project's filter offers the open project's images (none:
+    // null).
+    static State state_of(const Controls::MappableControl& map, bool project, bool use_transparency,
+                          const std::list<std::wstring>& recent, const XProject* open_project);
     // The rows in menu order, the recent entries included (numbered labels, a name shown once by its file name
     // alone, a name that several entries share by the full path).
     static std::vector<Row> rows(const State& state);

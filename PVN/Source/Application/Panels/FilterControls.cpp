@@ -8,7 +8,10 @@
 #include "Application/Panels/MapRows.h"
 #include "Application/Panels/RandomizePanel.h"
 #include "Application/Panels/SettingsScrollBox.h"
-#include "Application/Startup/LocalApplication.h"
+#include "Application/Services/ApplicationResources.h"
+#include "Application/Services/ServicesHost.h"
+#include "PVNCommon/Preferences/Options.h"
+#include "PVNCommon/Preferences/Preferences.h"
 
 #include "Controls/EditCommands.h"
 #include "Controls/Lists/ListEventArgs.h"
@@ -47,8 +50,9 @@ using Zelk::Strings::format;
 
 // The panel -------------------------------------------------------------------------------------------------------
 
-FilterControls::FilterControls(Controls::Control* owner, const void* owner_context)
-    : m_owner(owner), m_owner_context(owner_context)
+FilterControls::FilterControls(Controls::Control* owner, const void* owner_context, ServicesHost& services,
+                               ApplicationResources& resources)
+    : m_owner(owner), m_owner_context(owner_context), m_services(services), m_resources(resources)
 {
 }
 
@@ -261,8 +265,8 @@ void FilterControls::rebuild(PVNLib::RenderingManager* const& main_rendering_man
         m_seamless_check_box->focus_event.set_handler(make_invoke_adapter(this, &FilterControls::on_control_focus));
         m_seamless_check_box->set_visible(true);
         m_upper_separator = make_separator(m_content);
-        m_randomize_panel = new RandomizePanel(m_content, m_owner, main_rendering_manager, info,
-                                               LocalApplication::get_instance().get_preferences(), m_owner_context);
+        m_randomize_panel = new RandomizePanel(m_content, m_owner, main_rendering_manager, info, m_services,
+                                               m_services.get_preferences(), m_owner_context);
         m_randomize_panel->arrange({0, 0, 328, ROW_PITCH}, 136);
         m_randomize_panel->set_anchors(LEFT_TOP);
         m_randomize_panel->set_visible(true);
@@ -406,7 +410,7 @@ void FilterControls::refresh_values(bool force)
             auto* control = Zelk::checked_cast<Controls::ColorMapControl>(row->m_control);
             const PVNLib::ColorMapControlValue& map = value.get_color_map_value();
             muted(control->color_change, [&] { control->set_value(to_control_value(map), true); });
-            set_map_source_caption(*control, map.get_settings().get_input_image());
+            set_map_source_caption(*control, map.get_settings().get_input_image(), &m_resources);
             break;
         }
         case GRAYSCALE_MAP:
@@ -414,7 +418,7 @@ void FilterControls::refresh_values(bool force)
             auto* control = Zelk::checked_cast<Controls::GrayscaleMapControl>(row->m_control);
             const PVNLib::GrayscaleMapControlValue& map = value.get_grayscale_map_value();
             control->set_value(to_control_value(map), true);
-            set_map_source_caption(*control, map.get_settings().get_input_image());
+            set_map_source_caption(*control, map.get_settings().get_input_image(), &m_resources);
             break;
         }
         case COLOR:
@@ -550,7 +554,7 @@ RandomizePanel& FilterControls::get_randomize_control() const
 void FilterControls::on_scroll_wheel(Controls::MouseWheelEventArgs& args)
 {
     if (m_scroll_box != nullptr)
-        take_wheel_in_column(*m_scroll_box, args, is_in_value_column);
+        take_wheel_in_column(&m_services.get_options(), *m_scroll_box, args, is_in_value_column);
 }
 
 void FilterControls::on_scroll_layout(Controls::ControlNotificationEventArgs&)

@@ -41,6 +41,8 @@ struct RenderExceptionEventArgs;
 namespace PVN
 {
 
+class ApplicationResources;
+class ServicesHost;
 class ControlThumbnailsRenderingStorage;
 class RandomizePanel;
 
@@ -82,7 +84,11 @@ public:
         void destroy() noexcept;
     };
 
-    FilterControls(Controls::Control* owner, const void* owner_context);
+    // The rows take the swatch markers, pictures, image names and lock pictures from the services and resources.
+    FilterControls(Controls::Control* owner, const void* owner_context, ServicesHost& services,
+                   ApplicationResources& resources);
+    ServicesHost& services() const { return m_services; }
+    ApplicationResources& resources() const { return m_resources; }
     ~FilterControls() override;
 
     void release() override;
@@ -220,6 +226,8 @@ private:
     Controls::Control* m_owner;
     Controls::Control* m_parent = nullptr;
     const void* m_owner_context;
+    ServicesHost& m_services;
+    ApplicationResources& m_resources;
     Controls::Panel* m_main_panel = nullptr;
     Controls::Panel* m_message_panel = nullptr;
     Controls::Label* m_message_label = nullptr;

@@ -7,7 +7,7 @@
 #include "Application/Panels/FilterControlsLayout.h"
 #include "Application/Panels/MapRows.h"
 #include "Application/Panels/RandomizePanel.h"
-#include "Application/Startup/LocalApplication.h"
+#include "Application/Services/ApplicationResources.h"
 
 #include "Controls/EditCommands.h"
 #include "Controls/Lists/ScrollBox.h"
@@ -48,7 +48,7 @@ using Zelk::Strings::format;
 
 Controls::LockedControl* FilterControls::make_lock(Controls::Control* parent)
 {
-    Controls::LockedControl* lock = make_panel_lock(parent);
+    Controls::LockedControl* lock = make_panel_lock(parent, m_resources);
     lock->set_bounds({4, 0, 142, ROW_PITCH});
     return lock;
 }

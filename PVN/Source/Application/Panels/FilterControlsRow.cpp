@@ -7,7 +7,8 @@
 #include "Application/Panels/FilterControlsLayout.h"
 #include "Application/Panels/MapRows.h"
 #include "Application/Panels/RandomizePanel.h"
-#include "Application/Startup/LocalApplication.h"
+#include "Application/Services/ApplicationResources.h"
+#include "Application/Services/ServicesHost.h"
 
 #include "Controls/EditCommands.h"
 #include "Controls/Lists/ScrollBox.h"
@@ -100,18 +101,18 @@ void FilterControls::Row::build_control(FilterControls& panel)
     {
     case COLOR_MAP:
     {
-        auto* control = new Controls::ColorMapControl(m_row_panel, application_swatch_markers());
+        auto* control = new Controls::ColorMapControl(m_row_panel, application_swatch_markers(&panel.services()));
         m_control = control;
         control->set_bounds({144, 2, RIGHT_EDGE, 23});
         control->set_anchors(LEFT_TOP);
-        set_map_button_images(*control);
+        set_map_button_images(*control, &panel.services());
         control->get_color_control().set_highlight_level(0.5);
         control->get_color_control().set_bounds({0, 0, 38, 19});
         control->set_preview_bounds({0, 0, 38, 19});
         const PVNLib::ColorMapControlValue& value = m_value.get_color_map_value();
         control->set_value(to_control_value(value), true);
         control->clear_preview();
-        set_map_source_caption(*control, value.get_settings().get_input_image());
+        set_map_source_caption(*control, value.get_settings().get_input_image(), &panel.resources());
         forward_map_events(*control, panel);
         copy_slot(panel.on_map_color_clicked, control->swatch_click);
         copy_slot(panel.on_map_color_pasted, control->color_paste);
@@ -125,7 +126,7 @@ void FilterControls::Row::build_control(FilterControls& panel)
         m_control = control;
         control->set_bounds({138, 1, RIGHT_EDGE, 22});
         control->set_anchors(LEFT_TOP);
-        set_map_button_images(*control);
+        set_map_button_images(*control, &panel.services());
         control->get_numeric_edit().set_magnitude_steps(true);
         control->get_numeric_edit().set_step(0.01);
         control->get_numeric_edit().set_shift_acceleration(10);
@@ -133,7 +134,7 @@ void FilterControls::Row::build_control(FilterControls& panel)
         const PVNLib::GrayscaleMapControlValue& value = m_value.get_grayscale_map_value();
         control->set_value(to_control_value(value), true);
         control->clear_preview();
-        set_map_source_caption(*control, value.get_settings().get_input_image());
+        set_map_source_caption(*control, value.get_settings().get_input_image(), &panel.resources());
         forward_map_events(*control, panel);
         copy_slot(panel.on_map_value_changed, control->value_change);
         focus(control->focus_change);

@@ -6,7 +6,9 @@
 #include "Application/Panels/FilterControlsParts.h"
 #include "Application/Dialogs/ThumbnailBitmaps.h"
 #include "Application/Panels/ThumbnailRendering.h"
-#include "Application/Startup/LocalApplication.h"
+#include "Application/Services/ApplicationResources.h"
+#include "Application/Services/ServicesHost.h"
+#include "PVNCommon/Preferences/Options.h"
 
 #include "Controls/ThumbnailBlend.h"
 #include "Controls/Widgets/ColorMapControl.h"
@@ -131,14 +133,13 @@ void FilterControls::load_filter(PVNLib::FilterInfo& info, PVNLib::DataExchangeS
     if (m_thumbnail_manager && m_thumbnail_storage)
     {
         stop_thumbnails();
-        LocalApplication& application = LocalApplication::get_instance();
         m_thumbnail_manager->set_input_data_storage(&storage);
-        apply_thumbnail_settings(*m_thumbnail_manager, application);
+        apply_thumbnail_settings(*m_thumbnail_manager, m_services.get_options());
         m_thumbnail_manager->reload_filter(&info);
         return;
     }
     release_thumbnail_renderer();
-    m_thumbnail_manager = make_thumbnail_manager(LocalApplication::get_instance(), storage);
+    m_thumbnail_manager = make_thumbnail_manager(m_services, m_resources, storage);
     m_thumbnail_manager->m_render_complete_event.subscribe(
         Zelk::Events::make_invoke_adapter(this, &FilterControls::on_thumbnail_rendered));
     m_thumbnail_manager->m_render_exception_event.subscribe(

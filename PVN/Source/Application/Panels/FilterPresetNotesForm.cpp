@@ -2,7 +2,7 @@
 
 #include "Application/Services/FilterStorageVisual.h"
 #include "Application/Dialogs/DialogLayout.h"
-#include "Application/Startup/LocalApplication.h"
+#include "Application/Services/ApplicationResources.h"
 
 #include "Controls/Widgets/LocalizedEdit.h"
 #include "Controls/Widgets/Panel.h"
@@ -16,7 +16,8 @@
 namespace PVN
 {
 
-FilterPresetNotesForm::FilterPresetNotesForm(Controls::Control* parent) : ModalForm(parent, WIDTH, HEIGHT, L"Notes")
+FilterPresetNotesForm::FilterPresetNotesForm(Controls::Control* parent, ApplicationResources& resources)
+    : ModalForm(parent, WIDTH, HEIGHT, L"Notes"), m_resources(resources)
 {
     build([this](Controls::Panel& panel) {
         Controls::EditOptions options;
@@ -49,7 +50,7 @@ bool FilterPresetNotesForm::execute(PVNLib::FilterInfo& filter, PVNLib::Preset& 
     preset.set_notes(text);
     try
     {
-        filter.save(LocalApplication::get_instance().get_filter_storage_visual().get_filter_storage().get_folder());
+        filter.save(m_resources.get_filter_storage_visual().get_filter_storage().get_folder());
     }
     catch (...)
     {

@@ -19,6 +19,8 @@ class Preset;
 namespace PVN
 {
 
+class ApplicationResources;
+
 class FilterPresetNotesForm : public ModalForm
 {
 public:
@@ -26,7 +28,8 @@ public:
     static constexpr double HEIGHT = 190;
     static constexpr std::uint32_t MAX_LENGTH = 500;
 
-    explicit FilterPresetNotesForm(Controls::Control* parent);
+    // A changed note is saved into the resources' filter library folder.
+    FilterPresetNotesForm(Controls::Control* parent, ApplicationResources& resources);
 
     // True when closed with OK, changed or not. The filter information is saved into the folder of the
     // application's filter storage.
@@ -35,6 +38,7 @@ public:
     Controls::LocalizedEdit& get_notes_edit() { return *m_notes; }
 
 private:
+    ApplicationResources& m_resources;
     void on_show(Controls::ShowEventArgs& arguments);
 
     Controls::LocalizedEdit* m_notes = nullptr;

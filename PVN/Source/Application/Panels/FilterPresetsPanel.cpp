@@ -6,7 +6,8 @@
 #include "Application/Panels/FilterPresetNotesForm.h"
 #include "Application/Services/MessageBoxes.h"
 #include "Application/Services/UserInterfaceHelpers.h"
-#include "Application/Startup/LocalApplication.h"
+#include "Application/Services/ApplicationResources.h"
+#include "Application/Services/ServicesHost.h"
 
 #include "Controls/DrawingOperations.h"
 #include "Controls/Lists/ListView.h"
@@ -58,12 +59,12 @@ constexpr std::int32_t KEY_FORWARD_DELETE = 63272;
 
 } // namespace
 
-FilterPresetsPanel::FilterPresetsPanel(Controls::Control* parent, FilterStorageVisual* visual)
-    : Controls::Panel(parent, Controls::PANEL_PLAIN), m_visual(visual)
+FilterPresetsPanel::FilterPresetsPanel(Controls::Control* parent, ServicesHost& services,
+                                       ApplicationResources& resources, FilterStorageVisual* visual)
+    : Controls::Panel(parent, Controls::PANEL_PLAIN), m_services(services), m_resources(resources), m_visual(visual)
 {
     try
     {
-        LocalApplication& application = LocalApplication::get_instance();
         m_preview_images = std::make_unique<PVNLib::DataExchangeMap>();
 
         m_summary_label = new Controls::Label(this);
@@ -71,8 +72,8 @@ FilterPresetsPanel::FilterPresetsPanel(Controls::Control* parent, FilterStorageV
         m_summary_label->set_visible(true);
 
         m_menu_button = new Controls::PushButton(this, true);
-        m_menu_button->load_image(application.get_resource_path(L"PresetMenu.bmp"));
-        m_menu_button->load_disabled_image(application.get_resource_path(L"PresetMenuDisabled.png"));
+        m_menu_button->load_image(m_services.get_resource_path(L"PresetMenu.bmp"));
+        m_menu_button->load_disabled_image(m_services.get_resource_path(L"PresetMenuDisabled.png"));
         m_menu_button->set_focus_order(4000002);
         m_menu_button->set_anchors(Controls::ANCHOR_TOP | Controls::ANCHOR_RIGHT);
         m_menu_button->click_event.set_handler(make_invoke_adapter(this, &FilterPresetsPanel::on_menu_button));
@@ -126,31 +127,29 @@ FilterPresetsPanel::~FilterPresetsPanel() = default;
 
 void FilterPresetsPanel::load_preview_images()
 {
-    LocalApplication& application = LocalApplication::get_instance();
-    const std::wstring folder = application.get_application_path(L"");
+    const std::wstring folder = m_resources.get_application_path(L"");
     load_standard_image_set(
         *m_preview_images, get_preset_thumbnail_images(),
-        [&](const std::wstring& file) { return Zelk::IO::combine_path(folder, file); }, &application.get_cache_storage(),
-        application.get_options().get_gamma(), SIZE,
+        [&](const std::wstring& file) { return Zelk::IO::combine_path(folder, file); }, &m_resources.get_cache_storage(),
+        m_services.get_options().get_gamma(), SIZE,
         [](const std::wstring&) { return std::wstring(L"Invalid preset preview bitmap dimensions."); });
 }
 
 void FilterPresetsPanel::create_rendering_manager()
 {
-    LocalApplication& application = LocalApplication::get_instance();
-    PVNLib::DataExchangeStorage* images = application.get_data_exchange_storage();
+    PVNLib::DataExchangeStorage* images = m_resources.get_data_exchange_storage();
     if (images == nullptr)
         throw Zelk::StateError(L"No data exchange storage available.");
     m_rendering_manager = std::make_unique<PVNLib::RenderingManager>(
-        &application.get_environment(), &application.get_cache_storage(), &application.get_environment_storage(),
-        m_preview_images.get(), images, &application.get_curve_presets().get_presets(), 1, true, true);
+        &m_services.get_environment(), &m_resources.get_cache_storage(), &m_resources.get_environment_storage(),
+        m_preview_images.get(), images, &m_resources.get_curve_presets().get_presets(), 1, true, true);
     m_rendering_manager->set_enabled(false);
     PVNLib::RenderingSettings settings = m_rendering_manager->get_settings(false);
     settings.output_width = SIZE;
     settings.output_height = SIZE;
     settings.result_blending = false;
-    settings.unsafe_scripts_enabled = application.get_options().get_enable_unsafe_script_execution();
-    settings.lua_instructions_limit = application.get_options().get_lua_instructions_limit();
+    settings.unsafe_scripts_enabled = m_services.get_options().get_enable_unsafe_script_execution();
+    settings.lua_instructions_limit = m_services.get_options().get_lua_instructions_limit();
     settings.use_cache_preservation = false;
     settings.cache_preservation_megapixels = 0.0;
     m_rendering_manager->set_settings(settings);
@@ -209,7 +208,7 @@ void FilterPresetsPanel::drop_handlers()
 
 FilterStorageVisual& FilterPresetsPanel::visual() const
 {
-    return m_visual != nullptr ? *m_visual : LocalApplication::get_instance().get_filter_storage_visual();
+    return m_visual != nullptr ? *m_visual : m_resources.get_filter_storage_visual();
 }
 
 PresetListFacts FilterPresetsPanel::facts() const
@@ -557,7 +556,7 @@ void FilterPresetsPanel::edit_notes()
     const int first = *std::min_element(selected.begin(), selected.end());
     PVNLib::Preset& preset = m_filter_info->get_preset(static_cast<std::uint32_t>(first));
     {
-        FilterPresetNotesForm form(get_parent() != nullptr ? get_parent() : this);
+        FilterPresetNotesForm form(get_parent() != nullptr ? get_parent() : this, m_resources);
         Zelk::ReleaseGuard guard(form);
         if (form.execute(*m_filter_info, preset))
             m_list->model().invalidate_item(first);

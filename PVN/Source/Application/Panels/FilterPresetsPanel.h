@@ -48,7 +48,9 @@ struct RenderExceptionEventArgs;
 namespace PVN
 {
 
+class ApplicationResources;
 class FilterStorageVisual;
+class ServicesHost;
 class PresetThumbnailsRenderingStorage;
 
 class FilterPresetsPanel : public Controls::Panel,
@@ -102,7 +104,9 @@ public:
     // The filter storage visual is the application's when none is given (looked up when first needed). A preview
     // picture that is not 84 × 84 stops the construction with RuntimeError "Invalid preset preview bitmap
     // dimensions.".
-    explicit FilterPresetsPanel(Controls::Control* parent, FilterStorageVisual* visual = nullptr);
+    // The library is the visual's, else the resources'.
+    FilterPresetsPanel(Controls::Control* parent, ServicesHost& services, ApplicationResources& resources,
+                       FilterStorageVisual* visual = nullptr);
     ~FilterPresetsPanel() override;
     void release() override;
     void dispose() override;
@@ -195,6 +199,8 @@ private:
     void on_render_complete(PVNLib::RenderCompleteEventArgs& arguments);
     void on_render_failed(PVNLib::RenderExceptionEventArgs& arguments);
 
+    ServicesHost& m_services;
+    ApplicationResources& m_resources;
     FilterStorageVisual* m_visual;
     PVNLib::FilterInfo* m_filter_info = nullptr;
     std::unique_ptr<PVNLib::DataExchangeMap> m_preview_images;

@@ -10,7 +10,7 @@
 #include "Application/Panels/LightingPanelRules.h"
 #include "Application/Panels/RandomizePanel.h"
 #include "Application/Panels/SettingsScrollBox.h"
-#include "Application/Startup/LocalApplication.h"
+#include "Application/Services/ServicesHost.h"
 
 #include "Controls/Form.h"
 #include "Controls/Lists/ScrollBox.h"
@@ -91,7 +91,7 @@ void LightingSettingsPanel::end_session(Controls::Control* control)
 
 void LightingSettingsPanel::scroll_box_mouse_wheel(Controls::MouseWheelEventArgs& arguments)
 {
-    if (LocalApplication::get_instance().get_options().get_mouse_wheel_scrolling_in_scrollbox())
+    if (m_services.get_options().get_mouse_wheel_scrolling_in_scrollbox())
         return;
     // The wheel record's point is on the screen.
     const Zelk::NativePoint point = m_scroll_box->screen_to_client(arguments.event.point);

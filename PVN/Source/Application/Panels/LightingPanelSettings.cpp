@@ -4,7 +4,6 @@
 
 #include "Application/Dialogs/OcclusionPresets.h"
 #include "Application/Panels/LightingPanelRules.h"
-#include "Application/Startup/LocalApplication.h"
 
 #include "Controls/Widgets/ColorControl.h"
 #include "Controls/Widgets/ComboBox.h"

@@ -4,7 +4,8 @@
 #include "Application/Dialogs/OcclusionAdjustmentsForm.h"
 #include "Application/Dialogs/OcclusionPresets.h"
 #include "Application/Panels/LightingPanelRules.h"
-#include "Application/Startup/LocalApplication.h"
+#include "Application/Services/ApplicationResources.h"
+#include "Application/Services/ServicesHost.h"
 #include "Application/Services/FilterStorageVisual.h"
 
 #include "Controls/Lists/ScrollBox.h"
@@ -76,9 +77,9 @@ Controls::Label* caption(Controls::Control* parent, const wchar_t* text)
     return label;
 }
 
-Controls::LockedControl* make_lock(Controls::Control* parent, const wchar_t* text)
+Controls::LockedControl* make_lock(Controls::Control* parent, const wchar_t* text, ApplicationResources& resources)
 {
-    Controls::LockedControl* lock = make_panel_lock(parent);
+    Controls::LockedControl* lock = make_panel_lock(parent, resources);
     lock->set_text(text);
     return lock;
 }
@@ -93,11 +94,11 @@ Controls::ValueControl* make_value(Controls::Control* parent, double maximum, st
     return control;
 }
 
-Controls::ColorControl* make_color(Controls::Control* parent, std::uint32_t focus_order)
+Controls::ColorControl* make_color(Controls::Control* parent, std::uint32_t focus_order, ServicesHost& services)
 {
     auto* control = new Controls::ColorControl(parent, false, true);
     Controls::Utils::SwatchMarkers markers;
-    const ControlImages::ControlBitmaps bitmaps = LocalApplication::get_instance().get_control_bitmaps();
+    const std::array<const Controls::MaskedBitmap*, 12> bitmaps = services.get_control_bitmaps();
     std::copy(bitmaps.begin(), bitmaps.end(), markers.markers);
     control->set_swatch_parameters(markers);
     control->set_focus_order(focus_order);
@@ -129,10 +130,10 @@ Controls::RealColor real(const PVNLib::LightingColor& color)
     return {color.red, color.green, color.blue, 1.0};
 }
 
-Controls::EnvironmentPreviewControl::MarkerImages marker_images()
+Controls::EnvironmentPreviewControl::MarkerImages marker_images(ServicesHost& services)
 {
     Controls::EnvironmentPreviewControl::MarkerImages images{};
-    const ControlImages::ControlBitmaps bitmaps = LocalApplication::get_instance().get_control_bitmaps();
+    const std::array<const Controls::MaskedBitmap*, 12> bitmaps = services.get_control_bitmaps();
     std::copy(bitmaps.begin(), bitmaps.end(), images.begin());
     return images;
 }
@@ -142,9 +143,10 @@ Controls::EnvironmentPreviewControl::MarkerImages marker_images()
 // Construction ------------------------------------------------------------------------------------------------
 
 LightingSettingsPanel::LightingSettingsPanel(Controls::Control* parent, const Controls::ControlRect& bounds,
-                                             FilterControls* const* randomize_source)
-    : Controls::Panel(parent, Controls::PANEL_PLAIN),
-      m_storage(LocalApplication::get_instance().get_environment_storage()), m_randomize_source(randomize_source),
+                                             FilterControls* const* randomize_source, ServicesHost& services,
+                                             ApplicationResources& resources)
+    : Controls::Panel(parent, Controls::PANEL_PLAIN), m_services(services), m_resources(resources),
+      m_storage(resources.get_environment_storage()), m_randomize_source(randomize_source),
       m_random_state(static_cast<std::uint32_t>(__rdtsc())), m_current_occlusion(OcclusionPresets::get_preset(0)),
       m_custom_occlusion(0.3, 16, true, true, 3, 1, 10, true)
 {
@@ -182,7 +184,7 @@ void LightingSettingsPanel::build()
 
     for (int i = 0; i < LOCK_COUNT; ++i)
     {
-        m_locks[std::size_t(i)] = make_lock(c, LOCK_CAPTIONS[i]);
+        m_locks[std::size_t(i)] = make_lock(c, LOCK_CAPTIONS[i], m_resources);
         m_locks[std::size_t(i)]->change_event.set_handler(
             make_invoke_adapter(this, &LightingSettingsPanel::section_lock_change));
         m_locks[std::size_t(i)]->command_click_event.set_handler(
@@ -198,12 +200,11 @@ void LightingSettingsPanel::build()
     m_frame = new Controls::CustomPanel(c);
     m_frame->set_background_color({128, 128, 128});
     m_frame->set_visible(true);
-    LocalApplication& application = LocalApplication::get_instance();
-    m_preview = new Controls::EnvironmentPreviewControl(m_frame, application.get_resource_path(L""), marker_images(),
+    m_preview = new Controls::EnvironmentPreviewControl(m_frame, m_services.get_resource_path(L""), marker_images(m_services),
                                                         m_storage);
     m_preview->set_bounds({1, 1, 182, 182});
     m_preview->set_geometry(181, 109, 15);
-    m_preview->set_gamma(application.get_data_exchange().get_gamma());
+    m_preview->set_gamma(m_resources.get_data_exchange().get_gamma());
     m_preview->set_visible(true);
     m_preview->m_key_event.set_handler(make_invoke_adapter(this, &LightingSettingsPanel::preview_key_down));
     m_preview->m_mouse_down_event.set_handler(make_invoke_adapter(this, &LightingSettingsPanel::preview_mouse_down));
@@ -228,7 +229,7 @@ void LightingSettingsPanel::build()
     m_height = make_value(c, 1.0, 5000004);
     for (Controls::ValueControl* value : {m_brightness, m_saturation, m_height})
         value->change_event.set_handler(make_invoke_adapter(this, &LightingSettingsPanel::value_control_change));
-    m_ambient = make_color(c, 5000005);
+    m_ambient = make_color(c, 5000005, m_services);
     m_ambient->set_color({0, 0, 0, 1});
     m_ambient_occlusion_label = caption(c, L"Ambient Occlusion");
     m_ambient_occlusion = make_check(c, 5000006);
@@ -256,7 +257,7 @@ void LightingSettingsPanel::build()
     m_closing->set_visible(true);
 
     m_light_color_label = caption(c, L"Light Color");
-    m_light_color = make_color(c, 5000011);
+    m_light_color = make_color(c, 5000011, m_services);
     for (Controls::ColorControl* color : {m_ambient, m_light_color})
     {
         color->change_event.set_handler(make_invoke_adapter(this, &LightingSettingsPanel::color_control_change));

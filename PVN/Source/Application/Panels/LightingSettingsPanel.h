@@ -41,7 +41,9 @@ class ValueControl;
 namespace PVN
 {
 
+class ApplicationResources;
 class FilterControls;
+class ServicesHost;
 struct OcclusionAdjustments;
 
 class LightingSettingsPanel : public Controls::Panel, public virtual Zelk::Features::NonCopyable
@@ -92,7 +94,8 @@ public:
     // `randomize_source` is the owner's slot of its filter controls (null, or empty, without one); it is read at
     // each use. The panel reads the environments of the application's storage.
     LightingSettingsPanel(Controls::Control* parent, const Controls::ControlRect& bounds,
-                          FilterControls* const* randomize_source);
+                          FilterControls* const* randomize_source, ServicesHost& services,
+                          ApplicationResources& resources);
     ~LightingSettingsPanel() override;
 
     void release() override;
@@ -233,6 +236,8 @@ private:
     void light_type_list_selection_change(Controls::ControlNotificationEventArgs& arguments);
     void affect_diffuse_specular_list_selection_change(Controls::ControlNotificationEventArgs& arguments);
 
+    ServicesHost& m_services;
+    ApplicationResources& m_resources;
     PVNLib::EnvironmentStorage& m_storage;
     FilterControls* const* m_randomize_source;
     std::int32_t m_filter_type = 0;

@@ -1,21 +1,20 @@
 #include "Application/Panels/PanelLock.h"
 
 #include "Application/Services/FilterStorageVisual.h"
-#include "Application/Startup/LocalApplication.h"
+#include "Application/Services/ApplicationResources.h"
 
 #include "Controls/Widgets/LockedControl.h"
 
 namespace PVN
 {
 
-Controls::LockedControl* make_panel_lock(Controls::Control* parent)
+Controls::LockedControl* make_panel_lock(Controls::Control* parent, ApplicationResources& resources)
 {
     using Picture = Controls::LockedControl::Picture;
     const Picture* pictures[8] = {};
-    LocalApplication& application = LocalApplication::get_instance();
-    if (application.has_filter_storage_visual())
+    if (resources.has_filter_storage_visual())
     {
-        const FilterStorageVisual& visual = application.get_filter_storage_visual();
+        const FilterStorageVisual& visual = resources.get_filter_storage_visual();
         const Controls::BitmapWrapper* wrappers[8] = {
             &visual.get_lock_icon(1),        &visual.get_lock_icon(2),        &visual.get_lock_over_icon(1),
             &visual.get_lock_over_icon(2),   &visual.get_unlock_over_icon(1), &visual.get_unlock_over_icon(2),

@@ -11,6 +11,10 @@ class LockedControl;
 namespace PVN
 {
 
-Controls::LockedControl* make_panel_lock(Controls::Control* parent);
+class ApplicationResources;
+
+
+// The pictures come from the resources' filter library (plain faces without one).
+Controls::LockedControl* make_panel_lock(Controls::Control* parent, ApplicationResources& resources);
 
 } // namespace PVN

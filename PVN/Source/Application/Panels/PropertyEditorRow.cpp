@@ -75,7 +75,7 @@ void bind_map_events(ComponentSettings& panel, Controls::MappableControl& contro
 
 PropertyEditorRow::PropertyEditorRow(ComponentSettings& panel, const PVNLib::Property& property,
                                      Controls::Control* parent, std::uint32_t index, Zelk::Graphics::UserInt top)
-    : m_property(property)
+    : m_property(property), m_resources(panel.resources())
 {
     try
     {
@@ -313,7 +313,7 @@ void PropertyEditorRow::build_color_editor(ComponentSettings& panel, std::uint32
     m_editor = control;
     // An unclamped colour shows the application's marks for channels outside 0 to 1.
     if (hdr)
-        control->set_swatch_parameters(application_swatch_markers());
+        control->set_swatch_parameters(application_swatch_markers(panel.services()));
     control->set_bounds({EDITOR_LEFT, 2, 182, 21});
     const PVNLib::RGBAColor& color = m_property.get_color();
     control->set_color({color.r, color.g, color.b, color.a});
@@ -328,18 +328,18 @@ void PropertyEditorRow::build_color_editor(ComponentSettings& panel, std::uint32
 
 void PropertyEditorRow::build_color_map_editor(ComponentSettings& panel, std::uint32_t focus_order)
 {
-    auto* control = new Controls::ColorMapControl(m_row_panel, application_swatch_markers());
+    auto* control = new Controls::ColorMapControl(m_row_panel, application_swatch_markers(panel.services()));
     m_editor = control;
     control->set_bounds({EDITOR_LEFT, 2, WIDTH, 23});
     control->set_anchors(LEFT_TOP_RIGHT);
-    set_map_button_images(*control);
+    set_map_button_images(*control, panel.services());
     control->set_preview_bounds({0, 0, 38, 19});
     control->get_color_control().set_bounds({0, 0, 38, 19});
     control->get_color_control().set_highlight_level(0.5);
     const PVNLib::ColorMapControlValue& value = m_property.get_color_map_value();
     control->set_value(to_control_value(value), true);
     control->clear_preview();
-    set_map_source_caption(*control, value.get_settings().get_input_image());
+    set_map_source_caption(*control, value.get_settings().get_input_image(), m_resources);
     control->set_focus_order(focus_order);
     bind_map_events(panel, *control);
     copy_slot(panel.m_color_map_change, control->swatch_click);
@@ -355,7 +355,7 @@ void PropertyEditorRow::build_grayscale_map_editor(ComponentSettings& panel, std
     m_editor = control;
     control->set_bounds({138, 1, WIDTH, 22});
     control->set_anchors(LEFT_TOP_RIGHT);
-    set_map_button_images(*control);
+    set_map_button_images(*control, panel.services());
     control->get_numeric_edit().set_magnitude_steps(true);
     control->get_numeric_edit().set_step(0.01);
     control->get_numeric_edit().set_shift_acceleration(10);
@@ -363,7 +363,7 @@ void PropertyEditorRow::build_grayscale_map_editor(ComponentSettings& panel, std
     const PVNLib::GrayscaleMapControlValue& value = m_property.get_grayscale_map_value();
     control->set_value(to_control_value(value), true);
     control->clear_preview();
-    set_map_source_caption(*control, value.get_settings().get_input_image());
+    set_map_source_caption(*control, value.get_settings().get_input_image(), m_resources);
     control->set_focus_order(focus_order);
     bind_map_events(panel, *control);
     copy_slot(panel.m_grayscale_map_change, control->value_change);
@@ -607,7 +607,7 @@ void PropertyEditorRow::load_value(bool focused)
         auto* control = static_cast<Controls::ColorMapControl*>(m_editor);
         const PVNLib::ColorMapControlValue& value = m_property.get_color_map_value();
         muted(control->color_change, [&] { control->set_value(to_control_value(value), true); });
-        set_map_source_caption(*control, value.get_settings().get_input_image());
+        set_map_source_caption(*control, value.get_settings().get_input_image(), m_resources);
         control->invalidate();
         break;
     }
@@ -616,7 +616,7 @@ void PropertyEditorRow::load_value(bool focused)
         auto* control = static_cast<Controls::GrayscaleMapControl*>(m_editor);
         const PVNLib::GrayscaleMapControlValue& value = m_property.get_grayscale_map_value();
         control->set_value(to_control_value(value), true);
-        set_map_source_caption(*control, value.get_settings().get_input_image());
+        set_map_source_caption(*control, value.get_settings().get_input_image(), m_resources);
         control->invalidate();
         break;
     }

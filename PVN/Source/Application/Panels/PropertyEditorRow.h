@@ -20,6 +20,7 @@ class Panel;
 namespace PVN
 {
 
+class ApplicationResources;
 class ComponentSettings;
 
 class PropertyEditorRow
@@ -50,6 +51,8 @@ public:
     void add_input_cache_settings_button(ComponentSettings& panel, Controls::OwnerDrawControl& control);
 
     PVNLib::Property m_property;
+    // The panel's resources, null for a panel shown on its own.
+    ApplicationResources* m_resources = nullptr;
     Controls::Panel* m_row_panel = nullptr;
     Controls::Label* m_label = nullptr;
     Controls::ChildControl* m_editor = nullptr;

@@ -3,7 +3,7 @@
 #include "Application/Panels/ApplyRandomizePresetEventArgs.h"
 #include "Application/Services/HelpManager.h"
 #include "Application/Services/ApplicationEvents.h"
-#include "Application/Startup/LocalApplication.h"
+#include "Application/Services/ServicesHost.h"
 
 #include "Controls/Menu.h"
 #include "Controls/Widgets/Label.h"
@@ -53,9 +53,10 @@ Controls::PushButton* make_button(Controls::Control* parent, const wchar_t* text
 
 RandomizePanel::RandomizePanel(Controls::Control* parent, Controls::Control* /*owner_form*/,
                                PVNLib::RenderingManager* const& rendering_manager, PVNLib::FilterInfo* filter_info,
-                               PVNCommon::Preferences& preferences, const void* /*owner_context*/)
+                               ServicesHost& services, PVNCommon::Preferences& preferences,
+                               const void* /*owner_context*/)
     : Controls::Panel(parent, Controls::PANEL_PLAIN), m_rendering_manager(rendering_manager),
-      m_filter_info(filter_info), m_preferences(preferences), m_random_state(static_cast<std::uint32_t>(__rdtsc()))
+      m_filter_info(filter_info), m_services(services), m_preferences(preferences), m_random_state(static_cast<std::uint32_t>(__rdtsc()))
 {
     try
     {
@@ -74,10 +75,9 @@ RandomizePanel::RandomizePanel(Controls::Control* parent, Controls::Control* /*o
         m_next_button->click_event.set_handler(make_invoke_adapter(this, &RandomizePanel::on_next));
         m_next_button->focus_event.set_handler(make_invoke_adapter(this, &RandomizePanel::on_button_focus));
 
-        LocalApplication& application = LocalApplication::get_instance();
         m_menu_button = new Controls::PushButton(this, true);
-        m_menu_button->load_image(application.get_resource_path(L"PresetMenu.bmp"));
-        m_menu_button->load_disabled_image(application.get_resource_path(L"PresetMenuDisabled.png"));
+        m_menu_button->load_image(m_services.get_resource_path(L"PresetMenu.bmp"));
+        m_menu_button->load_disabled_image(m_services.get_resource_path(L"PresetMenuDisabled.png"));
         m_menu_button->set_focus_order(3000007);
         m_menu_button->set_anchors(TOP_RIGHT);
         m_menu_button->click_event.set_handler(make_invoke_adapter(this, &RandomizePanel::on_menu));
@@ -85,7 +85,7 @@ RandomizePanel::RandomizePanel(Controls::Control* parent, Controls::Control* /*o
         m_menu_button->set_visible(true);
 
         m_randomization_level = m_preferences.get_randomization_level();
-        m_preferences_environment = &application.get_environment();
+        m_preferences_environment = &m_services.get_environment();
         m_preferences_environment->add_handler(Handler(&RandomizePanel::on_preferences_changed, this));
         update_buttons();
     }
@@ -351,7 +351,7 @@ void RandomizePanel::run_menu_item(std::uint32_t identifier, Controls::LockedCon
         break;
     }
     case MENU_HELP:
-        LocalApplication::get_instance().get_help_manager().show_help(get_parent(), RANDOMIZATION_HELP, L"", L"");
+        m_services.get_help_manager().show_help(get_parent(), RANDOMIZATION_HELP, L"", L"");
         break;
     default:
         break;

@@ -36,6 +36,7 @@ namespace PVN
 {
 
 class PreferencesChangedEvent;
+class ServicesHost;
 
 class RandomizePanel : public Controls::Panel, public virtual Zelk::Features::NonCopyable
 {
@@ -59,7 +60,7 @@ public:
     // accepted as the owners pass them and not used.
     RandomizePanel(Controls::Control* parent, Controls::Control* owner_form,
                    PVNLib::RenderingManager* const& rendering_manager, PVNLib::FilterInfo* filter_info,
-                   PVNCommon::Preferences& preferences, const void* owner_context = nullptr);
+                   ServicesHost& services, PVNCommon::Preferences& preferences, const void* owner_context = nullptr);
 
     void release() override;
     void dispose() override;
@@ -127,6 +128,7 @@ private:
     Controls::PushButton* m_menu_button = nullptr;
     PVNLib::RenderingManager* const& m_rendering_manager;
     PVNLib::FilterInfo* m_filter_info = nullptr;
+    ServicesHost& m_services;
     PVNCommon::Preferences& m_preferences;
     std::uint32_t m_randomization_level = 1;
     RandomizeHistory m_history;

@@ -1,6 +1,6 @@
 #include "Application/Panels/SettingsScrollBox.h"
 
-#include "Application/Startup/LocalApplication.h"
+#include "PVNCommon/Preferences/Options.h"
 
 #include "Controls/Lists/ListEventArgs.h"
 #include "Controls/Lists/ScrollBox.h"
@@ -24,11 +24,10 @@ bool is_in_value_column(double x)
     return x > COLUMN_LEFT && x < COLUMN_RIGHT;
 }
 
-void take_wheel_in_column(const Controls::ScrollBox& box, Controls::MouseWheelEventArgs& arguments,
-                          bool (*in_column)(double x))
+void take_wheel_in_column(const PVNCommon::Options* options, const Controls::ScrollBox& box,
+                          Controls::MouseWheelEventArgs& arguments, bool (*in_column)(double x))
 {
-    if (!LocalApplication::has_instance() ||
-        LocalApplication::get_instance().get_options().get_mouse_wheel_scrolling_in_scrollbox())
+    if (options == nullptr || options->get_mouse_wheel_scrolling_in_scrollbox())
         return;
     // The wheel record's point is on the screen.
     const Zelk::NativePoint point = box.screen_to_client(arguments.event.point);

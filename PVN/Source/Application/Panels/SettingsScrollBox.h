@@ -10,6 +10,11 @@ class Panel;
 class ScrollBox;
 } // namespace Controls
 
+namespace PVNCommon
+{
+class Options;
+}
+
 namespace PVN
 {
 
@@ -18,8 +23,10 @@ namespace PVN
 bool is_in_value_column(double x);
 
 // With the option MouseWheelScrollingInScrollbox off, marks the wheel taken (so that the box does not scroll) exactly
-// when the pointer lies in the column; with the option on, or without the application, leaves the wheel alone.
-void take_wheel_in_column(const Controls::ScrollBox& box, Controls::MouseWheelEventArgs& arguments,
+// when the pointer lies in the column; with the option on, or without the application's options (null), leaves the
+// wheel alone.
+void take_wheel_in_column(const PVNCommon::Options* options, const Controls::ScrollBox& box,
+                          Controls::MouseWheelEventArgs& arguments,
                           bool (*in_column)(double x));
 
 // The frame's scroll-bar flag: whether the box shows its vertical or, else, its horizontal scroll bar. The frame

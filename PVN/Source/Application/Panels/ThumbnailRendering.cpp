@@ -4,9 +4,11 @@
 #include "Application/Documents/Model/Document.h"
 #include "Application/Documents/Model/DocumentServices.h"
 #include "Application/Documents/Rendering/ControlThumbnailsRenderingStorage.h"
-#include "Application/Startup/LocalApplication.h"
+#include "Application/Services/ApplicationResources.h"
+#include "Application/Services/ServicesHost.h"
 
 #include "PVNCommon/Preferences/Options.h"
+#include "PVNLib/DataExchange/DataExchange.h"
 #include "PVNLib/DataExchange/MainEnvironmentStorage.h"
 #include "PVNLib/Graph/CurvePresets.h"
 #include "PVNLib/Graph/Renderer.h"
@@ -30,7 +32,7 @@ constexpr std::uint32_t CURVE_SAMPLES = 10;
 
 } // namespace
 
-PVNLib::DataExchangeStorage* thumbnail_image_storage(LocalApplication& application)
+PVNLib::DataExchangeStorage* thumbnail_image_storage(ApplicationResources& application)
 {
     const Document* document = application.get_active_document();
     if (document != nullptr && document->get_artboard() != nullptr)
@@ -41,13 +43,13 @@ PVNLib::DataExchangeStorage* thumbnail_image_storage(LocalApplication& applicati
     return application.get_data_exchange_storage();
 }
 
-std::unique_ptr<PVNLib::RenderingManager> make_thumbnail_manager(LocalApplication& application,
+std::unique_ptr<PVNLib::RenderingManager> make_thumbnail_manager(ServicesHost& services, ApplicationResources& resources,
                                                                  PVNLib::DataExchangeStorageBase& storage)
 {
     auto manager = std::make_unique<PVNLib::RenderingManager>(
-        &application.get_environment(), &application.get_cache_storage(), &application.get_environment_storage(),
-        &application.get_data_exchange(), &storage, &application.get_curve_presets().get_presets(), 1, true, true);
-    apply_thumbnail_settings(*manager, application);
+        &services.get_environment(), &resources.get_cache_storage(), &resources.get_environment_storage(),
+        &resources.get_data_exchange(), &storage, &resources.get_curve_presets().get_presets(), 1, true, true);
+    apply_thumbnail_settings(*manager, services.get_options());
     PVNLib::CurveRenderingSettings curve;
     curve.output_width = CONTROL_THUMBNAIL_SIZE;
     curve.output_height = CONTROL_THUMBNAIL_SIZE;
@@ -58,7 +60,7 @@ std::unique_ptr<PVNLib::RenderingManager> make_thumbnail_manager(LocalApplicatio
     return manager;
 }
 
-void apply_thumbnail_settings(PVNLib::RenderingManager& manager, LocalApplication& application)
+void apply_thumbnail_settings(PVNLib::RenderingManager& manager, const PVNCommon::Options& options)
 {
     PVNLib::RenderingSettings settings = manager.get_settings(false);
     settings.output_width = CONTROL_THUMBNAIL_SIZE;
@@ -67,8 +69,8 @@ void apply_thumbnail_settings(PVNLib::RenderingManager& manager, LocalApplicatio
     settings.optimize_blurs = true;
     settings.supersample_explicit_inputs = false;
     settings.result_blending = false;
-    settings.unsafe_scripts_enabled = application.get_options().get_enable_unsafe_script_execution();
-    settings.lua_instructions_limit = application.get_options().get_lua_instructions_limit();
+    settings.unsafe_scripts_enabled = options.get_enable_unsafe_script_execution();
+    settings.lua_instructions_limit = options.get_lua_instructions_limit();
     settings.use_cache_preservation = false;
     settings.cache_preservation_megapixels = 0.0;
     manager.set_settings(settings);

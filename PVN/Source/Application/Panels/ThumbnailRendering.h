@@ -6,6 +6,11 @@
 #include <cstdint>
 #include <memory>
 
+namespace PVNCommon
+{
+class Options;
+}
+
 namespace PVNLib
 {
 class DataExchangeStorage;
@@ -19,7 +24,8 @@ namespace PVN
 {
 
 class ControlThumbnailsRenderingStorage;
-class LocalApplication;
+class ApplicationResources;
+class ServicesHost;
 
 // Side of a control thumbnail in pixels at scale 1.
 inline constexpr std::int32_t CONTROL_THUMBNAIL_SIZE = 38;
@@ -28,10 +34,10 @@ inline constexpr std::int32_t CONTROL_THUMBNAIL_SIZE = 38;
 // with the rendering settings of the thumbnails (38 × 38, blurs optimised, explicit inputs not supersampled, the
 // result not blended, the options' script permission and instruction limit, no cache preservation) and the
 // curve picture settings (10 samples, the area under the curve light blue, above it white).
-std::unique_ptr<PVNLib::RenderingManager> make_thumbnail_manager(LocalApplication& application,
+std::unique_ptr<PVNLib::RenderingManager> make_thumbnail_manager(ServicesHost& services, ApplicationResources& resources,
                                                                  PVNLib::DataExchangeStorageBase& storage);
 // Those rendering settings again, on a manager kept for another filter.
-void apply_thumbnail_settings(PVNLib::RenderingManager& manager, LocalApplication& application);
+void apply_thumbnail_settings(PVNLib::RenderingManager& manager, const PVNCommon::Options& options);
 
 // A new store of control thumbnails, set as the manager's rendering storage.
 std::unique_ptr<ControlThumbnailsRenderingStorage> attach_thumbnail_storage(PVNLib::RenderingManager& manager);
@@ -45,7 +51,7 @@ void report_thumbnail_exception(const PVNLib::RenderExceptionEventArgs& args);
 // The pictures the input thumbnails are made from: the active document's artboard's own storage when the
 // document shows an artboard, else the one the installed document services render from (the main window's
 // own), else the application's (null without one).
-PVNLib::DataExchangeStorage* thumbnail_image_storage(LocalApplication& application);
+PVNLib::DataExchangeStorage* thumbnail_image_storage(ApplicationResources& application);
 
 // Detaches the storage from the manager, silences the manager's events and releases both; each step runs
 // however an earlier one ended, and the first failure is raised at the end.

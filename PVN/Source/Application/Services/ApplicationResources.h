@@ -34,6 +34,7 @@ class RenderingManager;
 namespace PVN
 {
 
+class CurvePresetsRenderer;
 class Document;
 class FilterStorageVisual;
 class XProject;
@@ -50,6 +51,8 @@ public:
     virtual PVNLib::CacheStorage& get_cache_storage() = 0;
     virtual PVNLib::MainEnvironmentStorage& get_environment_storage() = 0;
     virtual PVNLib::CurvePresetsCache& get_curve_presets() = 0;
+    // StateError "No curve presets renderer available." before start-up made it and after shut-down.
+    virtual CurvePresetsRenderer& get_curve_presets_renderer() = 0;
     // The application's own image storage, or null.
     virtual PVNLib::DataExchangeStorage* get_data_exchange_storage() = 0;
     // Managers over a map of images (owned by the caller), which can unload their filter.

@@ -4,6 +4,8 @@
 // application object implements it and hands it to the window it makes. UI thread only.
 #pragma once
 
+#include "Application/Services/ApplicationResources.h"
+
 #include "PVNLib/DataExchange/DataExchangeStorageBase.h"
 
 #include <cstdint>
@@ -36,10 +38,10 @@ namespace PVN
 class Document;
 class XProject;
 
-class BrowserApplication
+class BrowserApplication : public ApplicationResources
 {
 public:
-    virtual ~BrowserApplication() = default;
+    ~BrowserApplication() override = default;
 
     // A path inside the installation folder (empty: the folder).
     virtual std::wstring get_application_path(const std::wstring& relative) const = 0;

@@ -2,7 +2,7 @@
 // environment of the user-interface thread, the settings, the shared cache storage, the image source (the host
 // editor's picture or a built-in preview picture), the managers of web pages and help, the pictures many
 // controls share, and the main window. The main window is given it (as BrowserApplication), the online library's
-// and the editor's windows as ApplicationResources; the program's start reaches it through get_instance.
+// and the editor's windows as its base ApplicationResources; the program's start reaches it through get_instance.
 //
 // The program builds it with its interface; tests and the other parts of the application build it without
 // one (folders from the environment's HOME and XDG variables, no window, no request channel).
@@ -13,7 +13,6 @@
 #include "Application/Startup/ProductFolders.h"
 #include "Application/Startup/WriteFailureNotice.h"
 
-#include "Application/Services/ApplicationResources.h"
 #include "Application/Services/BrowserApplication.h"
 
 #include "Controls/NativeHandle.h"
@@ -87,10 +86,7 @@ class ProjectImageFiles;
 class ShowMessageEvent;
 class UrlManager;
 
-class LocalApplication : public Zelk::Object,
-                         public BrowserApplication,
-                         public ApplicationResources,
-                         public Zelk::Features::NonCopyable
+class LocalApplication : public Zelk::Object, public BrowserApplication, public Zelk::Features::NonCopyable
 {
 public:
     using PVNImageIDConverter = PVN::PVNImageIDConverter;
@@ -116,6 +112,9 @@ public:
     // StateError "No LocalApplication instance is available." when none exists.
     static LocalApplication& get_instance();
     static bool has_instance();
+    // The instance as the windows' resources, or null while there is none: for the window hooks the program
+    // installs before the application exists.
+    static ApplicationResources* find_resources() { return has_instance() ? &get_instance() : nullptr; }
 
     // Folders. A relative path is joined to the folder (an empty one gives the folder, an absolute one is
     // returned unchanged).
@@ -144,7 +143,7 @@ public:
     PVNLib::MainEnvironmentStorage& get_environment_storage() override;
     PVNLib::CurvePresetsCache& get_curve_presets() override { return *m_curve_presets; }
     // StateError "No curve presets renderer available." before start-up made it and after shut-down.
-    CurvePresetsRenderer& get_curve_presets_renderer();
+    CurvePresetsRenderer& get_curve_presets_renderer() override;
     UrlManager& get_url_manager();
     HelpManager& get_help_manager();
     MainWindow* get_main_window() { return m_main_window.get(); }
