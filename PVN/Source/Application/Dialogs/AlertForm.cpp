@@ -2,6 +2,7 @@
 
 #include "Application/Dialogs/DialogLayout.h"
 #include "Application/Dialogs/MessageTextArea.h"
+#include "Application/Dialogs/ModalForm.h"
 #include "Application/Services/BuildInfo.h"
 
 #include "Controls/DrawingOperations.h"
@@ -146,7 +147,7 @@ void AlertForm::on_button(Controls::ControlNotificationEventArgs& arguments)
         return;
     m_chosen = static_cast<std::size_t>(found - m_buttons.begin());
     m_answered = true;
-    m_form->set_modal_result(1);
+    m_form->set_modal_result(ModalForm::RESULT_OK);
 }
 
 void AlertForm::on_key(Controls::KeyboardEventArgs& arguments)
@@ -155,7 +156,7 @@ void AlertForm::on_key(Controls::KeyboardEventArgs& arguments)
         return;
     m_chosen = get_escape_button(m_request);
     m_answered = true;
-    m_form->set_modal_result(2);
+    m_form->set_modal_result(ModalForm::RESULT_CANCEL);
 }
 
 void AlertForm::on_paint_mark(Controls::PaintEventArgs& arguments)

@@ -1,6 +1,7 @@
 #include "Application/Dialogs/ColorPickerForm.h"
 
 #include "Application/Dialogs/DialogLayout.h"
+#include "Application/Dialogs/ModalForm.h"
 #include "Application/Services/HelpManager.h"
 #include "Application/Services/MessageBoxes.h"
 #include "Application/Services/ServicesHost.h"
@@ -295,7 +296,7 @@ bool ColorPickerForm::execute(Controls::ColorControl& target)
         update_controls(nullptr);
         const std::int32_t result = m_form->show_modal(0);
         m_target = nullptr;
-        return result == 1;
+        return result == ModalForm::RESULT_OK;
     }
     catch (...)
     {
@@ -538,12 +539,12 @@ void ColorPickerForm::on_hdr_clicked(Controls::ControlNotificationEventArgs&)
 
 void ColorPickerForm::on_ok(Controls::ControlNotificationEventArgs&)
 {
-    m_form->set_modal_result(1);
+    m_form->set_modal_result(ModalForm::RESULT_OK);
 }
 
 void ColorPickerForm::on_cancel(Controls::ControlNotificationEventArgs&)
 {
-    m_form->set_modal_result(2);
+    m_form->set_modal_result(ModalForm::RESULT_CANCEL);
 }
 
 void ColorPickerForm::on_help(Controls::ControlNotificationEventArgs&)
@@ -555,7 +556,7 @@ void ColorPickerForm::on_help(Controls::ControlNotificationEventArgs&)
 void ColorPickerForm::on_key(Controls::KeyboardEventArgs& arguments)
 {
     if (DialogLayout::is_plain_escape(arguments))
-        m_form->set_modal_result(2);
+        m_form->set_modal_result(ModalForm::RESULT_CANCEL);
 }
 
 void ColorPickerForm::on_field_key(Controls::KeyboardEventArgs& arguments)

@@ -2,6 +2,7 @@
 
 #include "Application/Dialogs/ConfigureChannelControl.h"
 #include "Application/Dialogs/DialogLayout.h"
+#include "Application/Dialogs/ModalForm.h"
 #include "Application/Services/HelpManager.h"
 #include "Application/Services/ServicesHost.h"
 
@@ -187,7 +188,7 @@ bool ConfigureChannelsForm::execute(ExportChannelsMask& mask, ExportChannelsMask
         release_rows();
         throw;
     }
-    if (result == 1 && m_set_states.count(m_settings.set) != 0)
+    if (result == ModalForm::RESULT_OK && m_set_states.count(m_settings.set) != 0)
     {
         const ChannelSetState& state = current_state();
         settings = state.settings;
@@ -321,12 +322,12 @@ void ConfigureChannelsForm::on_variant_changed(Controls::ControlNotificationEven
 
 void ConfigureChannelsForm::on_ok(Controls::ControlNotificationEventArgs&)
 {
-    m_form->set_modal_result(1);
+    m_form->set_modal_result(ModalForm::RESULT_OK);
 }
 
 void ConfigureChannelsForm::on_cancel(Controls::ControlNotificationEventArgs&)
 {
-    m_form->set_modal_result(2);
+    m_form->set_modal_result(ModalForm::RESULT_CANCEL);
 }
 
 void ConfigureChannelsForm::on_help(Controls::ControlNotificationEventArgs&)
@@ -337,7 +338,7 @@ void ConfigureChannelsForm::on_help(Controls::ControlNotificationEventArgs&)
 void ConfigureChannelsForm::on_key(Controls::KeyboardEventArgs& arguments)
 {
     if (DialogLayout::is_plain_escape(arguments))
-        m_form->set_modal_result(2);
+        m_form->set_modal_result(ModalForm::RESULT_CANCEL);
 }
 
 void ConfigureChannelsForm::remember_rectangle()

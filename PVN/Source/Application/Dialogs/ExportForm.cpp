@@ -4,6 +4,7 @@
 #include "Application/Dialogs/ExportItemControl.h"
 #include "Application/Dialogs/ExportNameRules.h"
 #include "Application/Dialogs/MessageBoxForm.h"
+#include "Application/Dialogs/ModalForm.h"
 #include "Application/Dialogs/RenameTabsForm.h"
 #include "Application/Documents/Export/ExportManager.h"
 #include "Application/Documents/Model/Document.h"
@@ -265,7 +266,7 @@ bool ExportForm::run()
     }
     release_rows();
     m_tabs.clear();
-    return result == 1;
+    return result == ModalForm::RESULT_OK;
 }
 
 void ExportForm::release_rows()
@@ -381,7 +382,7 @@ ExportItemControl& ExportForm::row_of(Controls::ControlNotificationEventArgs& ar
 void ExportForm::on_key_down(Controls::KeyboardEventArgs& arguments)
 {
     if (DialogLayout::is_plain_escape(arguments))
-        m_form->set_modal_result(2);
+        m_form->set_modal_result(ModalForm::RESULT_CANCEL);
 }
 
 void ExportForm::on_show(Controls::ShowEventArgs& arguments)
@@ -497,7 +498,7 @@ void ExportForm::on_channel(Controls::ControlNotificationEventArgs&)
 
 void ExportForm::on_cancel(Controls::ControlNotificationEventArgs&)
 {
-    m_form->set_modal_result(2);
+    m_form->set_modal_result(ModalForm::RESULT_CANCEL);
 }
 
 bool ExportForm::confirm_export()
@@ -544,7 +545,7 @@ void ExportForm::on_export(Controls::ControlNotificationEventArgs&)
 {
     // An accepted queue keeps its documents marked for the export run that follows; a refused one frees them.
     if (confirm_export())
-        m_form->set_modal_result(1);
+        m_form->set_modal_result(ModalForm::RESULT_OK);
     else
         m_export_manager.end_run();
 }

@@ -1,6 +1,7 @@
 #include "Application/Dialogs/FileProcessingForm.h"
 
 #include "Application/Dialogs/DialogLayout.h"
+#include "Application/Dialogs/ModalForm.h"
 #include "Application/Services/BuildInfo.h"
 
 #include "Controls/Widgets/Label.h"
@@ -69,7 +70,7 @@ std::int32_t FileProcessingForm::run_modal(const std::wstring& title, const std:
     m_form->center(false);
     // An exception from the run leaves the flag as the run's start set it.
     const std::int32_t result = m_form->show_modal(Controls::SHOW_NORMAL);
-    m_cancelled = result != 1;
+    m_cancelled = result != ModalForm::RESULT_OK;
     return result;
 }
 
@@ -101,18 +102,18 @@ bool FileProcessingForm::execute_hdri_import()
 {
     m_cancel->set_visible(true);
     m_progress->set_position(0);
-    return run_modal(L"HDRI Import", ProgressOperationTexts::of(ProgressKind::hdri_import).status) == 1;
+    return run_modal(L"HDRI Import", ProgressOperationTexts::of(ProgressKind::hdri_import).status) == ModalForm::RESULT_OK;
 }
 
 void FileProcessingForm::complete()
 {
-    m_form->set_modal_result(1);
+    m_form->set_modal_result(ModalForm::RESULT_OK);
     m_cancelled = false;
 }
 
 void FileProcessingForm::cancel()
 {
-    m_form->set_modal_result(2);
+    m_form->set_modal_result(ModalForm::RESULT_CANCEL);
     m_cancelled = true;
 }
 
@@ -156,7 +157,7 @@ void FileProcessingForm::on_cancel(Controls::ControlNotificationEventArgs&)
     if (m_cancel_request)
         m_cancel_request();
     else
-        m_form->set_modal_result(2);
+        m_form->set_modal_result(ModalForm::RESULT_CANCEL);
 }
 
 void FileProcessingForm::on_key(Controls::KeyboardEventArgs& arguments)
@@ -166,7 +167,7 @@ void FileProcessingForm::on_key(Controls::KeyboardEventArgs& arguments)
     if (m_cancel_request)
         m_cancel_request();
     else
-        m_form->set_modal_result(2);
+        m_form->set_modal_result(ModalForm::RESULT_CANCEL);
 }
 
 } // namespace PVN

@@ -1,6 +1,7 @@
 #include "Application/Dialogs/HelpForm.h"
 
 #include "Application/Dialogs/DialogLayout.h"
+#include "Application/Dialogs/ModalForm.h"
 #include "Application/Services/UserInterfaceHelpers.h"
 #include "Application/Services/BuildInfo.h"
 
@@ -66,7 +67,7 @@ void HelpForm::release()
 
 bool HelpForm::execute()
 {
-    return m_form->show_modal(Controls::SHOW_NORMAL) == 1;
+    return m_form->show_modal(Controls::SHOW_NORMAL) == ModalForm::RESULT_OK;
 }
 
 bool HelpForm::get_show_again() const
@@ -76,19 +77,19 @@ bool HelpForm::get_show_again() const
 
 void HelpForm::on_show_help(Controls::ControlNotificationEventArgs&)
 {
-    m_form->set_modal_result(1);
+    m_form->set_modal_result(ModalForm::RESULT_OK);
     open_url(m_address, m_form->get_handle(), true);
 }
 
 void HelpForm::on_cancel(Controls::ControlNotificationEventArgs&)
 {
-    m_form->set_modal_result(2);
+    m_form->set_modal_result(ModalForm::RESULT_CANCEL);
 }
 
 void HelpForm::on_key(Controls::KeyboardEventArgs& arguments)
 {
     if (DialogLayout::is_plain_escape(arguments))
-        m_form->set_modal_result(2);
+        m_form->set_modal_result(ModalForm::RESULT_CANCEL);
 }
 
 void HelpForm::on_after_show(Controls::ShowEventArgs&)

@@ -4,6 +4,7 @@
 #include "Application/Dialogs/FileProcessingForm.h"
 #include "Application/Dialogs/ImportedImagesTexts.h"
 #include "Application/Dialogs/MessageBoxForm.h"
+#include "Application/Dialogs/ModalForm.h"
 #include "Application/Documents/Model/ProjectImage.h"
 #include "Application/Services/HelpManager.h"
 #include "Application/Services/MessageBoxes.h"
@@ -240,7 +241,7 @@ bool ImportedImagesForm::execute()
     m_items.clear();
     m_preset_users.clear();
     m_control_users.clear();
-    return result == 1;
+    return result == ModalForm::RESULT_OK;
 }
 
 void ImportedImagesForm::fill_list()
@@ -411,7 +412,7 @@ void ImportedImagesForm::on_key(Controls::KeyboardEventArgs& arguments)
     if (!arguments.event.has_no_modifiers())
         return;
     if (arguments.event.key == KEY_ESCAPE)
-        m_form->set_modal_result(2);
+        m_form->set_modal_result(ModalForm::RESULT_CANCEL);
     else if (arguments.event.key == KEY_F2)
         rename_selected_image();
     else if (arguments.event.key == KEY_FORWARD_DELETE)
@@ -465,7 +466,7 @@ void ImportedImagesForm::on_button(Controls::ControlNotificationEventArgs& argum
     else if (arguments.sender == m_import_button)
         import_images();
     else if (arguments.sender == m_close_button)
-        m_form->set_modal_result(1);
+        m_form->set_modal_result(ModalForm::RESULT_OK);
     else if (arguments.sender == m_help_link)
         ServicesHost::get().get_help_manager().show_help(m_form.get(), HELP_TOPIC, L"", L"");
 }

@@ -3,6 +3,7 @@
 #include "Application/Dialogs/DialogLayout.h"
 #include "Application/Dialogs/MessageBoxKinds.h"
 #include "Application/Dialogs/MessageTextArea.h"
+#include "Application/Dialogs/ModalForm.h"
 #include "Application/Services/HelpManager.h"
 #include "Application/Services/BuildInfo.h"
 #include "Application/Services/ServicesHost.h"
@@ -100,7 +101,7 @@ std::int32_t MessageBoxForm::execute(const std::wstring& message)
     if (answer_from_session(message, code))
         return code;
     m_form->center(false);
-    return m_form->show_modal(Controls::SHOW_NORMAL) == 1 ? m_result : 2;
+    return m_form->show_modal(Controls::SHOW_NORMAL) == ModalForm::RESULT_OK ? m_result : 2;
 }
 
 std::int32_t MessageBoxForm::execute(const std::wstring& message, const std::wstring& link_text,
@@ -142,7 +143,7 @@ void MessageBoxForm::on_accept(Controls::ControlNotificationEventArgs&)
 {
     if (MessageBoxKinds::is_valid(m_kind))
         m_result = MessageBoxKinds::get_affirmative_code(m_kind);
-    m_form->set_modal_result(1);
+    m_form->set_modal_result(ModalForm::RESULT_OK);
 }
 
 void MessageBoxForm::cancel()
@@ -150,7 +151,7 @@ void MessageBoxForm::cancel()
     if (!MessageBoxKinds::is_valid(m_kind))
         return;
     m_result = MessageBoxKinds::get_negative_code(m_kind);
-    m_form->set_modal_result(1);
+    m_form->set_modal_result(ModalForm::RESULT_OK);
 }
 
 void MessageBoxForm::on_cancel(Controls::ControlNotificationEventArgs&)
@@ -162,7 +163,7 @@ void MessageBoxForm::on_dont_save(Controls::ControlNotificationEventArgs&)
 {
     if (MessageBoxKinds::has_dont_save(m_kind))
         m_result = MessageBoxKinds::RESULT_DONT_SAVE;
-    m_form->set_modal_result(1);
+    m_form->set_modal_result(ModalForm::RESULT_OK);
 }
 
 void MessageBoxForm::on_key_down(Controls::KeyboardEventArgs& arguments)

@@ -1,6 +1,7 @@
 #include "Application/Dialogs/UpdateFiltersForm.h"
 
 #include "Application/Dialogs/DialogLayout.h"
+#include "Application/Dialogs/ModalForm.h"
 #include "Application/Notify/NotifyManager.h"
 #include "Application/Dialogs/AboutPanel.h"
 #include "Application/Dialogs/ThumbnailBitmaps.h"
@@ -249,7 +250,7 @@ bool UpdateFiltersForm::run(std::uint32_t& count)
     m_source.drop_requests();
     m_source.set_handler({});
     count = m_queued_count;
-    return result == 1;
+    return result == ModalForm::RESULT_OK;
 }
 
 void UpdateFiltersForm::on_show(Controls::ShowEventArgs& arguments)
@@ -293,7 +294,7 @@ void UpdateFiltersForm::load_list()
         m_list->set_focus();
         if (!fetched)
         {
-            m_form->set_modal_result(2);
+            m_form->set_modal_result(ModalForm::RESULT_CANCEL);
             m_list_loaded = true;
             return;
         }
@@ -301,7 +302,7 @@ void UpdateFiltersForm::load_list()
     }
     else if (connection == UpdatesSource::NEEDS_NEWER_PROGRAM)
     {
-        m_form->set_modal_result(2);
+        m_form->set_modal_result(ModalForm::RESULT_CANCEL);
         const Controls::NativeHandle parent =
             m_parent != nullptr ? m_parent->get_handle() : Controls::NativeHandle();
         if (show_message_box_titled(
@@ -314,7 +315,7 @@ void UpdateFiltersForm::load_list()
     else
     {
         m_list->set_focus();
-        m_form->set_modal_result(2);
+        m_form->set_modal_result(ModalForm::RESULT_CANCEL);
     }
     m_list_loaded = true;
 }
@@ -466,7 +467,7 @@ void UpdateFiltersForm::on_key(Controls::KeyboardEventArgs& arguments)
 {
     const Controls::KeyboardEvent& key = arguments.event;
     if (DialogLayout::is_plain_escape(arguments))
-        m_form->set_modal_result(2);
+        m_form->set_modal_result(ModalForm::RESULT_CANCEL);
     else if (key.key == 'A' && (key.is_command_down() || key.is_control_down()) && !key.is_shift_down() &&
              !key.is_alt_down())
         select_all();
@@ -481,12 +482,12 @@ void UpdateFiltersForm::on_download(Controls::ControlNotificationEventArgs&)
         ++m_queued_count;
     }
     m_source.download_queued(m_form.get());
-    m_form->set_modal_result(1);
+    m_form->set_modal_result(ModalForm::RESULT_OK);
 }
 
 void UpdateFiltersForm::on_cancel(Controls::ControlNotificationEventArgs&)
 {
-    m_form->set_modal_result(2);
+    m_form->set_modal_result(ModalForm::RESULT_CANCEL);
 }
 
 void UpdateFiltersForm::on_help(Controls::ControlNotificationEventArgs&)
@@ -502,7 +503,7 @@ void UpdateFiltersForm::on_download_event(const UpdatesSource::Event& event)
     case UpdatesSource::EVENT_SERVICE_ERROR:
         show_message_box(m_form->get_handle(), event.text, MESSAGE_BUTTONS_OK, MESSAGE_ICON_CAUTION, MESSAGE_NO_FLAGS,
                          MESSAGE_DEFAULT_FIRST);
-        m_form->set_modal_result(2);
+        m_form->set_modal_result(ModalForm::RESULT_CANCEL);
         break;
     case UpdatesSource::EVENT_DATA_READY:
         if (event.data_kind == UpdatesSource::DATA_SMALL_PREVIEW)
