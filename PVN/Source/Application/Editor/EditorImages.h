@@ -8,6 +8,7 @@
 #pragma once
 
 #include "Application/Browser/FileProcessingOperation.h"
+#include "Application/Editor/EditorImageProgress.h"
 #include "Application/Editor/EditorImageState.h"
 #include "Application/Editor/EditorImageWork.h"
 #include "Application/Editor/EditorStartState.h"
@@ -48,7 +49,7 @@ class EditorMapImageLoad;
 class FileProcessingForm;
 class FilterEditorForm;
 
-class EditorImages : public virtual Zelk::Features::NonCopyable
+class EditorImages : public EditorImageProgress, public virtual Zelk::Features::NonCopyable
 {
 public:
     enum ImageTarget : std::int32_t
@@ -64,10 +65,10 @@ public:
     };
 
     explicit EditorImages(FilterEditorForm& editor);
-    ~EditorImages();
+    ~EditorImages() override;
 
     // The image operations and the notices over the preview.
-    EditorImageState& state() { return m_state; }
+    EditorImageState& state() override { return m_state; }
     bool has_image_notice(const std::wstring& id) const { return m_state.has_notice(id); }
 
     std::vector<Controls::MenuItem*> fill_recent_images_menu(Controls::Menu& menu, std::uint32_t empty_item_id);
@@ -99,13 +100,13 @@ public:
                                 bool reduced);
     // The worker's failure, told in a notice with its message cut to length.
     void on_copy_image_error(const Zelk::Exception& error);
-    void report_window_progress(double value, bool done);
+    void report_window_progress(double value, bool done) override;
     // "1 hour 2 minutes 5 seconds", "59.50 seconds": whole seconds once a minute has passed.
     static std::wstring format_elapsed_time(double seconds);
 
     // A save waits for the preview's rendering: the preview's end of rendering ends the wait.
-    bool is_waiting_for_rendering() const { return m_rendering_wait != nullptr; }
-    void end_rendering_wait();
+    bool is_waiting_for_rendering() const override { return m_rendering_wait != nullptr; }
+    void end_rendering_wait() override;
 
     // ---- Map controls ----
     void show_map_image_menu(Controls::Control& control, bool from_settings_panel);

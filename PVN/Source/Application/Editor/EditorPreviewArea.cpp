@@ -2,6 +2,7 @@
 // failures go to the message log; and the refreshes the update lock holds back, run on its release.
 #include "Application/Editor/EditorPreviewArea.h"
 
+#include "Application/Editor/EditorImageProgress.h"
 #include "Application/Editor/FilterEditorForm.h"
 
 #include "Application/Browser/BrowserFormParts.h"
@@ -80,19 +81,19 @@ void EditorPreviewArea::on_preview_start(PVNLib::RenderStartEventArgs&)
     m_editor.m_progressive_pass = m_editor.m_preview_storage ? m_editor.m_preview_storage->get_first_pass() : -1;
     m_editor.m_render_start_time = Zelk::OS::get_time();
     if (rendering_complete_notice_on(m_editor.services()))
-        m_editor.m_images.state().remove_notice(L"TimingMessageID");
+        m_images.state().remove_notice(L"TimingMessageID");
     // A curve's plot starts on a clean ground; its blocks draw into it as they finish.
     if (m_editor.m_preview_storage && m_editor.m_preview_storage->get_active_root() != nullptr &&
         m_editor.m_preview_storage->get_mode() == EditorPreviewRenderingStorage::MODE_CURVE)
         m_editor.m_controls.preview->init_curve_storage(
             {double(EditorPreviewRenderingStorage::CURVE_SIZE), double(EditorPreviewRenderingStorage::CURVE_SIZE)},
             CURVE_GROUND, 0);
-    m_editor.m_images.report_window_progress(0, false);
+    m_images.report_window_progress(0, false);
 }
 
 void EditorPreviewArea::on_preview_stop(PVNLib::RenderStopEventArgs&)
 {
-    m_editor.m_images.report_window_progress(0, true);
+    m_images.report_window_progress(0, true);
 }
 
 void EditorPreviewArea::on_preview_complete(PVNLib::RenderCompleteEventArgs& arguments)
@@ -121,14 +122,14 @@ void EditorPreviewArea::on_preview_complete(PVNLib::RenderCompleteEventArgs& arg
     bool refresh = false;
     if (m_editor.m_preview_manager->is_rendering_complete())
     {
-        m_editor.m_images.report_window_progress(percent, true);
+        m_images.report_window_progress(percent, true);
         // An export that waits for the preview ends its own wait; the notice is for a render the user watches.
         const std::wstring elapsed =
             EditorImages::format_elapsed_time(Zelk::OS::get_time() - m_editor.m_render_start_time);
-        const bool export_waits = m_editor.m_images.is_waiting_for_rendering();
-        m_editor.m_images.end_rendering_wait();
+        const bool export_waits = m_images.is_waiting_for_rendering();
+        m_images.end_rendering_wait();
         if (!export_waits && rendering_complete_notice_on(m_editor.services()))
-            m_editor.m_images.state().show_notice(*m_editor.m_controls.workspace_holder,
+            m_images.state().show_notice(*m_editor.m_controls.workspace_holder,
                                                   L"<b>Rendering complete.</b><br>Elapsed time: " + elapsed, L"TimingMessageID", -1);
         m_editor.m_log.append(Zelk::Strings::format(L"Rendering successfully completed (%ls).", elapsed.c_str()),
                               MessageLog::NOTICE, std::wstring(), -1);
@@ -137,7 +138,7 @@ void EditorPreviewArea::on_preview_complete(PVNLib::RenderCompleteEventArgs& arg
     }
     else
     {
-        m_editor.m_images.report_window_progress(percent, false);
+        m_images.report_window_progress(percent, false);
         // The passes count down to 0: each finished one shows the picture as far as it got.
         if (m_editor.m_progressive_pass >= 0 && m_editor.m_preview_storage->is_pass_complete(m_editor.m_progressive_pass))
         {

@@ -37,12 +37,14 @@ class Exception;
 namespace PVN
 {
 
+class EditorImageProgress;
 class FilterEditorForm;
 
 class EditorPreviewArea : public virtual Zelk::Features::NonCopyable
 {
 public:
-    explicit EditorPreviewArea(FilterEditorForm& editor) : m_editor(editor) {}
+    // The images area is reached only through what it offers the preview.
+    EditorPreviewArea(FilterEditorForm& editor, EditorImageProgress& images) : m_editor(editor), m_images(images) {}
 
     // ---- Refreshes ----
     void refresh_thumbnails(std::uint32_t mode);
@@ -96,6 +98,7 @@ private:
     void on_thumbnail_exception(PVNLib::RenderExceptionEventArgs& arguments);
 
     FilterEditorForm& m_editor;
+    EditorImageProgress& m_images;
 };
 
 } // namespace PVN

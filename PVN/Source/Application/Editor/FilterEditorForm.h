@@ -707,7 +707,7 @@ private:
     friend class EditorMenuCommands;
     EditorMenuCommands m_menu_commands{*this};
     friend class EditorPreviewArea;
-    EditorPreviewArea m_preview_area{*this};
+    EditorPreviewArea m_preview_area{*this, m_images};
     EditorStartState m_start;
     // The loading of an applied preset's images: its timer, its window.
     EditorStartState m_preset_loading;
