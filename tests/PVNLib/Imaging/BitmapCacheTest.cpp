@@ -19,6 +19,7 @@
 #include <fstream>
 #include <functional>
 #include <future>
+#include <set>
 #include <string>
 #include <thread>
 #include <vector>
@@ -261,6 +262,99 @@ TEST_F(BitmapCacheStoreTest, DroppingCells)
     expect_pattern(cache, 70, 0);
     EXPECT_EQ(source.fills, 3);  // a dropped cell is not restored from its old scratch copy
     cache.release();
+}
+
+// A sparse cache of many cells (more columns and rows than its index has buckets, on both sides of zero),
+// unwrapped and wrapped, met by threads in different orders: every point gets the one cell that holds it, made
+// once, the same cell on every thread; after its cells are let go the cache makes new ones.
+TEST(BitmapCacheSparse, EveryThreadFindsTheOneCellOfAPointAmongThousands)
+{
+    struct Sparse : BitmapCache
+    {
+        // Fixed: a thread meeting another's fill waits for it rather than skip the work.
+        Sparse(CacheStorage* storage, const WrappingRegion& region)
+            : BitmapCache(storage, {8, 8}, region, true, 0, true)
+        {
+        }
+        ~Sparse() override { prepare_destruction(); }
+        void* create_cell_data(const G::IntRect&, uint64_t& size) override
+        {
+            ++created;
+            size = 64;
+            return new int(0);
+        }
+        void* restore_cell_data(const G::IntRect&, void*, bool) override { return nullptr; }
+        void free_cell_data(void* data) override { delete static_cast<int*>(data); }
+        void save_cell_state(void*, void*) override {}
+        bool is_cell_data_complete(const void*) const override { return true; }
+        bool fill_cell(void*, void*) override { return true; }
+        std::atomic<int> created{0};
+    };
+    constexpr int threads = 8;
+    constexpr int side = 150;  // cells a side, from -75 to 74
+    // The point asked for in cell `index` of the area: the same on every thread, not always the cell's corner.
+    const auto point_of = [](int index, int32_t& x, int32_t& y) {
+        x = (index % side - side / 2) * 8 + index % 8;
+        y = (index / side - side / 2) * 8 + index * 3 % 8;
+    };
+    CacheStorage storage{uint64_t(1) << 26, temp_folder()};
+    using Region = BitmapCache::WrappingRegion;
+    for (const Region region : {Region{}, Region{900, 500}})
+    {
+        Sparse cache(&storage, region);
+        const bool wrapped = region.width != 0;
+        for (int round = 0; round < 2; ++round)
+        {
+            cache.created = 0;
+            using Found = std::vector<const BitmapCache::Cell*>;
+            std::vector<Found> found(threads, Found(side * side));
+            std::vector<std::thread> workers;
+            for (int t = 0; t < threads; ++t)
+                workers.emplace_back([&, t] {
+                    // Thread t walks the cells in an order of its own (a stride prime to their count) and asks
+                    // for a point inside each.
+                    constexpr int strides[threads] = {1, 7, 11, 13, 17, 19, 23, 29};
+                    for (int i = 0; i < side * side; ++i)
+                    {
+                        const int index = (i * strides[t] + t * 997) % (side * side);
+                        int32_t x = 0, y = 0;
+                        point_of(index, x, y);
+                        BitmapCache::Cell& cell = cache.get_cell(x, y);
+                        if (wrapped)
+                            cache.wrap_point(x, y);
+                        if (!cell.contains(x, y))
+                            ADD_FAILURE() << "point (" << x << ";" << y << ") outside its cell";
+                        found[t][index] = &cell;
+                    }
+                    cache.release_current_cell();
+                });
+            for (std::thread& worker : workers)
+                worker.join();
+            int differing = 0;
+            for (int t = 1; t < threads; ++t)
+                for (int index = 0; index < side * side; ++index)
+                    differing += found[t][index] != found[0][index] || found[t][index] == nullptr;
+            EXPECT_EQ(differing, 0);
+            // Each cell is made once: as many as the distinct cell rectangles of the points (wrapped, the points
+            // fold onto fewer cells than were visited).
+            std::set<std::pair<int32_t, int32_t>> cells;
+            for (int index = 0; index < side * side; ++index)
+            {
+                int32_t x = 0, y = 0;
+                point_of(index, x, y);
+                const G::IntRect rect = cache.get_cell_rect(x, y);
+                cells.emplace(rect.left, rect.top);
+            }
+            if (!wrapped)
+            {
+                EXPECT_EQ(cells.size(), std::size_t(side * side));
+            }
+            EXPECT_EQ(std::size_t(cache.created.load()), cells.size());
+            cache.release_cells();
+        }
+        cache.release();
+    }
+    storage.release();
 }
 
 // A thread going back and forth between two cells keeps both locked, once each, while another thread sweeps

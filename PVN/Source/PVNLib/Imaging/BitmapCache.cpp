@@ -18,15 +18,14 @@ namespace PVNLib
 
 using Zelk::Strings::format;
 
-// A cell of the sparse map with its four links: left (x left of the cell), right (x at or beyond its right),
-// above (x inside, y above) and below. Each link is set once, under its mutex, after its node is fully built.
+// A cell of the sparse map, in the list of its bucket of the map's index. A node is pushed onto its list once,
+// under its bucket's creation lock, after it is fully built, and stays there until the map goes.
 struct BitmapCache::CellNode
 {
     CellNode(BitmapCache* cache, const Zelk::Graphics::IntRect& rect) : cell(cache, rect) {}
 
     Cell cell;
-    std::atomic<CellNode*> links[4] = {nullptr, nullptr, nullptr, nullptr};
-    Zelk::Threading::Mutex link_mutexes[4];
+    std::atomic<CellNode*> next_in_bucket{nullptr};
 };
 
 namespace
@@ -216,50 +215,78 @@ BitmapCache::Cell* BitmapCache::find_cell(int32_t x, int32_t y, bool create) con
             return nullptr;
         return m_grid[static_cast<std::size_t>(y / m_cell_size.height) * m_grid_columns + x / m_cell_size.width].get();
     }
-    auto* self = const_cast<BitmapCache*>(this);
-    CellNode* node = m_root.load(std::memory_order_acquire);
-    if (node == nullptr)
+    // The sparse map: the cell's column and row pick a bucket, whose short list is read without a lock; a cell
+    // not there yet is made under the bucket's creation lock, once.
+    std::atomic<CellNode*>* index = m_cell_index.load(std::memory_order_acquire);
+    if (index == nullptr)
     {
         if (!create)
             return nullptr;
-        Zelk::Threading::Mutex::Guard guard(m_root_mutex);
-        node = m_root.load(std::memory_order_acquire);
-        if (node == nullptr)
-        {
-            auto fresh = std::make_unique<CellNode>(self, get_cell_rect(x, y));
-            // ---- Added for the colour caches (ColorBitmapCache), the first sparse caches with a scratch file:
-            // the root cell gets a scratch block of its own like every other cell. ----
-            if (m_scratch_file)
-                fresh->cell.m_block = m_scratch_file->create_block();
-            // ---- end of addition ----
-            node = fresh.release();
-            m_root.store(node, std::memory_order_release);
-        }
+        index = create_cell_index();
     }
-    for (;;)
+    std::atomic<CellNode*>& bucket = index[cell_index_bucket(x, y)];
+    if (CellNode* node = find_in_bucket(bucket, x, y))
+        return &node->cell;
+    if (!create)
+        return nullptr;
+    Zelk::Threading::Mutex::Guard guard(m_creation_mutexes[(&bucket - index) % cell_creation_locks]);
+    if (CellNode* node = find_in_bucket(bucket, x, y))
+        return &node->cell;
+    auto fresh = std::make_unique<CellNode>(const_cast<BitmapCache*>(this), get_cell_rect(x, y));
+    if (m_scratch_file)
+        fresh->cell.m_block = m_scratch_file->create_block();
+    fresh->next_in_bucket.store(bucket.load(std::memory_order_relaxed), std::memory_order_relaxed);
+    CellNode* node = fresh.release();
+    bucket.store(node, std::memory_order_release);
+    return &node->cell;
+}
+
+std::atomic<BitmapCache::CellNode*>* BitmapCache::create_cell_index() const
+{
+    Zelk::Threading::Mutex::Guard guard(m_index_mutex);
+    std::atomic<CellNode*>* index = m_cell_index.load(std::memory_order_acquire);
+    if (index == nullptr)
     {
-        const Cell& cell = node->cell;
-        if (cell.contains(x, y))
-            return &node->cell;
-        const int link = x < cell.m_rect.left ? 0 : x >= cell.m_rect.right ? 1 : y < cell.m_rect.top ? 2 : 3;
-        CellNode* child = node->links[link].load(std::memory_order_acquire);
-        if (child == nullptr)
-        {
-            if (!create)
-                return nullptr;
-            Zelk::Threading::Mutex::Guard guard(node->link_mutexes[link]);
-            child = node->links[link].load(std::memory_order_acquire);
-            if (child == nullptr)
-            {
-                auto fresh = std::make_unique<CellNode>(self, get_cell_rect(x, y));
-                if (m_scratch_file)
-                    fresh->cell.m_block = m_scratch_file->create_block();
-                child = fresh.release();
-                node->links[link].store(child, std::memory_order_release);
-            }
-        }
-        node = child;
+        if (!m_cell_index_storage)
+            m_cell_index_storage =
+                std::make_unique<std::atomic<CellNode*>[]>(std::size_t(cell_index_side) * cell_index_side);
+        index = m_cell_index_storage.get();
+        m_cell_index.store(index, std::memory_order_release);
     }
+    return index;
+}
+
+std::size_t BitmapCache::cell_index_bucket(int32_t x, int32_t y) const
+{
+    // Neighbouring cells fall into different buckets: the cell's column and row, each modulo the index's side.
+    const auto column = static_cast<uint32_t>(floor_div(x, m_cell_size.width)) % cell_index_side;
+    const auto row = static_cast<uint32_t>(floor_div(y, m_cell_size.height)) % cell_index_side;
+    return std::size_t(row) * cell_index_side + column;
+}
+
+BitmapCache::CellNode* BitmapCache::find_in_bucket(const std::atomic<CellNode*>& bucket, int32_t x, int32_t y)
+{
+    for (CellNode* node = bucket.load(std::memory_order_acquire); node != nullptr;
+         node = node->next_in_bucket.load(std::memory_order_acquire))
+        if (node->cell.contains(x, y))
+            return node;
+    return nullptr;
+}
+
+void BitmapCache::delete_nodes(Zelk::DeferredException& deferred)
+{
+    Zelk::Threading::Mutex::Guard guard(m_index_mutex);
+    std::atomic<CellNode*>* index = m_cell_index.exchange(nullptr, std::memory_order_acq_rel);
+    if (index == nullptr)
+        return;
+    for (std::size_t slot = 0; slot < std::size_t(cell_index_side) * cell_index_side; ++slot)
+        for (CellNode* node = index[slot].exchange(nullptr, std::memory_order_acquire); node != nullptr;)
+        {
+            CellNode* next = node->next_in_bucket.load(std::memory_order_relaxed);
+            destroy_cell(node->cell, deferred);
+            delete node;
+            node = next;
+        }
 }
 
 BitmapCache::Cell& BitmapCache::get_cell_slow(int32_t x, int32_t y, void* fill_argument)
@@ -647,16 +674,6 @@ void BitmapCache::destroy_cell(Cell& cell, Zelk::DeferredException& deferred)
         deferred.run([&] { m_scratch_file->delete_block(cell.m_block); });
 }
 
-void BitmapCache::delete_nodes(CellNode* node, Zelk::DeferredException& deferred)
-{
-    if (node == nullptr)
-        return;
-    for (auto& link : node->links)
-        delete_nodes(link.exchange(nullptr), deferred);
-    destroy_cell(node->cell, deferred);
-    delete node;
-}
-
 void BitmapCache::release_cells()
 {
     release_current_cell();
@@ -667,10 +684,7 @@ void BitmapCache::release_cells()
         return;
     }
     Zelk::DeferredException deferred;
-    {
-        Zelk::Threading::Mutex::Guard guard(m_root_mutex);
-        delete_nodes(m_root.exchange(nullptr), deferred);
-    }
+    delete_nodes(deferred);
     deferred.raise_if_any();
 }
 
@@ -682,10 +696,7 @@ void BitmapCache::destroy_cells()
         destroy_cell(*cell, deferred);
     m_grid.clear();
     m_grid_columns = m_grid_rows = 0;
-    {
-        Zelk::Threading::Mutex::Guard guard(m_root_mutex);
-        delete_nodes(m_root.exchange(nullptr), deferred);
-    }
+    delete_nodes(deferred);
     deferred.raise_if_any();
 }
 

@@ -176,6 +176,13 @@ private:
     Cell& get_cell_slow(int32_t x, int32_t y, void* fill_argument);
     [[noreturn]] void raise_missing_data(const Cell& cell) const;
     Cell* find_cell(int32_t x, int32_t y, bool create) const;
+    // The index of a sparse map's cells: cell_index_side x cell_index_side buckets, each a list of the nodes whose
+    // column and row fall into it, read without a lock; cells are made under one of cell_creation_locks locks.
+    static constexpr uint32_t cell_index_side = 64;
+    static constexpr uint32_t cell_creation_locks = 16;
+    std::atomic<CellNode*>* create_cell_index() const;
+    std::size_t cell_index_bucket(int32_t x, int32_t y) const;
+    static CellNode* find_in_bucket(const std::atomic<CellNode*>& bucket, int32_t x, int32_t y);
     Cell* find_current_for(int32_t x, int32_t y) const;
     // Brings the cell's data in, filled, and locks it as an item of the storage. True when the cell was already
     // complete and has been made the thread's current cell, the lock of the held cell it pushed out given up in
@@ -191,7 +198,8 @@ private:
     Cell* push_held_cell(HeldCells& held, Cell* cell) const;
     void lock_cell(Cell& cell);
     void destroy_cell(Cell& cell, Zelk::DeferredException& deferred);
-    void delete_nodes(CellNode* node, Zelk::DeferredException& deferred);
+    // Destroys the sparse map's cells and its index.
+    void delete_nodes(Zelk::DeferredException& deferred);
 
     Size m_cell_size;
     WrappingRegion m_wrapping_region;
@@ -199,8 +207,10 @@ private:
     int32_t m_scratch_block_size;
     bool m_sparse_only;
     std::unique_ptr<Zelk::IO::ScratchFile> m_scratch_file;
-    mutable std::atomic<CellNode*> m_root{nullptr};
-    mutable Zelk::Threading::Mutex m_root_mutex;
+    mutable std::atomic<std::atomic<CellNode*>*> m_cell_index{nullptr};
+    mutable std::unique_ptr<std::atomic<CellNode*>[]> m_cell_index_storage;
+    mutable Zelk::Threading::Mutex m_index_mutex;
+    mutable Zelk::Threading::Mutex m_creation_mutexes[cell_creation_locks];
     std::vector<std::unique_ptr<Cell>> m_grid;
     int32_t m_grid_columns = 0;
     int32_t m_grid_rows = 0;
