@@ -3,6 +3,7 @@
 // Each command is one change of the project, kept with it when the project is saved.
 #include "Application/Browser/FilterBrowserForm.h"
 #include "Application/Browser/BrowserFormParts.h"
+#include "Application/Browser/DocumentsArea.h"
 
 #include "Application/Browser/Logic/ArtboardsMenu.h"
 #include "Application/Dialogs/ArtboardPropertiesForm.h"
@@ -300,9 +301,9 @@ void BrowserArtboardsArea::reopen_artboard_tab(Artboard& artboard, Document& doc
     shade.m_dither = settings.UseOutputDithering;
     exchange->set_shade(shade);
     document.set_data_exchange(std::move(exchange));
-    if (artboard.get_source() == Artboard::SOURCE_IMAGE && &document == m_browser.m_documents.active)
+    if (artboard.get_source() == Artboard::SOURCE_IMAGE && &document == m_documents.get_active_document())
         m_browser.load_source_image(format(L"%u", artboard.get_image_id()), 0, false);
-    else if (&document == m_browser.m_documents.active)
+    else if (&document == m_documents.get_active_document())
         m_browser.restart_preview();
 }
 

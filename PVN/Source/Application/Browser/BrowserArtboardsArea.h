@@ -1,7 +1,8 @@
 // The main window's artboards: the project column's menu button and "Create an artboard." link, the painter of
 // the list's rows, the artboards still to be opened in tabs, and the stand-in tests give for the artboard dialog.
-// The form owns one and binds it as it builds the project column; it reaches the form's project, tabs and list
-// through the form; the bodies are BrowserArtboards.cpp. UI thread only.
+// The form owns one and binds it as it builds the project column; it asks the documents area for the active tab
+// through DocumentsArea and reaches the form's project, tabs and list through the form; the bodies are
+// BrowserArtboards.cpp. UI thread only.
 #pragma once
 
 #include "Application/Browser/ArtboardRowPainter.h"
@@ -33,12 +34,16 @@ namespace PVN
 
 class Artboard;
 class Document;
+class DocumentsArea;
 class FilterBrowserForm;
 
 class BrowserArtboardsArea : public virtual Zelk::Features::NonCopyable
 {
 public:
-    explicit BrowserArtboardsArea(FilterBrowserForm& browser) : m_browser(browser) {}
+    BrowserArtboardsArea(FilterBrowserForm& browser, DocumentsArea& documents)
+        : m_browser(browser), m_documents(documents)
+    {
+    }
 
     void build_artboards_controls();
     void run_artboards_menu(bool from_button, const Zelk::NativePoint& at);
@@ -83,6 +88,7 @@ public:
 
 private:
     FilterBrowserForm& m_browser;
+    DocumentsArea& m_documents;
 };
 
 } // namespace PVN

@@ -3,6 +3,7 @@
 // has ended, with exactly those two types.
 #include "Application/Browser/FilterBrowserForm.h"
 #include "Application/Browser/BrowserFormParts.h"
+#include "Application/Browser/DocumentsArea.h"
 
 #include "Application/Browser/BrowserOperationHost.h"
 #include "Application/Browser/Logic/ClipboardImageRules.h"
@@ -187,12 +188,12 @@ void BrowserImagesArea::finish_copy(const std::vector<std::pair<int, std::vector
         clipboard.put_data(type, stream);
     }
     say(L"image copied");
-    if (!m_browser.m_documents.is_render_ready())
+    if (!m_documents.is_render_ready())
         return;
-    if (!m_browser.m_documents.active->get_rendering_manager()->is_rendering_complete())
+    if (!m_documents.get_active_document()->get_rendering_manager()->is_rendering_complete())
         show_copy_notice(L"CopyingNotFullyRenderedImage", L"Copied a partially rendered image.",
                          L"To copy a fully-rendered image, wait until the rendering is completed.");
-    if (m_browser.m_documents.active->get_data_exchange()->is_proxy_mode())
+    if (m_documents.get_active_document()->get_data_exchange()->is_proxy_mode())
         show_copy_notice(L"CopyingReducedImage", L"Copied a reduced preview image.",
                          L"To copy the full - size image, click View > Preview Size > Actual before copying.");
 }

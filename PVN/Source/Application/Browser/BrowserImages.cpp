@@ -3,6 +3,7 @@
 // reads, the window is disabled and the preview's rendering waits.
 #include "Application/Browser/FilterBrowserForm.h"
 #include "Application/Browser/BrowserFormParts.h"
+#include "Application/Browser/DocumentsArea.h"
 
 #include "Application/Browser/BrowserMenuIds.h"
 #include "Application/Browser/FilterImageIds.h"
@@ -127,8 +128,8 @@ void BrowserImagesArea::on_recent_image(std::uint32_t id)
 void BrowserImagesArea::on_built_in_preview(std::uint32_t id)
 {
     Controls::MenuItem* item = Controls::CommandTable<FilterBrowserForm>::find_item(m_browser.m_form->get_main_menu(), id);
-    if (item != nullptr && item->is_checked() && m_browser.m_documents.active != nullptr &&
-        !m_browser.m_documents.active->get_standard_image_id().empty())
+    if (item != nullptr && item->is_checked() && m_documents.get_active_document() != nullptr &&
+        !m_documents.get_active_document()->get_standard_image_id().empty())
         return;
     Controls::MenuItem* transparency =
         Controls::CommandTable<FilterBrowserForm>::find_item(m_browser.m_form->get_main_menu(), Ids::USE_TRANSPARENCY);
@@ -148,9 +149,9 @@ void BrowserImagesArea::on_use_transparency()
     if (transparency == nullptr)
         return;
     transparency->set_checked(!transparency->is_checked());
-    if (m_browser.m_documents.active == nullptr)
+    if (m_documents.get_active_document() == nullptr)
         return;
-    const std::wstring& current = m_browser.m_documents.active->get_standard_image_id();
+    const std::wstring& current = m_documents.get_active_document()->get_standard_image_id();
     const std::map<std::wstring, std::wstring>& counterparts = get_standard_image_counterparts();
     const auto found = counterparts.find(current);
     // Only a built-in image has a counterpart of the other transparency.
@@ -160,7 +161,8 @@ void BrowserImagesArea::on_use_transparency()
 
 void BrowserImagesArea::update_built_in_preview_marks()
 {
-    const std::wstring id = m_browser.m_documents.active != nullptr ? m_browser.m_documents.active->get_standard_image_id() : L"";
+    const Document* active = m_documents.get_active_document();
+    const std::wstring id = active != nullptr ? active->get_standard_image_id() : L"";
     for (const std::vector<StandardImageListEntry>* list :
          {&get_opaque_standard_image_list(), &get_transparent_standard_image_list()})
         for (std::size_t index = 0; index < list->size(); ++index)
@@ -408,11 +410,11 @@ void BrowserImagesArea::on_image_loaded(bool completed, const Zelk::Exception* e
     const std::wstring id = *pending_image_id;
     const std::wstring pasted_file = this->pasted_file;
     const bool selection = loading_selection;
-    if (completed && m_browser.m_documents.active != nullptr)
+    if (completed && m_documents.get_active_document() != nullptr)
     {
         if (!selection)
         {
-            m_browser.m_documents.active->set_standard_image_id(id == CLIPBOARD_IMAGE_ID ? L"" : id);
+            m_documents.get_active_document()->set_standard_image_id(id == CLIPBOARD_IMAGE_ID ? L"" : id);
             m_browser.update_preview_size();
             apply_source_size();
             if (m_browser.m_standalone)
@@ -436,7 +438,8 @@ void BrowserImagesArea::on_image_loaded(bool completed, const Zelk::Exception* e
     if (!completed && error != nullptr)
     {
         const bool size_mismatch = dynamic_cast<const Zelk::MaskBitmapSizeMismatch*>(error) != nullptr;
-        const std::wstring message = size_mismatch && m_browser.m_documents.active != nullptr ? selection_size_message()
+        const bool tab_open = m_documents.get_active_document() != nullptr;
+        const std::wstring message = size_mismatch && tab_open ? selection_size_message()
                                      : id == CLIPBOARD_IMAGE_ID
                                          ? PVNCommon::in_users_words_logged(error->get_message(),
                                                                  {.pasted_file = pasted_file, .pasted = true})
@@ -457,7 +460,7 @@ void BrowserImagesArea::on_image_loaded(bool completed, const Zelk::Exception* e
 
 void BrowserImagesArea::apply_source_size()
 {
-    Document& document = *m_browser.m_documents.active;
+    Document& document = *m_documents.get_active_document();
     DocumentView* view = m_browser.active_view();
     if (document.get_rendering_manager() != nullptr && document.get_filter() != nullptr)
     {
@@ -487,7 +490,7 @@ std::wstring BrowserImagesArea::selection_size_message() const
 {
     std::int32_t width = 0;
     std::int32_t height = 0;
-    m_browser.m_documents.active->get_data_exchange()->get_image_size(width, height);
+    m_documents.get_active_document()->get_data_exchange()->get_image_size(width, height);
     return format(L"The selection must have the same dimensions as the main image, %ux%u pixels.",
                   static_cast<unsigned>(width), static_cast<unsigned>(height));
 }
@@ -505,7 +508,7 @@ void BrowserImagesArea::end_image_load()
             view->get_fetching_manager()->start();
     });
     deferred.run([&] {
-        if (m_browser.m_documents.is_render_ready())
+        if (m_documents.is_render_ready())
             m_browser.restart_preview();
     });
     deferred.run([&] { m_browser.update_commands(); });

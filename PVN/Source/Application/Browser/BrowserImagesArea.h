@@ -1,6 +1,7 @@
 // The main window's source images, clipboard and saving: the loader that reads the active document's image or
 // selection, the load in progress, and the long operations of saving and copying. The form owns one and binds it as
-// it builds its menus; it reaches the form's documents, notices and long operations through the form; the bodies
+// it builds its menus; it uses the documents through DocumentsArea and reaches the form's documents view, notices
+// and long operations through the form; the bodies
 // are BrowserImages.cpp, BrowserClipboard.cpp and BrowserSaving.cpp. UI thread only.
 #pragma once
 
@@ -32,12 +33,16 @@ namespace PVN
 {
 
 class Document;
+class DocumentsArea;
 class FilterBrowserForm;
 
 class BrowserImagesArea : public virtual Zelk::Features::NonCopyable
 {
 public:
-    explicit BrowserImagesArea(FilterBrowserForm& browser) : m_browser(browser) {}
+    BrowserImagesArea(FilterBrowserForm& browser, DocumentsArea& documents)
+        : m_browser(browser), m_documents(documents)
+    {
+    }
 
     void bind_image_menus();
     void on_recent_images_popup(Controls::MenuPopupEventArgs& arguments);
@@ -101,6 +106,7 @@ public:
 
 private:
     FilterBrowserForm& m_browser;
+    DocumentsArea& m_documents;
 };
 
 } // namespace PVN

@@ -2,8 +2,9 @@
 // the project's pictures, the filters waiting to be imported one at a time, the state of the filter being
 // imported, and the mode of the library column (library, an artboard's filter, choosing a filter for an artboard)
 // with its panes. The form owns one and binds it as it builds the library column; it asks the column for thumbnails
-// through LibraryColumn, and reaches the form's documents, library and controls through the form; the bodies are
-// BrowserProjectImport.cpp and BrowserModes.cpp. UI thread only.
+// through LibraryColumn and the documents area for the active tab through DocumentsArea, and reaches the form's
+// documents view, library and controls through the form; the bodies are BrowserProjectImport.cpp and
+// BrowserModes.cpp. UI thread only.
 #pragma once
 
 #include "Application/Browser/ArtboardFilterSource.h"
@@ -38,12 +39,16 @@ namespace PVN
 class Artboard;
 class Document;
 class FilterBrowserForm;
+class DocumentsArea;
 class LibraryColumn;
 
 class BrowserImportArea : public virtual Zelk::Features::NonCopyable
 {
 public:
-    BrowserImportArea(FilterBrowserForm& browser, LibraryColumn& library) : m_browser(browser), m_library(library) {}
+    BrowserImportArea(FilterBrowserForm& browser, LibraryColumn& library, DocumentsArea& documents)
+        : m_browser(browser), m_library(library), m_documents(documents)
+    {
+    }
 
     PVNLib::FilterCategoryProject* default_project_folder() const;
     void create_import_manager();
@@ -90,6 +95,7 @@ public:
 private:
     FilterBrowserForm& m_browser;
     LibraryColumn& m_library;
+    DocumentsArea& m_documents;
 };
 
 } // namespace PVN

@@ -4,6 +4,7 @@
 // project's).
 #include "Application/Browser/FilterBrowserForm.h"
 #include "Application/Browser/BrowserFormParts.h"
+#include "Application/Browser/DocumentsArea.h"
 #include "Application/Browser/LibraryColumn.h"
 
 #include "Application/Services/FilterStorageVisual.h"
@@ -161,7 +162,7 @@ void BrowserImportArea::enter_tab_mode(const Document& document)
     {
         if (m_browser.select_category(storage.find_filter_category(filter)))
             m_browser.fill_filter_list(filter);
-        if (document.get_filter() != filter && &document == m_browser.m_documents.active)
+        if (document.get_filter() != filter && &document == m_documents.get_active_document())
             m_browser.select_filter(filter);
     }
     m_browser.update_selection_state();

@@ -3,6 +3,7 @@
 // taken from the active document, and the filters that wait their turn.
 #include "Application/Browser/FilterBrowserForm.h"
 #include "Application/Browser/BrowserFormParts.h"
+#include "Application/Browser/DocumentsArea.h"
 
 #include "Application/Dialogs/FileProcessingForm.h"
 #include "Application/Services/FilterStorageVisual.h"
@@ -191,7 +192,7 @@ bool BrowserImportArea::finish_project_import(const std::vector<ProjectImportMan
         queue.erase(queue.begin());
         if (next == nullptr)
             continue;
-        m_browser.import_filter_into_project(default_project_folder(), next, !m_browser.m_documents.no_documents);
+        m_browser.import_filter_into_project(default_project_folder(), next, !m_documents.has_no_documents());
         if (manager && manager->is_running())
             return true;
     }
@@ -205,8 +206,10 @@ bool BrowserImportArea::finish_project_import(const std::vector<ProjectImportMan
     }
     else if (category != nullptr && m_browser.select_category(category))
     {
-        Artboard* artboard = m_browser.m_documents.active != nullptr ? m_browser.m_documents.active->get_artboard() : nullptr;
-        m_browser.fill_filter_list(m_browser.m_documents.no_documents || artboard == nullptr ? nullptr : artboard->get_filter());
+        const Document* active = m_documents.get_active_document();
+        Artboard* artboard = active != nullptr ? active->get_artboard() : nullptr;
+        m_browser.fill_filter_list(m_documents.has_no_documents() || artboard == nullptr ? nullptr
+                                                                                         : artboard->get_filter());
     }
     project->mark_modified();
     m_browser.update_caption();

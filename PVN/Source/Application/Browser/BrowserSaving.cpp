@@ -4,6 +4,7 @@
 // there as it was.
 #include "Application/Browser/FilterBrowserForm.h"
 #include "Application/Browser/BrowserFormParts.h"
+#include "Application/Browser/DocumentsArea.h"
 
 #include "Application/Browser/BrowserOperationHost.h"
 #include "Application/Services/FilterStorageVisual.h"
@@ -46,7 +47,7 @@ using namespace BrowserFormParts;
 
 std::uint64_t BrowserImagesArea::selected_channel() const
 {
-    Document& document = *m_browser.m_documents.active;
+    Document& document = *m_documents.get_active_document();
     return document.get_channel_sets().at(static_cast<std::size_t>(document.get_channels_settings().set)).current;
 }
 
@@ -203,7 +204,8 @@ void BrowserImagesArea::on_save_render_progress(bool finished)
     if (!waiting_for_render)
         return;
     m_browser.m_operations.progress_form->set_progress(static_cast<std::uint32_t>(m_browser.get_render_progress()), 100);
-    if (finished && m_browser.m_documents.is_render_ready() && m_browser.m_documents.active->get_rendering_manager()->is_rendering_complete())
+    if (finished && m_documents.is_render_ready() &&
+        m_documents.get_active_document()->get_rendering_manager()->is_rendering_complete())
         m_browser.m_operations.progress_form->complete();
 }
 

@@ -631,11 +631,11 @@ private:
     BrowserDocumentsArea m_documents{*this, m_library};
     BrowserLongOperations m_operations;
     BrowserExternalRequests m_external{*this};
-    BrowserImagesArea m_images{*this};
+    BrowserImagesArea m_images{*this, m_documents};
     BrowserNoticesArea m_notices{*this};
     BrowserProjectsArea m_projects;
-    BrowserArtboardsArea m_artboards{*this};
-    BrowserImportArea m_import{*this, m_library};
+    BrowserArtboardsArea m_artboards{*this, m_documents};
+    BrowserImportArea m_import{*this, m_library, m_documents};
     BrowserKeyState m_keys{*this, m_library, m_documents};
     BrowserTreeArea m_tree{*this};
     BrowserControlsArea m_control_dialogs{*this, m_library, m_documents};

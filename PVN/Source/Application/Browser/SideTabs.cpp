@@ -14,6 +14,7 @@
 #include "Application/Panels/FilterPresetsPanel.h"
 #include "Application/Panels/LightingSettingsPanel.h"
 #include "Application/Panels/RandomizePanel.h"
+#include "Application/Services/BrowserApplication.h"
 #include "Application/Services/HelpManager.h"
 #include "Application/Services/ServicesHost.h"
 
