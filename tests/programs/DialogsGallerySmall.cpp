@@ -16,6 +16,7 @@
 #include "Application/Documents/Model/XProject.h"
 #include "Application/Documents/Views/DocumentsViewControl.h"
 #include "Application/Startup/LocalApplication.h"
+#include "Application/Services/ServicesHost.h"
 
 #include "PVNLib/DataExchange/MainEnvironmentStorage.h"
 #include "PVNLib/Filters/FilterInfo.h"
@@ -139,7 +140,7 @@ void grab_small_dialogs()
         guard.release();
     }
     {
-        PVN::HDRIImportForm import(nullptr);
+        PVN::HDRIImportForm import(nullptr, PVN::ServicesHost::get(), PVN::LocalApplication::get_instance());
         Zelk::ReleaseGuard guard(import);
         grab_small_dialog(import.get_form(), "hdri-import", QRect(0, 15, 85, 60));
         import.execute();
@@ -226,7 +227,7 @@ void run_small_dialogs_session()
         }
         std::printf("panorama %s\n", path.c_str());
         std::fflush(stdout);
-        PVN::HDRIImportForm import(nullptr);
+        PVN::HDRIImportForm import(nullptr, PVN::ServicesHost::get(), PVN::LocalApplication::get_instance());
         Zelk::ReleaseGuard guard(import);
         const bool imported = import.execute();
         const std::wstring id = import.get_import_manager().get_environment_id();

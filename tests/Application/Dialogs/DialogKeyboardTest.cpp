@@ -37,6 +37,7 @@
 #include "Application/Documents/Model/Document.h"
 #include "Application/Documents/Model/XProject.h"
 #include "Application/Documents/Views/DocumentsViewControl.h"
+#include "Application/Services/ServicesHost.h"
 
 #include "PVNCommon/FileFormatOptions.h"
 #include "PVNLib/Core/Property.h"
@@ -294,7 +295,7 @@ TEST_F(DialogKeyboardTest, ImportsFoldersChannelsAndTheHelpPrompt)
 
     std::vector<KeyboardCase> cases;
     KeyboardCase hdri = dialog_case<PVN::HDRIImportForm>(
-        "HDRI Import", [] { return std::make_unique<PVN::HDRIImportForm>(nullptr); },
+        "HDRI Import", [] { return std::make_unique<PVN::HDRIImportForm>(nullptr, PVN::ServicesHost::get(), PVN::LocalApplication::get_instance()); },
         [](PVN::HDRIImportForm& form) { return form.execute(); });
     hdri.returned = told(L"Please specify the filename.");
     hdri.return_accepts = false;

@@ -4,6 +4,7 @@
 
 #include "Application/Dialogs/FileProcessingForm.h"
 #include "Application/DialogTestSupport.h"
+#include "Application/Services/ServicesHost.h"
 
 #include "Controls/Widgets/Edit.h"
 #include "Controls/Widgets/LocalizedEdit.h"
@@ -65,7 +66,7 @@ TEST_F(HDRIImportFormTest, ImportChecksItsEntriesInOrderAndStaysOpen)
     const std::wstring huge = write_pfm("wide.pfm", 2001, 4);
     const std::wstring tiny = write_pfm("tiny.pfm", 1, 100);
     ScriptedAlerts alerts;
-    PVN::HDRIImportForm form(nullptr);
+    PVN::HDRIImportForm form(nullptr, PVN::ServicesHost::get(), PVN::LocalApplication::get_instance());
     Zelk::ReleaseGuard guard(form);
     later({[&] { press_key(form.get_form(), Qt::Key_Return); },
            [&] {
@@ -124,7 +125,7 @@ TEST_F(HDRIImportFormTest, APanoramaWhoseHeaderClaimsAHugeSizeGetsTheSizeMessage
         closer.close();
     }
     ScriptedAlerts alerts;
-    PVN::HDRIImportForm form(nullptr);
+    PVN::HDRIImportForm form(nullptr, PVN::ServicesHost::get(), PVN::LocalApplication::get_instance());
     Zelk::ReleaseGuard guard(form);
     later({[&] {
                form.get_file_edit().set_text(path);
@@ -142,7 +143,7 @@ TEST_F(HDRIImportFormTest, ASmallPanoramaIsImportedIntoTheStorage)
 {
     const std::wstring path = write_pfm("sky.pfm", 16, 8);
     ScriptedAlerts alerts;
-    PVN::HDRIImportForm form(nullptr);
+    PVN::HDRIImportForm form(nullptr, PVN::ServicesHost::get(), PVN::LocalApplication::get_instance());
     Zelk::ReleaseGuard guard(form);
     later({[&] {
         form.get_file_edit().set_text(path);
@@ -161,7 +162,7 @@ TEST_F(HDRIImportFormTest, CancelInTheProgressFormStopsTheImport)
 {
     const std::wstring path = write_pfm("wide.pfm", 600, 300);
     ScriptedAlerts alerts;
-    PVN::HDRIImportForm form(nullptr);
+    PVN::HDRIImportForm form(nullptr, PVN::ServicesHost::get(), PVN::LocalApplication::get_instance());
     Zelk::ReleaseGuard guard(form);
     form.get_import_manager().set_thread_count(1);
     later({[&] {

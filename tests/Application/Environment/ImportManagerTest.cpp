@@ -174,7 +174,7 @@ protected:
 TEST_F(ImportManagerTest, ImportsASmallPanoramaIntoTheUserEnvironments)
 {
     const Bitmap source = make_panorama(32, 16, 11);
-    PVN::ImportManager manager(&application->get_environment());
+    PVN::ImportManager manager(&application->get_environment(), application->get_environment_storage());
     Zelk::ReleaseGuard guard(manager);
     bind(manager);
     manager.start(&source, Zelk::LocalizedString(L"Test Sky"));
@@ -200,7 +200,7 @@ TEST_F(ImportManagerTest, CancelledBeforeStartOrMidwayReportsCancelled)
     for (bool midway : {false, true})
     {
         recorder = Recorder();
-        PVN::ImportManager manager(&application->get_environment());
+        PVN::ImportManager manager(&application->get_environment(), application->get_environment_storage());
         Zelk::ReleaseGuard guard(manager);
         bind(manager);
         manager.set_thread_count(2);
@@ -222,7 +222,7 @@ TEST_F(ImportManagerTest, ReleaseDuringAnImportDoesNotWaitForIt)
 {
     // At one thread the levels of this panorama take minutes.
     const Bitmap source = make_panorama(600, 300, 9);
-    auto manager = std::make_unique<PVN::ImportManager>(&application->get_environment());
+    auto manager = std::make_unique<PVN::ImportManager>(&application->get_environment(), application->get_environment_storage());
     bind(*manager);
     manager->set_thread_count(1);
     manager->start(&source, Zelk::LocalizedString(L"Released"));
@@ -238,7 +238,7 @@ TEST_F(ImportManagerTest, ReleaseDuringAnImportDoesNotWaitForIt)
 
 TEST_F(ImportManagerTest, AStartWithoutPictureIsReported)
 {
-    PVN::ImportManager manager(&application->get_environment());
+    PVN::ImportManager manager(&application->get_environment(), application->get_environment_storage());
     Zelk::ReleaseGuard guard(manager);
     bind(manager);
     manager.start(nullptr, Zelk::LocalizedString(L"None"));

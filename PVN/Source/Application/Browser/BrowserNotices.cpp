@@ -4,6 +4,7 @@
 #include "Application/Browser/BrowserFormParts.h"
 
 #include "Application/Browser/BrowserOnlineLibrary.h"
+#include "Application/Services/BrowserApplication.h"
 #include "Application/Services/FilterStorageVisual.h"
 #include "Application/Browser/Logic/NoticeLinks.h"
 #include "Application/Browser/Logic/NoticeTexts.h"
@@ -159,7 +160,7 @@ void FilterBrowserForm::on_hdri_import_menu()
         m_documents.active->get_rendering_manager()->stop_rendering();
     bool imported = false;
     {
-        HDRIImportForm form(m_form.get());
+        HDRIImportForm form(m_form.get(), m_services, m_application);
         Zelk::ReleaseGuard guard(form);
         imported = form.execute();
         guard.release();

@@ -1,6 +1,7 @@
 #include "Application/Dialogs/HDRIImportForm.h"
 
 #include "Application/Dialogs/FileProcessingForm.h"
+#include "Application/Services/ApplicationResources.h"
 #include "Application/Services/HelpManager.h"
 #include "Application/Services/MessageBoxes.h"
 #include "Application/Services/ServicesHost.h"
@@ -41,9 +42,10 @@ Controls::Label* add_label(Controls::Panel& panel, const wchar_t* text, double t
 
 } // namespace
 
-HDRIImportForm::HDRIImportForm(Controls::Control* parent) : ModalForm(parent, 406, 156, TITLE), m_parent(parent)
+HDRIImportForm::HDRIImportForm(Controls::Control* parent, ServicesHost& services, ApplicationResources& resources)
+    : ModalForm(parent, 406, 156, TITLE), m_parent(parent), m_services(services)
 {
-    m_manager = std::make_unique<ImportManager>(&ServicesHost::get().get_environment());
+    m_manager = std::make_unique<ImportManager>(&m_services.get_environment(), resources.get_environment_storage());
     try
     {
         build([this](Controls::Panel& panel) {
@@ -200,7 +202,7 @@ void HDRIImportForm::on_import()
 
 void HDRIImportForm::on_help(Controls::ControlNotificationEventArgs&)
 {
-    ServicesHost::get().get_help_manager().show_help(&get_form(), HDRI_IMPORT_TOPIC, L"", L"");
+    m_services.get_help_manager().show_help(&get_form(), HDRI_IMPORT_TOPIC, L"", L"");
 }
 
 void HDRIImportForm::on_import_complete(ImportCompleteEventArgs&)

@@ -23,7 +23,9 @@ class PushButton;
 namespace PVN
 {
 
+class ApplicationResources;
 class FileProcessingForm;
+class ServicesHost;
 
 class HDRIImportForm : public ModalForm
 {
@@ -31,7 +33,8 @@ public:
     static constexpr std::uint32_t MAXIMUM_SIZE = 2000;
     static constexpr std::uint32_t MINIMUM_SIZE = 2;
 
-    explicit HDRIImportForm(Controls::Control* parent);
+    // The import goes into the resources' environment storage; help comes from the services.
+    HDRIImportForm(Controls::Control* parent, ServicesHost& services, ApplicationResources& resources);
     ~HDRIImportForm() override;
     void release() override;
 
@@ -59,6 +62,7 @@ private:
     void show_message(const std::wstring& message, std::int32_t icon_kind);
 
     Controls::Control* m_parent;
+    ServicesHost& m_services;
     Controls::Edit* m_file = nullptr;
     Controls::LocalizedEdit* m_name = nullptr;
     Controls::PushButton* m_cancel = nullptr;

@@ -2,7 +2,6 @@
 
 #include "Application/Environment/EnvironmentLevels.h"
 #include "Application/Environment/ImportTask.h"
-#include "Application/Startup/LocalApplication.h"
 
 #include "PVNLib/DataExchange/MainEnvironmentStorage.h"
 
@@ -27,9 +26,9 @@ constexpr std::int32_t PREVIEW_HEIGHT = 100;
 
 } // namespace
 
-ImportManager::ImportManager(Zelk::OS::Environment* application_environment, PVNLib::MainEnvironmentStorage* storage)
+ImportManager::ImportManager(Zelk::OS::Environment* application_environment, PVNLib::MainEnvironmentStorage& storage)
     : m_application_environment(application_environment),
-      m_storage(storage != nullptr ? storage : &LocalApplication::get_instance().get_environment_storage())
+      m_storage(&storage)
 {
     try
     {

@@ -29,9 +29,8 @@ namespace PVN
 class ImportManager : public Zelk::Object, public virtual Zelk::Features::NonCopyable
 {
 public:
-    // Starts the worker. The storage is the application's unless one is given.
-    explicit ImportManager(Zelk::OS::Environment* application_environment,
-                           PVNLib::MainEnvironmentStorage* storage = nullptr);
+    // Starts the worker; the imported environments join the storage (the application's, given by the owner).
+    ImportManager(Zelk::OS::Environment* application_environment, PVNLib::MainEnvironmentStorage& storage);
     ~ImportManager() override;
 
     // Cancels a running import, stops the worker and waits for it, and removes the handlers.
