@@ -27,9 +27,7 @@ public:
     {
         Zelk::OS::install_handler_reporter(&PVN::report_handler_failure);
         PVN::HelpManager::install_prompt(&PVN::show_help_prompt);
-        PVN::ConnectServerForm::install_updates_connection_window([]() -> PVN::ApplicationResources* {
-            return PVN::LocalApplication::has_instance() ? &PVN::LocalApplication::get_instance() : nullptr;
-        });
+        PVN::ConnectServerForm::install_updates_connection_window(&PVN::LocalApplication::find_resources);
         PVN::install_filter_editor_window(&PVN::LocalApplication::find_resources);
         PVN::FormatOptionsForms::install(&PVN::bind_format_options_forms);
         PVN::install_installer_download_window();

@@ -30,9 +30,7 @@ Application::Application()
 {
     // The services show their dialogs through what the program installs.
     PVN::HelpManager::install_prompt(&PVN::show_help_prompt);
-    PVN::ConnectServerForm::install_updates_connection_window([]() -> PVN::ApplicationResources* {
-        return PVN::LocalApplication::has_instance() ? &PVN::LocalApplication::get_instance() : nullptr;
-    });
+    PVN::ConnectServerForm::install_updates_connection_window(&PVN::LocalApplication::find_resources);
     PVN::install_filter_editor_window(&PVN::LocalApplication::find_resources);
     PVN::FormatOptionsForms::install(&PVN::bind_format_options_forms);
     PVN::install_installer_download_window();
