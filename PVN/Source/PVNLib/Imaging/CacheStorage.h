@@ -10,6 +10,7 @@
 #include <list>
 #include <map>
 #include <string>
+#include <unordered_map>
 
 namespace PVNLib
 {
@@ -98,7 +99,9 @@ private:
         std::int32_t lock_count = 0;
     };
 
-    using ItemMap = std::map<const void*, ItemInfo>;
+    // Every cell of every cache is an item, looked up under the storage's lock at each lock, unlock and switch:
+    // tens of thousands of them for a blur of small cells, so a hash table rather than a tree.
+    using ItemMap = std::unordered_map<const void*, ItemInfo>;
 
     struct Budget
     {
