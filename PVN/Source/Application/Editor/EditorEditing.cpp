@@ -3,6 +3,7 @@
 // preview items, and creating a component with its default connection.
 #include "Application/Editor/EditorEditing.h"
 
+#include "Application/Editor/EditorImageProgress.h"
 #include "Application/Editor/FilterEditorForm.h"
 
 #include "Application/Actions/CommandSteps.h"
@@ -283,9 +284,9 @@ void EditorEditing::paste_components()
         return;
     // What could not be pasted is told by a notice over the preview that stays until closed, not a message box.
     const auto show_paste_failure = [this](const std::wstring& text) {
-        m_editor.m_images.state().remove_notice(L"ComponentsCouldntBePastedMessageID");
-        m_editor.m_images.state().show_notice(*m_editor.m_controls.workspace_holder, text,
-                                              L"ComponentsCouldntBePastedMessageID", -1);
+        m_images.state().remove_notice(L"ComponentsCouldntBePastedMessageID");
+        m_images.state().show_notice(*m_editor.m_controls.workspace_holder, text, L"ComponentsCouldntBePastedMessageID",
+                                     -1);
     };
     Controls::FilterEditor& workspace = m_editor.get_workspace();
     m_editor.set_update_lock(true);

@@ -44,6 +44,7 @@ class BaseAction;
 class CommandSteps;
 class ComponentClipboard;
 class CreateComponentAction;
+class EditorImageProgress;
 class FilterEditorForm;
 
 class EditorEditing : public virtual Zelk::Features::NonCopyable
@@ -54,7 +55,8 @@ public:
     using NameTable = FilterEditorOperations::NameTable;
     using GroupPairs = FilterEditorOperations::GroupPairs;
 
-    explicit EditorEditing(FilterEditorForm& editor) : m_editor(editor) {}
+    // The images area is reached only through what it offers (its notices over the preview).
+    EditorEditing(FilterEditorForm& editor, EditorImageProgress& images) : m_editor(editor), m_images(images) {}
 
     void undo();
     void redo();
@@ -176,6 +178,7 @@ private:
                                                              const std::vector<PVNLib::Preset>& presets_before);
 
     FilterEditorForm& m_editor;
+    EditorImageProgress& m_images;
     // Where the last workspace or item menu opened, in workspace coordinates ("Create Note" puts its note there).
     Zelk::NativePoint m_context_menu_point;
 };

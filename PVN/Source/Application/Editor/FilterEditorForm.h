@@ -703,7 +703,7 @@ private:
     friend class EditorImages;
     EditorImages m_images{*this};
     friend class EditorEditing;
-    EditorEditing m_editing{*this};
+    EditorEditing m_editing{*this, m_images};
     friend class EditorMenuCommands;
     EditorMenuCommands m_menu_commands{*this};
     friend class EditorPreviewArea;
