@@ -115,7 +115,7 @@ void BrowserArtboardsArea::build_artboards_controls()
     list.m_item_double_click_event.set_handler(
         Zelk::Events::make_invoke_adapter(this, &BrowserArtboardsArea::on_artboards_double_click));
     list.m_key_press_event.set_handler(Zelk::Events::make_invoke_adapter(this, &BrowserArtboardsArea::on_artboards_key));
-    m_browser.m_documents.view->on_documents_changed.subscribe(
+    m_documents.get_view()->on_documents_changed.subscribe(
         Zelk::Events::make_invoke_adapter(this, &BrowserArtboardsArea::on_artboard_tabs_changed));
     m_browser.refresh_artboards_list();
 }
@@ -388,7 +388,7 @@ void BrowserArtboardsArea::open_artboards(const std::vector<std::uint32_t>& ids,
     }
     finish();
     if (Document* shown = activated != nullptr ? activated : last_opened)
-        m_browser.m_documents.view->select_document(shown);
+        m_documents.get_view()->select_document(shown);
 }
 
 void BrowserArtboardsArea::note_active_artboard(const Document& document)
@@ -405,7 +405,7 @@ Document* BrowserArtboardsArea::open_artboard(Artboard& artboard)
 {
     if (Document* document = artboard.get_document())
     {
-        m_browser.m_documents.view->select_document(document);
+        m_documents.get_view()->select_document(document);
         return document;
     }
     BrowserApplication& application = m_browser.application();
@@ -420,7 +420,7 @@ Document* BrowserArtboardsArea::open_artboard(Artboard& artboard)
 void BrowserArtboardsArea::close_artboard_tabs()
 {
     XProject* project = m_browser.application().get_project();
-    if (project == nullptr || m_browser.m_documents.view == nullptr)
+    if (project == nullptr || m_documents.get_view() == nullptr)
         return;
     // Artboards waiting to be opened are left unopened.
     if (opening)
@@ -431,7 +431,7 @@ void BrowserArtboardsArea::close_artboard_tabs()
             project->end_update();
     }
     for (const auto& artboard : project->get_artboards())
-        close_artboard_tab(*m_browser.m_documents.view, *artboard);
+        close_artboard_tab(*m_documents.get_view(), *artboard);
     m_browser.m_frame.artboards_list->model().clear();
 }
 
@@ -447,7 +447,7 @@ void BrowserArtboardsArea::on_artboard_tabs_changed(Controls::ControlNotificatio
     if (project == nullptr || m_browser.m_released)
         return;
     std::vector<std::int32_t> ids;
-    m_browser.m_documents.view->get_artboard_ids(ids);
+    m_documents.get_view()->get_artboard_ids(ids);
     std::vector<std::uint32_t> order(ids.begin(), ids.end());
     if (order != project->get_artboards_ui_order())
     {

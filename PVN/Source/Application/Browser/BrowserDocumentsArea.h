@@ -57,6 +57,7 @@ public:
     BrowserDocumentsArea(FilterBrowserForm& browser, LibraryColumn& library);
     ~BrowserDocumentsArea();
 
+    DocumentsViewControl* get_view() const override { return view; }
     Document* get_active_document() const override { return active; }
     DocumentView* find_active_view() const override;
     bool has_no_documents() const override { return no_documents; }

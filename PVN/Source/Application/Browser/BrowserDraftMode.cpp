@@ -49,7 +49,7 @@ void BrowserControlsArea::set_document_draft_mode(Document& document, bool draft
         settings.antialiasing_off = draft;
         settings_of->set_settings(settings);
     }
-    if (DocumentView* view = m_browser.m_documents.view != nullptr ? m_browser.m_documents.view->find_view(&document) : nullptr)
+    if (DocumentView* view = m_documents.get_view() != nullptr ? m_documents.get_view()->find_view(&document) : nullptr)
         view->get_preview()->set_draft(draft);
 }
 
@@ -133,8 +133,8 @@ void BrowserControlsArea::switch_export_document(Document& document, bool switch
         m_browser.m_documents.render_strip->get_draft_mode_button().set_down(draft);
         // The run leaves the view as the user framed it: a preview that showed the whole picture still does.
         if (DocumentView* view = m_browser.active_view())
-            m_browser.m_documents.view->refresh_preview_keeping_fit(*view);
-        m_browser.m_documents.view->reset_current_icon();
+            m_documents.get_view()->refresh_preview_keeping_fit(*view);
+        m_documents.get_view()->reset_current_icon();
         m_browser.restart_preview();
     }
     else

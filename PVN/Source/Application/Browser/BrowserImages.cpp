@@ -481,7 +481,7 @@ void BrowserImagesArea::apply_source_size()
         if (view != nullptr)
             view->prepare_rendering(m_browser.services().get_options().get_progressive_passes());
     }
-    m_browser.m_documents.view->refresh_current_preview();
+    m_documents.get_view()->refresh_current_preview();
     if (view != nullptr)
         view->get_preview()->zoom_to_fit();
 }

@@ -147,7 +147,7 @@ void BrowserImportArea::on_import_images_complete(Zelk::Events::BaseEventArgs& a
     if (next_started)
         return;
     m_browser.m_form->set_enabled(true);
-    m_browser.m_documents.view->restart_background_rendering();
+    m_documents.get_view()->restart_background_rendering();
     m_browser.process_pending_requests();
 }
 
@@ -196,7 +196,7 @@ bool BrowserImportArea::finish_project_import(const std::vector<ProjectImportMan
         if (manager && manager->is_running())
             return true;
     }
-    m_browser.m_documents.view->refresh_filters(&storage);
+    m_documents.get_view()->refresh_filters(&storage);
     PVNLib::FilterCategory* category = copy != nullptr ? storage.find_filter_category(copy) : nullptr;
     if (close_choice)
     {

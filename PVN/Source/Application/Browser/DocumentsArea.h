@@ -1,6 +1,6 @@
-// What the main window's documents area offers its other areas: the active tab's document and its view, whether
-// no tab is open, whether the active document is ready to render, and the note of its filter's use. The
-// documents area (BrowserDocumentsArea) implements it. UI thread only.
+// What the main window's documents area offers its other areas: its documents view (the tabs), the active tab's
+// document and its view, whether no tab is open, whether the active document is ready to render, and the note of
+// its filter's use. The documents area (BrowserDocumentsArea) implements it. UI thread only.
 #pragma once
 
 namespace PVN
@@ -8,10 +8,13 @@ namespace PVN
 
 class Document;
 class DocumentView;
+class DocumentsViewControl;
 
 class DocumentsArea
 {
 public:
+    // The tabs with their previews; null until the window has built them.
+    virtual DocumentsViewControl* get_view() const = 0;
     // The application's document of the active tab, or null.
     virtual Document* get_active_document() const = 0;
     // The active document's view among the tabs, or null.
