@@ -17,6 +17,7 @@
 #include "Controls/SystemColors.h"
 #include "Controls/Widgets/Label.h"
 #include "Controls/Widgets/Panel.h"
+#include "Controls/Widgets/ValueControl.h"
 
 #include "PVNCommon/MessageBox.h"
 
@@ -32,6 +33,7 @@
 #include "PVNLib/Library/FilterStorage.h"
 #include "PVNLib/Rendering/RenderingManager.h"
 
+#include "Zelk_Core/Strings.h"
 #include "Zelk_IO/MemoryStream.h"
 
 #include <gtest/gtest.h>
@@ -323,6 +325,67 @@ TEST_F(FilterEditorEventsTest, TheSettingsReferenceLinkAndShowButtonSelectTheirC
         Controls::ControlNotificationEventArgs show(nullptr);
         settings.m_locate_click.raise(show);
         EXPECT_EQ(selected(), std::vector<std::wstring>{L"script"});
+    });
+}
+
+TEST_F(FilterEditorEventsTest, ASelectionChangeWhileASettingIsTypedTakesTheTypedValueFirst)
+{
+    in_session(script_filter(), [](FilterEditorForm& editor) {
+        auto* presenter = new PVNCommon::ScriptedMessageBoxPresenter();
+        std::unique_ptr<PVNCommon::MessageBoxPresenter> previous =
+            PVNCommon::set_message_box_presenter(std::unique_ptr<PVNCommon::MessageBoxPresenter>(presenter));
+        select_only(editor, {L"gradient"});
+        editor.preview_area().update_properties_panel();
+        Controls::ValueControl* field = nullptr;
+        std::optional<PVNLib::Property> found;
+        for (const auto& row : editor.get_component_settings().get_rows())
+            if (auto* control = dynamic_cast<Controls::ValueControl*>(row->m_editor);
+                control != nullptr && field == nullptr && control->get_type() == Controls::VALUE_REAL)
+            {
+                field = control;
+                found = row->m_property;
+            }
+        ASSERT_NE(field, nullptr);
+        const PVNLib::Property typed = *found;
+        const double before = typed.get_real();
+        double minimum = 0;
+        double maximum = 0;
+        typed.get_real_range(minimum, maximum);
+        const double value = maximum != before ? maximum : minimum;
+
+        // A value pasted into the field holds the undo list; no focus change has ended it.
+        field->begin_change();
+        field->set_real_value(value);
+        field->raise_change_event();
+        ASSERT_TRUE(editor.get_undo_list().is_locked());
+        const std::uint64_t count = editor.get_undo_list().get_count();
+
+        // A click in the workspace selects another component: the settings rows are built anew for it, so the
+        // field's value is taken first, as its own step.
+        Controls::FilterEditor& workspace = editor.get_workspace();
+        const auto before_selection = workspace.get_selection_state();
+        select_only(editor, {L"script"});
+        Controls::FilterEditor::SelectionChangeEventArgs change(&workspace, before_selection,
+                                                                workspace.get_selection_state());
+        workspace.m_on_selection_change.raise(change);
+        for (const PVNCommon::MessageBoxRequest& request : presenter->get_requests())
+            ADD_FAILURE() << "reported: " << Zelk::Strings::to_utf8(request.message);
+        EXPECT_FALSE(editor.get_undo_list().is_locked());
+        EXPECT_DOUBLE_EQ(master(editor).get_component(L"gradient")->get_property(typed.get_name(),
+                             PVNLib::PROPERTY_INTERFACE_ORDINARY).get_real(), value);
+        EXPECT_GE(editor.get_undo_list().get_count(), count + 2);
+
+        // Undo takes back the selection and the typed value.
+        while (editor.get_undo_list().can_undo())
+            editor.get_undo_list().undo();
+        std::vector<std::wstring> selected;
+        for (const auto& entry : workspace.get_selection_state())
+            if (entry.selected && entry.area == 0)
+                selected.push_back(entry.item->get_name());
+        EXPECT_EQ(selected, std::vector<std::wstring>{L"gradient"});
+        EXPECT_DOUBLE_EQ(master(editor).get_component(L"gradient")->get_property(typed.get_name(),
+                             PVNLib::PROPERTY_INTERFACE_ORDINARY).get_real(), before);
+        PVNCommon::set_message_box_presenter(std::move(previous));
     });
 }
 

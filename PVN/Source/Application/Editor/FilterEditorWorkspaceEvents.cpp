@@ -97,6 +97,11 @@ void EditorWorkspaceEvents::on_selection_change(Controls::FilterEditor::Selectio
     m_editor.reporting([&] {
         if (m_editor.m_edit_mode == FilterEditorForm::MODE_NO_EDIT_SESSION)
             return;
+        // A value being typed in a settings field is taken as its own step first: the new selection builds the
+        // settings rows anew, which would delete the field that holds the undo list. A session of the workspace
+        // itself (a drag) is left to the workspace.
+        if (m_editor.m_undo.is_locked() && m_editor.m_undo.get_locking_control() != m_editor.m_controls.workspace)
+            m_editor.m_undo.finish_editing_session();
         const std::wstring& group = m_editor.m_controls.workspace->get_current_group();
         SelectionChangeAction action(&m_editor, make_editor_selection(arguments.before, group),
                                      m_editor.preview_root_name(), make_editor_selection(arguments.after, group));
