@@ -1,8 +1,9 @@
-"""Projects and export in the main window as a user works with them: a new project gets two artboards; the first
-opens its filter box, takes a library filter from the tree and imports it with Filter > Import into Project..., the
-second takes the project's copy from its filter box; File > Export... writes the three tabs (the image and both
-artboards) into a folder, each a picture of the tab's size; the project is saved with Ctrl+S, closed from the File menu and opened again
-with Ctrl+O, which brings back both artboards and their tabs."""
+"""Projects and export in the main window as a user works with them: a new project closes the image tab and gets two
+artboards; the first opens its filter box, takes a library filter from the tree and imports it with Filter > Import
+into Project..., the second takes the project's copy from its filter box; File > Export... writes the two artboard
+tabs into a folder, each a picture of the tab's size; the project is saved with Ctrl+S, closed from the File menu
+(which leaves a fresh image tab) and opened again with Ctrl+O, which closes that tab and brings back both artboards
+and their tabs."""
 
 import os
 import re
@@ -46,10 +47,11 @@ def drive(session):
     with session.step("choose a filter for the image tab", timeout=60):
         choose_row(0, len(program.lines))
 
-    with session.step("File > New Project unfolds the artboards column", timeout=60):
+    with session.step("File > New Project closes the image tab and unfolds the artboards column", timeout=60):
         start = len(program.lines)
         file_menu("Down", "Return")
         session.wait_window(PROJECT_TITLE)
+        session.wait_until(lambda: "tab closed" in program.lines[start:], "the image tab to close")
         # The artboards column unfolds beside the library column.
         column = ps.library_left(program, start)
         if column == 0:
@@ -96,7 +98,7 @@ def drive(session):
         program.wait_output(r"^artboard filter: %s$" % re.escape(imported), timeout=10, start=start)
         session.screenshot("1-two-artboards", window)
 
-    with session.step("File > Export... writes the three tabs into a folder", timeout=90):
+    with session.step("File > Export... writes the two artboard tabs into a folder", timeout=90):
         start = len(program.lines)
         file_menu("Up", "Up", "Up", "Return")
         dialog = session.wait_window("Export")
@@ -107,15 +109,15 @@ def drive(session):
                                 else "no rows in the export list", dialog)
         # Export... is the default button; the folder comes from the save panel.
         session.key("Return")
-        program.wait_output(r"^exported 3 files$", timeout=60, start=start)
+        program.wait_output(r"^exported 2 files$", timeout=60, start=start)
         written = sorted(os.listdir(folder))
-        if len(written) != 3:
+        if len(written) != 2:
             raise ps.SessionError("the folder holds %s" % written)
         sizes = sorted(ps.read_png(os.path.join(folder, name))[:2] for name in written if name.endswith(".png"))
-        if sizes != [(512, 512), (600, 600), (600, 600)]:
+        if sizes != [(600, 600), (600, 600)]:
             raise ps.SessionError("the exported pictures are %s (%s)" % (sizes, written))
 
-    with session.step("Ctrl+S saves the project, Close Project closes its tabs", timeout=60):
+    with session.step("Ctrl+S saves the project, Close Project closes its tabs and opens an image tab", timeout=60):
         session.key("ctrl+s")
         session.wait_window("proj.pvproj - Parvane 10.0")
         if not os.path.isfile(project + ".pvproj"):
@@ -125,6 +127,7 @@ def drive(session):
         file_menu("Up", "Up", "Up", "Up", "Return")
         session.wait_window("Parvane 10.0")
         session.wait_until(lambda: program.lines[start:].count("tab closed") == 2, "both artboard tabs to close")
+        program.wait_output(r"^tab activated: Image\d*$", timeout=10, start=start)
         # The artboards column folds away with the project.
         if ps.library_left(program, start) != 0:
             raise ps.SessionError("the artboards column stayed after Close Project")

@@ -231,6 +231,7 @@ TEST_F(BrowserArtboardsTest, TheSelectFilterLinkActsOnlyOnAnArtboardTab)
     PVNLib::FilterInfo* filter = storage().get_library_filters().back().get();
     const std::wstring link = L"SelectFilterToProjectLink" + filter->get_offline_id();
     window->new_project();
+    window->new_tab();
     // A plain tab is active: nothing changes.
     ASSERT_NE(window->get_active_document(), nullptr);
     ASSERT_EQ(window->get_active_document()->get_artboard(), nullptr);
@@ -528,6 +529,59 @@ TEST_F(BrowserArtboardsTest, PictureCommandsAndDuplicateTabAreForAPicturesTabOnl
     EXPECT_EQ(application->get_documents().size(), documents);
     EXPECT_EQ(artboard_tabs(), std::vector<std::wstring>{L"Sky"});
     project().set_modified(false);
+}
+
+// No tab outlives the change of project: New Project and Open Project close the pictures' tabs as well as the
+// artboards', and Close Project leaves one fresh picture tab.
+TEST_F(BrowserArtboardsTest, NewOpenAndCloseProjectCloseEveryTab)
+{
+    const auto tabs = [&] {
+        std::vector<std::wstring> names;
+        for (const auto& document : application->get_documents())
+            names.push_back(document->get_display_name());
+        return names;
+    };
+    const auto artboard_documents = [&] {
+        std::size_t bound = 0;
+        for (const auto& artboard : project().get_artboards())
+            bound += artboard->get_document() != nullptr ? 1 : 0;
+        return bound;
+    };
+    window->new_tab();
+    ASSERT_EQ(tabs().size(), 2u);
+
+    struct Step
+    {
+        const char* what;
+        std::function<void()> run;
+        std::vector<std::wstring> tabs;
+    };
+    path = (std::filesystem::path(home.data_folder()) / "Tabs.pvproj").wstring();
+    const Step steps[] = {
+        {"new project with two picture tabs", [&] { window->new_project(); }, {}},
+        {"an artboard on no tab opens its tab", [&] { add_named(L"Sky", 64, 32); }, {L"Sky"}},
+        {"save and close the project: a fresh picture tab",
+         [&] {
+             ASSERT_TRUE(window->save_project(false));
+             window->close_project();
+         },
+         {L"Image"}},
+        {"open project closes the picture tab and brings the artboard back",
+         [&] {
+             ASSERT_TRUE(window->open_project_file(path));
+             ASSERT_TRUE(run_until([&] { return artboard_documents() == 1; }, 20));
+         },
+         {L"Sky"}},
+        {"a second new project closes the artboard's tab", [&] { window->new_project(); }, {}},
+    };
+    for (const Step& step : steps)
+    {
+        SCOPED_TRACE(step.what);
+        step.run();
+        EXPECT_EQ(tabs(), step.tabs);
+        EXPECT_EQ(window->get_documents_view().has_documents(), !step.tabs.empty());
+    }
+    EXPECT_TRUE(take_messages().empty());
 }
 
 // The artboards column is there only while a project is open: folded away, the library column and the documents

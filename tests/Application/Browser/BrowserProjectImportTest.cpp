@@ -155,6 +155,7 @@ TEST_F(BrowserProjectImportTest, ImportIntoProjectMakesTheProjectsCopyAndGivesTh
     EXPECT_TRUE(window->get_form().is_enabled());
 
     window->new_project();
+    window->new_tab();
     show_in_list(filter);
     ASSERT_EQ(project_folder().get_filters_count(false), 0u);
     project().set_modified(false);

@@ -238,6 +238,8 @@ TEST_F(BrowserWindowTest, TheProjectIsAskedForBeforeTheRestoreUnpacks)
     write_archive(backup, {{"System/Version", current_version_bytes()}, {"Options.xml", "<Options/>"}});
     const fs::path unpacked = home.data_folder().string() + "_new";
     window->new_project();
+    // The Tools menu's restore is offered while a tab is open.
+    window->new_tab();
     PVN::LocalApplication::get_instance().get_project()->mark_modified();
     std::vector<std::wstring> asked;
     std::int32_t answer = PVN::MessageBoxKinds::RESULT_CANCEL;

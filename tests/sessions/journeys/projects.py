@@ -1,4 +1,4 @@
-"""Journey: projects. File > New Project gets two artboards of 1200 x 800 (larger than the reduced preview) and
+"""Journey: projects. File > New Project closes the picture's tab and gets two artboards of 1200 x 800 (larger than the reduced preview) and
 900 x 640, sizes typed into the New Artboard window; each opens its filter box, takes a library filter (the first
 from the tree, the second, which works on its picture, found by a search) and imports it with Filter > Import into
 Project..., View > Rename Tabs... names both artboards, the Imported Images window imports two pictures of 1200 x 800, and
@@ -109,8 +109,10 @@ def drive(trip):
         library = dict([choose_row(0, start)])
         library_folder = re.match(r"^category selected: (.*)$",
                                   [line for line in program.lines if line.startswith("category selected: ")][0]).group(1)
+        start = len(program.lines)
         menu(FILE_MENU, "Down", "Return")
         session.wait_window(PROJECT_TITLE)
+        session.wait_until(lambda: "tab closed" in program.lines[start:], "the picture's tab to close")
         column = ps.library_left(program, start)
         if column == 0:
             raise ps.SessionError("the artboards column did not unfold for the project")
@@ -170,8 +172,9 @@ def drive(trip):
         # New Tab, Rename Tabs... (Duplicate Tab between them is off on an artboard's tab, and the keys pass it by)
         menu(VIEW_MENU, "Down", "Down", "Return")
         dialog = session.wait_window("Rename Tabs")
-        # One field per tab in tab order (the picture's tab first), 25 points apart inside the framed list.
-        for row, name in ((1, NAMES[0]), (2, NAMES[1])):
+        # One field per tab in tab order (New Project closed the picture's tab), 25 points apart inside the framed
+        # list.
+        for row, name in ((0, NAMES[0]), (1, NAMES[1])):
             session.click(dialog, 77, 27 + 25 * row)
             session.key("ctrl+a")
             session.type(name)

@@ -97,14 +97,16 @@ def drive(trip):
                     raise
 
     with session.step("a new project with unsaved changes asks before it closes: Cancel keeps it", timeout=60):
-        # A filter first: the File menu's picture items are enabled, and the keys below count on them.
         start = len(program.lines)
         choose_row(0, start)
         program.wait_output(r"^preview rendered: ", timeout=60, start=start)
+        start = len(program.lines)
         menu(FILE_MENU, ["Down", "Return"])
         session.wait_window(UNTITLED)
-        # Up from the opened menu starts at its last item: Quit, Save Image As..., Export..., Close Project.
-        menu(FILE_MENU, ["Up", "Up", "Up", "Up", "Return"])
+        session.wait_until(lambda: "tab closed" in program.lines[start:], "New Project to close the picture's tab")
+        # Up from the opened menu starts at its last item: Quit, then Close Project (without a tab, Save Image
+        # As... and Export... are off, and the keys pass them by).
+        menu(FILE_MENU, ["Up", "Up", "Return"])
         session.wait_until(lambda: asked(QUESTION) == 1, "the question before closing the project", timeout=10)
         # Still open: the title keeps the project and its change, the artboards column stays.
         session.wait_window(UNTITLED)

@@ -435,6 +435,15 @@ void BrowserArtboardsArea::close_artboard_tabs()
     m_browser.m_frame.artboards_list->model().clear();
 }
 
+void BrowserArtboardsArea::close_all_tabs()
+{
+    // The artboards' tabs first (they unbind their artboards), then the pictures' tabs; each tab's session state
+    // is stored as it closes.
+    close_artboard_tabs();
+    if (m_browser.m_documents.view != nullptr && !m_browser.m_documents.no_documents)
+        m_browser.m_documents.view->close_all();
+}
+
 void BrowserArtboardsArea::forget_artboard_tab(Document& document)
 {
     if (Artboard* artboard = document.get_artboard(); artboard != nullptr && artboard->get_document() == &document)

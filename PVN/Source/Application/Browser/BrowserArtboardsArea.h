@@ -50,6 +50,8 @@ public:
     void reopen_artboard_tab(Artboard& artboard, Document& document);
     Document* open_artboard(Artboard& artboard);
     void close_artboard_tabs();
+    // Every tab: a new, opened or released project starts with none.
+    void close_all_tabs();
     // The artboards of the ids in tabs (restoring: the project's own tabs, which leave it unmodified); the
     // active one, else the last, becomes the current tab.
     void open_artboards(const std::vector<std::uint32_t>& ids, bool restoring, std::uint32_t active);

@@ -206,8 +206,8 @@ void FilterBrowserForm::release_project(bool hide_panel)
     if (XProject* project = application.get_project())
     {
         project->begin_update();
-        // No tab may outlive the artboard it shows; no import may outlive the project.
-        m_artboards.close_artboard_tabs();
+        // No tab stays with a released project; no import may outlive the project.
+        m_artboards.close_all_tabs();
         m_import.drop_import_manager();
         application.close_project();
     }
@@ -256,6 +256,7 @@ void FilterBrowserForm::new_project()
 {
     if (!confirm_project_close(false))
         return;
+    m_artboards.close_all_tabs();
     PVNLib::FilterCategory* category = get_current_category();
     PVNLib::FilterCategoryItem* item = find_current_item();
     m_application.create_project();
@@ -287,6 +288,7 @@ bool FilterBrowserForm::open_project_file(const std::wstring& path)
 {
     if (!confirm_project_close(false))
         return false;
+    m_artboards.close_all_tabs();
     const LibraryPlace place = take_library_place(*this);
     XProject* project = m_application.open_project(path);
     rebuild_category_tree();
@@ -356,8 +358,11 @@ void FilterBrowserForm::close_project()
 {
     if (!confirm_project_close(true))
         return;
-    if (!has_tabs_open())
-        new_tab();
+    // The released project took every tab with it: a fresh picture tab follows, and the library column keeps the
+    // category and the row it showed.
+    const LibraryPlace place = take_library_place(*this);
+    new_tab();
+    show_library_place(*this, place);
 }
 
 bool FilterBrowserForm::has_tabs_open() const
