@@ -78,6 +78,10 @@ const std::vector<Regression> REGRESSIONS = {
     // A point field's value taken when the Periodic box took the focus showed the curve again, the box included,
     // and the click then read a tick the user had not given.
     {"CurveEditor", 2268613, 130},
+    // A pasted map group's result fed only by its required input's warning placeholder, which stands outside every
+    // group: ungrouping it cut the placeholder as the group's source and connected it to the consumers, and undoing
+    // that looked for the placeholder inside the group's instances.
+    {"EditorScripted", 3340628, 225},
 };
 
 std::string file_text(const std::wstring& path)

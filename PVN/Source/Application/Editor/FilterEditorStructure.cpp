@@ -357,9 +357,10 @@ void EditorEditing::ungroup_selection(const std::wstring& named)
         auto& renderable = dynamic_cast<PVNLib::RenderableComponent&>(group_component);
         const std::set<PVNLib::ConnectionPoint*> consumers = renderable.get_outgoing_connections();
         steps.run([&] {
-            // The group's inputs lose their outside sources.
+            // The group's inputs lose their outside sources. A required input's warning placeholder belongs to the
+            // input and goes with it: it is no source, and no instance holds a counterpart of it.
             for (PVNLib::ConnectionPoint* input : renderable.get_interface())
-                if (input->has_connected_component())
+                if (input->has_connected_component() && !input->get_connected_component()->is_service_component())
                 {
                     ComponentConnectDisconnectAction cut(&m_editor, parent_instances, *input, nullptr, nullptr,
                                                          input->get_connected_component());
@@ -368,7 +369,8 @@ void EditorEditing::ungroup_selection(const std::wstring& named)
             // What fed the group's result feeds the group's consumers afterwards.
             PVNLib::RenderableComponent* outlet = nullptr;
             if (PVNLib::ConnectionPoint* source = master.get_connection_point(root->get_name(), L"Source");
-                source != nullptr && source->has_connected_component())
+                source != nullptr && source->has_connected_component() &&
+                !source->get_connected_component()->is_service_component())
             {
                 outlet = source->get_connected_component();
                 ComponentConnectDisconnectAction cut(&m_editor, group_instances, *source, nullptr, nullptr, outlet);
