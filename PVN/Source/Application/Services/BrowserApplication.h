@@ -1,7 +1,8 @@
-// What the main window needs of the running application beyond its services (ServicesHost): the shared engine
-// resources its renderers use, the image source and the filter the host apply renders, the documents of its tabs
-// and their batch rendering for an export, the open project and the request channel from outside. The
-// application object implements it and hands it to the window it makes. UI thread only.
+// What the main window needs of the running application beyond its services (ServicesHost) and the resources
+// every rendering window shares (ApplicationResources): the image ids and the worker count of its renderers, its
+// own image source, the filter the host apply renders, the documents of its tabs and their batch rendering for an
+// export, and the project's creation and opening. The application object implements it and hands it to the window
+// it makes. UI thread only.
 #pragma once
 
 #include "Application/Services/ApplicationResources.h"
@@ -12,24 +13,10 @@
 #include <memory>
 #include <string>
 
-namespace Controls
-{
-class Control;
-}
-
-namespace PVNCommon
-{
-class ExternalRequestsManager;
-class FileFormatOptions;
-}
-
 namespace PVNLib
 {
-class CacheStorage;
-class CurvePresetsCache;
 class DataExchange;
 class FilterInfo;
-class MainEnvironmentStorage;
 }
 
 namespace PVN
@@ -43,27 +30,14 @@ class BrowserApplication : public ApplicationResources
 public:
     ~BrowserApplication() override = default;
 
-    // A path inside the installation folder (empty: the folder).
-    virtual std::wstring get_application_path(const std::wstring& relative) const = 0;
     // The private temporary folder of the run.
     virtual const std::wstring& get_temporary_folder() const = 0;
-    virtual PVNCommon::FileFormatOptions& get_file_format_options() = 0;
-    // Writes the file format options now; a write the disk refuses is told.
-    virtual void save_file_format_options() = 0;
 
-    // The shared resources of renderers: the cache, the image ids, the environments, the curve presets and the
-    // worker count of a rendering manager.
-    virtual PVNLib::CacheStorage& get_cache_storage() = 0;
+    // The image ids and the worker count of a rendering manager.
     virtual PVNLib::DataExchangeStorageBase::ImageIDConverter& get_image_id_converter() = 0;
-    virtual PVNLib::MainEnvironmentStorage& get_environment_storage() = 0;
-    virtual PVNLib::CurvePresetsCache& get_curve_presets() = 0;
     virtual std::uint32_t get_rendering_workers() const = 0;
 
-    // The requests from outside (filters, projects, commands); StateError without a request channel.
-    virtual PVNCommon::ExternalRequestsManager& get_external_requests_manager() = 0;
-
-    // The current image source (the active document's exchange, else the own one) and the own one.
-    virtual PVNLib::DataExchange& get_data_exchange() = 0;
+    // The application's own image source (the current one: get_data_exchange).
     virtual PVNLib::DataExchange& get_own_data_exchange() = 0;
 
     // The filter the host apply renders and its offline id.
@@ -72,8 +46,8 @@ public:
     virtual const std::wstring& get_result_filter_offline_id() const = 0;
     virtual void set_result_filter(const PVNLib::FilterInfo& filter) = 0;
 
-    // The documents of the tabs, owned by the application (the list is ServicesHost::get_documents).
-    virtual Document* get_active_document() const = 0;
+    // The documents of the tabs, owned by the application (the list is ServicesHost::get_documents, the active
+    // one get_active_document).
     virtual void set_active_document(Document* document) = 0;
     virtual Document* add_document(std::unique_ptr<Document> document) = 0;
     virtual void remove_document(Document* document) = 0;
@@ -85,16 +59,12 @@ public:
     virtual void begin_batch_rendering() = 0;
     virtual void end_batch_rendering() = 0;
 
-    // The open project, or null; create and open close the open one first; open answers null when the file
-    // could not be loaded (after the project's own message).
-    virtual XProject* get_project() const = 0;
+    // Whether a project is open (the project: get_project); create and open close the open one first; open
+    // answers null when the file could not be loaded (after the project's own message).
     virtual bool has_project() const = 0;
     virtual XProject& create_project() = 0;
     virtual XProject* open_project(const std::wstring& path) = 0;
     virtual void close_project() = 0;
-
-    // Tells a lock control under the pointer among the control's children whether Ctrl (Command) is held.
-    virtual void set_lock_state_at_mouse(Controls::Control& control, bool state) = 0;
 };
 
 } // namespace PVN
