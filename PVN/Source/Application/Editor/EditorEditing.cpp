@@ -273,7 +273,7 @@ void EditorEditing::copy_components(bool cut)
     component_clipboard().set_content(*snapshot);
     if (cut)
         delete_selection();
-    m_editor.m_paste_offset = 0;
+    m_editor.m_paste.offset = 0;
 }
 
 // ---- Paste ----
@@ -296,7 +296,7 @@ void EditorEditing::paste_components()
         const bool seamless_before = m_editor.m_preview_manager && m_editor.m_preview_manager->can_be_seamless();
         if (!m_editor.m_preview_storage || m_editor.m_preview_storage->get_root_component() == nullptr)
             throw Zelk::StateError(L"Missing root component for preview rendering storage.");
-        const std::int32_t old_count = m_editor.m_paste_offset;
+        const std::int32_t old_count = m_editor.m_paste.offset;
         ComponentSnapshotsList::OverrideInfo info;
         info.override_mode = true;
         info.component_manager = workspace.get_component_manager();
@@ -310,7 +310,7 @@ void EditorEditing::paste_components()
         info.view_height = workspace.get_client_height();
         info.zoom_level = workspace.get_zoom_level();
         info.left_to_right = workspace.is_left_to_right();
-        info.paste_count = ++m_editor.m_paste_offset;
+        info.paste_count = ++m_editor.m_paste.offset;
         info.override_flags = ComponentSnapshotsList::OVERRIDE_NAMES | ComponentSnapshotsList::OVERRIDE_CUSTOM_CLASSES |
                               ComponentSnapshotsList::OVERRIDE_GROUP_IDS | ComponentSnapshotsList::OVERRIDE_RECTANGLES;
         const FilterEditorSelectionRecord before = m_editor.describe_selection();
@@ -345,7 +345,7 @@ void EditorEditing::paste_components()
                 GlobalSizeChangeAction size(&m_editor, size_before, size_after);
                 steps.execute(size);
             }
-            PasteOffsetChangeAction counter(&m_editor, old_count, m_editor.m_paste_offset);
+            PasteOffsetChangeAction counter(&m_editor, old_count, m_editor.m_paste.offset);
             steps.execute(counter);
             // A control pasted inside a group becomes one of the group's inputs in every instance.
             const std::wstring& group = workspace.get_current_group();

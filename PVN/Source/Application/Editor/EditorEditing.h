@@ -8,6 +8,8 @@
 // class's change). UI thread only.
 #pragma once
 
+#include "Application/Editor/EditorComponentSteps.h"
+#include "Application/Editor/EditorSelectionCommands.h"
 #include "Application/Workspace/FilterEditorOperations.h"
 
 #include "Controls/EditCommands.h"
@@ -47,7 +49,9 @@ class CreateComponentAction;
 class EditorImageProgress;
 class FilterEditorForm;
 
-class EditorEditing : public virtual Zelk::Features::NonCopyable
+class EditorEditing : public EditorComponentSteps,
+                      public EditorSelectionCommands,
+                      public virtual Zelk::Features::NonCopyable
 {
 public:
     using GroupSet = FilterEditorOperations::GroupSet;
@@ -74,7 +78,7 @@ public:
     void group_selection();
     void ungroup_selection(const std::wstring& group = std::wstring());
     void make_group_unique();
-    void delete_selection();
+    void delete_selection() override;
     bool is_instanced_group_selected() const;
     // A component of the class at the workspace point (workspace coordinates), in every instance of the shown
     // group, joined by its default connection to what lies under the point; one undo step.
@@ -85,7 +89,7 @@ public:
                                                                         const std::wstring& group,
                                                                         const std::wstring& master,
                                                                         const WorkspaceRect& rectangle,
-                                                                        std::wstring& name) const;
+                                                                        std::wstring& name) const override;
     // One new name per instance of the group's class ("blend 02", ...), the instances in text order.
     void generate_instance_component_names(const std::wstring& class_name, const std::wstring& group,
                                            NameMap& names) const;
@@ -127,7 +131,7 @@ public:
     // notice follows when the new component ended seamless tiling. The body returns the new component's name.
     void run_creation(const std::wstring& given_class, const std::function<std::wstring()>& body);
     // The step that selects the item alone.
-    void add_select_only_step(CommandSteps& steps, PVNLib::FilterItem& item);
+    void add_select_only_step(CommandSteps& steps, PVNLib::FilterItem& item) override;
 
     // ---- The preview lock ----
     // The preview locked on the selected component while the Lock Preview check box is checked, else unlocked.
@@ -152,7 +156,7 @@ public:
     void update_zoom_items(bool enabled);
 
     // ---- Events bound by the form and its workspace events ----
-    void on_workspace_context_menu(Controls::ContextMenuEventArgs& arguments);
+    void on_workspace_context_menu(Controls::ContextMenuEventArgs& arguments) override;
     void on_group_clicked(Controls::ControlNotificationEventArgs& arguments);
     void on_ungroup_clicked(Controls::ControlNotificationEventArgs& arguments);
 

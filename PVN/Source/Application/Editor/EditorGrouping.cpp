@@ -3,9 +3,13 @@
 // its result. Every change runs through CommandSteps, so a failure at any step leaves the filter and the undo list
 // as they were.
 #include "Application/Editor/EditorGrouping.h"
-#include "Application/Editor/FilterEditorForm.h"
+#include "Application/Editor/EditorComponentSteps.h"
+#include "Application/Editor/EditorImageState.h"
+#include "Application/Editor/EditorSelectionQueries.h"
 
 #include "Application/Actions/CommandSteps.h"
+#include "Application/Actions/UndoRedoList.h"
+#include "Application/Actions/Workspace/FilterEditorSelectionRecord.h"
 #include "Application/Actions/SingleUIUpdateGuard.h"
 #include "Application/Actions/Workspace/ChangeComponentsGroupAction.h"
 #include "Application/Actions/Workspace/ChangeCustomClassAction.h"
@@ -21,6 +25,7 @@
 #include "Application/Workspace/ComponentSnapshotsList.h"
 
 #include "Controls/Widgets/Panel.h"
+#include "Controls/Workspace/FilterEditor.h"
 
 #include "PVNLib/Graph/ClassInfo.h"
 #include "PVNLib/Graph/ComponentDispatcher.h"
@@ -166,7 +171,7 @@ bool EditorGrouping::in_selection(const Selection& selection, const PVNLib::Filt
 EditorGrouping::Selection EditorGrouping::groupable_selection(const std::wstring& shown)
 {
     Selection selection;
-    for (const auto& entry : m_form.get_workspace().get_selection_state())
+    for (const auto& entry : m_operations.get_workspace().get_selection_state())
         if (entry.selected && is_groupable_item(entry.item))
         {
             auto* component = const_cast<PVNLib::FilterComponent*>(dynamic_cast<const PVNLib::FilterComponent*>(entry.item));
@@ -189,7 +194,7 @@ bool EditorGrouping::masters_go_with_slaves(const Selection& selection)
             complete = complete && in_selection(selection, slave);
         if (!complete)
         {
-            m_form.m_images.state().show_notice(*m_form.m_controls.workspace_holder,
+            m_notices.show_notice(m_notice_parent,
                                  L"Cannot create group: slave components must be<br>grouped together with their masters.",
                                  L"MissingMasterSlavesForGroupingMessageID", -1);
             return false;
@@ -225,9 +230,9 @@ void EditorGrouping::collect_edge_connections(const Selection& selection, Connec
 
 void EditorGrouping::run()
 {
-    if (m_form.m_undo.is_locked())
+    if (m_undo.is_locked())
         return;
-    const std::wstring shown = m_form.get_workspace().get_current_group();
+    const std::wstring shown = m_operations.get_workspace().get_current_group();
 
     // The groupable components of the shown group, in name order; masters and their slaves move together or
     // not at all.
@@ -241,7 +246,7 @@ void EditorGrouping::run()
     collect_edge_connections(selection, incoming, outgoing);
     if (outgoing.size() > 1)
     {
-        m_form.m_images.state().show_notice(*m_form.m_controls.workspace_holder,
+        m_notices.show_notice(m_notice_parent,
                              L"<b>Cannot create group: too many outgoing connections.</b><br>Make sure that your "
                              L"selection does not have more than one outgoing connection.",
                              L"GroupMultiplyConnectionsID", -1);
@@ -252,63 +257,63 @@ void EditorGrouping::run()
     if (!choose_group_base_class(selection, outgoing.empty() ? nullptr : outgoing.begin()->second.first, base_class))
         return;
 
-    m_form.allow_rendering(false);
-    m_form.set_update_lock(true);
-    CommandSteps steps(&m_form, true);
+    m_operations.allow_rendering(false);
+    m_operations.set_update_lock(true);
+    CommandSteps steps(&m_operations, true);
     try
     {
         steps.run([&] { build_group(steps, selection, base_class, incoming, outgoing); });
     }
     catch (...)
     {
-        m_form.set_update_lock(false);
-        m_form.allow_rendering(true);
+        m_operations.set_update_lock(false);
+        m_operations.allow_rendering(true);
         throw;
     }
-    SingleUIUpdateGuard guard(&m_form, BaseAction::Applied);
+    SingleUIUpdateGuard guard(&m_operations, BaseAction::Applied);
     guard.set_action(steps.commit());
-    m_form.m_undo.add(guard);
-    m_form.set_update_lock(false);
-    m_form.allow_rendering(true);
-    m_form.resume_rendering();
+    m_undo.add(guard);
+    m_operations.set_update_lock(false);
+    m_operations.allow_rendering(true);
+    m_operations.resume_rendering();
 }
 
 void EditorGrouping::build_group(CommandSteps& steps, const Selection& selection, const std::wstring& base_class,
                                  const Connections& incoming, const Connections& outgoing)
 {
-    Controls::FilterEditor& workspace = m_form.get_workspace();
+    Controls::FilterEditor& workspace = m_operations.get_workspace();
     PVNLib::ComponentManager& master = *workspace.get_component_manager();
     const std::wstring shown = workspace.get_current_group();
     const std::uint32_t group_kind = base_class == L"CurveGroup" ? PVNLib::CLASS_TYPE_CURVE : PVNLib::CLASS_TYPE_MAP;
 
     // The selection is cleared first, so that the undo gives it back last, once the components are where they
     // were and the group's removal has cleared the workspace's selection.
-    const FilterEditorSelectionRecord selected_before = m_form.describe_selection();
-    SelectionChangeAction clear(&m_form, selected_before, m_form.preview_root_name(),
+    const FilterEditorSelectionRecord selected_before = m_queries.describe_selection();
+    SelectionChangeAction clear(&m_operations, selected_before, m_queries.preview_root_name(),
                                 FilterEditorSelectionRecord{{}, selected_before.group});
     steps.execute(clear);
 
     const PVNLib::TheComponentDispatcher& dispatcher = master.get_component_dispatcher();
     const PVNLib::CustomClassDefinition definition = dispatcher.create_custom_class(base_class);
-    CreateDeleteCustomClassAction define(&m_form, definition, 0);
+    CreateDeleteCustomClassAction define(&m_operations, definition, 0);
     steps.execute(define);
 
-    const GroupSet parents = m_form.get_group_instances(shown, 1);
+    const GroupSet parents = m_queries.get_group_instances(shown, 1);
     std::wstring group_name;
     std::unique_ptr<CreateComponentAction> create_group =
-        m_form.editing().make_create_component_action(definition.get_class_name(), shown, L"", {}, group_name);
+        m_creation.make_create_component_action(definition.get_class_name(), shown, L"", {}, group_name);
     steps.execute(*create_group);
     auto& group = dynamic_cast<PVNLib::RenderableComponent&>(*master.get_component(group_name));
-    const GroupSet instances = m_form.get_group_instances(group_name, 1);
+    const GroupSet instances = m_queries.get_group_instances(group_name, 1);
 
     std::wstring result_name;
-    std::unique_ptr<CreateComponentAction> create_result = m_form.editing().make_create_component_action(
+    std::unique_ptr<CreateComponentAction> create_result = m_creation.make_create_component_action(
         group.get_group_info().get_root_class_name(), group_name, L"", {}, result_name);
     steps.execute(*create_result);
     PVNLib::FilterComponent& result = *master.get_component(result_name);
 
     place_group_and_result(steps, selection, group, parents, result, instances);
-    m_form.editing().add_select_only_step(steps, group);
+    m_creation.add_select_only_step(steps, group);
 
     // The component whose output leaves through the group's result.
     PVNLib::RenderableComponent* outlet = nullptr;
@@ -343,7 +348,7 @@ void EditorGrouping::place_group_and_result(CommandSteps& steps, const Selection
                                             PVNLib::FilterComponent& group, const GroupSet& parents,
                                             PVNLib::FilterComponent& result, const GroupSet& instances)
 {
-    Controls::FilterEditor& workspace = m_form.get_workspace();
+    Controls::FilterEditor& workspace = m_operations.get_workspace();
     PVNLib::ComponentManager& master = *workspace.get_component_manager();
     std::set<PVNLib::FilterComponent*> members;
     for (const auto& entry : selection)
@@ -385,7 +390,7 @@ void EditorGrouping::feed_group_result(CommandSteps& steps, PVNLib::RenderableCo
     if (input->is_connected())
         throw Zelk::LogicError(Zelk::Strings::format(
             L"Input of the root component in group %ls is connected. It is invalid.", m_group.c_str()));
-    ComponentConnectDisconnectAction feed(&m_form, m_instances, *input, &outlet, nullptr, nullptr);
+    ComponentConnectDisconnectAction feed(&m_operations, m_instances, *input, &outlet, nullptr, nullptr);
     steps.execute(feed);
 }
 
@@ -415,7 +420,7 @@ bool EditorGrouping::choose_group_base_class(const std::map<std::wstring, PVNLib
     }
     if (!renderable || (maps && curves))
     {
-        GroupSettingsForm form(m_form.m_form.get(), 0);
+        GroupSettingsForm form(&m_window, 0);
         Zelk::ReleaseGuard guard(form);
         const bool confirmed = form.execute();
         guard.release();
@@ -433,12 +438,12 @@ void EditorGrouping::move_selection_into_group(const Connections& incoming,
 {
     if (m_parents.empty())
         throw Zelk::ArgumentError(L"Parent groups cannot be empty");
-    PVNLib::ComponentManager& master = *m_form.get_workspace().get_component_manager();
+    PVNLib::ComponentManager& master = *m_operations.get_workspace().get_component_manager();
     for (const Connections* connections : {&incoming, &outgoing})
         for (const auto& [name, entry] : *connections)
             for (PVNLib::ConnectionPoint* point : entry.second)
             {
-                ComponentConnectDisconnectAction cut(&m_form, m_parents, *point, nullptr, nullptr, entry.first);
+                ComponentConnectDisconnectAction cut(&m_operations, m_parents, *point, nullptr, nullptr, entry.first);
                 (*m_steps_held).execute(cut);
             }
     const auto snapshot = [this]() {
@@ -453,7 +458,7 @@ void EditorGrouping::move_selection_into_group(const Connections& incoming,
         return properties;
     };
     const ChangeComponentsGroupAction::PropertyMap before = snapshot();
-    const std::wstring shown = m_form.get_workspace().get_current_group();
+    const std::wstring shown = m_operations.get_workspace().get_current_group();
     NameTable current_ids;
     NameTable new_ids;
     PVNLib::ComponentGroupNames names;
@@ -473,28 +478,28 @@ void EditorGrouping::move_selection_into_group(const Connections& incoming,
         for (const std::wstring& parent : m_parents)
             pairs.emplace(parent, master.get_component(parent)->get_group_info().get_component_name(id));
     }
-    m_form.change_components_group(current_ids, new_ids, pairs, true);
-    ChangeComponentsGroupAction moved(&m_form, pairs, current_ids, new_ids, before, snapshot(), BaseAction::Applied);
+    m_operations.change_components_group(current_ids, new_ids, pairs, true);
+    ChangeComponentsGroupAction moved(&m_operations, pairs, current_ids, new_ids, before, snapshot(), BaseAction::Applied);
     (*m_steps_held).add_applied(moved);
     refresh_group_class();
 }
 
 void EditorGrouping::refresh_group_class()
 {
-    PVNLib::ComponentManager& master = *m_form.get_workspace().get_component_manager();
+    PVNLib::ComponentManager& master = *m_operations.get_workspace().get_component_manager();
     auto& group = dynamic_cast<PVNLib::RenderableComponent&>(*master.get_component(m_group));
     const PVNLib::CustomClassDefinition& old_definition =
         master.get_component_dispatcher().get_custom_class(group.get_class_info().get_class_name());
     PVNLib::CustomClassDefinition new_definition(old_definition);
     new_definition.set_interface_description(group.get_interface().create_interface_description());
-    ChangeCustomClassAction change(&m_form, old_definition, new_definition, true);
+    ChangeCustomClassAction change(&m_operations, old_definition, new_definition, true);
     (*m_steps_held).execute(change);
 }
 
 void EditorGrouping::replace_incoming_connections(const Connections& incoming,
                                                     std::map<PVNLib::ConnectionPoint*, PVNLib::RenderableComponent*>& inputs)
 {
-    Controls::FilterEditor& workspace = m_form.get_workspace();
+    Controls::FilterEditor& workspace = m_operations.get_workspace();
     PVNLib::ComponentManager& master = *workspace.get_component_manager();
     for (const auto& [name, entry] : incoming)
     {
@@ -513,7 +518,7 @@ void EditorGrouping::replace_incoming_connections(const Connections& incoming,
                 const PVNLib::Property old_value = outside->get_property(L"UseRemapping", 1);
                 PVNLib::Property new_value(old_value);
                 new_value.set_bool(false);
-                PropertyChangeAction remapping(&m_form, m_parents, *outside, old_value, new_value, false,
+                PropertyChangeAction remapping(&m_operations, m_parents, *outside, old_value, new_value, false,
                                                BaseAction::NotApplied);
                 (*m_steps_held).execute(remapping);
             }
@@ -535,7 +540,7 @@ void EditorGrouping::replace_incoming_connections(const Connections& incoming,
                 const PVNLib::Property old_value = point.get_property(L"HDRInput", 2);
                 PVNLib::Property new_value(old_value);
                 new_value.set_bool(map != nullptr && map->clamps_output());
-                PropertyChangeAction hdr(&m_form, m_parents, *master.get_component(m_group), point.get_name(),
+                PropertyChangeAction hdr(&m_operations, m_parents, *master.get_component(m_group), point.get_name(),
                                          old_value, new_value, false, BaseAction::NotApplied);
                 (*m_steps_held).execute(hdr);
             }
@@ -547,7 +552,7 @@ void EditorGrouping::replace_incoming_connections(const Connections& incoming,
 
 PVNLib::ConnectionPoint& EditorGrouping::group_input_of(const PVNLib::FilterComponent& control)
 {
-    PVNLib::FilterComponent& group = *m_form.get_workspace().get_component_manager()->get_component(m_group);
+    PVNLib::FilterComponent& group = *m_operations.get_workspace().get_component_manager()->get_component(m_group);
     try
     {
         return group.get_group_info().get_control_connection_point(control.get_name());
@@ -562,20 +567,20 @@ PVNLib::ConnectionPoint& EditorGrouping::group_input_of(const PVNLib::FilterComp
 
 PVNLib::RenderableComponent* EditorGrouping::copy_control_into_group(PVNLib::ControlComponent& control)
 {
-    PVNLib::ComponentManager& master = *m_form.get_workspace().get_component_manager();
+    PVNLib::ComponentManager& master = *m_operations.get_workspace().get_component_manager();
     std::set<std::wstring> present;
     for (const auto& [name, component] : master.get_components())
         present.insert(name);
     // Inside the group the copy's value is its group input's: the snapshot holds every kind of property, so that
     // the copy hands its value (and a slider its range) to that input instead of refusing them as its own.
     const ComponentSnapshotsList snapshot(ComponentSnapshotsList::NameEntries{{control.get_name(), true}}, master,
-                                          m_form.get_workspace(), control.get_group_name(), false, true);
+                                          m_operations.get_workspace(), control.get_group_name(), false, true);
     ComponentSnapshotsList::OverrideInfo info;
     info.override_mode = true;
     info.component_manager = &master;
     info.parent_groups = m_instances;
     info.override_flags = ComponentSnapshotsList::OVERRIDE_NAMES | ComponentSnapshotsList::OVERRIDE_GROUP_IDS;
-    CreateDeleteSnapshotAction copy(&m_form, snapshot, CreateDeleteSnapshotAction::Create, info);
+    CreateDeleteSnapshotAction copy(&m_operations, snapshot, CreateDeleteSnapshotAction::Create, info);
     (*m_steps_held).execute(copy);
     for (const auto& [name, component] : master.get_components())
         if (present.count(name) == 0 && component->get_group_name() == m_group)
@@ -589,16 +594,16 @@ PVNLib::RenderableComponent* EditorGrouping::create_group_control(const std::wst
                                                                   const Zelk::LocalizedString& display_name, double x,
                                                                   double y)
 {
-    PVNLib::ComponentManager& master = *m_form.get_workspace().get_component_manager();
+    PVNLib::ComponentManager& master = *m_operations.get_workspace().get_component_manager();
     std::wstring name;
     std::unique_ptr<CreateComponentAction> create =
-        m_form.editing().make_create_component_action(class_name, m_group, L"", {x, y, x, y}, name);
+        m_creation.make_create_component_action(class_name, m_group, L"", {x, y, x, y}, name);
     (*m_steps_held).execute(*create);
     auto& control = dynamic_cast<PVNLib::RenderableComponent&>(*master.get_component(name));
     const PVNLib::Property old_value = control.get_property(L"Name", 1);
     PVNLib::Property new_value(old_value);
     new_value.set_localized_string(display_name);
-    PropertyChangeAction rename(&m_form, m_instances, control, old_value, new_value, false, BaseAction::NotApplied);
+    PropertyChangeAction rename(&m_operations, m_instances, control, old_value, new_value, false, BaseAction::NotApplied);
     (*m_steps_held).execute(rename);
     return &control;
 }
@@ -608,7 +613,7 @@ void EditorGrouping::reconnect_points_to(PVNLib::RenderableComponent& source,
 {
     for (PVNLib::ConnectionPoint* point : points)
     {
-        ComponentConnectDisconnectAction connect(&m_form, m_instances, *point, &source, nullptr,
+        ComponentConnectDisconnectAction connect(&m_operations, m_instances, *point, &source, nullptr,
                                                  point->is_connected() ? point->get_connected_component() : nullptr);
         (*m_steps_held).execute(connect);
     }
@@ -617,10 +622,10 @@ void EditorGrouping::reconnect_points_to(PVNLib::RenderableComponent& source,
 void EditorGrouping::connect_group_boundary(const std::map<PVNLib::ConnectionPoint*, PVNLib::RenderableComponent*>& inputs,
                                             const std::set<PVNLib::ConnectionPoint*>& outside)
 {
-    PVNLib::ComponentManager& master = *m_form.get_workspace().get_component_manager();
+    PVNLib::ComponentManager& master = *m_operations.get_workspace().get_component_manager();
     for (const auto& [input, source] : inputs)
     {
-        ComponentConnectDisconnectAction feed(&m_form, m_parents, *input, source, nullptr, nullptr);
+        ComponentConnectDisconnectAction feed(&m_operations, m_parents, *input, source, nullptr, nullptr);
         (*m_steps_held).execute(feed);
     }
     PVNLib::FilterComponent* group = master.get_component(m_group);
@@ -630,7 +635,7 @@ void EditorGrouping::connect_group_boundary(const std::map<PVNLib::ConnectionPoi
             throw Zelk::LogicError(Zelk::Strings::format(L"Connection point %ls of the component %ls is connected. It is invalid.",
                                                          point->get_name().c_str(),
                                                          point->get_component()->get_name().c_str()));
-        ComponentConnectDisconnectAction feed(&m_form, m_parents, *point, group, nullptr, nullptr);
+        ComponentConnectDisconnectAction feed(&m_operations, m_parents, *point, group, nullptr, nullptr);
         (*m_steps_held).execute(feed);
     }
 }

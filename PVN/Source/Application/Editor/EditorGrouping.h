@@ -12,6 +12,11 @@
 #include <string>
 #include <utility>
 
+namespace Controls
+{
+class Control;
+}
+
 namespace PVNLib
 {
 class ConnectionPoint;
@@ -25,7 +30,10 @@ namespace PVN
 {
 
 class CommandSteps;
-class FilterEditorForm;
+class EditorComponentSteps;
+class EditorImageState;
+class EditorSelectionQueries;
+class UndoRedoList;
 
 class EditorGrouping
 {
@@ -36,7 +44,16 @@ public:
     using Connections = std::map<std::wstring, std::pair<PVNLib::RenderableComponent*, PointSet>>;
     using GroupInputs = std::map<PVNLib::ConnectionPoint*, PVNLib::RenderableComponent*>;
 
-    explicit EditorGrouping(FilterEditorForm& form) : m_form(form) {}
+    // The window's operations carry the steps into every copy; the queries answer the selection and the group
+    // instances; the editing makes the creations; the notices show over the workspace's holder and the choice of
+    // the group's kind over the window.
+    EditorGrouping(FilterEditorOperations& operations, const EditorSelectionQueries& queries,
+                   EditorComponentSteps& creation, UndoRedoList& undo, EditorImageState& notices,
+                   Controls::Control& notice_parent, Controls::Control& window)
+        : m_operations(operations), m_queries(queries), m_creation(creation), m_undo(undo), m_notices(notices),
+          m_notice_parent(notice_parent), m_window(window)
+    {
+    }
 
     // A component that may go into a group: no root, no pixel position and no image size component.
     static bool is_groupable_item(const PVNLib::FilterItem* item);
@@ -78,7 +95,13 @@ private:
     void reconnect_points_to(PVNLib::RenderableComponent& source, const PointSet& points);
     void connect_group_boundary(const GroupInputs& inputs, const PointSet& outside);
 
-    FilterEditorForm& m_form;
+    FilterEditorOperations& m_operations;
+    const EditorSelectionQueries& m_queries;
+    EditorComponentSteps& m_creation;
+    UndoRedoList& m_undo;
+    EditorImageState& m_notices;
+    Controls::Control& m_notice_parent;
+    Controls::Control& m_window;
     CommandSteps* m_steps_held = nullptr;
     Selection m_selection;
     GroupSet m_parents;

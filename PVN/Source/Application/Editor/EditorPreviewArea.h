@@ -6,6 +6,7 @@
 // preview following the selection). UI thread only.
 #pragma once
 
+#include "Application/Editor/EditorThumbnailRefresh.h"
 #include "Application/Editor/EditorUpdateLock.h"
 
 #include "Controls/Workspace/FilterEditor.h"
@@ -40,14 +41,14 @@ namespace PVN
 class EditorImageProgress;
 class FilterEditorForm;
 
-class EditorPreviewArea : public virtual Zelk::Features::NonCopyable
+class EditorPreviewArea : public EditorThumbnailRefresh, public virtual Zelk::Features::NonCopyable
 {
 public:
     // The images area is reached only through what it offers the preview.
     EditorPreviewArea(FilterEditorForm& editor, EditorImageProgress& images) : m_editor(editor), m_images(images) {}
 
     // ---- Refreshes ----
-    void refresh_thumbnails(std::uint32_t mode);
+    void refresh_thumbnails(std::uint32_t mode) override;
     void reapply_rendering_settings();
     void run_deferred(EditorUpdateLock::Refresh refresh, std::uint32_t mode);
 

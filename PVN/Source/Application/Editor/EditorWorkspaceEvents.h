@@ -1,7 +1,9 @@
 // The filter editor's workspace as an event source: its gestures (selection, the preview lock's request, deletion,
 // zoom, rubber-band selection, scrolls and wires) turned into the form's undo steps, and the paste cascade's reset
-// when the view moves. The form owns one and binds it once its workspace is built; it reaches the form's copies,
-// controls and undo list through the form. Its bodies are FilterEditorWorkspaceEvents.cpp. UI thread only.
+// when the view moves. The form owns one and binds it once its workspace is built. It is given what it works on:
+// the window's operations (the workspace, the steps' target), what else it asks of the window, the undo list, the
+// paste cascade, the notices and the services, and the preview area's and the editing's offers. Its bodies are
+// FilterEditorWorkspaceEvents.cpp. UI thread only.
 #pragma once
 
 #include "Controls/Workspace/FilterEditor.h"
@@ -16,12 +18,25 @@ class ControlNotificationEventArgs;
 namespace PVN
 {
 
-class FilterEditorForm;
+struct EditorPasteCascade;
+class EditorImageState;
+class EditorSelectionCommands;
+class EditorThumbnailRefresh;
+class EditorWorkspaceSession;
+class FilterEditorOperations;
+class ServicesHost;
+class UndoRedoList;
 
 class EditorWorkspaceEvents : public virtual Zelk::Features::NonCopyable
 {
 public:
-    explicit EditorWorkspaceEvents(FilterEditorForm& editor) : m_editor(editor) {}
+    EditorWorkspaceEvents(FilterEditorOperations& operations, EditorWorkspaceSession& session, UndoRedoList& undo,
+                          EditorPasteCascade& paste, EditorImageState& notices, ServicesHost& services,
+                          EditorThumbnailRefresh& thumbnails, EditorSelectionCommands& selection_commands)
+        : m_operations(operations), m_session(session), m_undo(undo), m_paste(paste), m_notices(notices),
+          m_services(services), m_thumbnails(thumbnails), m_selection_commands(selection_commands)
+    {
+    }
 
     // Every workspace event bound: called once the workspace is built.
     void bind_workspace_events();
@@ -38,7 +53,14 @@ private:
     void on_pan_zoom_tutorial_done(Controls::ControlNotificationEventArgs& arguments);
     void reset_paste_offset();
 
-    FilterEditorForm& m_editor;
+    FilterEditorOperations& m_operations;
+    EditorWorkspaceSession& m_session;
+    UndoRedoList& m_undo;
+    EditorPasteCascade& m_paste;
+    EditorImageState& m_notices;
+    ServicesHost& m_services;
+    EditorThumbnailRefresh& m_thumbnails;
+    EditorSelectionCommands& m_selection_commands;
 };
 
 } // namespace PVN

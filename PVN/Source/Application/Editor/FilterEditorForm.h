@@ -24,14 +24,17 @@
 #include "Application/Editor/EditorMenuCommands.h"
 #include "Application/Editor/EditorMirrorSet.h"
 #include "Application/Editor/EditorPanelEvents.h"
+#include "Application/Editor/EditorPasteCascade.h"
 #include "Application/Editor/EditorPresetApplication.h"
 #include "Application/Editor/EditorPreviewArea.h"
 #include "Application/Editor/EditorPlacementState.h"
 #include "Application/Editor/EditorStartState.h"
 #include "Application/Editor/EditorPropertyEdit.h"
+#include "Application/Editor/EditorSelectionQueries.h"
 #include "Application/Editor/EditorUpdateLock.h"
 #include "Application/Editor/EditorWindowEvents.h"
 #include "Application/Editor/EditorWorkspaceEvents.h"
+#include "Application/Editor/EditorWorkspaceSession.h"
 #include "Application/Editor/EditorWindowParts.h"
 #include "Application/Editor/MessageLog.h"
 #include "Application/Workspace/FilterEditorOperations.h"
@@ -113,10 +116,12 @@ class FilterSaveForm;
 class LightingSettingsPanel;
 class WorkspaceThumbnailView;
 
-class FilterEditorForm : public Zelk::Object, public virtual Zelk::Features::NonCopyable, public FilterEditorOperations
+class FilterEditorForm : public Zelk::Object,
+                         public virtual Zelk::Features::NonCopyable,
+                         public FilterEditorOperations,
+                         public EditorSelectionQueries,
+                         public EditorWorkspaceSession
 {
-    friend class EditorGrouping;
-
 public:
     // The modes the main window opens the editor in, through its launcher.
     enum EditMode : std::int32_t
@@ -204,7 +209,7 @@ public:
     void show_component_help(const std::wstring& class_name);
     std::unique_ptr<SelectionChangeAction> make_group_navigation_action(const std::wstring& group_path, bool going_in);
     // Empty unlocks.
-    void set_locked_preview_component(const std::wstring& name);
+    void set_locked_preview_component(const std::wstring& name) override;
     // The colour picker's options: it edits alpha, it takes HDR colours.
     static constexpr std::uint32_t COLOR_PICKER_ALPHA = 1;
     static constexpr std::uint32_t COLOR_PICKER_HDR = 2;
@@ -240,7 +245,7 @@ public:
 
     // ---- Menu commands: rendering settings, the filter's dialogs, the border and help: EditorMenuCommands ----
     EditorMenuCommands& menu_commands() { return m_menu_commands; }
-    Controls::MenuItem* menu_item(std::uint32_t id);
+    Controls::MenuItem* menu_item(std::uint32_t id) override;
 
     // ---- Side panels ----
     // 1 a physically based lit filter, 0 classic lighting. RuntimeError "Could not set mode %i for lighting
@@ -297,13 +302,13 @@ public:
     // The instances of a group in the master copy: kind 0 the group itself, 1 every group of its class, 2 for a
     // component inside a group its counterpart in every instance of that group's class. The empty name stands
     // for the top level.
-    GroupSet get_group_instances(const std::wstring& group, std::uint32_t kind) const;
+    GroupSet get_group_instances(const std::wstring& group, std::uint32_t kind) const override;
     GroupSet get_component_group_instances(const std::wstring& component, std::uint32_t kind) const;
     // The components of one group with everything inside the groups among them, ready to copy or cut.
     std::unique_ptr<ComponentSnapshotsList> make_snapshot(const std::set<std::wstring>& components, bool flag);
     // The selected components of the shown group but its root.
     std::unique_ptr<ComponentSnapshotsList> make_selection_snapshot(bool flag);
-    std::int32_t get_paste_offset() const { return m_paste_offset; }
+    std::int32_t get_paste_offset() const { return m_paste.offset; }
     // Before a save: the state the preview shows becomes the default preset, unless another preset holds it.
     void capture_default_preset();
     // How far the notification strip sits below its place at the top level.
@@ -453,7 +458,7 @@ private:
     void on_move_resize_end(Controls::ControlNotificationEventArgs& arguments);
     void on_group_navigate(Controls::FilterEditor::GroupNavigateEventArgs& arguments);
     // Runs a handler's work; a failure is shown over the window.
-    void reporting(const std::function<void()>& work);
+    void reporting(const std::function<void()>& work) override;
 
     // The preset application's changes to the window and its copies.
     class PresetHost : public EditorPresetApplication::Host
@@ -478,10 +483,14 @@ private:
     void show_preset_loading_window();
 
     // ---- Workspace gestures: EditorWorkspaceEvents, bound by the form ----
-    friend class EditorWorkspaceEvents;
+    bool is_editing() const override;
+    bool is_preview_locked_on(const std::wstring& name) const override;
+    PVNLib::FilterComponent* find_thumbnails_component(const std::wstring& name) override;
+    void stop_thumbnails_rendering() override;
+    bool is_rendering_suspended() const override;
     // The selection description of the workspace as the selection actions store it.
-    FilterEditorSelectionRecord describe_selection() const;
-    const std::wstring& preview_root_name() const;
+    FilterEditorSelectionRecord describe_selection() const override;
+    const std::wstring& preview_root_name() const override;
     // The name of the component the component settings panel shows; StateError without one.
     std::wstring shown_script_component() const;
     // Refreshes that wait for the update lock's release.
@@ -682,13 +691,11 @@ private:
     // The selection stopped a preview before it finished: the next source renders even when unchanged.
     bool m_preview_interrupted = false;
     // Editor state of the undoable actions.
-    std::int32_t m_paste_offset = 0;
-    bool m_paste_offset_changed = false;
+    EditorPasteCascade m_paste;
     double m_notice_strip_shift = 0;
     PVNLib::RenderingSettings::ChannelsSettings m_channels_settings;
     EditorPanelEvents m_panel_events{*this};
     EditorWindowEvents m_window_events{*this};
-    EditorWorkspaceEvents m_workspace_events{*this};
     PresetHost m_preset_host{*this};
     EditorPresetApplication m_preset_application{m_preset_host};
     // The undo step of a preset chosen in the presets panel, recorded once its images are loaded.
@@ -708,6 +715,8 @@ private:
     EditorMenuCommands m_menu_commands{*this};
     friend class EditorPreviewArea;
     EditorPreviewArea m_preview_area{*this, m_images};
+    EditorWorkspaceEvents m_workspace_events{*this, *this, m_undo, m_paste, m_images.state(), m_services,
+                                             m_preview_area, m_editing};
     EditorStartState m_start;
     // The loading of an applied preset's images: its timer, its window.
     EditorStartState m_preset_loading;

@@ -269,11 +269,11 @@ void EditorPanelEvents::on_control_lock_toggle(Zelk::Events::BaseEventArgs& argu
 void EditorPanelEvents::on_undo_lock_change(Zelk::Events::BaseEventArgs& arguments)
 {
     const auto* change = dynamic_cast<const UndoRedoList::LockChangeEventArgs*>(&arguments);
-    if (change == nullptr || change->m_is_locked || !m_editor.m_paste_offset_changed)
+    if (change == nullptr || change->m_is_locked || !m_editor.m_paste.reset_pending)
         return;
     m_editor.reporting([this] {
-        m_editor.m_paste_offset_changed = false;
-        PasteOffsetChangeAction action(&m_editor, m_editor.m_paste_offset, 0);
+        m_editor.m_paste.reset_pending = false;
+        PasteOffsetChangeAction action(&m_editor, m_editor.m_paste.offset, 0);
         if (action.redo())
             m_editor.m_undo.add(action);
     });

@@ -323,7 +323,7 @@ void FilterEditorForm::set_locks_info(const PVNLib::LocksInfo& locks)
 
 void FilterEditorForm::set_paste_offset(std::int32_t offset)
 {
-    m_paste_offset = offset;
+    m_paste.offset = offset;
 }
 
 // ---- Refreshes the state changes ask for ----

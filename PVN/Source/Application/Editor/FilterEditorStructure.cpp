@@ -450,7 +450,9 @@ void EditorEditing::ungroup_selection(const std::wstring& named)
 
 void EditorEditing::group_selection()
 {
-    EditorGrouping(m_editor).run();
+    EditorGrouping(m_editor, m_editor, *this, m_editor.m_undo, m_images.state(), *m_editor.m_controls.workspace_holder,
+                   *m_editor.m_form)
+        .run();
 }
 
 void EditorEditing::make_group_unique()

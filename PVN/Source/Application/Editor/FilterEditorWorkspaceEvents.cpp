@@ -17,6 +17,11 @@
 #include "Application/Actions/Workspace/SelectionChangeAction.h"
 #include "Application/Documents/Rendering/EditorPreviewRenderingStorage.h"
 #include "Application/Documents/Rendering/EditorThumbnailsRenderingStorage.h"
+#include "Application/Editor/EditorImageState.h"
+#include "Application/Editor/EditorPasteCascade.h"
+#include "Application/Editor/EditorSelectionCommands.h"
+#include "Application/Editor/EditorThumbnailRefresh.h"
+#include "Application/Editor/EditorWorkspaceSession.h"
 #include "Application/Editor/FilterEditorMenuIds.h"
 #include "Application/Services/ServicesHost.h"
 
@@ -61,7 +66,7 @@ FilterEditorViewportUpdateAction::Items viewport_items(const std::vector<std::ws
 void EditorWorkspaceEvents::bind_workspace_events()
 {
     using Zelk::Events::make_invoke_adapter;
-    Controls::FilterEditor& workspace = *m_editor.m_controls.workspace;
+    Controls::FilterEditor& workspace = m_operations.get_workspace();
     workspace.m_on_selection_change.set_handler(make_invoke_adapter(this, &EditorWorkspaceEvents::on_selection_change));
     workspace.m_on_component_lock_preview.set_handler(
         make_invoke_adapter(this, &EditorWorkspaceEvents::on_lock_preview_request));
@@ -75,7 +80,7 @@ void EditorWorkspaceEvents::bind_workspace_events()
     workspace.m_on_pan_zoom_tutorial_done.set_handler(
         make_invoke_adapter(this, &EditorWorkspaceEvents::on_pan_zoom_tutorial_done));
     workspace.m_context_menu_event.set_handler(
-        make_invoke_adapter(&m_editor.editing(), &EditorEditing::on_workspace_context_menu));
+        make_invoke_adapter(&m_selection_commands, &EditorSelectionCommands::on_workspace_context_menu));
 }
 
 FilterEditorSelectionRecord FilterEditorForm::describe_selection() const
@@ -90,25 +95,52 @@ const std::wstring& FilterEditorForm::preview_root_name() const
     return m_preview_storage->get_root_component()->get_name();
 }
 
+bool FilterEditorForm::is_editing() const
+{
+    return m_edit_mode != MODE_NO_EDIT_SESSION;
+}
+
+bool FilterEditorForm::is_preview_locked_on(const std::wstring& name) const
+{
+    return m_preview_storage->is_locked() && m_preview_storage->get_active_root() != nullptr &&
+           m_preview_storage->get_active_root()->get_name() == name;
+}
+
+PVNLib::FilterComponent* FilterEditorForm::find_thumbnails_component(const std::wstring& name)
+{
+    return m_thumbnails_manager->get_component_manager().find_component(name);
+}
+
+void FilterEditorForm::stop_thumbnails_rendering()
+{
+    if (m_thumbnails_manager && m_thumbnails_manager->has_rendering_storage())
+        m_thumbnails_manager->stop_rendering();
+}
+
+bool FilterEditorForm::is_rendering_suspended() const
+{
+    return m_rendering_suspended != 0;
+}
+
 // ---- Selection and groups ----
 
 void EditorWorkspaceEvents::on_selection_change(Controls::FilterEditor::SelectionChangeEventArgs& arguments)
 {
-    m_editor.reporting([&] {
-        if (m_editor.m_edit_mode == FilterEditorForm::MODE_NO_EDIT_SESSION)
+    m_session.reporting([&] {
+        if (!m_session.is_editing())
             return;
         // A value being typed in a settings field is taken as its own step first: the new selection builds the
         // settings rows anew, which would delete the field that holds the undo list. A session of the workspace
         // itself (a drag) is left to the workspace.
-        if (m_editor.m_undo.is_locked() && m_editor.m_undo.get_locking_control() != m_editor.m_controls.workspace)
-            m_editor.m_undo.finish_editing_session();
-        const std::wstring& group = m_editor.m_controls.workspace->get_current_group();
-        SelectionChangeAction action(&m_editor, make_editor_selection(arguments.before, group),
-                                     m_editor.preview_root_name(), make_editor_selection(arguments.after, group));
+        if (m_undo.is_locked() && m_undo.get_locking_control() != &m_operations.get_workspace())
+            m_undo.finish_editing_session();
+        const std::wstring& group = m_operations.get_workspace().get_current_group();
+        SelectionChangeAction action(&m_operations, make_editor_selection(arguments.before, group),
+                                     m_session.preview_root_name(), make_editor_selection(arguments.after, group));
         if (action.is_empty())
             return;
         action.redo();
-        m_editor.m_undo.add(action);
+        m_undo.add(action);
     });
 }
 
@@ -199,18 +231,16 @@ void FilterEditorForm::set_locked_preview_component(const std::wstring& name)
 
 void EditorWorkspaceEvents::on_lock_preview_request(Controls::FilterEditor::ComponentLockPreviewEventArgs& arguments)
 {
-    m_editor.reporting([&] {
-        if (m_editor.m_edit_mode == FilterEditorForm::MODE_NO_EDIT_SESSION || m_editor.m_undo.is_locked())
+    m_session.reporting([&] {
+        if (!m_session.is_editing() || m_undo.is_locked())
             return;
-        PVNLib::FilterComponent* component =
-            m_editor.m_thumbnails_manager->get_component_manager().find_component(arguments.name);
+        PVNLib::FilterComponent* component = m_session.find_thumbnails_component(arguments.name);
         if (component == nullptr)
             return;
-        if (m_editor.m_preview_storage->is_locked() && m_editor.m_preview_storage->get_active_root() != nullptr &&
-            m_editor.m_preview_storage->get_active_root()->get_name() == arguments.name)
-            m_editor.set_locked_preview_component(std::wstring());
+        if (m_session.is_preview_locked_on(arguments.name))
+            m_session.set_locked_preview_component(std::wstring());
         else if (component->get_class_info().get_class_type() <= 1)
-            m_editor.set_locked_preview_component(arguments.name);
+            m_session.set_locked_preview_component(arguments.name);
     });
 }
 
@@ -394,50 +424,49 @@ void FilterEditorForm::on_move_resize_end(Controls::ControlNotificationEventArgs
 
 void EditorWorkspaceEvents::on_delete_request(Controls::ControlNotificationEventArgs&)
 {
-    m_editor.reporting([this] { m_editor.editing().delete_selection(); });
+    m_session.reporting([this] { m_selection_commands.delete_selection(); });
 }
 
 void EditorWorkspaceEvents::on_zoom_change(Controls::FilterEditor::ZoomChangeEventArgs&)
 {
-    auto& menu = m_editor.m_form->get_main_menu();
-    const Controls::FilterEditor& workspace = *m_editor.m_controls.workspace;
+    const Controls::FilterEditor& workspace = m_operations.get_workspace();
     for (const auto& [id, enabled] : {std::pair{FilterEditorMenuIds::WORKSPACE_ACTUAL_SIZE, workspace.can_zoom_in()},
                                       std::pair{FilterEditorMenuIds::WORKSPACE_ZOOM_IN, workspace.can_zoom_in()},
                                       std::pair{FilterEditorMenuIds::WORKSPACE_ZOOM_OUT, workspace.can_zoom_out()}})
-        if (Controls::MenuItem* item = Controls::CommandTable<FilterEditorForm>::find_item(menu, id))
+        if (Controls::MenuItem* item = m_session.menu_item(id))
             item->set_enabled(enabled);
 }
 
 void EditorWorkspaceEvents::on_selecting(Controls::FilterEditor::SelectingEventArgs& arguments)
 {
-    m_editor.reporting([&] {
+    m_session.reporting([&] {
         if (arguments.starting)
         {
-            if (m_editor.m_thumbnails_manager && m_editor.m_thumbnails_manager->has_rendering_storage())
-                m_editor.m_thumbnails_manager->stop_rendering();
-            m_editor.m_undo.begin_editing_session(m_editor.m_controls.workspace);
+            m_session.stop_thumbnails_rendering();
+            m_undo.begin_editing_session(&m_operations.get_workspace());
             return;
         }
         // Stopping emptied the queue: the thumbnails still missing are asked for again.
-        if (m_editor.m_rendering_suspended == 0)
-            m_editor.preview_area().refresh_thumbnails(0);
-        Controls::ControlNotificationEventArgs notification(m_editor.m_controls.workspace);
+        if (!m_session.is_rendering_suspended())
+            m_thumbnails.refresh_thumbnails(0);
+        Controls::ControlNotificationEventArgs notification(&m_operations.get_workspace());
         on_interaction_end(notification);
     });
 }
 
 void EditorWorkspaceEvents::on_interaction_begin(Controls::ControlNotificationEventArgs&)
 {
-    m_editor.reporting([this] { m_editor.m_undo.begin_editing_session(m_editor.m_controls.workspace); });
+    m_session.reporting([this] { m_undo.begin_editing_session(&m_operations.get_workspace()); });
 }
 
 void EditorWorkspaceEvents::on_interaction_end(Controls::ControlNotificationEventArgs&)
 {
-    m_editor.reporting([this] {
-        if (m_editor.m_undo.get_locking_control() == m_editor.m_controls.workspace)
-            m_editor.m_undo.end_editing_session(m_editor.m_controls.workspace);
+    m_session.reporting([this] {
+        Controls::FilterEditor& workspace = m_operations.get_workspace();
+        if (m_undo.get_locking_control() == &workspace)
+            m_undo.end_editing_session(&workspace);
         // A view moved during the session resets the paste cascade now.
-        if (m_editor.m_paste_offset_changed)
+        if (m_paste.reset_pending)
             reset_paste_offset();
     });
 }
@@ -445,30 +474,30 @@ void EditorWorkspaceEvents::on_interaction_end(Controls::ControlNotificationEven
 void EditorWorkspaceEvents::on_view_moved(Controls::ControlNotificationEventArgs& arguments)
 {
     on_interaction_end(arguments);
-    m_editor.reporting([this] { reset_paste_offset(); });
+    m_session.reporting([this] { reset_paste_offset(); });
 }
 
 void EditorWorkspaceEvents::reset_paste_offset()
 {
-    if (m_editor.m_undo.is_locked())
+    if (m_undo.is_locked())
     {
-        m_editor.m_paste_offset_changed = true;
+        m_paste.reset_pending = true;
         return;
     }
-    m_editor.m_paste_offset_changed = false;
-    if (m_editor.m_paste_offset == 0 || m_editor.m_edit_mode == FilterEditorForm::MODE_NO_EDIT_SESSION)
+    m_paste.reset_pending = false;
+    if (m_paste.offset == 0 || !m_session.is_editing())
         return;
-    PasteOffsetChangeAction action(&m_editor, m_editor.m_paste_offset, 0);
+    PasteOffsetChangeAction action(&m_operations, m_paste.offset, 0);
     action.redo();
-    m_editor.m_undo.add(action);
+    m_undo.add(action);
 }
 
 void EditorWorkspaceEvents::on_pan_zoom_tutorial_done(Controls::ControlNotificationEventArgs&)
 {
     // The user has panned and zoomed enough: the notice goes and no later editor shows it again.
-    m_editor.reporting([this] {
-        m_editor.m_images.state().remove_notice(L"PanZoomTutorialID");
-        PVNCommon::Preferences& preferences = m_editor.services().get_preferences();
+    m_session.reporting([this] {
+        m_notices.remove_notice(L"PanZoomTutorialID");
+        PVNCommon::Preferences& preferences = m_services.get_preferences();
         preferences.set_editor_pan_zoom_tip(false);
         preferences.save();
     });
