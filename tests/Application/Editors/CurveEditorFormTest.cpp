@@ -136,6 +136,9 @@ TEST_F(CurveEditorFormTest, LinkPeriodicAndADragUndoBackToTheOriginalCurve)
                    EXPECT_FALSE(editor.is_continuation_locked());
                    EXPECT_TRUE(editor.get_unlock_button().is_visible());
                    EXPECT_FALSE(editor.get_lock_button().is_visible());
+                   // The lock picture is held pressed, the unlock picture released, whichever shows.
+                   EXPECT_TRUE(editor.get_lock_button().is_down());
+                   EXPECT_FALSE(editor.get_unlock_button().is_down());
                    EXPECT_EQ(editor.get_left_continuation().get_selected_index(), 1);
                    EXPECT_EQ(editor.get_right_continuation().get_selected_index(), 4);
                    EXPECT_FALSE(editor.get_zoom_button().is_enabled());
@@ -144,6 +147,20 @@ TEST_F(CurveEditorFormTest, LinkPeriodicAndADragUndoBackToTheOriginalCurve)
                    EXPECT_TRUE(editor.is_continuation_locked());
                    EXPECT_EQ(shown().get_right_continuation_type(), 1);
                    EXPECT_FALSE(editor.get_right_continuation().is_enabled());
+                   EXPECT_TRUE(editor.get_lock_button().is_visible());
+                   EXPECT_TRUE(editor.get_lock_button().is_down());
+                   EXPECT_FALSE(editor.get_unlock_button().is_down());
+                   // Unlinking and linking again keep the pictures' states; unlinking records nothing.
+                   const auto steps = editor.get_undo_list().get_count();
+                   editor.get_lock_button().perform_click();
+                   EXPECT_FALSE(editor.is_continuation_locked());
+                   EXPECT_TRUE(editor.get_lock_button().is_down());
+                   EXPECT_FALSE(editor.get_unlock_button().is_down());
+                   EXPECT_TRUE(editor.get_right_continuation().is_enabled());
+                   EXPECT_EQ(editor.get_undo_list().get_count(), steps);
+                   editor.get_unlock_button().perform_click();
+                   EXPECT_TRUE(editor.is_continuation_locked());
+                   EXPECT_FALSE(editor.get_unlock_button().is_down());
                },
                [&] {
                    // Periodic sets both types to Repeat in the same step.

@@ -212,6 +212,8 @@ void CurveEditorForm::build()
     // The link of the two types: a latched pair of small buttons in one place.
     const auto image_button = [&](const wchar_t* name, std::uint32_t focus_order) {
         auto* button = new Controls::PushButton(m_continuation_group, true);
+        // A toggle, so that it can be shown pressed: the lock button is held down, the unlock button up.
+        button->set_mode(Controls::BUTTON_MODE_TOGGLE);
         button->load_image(picture(name, L".bmp"));
         button->load_disabled_image(picture(name, L"Disabled.png"));
         button->set_bounds(box(195, 34, 20, 20));
@@ -324,6 +326,9 @@ void CurveEditorForm::update_selection_panel(Controls::ChildControl* except)
 
 void CurveEditorForm::show_lock_state()
 {
+    // A click on either toggles its native state; the lock stays pressed and the unlock released.
+    m_lock_button->set_down(true);
+    m_unlock_button->set_down(false);
     m_lock_button->set_visible(m_continuation_locked);
     m_unlock_button->set_visible(!m_continuation_locked);
 }
