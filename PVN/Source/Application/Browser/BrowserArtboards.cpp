@@ -109,7 +109,7 @@ void BrowserArtboardsArea::build_artboards_controls()
     m_browser.m_frame.imported_images_button->click_event.set_handler(
         Zelk::Events::make_invoke_adapter(this, &BrowserArtboardsArea::on_imported_images_button));
     Controls::ListBox& list = *m_browser.m_frame.artboards_list;
-    rows = std::make_unique<ArtboardRowPainter>(list, *m_browser.m_form, *m_browser.m_visual);
+    rows = std::make_unique<ArtboardRowPainter>(list, m_window.get_form(), m_window.get_visual());
     list.m_selection_changed_event.set_handler(
         Zelk::Events::make_invoke_adapter(this, &BrowserArtboardsArea::on_artboards_selection_changed));
     list.m_item_double_click_event.set_handler(
@@ -161,8 +161,8 @@ std::vector<Artboard*> FilterBrowserForm::get_selected_artboards() const
 
 void BrowserArtboardsArea::on_artboard_menu_button(Controls::ControlNotificationEventArgs&)
 {
-    ++m_browser.m_handled_events;
-    run_reporting_failure(*m_browser.m_form, [&] {
+    m_window.count_handled_event();
+    run_reporting_failure(m_window.get_form(), [&] {
         const Controls::ControlRect bounds = menu_button->get_bounds();
         const Zelk::NativePoint at =
             menu_button->get_parent()->client_to_screen({bounds.left, bounds.bottom});
@@ -172,7 +172,7 @@ void BrowserArtboardsArea::on_artboard_menu_button(Controls::ControlNotification
 
 void BrowserArtboardsArea::run_artboards_menu(bool from_button, const Zelk::NativePoint& at)
 {
-    if (m_browser.application().get_project() == nullptr)
+    if (m_window.application().get_project() == nullptr)
         return;
     Controls::PopupMenu menu;
     Zelk::ReleaseGuard guard(menu);
@@ -343,7 +343,7 @@ void FilterBrowserForm::open_selected_artboards()
 
 void BrowserArtboardsArea::open_artboards(const std::vector<std::uint32_t>& ids, bool restoring, std::uint32_t active)
 {
-    XProject* project = m_browser.application().get_project();
+    XProject* project = m_window.application().get_project();
     if (project == nullptr || (ids.empty() && !opening))
         return;
     // The window's loader fills one document at a time: an artboard whose picture loads is left to load, and the
@@ -393,7 +393,7 @@ void BrowserArtboardsArea::open_artboards(const std::vector<std::uint32_t>& ids,
 
 void BrowserArtboardsArea::note_active_artboard(const Document& document)
 {
-    XProject* project = m_browser.application().get_project();
+    XProject* project = m_window.application().get_project();
     if (project == nullptr || document.get_artboard() == nullptr)
         return;
     project->set_selected_artboard_id(document.get_artboard()->get_id());
@@ -408,7 +408,7 @@ Document* BrowserArtboardsArea::open_artboard(Artboard& artboard)
         m_documents.get_view()->select_document(document);
         return document;
     }
-    BrowserApplication& application = m_browser.application();
+    BrowserApplication& application = m_window.application();
     Document* document = application.add_document(std::make_unique<Document>(&artboard));
     artboard.set_document(document);
     m_browser.open_tab(document);
@@ -419,7 +419,7 @@ Document* BrowserArtboardsArea::open_artboard(Artboard& artboard)
 
 void BrowserArtboardsArea::close_artboard_tabs()
 {
-    XProject* project = m_browser.application().get_project();
+    XProject* project = m_window.application().get_project();
     if (project == nullptr || m_documents.get_view() == nullptr)
         return;
     // Artboards waiting to be opened are left unopened.
@@ -452,8 +452,8 @@ void BrowserArtboardsArea::forget_artboard_tab(Document& document)
 
 void BrowserArtboardsArea::on_artboard_tabs_changed(Controls::ControlNotificationEventArgs&)
 {
-    XProject* project = m_browser.application().get_project();
-    if (project == nullptr || m_browser.m_released)
+    XProject* project = m_window.application().get_project();
+    if (project == nullptr || m_window.is_released())
         return;
     std::vector<std::int32_t> ids;
     m_documents.get_view()->get_artboard_ids(ids);
@@ -500,22 +500,22 @@ void FilterBrowserForm::select_filter_into_artboard(PVNLib::FilterInfo* filter)
 
 void BrowserArtboardsArea::on_imported_images_button(Controls::ControlNotificationEventArgs&)
 {
-    ++m_browser.m_handled_events;
-    run_reporting_failure(*m_browser.m_form, [&] { m_browser.show_imported_images(); });
+    m_window.count_handled_event();
+    run_reporting_failure(m_window.get_form(), [&] { m_browser.show_imported_images(); });
 }
 
 void BrowserArtboardsArea::on_create_artboard_link(Controls::ControlNotificationEventArgs&)
 {
-    ++m_browser.m_handled_events;
-    run_reporting_failure(*m_browser.m_form, [&] { m_browser.new_artboard(); });
+    m_window.count_handled_event();
+    run_reporting_failure(m_window.get_form(), [&] { m_browser.new_artboard(); });
 }
 
 void BrowserArtboardsArea::on_artboards_selection_changed(Controls::ControlNotificationEventArgs&)
 {
-    ++m_browser.m_handled_events;
-    if (filling || m_browser.m_released)
+    m_window.count_handled_event();
+    if (filling || m_window.is_released())
         return;
-    run_reporting_failure(*m_browser.m_form, [&] {
+    run_reporting_failure(m_window.get_form(), [&] {
         if (m_browser.get_selected_artboards().size() == 1)
             m_browser.open_selected_artboards();
     });
@@ -523,15 +523,15 @@ void BrowserArtboardsArea::on_artboards_selection_changed(Controls::ControlNotif
 
 void BrowserArtboardsArea::on_artboards_double_click(Controls::MouseEventArgs&)
 {
-    ++m_browser.m_handled_events;
-    run_reporting_failure(*m_browser.m_form, [&] { m_browser.open_selected_artboards(); });
+    m_window.count_handled_event();
+    run_reporting_failure(m_window.get_form(), [&] { m_browser.open_selected_artboards(); });
 }
 
 void BrowserArtboardsArea::on_artboards_key(Controls::KeyboardEventArgs& arguments)
 {
-    ++m_browser.m_handled_events;
+    m_window.count_handled_event();
     const std::int32_t key = arguments.event.key;
-    run_reporting_failure(*m_browser.m_form, [&] {
+    run_reporting_failure(m_window.get_form(), [&] {
         if (key == RETURN_KEY)
             m_browser.open_selected_artboards();
         else if (key == DELETE_KEY || key == FORWARD_DELETE_KEY)

@@ -35,13 +35,14 @@ namespace PVN
 class Artboard;
 class Document;
 class DocumentsArea;
+class BrowserWindow;
 class FilterBrowserForm;
 
 class BrowserArtboardsArea : public virtual Zelk::Features::NonCopyable
 {
 public:
-    BrowserArtboardsArea(FilterBrowserForm& browser, DocumentsArea& documents)
-        : m_browser(browser), m_documents(documents)
+    BrowserArtboardsArea(BrowserWindow& window, FilterBrowserForm& browser, DocumentsArea& documents)
+        : m_window(window), m_browser(browser), m_documents(documents)
     {
     }
 
@@ -89,6 +90,7 @@ public:
     bool filling = false;
 
 private:
+    BrowserWindow& m_window;
     FilterBrowserForm& m_browser;
     DocumentsArea& m_documents;
 };

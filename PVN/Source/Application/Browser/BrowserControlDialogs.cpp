@@ -105,18 +105,18 @@ bool BrowserControlsArea::run_control_dialog(Controls::Form& dialog, std::int32_
     const auto which = static_cast<EditorDialogPlacement::Kind>(kind);
     // The first time the dialog's bottom is 30 units above the active view's bottom.
     DocumentView* view = m_browser.active_view();
-    const DialogRect area = view != nullptr ? screen_rect(*view, view->get_bounds().width()) : to_rect(m_browser.m_form->get_bounds());
-    const DialogRect place = dialogs.place(which, to_rect(dialog.get_bounds()), to_rect(m_browser.m_form->get_bounds()),
+    const DialogRect area = view != nullptr ? screen_rect(*view, view->get_bounds().width()) : to_rect(m_window.get_form().get_bounds());
+    const DialogRect place = dialogs.place(which, to_rect(dialog.get_bounds()), to_rect(m_window.get_form().get_bounds()),
                                                              anchor, area, displays());
     dialog.set_bounds({place.left, place.top, place.right, place.bottom});
     const bool accepted = dialog_runner ? dialog_runner(dialog, run) : run();
-    dialogs.remember(which, to_rect(dialog.get_bounds()), to_rect(m_browser.m_form->get_bounds()));
+    dialogs.remember(which, to_rect(dialog.get_bounds()), to_rect(m_window.get_form().get_bounds()));
     return accepted;
 }
 
 void BrowserControlsArea::run_color_picker(Controls::ColorControl& swatch, const DialogRect& anchor)
 {
-    ColorPickerForm picker(m_browser.m_form.get(), swatch.is_alpha_allowed(), swatch.is_hdr_allowed());
+    ColorPickerForm picker(&m_window.get_form(), swatch.is_alpha_allowed(), swatch.is_hdr_allowed());
     Zelk::ReleaseGuard guard(picker);
     const Controls::RealColor kept = swatch.get_color();
     if (!run_control_dialog(picker.get_form(), EditorDialogPlacement::COLOR_PICKER, anchor,
@@ -126,8 +126,8 @@ void BrowserControlsArea::run_color_picker(Controls::ColorControl& swatch, const
 
 void BrowserControlsArea::on_color_swatch_click(Controls::ControlNotificationEventArgs& arguments)
 {
-    ++m_browser.m_handled_events;
-    BrowserFormParts::run_reporting_failure(*m_browser.m_form, [&] {
+    m_window.count_handled_event();
+    BrowserFormParts::run_reporting_failure(m_window.get_form(), [&] {
         auto& swatch = *Zelk::checked_cast<Controls::ColorControl>(arguments.sender);
         run_color_picker(swatch, screen_rect(swatch, swatch.get_bounds().width()));
     });
@@ -135,8 +135,8 @@ void BrowserControlsArea::on_color_swatch_click(Controls::ControlNotificationEve
 
 void BrowserControlsArea::on_color_map_swatch_click(Controls::ControlNotificationEventArgs& arguments)
 {
-    ++m_browser.m_handled_events;
-    BrowserFormParts::run_reporting_failure(*m_browser.m_form, [&] {
+    m_window.count_handled_event();
+    BrowserFormParts::run_reporting_failure(m_window.get_form(), [&] {
         auto& map = *Zelk::checked_cast<Controls::ColorMapControl>(arguments.sender);
         // Beside the map control's image preview, measured from the map control's left edge.
         run_color_picker(map.get_color_control(), screen_rect(map, map.get_preview().get_bounds().width()));
@@ -145,12 +145,12 @@ void BrowserControlsArea::on_color_map_swatch_click(Controls::ControlNotificatio
 
 void BrowserControlsArea::on_curve_edit(Controls::ControlNotificationEventArgs& arguments)
 {
-    ++m_browser.m_handled_events;
-    BrowserFormParts::run_reporting_failure(*m_browser.m_form, [&] {
+    m_window.count_handled_event();
+    BrowserFormParts::run_reporting_failure(m_window.get_form(), [&] {
         auto& curve = *Zelk::checked_cast<Controls::CurveControl>(arguments.sender);
-        CurveEditorForm editor(m_browser.m_form.get(), m_browser.services());
+        CurveEditorForm editor(&m_window.get_form(), m_window.services());
         Zelk::ReleaseGuard guard(editor);
-        editor.set_invert_mouse_wheel_zoom(m_browser.services().get_options().get_invert_mouse_wheel_zoom());
+        editor.set_invert_mouse_wheel_zoom(m_window.services().get_options().get_invert_mouse_wheel_zoom());
         const std::unique_ptr<Controls::CurveValue> kept = curve.get_curve() != nullptr ? curve.get_curve()->clone() : nullptr;
         if (!run_control_dialog(editor.get_form(), EditorDialogPlacement::CURVE_EDITOR,
                                 screen_rect(curve, curve.get_bounds().width()), [&] { return editor.execute(curve); }) &&
@@ -205,8 +205,8 @@ void BrowserControlsArea::apply_map_control(Controls::MappableControl& control)
 
 void BrowserControlsArea::on_map_changed(Zelk::Events::BaseEventArgs& arguments)
 {
-    ++m_browser.m_handled_events;
-    BrowserFormParts::run_reporting_failure(*m_browser.m_form, [&] {
+    m_window.count_handled_event();
+    BrowserFormParts::run_reporting_failure(m_window.get_form(), [&] {
         apply_map_control(*Zelk::checked_cast<Controls::MappableControl>(sender_of(arguments)));
     });
 }
@@ -217,8 +217,8 @@ void BrowserControlsArea::on_map_image_pasted(Zelk::Events::BaseEventArgs& argum
 
 void BrowserControlsArea::on_curve_changed(Zelk::Events::BaseEventArgs& arguments)
 {
-    ++m_browser.m_handled_events;
-    BrowserFormParts::run_reporting_failure(*m_browser.m_form, [&] {
+    m_window.count_handled_event();
+    BrowserFormParts::run_reporting_failure(m_window.get_form(), [&] {
         apply_curve_control(*Zelk::checked_cast<Controls::CurveControl>(sender_of(arguments)));
     });
 }
@@ -227,8 +227,8 @@ void BrowserControlsArea::on_curve_pasted(Zelk::Events::BaseEventArgs& arguments
 
 void BrowserControlsArea::on_map_preview_click(Zelk::Events::BaseEventArgs& arguments)
 {
-    ++m_browser.m_handled_events;
-    BrowserFormParts::run_reporting_failure(*m_browser.m_form, [&] {
+    m_window.count_handled_event();
+    BrowserFormParts::run_reporting_failure(m_window.get_form(), [&] {
         run_placement_window(*Zelk::checked_cast<Controls::MappableControl>(sender_of(arguments)));
         m_browser.process_pending_requests();
     });
@@ -244,7 +244,7 @@ void BrowserControlsArea::run_placement_window(Controls::MappableControl& map)
     if (component == nullptr)
         throw Zelk::StateError(L"The filter has no component '" + name + L"'.");
     const PVNLib::Property kept = component->read_property(row.m_value);
-    ControlPreviewForm window(m_browser.m_form.get());
+    ControlPreviewForm window(&m_window.get_form());
     Zelk::ReleaseGuard guard(window);
     // The window renders the document's filter as it stands, with the document's settings.
     PVNLib::RenderingManager& own = window.get_rendering_manager();

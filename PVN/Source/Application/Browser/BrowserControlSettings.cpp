@@ -125,8 +125,8 @@ void BrowserControlsArea::update_settings_controls()
 
 void BrowserControlsArea::on_size_changed(Controls::ControlNotificationEventArgs&)
 {
-    ++m_browser.m_handled_events;
-    BrowserFormParts::run_reporting_failure(*m_browser.m_form, [&] {
+    m_window.count_handled_event();
+    BrowserFormParts::run_reporting_failure(m_window.get_form(), [&] {
         check_filter_loaded();
         FilterControls& controls = *m_browser.m_side.filter_controls;
         const Controls::ValueControl& control = controls.get_size_control();
@@ -185,8 +185,8 @@ void BrowserControlsArea::update_seamless_region()
 
 void BrowserControlsArea::on_seamless_changed(Controls::ControlNotificationEventArgs&)
 {
-    ++m_browser.m_handled_events;
-    BrowserFormParts::run_reporting_failure(*m_browser.m_form, [&] {
+    m_window.count_handled_event();
+    BrowserFormParts::run_reporting_failure(m_window.get_form(), [&] {
         check_filter_loaded();
         FilterControls& controls = *m_browser.m_side.filter_controls;
         PVNLib::RenderingManager& manager = *m_documents.get_active_document()->get_rendering_manager();
@@ -216,8 +216,8 @@ void BrowserControlsArea::on_seamless_changed(Controls::ControlNotificationEvent
 template <class Change>
 void BrowserControlsArea::change_fixed_lock(Change change)
 {
-    ++m_browser.m_handled_events;
-    BrowserFormParts::run_reporting_failure(*m_browser.m_form, [&] {
+    m_window.count_handled_event();
+    BrowserFormParts::run_reporting_failure(m_window.get_form(), [&] {
         check_filter_loaded();
         PVNLib::LocksInfo& locks = m_documents.get_active_document()->get_filter()->get_locks();
         if (!change(locks))
@@ -284,8 +284,8 @@ void BrowserControlsArea::show_filter_locks()
 
 void BrowserControlsArea::on_unlock_all(Zelk::Events::BaseEventArgs&)
 {
-    ++m_browser.m_handled_events;
-    BrowserFormParts::run_reporting_failure(*m_browser.m_form, [&] {
+    m_window.count_handled_event();
+    BrowserFormParts::run_reporting_failure(m_window.get_form(), [&] {
         if (!m_documents.is_render_ready() || m_documents.get_active_document()->get_filter() == nullptr)
             return;
         m_documents.get_active_document()->get_filter()->get_locks().clear_all();
@@ -295,8 +295,8 @@ void BrowserControlsArea::on_unlock_all(Zelk::Events::BaseEventArgs&)
 
 void BrowserControlsArea::on_reset_locks(Zelk::Events::BaseEventArgs&)
 {
-    ++m_browser.m_handled_events;
-    BrowserFormParts::run_reporting_failure(*m_browser.m_form, [&] {
+    m_window.count_handled_event();
+    BrowserFormParts::run_reporting_failure(m_window.get_form(), [&] {
         if (!m_documents.is_render_ready())
             return;
         auto* library = dynamic_cast<PVNLib::LibraryFilterInfo*>(m_documents.get_active_document()->get_filter());
@@ -309,8 +309,8 @@ void BrowserControlsArea::on_reset_locks(Zelk::Events::BaseEventArgs&)
 
 void BrowserControlsArea::on_randomize_preset(Zelk::Events::BaseEventArgs& arguments)
 {
-    ++m_browser.m_handled_events;
-    BrowserFormParts::run_reporting_failure(*m_browser.m_form, [&] {
+    m_window.count_handled_event();
+    BrowserFormParts::run_reporting_failure(m_window.get_form(), [&] {
         const auto& event = *Zelk::checked_cast<ApplyRandomizePresetEventArgs>(&arguments);
         if (event.m_preset != nullptr)
             apply_randomize_preset(*event.m_preset);
@@ -334,7 +334,7 @@ void BrowserControlsArea::apply_randomize_preset(const PVNLib::PresetState& pres
     }
     catch (...)
     {
-        manager.set_enabled(allow_render_preview(m_browser.services()));
+        manager.set_enabled(allow_render_preview(m_window.services()));
         throw;
     }
     update_settings_controls();
@@ -342,7 +342,7 @@ void BrowserControlsArea::apply_randomize_preset(const PVNLib::PresetState& pres
     if (const auto* root = dynamic_cast<const PVNLib::RootComponent*>(&manager.get_component_manager().get_root_map()))
         FilterControlsParts::muted(m_browser.m_side.lighting->m_on_change,
                                    [&] { m_browser.m_side.lighting->set_lighting_settings(root->get_lighting_settings(), false); });
-    manager.set_enabled(allow_render_preview(m_browser.services()));
+    manager.set_enabled(allow_render_preview(m_window.services()));
     m_browser.restart_after_change();
     m_documents.note_filter_use();
 }

@@ -42,6 +42,7 @@ namespace PVN
 {
 
 class Document;
+class BrowserWindow;
 class FilterBrowserForm;
 class DocumentsArea;
 class LibraryColumn;
@@ -49,8 +50,8 @@ class LibraryColumn;
 class BrowserControlsArea : public virtual Zelk::Features::NonCopyable
 {
 public:
-    BrowserControlsArea(FilterBrowserForm& browser, LibraryColumn& library, DocumentsArea& documents)
-        : m_browser(browser), m_library(library), m_documents(documents)
+    BrowserControlsArea(BrowserWindow& window, FilterBrowserForm& browser, LibraryColumn& library, DocumentsArea& documents)
+        : m_window(window), m_browser(browser), m_library(library), m_documents(documents)
     {
     }
 
@@ -161,6 +162,7 @@ public:
     bool waiting_for_export_render = false;
 
 private:
+    BrowserWindow& m_window;
     FilterBrowserForm& m_browser;
     LibraryColumn& m_library;
     DocumentsArea& m_documents;

@@ -64,8 +64,8 @@ namespace
 constexpr double UNSCALED = 1;
 }
 
-BrowserDocumentsArea::BrowserDocumentsArea(FilterBrowserForm& browser, LibraryColumn& library)
-    : m_browser(browser), m_library(library)
+BrowserDocumentsArea::BrowserDocumentsArea(BrowserWindow& window, FilterBrowserForm& browser, LibraryColumn& library)
+    : m_window(window), m_browser(browser), m_library(library)
 {
 }
 
@@ -252,31 +252,31 @@ void FilterBrowserForm::close_tab()
 
 void BrowserDocumentsArea::on_new_tab_request(DocumentViewEventArgs&)
 {
-    ++m_browser.m_handled_events;
-    run_reporting_failure(*m_browser.m_form, [&] {
-        m_browser.probe_work(L"new tab");
-        if (!m_browser.m_released)
+    m_window.count_handled_event();
+    run_reporting_failure(m_window.get_form(), [&] {
+        m_window.probe_work(L"new tab");
+        if (!m_window.is_released())
             m_browser.new_tab();
     });
 }
 
 void BrowserDocumentsArea::on_open_new_tab_link(Controls::ControlNotificationEventArgs&)
 {
-    ++m_browser.m_handled_events;
-    run_reporting_failure(*m_browser.m_form, [&] {
-        m_browser.probe_work(L"new tab link");
+    m_window.count_handled_event();
+    run_reporting_failure(m_window.get_form(), [&] {
+        m_window.probe_work(L"new tab link");
         // Without a project the link of the empty documents view is "Open a new tab.".
-        if (!m_browser.m_released)
+        if (!m_window.is_released())
             m_browser.new_tab();
     });
 }
 
 void BrowserDocumentsArea::on_document_deactivating(DocumentViewEventArgs& arguments)
 {
-    ++m_browser.m_handled_events;
-    run_reporting_failure(*m_browser.m_form, [&] {
+    m_window.count_handled_event();
+    run_reporting_failure(m_window.get_form(), [&] {
         DocumentView* outgoing = arguments.view;
-        if (outgoing == nullptr || m_browser.m_released)
+        if (outgoing == nullptr || m_window.is_released())
             return;
         const LibraryColumn::ScrollPositions positions = m_library.get_scroll_positions();
         outgoing->tree_position = positions.tree;
@@ -287,9 +287,9 @@ void BrowserDocumentsArea::on_document_deactivating(DocumentViewEventArgs& argum
 
 void BrowserDocumentsArea::on_artboard_renamed(DocumentViewEventArgs&)
 {
-    ++m_browser.m_handled_events;
-    run_reporting_failure(*m_browser.m_form, [&] {
-        if (m_browser.m_released)
+    m_window.count_handled_event();
+    run_reporting_failure(m_window.get_form(), [&] {
+        if (m_window.is_released())
             return;
         // The rows hold the artboards' names as their texts: they are filled again.
         if (m_browser.m_frame.artboards_list != nullptr)
@@ -302,14 +302,14 @@ void BrowserDocumentsArea::on_artboard_renamed(DocumentViewEventArgs&)
 
 void BrowserDocumentsArea::on_document_activated(DocumentViewEventArgs& arguments)
 {
-    ++m_browser.m_handled_events;
-    run_reporting_failure(*m_browser.m_form, [&] {
-        m_browser.probe_work(L"tab activated");
+    m_window.count_handled_event();
+    run_reporting_failure(m_window.get_form(), [&] {
+        m_window.probe_work(L"tab activated");
         Document* document = arguments.document;
         DocumentView* view = arguments.view;
-        if (document == nullptr || view == nullptr || m_browser.m_released)
+        if (document == nullptr || view == nullptr || m_window.is_released())
             return;
-        BrowserApplication& application = m_browser.application();
+        BrowserApplication& application = m_window.application();
         // The tab left behind keeps its filter and its rendering; its viewing time ends here, and its artboard's
         // thumbnail follows its renders again.
         if (active != nullptr && active != document)
@@ -331,7 +331,7 @@ void BrowserDocumentsArea::on_document_activated(DocumentViewEventArgs& argument
         // The tab's category and filter come back in the library column.
         PVNLib::FilterCategory* category = view->filter_category;
         if (category == nullptr || !m_library.lists_category(category))
-            category = m_browser.m_visual->get_filter_storage().get_active_category();
+            category = m_window.get_visual().get_filter_storage().get_active_category();
         if (category == nullptr || !m_browser.select_category(category))
             m_browser.select_category(m_browser.get_first_start_category());
         if (view->library_positions_kept)
@@ -376,16 +376,16 @@ void BrowserDocumentsArea::on_document_activated(DocumentViewEventArgs& argument
 
 void BrowserDocumentsArea::on_document_duplicated(DocumentViewEventArgs& arguments)
 {
-    ++m_browser.m_handled_events;
-    run_reporting_failure(*m_browser.m_form, [&] {
-        m_browser.probe_work(L"tab duplicated");
+    m_window.count_handled_event();
+    run_reporting_failure(m_window.get_form(), [&] {
+        m_window.probe_work(L"tab duplicated");
         Document* original = arguments.document;
         // An artboard has one tab: its copy would show the same artboard.
-        if (original == nullptr || m_browser.m_released || original->get_artboard() != nullptr)
+        if (original == nullptr || m_window.is_released() || original->get_artboard() != nullptr)
             return;
         if (original == active && is_render_ready())
             store_filter_session();
-        BrowserApplication& application = m_browser.application();
+        BrowserApplication& application = m_window.application();
         std::unique_ptr<Document> copy = original->clone(view->make_unique_name());
         PVNLib::FilterInfo* filter = original->get_filter();
         // The copy loads its filter anew.
@@ -410,14 +410,14 @@ void BrowserDocumentsArea::on_document_duplicated(DocumentViewEventArgs& argumen
 
 void BrowserDocumentsArea::on_document_closed(DocumentViewEventArgs& arguments)
 {
-    ++m_browser.m_handled_events;
-    run_reporting_failure(*m_browser.m_form, [&] {
-        m_browser.probe_work(L"tab closed");
+    m_window.count_handled_event();
+    run_reporting_failure(m_window.get_form(), [&] {
+        m_window.probe_work(L"tab closed");
         Document* document = arguments.document;
-        if (document == nullptr || m_browser.m_released)
+        if (document == nullptr || m_window.is_released())
             return;
-        ServicesHost& services = m_browser.services();
-        BrowserApplication& application = m_browser.application();
+        ServicesHost& services = m_window.services();
+        BrowserApplication& application = m_window.application();
         if (document == active)
         {
             if (is_render_ready())
@@ -539,7 +539,7 @@ void FilterBrowserForm::update_zoom_commands()
 
 void BrowserDocumentsArea::on_zoom_changed(DocumentViewEventArgs& arguments)
 {
-    ++m_browser.m_handled_events;
+    m_window.count_handled_event();
     // An artboard keeps its preview's zoom in the project; a new value marks the project modified.
     if (!opening_tab && arguments.view != nullptr && arguments.document != nullptr &&
         arguments.document->get_artboard() != nullptr)
@@ -550,26 +550,26 @@ void BrowserDocumentsArea::on_zoom_changed(DocumentViewEventArgs& arguments)
 
 void BrowserDocumentsArea::on_show_border_click(Controls::ControlNotificationEventArgs&)
 {
-    ++m_browser.m_handled_events;
+    m_window.count_handled_event();
     m_browser.set_show_border(show_border_check->is_checked());
 }
 
 void BrowserDocumentsArea::on_show_original_click(Controls::ControlNotificationEventArgs&)
 {
-    ++m_browser.m_handled_events;
+    m_window.count_handled_event();
     m_browser.set_show_original(show_original_check->is_checked());
 }
 
 void BrowserDocumentsArea::on_actual_pixels_click(Controls::ControlNotificationEventArgs&)
 {
-    ++m_browser.m_handled_events;
+    m_window.count_handled_event();
     if (DocumentView* view = active != nullptr ? this->view->find_view(active) : nullptr)
         view->get_preview()->reset_zoom();
 }
 
 void BrowserDocumentsArea::on_tool_selected(Controls::ControlNotificationEventArgs&)
 {
-    ++m_browser.m_handled_events;
+    m_window.count_handled_event();
     DocumentView* view = active != nullptr ? this->view->find_view(active) : nullptr;
     if (view == nullptr)
         return;
@@ -580,33 +580,33 @@ void BrowserDocumentsArea::on_tool_selected(Controls::ControlNotificationEventAr
 
 void BrowserDocumentsArea::on_close_clicked(Controls::ControlNotificationEventArgs&)
 {
-    ++m_browser.m_handled_events;
-    m_browser.m_form->set_modal_result(2);
+    m_window.count_handled_event();
+    m_window.get_form().set_modal_result(2);
 }
 
 void BrowserDocumentsArea::on_apply_clicked(Controls::ControlNotificationEventArgs&)
 {
-    ++m_browser.m_handled_events;
-    if (m_browser.m_standalone)
+    m_window.count_handled_event();
+    if (m_window.is_standalone())
     {
-        run_reporting_failure(*m_browser.m_form, [&] { m_browser.save_image(); });
+        run_reporting_failure(m_window.get_form(), [&] { m_browser.save_image(); });
         return;
     }
     // The host editor gets the chosen filter with the settings the user gave it (the channel shown included);
     // without a choice, the filter it brought along.
     const bool chosen = active != nullptr && active->get_filter() != nullptr;
     if (chosen && is_render_ready())
-        run_reporting_failure(*m_browser.m_form, [&] {
+        run_reporting_failure(m_window.get_form(), [&] {
             m_browser.warn_discrete_filter();
             std::unique_ptr<PVNLib::FilterInfo> result(active->get_filter()->clone());
             active->get_rendering_manager()->store_to_preset(result->get_preset(0), m_browser.m_images.selected_channel());
-            m_browser.application().set_result_filter(*result);
+            m_window.application().set_result_filter(*result);
         });
     else if (chosen)
-        m_browser.application().set_result_filter(*active->get_filter());
-    m_browser.m_form->set_modal_result(1);
+        m_window.application().set_result_filter(*active->get_filter());
+    m_window.get_form().set_modal_result(1);
     if (chosen)
-        run_reporting_failure(*m_browser.m_form, [&] { note_filter_output(); });
+        run_reporting_failure(m_window.get_form(), [&] { note_filter_output(); });
 }
 
 } // namespace PVN

@@ -47,6 +47,7 @@ class DocumentViewEventArgs;
 class DocumentViewPresetImagesLoadingCompleteEventArgs;
 class DocumentViewProgressEventArgs;
 class DocumentsViewControl;
+class BrowserWindow;
 class FilterBrowserForm;
 class FilterImageIds;
 class LibraryColumn;
@@ -54,7 +55,7 @@ class LibraryColumn;
 class BrowserDocumentsArea : public DocumentsArea, public virtual Zelk::Features::NonCopyable
 {
 public:
-    BrowserDocumentsArea(FilterBrowserForm& browser, LibraryColumn& library);
+    BrowserDocumentsArea(BrowserWindow& window, FilterBrowserForm& browser, LibraryColumn& library);
     ~BrowserDocumentsArea();
 
     DocumentsViewControl* get_view() const override { return view; }
@@ -152,6 +153,7 @@ public:
     std::unique_ptr<ColorInspectorForm> color_inspector;
 
 private:
+    BrowserWindow& m_window;
     FilterBrowserForm& m_browser;
     LibraryColumn& m_library;
 };

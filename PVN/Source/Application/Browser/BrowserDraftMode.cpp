@@ -27,8 +27,8 @@ namespace PVN
 
 void BrowserControlsArea::on_draft_mode_clicked(Controls::ControlNotificationEventArgs&)
 {
-    ++m_browser.m_handled_events;
-    BrowserFormParts::run_reporting_failure(*m_browser.m_form, [&] {
+    m_window.count_handled_event();
+    BrowserFormParts::run_reporting_failure(m_window.get_form(), [&] {
         if (m_documents.get_active_document() != nullptr)
             set_draft_mode(!m_documents.get_active_document()->is_draft_mode());
     });
@@ -74,8 +74,8 @@ void BrowserControlsArea::set_draft_mode(bool draft)
 
 bool BrowserControlsArea::prepare_export_documents()
 {
-    ServicesHost& services = m_browser.services();
-    BrowserApplication& application = m_browser.application();
+    ServicesHost& services = m_window.services();
+    BrowserApplication& application = m_window.application();
     export_documents.clear();
     for (const std::unique_ptr<Document>& document : services.get_documents())
     {
@@ -107,12 +107,12 @@ bool BrowserControlsArea::prepare_export_documents()
 
 void BrowserControlsArea::restore_export_documents()
 {
-    m_browser.application().end_batch_rendering();
+    m_window.application().end_batch_rendering();
     const auto documents = std::move(export_documents);
     export_documents.clear();
     for (const BrowserControlsArea::ExportDocument& entry : documents)
     {
-        const auto& listed = m_browser.services().get_documents();
+        const auto& listed = m_window.services().get_documents();
         // A document closed during the run is gone.
         if (std::none_of(listed.begin(), listed.end(), [&](const auto& document) { return document.get() == entry.document; }) ||
             (!entry.reduced && !entry.draft) || !entry.document->is_render_ready())
@@ -145,7 +145,7 @@ void BrowserControlsArea::on_export_render_progress()
 {
     if (!waiting_for_export_render || !m_browser.m_operations.progress_form)
         return;
-    const BrowserApplication& application = m_browser.application();
+    const BrowserApplication& application = m_window.application();
     const double count = std::max(application.get_batch_document_count(), 1.0);
     m_browser.m_operations.progress_form->set_progress(static_cast<std::uint32_t>(std::floor(application.get_batch_progress() * 100)),
                                              static_cast<std::uint32_t>(count * 100));

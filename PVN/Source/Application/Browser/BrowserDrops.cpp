@@ -219,7 +219,7 @@ void FilterBrowserForm::drop_on_tree(PVNLib::FilterCategory* target, bool option
 
 void BrowserTreeArea::drop_list_items(PVNLib::FilterCategory& target, bool option)
 {
-    PVNLib::FilterStorage& storage = m_browser.m_visual->get_filter_storage();
+    PVNLib::FilterStorage& storage = m_window.get_visual().get_filter_storage();
     PVNLib::FilterCategory* source = drag_source;
     const std::vector<PVNLib::FilterCategoryItem*> items = drag_items;
     const DragRules::ListDrag drag = list_drag_of(m_browser, *this, target);
@@ -238,9 +238,9 @@ void BrowserTreeArea::drop_list_items(PVNLib::FilterCategory& target, bool optio
             drag.filters == 1 && drag.items == 1
                 ? std::wstring(L"An editable copy of this library filter will be created. Continue?")
                 : format(L"Editable copies of these %d library filters will be created. Continue?", drag.items);
-        if (!ask_drop(*m_browser.m_form, question))
+        if (!ask_drop(m_window.get_form(), question))
             return;
-        run_reporting_failure(*m_browser.m_form, [&] { target.copy_items(items, storage); });
+        run_reporting_failure(m_window.get_form(), [&] { target.copy_items(items, storage); });
         if (drag.folders > 0)
             m_browser.rebuild_category_tree();
         m_browser.select_category(source);
@@ -277,10 +277,10 @@ void BrowserTreeArea::drop_list_items(PVNLib::FilterCategory& target, bool optio
         if (filter == nullptr || (!user_source && source_kind != PVNLib::CATEGORY_LIBRARY && !found_source))
             return;
         if (!user_source && (filter->is_user_filter() ||
-                             !ask_drop(*m_browser.m_form, L"An editable copy of this library filter will be created. Continue?")))
+                             !ask_drop(m_window.get_form(), L"An editable copy of this library filter will be created. Continue?")))
             return;
         m_browser.m_import.apply_to_artboard = true;
-        run_reporting_failure(*m_browser.m_form, [&] { m_browser.import_filter_into_project(&target, filter, false); });
+        run_reporting_failure(m_window.get_form(), [&] { m_browser.import_filter_into_project(&target, filter, false); });
         return;
     }
     // A filter of the project dropped on a user folder is copied there without the project's pictures.
@@ -290,10 +290,10 @@ void BrowserTreeArea::drop_list_items(PVNLib::FilterCategory& target, bool optio
         if (filter == nullptr)
             return;
         std::vector<std::wstring> images;
-        if (const XProject* project = m_browser.application().get_project())
+        if (const XProject* project = m_window.application().get_project())
             project->get_image_file_names(images);
         PVNLib::FilterInfo* copy = nullptr;
-        run_reporting_failure(*m_browser.m_form, [&] {
+        run_reporting_failure(m_window.get_form(), [&] {
             copy = Zelk::checked_cast<PVNLib::FilterCategoryUser>(&target)->export_filter(*filter, storage, images);
         });
         if (copy == nullptr)
@@ -318,17 +318,17 @@ void BrowserTreeArea::drop_list_items(PVNLib::FilterCategory& target, bool optio
         if (auto* folder = dynamic_cast<PVNLib::FilterCategory*>(item))
         {
             if (favorites_target && !option && m_browser.is_default_folder(folder))
-                return refuse_drop(*m_browser.m_form, DEFAULT_FAVORITE);
+                return refuse_drop(m_window.get_form(), DEFAULT_FAVORITE);
             if (folder == &target)
-                return refuse_drop(*m_browser.m_form, IDENTICAL);
+                return refuse_drop(m_window.get_form(), IDENTICAL);
             if (lies_inside(target, *folder))
-                return refuse_drop(*m_browser.m_form, INTO_ITSELF);
+                return refuse_drop(m_window.get_form(), INTO_ITSELF);
         }
     if (favorites_target && target_kind == PVNLib::CATEGORY_FAVORITES_ROOT && drag.filters > 0)
         return;
     if (!option && &target == source)
         return;
-    run_reporting_failure(*m_browser.m_form, [&] {
+    run_reporting_failure(m_window.get_form(), [&] {
         if (option)
             target.copy_items(items, storage);
         else
@@ -442,11 +442,11 @@ void BrowserTreeArea::bind_drags()
     tree.set_allow_drag(true);
     list.set_allow_drag(true);
     tree.m_context_menu_event.set_handler(call<Controls::ContextMenuEventArgs>([this](auto& arguments) {
-        ++m_browser.m_handled_events;
+        m_window.count_handled_event();
         show_tree_context_menu(arguments.point);
     }));
     list.m_context_menu_event.set_handler(call<Controls::ContextMenuEventArgs>([this](auto& arguments) {
-        ++m_browser.m_handled_events;
+        m_window.count_handled_event();
         show_list_context_menu(arguments.point);
     }));
     tree.m_drag_start_query_event.set_handler(
@@ -461,11 +461,11 @@ void BrowserTreeArea::bind_drags()
                                                   : 0;
     }));
     tree.m_drop_event.set_handler(call<Controls::DropEventArgs>([this, ours](auto& arguments) {
-        ++m_browser.m_handled_events;
+        m_window.count_handled_event();
         if (ours(arguments.source))
         {
             PVNLib::FilterCategory* target = tree_entry_at(*m_browser.m_library.tree, arguments.point);
-            run_reporting_failure(*m_browser.m_form, [&] { m_browser.drop_on_tree(target, option_of(arguments.modifiers)); });
+            run_reporting_failure(m_window.get_form(), [&] { m_browser.drop_on_tree(target, option_of(arguments.modifiers)); });
         }
         drag_control = nullptr;
     }));
@@ -481,13 +481,13 @@ void BrowserTreeArea::bind_drags()
                                                               option_of(arguments.modifiers));
     }));
     list.m_drop_event.set_handler(call<Controls::DropEventArgs>([this, ours](auto& arguments) {
-        ++m_browser.m_handled_events;
+        m_window.count_handled_event();
         if (ours(arguments.source))
         {
             const int index = m_browser.m_library.list->model().get_item_at(arguments.point.y);
             auto* row = index >= 0 ? static_cast<PVNLib::FilterCategoryItem*>(m_browser.m_library.list->model().get_item_data(index))
                                    : nullptr;
-            run_reporting_failure(*m_browser.m_form, [&] { m_browser.drop_on_list(row, option_of(arguments.modifiers)); });
+            run_reporting_failure(m_window.get_form(), [&] { m_browser.drop_on_list(row, option_of(arguments.modifiers)); });
         }
         drag_control = nullptr;
     }));
@@ -501,16 +501,16 @@ void BrowserTreeArea::bind_drags()
     artboards.m_drag_over_query_event.set_handler(call<Controls::DragOverQueryEventArgs>(
         [this](auto& arguments) { arguments.effect = arguments.source == m_browser.m_frame.artboards_list ? 1 : 0; }));
     artboards.m_drop_event.set_handler(call<Controls::DropEventArgs>([this](auto& arguments) {
-        ++m_browser.m_handled_events;
+        m_window.count_handled_event();
         if (arguments.source == m_browser.m_frame.artboards_list)
-            run_reporting_failure(*m_browser.m_form, [&] {
+            run_reporting_failure(m_window.get_form(), [&] {
                 m_browser.move_selected_artboards(m_browser.m_frame.artboards_list->model().get_item_at(arguments.point.y));
             });
     }));
     // The window layer compares endings exactly; the program's own rule compares them in lower case.
-    m_browser.m_form->register_for_file_drop({L""});
-    m_browser.m_form->m_system_drop_event.set_handler(call<Controls::SystemDropEventArgs>([this](auto& arguments) {
-        ++m_browser.m_handled_events;
+    m_window.get_form().register_for_file_drop({L""});
+    m_window.get_form().m_system_drop_event.set_handler(call<Controls::SystemDropEventArgs>([this](auto& arguments) {
+        m_window.count_handled_event();
         m_browser.open_dropped_files(arguments.paths);
     }));
 }

@@ -27,12 +27,13 @@ class ExternalProjectLoadEvent;
 namespace PVN
 {
 
+class BrowserWindow;
 class FilterBrowserForm;
 
 class BrowserExternalRequests : public virtual Zelk::Features::NonCopyable
 {
 public:
-    explicit BrowserExternalRequests(FilterBrowserForm& browser) : m_browser(browser) {}
+    BrowserExternalRequests(BrowserWindow& window, FilterBrowserForm& browser) : m_window(window), m_browser(browser) {}
 
     // The events only wake the window: the application's handler has already queued what they ask for.
     bool on_external_command(Zelk::OS::Environment& environment, PVNCommon::ExternalCommandEvent& event);
@@ -56,6 +57,7 @@ public:
     bool ready = false;
 
 private:
+    BrowserWindow& m_window;
     FilterBrowserForm& m_browser;
 };
 

@@ -111,8 +111,8 @@ void BrowserControlsArea::apply_control_property(const std::wstring& name, const
 template <class Write>
 void BrowserControlsArea::apply_control_value(Controls::ControlNotificationEventArgs& arguments, Write write)
 {
-    ++m_browser.m_handled_events;
-    BrowserFormParts::run_reporting_failure(*m_browser.m_form, [&] {
+    m_window.count_handled_event();
+    BrowserFormParts::run_reporting_failure(m_window.get_form(), [&] {
         check_filter_loaded();
         FilterControls::Row& row = m_browser.m_side.filter_controls->find_row(arguments.sender);
         PVNLib::Property value = row.m_value;
@@ -178,8 +178,8 @@ void BrowserControlsArea::on_grayscale_map_changed(Controls::ControlNotification
 
 void BrowserControlsArea::on_variation_changed(Controls::ControlNotificationEventArgs&)
 {
-    ++m_browser.m_handled_events;
-    BrowserFormParts::run_reporting_failure(*m_browser.m_form, [&] {
+    m_window.count_handled_event();
+    BrowserFormParts::run_reporting_failure(m_window.get_form(), [&] {
         check_filter_loaded();
         FilterControls& controls = *m_browser.m_side.filter_controls;
         Controls::ValueControl& control = controls.get_variation_control();

@@ -82,7 +82,7 @@ void change_recent_images(PVNCommon::Preferences& preferences,
 
 void BrowserImagesArea::bind_image_menus()
 {
-    Controls::MainMenu& menu = m_browser.m_form->get_main_menu();
+    Controls::MainMenu& menu = m_window.get_form().get_main_menu();
     for (const std::uint32_t id : {std::uint32_t(Ids::RECENT_IMAGES), std::uint32_t(Ids::RECENT_SELECTIONS)})
         if (Controls::MenuItem* submenu = Controls::CommandTable<FilterBrowserForm>::find_item(menu, id))
             submenu->popup_event.set_handler(
@@ -91,7 +91,7 @@ void BrowserImagesArea::bind_image_menus()
 
 void BrowserImagesArea::on_recent_images_popup(Controls::MenuPopupEventArgs& arguments)
 {
-    ++m_browser.m_handled_events;
+    m_window.count_handled_event();
     auto* submenu = dynamic_cast<Controls::MenuItem*>(arguments.sender);
     if (submenu != nullptr)
         fill_recent_files_menu(*submenu);
@@ -103,9 +103,9 @@ void BrowserImagesArea::fill_recent_files_menu(Controls::MenuItem& submenu)
         submenu.get_identifier() == Ids::RECENT_IMAGES ? Ids::RECENT_IMAGES_FIRST : Ids::RECENT_SELECTIONS_FIRST;
     submenu.clear();
     // In plug-in mode the recent lists are not offered.
-    if (!m_browser.m_standalone)
+    if (!m_window.is_standalone())
         return;
-    const std::vector<std::wstring> recent = recent_images(m_browser.services().get_preferences());
+    const std::vector<std::wstring> recent = recent_images(m_window.services().get_preferences());
     for (const RecentFilesMenu::Item& entry : RecentFilesMenu::items(base, recent, shorten_path))
     {
         Controls::MenuItem* item = submenu.add_item(entry.caption, entry.id);
@@ -119,7 +119,7 @@ void BrowserImagesArea::on_recent_image(std::uint32_t id)
 {
     const bool selection = id > Ids::RECENT_SELECTIONS_FIRST;
     const std::uint32_t base = selection ? Ids::RECENT_SELECTIONS_FIRST : Ids::RECENT_IMAGES_FIRST;
-    const std::vector<std::wstring> list = recent_images(m_browser.services().get_preferences());
+    const std::vector<std::wstring> list = recent_images(m_window.services().get_preferences());
     if (const std::optional<std::size_t> entry = RecentFilesMenu::entry_of(base, id, list.size()))
         m_browser.load_source_image(list[*entry], selection ? BrowserImagesArea::selection : BrowserImagesArea::main_image,
                           false);
@@ -127,12 +127,12 @@ void BrowserImagesArea::on_recent_image(std::uint32_t id)
 
 void BrowserImagesArea::on_built_in_preview(std::uint32_t id)
 {
-    Controls::MenuItem* item = Controls::CommandTable<FilterBrowserForm>::find_item(m_browser.m_form->get_main_menu(), id);
+    Controls::MenuItem* item = Controls::CommandTable<FilterBrowserForm>::find_item(m_window.get_form().get_main_menu(), id);
     if (item != nullptr && item->is_checked() && m_documents.get_active_document() != nullptr &&
         !m_documents.get_active_document()->get_standard_image_id().empty())
         return;
     Controls::MenuItem* transparency =
-        Controls::CommandTable<FilterBrowserForm>::find_item(m_browser.m_form->get_main_menu(), Ids::USE_TRANSPARENCY);
+        Controls::CommandTable<FilterBrowserForm>::find_item(m_window.get_form().get_main_menu(), Ids::USE_TRANSPARENCY);
     const std::vector<StandardImageListEntry>& list = transparency != nullptr && transparency->is_checked()
                                                           ? get_transparent_standard_image_list()
                                                           : get_opaque_standard_image_list();
@@ -145,7 +145,7 @@ void BrowserImagesArea::on_built_in_preview(std::uint32_t id)
 void BrowserImagesArea::on_use_transparency()
 {
     Controls::MenuItem* transparency =
-        Controls::CommandTable<FilterBrowserForm>::find_item(m_browser.m_form->get_main_menu(), Ids::USE_TRANSPARENCY);
+        Controls::CommandTable<FilterBrowserForm>::find_item(m_window.get_form().get_main_menu(), Ids::USE_TRANSPARENCY);
     if (transparency == nullptr)
         return;
     transparency->set_checked(!transparency->is_checked());
@@ -167,7 +167,7 @@ void BrowserImagesArea::update_built_in_preview_marks()
          {&get_opaque_standard_image_list(), &get_transparent_standard_image_list()})
         for (std::size_t index = 0; index < list->size(); ++index)
             if (Controls::MenuItem* item = Controls::CommandTable<FilterBrowserForm>::find_item(
-                    m_browser.m_form->get_main_menu(), Ids::BUILT_IN_PREVIEWS_FIRST + static_cast<std::uint32_t>(index)))
+                    m_window.get_form().get_main_menu(), Ids::BUILT_IN_PREVIEWS_FIRST + static_cast<std::uint32_t>(index)))
             {
                 if ((*list)[index].id == id)
                     item->set_checked(true);
@@ -187,7 +187,7 @@ void FilterBrowserForm::open_source_image(std::int32_t target)
 
 std::wstring BrowserImagesArea::choose_source_image_file()
 {
-    Controls::OpenDialog dialog(m_browser.m_form.get());
+    Controls::OpenDialog dialog(&m_window.get_form());
     Zelk::ReleaseGuard guard(dialog);
     dialog.set_title(L"Open Image");
     dialog.set_folder_kind(L"image");
@@ -274,7 +274,7 @@ std::wstring BrowserImagesArea::source_image_path(const std::wstring& id) const
     if (id == CLIPBOARD_IMAGE_ID && !pasted_file.empty())
         return pasted_file;
     // Built-in and project images by their ids; any other id is a path the user chose, and must name an image file.
-    BrowserApplication& application = m_browser.application();
+    BrowserApplication& application = m_window.application();
     const std::wstring path = application.get_image_id_converter().convert(id);
     if (path == id && !Zelk::IO::file_exists(path))
         return std::wstring();
@@ -365,7 +365,7 @@ void FilterBrowserForm::load_source_image(const std::wstring& id, std::int32_t t
 
 void BrowserImagesArea::on_load_progress(const PVNLib::DataExchangeLoader::ProgressEventArgs& arguments)
 {
-    ++m_browser.m_handled_events;
+    m_window.count_handled_event();
     if (!pending_image_id || arguments.total <= 0)
         return;
     FileProcessingForm& form = *m_browser.m_operations.progress_form;
@@ -400,7 +400,7 @@ void BrowserImagesArea::on_load_progress(const PVNLib::DataExchangeLoader::Progr
 
 void BrowserImagesArea::on_image_loaded(bool completed, const Zelk::Exception* error)
 {
-    ++m_browser.m_handled_events;
+    m_window.count_handled_event();
     // A progress window shown for the load ends with it.
     load_form_pending = false;
     if (load_form_shown)
@@ -417,9 +417,9 @@ void BrowserImagesArea::on_image_loaded(bool completed, const Zelk::Exception* e
             m_documents.get_active_document()->set_standard_image_id(id == CLIPBOARD_IMAGE_ID ? L"" : id);
             m_browser.update_preview_size();
             apply_source_size();
-            if (m_browser.m_standalone)
+            if (m_window.is_standalone())
             {
-                change_recent_images(m_browser.services().get_preferences(),
+                change_recent_images(m_window.services().get_preferences(),
                                      [](PVNCommon::Preferences& preferences) { preferences.count_new_open_image(); });
                 // The note about the default source image no longer holds.
                 if (NotifyManager* notices = m_browser.m_notices.active_notices())
@@ -427,7 +427,7 @@ void BrowserImagesArea::on_image_loaded(bool completed, const Zelk::Exception* e
             }
         }
         if (add_to_recent)
-            change_recent_images(m_browser.services().get_preferences(),
+            change_recent_images(m_window.services().get_preferences(),
                                  [&](PVNCommon::Preferences& preferences) { preferences.add_recent_image(id); });
         say(format(L"image loaded: %ls", id.c_str()));
     }
@@ -444,18 +444,18 @@ void BrowserImagesArea::on_image_loaded(bool completed, const Zelk::Exception* e
                                          ? PVNCommon::in_users_words_logged(error->get_message(),
                                                                  {.pasted_file = pasted_file, .pasted = true})
                                                                                       : describe_open_failure(id, *error);
-        show_message_box_titled(m_browser.m_form->get_handle(), message, m_browser.m_form->get_text(),
+        show_message_box_titled(m_window.get_form().get_handle(), message, m_window.get_form().get_text(),
                                 MESSAGE_BUTTONS_OK, MESSAGE_ICON_CAUTION, MESSAGE_NO_FLAGS, MESSAGE_DEFAULT_FIRST);
     }
     // Artboards that waited for this picture open now.
     if (m_browser.m_artboards.opening)
-        BrowserFormParts::run_reporting_failure(*m_browser.m_form, [&] {
+        BrowserFormParts::run_reporting_failure(m_window.get_form(), [&] {
             m_browser.m_artboards.open_artboards(std::vector<std::uint32_t>(m_browser.m_artboards.to_open), m_browser.m_artboards.restoring, m_browser.m_artboards.activate);
         });
     // Requests from outside that came while the window read the picture are opened now (not while the load is
     // given up for a filter being left: the window goes on with what it was doing).
     if (!abandoning)
-        BrowserFormParts::run_reporting_failure(*m_browser.m_form, [&] { m_browser.process_pending_requests(); });
+        BrowserFormParts::run_reporting_failure(m_window.get_form(), [&] { m_browser.process_pending_requests(); });
 }
 
 void BrowserImagesArea::apply_source_size()
@@ -479,7 +479,7 @@ void BrowserImagesArea::apply_source_size()
         settings.size = ratio > 0 ? std::min(width, height) * settings.sampling_rate / ratio : std::max(width, height);
         manager.set_settings(settings);
         if (view != nullptr)
-            view->prepare_rendering(m_browser.services().get_options().get_progressive_passes());
+            view->prepare_rendering(m_window.services().get_options().get_progressive_passes());
     }
     m_documents.get_view()->refresh_current_preview();
     if (view != nullptr)
@@ -502,7 +502,7 @@ void BrowserImagesArea::end_image_load()
     loading_path.clear();
     discard_pasted_file();
     Zelk::DeferredException deferred;
-    deferred.run([&] { m_browser.m_form->set_enabled(true); });
+    deferred.run([&] { m_window.get_form().set_enabled(true); });
     deferred.run([&] {
         if (DocumentView* view = m_browser.active_view())
             view->get_fetching_manager()->start();

@@ -34,13 +34,14 @@ namespace PVN
 
 class Document;
 class DocumentsArea;
+class BrowserWindow;
 class FilterBrowserForm;
 
 class BrowserImagesArea : public virtual Zelk::Features::NonCopyable
 {
 public:
-    BrowserImagesArea(FilterBrowserForm& browser, DocumentsArea& documents)
-        : m_browser(browser), m_documents(documents)
+    BrowserImagesArea(BrowserWindow& window, FilterBrowserForm& browser, DocumentsArea& documents)
+        : m_window(window), m_browser(browser), m_documents(documents)
     {
     }
 
@@ -105,6 +106,7 @@ public:
     std::unique_ptr<ExportManager> export_manager;
 
 private:
+    BrowserWindow& m_window;
     FilterBrowserForm& m_browser;
     DocumentsArea& m_documents;
 };

@@ -38,6 +38,7 @@ namespace PVN
 
 class Artboard;
 class Document;
+class BrowserWindow;
 class FilterBrowserForm;
 class DocumentsArea;
 class LibraryColumn;
@@ -45,8 +46,8 @@ class LibraryColumn;
 class BrowserImportArea : public virtual Zelk::Features::NonCopyable
 {
 public:
-    BrowserImportArea(FilterBrowserForm& browser, LibraryColumn& library, DocumentsArea& documents)
-        : m_browser(browser), m_library(library), m_documents(documents)
+    BrowserImportArea(BrowserWindow& window, FilterBrowserForm& browser, LibraryColumn& library, DocumentsArea& documents)
+        : m_window(window), m_browser(browser), m_library(library), m_documents(documents)
     {
     }
 
@@ -93,6 +94,7 @@ public:
     double side_height = 0;
 
 private:
+    BrowserWindow& m_window;
     FilterBrowserForm& m_browser;
     LibraryColumn& m_library;
     DocumentsArea& m_documents;

@@ -23,6 +23,7 @@ class TimerWrapper;
 namespace PVN
 {
 
+class BrowserWindow;
 class FilterBrowserForm;
 class DocumentsArea;
 class LibraryColumn;
@@ -30,7 +31,7 @@ class LibraryColumn;
 class BrowserKeyState : public virtual Zelk::Features::NonCopyable
 {
 public:
-    BrowserKeyState(FilterBrowserForm& browser, LibraryColumn& library, DocumentsArea& documents);
+    BrowserKeyState(BrowserWindow& window, FilterBrowserForm& browser, LibraryColumn& library, DocumentsArea& documents);
     ~BrowserKeyState();
 
     void bind_keys();
@@ -49,6 +50,7 @@ public:
     std::unique_ptr<Controls::TimerWrapper> activation_timer;
 
 private:
+    BrowserWindow& m_window;
     FilterBrowserForm& m_browser;
     LibraryColumn& m_library;
     DocumentsArea& m_documents;

@@ -56,8 +56,8 @@ void mark_lock_under_pointer(BrowserApplication& application, Controls::Form& fo
 
 } // namespace
 
-BrowserKeyState::BrowserKeyState(FilterBrowserForm& browser, LibraryColumn& library, DocumentsArea& documents)
-    : m_browser(browser), m_library(library), m_documents(documents)
+BrowserKeyState::BrowserKeyState(BrowserWindow& window, FilterBrowserForm& browser, LibraryColumn& library, DocumentsArea& documents)
+    : m_window(window), m_browser(browser), m_library(library), m_documents(documents)
 {
 }
 
@@ -66,19 +66,19 @@ BrowserKeyState::~BrowserKeyState() = default;
 void BrowserKeyState::bind_keys()
 {
     using Zelk::Events::make_invoke_adapter;
-    m_browser.m_form->m_key_down_event.set_handler(make_invoke_adapter(this, &BrowserKeyState::on_key_pressed));
-    m_browser.m_form->m_key_up_event.set_handler(make_invoke_adapter(this, &BrowserKeyState::on_key_up));
-    m_browser.m_form->m_alt_key_down_event.set_handler(
+    m_window.get_form().m_key_down_event.set_handler(make_invoke_adapter(this, &BrowserKeyState::on_key_pressed));
+    m_window.get_form().m_key_up_event.set_handler(make_invoke_adapter(this, &BrowserKeyState::on_key_up));
+    m_window.get_form().m_alt_key_down_event.set_handler(
         make_invoke_adapter(this, &BrowserKeyState::on_option_pressed));
-    m_browser.m_form->m_alt_key_up_event.set_handler(make_invoke_adapter(this, &BrowserKeyState::on_key_released));
-    m_browser.m_form->m_activated_event.set_handler(make_invoke_adapter(this, &BrowserKeyState::on_activated));
-    m_browser.m_form->m_deactivated_event.set_handler(make_invoke_adapter(this, &BrowserKeyState::on_deactivated));
+    m_window.get_form().m_alt_key_up_event.set_handler(make_invoke_adapter(this, &BrowserKeyState::on_key_released));
+    m_window.get_form().m_activated_event.set_handler(make_invoke_adapter(this, &BrowserKeyState::on_activated));
+    m_window.get_form().m_deactivated_event.set_handler(make_invoke_adapter(this, &BrowserKeyState::on_deactivated));
 }
 
 // The colour inspector floats over the window: it stays in front when another window takes the keys.
 void BrowserKeyState::on_deactivated(Controls::ControlNotificationEventArgs&)
 {
-    ++m_browser.m_handled_events;
+    m_window.count_handled_event();
     if (m_browser.m_documents.color_inspector && m_browser.m_documents.color_inspector->is_visible())
         m_browser.m_documents.color_inspector->bring_to_front();
 }
@@ -119,14 +119,14 @@ bool FilterBrowserForm::run_command(std::uint32_t id)
 
 void BrowserKeyState::on_key_pressed(Controls::KeyboardEventArgs& arguments)
 {
-    ++m_browser.m_handled_events;
+    m_window.count_handled_event();
     Controls::KeyboardEvent& event = arguments.event;
     const bool with_documents = !m_documents.has_no_documents();
     const Keys::Route route =
         Keys::key_pressed(key_of(event), with_documents, Controls::Utils::is_alt_key_down(), tools);
-    mark_lock_under_pointer(m_browser.application(), *m_browser.m_form, route.command_mark);
+    mark_lock_under_pointer(m_window.application(), m_window.get_form(), route.command_mark);
     set_temporary_tools(route.tools);
-    BrowserFormParts::run_reporting_failure(*m_browser.m_form, [&] {
+    BrowserFormParts::run_reporting_failure(m_window.get_form(), [&] {
         if (run_key_action(route.action, route.argument))
             event.set_handled();
     });
@@ -174,7 +174,7 @@ bool BrowserKeyState::run_key_action(BrowserShortcuts::Action action, std::int32
     case Action::NewFilter: m_browser.on_new_filter(); return true;
     case Action::OpenProject: m_browser.run_command(Ids::OPEN_PROJECT); return true;
     case Action::ToggleOriginal:
-        if (!m_browser.m_visual->get_filter_storage().is_empty())
+        if (!m_window.get_visual().get_filter_storage().is_empty())
             m_browser.set_show_original(!m_browser.m_documents.show_original_check->is_checked());
         return true;
     case Action::SaveProject: m_browser.run_command(Ids::SAVE_PROJECT); return true;
@@ -213,15 +213,15 @@ bool BrowserKeyState::run_key_action(BrowserShortcuts::Action action, std::int32
 
 void BrowserKeyState::on_key_up(Controls::KeyboardEventArgs& arguments)
 {
-    ++m_browser.m_handled_events;
+    m_window.count_handled_event();
     const Keys::Route route = Keys::key_up(key_of(arguments.event), !m_documents.has_no_documents(), tools);
     set_temporary_tools(route.tools);
-    mark_lock_under_pointer(m_browser.application(), *m_browser.m_form, route.command_mark);
+    mark_lock_under_pointer(m_window.application(), m_window.get_form(), route.command_mark);
 }
 
 void BrowserKeyState::on_option_pressed(Controls::KeyboardEventArgs& arguments)
 {
-    ++m_browser.m_handled_events;
+    m_window.count_handled_event();
     if (arguments.event.key != Keys::KEY_OPTION)
         return;
     set_temporary_tools(Keys::option_pressed(!m_documents.has_no_documents(), tools).tools);
@@ -230,26 +230,26 @@ void BrowserKeyState::on_option_pressed(Controls::KeyboardEventArgs& arguments)
 
 void BrowserKeyState::on_key_released(Controls::KeyboardEventArgs& arguments)
 {
-    ++m_browser.m_handled_events;
+    m_window.count_handled_event();
     Keys::Key key = key_of(arguments.event);
     // Released keys arrive as the changed key; the Command key can still be held.
     key.command = key.command || Controls::Utils::is_command_key_down();
     const Keys::Route route = Keys::option_released(key, !m_documents.has_no_documents(), tools);
     set_temporary_tools(route.tools);
-    mark_lock_under_pointer(m_browser.application(), *m_browser.m_form, route.command_mark);
+    mark_lock_under_pointer(m_window.application(), m_window.get_form(), route.command_mark);
 }
 
 void BrowserKeyState::on_activated(Controls::ControlNotificationEventArgs&)
 {
-    ++m_browser.m_handled_events;
+    m_window.count_handled_event();
     // The colour inspector floats over the window unless the preview it reads has the keys.
     Controls::FilterPreview* preview = m_browser.active_preview();
     if (!m_documents.has_no_documents() && m_browser.m_documents.color_inspector &&
         m_browser.m_documents.color_inspector->is_visible() &&
-        (preview == nullptr || m_browser.m_form->get_focused_control(false) != preview))
+        (preview == nullptr || m_window.get_form().get_focused_control(false) != preview))
         m_browser.m_documents.color_inspector->bring_to_front();
     release_key_timer();
-    activation_timer = std::make_unique<Controls::TimerWrapper>(m_browser.m_form->get_handle(), ACTIVATION_TIMER_ID,
+    activation_timer = std::make_unique<Controls::TimerWrapper>(m_window.get_form().get_handle(), ACTIVATION_TIMER_ID,
                                                                 ACTIVATION_DELAY_MS);
     activation_timer->timer_event.set_handler(
         Zelk::Events::make_invoke_adapter(this, &BrowserKeyState::on_activation_timer));
@@ -257,7 +257,7 @@ void BrowserKeyState::on_activated(Controls::ControlNotificationEventArgs&)
 
 void BrowserKeyState::on_activation_timer(Controls::TimerEventArgs&)
 {
-    ++m_browser.m_handled_events;
+    m_window.count_handled_event();
     release_key_timer();
     if (!m_documents.has_no_documents())
         set_temporary_tools(

@@ -59,7 +59,7 @@ namespace PVN
 using Zelk::Strings::format;
 using namespace BrowserFormParts;
 
-BrowserLibraryColumn::BrowserLibraryColumn(FilterBrowserForm& browser) : m_browser(browser)
+BrowserLibraryColumn::BrowserLibraryColumn(BrowserWindow& window, FilterBrowserForm& browser) : m_window(window), m_browser(browser)
 {
 }
 
@@ -364,13 +364,13 @@ PVNLib::FilterCategoryItem* FilterBrowserForm::get_current_item() const
 
 void BrowserLibraryColumn::on_tree_selection_changed(Controls::ControlNotificationEventArgs&)
 {
-    ++m_browser.m_handled_events;
-    run_reporting_failure(*m_browser.m_form, [&] {
+    m_window.count_handled_event();
+    run_reporting_failure(m_window.get_form(), [&] {
         // Without a tab the library column is hidden: there is no document to show a filter in.
         if (m_documents->has_no_documents())
             return;
         PVNLib::FilterCategory* category = m_browser.get_current_category();
-        PVNLib::FilterStorage& storage = m_browser.m_visual->get_filter_storage();
+        PVNLib::FilterStorage& storage = m_window.get_visual().get_filter_storage();
         // Work for the thumbnails of the category left behind is dropped; the new category's rows render after it.
         m_browser.drop_thumbnail_work();
         // The history's entries move to the period of their age now (and the locks of the group left go).
@@ -465,13 +465,13 @@ void FilterBrowserForm::navigate_forward()
 
 void BrowserLibraryColumn::on_back(Controls::ControlNotificationEventArgs&)
 {
-    ++m_browser.m_handled_events;
+    m_window.count_handled_event();
     m_browser.navigate_back();
 }
 
 void BrowserLibraryColumn::on_forward(Controls::ControlNotificationEventArgs&)
 {
-    ++m_browser.m_handled_events;
+    m_window.count_handled_event();
     m_browser.navigate_forward();
 }
 
@@ -545,18 +545,18 @@ bool BrowserLibraryColumn::on_navigation_key(Controls::KeyboardEventArgs& argume
 
 void BrowserLibraryColumn::on_tree_key_down(Controls::KeyboardEventArgs& arguments)
 {
-    ++m_browser.m_handled_events;
+    m_window.count_handled_event();
     if (on_navigation_key(arguments))
         return;
     // Forward Delete deletes the current category; the key stays unhandled.
     const std::uint32_t modifiers = arguments.event.modifiers & (OPTION_BIT | CONTROL_BIT | SHIFT_BIT);
     if (modifiers == 0 && arguments.event.key == KEY_FORWARD_DELETE)
-        run_reporting_failure(*m_browser.m_form, [&] { m_browser.delete_current_category(); });
+        run_reporting_failure(m_window.get_form(), [&] { m_browser.delete_current_category(); });
 }
 
 void BrowserLibraryColumn::on_filter_list_key_down(Controls::KeyboardEventArgs& arguments)
 {
-    ++m_browser.m_handled_events;
+    m_window.count_handled_event();
     if (on_navigation_key(arguments))
         return;
     const std::uint32_t modifiers = arguments.event.modifiers & (OPTION_BIT | CONTROL_BIT | SHIFT_BIT);
@@ -564,12 +564,12 @@ void BrowserLibraryColumn::on_filter_list_key_down(Controls::KeyboardEventArgs& 
         m_browser.open_current_item();
     // Forward Delete deletes the selected rows, several rows and folders too; the key stays unhandled.
     else if (modifiers == 0 && arguments.event.key == KEY_FORWARD_DELETE)
-        run_reporting_failure(*m_browser.m_form, [&] { m_browser.delete_selected_items(); });
+        run_reporting_failure(m_window.get_form(), [&] { m_browser.delete_selected_items(); });
 }
 
 void BrowserLibraryColumn::on_filter_list_double_click(Controls::MouseEventArgs&)
 {
-    ++m_browser.m_handled_events;
+    m_window.count_handled_event();
     m_browser.open_current_item();
 }
 
@@ -582,18 +582,18 @@ void BrowserLibraryColumn::on_tree_draw_item(Controls::DrawItemEventArgs& argume
     }
     auto* item = static_cast<Controls::TreeView::Item*>(arguments.item);
     auto* category = static_cast<PVNLib::FilterCategory*>(item->data);
-    const double scale = m_browser.m_form->get_scale_factor();
+    const double scale = m_window.get_form().get_scale_factor();
     const bool root = category != nullptr && category->is_top_level();
     std::uint32_t new_filters = 0;
     if (category != nullptr && !root && category->get_type() != PVNLib::CATEGORY_LIBRARY_GROUP)
-        new_filters = m_browser.m_visual->get_filter_storage().count_new_filters(category);
+        new_filters = m_window.get_visual().get_filter_storage().count_new_filters(category);
     Zelk::NativeFont& font =
-        root || new_filters > 0 ? m_browser.m_visual->get_tree_bold_font(scale) : m_browser.m_visual->get_tree_font(scale);
+        root || new_filters > 0 ? m_window.get_visual().get_tree_bold_font(scale) : m_window.get_visual().get_tree_font(scale);
     std::wstring caption = item->text;
     if (new_filters > 0)
         caption += format(L" (%u)", new_filters);
     const double text_left =
-        draw_category_tree_row(arguments, *tree, *m_browser.m_bitmaps, *m_browser.m_visual, scale, caption, font);
+        draw_category_tree_row(arguments, *tree, *m_browser.m_bitmaps, m_window.get_visual(), scale, caption, font);
     const Controls::ControlRect& rect = arguments.item_rect;
     // An entry drawn cut short shows its whole name on hover.
     if (Controls::Utils::get_text_width(caption, arguments.context, font) > rect.right - 2 - text_left)
@@ -622,7 +622,7 @@ void BrowserLibraryColumn::on_filter_list_draw_item(Controls::DrawItemEventArgs&
     PVNLib::FilterCategory* category = m_browser.get_current_category();
     if (category == nullptr || static_cast<std::uint32_t>(arguments.index) >= category->get_items_count(false))
         return;
-    const double scale = m_browser.m_form->get_scale_factor();
+    const double scale = m_window.get_form().get_scale_factor();
     const Controls::ControlRect& rect = arguments.item_rect;
     const bool focused = list->is_focused();
     const auto [background, text, secondary] = ListRowColors::of(arguments.selected, focused);
@@ -634,15 +634,15 @@ void BrowserLibraryColumn::on_filter_list_draw_item(Controls::DrawItemEventArgs&
         const std::int32_t type = CategoryImages::row_type(*folder);
         const double top = std::floor((rect.top + rect.bottom) / 2) - 24;
         if (type != 0)
-            m_browser.m_visual->get_thumbnail(type, scale).draw(context, {rect.left + 4, top, rect.left + 52, top + 48}, {0, 0});
+            m_window.get_visual().get_thumbnail(type, scale).draw(context, {rect.left + 4, top, rect.left + 52, top + 48}, {0, 0});
         Controls::Utils::draw_text(context, folder->get_name(), {text_left, rect.top, rect.right - 4, rect.bottom},
-                                   m_browser.m_visual->get_font(false, scale), text, 0x154);
+                                   m_window.get_visual().get_font(false, scale), text, 0x154);
         return;
     }
     auto* filter = dynamic_cast<PVNLib::FilterInfo*>(item);
     if (filter == nullptr)
         throw Zelk::TypeCastError(L"A filter list row holds neither a category nor a filter.");
-    PVNLib::FilterStorage& storage = m_browser.m_visual->get_filter_storage();
+    PVNLib::FilterStorage& storage = m_window.get_visual().get_filter_storage();
     const bool is_new = storage.is_new_filter(filter);
     const PVNLib::FilterBinaryCache::Picture* thumbnail = nullptr;
     try
@@ -672,25 +672,25 @@ void BrowserLibraryColumn::on_filter_list_draw_item(Controls::DrawItemEventArgs&
     std::int32_t badge = 0;
     if (category->get_type() == PVNLib::CATEGORY_SEARCH_RESULT)
         badge = FilterStorageVisual::BADGE_SEARCH;
-    m_browser.m_visual->draw_filter_thumbnail(badge, thumbnail, context, rect.left + 2, rect.top + 2);
+    m_window.get_visual().draw_filter_thumbnail(badge, thumbnail, context, rect.left + 2, rect.top + 2);
     const double middle = rect.top + (rect.bottom - rect.top) / 2;
     Controls::Utils::draw_text(context, filter->get_name(), {text_left, rect.top + 6, rect.right - 4, middle + 2},
-                               m_browser.m_visual->get_font(is_new, scale), text, 0x154);
+                               m_window.get_visual().get_font(is_new, scale), text, 0x154);
     Controls::Utils::draw_text(context, L"by " + filter->get_author(), {text_left, middle + 2, rect.right - 4, rect.bottom - 6},
-                               m_browser.m_visual->get_small_font(scale), secondary, 0x154);
+                               m_window.get_visual().get_small_font(scale), secondary, 0x154);
 }
 
 void BrowserLibraryColumn::on_filter_list_selection_changed(Controls::ControlNotificationEventArgs&)
 {
-    ++m_browser.m_handled_events;
-    run_reporting_failure(*m_browser.m_form, [&] {
+    m_window.count_handled_event();
+    run_reporting_failure(m_window.get_form(), [&] {
         if (filling_list || quiet_selection > 0)
             return;
         m_browser.update_selection_state();
         PVNLib::FilterCategoryItem* item = m_browser.find_current_item();
         if (item == nullptr)
             return;
-        PVNLib::FilterStorage& storage = m_browser.m_visual->get_filter_storage();
+        PVNLib::FilterStorage& storage = m_window.get_visual().get_filter_storage();
         // A folder row opens with Return, a double click or Ctrl+Down.
         auto* filter = dynamic_cast<PVNLib::FilterInfo*>(item);
         if (filter == nullptr)

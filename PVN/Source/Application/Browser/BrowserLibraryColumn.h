@@ -52,6 +52,7 @@ namespace PVN
 {
 
 class DocumentsArea;
+class BrowserWindow;
 class FilterBrowserForm;
 class FilterImageIds;
 class FilterThumbnailsRenderingStorage;
@@ -60,7 +61,7 @@ class ListBoxVisibleItems;
 class BrowserLibraryColumn : public LibraryColumn, public virtual Zelk::Features::NonCopyable
 {
 public:
-    explicit BrowserLibraryColumn(FilterBrowserForm& browser);
+    BrowserLibraryColumn(BrowserWindow& window, FilterBrowserForm& browser);
     ~BrowserLibraryColumn();
     // The documents area it shows the active tab's filter of; the form gives it before the column is built.
     void use_documents(DocumentsArea& documents) { m_documents = &documents; }
@@ -157,6 +158,7 @@ public:
     std::unique_ptr<FilterThumbnailsRenderingStorage> thumbnails_storage;
 
 private:
+    BrowserWindow& m_window;
     FilterBrowserForm& m_browser;
     DocumentsArea* m_documents = nullptr;
 };

@@ -106,7 +106,7 @@ void BrowserLibraryColumn::end_rename(bool focus_window)
         edit->focus_event.set_suppressed(false);
     }
     if (focus_window)
-        m_browser.m_form->set_focus();
+        m_window.get_form().set_focus();
 }
 
 void BrowserLibraryColumn::leave_rename(bool commit)
@@ -131,8 +131,8 @@ void BrowserLibraryColumn::leave_rename(bool commit)
 
 void BrowserLibraryColumn::on_rename_key(Controls::KeyboardEventArgs& arguments)
 {
-    ++m_browser.m_handled_events;
-    run_reporting_failure(*m_browser.m_form, [&] {
+    m_window.count_handled_event();
+    run_reporting_failure(m_window.get_form(), [&] {
         if (rename_target == nullptr)
             return;
         const std::int32_t key = arguments.event.key;
@@ -158,8 +158,8 @@ void BrowserLibraryColumn::on_rename_key(Controls::KeyboardEventArgs& arguments)
 
 void BrowserLibraryColumn::on_rename_focus(Controls::FocusEventArgs& arguments)
 {
-    ++m_browser.m_handled_events;
-    run_reporting_failure(*m_browser.m_form, [&] {
+    m_window.count_handled_event();
+    run_reporting_failure(m_window.get_form(), [&] {
         if (!arguments.event.focused)
             leave_rename(true);
     });
@@ -167,8 +167,8 @@ void BrowserLibraryColumn::on_rename_focus(Controls::FocusEventArgs& arguments)
 
 void BrowserLibraryColumn::on_rename_scrolled(Controls::ControlNotificationEventArgs& arguments)
 {
-    ++m_browser.m_handled_events;
-    run_reporting_failure(*m_browser.m_form, [&] {
+    m_window.count_handled_event();
+    run_reporting_failure(m_window.get_form(), [&] {
         const bool from_tree = arguments.sender == tree;
         if ((from_tree ? tree_rename_edit : list_rename_edit)->is_visible())
             leave_rename(true);

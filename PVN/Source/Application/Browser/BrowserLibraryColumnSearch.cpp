@@ -56,7 +56,7 @@ void BrowserLibraryColumn::release_search_timers()
 
 void BrowserLibraryColumn::on_search_text_changed(Controls::ControlNotificationEventArgs&)
 {
-    ++m_browser.m_handled_events;
+    m_window.count_handled_event();
     release_search_timers();
     // An emptied field gives the list back to the category the search was started from.
     if (Zelk::Strings::trim(search_edit->get_text()).empty() && !clearing_placeholder)
@@ -64,17 +64,17 @@ void BrowserLibraryColumn::on_search_text_changed(Controls::ControlNotificationE
         leave_search_results();
         return;
     }
-    search_timer = std::make_unique<Controls::TimerWrapper>(m_browser.m_form->get_handle(), SEARCH_TIMER_ID, SEARCH_PAUSE_MS);
+    search_timer = std::make_unique<Controls::TimerWrapper>(m_window.get_form().get_handle(), SEARCH_TIMER_ID, SEARCH_PAUSE_MS);
     search_timer->timer_event.set_handler(Zelk::Events::make_invoke_adapter(this, &BrowserLibraryColumn::on_search_timer));
     search_commit_timer =
-        std::make_unique<Controls::TimerWrapper>(m_browser.m_form->get_handle(), SEARCH_COMMIT_TIMER_ID, SEARCH_COMMIT_MS);
+        std::make_unique<Controls::TimerWrapper>(m_window.get_form().get_handle(), SEARCH_COMMIT_TIMER_ID, SEARCH_COMMIT_MS);
     search_commit_timer->timer_event.set_handler(
         Zelk::Events::make_invoke_adapter(this, &BrowserLibraryColumn::on_search_commit_timer));
 }
 
 void BrowserLibraryColumn::on_search_timer(Controls::TimerEventArgs&)
 {
-    ++m_browser.m_handled_events;
+    m_window.count_handled_event();
     if (search_timer)
         search_timer->release();
     search_timer.reset();
@@ -83,7 +83,7 @@ void BrowserLibraryColumn::on_search_timer(Controls::TimerEventArgs&)
 
 void BrowserLibraryColumn::on_search_commit_timer(Controls::TimerEventArgs&)
 {
-    ++m_browser.m_handled_events;
+    m_window.count_handled_event();
     if (search_commit_timer)
         search_commit_timer->release();
     search_commit_timer.reset();
@@ -92,7 +92,7 @@ void BrowserLibraryColumn::on_search_commit_timer(Controls::TimerEventArgs&)
 
 void BrowserLibraryColumn::consolidate_searches()
 {
-    auto* searches = dynamic_cast<PVNLib::FilterCategorySearchRoot*>(m_browser.m_visual->get_filter_storage().get_search_root());
+    auto* searches = dynamic_cast<PVNLib::FilterCategorySearchRoot*>(m_window.get_visual().get_filter_storage().get_search_root());
     if (searches == nullptr || !searches->finish_search())
         return;
     // An older search of the same text went: the tree loses its entry.
@@ -116,7 +116,7 @@ void BrowserLibraryColumn::leave_search_results()
 
 void BrowserLibraryColumn::on_search_key_down(Controls::KeyboardEventArgs& arguments)
 {
-    ++m_browser.m_handled_events;
+    m_window.count_handled_event();
     if (arguments.event.key != RETURN_KEY)
         return;
     auto* edit = dynamic_cast<Controls::Edit*>(arguments.sender);
@@ -131,7 +131,7 @@ void BrowserLibraryColumn::on_search_key_down(Controls::KeyboardEventArgs& argum
 
 void BrowserLibraryColumn::on_search_focus(Controls::FocusEventArgs& arguments)
 {
-    ++m_browser.m_handled_events;
+    m_window.count_handled_event();
     const std::wstring text = Zelk::Strings::trim(search_edit->get_text());
     if (arguments.event.focused)
     {
@@ -148,7 +148,7 @@ void BrowserLibraryColumn::on_search_focus(Controls::FocusEventArgs& arguments)
     // still open is kept as it stands.
     const bool typed = search_timer != nullptr;
     release_search_timers();
-    auto* searches = dynamic_cast<PVNLib::FilterCategorySearchRoot*>(m_browser.m_visual->get_filter_storage().get_search_root());
+    auto* searches = dynamic_cast<PVNLib::FilterCategorySearchRoot*>(m_window.get_visual().get_filter_storage().get_search_root());
     PVNLib::FilterCategory* category = m_browser.get_current_category();
     if (typed && !text.empty())
         m_browser.start_filter_search(search_edit->get_text(), 1);
@@ -227,7 +227,7 @@ void FilterBrowserForm::drop_thumbnail_work()
 
 void BrowserLibraryColumn::on_thumbnail_rendered(PVNLib::RenderCompleteEventArgs& arguments)
 {
-    ++m_browser.m_handled_events;
+    m_window.count_handled_event();
     if (arguments.item.filter == nullptr)
         throw Zelk::StateError(L"Missing filter info in preview rendering complete event.");
     if (arguments.result != PVNLib::RenderResult::done)
@@ -235,7 +235,7 @@ void BrowserLibraryColumn::on_thumbnail_rendered(PVNLib::RenderCompleteEventArgs
     const PVNLib::RenderingBlock* block = thumbnails_storage->get_block();
     if (block == nullptr)
         return;
-    m_browser.m_visual->get_filter_storage().set_filter_thumbnail(*arguments.item.filter, PVN::compose_filter_thumbnail(*block),
+    m_window.get_visual().get_filter_storage().set_filter_thumbnail(*arguments.item.filter, PVN::compose_filter_thumbnail(*block),
                                                         false);
     repaint_filter_row(arguments.item.filter);
     // The artboard's filter box draws the same thumbnail.
@@ -245,7 +245,7 @@ void BrowserLibraryColumn::on_thumbnail_rendered(PVNLib::RenderCompleteEventArgs
 
 void BrowserLibraryColumn::on_thumbnail_failed(PVNLib::RenderExceptionEventArgs& arguments)
 {
-    ++m_browser.m_handled_events;
+    m_window.count_handled_event();
     if (dynamic_cast<const PVNLib::RenderWorkflowException*>(&arguments.exception) == nullptr)
     {
         Zelk::Kernel::handle_caught_exception(arguments.exception);
@@ -257,8 +257,8 @@ void BrowserLibraryColumn::on_thumbnail_failed(PVNLib::RenderExceptionEventArgs&
         throw Zelk::StateError(L"Could not get active category index.");
     if (filter == nullptr || !category->contains(filter, false))
         return;
-    auto picture = std::make_unique<PVNLib::FilterBinaryCache::Picture>(m_browser.m_visual->get_error_filter_thumbnail(1));
-    m_browser.m_visual->get_filter_storage().set_filter_thumbnail(*filter, std::move(picture), false);
+    auto picture = std::make_unique<PVNLib::FilterBinaryCache::Picture>(m_window.get_visual().get_error_filter_thumbnail(1));
+    m_window.get_visual().get_filter_storage().set_filter_thumbnail(*filter, std::move(picture), false);
     repaint_filter_row(filter);
 }
 

@@ -45,26 +45,27 @@ void BrowserNoticesArea::offer_library_windows()
     for (Controls::LinkLabel* link : {m_browser.m_documents.download_filters_link, m_browser.m_documents.filter_library_link})
         if (link != nullptr)
             link->set_enabled(offered);
-    if (m_browser.m_visual == nullptr)
+    // The released window has let go of the library.
+    if (m_window.is_released())
         return;
     if (offered)
     {
-        m_browser.m_visual->on_library_changing().subscribe(
+        m_window.get_visual().on_library_changing().subscribe(
             Zelk::Events::make_invoke_adapter(&m_browser, &FilterBrowserForm::on_library_changing));
-        m_browser.m_visual->on_library_updated().subscribe(
+        m_window.get_visual().on_library_updated().subscribe(
             Zelk::Events::make_invoke_adapter(&m_browser, &FilterBrowserForm::on_library_updated));
     }
     else
     {
-        m_browser.m_visual->on_library_changing().subscribe(nullptr);
-        m_browser.m_visual->on_library_updated().subscribe(nullptr);
+        m_window.get_visual().on_library_changing().subscribe(nullptr);
+        m_window.get_visual().on_library_updated().subscribe(nullptr);
     }
 }
 
 void BrowserNoticesArea::on_library_link(Controls::ControlNotificationEventArgs&)
 {
-    ++m_browser.m_handled_events;
-    run_reporting_failure(*m_browser.m_form, [&] { m_browser.open_filter_library(); });
+    m_window.count_handled_event();
+    run_reporting_failure(m_window.get_form(), [&] { m_browser.open_filter_library(); });
 }
 
 void FilterBrowserForm::open_filter_library()

@@ -59,8 +59,8 @@ EditorMapImageMenu::State BrowserControlsArea::map_image_menu_state(const Contro
     // A project's filter takes the project's images only.
     const bool project = dynamic_cast<const PVNLib::FilterCategoryProject*>(m_browser.get_current_category()) != nullptr;
     return Menu::state_of(map, project, map_image_transparent,
-                         m_browser.services().get_preferences().get_recent_images(),
-                         m_browser.application().get_project());
+                         m_window.services().get_preferences().get_recent_images(),
+                         m_window.application().get_project());
 }
 
 std::vector<EditorMapImageMenu::Row> FilterBrowserForm::map_image_menu_rows(const Controls::MappableControl& map) const
@@ -70,8 +70,8 @@ std::vector<EditorMapImageMenu::Row> FilterBrowserForm::map_image_menu_rows(cons
 
 void BrowserControlsArea::on_map_image_menu(Zelk::Events::BaseEventArgs& arguments)
 {
-    ++m_browser.m_handled_events;
-    BrowserFormParts::run_reporting_failure(*m_browser.m_form, [&] {
+    m_window.count_handled_event();
+    BrowserFormParts::run_reporting_failure(m_window.get_form(), [&] {
         auto* notification = dynamic_cast<Controls::ControlNotificationEventArgs*>(&arguments);
         if (notification == nullptr)
             throw Zelk::TypeCastError(L"Unexpected record of a map control's image menu request.");
@@ -136,15 +136,15 @@ void BrowserControlsArea::load_map_image(Controls::MappableControl& map, const s
     if (path.empty())
     {
         show_message_box_titled(
-            m_browser.m_form->get_handle(), Zelk::Strings::format(L"file %ls cannot be found.", image_id.c_str()),
-            m_browser.m_form->get_text(),
+            m_window.get_form().get_handle(), Zelk::Strings::format(L"file %ls cannot be found.", image_id.c_str()),
+            m_window.get_form().get_text(),
                                 MESSAGE_BUTTONS_OK, MESSAGE_ICON_CAUTION, MESSAGE_NO_FLAGS, MESSAGE_DEFAULT_FIRST);
-        change_preferences(m_browser.services().get_preferences(),
+        change_preferences(m_window.services().get_preferences(),
                            [&](PVNCommon::Preferences& preferences) { preferences.remove_recent_image(image_id); });
         m_browser.process_pending_requests();
         return;
     }
-    ServicesHost& services = m_browser.services();
+    ServicesHost& services = m_window.services();
     // The storage the document renders from: its artboard's own, else the window's.
     PVNLib::DataExchangeStorage* storage = m_browser.m_documents.images.get();
     if (m_documents.get_active_document() != nullptr && m_documents.get_active_document()->get_artboard() != nullptr)
@@ -158,10 +158,10 @@ void BrowserControlsArea::load_map_image(Controls::MappableControl& map, const s
     if (m_documents.is_render_ready())
         m_documents.get_active_document()->get_rendering_manager()->stop_rendering();
     m_browser.m_side.filter_controls->stop_thumbnails();
-    m_browser.m_form->set_enabled(false);
+    m_window.get_form().set_enabled(false);
     const auto resume = [this](bool reread) {
         Zelk::DeferredException deferred;
-        deferred.run([&] { m_browser.m_form->set_enabled(true); });
+        deferred.run([&] { m_window.get_form().set_enabled(true); });
         deferred.run([&] {
             if (m_documents.is_render_ready())
                 m_browser.restart_preview();
@@ -173,19 +173,19 @@ void BrowserControlsArea::load_map_image(Controls::MappableControl& map, const s
     {
         map_load->start(*storage, image_id, reload, [this, &map, image_id, reload, add_to_recent,
                                                                        resume](bool loaded) {
-            BrowserFormParts::run_reporting_failure(*m_browser.m_form, [&] {
+            BrowserFormParts::run_reporting_failure(m_window.get_form(), [&] {
                 // The control takes the name first: its change renders the filter with the new picture.
                 if (loaded && map.get_image_name() != image_id)
                     map.set_image_name(image_id);
                 resume(loaded && reload);
                 if (!loaded)
                     show_message_box_titled(
-                        m_browser.m_form->get_handle(), Zelk::Strings::format(L"Error loading %ls.", image_id.c_str()),
-                        m_browser.m_form->get_text(),
+                        m_window.get_form().get_handle(), Zelk::Strings::format(L"Error loading %ls.", image_id.c_str()),
+                        m_window.get_form().get_text(),
                                             MESSAGE_BUTTONS_OK, MESSAGE_ICON_CAUTION,
                                             MESSAGE_NO_FLAGS, MESSAGE_DEFAULT_FIRST);
                 else if (add_to_recent)
-                    change_preferences(m_browser.services().get_preferences(),
+                    change_preferences(m_window.services().get_preferences(),
                                        [&](PVNCommon::Preferences& preferences) {
                         preferences.add_recent_image(image_id);
                     });

@@ -66,7 +66,7 @@ void BrowserImportArea::build_project_panes()
     filter_panel = place(new Controls::Panel(m_browser.m_library.panel, Controls::PANEL_SOFT_FRAME),
                                   {10, 10, COLUMN_WIDTH - 11, 10 + LIST_ROW_HEIGHT}, L | T | R, false);
     const Controls::ControlRect box = filter_panel->get_client_rect();
-    filter_source = std::make_unique<ArtboardFilterSource>(*m_browser.m_visual);
+    filter_source = std::make_unique<ArtboardFilterSource>(m_window.get_visual());
     filter_preview = place(new Controls::ProjectFilterPreviewControl(filter_panel),
                                     {0, 0, box.width(), box.height()}, L | T | R | B);
     filter_preview->set_source(filter_source.get());
@@ -149,11 +149,11 @@ void BrowserImportArea::enter_tab_mode(const Document& document)
         return;
     // An artboard read from its project names its filter before the project's filters are listed: it takes
     // the filter now, without a change to the project, and its tab shows it.
-    PVNLib::FilterStorage& storage = m_browser.m_visual->get_filter_storage();
+    PVNLib::FilterStorage& storage = m_window.get_visual().get_filter_storage();
     if (artboard->get_filter() == nullptr && !artboard->get_filter_id().empty())
         if (PVNLib::FilterInfo* named = storage.find_filter(artboard->get_filter_id()))
         {
-            XProject* project = m_browser.application().get_project();
+            XProject* project = m_window.application().get_project();
             project->begin_update();
             artboard->set_filter(named);
             project->end_update();
@@ -256,13 +256,13 @@ void FilterBrowserForm::import_chosen_filter()
 
 void BrowserImportArea::on_project_filter_click(Controls::ControlNotificationEventArgs&)
 {
-    ++m_browser.m_handled_events;
-    run_reporting_failure(*m_browser.m_form, [&] { m_browser.choose_artboard_filter(); });
+    m_window.count_handled_event();
+    run_reporting_failure(m_window.get_form(), [&] { m_browser.choose_artboard_filter(); });
 }
 
 void BrowserImportArea::on_project_filter_thumbnail_missing(Controls::ControlNotificationEventArgs&)
 {
-    ++m_browser.m_handled_events;
+    m_window.count_handled_event();
     const auto* artboard = static_cast<const Artboard*>(filter_preview->get_artboard());
     PVNLib::FilterInfo* filter = artboard != nullptr ? artboard->get_filter() : nullptr;
     if (filter == nullptr || !m_library.renders_thumbnails())
@@ -281,14 +281,14 @@ void BrowserImportArea::on_project_filter_thumbnail_missing(Controls::ControlNot
 
 void BrowserImportArea::on_import_close_click(Controls::ControlNotificationEventArgs&)
 {
-    ++m_browser.m_handled_events;
-    run_reporting_failure(*m_browser.m_form, [&] { m_browser.close_filter_choice(); });
+    m_window.count_handled_event();
+    run_reporting_failure(m_window.get_form(), [&] { m_browser.close_filter_choice(); });
 }
 
 void BrowserImportArea::on_import_click(Controls::ControlNotificationEventArgs&)
 {
-    ++m_browser.m_handled_events;
-    run_reporting_failure(*m_browser.m_form, [&] { m_browser.import_chosen_filter(); });
+    m_window.count_handled_event();
+    run_reporting_failure(m_window.get_form(), [&] { m_browser.import_chosen_filter(); });
 }
 
 } // namespace PVN

@@ -83,8 +83,8 @@ void BrowserNoticesArea::add_notice(const NoticeTexts::Notice& notice)
 
 void BrowserNoticesArea::on_notice_link(Controls::MessageEventArgs& arguments)
 {
-    ++m_browser.m_handled_events;
-    run_reporting_failure(*m_browser.m_form, [&] { m_browser.on_link_clicked(arguments.message); });
+    m_window.count_handled_event();
+    run_reporting_failure(m_window.get_form(), [&] { m_browser.on_link_clicked(arguments.message); });
 }
 
 void FilterBrowserForm::on_link_clicked(const std::wstring& id)

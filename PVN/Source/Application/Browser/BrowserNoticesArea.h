@@ -19,6 +19,7 @@ namespace PVN
 {
 
 class BrowserOnlineLibrary;
+class BrowserWindow;
 class FilterBrowserForm;
 class NotifyManager;
 namespace NoticeTexts
@@ -29,7 +30,7 @@ struct Notice;
 class BrowserNoticesArea : public virtual Zelk::Features::NonCopyable
 {
 public:
-    explicit BrowserNoticesArea(FilterBrowserForm& browser) : m_browser(browser) {}
+    BrowserNoticesArea(BrowserWindow& window, FilterBrowserForm& browser) : m_window(window), m_browser(browser) {}
 
     NotifyManager* active_notices() const;
     void add_notice(const NoticeTexts::Notice& notice);
@@ -49,6 +50,7 @@ public:
     std::wstring library_reselect_id;
 
 private:
+    BrowserWindow& m_window;
     FilterBrowserForm& m_browser;
 };
 

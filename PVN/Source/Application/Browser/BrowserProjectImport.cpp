@@ -44,14 +44,14 @@ bool is_project_kind(const PVNLib::FilterCategory* category)
 
 PVNLib::FilterCategoryProject* BrowserImportArea::default_project_folder() const
 {
-    auto* root = dynamic_cast<PVNLib::FilterCategoryProjectRoot*>(m_browser.m_visual->get_filter_storage().get_project_root());
+    auto* root = dynamic_cast<PVNLib::FilterCategoryProjectRoot*>(m_window.get_visual().get_filter_storage().get_project_root());
     return root != nullptr && m_browser.has_project() ? root->get_default_category() : nullptr;
 }
 
 void BrowserImportArea::create_import_manager()
 {
     drop_import_manager();
-    if (XProject* project = m_browser.application().get_project())
+    if (XProject* project = m_window.application().get_project())
     {
         manager = std::make_unique<ProjectImportManager>(project, &FileProcessingForm::make_window);
         manager->set_subscriber(
@@ -129,32 +129,32 @@ void FilterBrowserForm::import_filter_into_project(PVNLib::FilterCategory* categ
 
 void BrowserImportArea::on_import_images_complete(Zelk::Events::BaseEventArgs& arguments)
 {
-    ++m_browser.m_handled_events;
-    if (m_browser.m_released)
+    m_window.count_handled_event();
+    if (m_window.is_released())
         return;
     const auto& results = dynamic_cast<ProjectImportManager::ImportImagesCompleteEventArgs&>(arguments).results;
     bool next_started = false;
     try
     {
-        run_reporting_failure(*m_browser.m_form, [&] { next_started = finish_project_import(results); });
+        run_reporting_failure(m_window.get_form(), [&] { next_started = finish_project_import(results); });
     }
     catch (...)
     {
         // The window never stays disabled behind a failure.
-        m_browser.m_form->set_enabled(true);
+        m_window.get_form().set_enabled(true);
         throw;
     }
     if (next_started)
         return;
-    m_browser.m_form->set_enabled(true);
+    m_window.get_form().set_enabled(true);
     m_documents.get_view()->restart_background_rendering();
     m_browser.process_pending_requests();
 }
 
 bool BrowserImportArea::finish_project_import(const std::vector<ProjectImportManager::ImportRecord>& results)
 {
-    XProject* project = m_browser.application().get_project();
-    PVNLib::FilterStorage& storage = m_browser.m_visual->get_filter_storage();
+    XProject* project = m_window.application().get_project();
+    PVNLib::FilterStorage& storage = m_window.get_visual().get_filter_storage();
     if (project == nullptr)
         return false;
     const ImportNotices::Summary summary = ImportNotices::summarize(results);
@@ -173,7 +173,7 @@ bool BrowserImportArea::finish_project_import(const std::vector<ProjectImportMan
         }
         if (auto* folder = dynamic_cast<PVNLib::FilterCategoryProject*>(storage.find_filter_category(copy));
             folder != nullptr && folder->replace_user_environments(*copy, settings.get(), storage,
-                                                                   m_browser.application().get_environment_storage()))
+                                                                   m_window.application().get_environment_storage()))
             m_browser.m_notices.add_notice(ImportNotices::custom_environment_replaced());
         if (settings)
             project->add_filter_session(*copy, *settings);

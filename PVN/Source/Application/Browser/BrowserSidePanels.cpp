@@ -87,8 +87,8 @@ PVNLib::Preset BrowserControlsArea::current_preset() const
 
 void BrowserControlsArea::on_preset_chosen(Zelk::Events::BaseEventArgs&)
 {
-    ++m_browser.m_handled_events;
-    BrowserFormParts::run_reporting_failure(*m_browser.m_form, [&] {
+    m_window.count_handled_event();
+    BrowserFormParts::run_reporting_failure(m_window.get_form(), [&] {
         check_filter_loaded();
         PVNLib::RenderingManager& manager = *m_documents.get_active_document()->get_rendering_manager();
         FilterControls& controls = *m_browser.m_side.filter_controls;
@@ -122,7 +122,7 @@ void BrowserControlsArea::on_preset_chosen(Zelk::Events::BaseEventArgs&)
             controls.set_controls_visible(true);
             m_browser.m_side.lighting->set_enabled(true);
             m_browser.m_side.lighting->set_elements_visible(true);
-            manager.set_enabled(allow_render_preview(m_browser.services()));
+            manager.set_enabled(allow_render_preview(m_window.services()));
             throw;
         }
     });
@@ -153,7 +153,7 @@ void BrowserControlsArea::on_preset_images_loaded()
                                    [&] { m_browser.m_side.lighting->set_lighting_settings(root->get_lighting_settings(), false); });
     controls.get_randomize_control().validate_randomize_preset(false);
     m_library.render_waiting_thumbnails();
-    manager.set_enabled(allow_render_preview(m_browser.services()));
+    manager.set_enabled(allow_render_preview(m_window.services()));
     controls.request_thumbnails(false);
     // A preset made on another built-in picture shows on it.
     if (m_browser.m_documents.preset_needs_other_preview_image(chosen_preset_image))
@@ -165,13 +165,13 @@ void BrowserControlsArea::on_preset_images_loaded()
 
 void BrowserControlsArea::on_preset_added(Zelk::Events::BaseEventArgs& arguments)
 {
-    ++m_browser.m_handled_events;
-    BrowserFormParts::run_reporting_failure(*m_browser.m_form, [&] {
+    m_window.count_handled_event();
+    BrowserFormParts::run_reporting_failure(m_window.get_form(), [&] {
         check_filter_loaded();
         const auto& request = *Zelk::checked_cast<FilterPresetsPanel::AddPresetEventArgs>(&arguments);
         AddPresetAction action(m_browser.m_side.presets, static_cast<std::int32_t>(request.m_index), current_preset());
         action.redo();
-        PVNCommon::Preferences& preferences = m_browser.services().get_preferences();
+        PVNCommon::Preferences& preferences = m_window.services().get_preferences();
         preferences.count_added_preset();
         preferences.save();
         if (preferences.is_preset_notes_tip_due())
@@ -181,8 +181,8 @@ void BrowserControlsArea::on_preset_added(Zelk::Events::BaseEventArgs& arguments
 
 void BrowserControlsArea::on_preset_updated(Zelk::Events::BaseEventArgs& arguments)
 {
-    ++m_browser.m_handled_events;
-    BrowserFormParts::run_reporting_failure(*m_browser.m_form, [&] {
+    m_window.count_handled_event();
+    BrowserFormParts::run_reporting_failure(m_window.get_form(), [&] {
         check_filter_loaded();
         const auto& request = *Zelk::checked_cast<FilterPresetsPanel::UpdatePresetEventArgs>(&arguments);
         const PVNLib::Preset old_preset = m_documents.get_active_document()->get_filter()->get_preset(request.m_index);
@@ -199,8 +199,8 @@ void BrowserControlsArea::on_preset_updated(Zelk::Events::BaseEventArgs& argumen
 
 void BrowserControlsArea::on_presets_deleted(Zelk::Events::BaseEventArgs& arguments)
 {
-    ++m_browser.m_handled_events;
-    BrowserFormParts::run_reporting_failure(*m_browser.m_form, [&] {
+    m_window.count_handled_event();
+    BrowserFormParts::run_reporting_failure(m_window.get_form(), [&] {
         check_filter_loaded();
         const auto& request = *Zelk::checked_cast<FilterPresetsPanel::DeletePresetsEventArgs>(&arguments);
         DeletePresetAction action(m_browser.m_side.presets);
@@ -213,8 +213,8 @@ void BrowserControlsArea::on_presets_deleted(Zelk::Events::BaseEventArgs& argume
 
 void BrowserControlsArea::on_presets_reordered(Zelk::Events::BaseEventArgs& arguments)
 {
-    ++m_browser.m_handled_events;
-    BrowserFormParts::run_reporting_failure(*m_browser.m_form, [&] {
+    m_window.count_handled_event();
+    BrowserFormParts::run_reporting_failure(m_window.get_form(), [&] {
         check_filter_loaded();
         const auto& request = *Zelk::checked_cast<FilterPresetsPanel::ChangePresetsOrderEventArgs>(&arguments);
         ChangePresetsOrderAction action(m_browser.m_side.presets, request.m_restore_order, request.m_new_order);
@@ -224,12 +224,12 @@ void BrowserControlsArea::on_presets_reordered(Zelk::Events::BaseEventArgs& argu
 
 void BrowserControlsArea::on_presets_dialog_closed(Zelk::Events::BaseEventArgs&)
 {
-    ++m_browser.m_handled_events;
+    m_window.count_handled_event();
 }
 
 void BrowserControlsArea::on_preset_thumbnail_exception(Zelk::Events::BaseEventArgs& arguments)
 {
-    ++m_browser.m_handled_events;
+    m_window.count_handled_event();
     // A failure of the filter's own content shows in the thumbnail; any other is the kernel's to report.
     const auto* failure = dynamic_cast<const PVNLib::RenderExceptionEventArgs*>(&arguments);
     if (failure == nullptr || dynamic_cast<const PVNLib::RenderWorkflowException*>(&failure->exception) != nullptr)
@@ -239,8 +239,8 @@ void BrowserControlsArea::on_preset_thumbnail_exception(Zelk::Events::BaseEventA
 
 void BrowserControlsArea::on_lighting_lock_changed(Controls::ControlNotificationEventArgs&)
 {
-    ++m_browser.m_handled_events;
-    BrowserFormParts::run_reporting_failure(*m_browser.m_form, [&] {
+    m_window.count_handled_event();
+    BrowserFormParts::run_reporting_failure(m_window.get_form(), [&] {
         check_filter_loaded();
         PVNLib::LocksInfo& locks = m_documents.get_active_document()->get_filter()->get_locks();
         const PVNLib::LightingLocks shown = m_browser.m_side.lighting->get_locks();
@@ -255,12 +255,12 @@ void BrowserControlsArea::on_lighting_lock_changed(Controls::ControlNotification
 
 void BrowserControlsArea::on_side_tab_changed(Controls::ControlNotificationEventArgs&)
 {
-    ++m_browser.m_handled_events;
+    m_window.count_handled_event();
     const Controls::Panel* page = m_browser.m_side.tabs->get_selected_panel();
     m_browser.m_side.lighting_page_selected = page == m_browser.m_side.lighting_panel;
     const Controls::Panel* pages[] = {m_browser.m_side.presets_panel, m_browser.m_side.settings_panel, m_browser.m_side.lighting_panel,
                                       m_browser.m_side.about_panel};
-    if (XProject* project = m_browser.application().get_project())
+    if (XProject* project = m_window.application().get_project())
         for (std::uint32_t index = 0; index < 4; ++index)
             if (pages[index] == page)
                 project->set_filter_settings_tab_index(index + 1);
@@ -286,9 +286,9 @@ void BrowserControlsArea::set_no_documents(bool on)
         m_browser.m_documents.actual_pixels_button->set_enabled(false);
     }
     m_browser.m_documents.apply_button->set_enabled(!on && m_browser.find_current_item() != nullptr &&
-                                          !m_browser.m_visual->get_filter_storage().is_empty());
+                                          !m_window.get_visual().get_filter_storage().is_empty());
     m_browser.update_commands();
-    m_browser.m_form->invalidate();
+    m_window.get_form().invalidate();
 }
 
 void BrowserControlsArea::on_layout_changed()

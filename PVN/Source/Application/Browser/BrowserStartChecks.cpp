@@ -145,7 +145,7 @@ bool FilterBrowserForm::on_handshake(Zelk::OS::Environment&, PVNLib::HandshakeEv
 void BrowserTreeArea::report_refresh_problem()
 {
     PVNLib::Version required;
-    const std::int32_t problem = m_browser.m_visual->get_filter_storage().get_problem(required);
+    const std::int32_t problem = m_window.get_visual().get_filter_storage().get_problem(required);
     m_browser.m_notices.add_notice(NoticeTexts::load_problem(problem));
 }
 

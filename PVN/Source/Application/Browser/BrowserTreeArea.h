@@ -28,12 +28,13 @@ class FilterCategoryItem;
 namespace PVN
 {
 
+class BrowserWindow;
 class FilterBrowserForm;
 
 class BrowserTreeArea : public virtual Zelk::Features::NonCopyable
 {
 public:
-    explicit BrowserTreeArea(FilterBrowserForm& browser) : m_browser(browser) {}
+    BrowserTreeArea(BrowserWindow& window, FilterBrowserForm& browser) : m_window(window), m_browser(browser) {}
 
     void bind_drags();
     void report_refresh_problem();
@@ -49,6 +50,7 @@ public:
     const Controls::Control* drag_control = nullptr;
 
 private:
+    BrowserWindow& m_window;
     FilterBrowserForm& m_browser;
 };
 

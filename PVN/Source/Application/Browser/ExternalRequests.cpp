@@ -53,7 +53,7 @@ BrowserOnlineLibrary::FamilyDownload download_families(BrowserOnlineLibrary& lib
 
 void BrowserExternalRequests::remove_external_request_handlers()
 {
-    Zelk::OS::Environment& environment = m_browser.services().get_environment();
+    Zelk::OS::Environment& environment = m_window.services().get_environment();
     const auto remove = [&](const Zelk::OS::EventHandler& handler) { remove_if_registered(environment, handler); };
     remove(RequestHandler<PVNCommon::ExternalCommandEvent>(&BrowserExternalRequests::on_external_command, this));
     remove(RequestHandler<PVNCommon::ExternalFilterLoadEvent>(&BrowserExternalRequests::on_external_filter_load,
@@ -66,9 +66,9 @@ void BrowserExternalRequests::remove_external_request_handlers()
 // The events only wake the window: the application's handler has already queued what they ask for.
 bool BrowserExternalRequests::on_external_command(Zelk::OS::Environment&, PVNCommon::ExternalCommandEvent&)
 {
-    ++m_browser.m_handled_events;
-    run_reporting_failure(*m_browser.m_form, [&] {
-        m_browser.probe_work(L"outside command");
+    m_window.count_handled_event();
+    run_reporting_failure(m_window.get_form(), [&] {
+        m_window.probe_work(L"outside command");
         m_browser.bring_to_front();
         m_browser.process_pending_requests();
     });
@@ -77,9 +77,9 @@ bool BrowserExternalRequests::on_external_command(Zelk::OS::Environment&, PVNCom
 
 bool BrowserExternalRequests::on_external_filter_load(Zelk::OS::Environment&, PVNCommon::ExternalFilterLoadEvent&)
 {
-    ++m_browser.m_handled_events;
-    run_reporting_failure(*m_browser.m_form, [&] {
-        m_browser.probe_work(L"outside filter");
+    m_window.count_handled_event();
+    run_reporting_failure(m_window.get_form(), [&] {
+        m_window.probe_work(L"outside filter");
         m_browser.bring_to_front();
         m_browser.process_pending_requests();
     });
@@ -88,9 +88,9 @@ bool BrowserExternalRequests::on_external_filter_load(Zelk::OS::Environment&, PV
 
 bool BrowserExternalRequests::on_external_project_load(Zelk::OS::Environment&, PVNCommon::ExternalProjectLoadEvent&)
 {
-    ++m_browser.m_handled_events;
-    run_reporting_failure(*m_browser.m_form, [&] {
-        m_browser.probe_work(L"outside project");
+    m_window.count_handled_event();
+    run_reporting_failure(m_window.get_form(), [&] {
+        m_window.probe_work(L"outside project");
         m_browser.bring_to_front();
         m_browser.process_pending_requests();
     });
@@ -120,11 +120,11 @@ void FilterBrowserForm::process_pending_requests()
 
 void BrowserExternalRequests::open_requested_library_filters()
 {
-    PVNCommon::ExternalRequestsManager& manager = m_browser.application().get_external_requests_manager();
+    PVNCommon::ExternalRequestsManager& manager = m_window.application().get_external_requests_manager();
     const std::vector<std::int32_t> numbers = manager.get_family_ids();
     if (numbers.empty())
         return;
-    PVNLib::FilterStorage& storage = m_browser.m_visual->get_filter_storage();
+    PVNLib::FilterStorage& storage = m_window.get_visual().get_filter_storage();
     std::wstring reselect;
     PVNLib::FilterCategory* favourites = nullptr;
     if (!m_browser.m_documents.no_documents && m_browser.m_documents.is_render_ready())
@@ -188,7 +188,7 @@ void BrowserExternalRequests::open_requested_library_filters()
                 return;
             }
             const BrowserOnlineLibrary::FamilyDownload download =
-                download_families(*m_browser.m_notices.online_library, m_browser.m_library.thumbnails_renderer.get(), m_browser.m_form.get(), missing);
+                download_families(*m_browser.m_notices.online_library, m_browser.m_library.thumbnails_renderer.get(), &m_window.get_form(), missing);
             if (download.failed)
                 return;
             PVNLib::FilterSearch::KeySet downloaded;
@@ -222,10 +222,10 @@ void BrowserExternalRequests::open_requested_library_filters()
 
 void BrowserExternalRequests::add_requested_filter_files()
 {
-    PVNCommon::ExternalRequestsManager& manager = m_browser.application().get_external_requests_manager();
+    PVNCommon::ExternalRequestsManager& manager = m_window.application().get_external_requests_manager();
     if (manager.get_filter_loads().empty())
         return;
-    PVNLib::FilterStorage& storage = m_browser.m_visual->get_filter_storage();
+    PVNLib::FilterStorage& storage = m_window.get_visual().get_filter_storage();
     storage.clear_problem();
     std::vector<std::wstring> added;
     // The list is taken first: a file whose unsafe-script question runs a nested loop may bring more.
@@ -289,7 +289,7 @@ void BrowserExternalRequests::add_requested_filter_files()
 
 void BrowserExternalRequests::open_requested_projects()
 {
-    PVNCommon::ExternalRequestsManager& manager = m_browser.application().get_external_requests_manager();
+    PVNCommon::ExternalRequestsManager& manager = m_window.application().get_external_requests_manager();
     const std::vector<std::wstring> projects = manager.get_projects();
     manager.clear_projects();
     for (const std::wstring& path : projects)
@@ -298,7 +298,7 @@ void BrowserExternalRequests::open_requested_projects()
 
 void BrowserExternalRequests::announce_requested_filters(const std::vector<std::wstring>& ids)
 {
-    PVNLib::FilterStorage& storage = m_browser.m_visual->get_filter_storage();
+    PVNLib::FilterStorage& storage = m_window.get_visual().get_filter_storage();
     for (const std::wstring& id : ids)
     {
         PVNLib::FilterInfo* filter = storage.find_filter(id);
@@ -320,7 +320,7 @@ void BrowserExternalRequests::announce_requested_filters(const std::vector<std::
 
 bool BrowserExternalRequests::start_queued_import()
 {
-    PVNLib::FilterStorage& storage = m_browser.m_visual->get_filter_storage();
+    PVNLib::FilterStorage& storage = m_window.get_visual().get_filter_storage();
     while (!m_browser.m_import.queue.empty())
     {
         PVNLib::FilterInfo* filter = storage.find_filter(m_browser.m_import.queue.front());

@@ -16,6 +16,7 @@
 #include "Application/Browser/BrowserKeyState.h"
 #include "Application/Browser/BrowserLibraryColumn.h"
 #include "Application/Browser/BrowserTreeArea.h"
+#include "Application/Browser/BrowserWindow.h"
 #include "Application/Browser/BrowserWindowAreas.h"
 #include "Application/Browser/FileProcessingOperation.h"
 #include "Application/Browser/FilterSessionStore.h"
@@ -141,7 +142,7 @@ class OptionsChangedEvent;
 class PreferencesChangedEvent;
 class ServicesHost;
 
-class FilterBrowserForm : public Zelk::Object, public Zelk::Features::NonCopyable
+class FilterBrowserForm : public Zelk::Object, public Zelk::Features::NonCopyable, public BrowserWindow
 {
 public:
     // The window and its areas take the application's services and what else they need of the running
@@ -154,9 +155,9 @@ public:
 
     // Runs the window modally (maximised when it was left so); the modal result: 1 Apply, 2 Cancel or closed.
     std::int32_t run_modal();
-    Controls::Form& get_form() { return *m_form; }
-    ServicesHost& services() const { return m_services; }
-    BrowserApplication& application() const { return m_application; }
+    Controls::Form& get_form() override { return *m_form; }
+    ServicesHost& services() const override { return m_services; }
+    BrowserApplication& application() const override { return m_application; }
     void bring_to_front();
     // Opens the waiting requests from outside (library filters, filter files, projects) when the window can.
     void process_pending_requests();
@@ -412,7 +413,7 @@ public:
 
     // ---- State for tests and sessions ----
     Document* get_active_document() const { return m_documents.active; }
-    FilterStorageVisual& get_visual() { return *m_visual; }
+    FilterStorageVisual& get_visual() override { return *m_visual; }
     Controls::TreeView& get_category_tree() { return *m_library.tree; }
     Controls::ListBox& get_filter_list() { return *m_library.list; }
     Controls::Edit& get_search_edit() { return *m_library.search_edit; }
@@ -439,7 +440,7 @@ public:
     // The artboards column's bottom row from left to right: the help link and Imported Images.
     std::vector<Controls::Control*> get_artboards_row() const;
     BrowserRenderStrip& get_render_strip() { return *m_documents.render_strip; }
-    bool is_standalone() const { return m_standalone; }
+    bool is_standalone() const override { return m_standalone; }
     const FilterSessionStore& get_sessions() const { return m_documents.sessions; }
     // Use Transparency of the map controls' image menus, which the filter editor shares.
     bool is_map_image_transparent() const { return m_control_dialogs.map_image_transparent; }
@@ -618,7 +619,9 @@ private:
     int m_handled_events = 0;
     std::function<void(const std::wstring&)> m_work_probe;
     std::function<double()> m_clock;
-    void probe_work(const wchar_t* handler) const
+    void count_handled_event() override { ++m_handled_events; }
+    bool is_released() const override { return m_released; }
+    void probe_work(const wchar_t* handler) const override
     {
         if (m_work_probe)
             m_work_probe(handler);
@@ -626,19 +629,19 @@ private:
 
     // The state of each area of the window (BrowserWindowAreas.h and the Browser*Area.h records).
     BrowserFrame m_frame;
-    BrowserLibraryColumn m_library{*this};
+    BrowserLibraryColumn m_library{*this, *this};
     BrowserSideTabs m_side;
-    BrowserDocumentsArea m_documents{*this, m_library};
+    BrowserDocumentsArea m_documents{*this, *this, m_library};
     BrowserLongOperations m_operations;
-    BrowserExternalRequests m_external{*this};
-    BrowserImagesArea m_images{*this, m_documents};
-    BrowserNoticesArea m_notices{*this};
+    BrowserExternalRequests m_external{*this, *this};
+    BrowserImagesArea m_images{*this, *this, m_documents};
+    BrowserNoticesArea m_notices{*this, *this};
     BrowserProjectsArea m_projects;
-    BrowserArtboardsArea m_artboards{*this, m_documents};
-    BrowserImportArea m_import{*this, m_library, m_documents};
-    BrowserKeyState m_keys{*this, m_library, m_documents};
-    BrowserTreeArea m_tree{*this};
-    BrowserControlsArea m_control_dialogs{*this, m_library, m_documents};
+    BrowserArtboardsArea m_artboards{*this, *this, m_documents};
+    BrowserImportArea m_import{*this, *this, m_library, m_documents};
+    BrowserKeyState m_keys{*this, *this, m_library, m_documents};
+    BrowserTreeArea m_tree{*this, *this};
+    BrowserControlsArea m_control_dialogs{*this, *this, m_library, m_documents};
 };
 
 } // namespace PVN

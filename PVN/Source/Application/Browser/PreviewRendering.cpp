@@ -247,14 +247,14 @@ void BrowserDocumentsArea::refuse_filter(PVNLib::FilterInfo& filter, const std::
 {
     // A filter refused is not one the user used.
     m_browser.leave_filter(false, false);
-    m_browser.m_visual->get_filter_storage().set_filter_thumbnail(
-        filter, std::make_unique<PVNLib::FilterBinaryCache::Picture>(m_browser.m_visual->get_error_filter_thumbnail(1)), false);
+    m_window.get_visual().get_filter_storage().set_filter_thumbnail(
+        filter, std::make_unique<PVNLib::FilterBinaryCache::Picture>(m_window.get_visual().get_error_filter_thumbnail(1)), false);
     m_library.repaint_filter_row(&filter);
     rebuild_channel_controls();
     m_browser.update_caption();
     m_browser.update_commands();
     say(L"filter refused: " + filter.get_name() + L": " + reason);
-    show_message_box(m_browser.m_form->get_handle(), reason,
+    show_message_box(m_window.get_form().get_handle(), reason,
                      MESSAGE_BUTTONS_OK, MESSAGE_ICON_CAUTION, MESSAGE_NO_FLAGS, MESSAGE_DEFAULT_FIRST);
 }
 
@@ -331,7 +331,7 @@ void FilterBrowserForm::leave_filter(bool keep_renderer, bool record_use)
 void BrowserDocumentsArea::store_filter_session()
 {
     if (active != nullptr)
-        PVN::store_filter_session(*active, m_browser.m_visual->get_filter_storage(), sessions);
+        PVN::store_filter_session(*active, m_window.get_visual().get_filter_storage(), sessions);
 }
 
 void BrowserDocumentsArea::note_filter_use()
@@ -340,7 +340,7 @@ void BrowserDocumentsArea::note_filter_use()
         return;
     // Only a filter of the library is listed (a filter the library does not hold would outlive its entry); the
     // storage keeps project filters out of Recent itself.
-    PVNLib::FilterStorage& storage = m_browser.m_visual->get_filter_storage();
+    PVNLib::FilterStorage& storage = m_window.get_visual().get_filter_storage();
     PVNLib::FilterInfo* filter = active->get_filter();
     if (storage.find_filter(filter->get_offline_id()) == filter)
         storage.add_to_recent(filter);
@@ -352,7 +352,7 @@ void BrowserDocumentsArea::note_filter_output()
     if (filter == nullptr)
         return;
     // The statistics count uses of the families the library structure lists.
-    PVNLib::LibraryStructure& structure = m_browser.m_visual->get_filter_storage().get_library_structure();
+    PVNLib::LibraryStructure& structure = m_window.get_visual().get_filter_storage().get_library_structure();
     if (const auto* library = dynamic_cast<const PVNLib::LibraryFilterInfo*>(filter);
         library != nullptr && structure.has_family(library->get_library_id()))
         structure.increment_usage_count(library->get_library_id());
@@ -361,7 +361,7 @@ void BrowserDocumentsArea::note_filter_output()
 
 void BrowserDocumentsArea::on_filter_images_loaded(DocumentViewPresetImagesLoadingCompleteEventArgs&)
 {
-    ++m_browser.m_handled_events;
+    m_window.count_handled_event();
     images_loading = false;
     m_browser.update_commands();
     if (active == nullptr || active->get_filter() == nullptr)
@@ -404,14 +404,14 @@ void BrowserDocumentsArea::apply_filter_locks()
 
 void BrowserDocumentsArea::report_missing_environments(const PVNLib::FilterInfo& filter)
 {
-    ServicesHost& services = m_browser.services();
-    BrowserApplication& application = m_browser.application();
+    ServicesHost& services = m_window.services();
+    BrowserApplication& application = m_window.application();
     if (!services.get_preferences().get_check_missed_environments())
         return;
     const std::set<std::wstring> missing = filter.get_missing_environments(application.get_environment_storage());
     if (missing.empty())
         return;
-    show_message_box(m_browser.m_form->get_handle(),
+    show_message_box(m_window.get_form().get_handle(),
                      format(L"Lighting environment '%ls' is missing. A default lighting environment will be used.",
                             missing.begin()->c_str()),
                      MESSAGE_BUTTONS_OK, MESSAGE_ICON_INFORMATION, MESSAGE_NO_FLAGS, MESSAGE_DEFAULT_FIRST);
@@ -460,7 +460,7 @@ std::int32_t FilterBrowserForm::get_render_progress() const
 
 void BrowserDocumentsArea::on_render_progress(DocumentViewProgressEventArgs& arguments)
 {
-    ++m_browser.m_handled_events;
+    m_window.count_handled_event();
     m_browser.m_control_dialogs.on_export_render_progress();
     if (arguments.view == nullptr || arguments.view->get_document() != active)
         return;
@@ -500,7 +500,7 @@ void BrowserDocumentsArea::apply_preset_channel(const PVNLib::Preset& preset)
 
 bool BrowserDocumentsArea::preset_needs_other_preview_image(const std::wstring& preset_image) const
 {
-    if (active == nullptr || !m_browser.application().get_data_exchange().is_local())
+    if (active == nullptr || !m_window.application().get_data_exchange().is_local())
         return false;
     const std::wstring& shown = active->get_standard_image_id();
     return !shown.empty() && is_standard_image(shown) && preset_image != shown;
@@ -535,9 +535,9 @@ void BrowserDocumentsArea::rebuild_channel_controls()
 
 void BrowserDocumentsArea::on_channel_chosen(std::size_t position)
 {
-    ++m_browser.m_handled_events;
-    run_reporting_failure(*m_browser.m_form, [&] {
-        m_browser.probe_work(L"channel chosen");
+    m_window.count_handled_event();
+    run_reporting_failure(m_window.get_form(), [&] {
+        m_window.probe_work(L"channel chosen");
         if (is_render_ready() && position < offered_channels.size())
             m_browser.select_render_channel(offered_channels[position], true);
     });
@@ -686,7 +686,7 @@ void BrowserImagesArea::set_preview_reduced(Document& document, bool reduced)
         // A new preview storage takes result caches of the new size.
         if (document.get_preview_storage() != nullptr)
             if (DocumentView* view = m_browser.m_documents.view->find_view(&document))
-                view->prepare_rendering(m_browser.services().get_options().get_progressive_passes());
+                view->prepare_rendering(m_window.services().get_options().get_progressive_passes());
     }
     m_browser.m_documents.view->update_preview_size_notices();
     // The same picture at another working size: a view that showed it whole shows it whole again. A tab in the

@@ -293,7 +293,7 @@ void FilterBrowserForm::show_about(PVNLib::FilterInfo* filter, bool images_pendi
 
 void BrowserDocumentsArea::on_help_link(Controls::ControlNotificationEventArgs& arguments)
 {
-    ++m_browser.m_handled_events;
+    m_window.count_handled_event();
     // Each page's link opens the page's own topic.
     static const std::pair<const wchar_t*, std::int32_t> topics[] = {
         {L"Help: Presets", 1}, {L"Help: Settings", 2}, {L"Help: Lighting", 3}, {L"Help: About", 4}};
@@ -301,7 +301,7 @@ void BrowserDocumentsArea::on_help_link(Controls::ControlNotificationEventArgs& 
     for (const auto& [caption, topic] : topics)
         if (text == caption)
         {
-            m_browser.services().get_help_manager().show_help(m_browser.m_form.get(), topic, L"", L"");
+            m_window.services().get_help_manager().show_help(&m_window.get_form(), topic, L"", L"");
             return;
         }
     m_browser.show_help();
@@ -309,7 +309,7 @@ void BrowserDocumentsArea::on_help_link(Controls::ControlNotificationEventArgs& 
 
 void BrowserDocumentsArea::on_lighting_changed(Controls::ControlNotificationEventArgs&)
 {
-    ++m_browser.m_handled_events;
+    m_window.count_handled_event();
     m_browser.m_control_dialogs.check_filter_loaded();
     PVNLib::RenderingManager& manager = *active->get_rendering_manager();
     auto* root = dynamic_cast<PVNLib::RootComponent*>(&manager.get_component_manager().get_root_map());

@@ -1,0 +1,39 @@
+// What every area of the main window uses of the window itself: its form, the application's filter library it
+// shows, the services it was given, the count of handlers reached, whether it is released or runs on its own
+// (not for a host editor), and the probe its handlers call where their work starts. The browser form implements
+// it and hands it to each area at construction. UI thread only.
+#pragma once
+
+namespace Controls
+{
+class Form;
+} // namespace Controls
+
+namespace PVN
+{
+
+class BrowserApplication;
+class FilterStorageVisual;
+class ServicesHost;
+
+class BrowserWindow
+{
+public:
+    virtual Controls::Form& get_form() = 0;
+    virtual FilterStorageVisual& get_visual() = 0;
+    virtual ServicesHost& services() const = 0;
+    virtual BrowserApplication& application() const = 0;
+    // A handler of the window was reached (tests check that none is reached after release).
+    virtual void count_handled_event() = 0;
+    // The window's teardown has begun: late events do nothing.
+    virtual bool is_released() const = 0;
+    // The window runs on its own, not for a host editor.
+    virtual bool is_standalone() const = 0;
+    // Called with the handler's name where its work starts (a probe of the tests may throw there).
+    virtual void probe_work(const wchar_t* handler) const = 0;
+
+protected:
+    ~BrowserWindow() = default;
+};
+
+} // namespace PVN
