@@ -11,6 +11,7 @@
 #include <new>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "Zelk_Core/Exception.h"
 #include "support/ThreadWaits.h"
@@ -119,6 +120,41 @@ TEST(MutexTest, GuardsLockAndUnlock)
     }
     holder.join();
     EXPECT_FALSE(busy_elsewhere());
+}
+
+TEST(MutexTest, EveryWaitKindExcludesTheOtherThreads)
+{
+    // Threads add to a plain counter under the mutex: a lost update or a second owner shows in the total.
+    for (const MutexWait wait : {MutexWait::SLEEP, MutexWait::SPIN_FIRST})
+    {
+        Mutex mutex(wait);
+        constexpr int THREADS = 8;
+        constexpr int ADDITIONS = 20000;
+        long counter = 0;
+        std::atomic<int> inside{0};
+        std::atomic<bool> overlapped{false};
+        std::vector<std::thread> threads;
+        for (int t = 0; t < THREADS; ++t)
+            threads.emplace_back([&] {
+                for (int i = 0; i < ADDITIONS; ++i)
+                {
+                    Mutex::Guard guard(mutex);
+                    if (inside.fetch_add(1) != 0)
+                        overlapped = true;
+                    ++counter;
+                    inside.fetch_sub(1);
+                }
+            });
+        for (std::thread& thread : threads)
+            thread.join();
+        EXPECT_EQ(counter, long(THREADS) * ADDITIONS);
+        EXPECT_FALSE(overlapped);
+        mutex.lock();
+        bool locked_elsewhere = true;
+        std::thread([&] { locked_elsewhere = mutex.try_lock(); }).join();
+        EXPECT_FALSE(locked_elsewhere);
+        mutex.unlock();
+    }
 }
 
 TEST(MutexTest, RecursiveMutexLocksTwiceOnOneThread)

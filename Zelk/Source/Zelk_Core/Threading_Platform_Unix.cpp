@@ -127,9 +127,21 @@ void unlock_mutex(std::atomic<pthread_mutex_t*>& slot, const wchar_t* failure_te
 // ---------------------------------------------------------------------------------------------
 // Mutexes
 
-Mutex::Mutex() : m_mutex(nullptr)
+Mutex::Mutex() : Mutex(MutexWait::SLEEP)
 {
-    m_mutex.store(create_system_mutex(PTHREAD_MUTEX_NORMAL, L"Failed to create normal mutex (mutex %p).", &m_mutex),
+}
+
+Mutex::Mutex(MutexWait wait) : m_mutex(nullptr)
+{
+    int type = PTHREAD_MUTEX_NORMAL;
+#ifdef PTHREAD_ADAPTIVE_MUTEX_INITIALIZER_NP
+    // glibc's adaptive mutex spins a bounded number of tries before it sleeps.
+    if (wait == MutexWait::SPIN_FIRST)
+        type = PTHREAD_MUTEX_ADAPTIVE_NP;
+#else
+    (void)wait;
+#endif
+    m_mutex.store(create_system_mutex(type, L"Failed to create normal mutex (mutex %p).", &m_mutex),
                   std::memory_order_release);
 }
 

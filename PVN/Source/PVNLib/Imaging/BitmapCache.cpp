@@ -357,7 +357,7 @@ void BitmapCache::release_held_cells_for_room()
     if (held == nullptr || held->count == 0)
         return;
     // Cells of one cache are of about one size: when another one does not fit, every held cell may leave.
-    if (!m_storage->has_room_for_another(held->cells[0]))
+    if (!m_storage->has_room_for(held->cells[0]->m_size))
     {
         release_current_cell();
         return;
@@ -468,6 +468,7 @@ bool BitmapCache::prepare_cell(Cell& cell, void* fill_argument)
             m_storage->widen_cache_budget(this, size);
         }
     }
+    cell.m_size = size;
     cell.m_data.store(data, std::memory_order_release);
     try
     {

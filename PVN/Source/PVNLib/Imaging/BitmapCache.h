@@ -63,6 +63,8 @@ public:
         BitmapCache* m_cache;
         Zelk::Graphics::IntRect m_rect;
         uint32_t m_block = 0;
+        // The bytes the cell's data counts in the storage, set when the data is made.
+        uint64_t m_size = 0;
         bool m_modified = false;
         // The cell's data left memory without a scratch file to keep it (under m_mutex).
         bool m_dropped = false;

@@ -208,11 +208,11 @@ void CacheStorage::cancel_reservation(std::uint64_t size)
     m_reserved_size -= cancelled;
 }
 
-bool CacheStorage::has_room_for_another(const void* item)
+bool CacheStorage::has_room_for(std::uint64_t size) const
 {
-    Zelk::Threading::Mutex::Guard guard(m_items_mutex);
-    const std::uint64_t size = find_item(item)->second.size;
-    return m_used_size <= m_limit && size <= m_limit - m_used_size;
+    const std::uint64_t used = m_used_size.load(std::memory_order_relaxed);
+    const std::uint64_t limit = m_limit.load(std::memory_order_relaxed);
+    return used <= limit && size <= limit - used;
 }
 
 void CacheStorage::add_item(const void* item, Cache* cache, std::uint64_t size, bool reserved)

@@ -6,6 +6,7 @@
 #include "Zelk_Core/Object.h"
 #include "Zelk_Core/Threading.h"
 
+#include <atomic>
 #include <cstdint>
 #include <list>
 #include <map>
@@ -65,9 +66,10 @@ public:
     // before it exists; add_item with `reserved` set or cancel_reservation ends the reservation.
     void reserve(std::uint64_t size);
     void cancel_reservation(std::uint64_t size);
-    // Whether one more item of the registered item's size fits under the limit beside the items and
-    // reservations counted now.
-    bool has_room_for_another(const void* item);
+    // Whether one more item of `size` bytes fits under the limit beside the items and reservations counted
+    // now. Read without the storage's lock (a glance: the answer may be stale as soon as it is given, as it
+    // would be under the lock), since every thread asks before each new cell.
+    bool has_room_for(std::uint64_t size) const;
     void lock_item(const void* item);
     void unlock_item(const void* item);
     // lock_item of `item` and unlock_item of `released` (when not null) under one hold of the storage's lock:
@@ -129,13 +131,16 @@ private:
     void unlink(ItemInfo& info);
     std::wstring describe_cache(const ItemInfo& info) const;
 
-    Zelk::Threading::Mutex m_items_mutex;
+    // Taken by every thread at each new cell and each move to another cell, for a few instructions each time:
+    // a waiter spins a moment before it sleeps.
+    Zelk::Threading::Mutex m_items_mutex{Zelk::Threading::MutexWait::SPIN_FIRST};
     ItemMap m_items;
     ItemList m_lru; // most recently used first
     std::map<const Cache*, ItemList> m_cache_lrus; // each cache's items, most recently used first
-    std::uint64_t m_used_size = 0; // items and reservations
+    // Written under m_items_mutex; atomic so that has_room_for may read them without it.
+    std::atomic<std::uint64_t> m_used_size{0}; // items and reservations
     std::uint64_t m_reserved_size = 0;
-    std::uint64_t m_limit = 0;
+    std::atomic<std::uint64_t> m_limit{0};
     std::map<const Cache*, Budget> m_budgets;
     std::wstring m_temporary_path;
     Zelk::Threading::Mutex m_path_mutex;
