@@ -3,7 +3,9 @@
 // change of the filter goes into the undo list as one step; the diagnostics and the border are views only.
 #include "Application/Editor/EditorMenuCommands.h"
 
-#include "Application/Editor/FilterEditorForm.h"
+#include "Application/Actions/UndoRedoList.h"
+#include "Application/Editor/EditorMenuSession.h"
+#include "Application/Workspace/FilterEditorOperations.h"
 
 #include "Application/Actions/Settings/ControlsOrderChangeAction.h"
 #include "Application/Actions/Settings/JitterChangeAction.h"
@@ -25,6 +27,7 @@
 #include "Application/Services/UrlManager.h"
 #include "Application/Services/UserInterfaceHelpers.h"
 
+#include "Controls/CommandTable.h"
 #include "Controls/Menu.h"
 #include "Controls/Preview/FilterPreview.h"
 
@@ -40,6 +43,8 @@
 
 namespace PVN
 {
+
+class FilterEditorForm;
 
 namespace Ids = FilterEditorMenuIds;
 
@@ -73,101 +78,104 @@ auto run_dialog(Dialog& dialog, Work&& work)
 
 void EditorMenuCommands::choose_antialiasing(std::uint32_t item)
 {
-    const PVNLib::RenderingSettings settings = m_editor.rendering_preview().get_settings(true);
+    const PVNLib::RenderingSettings settings = m_session.rendering_preview().get_settings(true);
     const AntialiasingChoice before{static_cast<std::int32_t>(settings.supersampling_kernel), settings.full_antialiasing};
     const AntialiasingChoice after = antialiasing_choice(item, before);
-    m_editor.check_menu_item(item);
+    m_session.check_menu_item(item);
     // The item already chosen records nothing.
     if (after == before)
         return;
-    SupersamplingChangeAction action(&m_editor, before.level, after.level, before.all_pixels, after.all_pixels,
+    SupersamplingChangeAction action(&m_operations, before.level, after.level, before.all_pixels, after.all_pixels,
                                      settings.clip_hdr_for_result, settings.clip_hdr_for_result);
     if (action.redo())
-        m_editor.m_undo.add(action);
+        m_undo.add(action);
 }
 
 void EditorMenuCommands::toggle_clip_hdr()
 {
-    const PVNLib::RenderingSettings settings = m_editor.rendering_preview().get_settings(true);
+    const PVNLib::RenderingSettings settings = m_session.rendering_preview().get_settings(true);
     const std::int32_t level = static_cast<std::int32_t>(settings.supersampling_kernel);
     const bool clip = settings.clip_hdr_for_result;
-    if (Controls::MenuItem* entry = m_editor.menu_item(Ids::CLIP_HDR))
+    if (Controls::MenuItem* entry = m_session.menu_item(Ids::CLIP_HDR))
         entry->set_checked(!clip);
-    SupersamplingChangeAction action(&m_editor, level, level, settings.full_antialiasing, settings.full_antialiasing,
+    SupersamplingChangeAction action(&m_operations, level, level, settings.full_antialiasing, settings.full_antialiasing,
                                      clip, !clip);
     if (action.redo())
-        m_editor.m_undo.add(action);
+        m_undo.add(action);
 }
 
 void EditorMenuCommands::choose_jitter(std::uint32_t item)
 {
     const double amount = jitter_of_item(item);
-    m_editor.check_menu_item(item);
-    const double before = m_editor.rendering_preview().get_settings(false).jitter_amount;
+    m_session.check_menu_item(item);
+    const double before = m_session.rendering_preview().get_settings(false).jitter_amount;
     if (before == amount)
         return;
-    JitterChangeAction action(&m_editor, before, amount);
+    JitterChangeAction action(&m_operations, before, amount);
     if (action.redo())
-        m_editor.m_undo.add(action);
+        m_undo.add(action);
 }
 
 void EditorMenuCommands::choose_diagnostics(std::uint32_t item)
 {
     const std::uint32_t output_type = diagnostics_output_type(item);
-    PVNLib::RenderingManager& manager = m_editor.rendering_preview();
+    PVNLib::RenderingManager& manager = m_session.rendering_preview();
     if (manager.has_rendering_storage())
         manager.stop_rendering();
     manager.set_settings(manager.get_settings(false));
-    m_editor.set_output_type(output_type);
-    if (m_editor.m_preview_storage)
+    m_session.set_output_type(output_type);
+    if (EditorPreviewRenderingStorage* storage = m_session.get_preview_storage())
     {
-        m_editor.m_preview_storage->clear_queue();
-        m_editor.m_preview_storage->set_pass_count(editor_progressive_passes(
-            m_editor.services().get_options().get_progressive_passes(),
+        storage->clear_queue();
+        storage->set_pass_count(editor_progressive_passes(
+            m_services.get_options().get_progressive_passes(),
             static_cast<std::int32_t>(manager.get_settings(true).supersampling_kernel), output_type));
     }
-    if (manager.has_rendering_storage() && m_editor.m_rendering_suspended == 0)
+    if (manager.has_rendering_storage() && !m_session.is_rendering_suspended())
         manager.start_rendering();
 }
 
 void EditorMenuCommands::toggle_border()
 {
     // The item's check mark flips; the border shows only while the item is also enabled (seamless tiling on).
-    Controls::MenuItem* entry = m_editor.menu_item(Ids::SHOW_BORDER);
+    Controls::MenuItem* entry = m_session.menu_item(Ids::SHOW_BORDER);
     if (entry == nullptr)
         return;
     const bool checked = !entry->is_checked();
     entry->set_checked(checked);
-    m_editor.m_controls.preview->set_border_visible(checked && entry->is_enabled());
+    m_session.get_preview().set_border_visible(checked && entry->is_enabled());
 }
 
 void EditorMenuCommands::update_filter_menu()
 {
-    if (!m_editor.m_preview_manager || !m_editor.m_preview_manager->has_filter())
+    PVNLib::RenderingManager* preview = m_session.get_preview_manager();
+    if (preview == nullptr || !preview->has_filter())
         return;
-    const PVNLib::RenderingSettings settings = m_editor.m_preview_manager->get_settings(true);
-    m_editor.check_menu_item(antialiasing_level_item(static_cast<std::int32_t>(settings.supersampling_kernel)));
-    m_editor.check_menu_item(settings.full_antialiasing ? Ids::ALL_PIXELS : Ids::EDGES_ONLY);
-    m_editor.check_menu_item(jitter_item_of(m_editor.m_preview_manager->get_settings(false).jitter_amount));
-    if (Controls::MenuItem* clip = m_editor.menu_item(Ids::CLIP_HDR))
+    const PVNLib::RenderingSettings settings = preview->get_settings(true);
+    m_session.check_menu_item(antialiasing_level_item(static_cast<std::int32_t>(settings.supersampling_kernel)));
+    m_session.check_menu_item(settings.full_antialiasing ? Ids::ALL_PIXELS : Ids::EDGES_ONLY);
+    m_session.check_menu_item(jitter_item_of(preview->get_settings(false).jitter_amount));
+    if (Controls::MenuItem* clip = m_session.menu_item(Ids::CLIP_HDR))
         clip->set_checked(settings.clip_hdr_for_result);
     fill_render_channels_menu();
 }
 
 void EditorMenuCommands::fill_render_channels_menu()
 {
-    Controls::MenuItem* submenu = m_editor.menu_item(Ids::RENDER_CHANNELS);
-    if (submenu == nullptr || !m_editor.m_preview_manager || !m_editor.m_preview_manager->has_filter())
+    Controls::MenuItem* submenu = m_session.menu_item(Ids::RENDER_CHANNELS);
+    PVNLib::RenderingManager* preview = m_session.get_preview_manager();
+    if (submenu == nullptr || preview == nullptr || !preview->has_filter())
         return;
     // The channels of what the preview renders: the component it is locked on, else the root.
     const PVNLib::FilterComponent* shown = nullptr;
-    if (m_editor.m_preview_storage && m_editor.m_preview_storage->get_active_root() != nullptr)
-        shown = dynamic_cast<const PVNLib::FilterComponent*>(m_editor.m_preview_storage->get_active_root());
+    EditorPreviewRenderingStorage* storage = m_session.get_preview_storage();
+    if (storage != nullptr && storage->get_active_root() != nullptr)
+        shown = dynamic_cast<const PVNLib::FilterComponent*>(storage->get_active_root());
     if (shown == nullptr)
-        shown = &m_editor.m_preview_manager->get_component_manager().get_root_map();
+        shown = &preview->get_component_manager().get_root_map();
     PVNLib::ExportRenderingInfo::ChannelList entries;
-    const std::uint64_t allowed = m_editor.m_preview_manager->get_export_channels(entries, shown);
-    const EditorChannelsState channels = m_editor.current_channels();
+    const std::uint64_t allowed = preview->get_export_channels(entries, shown);
+    const EditorChannelsState channels = m_session.current_channels();
     // A channel the preview's caches do not hold cannot be shown.
     const std::uint64_t held = channels.rendered != 0 ? channels.rendered : allowed;
     std::vector<std::uint64_t> masks;
@@ -197,40 +205,43 @@ void EditorMenuCommands::fill_render_channels_menu()
 void EditorMenuCommands::on_render_channels_item(Controls::ControlNotificationEventArgs& arguments)
 {
     const Controls::MenuItem& item = Controls::CommandTable<FilterEditorForm>::clicked_item(arguments);
-    m_editor.reporting([&] {
+    m_session.reporting([&] {
         // A change of the channels is an undo step: the value a control is being edited to is taken first, as
         // the other commands of the menu take it.
-        m_editor.m_undo.finish_editing_session();
+        m_undo.finish_editing_session();
         if (item.get_identifier() == CONFIGURE_CHANNELS)
-            m_editor.configure_channels();
+            m_session.configure_channels();
         else
-            m_editor.select_render_channels(item.get_identifier());
+            m_session.select_render_channels(item.get_identifier());
     });
 }
 
 void EditorMenuCommands::edit_filter_info()
 {
-    if (!m_editor.m_filter_info)
+    PVNLib::FilterInfo* filter = m_session.get_filter_info();
+    if (filter == nullptr)
         throw Zelk::StateError(L"The filter editor has no filter.");
-    FilterInfoForm dialog(m_editor.m_form.get());
-    if (!run_dialog(dialog, [&](FilterInfoForm& form) { return form.execute(*m_editor.m_filter_info, true); }))
+    FilterInfoForm dialog(&m_session.get_form());
+    if (!run_dialog(dialog, [&](FilterInfoForm& form) { return form.execute(*filter, true); }))
         return;
-    m_editor.m_controls.about->set_filter_info(m_editor.m_filter_info.get());
-    m_editor.m_info_changed = true;
-    m_editor.update_caption();
+    m_session.get_about_panel().set_filter_info(filter);
+    m_session.set_info_changed(true);
+    m_session.update_caption();
 }
 
 void EditorMenuCommands::edit_controls_order()
 {
-    if (!m_editor.m_filter_info || !m_editor.m_thumbnails_manager)
+    PVNLib::FilterInfo* filter = m_session.get_filter_info();
+    PVNLib::RenderingManager* thumbnails = m_session.get_thumbnails_manager();
+    if (filter == nullptr || thumbnails == nullptr)
         throw Zelk::StateError(L"The filter editor has no filter.");
-    const std::vector<std::wstring> stored = m_editor.m_filter_info->get_controls_order();
-    const bool automatic = m_editor.m_filter_info->is_controls_order_automatic();
+    const std::vector<std::wstring> stored = filter->get_controls_order();
+    const bool automatic = filter->is_controls_order_automatic();
     // The stored order brought up to date with the filter's controls.
     std::vector<std::wstring> working = stored;
-    PVNLib::ComponentManager& manager = m_editor.m_thumbnails_manager->get_component_manager();
+    PVNLib::ComponentManager& manager = thumbnails->get_component_manager();
     manager.get_controls_order(working, automatic);
-    ControlsOrderForm dialog(m_editor.m_form.get());
+    ControlsOrderForm dialog(&m_session.get_form());
     bool chosen_automatic = automatic;
     run_dialog(dialog, [&](ControlsOrderForm& form) {
         if (form.run(manager, working, automatic))
@@ -242,39 +253,40 @@ void EditorMenuCommands::edit_controls_order()
         return true;
     });
     // Also after a cancel: an out-of-date stored order becomes the filter's current one (nothing when equal).
-    ControlsOrderChangeAction action(&m_editor, stored, working, automatic, chosen_automatic);
+    ControlsOrderChangeAction action(&m_operations, stored, working, automatic, chosen_automatic);
     if (action.redo())
-        m_editor.m_undo.add(action);
+        m_undo.add(action);
 }
 
 void EditorMenuCommands::edit_overrides()
 {
-    if (!m_editor.m_filter_info)
+    const PVNLib::FilterInfo* filter = m_session.get_filter_info();
+    if (filter == nullptr)
         throw Zelk::StateError(L"The filter editor has no filter.");
-    const PVNLib::SettingsOverrides before = m_editor.m_filter_info->get_settings_overrides();
+    const PVNLib::SettingsOverrides before = filter->get_settings_overrides();
     PVNLib::SettingsOverrides after = before;
-    OverridesForm dialog(m_editor.m_form.get());
+    OverridesForm dialog(&m_session.get_form());
     if (!run_dialog(dialog, [&](OverridesForm& form) { return form.execute(after); }))
         return;
-    SettingsOverrideChangeAction action(&m_editor, before, after);
+    SettingsOverrideChangeAction action(&m_operations, before, after);
     if (action.redo())
-        m_editor.m_undo.add(action);
+        m_undo.add(action);
 }
 
 void EditorMenuCommands::show_help_topic(std::int32_t topic, const std::wstring& first, const std::wstring& second)
 {
-    m_editor.services().get_help_manager().show_help(m_editor.m_form.get(), topic, first, second);
+    m_services.get_help_manager().show_help(&m_session.get_form(), topic, first, second);
 }
 
 void EditorMenuCommands::open_tracked_url(std::int32_t type)
 {
-    open_url(m_editor.services().get_url_manager().get_tracked_url(type), m_editor.m_form->get_handle(),
+    open_url(m_services.get_url_manager().get_tracked_url(type), m_session.get_form().get_handle(),
              false);
 }
 
 void EditorMenuCommands::show_about()
 {
-    show_about_box(m_editor.m_form.get());
+    show_about_box(&m_session.get_form());
 }
 
 } // namespace PVN

@@ -1,8 +1,8 @@
 // The filter editor's rendering-settings and dialog commands: the Filter menu's anti-aliasing, jittering, clip HDR,
 // diagnostics and render channels, the filter's own dialogs (information, order of controls, overrides), the border
 // and the Help menu. Every change of the filter goes into the undo list as one step. The form owns one, reached as
-// menu_commands(); it reaches the form's copies, controls and undo list through the form. Its bodies are
-// EditorMenuCommands.cpp. UI thread only.
+// menu_commands(). It is given the window's operations (the steps' target), what else it asks of the window
+// (EditorMenuSession), the undo list and the services. Its bodies are EditorMenuCommands.cpp. UI thread only.
 #pragma once
 
 #include "Zelk_Core/Object.h"
@@ -18,12 +18,19 @@ class ControlNotificationEventArgs;
 namespace PVN
 {
 
-class FilterEditorForm;
+class EditorMenuSession;
+class FilterEditorOperations;
+class ServicesHost;
+class UndoRedoList;
 
 class EditorMenuCommands : public virtual Zelk::Features::NonCopyable
 {
 public:
-    explicit EditorMenuCommands(FilterEditorForm& editor) : m_editor(editor) {}
+    EditorMenuCommands(FilterEditorOperations& operations, EditorMenuSession& session, UndoRedoList& undo,
+                       ServicesHost& services)
+        : m_operations(operations), m_session(session), m_undo(undo), m_services(services)
+    {
+    }
 
     // ---- Rendering settings, the border ----
     // An anti-aliasing item (56 to 65), a jittering item (67 to 72), a diagnostics item (75 to 77).
@@ -50,7 +57,10 @@ public:
 private:
     void on_render_channels_item(Controls::ControlNotificationEventArgs& arguments);
 
-    FilterEditorForm& m_editor;
+    FilterEditorOperations& m_operations;
+    EditorMenuSession& m_session;
+    UndoRedoList& m_undo;
+    ServicesHost& m_services;
 };
 
 } // namespace PVN

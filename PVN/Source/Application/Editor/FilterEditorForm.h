@@ -22,6 +22,7 @@
 #include "Application/Editor/EditorEditing.h"
 #include "Application/Editor/EditorImages.h"
 #include "Application/Editor/EditorMenuCommands.h"
+#include "Application/Editor/EditorMenuSession.h"
 #include "Application/Editor/EditorMirrorSet.h"
 #include "Application/Editor/EditorPanelEvents.h"
 #include "Application/Editor/EditorPasteCascade.h"
@@ -120,7 +121,8 @@ class FilterEditorForm : public Zelk::Object,
                          public virtual Zelk::Features::NonCopyable,
                          public FilterEditorOperations,
                          public EditorSelectionQueries,
-                         public EditorWorkspaceSession
+                         public EditorWorkspaceSession,
+                         public EditorMenuSession
 {
 public:
     // The modes the main window opens the editor in, through its launcher.
@@ -180,7 +182,7 @@ public:
 
     // ---- Refreshes and caption; the refreshes and the preview: EditorPreviewArea ----
     bool is_update_locked() const { return m_update_lock.is_locked(); }
-    void update_caption();
+    void update_caption() override;
     EditorPreviewArea& preview_area() { return m_preview_area; }
     const EditorPreviewArea& preview_area() const { return m_preview_area; }
 
@@ -230,9 +232,9 @@ public:
     void toggle_move_subtree();
     void toggle_snap_to_grid();
     // A render channel item (80 plus the channel's bit number).
-    void select_render_channels(std::uint32_t id);
-    EditorChannelsState current_channels() const;
-    void configure_channels();
+    void select_render_channels(std::uint32_t id) override;
+    EditorChannelsState current_channels() const override;
+    void configure_channels() override;
     void sync_temporary_tools();
     void locate_message(std::uint32_t index);
     void show_search_results();
@@ -315,16 +317,16 @@ public:
     double get_notice_strip_shift() const { return m_notice_strip_shift; }
 
     // ---- State for tests ----
-    Controls::Form& get_form() { return *m_form; }
-    Controls::FilterPreview& get_preview() { return *m_controls.preview; }
+    Controls::Form& get_form() override { return *m_form; }
+    Controls::FilterPreview& get_preview() override { return *m_controls.preview; }
     UndoRedoList& get_undo_list() { return m_undo; }
     EditorMirrorSet& get_mirror() { return m_mirror; }
     MessageLog& get_message_log() { return m_log; }
-    PVNLib::FilterInfo* get_filter_info() const { return m_filter_info.get(); }
-    PVNLib::RenderingManager* get_preview_manager() const { return m_preview_manager.get(); }
-    PVNLib::RenderingManager* get_thumbnails_manager() const { return m_thumbnails_manager.get(); }
+    PVNLib::FilterInfo* get_filter_info() const override { return m_filter_info.get(); }
+    PVNLib::RenderingManager* get_preview_manager() const override { return m_preview_manager.get(); }
+    PVNLib::RenderingManager* get_thumbnails_manager() const override { return m_thumbnails_manager.get(); }
     bool is_info_changed() const { return m_info_changed; }
-    void set_info_changed(bool changed) { m_info_changed = changed; }
+    void set_info_changed(bool changed) override { m_info_changed = changed; }
     Controls::PushButton& get_save_button() { return *m_controls.save_button; }
     Controls::PushButton& get_cancel_button() { return *m_controls.cancel_button; }
     Controls::Panel& get_left_column() { return *m_controls.left_column; }
@@ -401,7 +403,7 @@ public:
     void show_channels(std::uint64_t shown, std::uint64_t channels_mask) override;
     void set_export_channels_settings(std::int32_t type, std::int32_t set, std::int32_t variant) override;
     // The preview's diagnostic output: 0 the picture, 1 the anti-aliasing zones, 2 its edges ("Show Diagnostics").
-    void set_output_type(std::uint32_t kind);
+    void set_output_type(std::uint32_t kind) override;
     void lock_preview(const std::wstring& component, bool from_session) override;
     void unlock_preview() override;
     // The box, menu item 41 and the workspace's mark show the lock on the component (none: unlocked).
@@ -554,8 +556,10 @@ private:
     void restart_settings_pictures();
 
     // ---- The menu's helpers ----
-    PVNLib::RenderingManager& rendering_preview();
-    void check_menu_item(std::uint32_t id);
+    PVNLib::RenderingManager& rendering_preview() override;
+    void check_menu_item(std::uint32_t id) override;
+    EditorPreviewRenderingStorage* get_preview_storage() const override { return m_preview_storage.get(); }
+    AboutPanel& get_about_panel() override { return *m_controls.about; }
     void on_filter_menu_popup(Controls::MenuPopupEventArgs& arguments);
 
     // ---- Session ----
@@ -711,8 +715,7 @@ private:
     EditorImages m_images{*this};
     friend class EditorEditing;
     EditorEditing m_editing{*this, m_images};
-    friend class EditorMenuCommands;
-    EditorMenuCommands m_menu_commands{*this};
+    EditorMenuCommands m_menu_commands{*this, *this, m_undo, m_services};
     friend class EditorPreviewArea;
     EditorPreviewArea m_preview_area{*this, m_images};
     EditorWorkspaceEvents m_workspace_events{*this, *this, m_undo, m_paste, m_images.state(), m_services,
