@@ -9,6 +9,7 @@
 #pragma once
 
 #include "Application/Editor/EditorComponentSteps.h"
+#include "Application/Editor/EditorPreviewCommands.h"
 #include "Application/Editor/EditorSelectionCommands.h"
 #include "Application/Workspace/FilterEditorOperations.h"
 
@@ -51,6 +52,7 @@ class FilterEditorForm;
 
 class EditorEditing : public EditorComponentSteps,
                       public EditorSelectionCommands,
+                      public EditorPreviewCommands,
                       public virtual Zelk::Features::NonCopyable
 {
 public:
@@ -100,21 +102,11 @@ public:
 
     // ---- Context menus ----
     // One entry of the workspace's context menus: the item menu (true) or the workspace menu.
-    struct ContextEntry
-    {
-        std::uint32_t id;
-        const wchar_t* caption;
-        const wchar_t* shortcut;
-        bool enabled;
-        bool separator_before = false;
-        bool checked = false;
-        std::uint32_t radio_group = 0;
-        bool submenu = false;
-    };
+    using ContextEntry = EditorContextEntry;
     std::vector<ContextEntry> workspace_menu_entries(bool item_menu) const;
     // The preview's context menu: Copy Image, Paste Image, the zoom commands and Show Border, each enabled as the
     // main menu's command of its identifier allows it.
-    std::vector<ContextEntry> preview_menu_entries() const;
+    std::vector<ContextEntry> preview_menu_entries() const override;
     // Runs the context menu's item of that identifier.
     void run_context_entry(std::uint32_t id);
     void show_item_context_menu(Controls::ContextMenuEventArgs& arguments);
@@ -139,7 +131,7 @@ public:
     // The Lock Preview menu items: the check box turns over and the lock follows it.
     void toggle_preview_lock();
     // The Lock Preview check box was clicked: the lock follows its new state.
-    void follow_preview_lock_box();
+    void follow_preview_lock_box() override;
 
     // ---- Custom classes ----
     // The class of the item (a group or a script) and of every other instance of it replaced as one step;
@@ -153,7 +145,7 @@ public:
     // ---- View ----
     void set_thumbnail_size_command(std::int32_t size);
     // Enables the zoom items and sets the preview's border from the zoom factor; false disables them all.
-    void update_zoom_items(bool enabled);
+    void update_zoom_items(bool enabled) override;
 
     // ---- Events bound by the form and its workspace events ----
     void on_workspace_context_menu(Controls::ContextMenuEventArgs& arguments) override;

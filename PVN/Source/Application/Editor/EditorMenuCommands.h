@@ -5,6 +5,8 @@
 // (EditorMenuSession), the undo list and the services. Its bodies are EditorMenuCommands.cpp. UI thread only.
 #pragma once
 
+#include "Application/Editor/EditorHelpTopics.h"
+
 #include "Zelk_Core/Object.h"
 
 #include <cstdint>
@@ -23,7 +25,7 @@ class FilterEditorOperations;
 class ServicesHost;
 class UndoRedoList;
 
-class EditorMenuCommands : public virtual Zelk::Features::NonCopyable
+class EditorMenuCommands : public EditorHelpTopics, public virtual Zelk::Features::NonCopyable
 {
 public:
     EditorMenuCommands(FilterEditorOperations& operations, EditorMenuSession& session, UndoRedoList& undo,
@@ -50,7 +52,7 @@ public:
 
     // ---- Help ----
     void show_help_topic(std::int32_t topic, const std::wstring& first = std::wstring(),
-                         const std::wstring& second = std::wstring());
+                         const std::wstring& second = std::wstring()) override;
     void open_tracked_url(std::int32_t type);
     void show_about();
 

@@ -6,7 +6,14 @@
 
 #include "Application/Editor/ComponentSettingsRebuildEvent.h"
 #include "Application/Editor/EditorImageRules.h"
-#include "Application/Editor/FilterEditorForm.h"
+#include "Application/Editor/EditorControls.h"
+#include "Application/Editor/EditorHelpTopics.h"
+#include "Application/Editor/EditorImageState.h"
+#include "Application/Editor/EditorPreviewCommands.h"
+#include "Application/Editor/EditorWindowParts.h"
+#include "Application/Editor/EditorWindowSession.h"
+#include "Application/Editor/MessageLog.h"
+#include "Application/Workspace/FilterEditorOperations.h"
 #include "Application/Editor/FilterEditorMenuIds.h"
 #include "Application/Services/ApplicationEvents.h"
 #include "Application/Services/ServicesHost.h"
@@ -53,7 +60,7 @@ void EditorWindowEvents::unbind_preferences()
 {
     if (!m_environment_bound)
         return;
-    Zelk::OS::Environment& environment = m_editor.services().get_environment();
+    Zelk::OS::Environment& environment = m_services.get_environment();
     const Handler<PreferencesChangedEvent> handler(&EditorWindowEvents::on_preferences_changed, this);
     if (environment.has_handler(handler))
         environment.remove_handler(handler);
@@ -64,7 +71,7 @@ void EditorWindowEvents::unbind_environment()
     if (!m_environment_bound)
         return;
     m_environment_bound = false;
-    Zelk::OS::Environment& environment = m_editor.services().get_environment();
+    Zelk::OS::Environment& environment = m_services.get_environment();
     const auto remove = [&](const Zelk::OS::EventHandler& handler) {
         if (environment.has_handler(handler))
             environment.remove_handler(handler);
@@ -80,7 +87,7 @@ void EditorWindowEvents::bind_environment()
 {
     if (m_environment_bound)
         return;
-    Zelk::OS::Environment& environment = m_editor.services().get_environment();
+    Zelk::OS::Environment& environment = m_services.get_environment();
     m_environment_bound = true;
     environment.add_handler(Handler<PreferencesChangedEvent>(&EditorWindowEvents::on_preferences_changed, this));
     environment.add_handler(Handler<PVNCommon::ExternalCommandEvent>(&EditorWindowEvents::on_external_command, this));
@@ -89,24 +96,24 @@ void EditorWindowEvents::bind_environment()
     environment.add_handler(
         Handler<PVNCommon::ExternalProjectLoadEvent>(&EditorWindowEvents::on_external_project_load, this));
     environment.add_handler(Handler<ComponentSettingsRebuildEvent>(&EditorWindowEvents::on_settings_rebuild, this));
-    m_editor.m_images.state().on_link = [this](const std::wstring& link) { on_notice_link(link); };
+    m_notices.on_link = [this](const std::wstring& link) { on_notice_link(link); };
 }
 
 bool EditorWindowEvents::on_preferences_changed(Zelk::OS::Environment&, PreferencesChangedEvent&)
 {
-    m_editor.reporting([&] {
-        const PVNCommon::Preferences& preferences = m_editor.services().get_preferences();
+    m_session.reporting([&] {
+        const PVNCommon::Preferences& preferences = m_services.get_preferences();
         const bool move_subtree = preferences.get_move_subtree();
         const bool snap_to_grid = preferences.get_snap_to_grid();
-        m_editor.m_controls.workspace->set_move_subtree(move_subtree);
-        m_editor.m_controls.workspace->set_snap_to_grid(snap_to_grid);
-        if (m_editor.m_parts.move_subtree != nullptr)
-            m_editor.m_parts.move_subtree->set_checked(move_subtree);
-        if (m_editor.m_parts.snap_to_grid != nullptr)
-            m_editor.m_parts.snap_to_grid->set_checked(snap_to_grid);
-        if (Controls::MenuItem* item = m_editor.menu_item(FilterEditorMenuIds::MOVE_SUBTREE))
+        m_controls.workspace->set_move_subtree(move_subtree);
+        m_controls.workspace->set_snap_to_grid(snap_to_grid);
+        if (m_parts.move_subtree != nullptr)
+            m_parts.move_subtree->set_checked(move_subtree);
+        if (m_parts.snap_to_grid != nullptr)
+            m_parts.snap_to_grid->set_checked(snap_to_grid);
+        if (Controls::MenuItem* item = m_session.menu_item(FilterEditorMenuIds::MOVE_SUBTREE))
             item->set_checked(move_subtree);
-        if (Controls::MenuItem* item = m_editor.menu_item(FilterEditorMenuIds::SNAP_TO_GRID))
+        if (Controls::MenuItem* item = m_session.menu_item(FilterEditorMenuIds::SNAP_TO_GRID))
             item->set_checked(snap_to_grid);
     });
     return true;
@@ -114,10 +121,10 @@ bool EditorWindowEvents::on_preferences_changed(Zelk::OS::Environment&, Preferen
 
 void EditorWindowEvents::show_request_notice(const wchar_t* request, const wchar_t* id)
 {
-    m_editor.reporting([&] {
-        if (m_editor.m_images.state().has_notice(id))
+    m_session.reporting([&] {
+        if (m_notices.has_notice(id))
             return;
-        m_editor.m_images.state().show_notice(*m_editor.m_controls.workspace_holder,
+        m_notices.show_notice(*m_controls.workspace_holder,
                                               EditorImageRules::notice_text(
                                           request, L"It will be opened after you close the Filter Editor."),
                                               id, REQUEST_NOTICE_LIFETIME);
@@ -144,8 +151,8 @@ bool EditorWindowEvents::on_external_project_load(Zelk::OS::Environment&, PVNCom
 
 bool EditorWindowEvents::on_settings_rebuild(Zelk::OS::Environment&, ComponentSettingsRebuildEvent& event)
 {
-    if (event.editor == &m_editor)
-        m_editor.reporting([&] { m_editor.rebuild_component_settings(event.item, event.full); });
+    if (m_session.posted_rebuild(event))
+        m_session.reporting([&] { m_session.rebuild_component_settings(event.item, event.full); });
     return true;
 }
 
@@ -163,7 +170,7 @@ std::int32_t EditorWindowEvents::notice_link_topic(const std::wstring& link)
 void EditorWindowEvents::on_notice_link(const std::wstring& link)
 {
     if (const std::int32_t topic = notice_link_topic(link); topic != 0)
-        m_editor.reporting([&] { m_editor.menu_commands().show_help_topic(topic); });
+        m_session.reporting([&] { m_help.show_help_topic(topic, {}, {}); });
 }
 
 } // namespace PVN

@@ -4,7 +4,14 @@
 #include "Application/Editor/EditorWindowEvents.h"
 
 #include "Application/Dialogs/ColorInspectorForm.h"
-#include "Application/Editor/FilterEditorForm.h"
+#include "Application/Editor/EditorControls.h"
+#include "Application/Editor/EditorHelpTopics.h"
+#include "Application/Editor/EditorImageState.h"
+#include "Application/Editor/EditorPreviewCommands.h"
+#include "Application/Editor/EditorWindowParts.h"
+#include "Application/Editor/EditorWindowSession.h"
+#include "Application/Editor/MessageLog.h"
+#include "Application/Workspace/FilterEditorOperations.h"
 #include "Application/Services/ServicesHost.h"
 
 #include "Controls/Lists/ListBox.h"
@@ -38,7 +45,7 @@ constexpr const wchar_t* PAN_ZOOM_NOTICE = L"PanZoomTutorialID";
 void EditorWindowEvents::bind()
 {
     using Zelk::Events::make_invoke_adapter;
-    EditorWindowParts& parts = m_editor.m_parts;
+    EditorWindowParts& parts = m_parts;
     parts.preview_tools->change_event.set_handler(make_invoke_adapter(this, &EditorWindowEvents::on_preview_tool));
     parts.preview_tools->data_event.set_handler(make_invoke_adapter(this, &EditorWindowEvents::on_preview_tool_segment));
     parts.actual_pixels->click_event.set_handler(make_invoke_adapter(this, &EditorWindowEvents::on_actual_pixels));
@@ -50,7 +57,7 @@ void EditorWindowEvents::bind()
     parts.snap_to_grid->click_event.set_handler(make_invoke_adapter(this, &EditorWindowEvents::on_snap_to_grid));
     parts.lock_preview->click_event.set_handler(make_invoke_adapter(this, &EditorWindowEvents::on_lock_preview));
     parts.components->change_event.set_handler(make_invoke_adapter(this, &EditorWindowEvents::on_components_toggled));
-    m_editor.m_controls.right_area->bounds_changed_event.set_handler(
+    m_controls.right_area->bounds_changed_event.set_handler(
         make_invoke_adapter(this, &EditorWindowEvents::on_right_area_bounds));
 
     Controls::ListBox& log = *parts.log_list;
@@ -58,7 +65,7 @@ void EditorWindowEvents::bind()
     log.m_context_menu_event.set_handler(make_invoke_adapter(this, &EditorWindowEvents::on_log_context_menu));
     log.m_item_double_click_event.set_handler(make_invoke_adapter(this, &EditorWindowEvents::on_log_double_click));
 
-    Controls::Form& form = *m_editor.m_form;
+    Controls::Form& form = m_session.get_form();
     form.m_show_event.set_handler(make_invoke_adapter(this, &EditorWindowEvents::on_form_shown));
     form.m_activated_event.set_handler(make_invoke_adapter(this, &EditorWindowEvents::on_form_activated));
     form.m_deactivated_event.set_handler(make_invoke_adapter(this, &EditorWindowEvents::on_form_deactivated));
@@ -68,7 +75,7 @@ void EditorWindowEvents::bind()
     form.m_key_up_event.set_handler(make_invoke_adapter(this, &EditorWindowEvents::on_form_key_up));
     form.m_alt_key_down_event.set_handler(make_invoke_adapter(this, &EditorWindowEvents::on_form_key_down));
     form.m_alt_key_up_event.set_handler(make_invoke_adapter(this, &EditorWindowEvents::on_form_key_up));
-    Controls::FilterPreview& preview = *m_editor.m_controls.preview;
+    Controls::FilterPreview& preview = *m_controls.preview;
     preview.m_inspect_color_event.set_handler(make_invoke_adapter(this, &EditorWindowEvents::on_preview_inspect));
     preview.m_inspect_finished_event.set_handler(make_invoke_adapter(this, &EditorWindowEvents::on_preview_inspect_end));
     preview.m_context_menu_event.set_handler(make_invoke_adapter(this, &EditorWindowEvents::on_preview_context_menu));
@@ -81,37 +88,37 @@ void EditorWindowEvents::bind()
 
 void EditorWindowEvents::on_right_area_bounds(Controls::ControlNotificationEventArgs&)
 {
-    m_editor.layout_workspace_toolbar();
+    m_session.layout_workspace_toolbar();
     follow_default_view();
 }
 
 void EditorWindowEvents::on_preview_tool(Controls::ControlNotificationEventArgs&)
 {
     for (std::uint32_t segment = 0; segment < 3; ++segment)
-        if (m_editor.m_parts.preview_tools->is_segment_selected(segment))
-            m_editor.m_controls.preview->set_mouse_mode(static_cast<int>(segment));
+        if (m_parts.preview_tools->is_segment_selected(segment))
+            m_controls.preview->set_mouse_mode(static_cast<int>(segment));
 }
 
 void EditorWindowEvents::on_preview_tool_segment(Controls::DataEventArgs& arguments)
 {
     const auto segment = reinterpret_cast<std::uintptr_t>(arguments.data);
     if (segment == 1)
-        m_editor.m_controls.preview->reset_zoom();
+        m_controls.preview->reset_zoom();
     else if (segment == 0)
-        m_editor.m_controls.preview->zoom_to_fit();
+        m_controls.preview->zoom_to_fit();
 }
 
 void EditorWindowEvents::on_workspace_tool(Controls::ControlNotificationEventArgs&)
 {
     for (std::uint32_t segment = 0; segment < 3; ++segment)
-        if (m_editor.m_parts.workspace_tools->is_segment_selected(segment))
-            m_editor.m_controls.workspace->set_tool(segment);
+        if (m_parts.workspace_tools->is_segment_selected(segment))
+            m_controls.workspace->set_tool(segment);
 }
 
 void EditorWindowEvents::on_workspace_tool_segment(Controls::DataEventArgs& arguments)
 {
     const auto segment = reinterpret_cast<std::uintptr_t>(arguments.data);
-    Controls::FilterEditor& workspace = *m_editor.m_controls.workspace;
+    Controls::FilterEditor& workspace = *m_controls.workspace;
     if (segment == 0)
     {
         workspace.select_all();
@@ -127,43 +134,43 @@ void EditorWindowEvents::on_preview_zoomed(Controls::ControlNotificationEventArg
 {
     // The zoom items follow the new factor while the preview shows a picture; a render still running goes on with
     // the blocks now in view.
-    Controls::FilterPreview& preview = *m_editor.m_controls.preview;
-    const bool picture = m_editor.m_parts.preview_tools->is_enabled();
-    m_editor.m_parts.actual_pixels->set_enabled(picture && preview.get_zoom_factor() != 1);
-    m_editor.editing().update_zoom_items(picture);
-    PVNLib::RenderingManager* manager = m_editor.m_preview_manager.get();
+    Controls::FilterPreview& preview = *m_controls.preview;
+    const bool picture = m_parts.preview_tools->is_enabled();
+    m_parts.actual_pixels->set_enabled(picture && preview.get_zoom_factor() != 1);
+    m_preview_commands.update_zoom_items(picture);
+    PVNLib::RenderingManager* manager = m_session.get_preview_manager();
     if (manager != nullptr && manager->has_rendering_storage() && !manager->is_rendering_complete())
         manager->update_rendering();
 }
 
 void EditorWindowEvents::on_actual_pixels(Controls::ControlNotificationEventArgs&)
 {
-    m_editor.m_controls.preview->reset_zoom();
+    m_controls.preview->reset_zoom();
 }
 
 void EditorWindowEvents::on_zoom_to_fit(Controls::ControlNotificationEventArgs&)
 {
-    m_editor.m_controls.workspace->fit_view();
+    m_controls.workspace->fit_view();
 }
 
 void EditorWindowEvents::on_move_subtree(Controls::ControlNotificationEventArgs&)
 {
-    m_editor.reporting([this] { m_editor.toggle_move_subtree(); });
+    m_session.reporting([this] { m_session.toggle_move_subtree(); });
 }
 
 void EditorWindowEvents::on_snap_to_grid(Controls::ControlNotificationEventArgs&)
 {
-    m_editor.reporting([this] { m_editor.toggle_snap_to_grid(); });
+    m_session.reporting([this] { m_session.toggle_snap_to_grid(); });
 }
 
 void EditorWindowEvents::on_lock_preview(Controls::ControlNotificationEventArgs&)
 {
-    m_editor.reporting([this] { m_editor.editing().follow_preview_lock_box(); });
+    m_session.reporting([this] { m_preview_commands.follow_preview_lock_box(); });
 }
 
 void EditorWindowEvents::on_components_toggled(Controls::ControlNotificationEventArgs&)
 {
-    m_editor.set_components_visible(m_editor.m_parts.components->get_state());
+    m_session.set_components_visible(m_parts.components->get_state());
 }
 
 void EditorWindowEvents::on_form_shown(Controls::ShowEventArgs& arguments)
@@ -172,14 +179,14 @@ void EditorWindowEvents::on_form_shown(Controls::ShowEventArgs& arguments)
     if (!arguments.shown || m_first_show_done)
         return;
     m_first_show_done = true;
-    m_editor.restore_splitters();
+    m_session.restore_splitters();
     // The view was fitted before the window had its size and its splitters their places: a view the filter
     // stores comes back, any other is fitted again to the window as it shows.
-    Controls::FilterEditor& workspace = *m_editor.m_controls.workspace;
+    Controls::FilterEditor& workspace = *m_controls.workspace;
     if (workspace.get_component_manager() != nullptr)
     {
-        PVNLib::FilterInfo* filter = m_editor.m_filter_info.get();
-        const bool stored = filter != nullptr && !m_editor.m_is_new_filter &&
+        PVNLib::FilterInfo* filter = m_session.get_filter_info();
+        const bool stored = filter != nullptr && !m_session.is_new_filter() &&
                             filter->get_data_item().has_item(L"FilterEditor") &&
                             filter->get_data_item().get_item(L"FilterEditor").has_item(L"Canvas");
         if (stored)
@@ -188,77 +195,77 @@ void EditorWindowEvents::on_form_shown(Controls::ShowEventArgs& arguments)
             fit_default_view();
     }
     // Until the user has panned and zoomed a few times, the first show tells how.
-    if (m_editor.services().get_preferences().get_editor_pan_zoom_tip())
+    if (m_services.get_preferences().get_editor_pan_zoom_tip())
     {
-        m_editor.m_images.state().show_notice(*m_editor.m_controls.workspace_holder,
+        m_notices.show_notice(*m_controls.workspace_holder,
                                               std::wstring(L"To pan, hold the right mouse button and drag.") +
                                           Controls::ScriptMarkup::get_format(0) + L"To zoom, use the mouse wheel.",
                                               PAN_ZOOM_NOTICE, -1);
         workspace.start_tutorial_tracking();
     }
     workspace.refresh();
-    m_editor.layout_workspace_toolbar();
+    m_session.layout_workspace_toolbar();
 }
 
 void EditorWindowEvents::fit_default_view()
 {
-    Controls::FilterEditor& workspace = *m_editor.m_controls.workspace;
-    workspace.reset_view(m_editor.m_is_new_filter);
+    Controls::FilterEditor& workspace = *m_controls.workspace;
+    workspace.reset_view(m_session.is_new_filter());
     m_default_view = *workspace.save_viewport();
 }
 
 void EditorWindowEvents::on_form_activated(Controls::ControlNotificationEventArgs&)
 {
-    if (m_editor.m_color_inspector &&
-        m_editor.m_form->get_focused_control(false) != m_editor.m_controls.preview)
-        m_editor.m_color_inspector->hide();
+    if (m_session.color_inspector() &&
+        m_session.get_form().get_focused_control(false) != m_controls.preview)
+        m_session.color_inspector()->hide();
     // Keys pressed or released while another window was active leave no temporary tool behind.
-    m_editor.sync_temporary_tools();
+    m_session.sync_temporary_tools();
 }
 
 void EditorWindowEvents::on_form_deactivated(Controls::ControlNotificationEventArgs&)
 {
-    if (m_editor.m_color_inspector)
-        m_editor.m_color_inspector->hide();
+    if (m_session.color_inspector())
+        m_session.color_inspector()->hide();
 }
 
 void EditorWindowEvents::on_form_bounds(Controls::ControlNotificationEventArgs&)
 {
     // After a resize the side area keeps its height while the preview above it can give room.
-    const double height = m_editor.m_form->get_client_rect().height();
-    const double side = m_editor.m_controls.side_area->get_bounds().height();
-    Controls::Splitter* splitter = m_editor.m_parts.preview_splitter;
+    const double height = m_session.get_form().get_client_rect().height();
+    const double side = m_controls.side_area->get_bounds().height();
+    Controls::Splitter* splitter = m_parts.preview_splitter;
     if (height != m_layout_height && side < SIDE_HEIGHT && splitter != nullptr)
         splitter->move_by(side - SIDE_HEIGHT);
     m_layout_height = height;
-    m_editor.layout_workspace_toolbar();
+    m_session.layout_workspace_toolbar();
     follow_default_view();
 }
 
 void EditorWindowEvents::on_form_scale(Controls::ControlNotificationEventArgs&)
 {
     // The boxes' thumbnails were rendered at the old scale.
-    if (!m_editor.m_thumbnails_manager)
+    if (!m_session.get_thumbnails_manager())
         return;
-    m_editor.reporting([this] {
-        if (m_editor.m_thumbnails_manager->has_rendering_storage())
-            m_editor.m_thumbnails_manager->stop_rendering();
-        m_editor.set_thumbnails_size(static_cast<std::int32_t>(m_editor.m_controls.workspace->get_thumbnail_size()));
+    m_session.reporting([this] {
+        if (m_session.get_thumbnails_manager()->has_rendering_storage())
+            m_session.get_thumbnails_manager()->stop_rendering();
+        m_operations.set_thumbnails_size(static_cast<std::int32_t>(m_controls.workspace->get_thumbnail_size()));
     });
 }
 
 void EditorWindowEvents::on_preview_moved(Controls::ControlNotificationEventArgs&)
 {
     // Not while a change of the filter holds rendering back: its end starts the render again.
-    PVNLib::RenderingManager* manager = m_editor.m_preview_manager.get();
-    if (manager != nullptr && m_editor.m_rendering_suspended == 0 && manager->has_rendering_storage() &&
+    PVNLib::RenderingManager* manager = m_session.get_preview_manager();
+    if (manager != nullptr && !m_session.is_rendering_suspended() && manager->has_rendering_storage() &&
         !manager->is_rendering_complete())
         manager->update_rendering();
 }
 
 void EditorWindowEvents::on_preview_entered(Controls::MouseEventArgs&)
 {
-    m_editor.sync_temporary_tools();
+    m_session.sync_temporary_tools();
 }
 
 void EditorWindowEvents::follow_default_view()
@@ -266,7 +273,7 @@ void EditorWindowEvents::follow_default_view()
     // A default view the user has not moved yet follows the workspace's size (a window made smaller to fit its
     // display after it showed). Every zoom and pan stores the view, a resize does not: while the stored view is
     // the default one, nobody moved it.
-    Controls::FilterEditor& workspace = *m_editor.m_controls.workspace;
+    Controls::FilterEditor& workspace = *m_controls.workspace;
     if (!m_default_view || workspace.get_component_manager() == nullptr || !workspace.get_current_group().empty())
         return;
     const Controls::FilterEditor::Viewport* stored = workspace.find_viewport(std::wstring());

@@ -1,7 +1,8 @@
 // The filter editor's window parts as event sources: the tool strips over the preview and the workspace, the
 // message log's list, the window's show, activation and resize, the keyboard, and the preview's colour inspection
-// and menu. The form owns one and binds it once its controls are built; it reaches the form's controls through
-// the form. Its bodies sit beside the parts they serve: EditorWindowEvents.cpp (binding, tool strips, window
+// and menu. The form owns one and binds it once its controls are built. It is given what it works on: what it
+// asks of the window (EditorWindowSession), the window's operations, the controls, the window parts, the message
+// log, the notices and the services, and the editing's and the menu commands' offers. Its bodies sit beside the parts they serve: EditorWindowEvents.cpp (binding, tool strips, window
 // events), FilterEditorMessageLog.cpp (the log's list) and FilterEditorKeys.cpp (keyboard, preview inspection
 // and menu), EditorOutsideEvents.cpp (outside requests, preferences, notice links and posted settings rebuilds
 // while the window runs). UI thread only.
@@ -47,13 +48,27 @@ namespace PVN
 {
 
 class ComponentSettingsRebuildEvent;
-class FilterEditorForm;
+struct EditorControls;
+class EditorHelpTopics;
+class EditorImageState;
+class EditorPreviewCommands;
+class EditorWindowSession;
+struct EditorWindowParts;
+class FilterEditorOperations;
+class MessageLog;
 class PreferencesChangedEvent;
+class ServicesHost;
 
 class EditorWindowEvents : public virtual Zelk::Features::NonCopyable
 {
 public:
-    explicit EditorWindowEvents(FilterEditorForm& editor) : m_editor(editor) {}
+    EditorWindowEvents(EditorWindowSession& session, FilterEditorOperations& operations, const EditorControls& controls,
+                       EditorWindowParts& parts, MessageLog& log, EditorImageState& notices, ServicesHost& services,
+                       EditorPreviewCommands& preview_commands, EditorHelpTopics& help)
+        : m_session(session), m_operations(operations), m_controls(controls), m_parts(parts), m_log(log),
+          m_notices(notices), m_services(services), m_preview_commands(preview_commands), m_help(help)
+    {
+    }
     // Leaves the application's events; never throws.
     ~EditorWindowEvents();
 
@@ -124,7 +139,15 @@ private:
     void show_request_notice(const wchar_t* request, const wchar_t* id);
     void bind_environment();
 
-    FilterEditorForm& m_editor;
+    EditorWindowSession& m_session;
+    FilterEditorOperations& m_operations;
+    const EditorControls& m_controls;
+    EditorWindowParts& m_parts;
+    MessageLog& m_log;
+    EditorImageState& m_notices;
+    ServicesHost& m_services;
+    EditorPreviewCommands& m_preview_commands;
+    EditorHelpTopics& m_help;
     bool m_environment_bound = false;
     bool m_first_show_done = false;
     // The client height the last resize left: a move keeps the splitters where the user put them.

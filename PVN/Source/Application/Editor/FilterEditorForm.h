@@ -19,6 +19,7 @@
 #include "Application/Documents/Rendering/IGetVisibleRectGetter.h"
 #include "Application/Editor/ComponentPaletteEntry.h"
 #include "Application/Editor/EditorChannelsState.h"
+#include "Application/Editor/EditorControls.h"
 #include "Application/Editor/EditorEditing.h"
 #include "Application/Editor/EditorImages.h"
 #include "Application/Editor/EditorMenuCommands.h"
@@ -37,6 +38,7 @@
 #include "Application/Editor/EditorWorkspaceEvents.h"
 #include "Application/Editor/EditorWorkspaceSession.h"
 #include "Application/Editor/EditorWindowParts.h"
+#include "Application/Editor/EditorWindowSession.h"
 #include "Application/Editor/MessageLog.h"
 #include "Application/Workspace/FilterEditorOperations.h"
 
@@ -103,6 +105,7 @@ class AboutPanel;
 class BaseAction;
 class ApplicationResources;
 class ColorInspectorForm;
+class ComponentSettingsRebuildEvent;
 class ComponentConnectDisconnectAction;
 class ComponentSnapshotsList;
 class SelectionChangeAction;
@@ -122,7 +125,8 @@ class FilterEditorForm : public Zelk::Object,
                          public FilterEditorOperations,
                          public EditorSelectionQueries,
                          public EditorWorkspaceSession,
-                         public EditorMenuSession
+                         public EditorMenuSession,
+                         public EditorWindowSession
 {
 public:
     // The modes the main window opens the editor in, through its launcher.
@@ -229,14 +233,14 @@ public:
     void show_non_seamless_notification(const PVNLib::FilterComponent& component);
     void show_non_seamless_warning();
     void show_non_seamless_script_warning();
-    void toggle_move_subtree();
-    void toggle_snap_to_grid();
+    void toggle_move_subtree() override;
+    void toggle_snap_to_grid() override;
     // A render channel item (80 plus the channel's bit number).
     void select_render_channels(std::uint32_t id) override;
     EditorChannelsState current_channels() const override;
     void configure_channels() override;
-    void sync_temporary_tools();
-    void locate_message(std::uint32_t index);
+    void sync_temporary_tools() override;
+    void locate_message(std::uint32_t index) override;
     void show_search_results();
     void add_palette_classes();
     void add_palette_custom_classes();
@@ -281,12 +285,12 @@ public:
     const WindowParts& get_window_parts() const { return m_parts; }
     ColorInspectorForm& get_color_inspector() { return *m_color_inspector; }
     // The tool strip's check boxes and the separator before them show only while they fit.
-    void layout_workspace_toolbar();
-    void set_components_visible(bool visible);
+    void layout_workspace_toolbar() override;
+    void set_components_visible(bool visible) override;
     bool are_components_visible() const;
     // Shows the palette and puts the focus in its search field.
     void find_components();
-    void show_message_log(bool visible);
+    void show_message_log(bool visible) override;
     bool is_message_log_visible() const;
     // The palette's categories: "All", "Search Results", then each category. StateError without a filter.
     void fill_categories_list();
@@ -295,8 +299,8 @@ public:
     const std::vector<ComponentPaletteCategory>& get_palette_categories() const { return m_panel_events.state().palette_categories; }
     const std::vector<const ComponentPaletteEntry*>& get_palette_search_results() const { return m_panel_events.state().palette_found; }
     // The keyboard of the window: shortcuts, temporary tools and single-letter tool keys. True when handled.
-    bool handle_key_down(std::int32_t code, std::uint32_t modifiers);
-    void handle_key_up(std::int32_t code, std::uint32_t modifiers);
+    bool handle_key_down(std::int32_t code, std::uint32_t modifiers) override;
+    void handle_key_up(std::int32_t code, std::uint32_t modifiers) override;
     // ---- Editor state of the undoable actions, workspace gestures ----
     // Shows the group (empty: the top level) in the workspace.
     void set_current_group(const std::wstring& group);
@@ -338,7 +342,7 @@ public:
     // filter takes the value a control is being edited to first, as its own undo step (as closing does): the undo
     // list takes no change while a control's edit holds it. The edit commands act inside the focused text and
     // leave its edit open.
-    void run_command(Controls::MenuItem& item);
+    void run_command(Controls::MenuItem& item) override;
     static const std::vector<std::wstring>& later_work_tags();
 
     // ---- FilterEditorOperations ----
@@ -508,7 +512,7 @@ private:
     void refresh_component_settings(bool full);
     // The rows built anew for the item, when the panel still shows it and its rows no longer fit or full asks for
     // them (the posted rebuild of refresh_component_settings).
-    void rebuild_component_settings(const PVNLib::FilterItem* item, bool full);
+    void rebuild_component_settings(const PVNLib::FilterItem* item, bool full) override;
     // A rendering setting's change in the preview (restarted, or stopped and started again); true when it changed.
     bool preview_settings_step(const std::function<bool(PVNLib::RenderingSettings&)>& change, bool restart,
                                const std::function<void()>& after_store = {});
@@ -610,21 +614,7 @@ private:
     std::unique_ptr<Controls::Form> m_form;
 
     // The controls, owned by their parents.
-    struct Controls_
-    {
-        Controls::Panel* left_column = nullptr;
-        Controls::Panel* right_area = nullptr;
-        Controls::Panel* preview_holder = nullptr;
-        Controls::FilterPreview* preview = nullptr;
-        Controls::Panel* side_area = nullptr;
-        AboutPanel* about = nullptr;
-        Controls::Panel* settings_page = nullptr;
-        Controls::Panel* properties_page = nullptr;
-        Controls::Panel* workspace_holder = nullptr;
-        Controls::FilterEditor* workspace = nullptr;
-        Controls::PushButton* save_button = nullptr;
-        Controls::PushButton* cancel_button = nullptr;
-    } m_controls;
+    EditorControls m_controls;
 
     // The panels that keep a copy of the filter.
     std::unique_ptr<ComponentSettings> m_component_settings;
@@ -684,11 +674,13 @@ private:
     void build_message_log_panel();
     void build_side_tabs();
     void build_splitters();
-    void restore_splitters();
+    void restore_splitters() override;
     void remember_splitters();
     void refill_message_log();
     // The window parts' events: EditorWindowEvents, bound by the form.
-    friend class EditorWindowEvents;
+    bool is_new_filter() const override { return m_is_new_filter; }
+    ColorInspectorForm* color_inspector() const override { return m_color_inspector.get(); }
+    bool posted_rebuild(const ComponentSettingsRebuildEvent& event) const override;
 
     WindowParts m_parts;
     std::unique_ptr<ColorInspectorForm> m_color_inspector;
@@ -699,7 +691,6 @@ private:
     double m_notice_strip_shift = 0;
     PVNLib::RenderingSettings::ChannelsSettings m_channels_settings;
     EditorPanelEvents m_panel_events{*this};
-    EditorWindowEvents m_window_events{*this};
     PresetHost m_preset_host{*this};
     EditorPresetApplication m_preset_application{m_preset_host};
     // The undo step of a preset chosen in the presets panel, recorded once its images are loaded.
@@ -718,6 +709,8 @@ private:
     EditorMenuCommands m_menu_commands{*this, *this, m_undo, m_services};
     friend class EditorPreviewArea;
     EditorPreviewArea m_preview_area{*this, m_images};
+    EditorWindowEvents m_window_events{*this, *this, m_controls, m_parts, m_log, m_images.state(),
+                                       m_services, m_editing, m_menu_commands};
     EditorWorkspaceEvents m_workspace_events{*this, *this, m_undo, m_paste, m_images.state(), m_services,
                                              m_preview_area, m_editing};
     EditorStartState m_start;

@@ -3,6 +3,14 @@
 // preview inspects, and the preview's menu of zoom commands. The menu bar's accelerators run its commands (C and M
 // among them); the keys here are the rest, Alt+S (save the result image) among them.
 #include "Application/Editor/FilterEditorForm.h"
+#include "Application/Editor/EditorControls.h"
+#include "Application/Editor/EditorHelpTopics.h"
+#include "Application/Editor/EditorImageState.h"
+#include "Application/Editor/EditorPreviewCommands.h"
+#include "Application/Editor/EditorWindowParts.h"
+#include "Application/Editor/EditorWindowSession.h"
+#include "Application/Editor/MessageLog.h"
+#include "Application/Workspace/FilterEditorOperations.h"
 #include "Application/Editor/FilterEditorMenuIds.h"
 
 #include "Application/Dialogs/ColorInspectorForm.h"
@@ -150,20 +158,20 @@ void FilterEditorForm::handle_key_up(std::int32_t code, std::uint32_t modifiers)
 void EditorWindowEvents::on_form_key_down(Controls::KeyboardEventArgs& arguments)
 {
     // Letters typed into a text field are its own.
-    Controls::ChildControl* focused = m_editor.m_form->get_focused_control(false);
+    Controls::ChildControl* focused = m_session.get_form().get_focused_control(false);
     const bool typing = dynamic_cast<Controls::Edit*>(focused) != nullptr;
     const std::int32_t code = arguments.event.key;
     if (typing && code != OPTION_CODE && code != COMMAND_CODE && code != SHIFT_CODE && code != ESCAPE)
         return;
     bool handled = false;
-    m_editor.reporting([&] { handled = m_editor.handle_key_down(code, arguments.event.modifiers); });
+    m_session.reporting([&] { handled = m_session.handle_key_down(code, arguments.event.modifiers); });
     if (handled)
         arguments.event.set_handled();
 }
 
 void EditorWindowEvents::on_form_key_up(Controls::KeyboardEventArgs& arguments)
 {
-    m_editor.handle_key_up(arguments.event.key, arguments.event.modifiers);
+    m_session.handle_key_up(arguments.event.key, arguments.event.modifiers);
 }
 
 void FilterEditorForm::sync_temporary_tools()
@@ -184,7 +192,7 @@ void FilterEditorForm::sync_temporary_tools()
 void EditorWindowEvents::on_preview_inspect(Zelk::Events::BaseEventArgs& event)
 {
     auto& arguments = dynamic_cast<Controls::FilterPreview::InspectColorEventArgs&>(event);
-    if (!m_editor.m_color_inspector || !m_editor.m_preview_storage)
+    if (!m_session.color_inspector() || !m_session.get_preview_storage())
         return;
     DocumentServices& services = DocumentServices::get();
     std::int32_t width = 0;
@@ -196,36 +204,36 @@ void EditorWindowEvents::on_preview_inspect(Zelk::Events::BaseEventArgs& event)
     {
         // The root renders the document's current channel, any other component its first.
         std::uint64_t channel = 1;
-        if (dynamic_cast<PVNLib::RootComponent*>(m_editor.m_preview_storage->get_active_root()) != nullptr)
+        if (dynamic_cast<PVNLib::RootComponent*>(m_session.get_preview_storage()->get_active_root()) != nullptr)
             if (Document* document = services.get_active_document())
                 channel = document->get_current_channel();
         PVNLib::RenderingStorage::QueueItem item;
         item.origin_x = arguments.x;
         item.origin_y = arguments.y;
-        for (const auto& [target_channel, candidate] : m_editor.m_preview_storage->get_render_target(item))
+        for (const auto& [target_channel, candidate] : m_session.get_preview_storage()->get_render_target(item))
             if (target_channel == channel)
                 block = candidate;
     }
     double colour[4];
     if (block != nullptr && services.get_block_color(*block, arguments.x, arguments.y, colour))
-        m_editor.m_color_inspector->set_color(colour);
+        m_session.color_inspector()->set_color(colour);
     else
-        m_editor.m_color_inspector->set_color(nullptr);
+        m_session.color_inspector()->set_color(nullptr);
     Zelk::NativePoint pointer;
     if (Controls::Utils::get_cursor_position(pointer))
     {
-        const Controls::ControlRect frame = m_editor.m_color_inspector->get_frame();
+        const Controls::ControlRect frame = m_session.color_inspector()->get_frame();
         const double left = pointer.x + 17;
         const double bottom = pointer.y - 17;
-        m_editor.m_color_inspector->set_frame({left, bottom - frame.height(), left + frame.width(), bottom});
+        m_session.color_inspector()->set_frame({left, bottom - frame.height(), left + frame.width(), bottom});
     }
     if (arguments.first)
-        m_editor.m_color_inspector->show();
+        m_session.color_inspector()->show();
 }
 
 void EditorWindowEvents::on_preview_context_menu(Controls::ContextMenuEventArgs& arguments)
 {
-    Controls::FilterPreview& preview = *m_editor.m_controls.preview;
+    Controls::FilterPreview& preview = *m_controls.preview;
     if (preview.get_content_state() != Controls::FilterPreview::CONTENT_IMAGE || preview.get_preview_mode() != 0)
         return;
     Zelk::NativePoint at = arguments.point;
@@ -238,7 +246,7 @@ void EditorWindowEvents::on_preview_context_menu(Controls::ContextMenuEventArgs&
     std::uint32_t chosen = 0;
     {
         Zelk::ReleaseGuard guard(menu);
-        for (const EditorEditing::ContextEntry& entry : m_editor.editing().preview_menu_entries())
+        for (const EditorContextEntry& entry : m_preview_commands.preview_menu_entries())
         {
             if (entry.separator_before)
                 menu.add_separator();
@@ -252,14 +260,14 @@ void EditorWindowEvents::on_preview_context_menu(Controls::ContextMenuEventArgs&
         guard.release();
     }
     if (chosen != 0)
-        if (Controls::MenuItem* item = m_editor.m_form->get_main_menu().get_item(chosen))
-            m_editor.reporting([&] { m_editor.run_command(*item); });
+        if (Controls::MenuItem* item = m_session.get_form().get_main_menu().get_item(chosen))
+            m_session.reporting([&] { m_session.run_command(*item); });
 }
 
 void EditorWindowEvents::on_preview_inspect_end(Controls::ControlNotificationEventArgs&)
 {
-    if (m_editor.m_color_inspector)
-        m_editor.m_color_inspector->hide();
+    if (m_session.color_inspector())
+        m_session.color_inspector()->hide();
 }
 
 } // namespace PVN

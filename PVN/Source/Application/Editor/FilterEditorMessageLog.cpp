@@ -2,6 +2,14 @@
 // red and notices in grey, the newest in bold; its menu locates a message's component, clears the log or closes
 // the panel.
 #include "Application/Editor/FilterEditorForm.h"
+#include "Application/Editor/EditorControls.h"
+#include "Application/Editor/EditorHelpTopics.h"
+#include "Application/Editor/EditorImageState.h"
+#include "Application/Editor/EditorPreviewCommands.h"
+#include "Application/Editor/EditorWindowParts.h"
+#include "Application/Editor/EditorWindowSession.h"
+#include "Application/Editor/MessageLog.h"
+#include "Application/Workspace/FilterEditorOperations.h"
 #include "Application/Editor/FilterEditorMenuIds.h"
 #include "Application/Actions/BatchAction.h"
 #include "Application/Actions/Workspace/FilterEditorViewportUpdateAction.h"
@@ -108,7 +116,7 @@ void FilterEditorForm::refill_message_log()
 
 void EditorWindowEvents::on_log_draw_item(Controls::DrawItemEventArgs& arguments)
 {
-    const MessageLog& log = m_editor.m_log;
+    const MessageLog& log = m_log;
     Zelk::GraphicsContext& context = *arguments.context;
     if (arguments.index < 0)
     {
@@ -120,7 +128,7 @@ void EditorWindowEvents::on_log_draw_item(Controls::DrawItemEventArgs& arguments
     const Controls::ControlRect& row = arguments.item_rect;
     const Controls::RGBColor control = Controls::Utils::get_system_color(0);
     const Controls::RGBColor selection = Controls::Utils::get_system_color(4);
-    const bool focused = m_editor.m_parts.log_list->is_focused();
+    const bool focused = m_parts.log_list->is_focused();
     Controls::RGBColor background = control;
     Controls::RGBColor text = log.get_kind(arguments.index) == MessageLog::ERROR ? Controls::RGBColor{135, 0, 0}
                                                                                   : Controls::RGBColor{151, 151, 163};
@@ -132,7 +140,7 @@ void EditorWindowEvents::on_log_draw_item(Controls::DrawItemEventArgs& arguments
     else if (arguments.selected)
         background = Controls::Utils::blend_colors(control, selection, 20);
     Controls::Utils::fill_rect(context, {row.left, row.top, row.right, row.bottom}, background);
-    Zelk::NativeFont* font = m_editor.m_parts.log_list->get_effective_font();
+    Zelk::NativeFont* font = m_parts.log_list->get_effective_font();
     if (font == nullptr)
         return;
     Controls::OwnedFont bold;
@@ -149,9 +157,9 @@ void EditorWindowEvents::on_log_draw_item(Controls::DrawItemEventArgs& arguments
 
 void EditorWindowEvents::on_log_context_menu(Controls::ContextMenuEventArgs& arguments)
 {
-    MessageLog& log = m_editor.m_log;
-    m_editor.reporting([&] {
-        Controls::ListBox& list = *m_editor.m_parts.log_list;
+    MessageLog& log = m_log;
+    m_session.reporting([&] {
+        Controls::ListBox& list = *m_parts.log_list;
         const std::int32_t selected = list.get_selected_index();
         const bool locatable = selected >= 0 && selected < log.get_count() &&
                                !log.get_component_name(selected).empty() &&
@@ -172,11 +180,11 @@ void EditorWindowEvents::on_log_context_menu(Controls::ContextMenuEventArgs& arg
             guard.release();
         }
         if (chosen == LOCATE)
-            m_editor.locate_message(static_cast<std::uint32_t>(selected));
+            m_session.locate_message(static_cast<std::uint32_t>(selected));
         else if (chosen == CLEAR_ALL)
             log.clear();
         else if (chosen == CLOSE)
-            m_editor.show_message_log(false);
+            m_session.show_message_log(false);
     });
 }
 
@@ -184,9 +192,9 @@ void EditorWindowEvents::on_log_double_click(Controls::MouseEventArgs& arguments
 {
     if (arguments.event.button != 1)
         return;
-    const std::int32_t selected = m_editor.m_parts.log_list->get_selected_index();
+    const std::int32_t selected = m_parts.log_list->get_selected_index();
     if (selected >= 0)
-        m_editor.reporting([&] { m_editor.locate_message(static_cast<std::uint32_t>(selected)); });
+        m_session.reporting([&] { m_session.locate_message(static_cast<std::uint32_t>(selected)); });
 }
 
 // Shows the message's component: enters its group, selects it and scrolls to it as one undo step, and for a

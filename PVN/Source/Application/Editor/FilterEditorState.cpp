@@ -396,6 +396,11 @@ void FilterEditorForm::refresh_component_settings(bool full)
         environment->post_event(ComponentSettingsRebuildEvent(this, m_component_settings->get_filter_item(), full));
 }
 
+bool FilterEditorForm::posted_rebuild(const ComponentSettingsRebuildEvent& event) const
+{
+    return event.editor == this;
+}
+
 void FilterEditorForm::rebuild_component_settings(const PVNLib::FilterItem* item, bool full)
 {
     // Dropped when the panel has gone on to another item meanwhile, or, short of a full refresh, when its rows fit
