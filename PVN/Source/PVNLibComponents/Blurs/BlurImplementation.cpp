@@ -28,6 +28,37 @@ namespace
 
 constexpr const char* SOURCE_NAME = "PVN/Source/PVNLibComponents/BlurImplementation";
 
+// A buffer of at least `size` values that the thread keeps from one line or cell to the next, so that filling
+// the many small cells of a blur allocates nothing per line. The thread's buffer is taken while in use: a fill
+// nested on the same thread (a pass reading a cache whose cells are filled on demand) finds none and makes its
+// own. Buffers above KEPT_BYTES are not kept. The values are left as the last user left them.
+template <class T>
+struct ThreadBuffer
+{
+    static constexpr std::size_t KEPT_BYTES = std::size_t(1) << 20;
+
+    explicit ThreadBuffer(std::size_t size) : values(std::move(spare()))
+    {
+        if (values.size() < size)
+            values.resize(size);
+    }
+    ~ThreadBuffer()
+    {
+        if (values.size() * sizeof(T) <= KEPT_BYTES)
+            spare() = std::move(values);
+    }
+    ThreadBuffer(const ThreadBuffer&) = delete;
+    ThreadBuffer& operator=(const ThreadBuffer&) = delete;
+
+    static std::vector<T>& spare()
+    {
+        thread_local std::vector<T> kept;
+        return kept;
+    }
+
+    std::vector<T> values;
+};
+
 // A running sum of four channels with Kahan compensation, so that long lines keep their precision.
 struct CompensatedSum
 {
@@ -284,13 +315,14 @@ void sample_map_row(Map& map, uint64_t key, Pixel* line, int32_t n, int32_t a, i
 
     execution.check_aborted();
     int32_t done = 0;
-    // Left uninitialised: the row path writes every value that is read.
+    // Left as it is: the row path writes every value that is read.
     const std::size_t run = static_cast<std::size_t>(std::max(std::min(n, poll_interval), 1));
-    const std::unique_ptr<double[]> rgba(new double[4 * run]);
+    ThreadBuffer<double> buffer(4 * run);
+    double* const rgba = buffer.values.data();
     while (done < n)
     {
         const int32_t count = std::min(n - done, poll_interval);
-        if (!map.compute_span(rgba.get(), count, x, step, y, context, key))
+        if (!map.compute_span(rgba, count, x, step, y, context, key))
             break;
         for (int32_t k = 0; k < count; ++k, x += step)
             for (int c = 0; c < 4; ++c)
@@ -552,10 +584,13 @@ void BlurImplementation::fill_rows(RenderingBlock& block) const
     // The wide kernels blur LINES_TOGETHER lines at a time while that many are left; the others one by one.
     constexpr int L = LINES_TOGETHER;
     const int together = has_wide_kernels() ? L : 1;
-    std::vector<Pixel> buffer(static_cast<std::size_t>(n) * static_cast<std::size_t>(together));
+    const std::size_t buffer_size = static_cast<std::size_t>(n) * static_cast<std::size_t>(together);
+    ThreadBuffer<Pixel> buffer(buffer_size);
+    // Cleared as a new buffer is: a pass without an input reads nothing into its lines.
+    std::fill_n(buffer.values.data(), buffer_size, Pixel{});
     Pixel* lines[L] = {};
     for (int l = 0; l < together; ++l)
-        lines[l] = buffer.data() + static_cast<std::ptrdiff_t>(n) * l;
+        lines[l] = buffer.values.data() + static_cast<std::ptrdiff_t>(n) * l;
     auto& bitmap = bitmap_of<Pixel>(block);
     for (int32_t i = static_cast<int32_t>(block.get_scanline_count()); i < height;)
     {
