@@ -1,5 +1,6 @@
 // The cell memory pool: buffers given back go to the next taker of their size, most recent first; the free
-// ones stay within the limit, and one above it in a place of its own; trimming empties the pool.
+// ones stay within the limit, and one above it in a place of its own; trimming empties the pool. Small buffers
+// come a run at a time out of one mapping, and each of them leaves alone.
 #include "PVNLib/Imaging/CellMemoryPool.h"
 
 #include <gtest/gtest.h>
@@ -92,6 +93,48 @@ TEST(CellMemoryPoolTest, OneBufferAboveTheLimitIsKeptForTheNextTakerUntilRelease
     EXPECT_EQ(pool.get_free_bytes(), 0u);
     pool.give(cell, page);
     pool.give(pool.take(strip), strip);
+    pool.trim();
+    EXPECT_EQ(pool.get_free_bytes(), 0u);
+}
+
+TEST(CellMemoryPoolTest, BuffersOfARunAreHandedOutInTurnAndLeaveOneByOne)
+{
+    const std::size_t page = 4096;
+    const std::size_t bytes = page + 100; // two pages each
+    CellMemoryPool pool(2 * page);
+    auto* first = static_cast<std::uint8_t*>(pool.take(bytes));
+    auto* second = static_cast<std::uint8_t*>(pool.take(bytes));
+    auto* third = static_cast<std::uint8_t*>(pool.take(bytes));
+    // One mapping, each buffer on pages of its own; the buffers not handed out are no free bytes.
+    EXPECT_EQ(second, first + 2 * page);
+    EXPECT_EQ(third, second + 2 * page);
+    EXPECT_EQ(pool.get_free_bytes(), 0u);
+    for (std::uint8_t* buffer : {first, second, third})
+    {
+        EXPECT_EQ(buffer[0], 0);
+        std::memset(buffer, 0x77, bytes);
+    }
+
+    // The first given back is kept; the second passes the limit and is unmapped alone: its neighbours and the
+    // rest of the run stay in place.
+    pool.give(first, bytes);
+    pool.give(second, bytes);
+    EXPECT_EQ(pool.get_free_bytes(), bytes);
+    EXPECT_EQ(third[bytes - 1], 0x77);
+    std::memset(third, 0x11, bytes);
+    EXPECT_EQ(pool.take(bytes), first);
+    auto* fourth = static_cast<std::uint8_t*>(pool.take(bytes));
+    EXPECT_EQ(fourth, third + 2 * page);
+    std::memset(fourth, 0x22, bytes);
+    EXPECT_EQ(first[0], 0x77);
+
+    // Another size never takes a buffer of the run.
+    auto* other = static_cast<std::uint8_t*>(pool.take(page));
+    EXPECT_NE(other, fourth + 2 * page);
+    pool.give(other, page);
+    pool.give(first, bytes);
+    pool.give(third, bytes);
+    pool.give(fourth, bytes);
     pool.trim();
     EXPECT_EQ(pool.get_free_bytes(), 0u);
 }

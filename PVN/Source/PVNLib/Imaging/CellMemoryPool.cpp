@@ -6,8 +6,24 @@
 
 #include <sys/mman.h>
 
+#include <unistd.h>
+
 namespace PVNLib
 {
+
+namespace
+{
+
+std::size_t page_size()
+{
+    static const std::size_t size = [] {
+        const long answer = ::sysconf(_SC_PAGESIZE);
+        return answer > 0 ? static_cast<std::size_t>(answer) : std::size_t(4096);
+    }();
+    return size;
+}
+
+} // namespace
 
 CellMemoryPool::CellMemoryPool(std::size_t free_limit) : m_free_limit(free_limit)
 {
@@ -42,10 +58,39 @@ void* CellMemoryPool::take(std::size_t bytes)
             m_free.erase(std::next(found).base());
             return memory;
         }
+        const auto fresh = std::find_if(m_fresh.rbegin(), m_fresh.rend(), [bytes](const Free& free) {
+            return free.bytes == bytes;
+        });
+        if (fresh != m_fresh.rend())
+        {
+            void* memory = fresh->memory;
+            m_fresh.erase(std::next(fresh).base());
+            return memory;
+        }
     }
-    void* pages = ::mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    // A run of buffers in one mapping, each on pages of its own so that give may unmap it alone.
+    const std::size_t page = page_size();
+    const std::size_t stride = (bytes + page - 1) / page * page;
+    const std::size_t count = stride <= run_bytes / 2 ? run_bytes / stride : 1;
+    void* pages = ::mmap(nullptr, stride * count, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
     if (pages == MAP_FAILED)
         throw std::bad_alloc();
+    if (count > 1)
+    {
+        auto* const base = static_cast<char*>(pages);
+        try
+        {
+            std::lock_guard<std::mutex> lock(m_mutex);
+            // Listed from the end, as take looks from the end: the run is handed out in the order of its addresses.
+            for (std::size_t k = count - 1; k >= 1; --k)
+                m_fresh.push_back({base + k * stride, bytes});
+        }
+        catch (const std::bad_alloc&)
+        {
+            // Without room to list them the rest of the run goes at once.
+            ::munmap(base + stride, stride * (count - 1));
+        }
+    }
     return pages;
 }
 
@@ -102,12 +147,16 @@ std::size_t CellMemoryPool::get_free_bytes() const
 void CellMemoryPool::trim() noexcept
 {
     std::vector<Free> free;
+    std::vector<Free> fresh;
     {
         std::lock_guard<std::mutex> lock(m_mutex);
         free.swap(m_free);
+        fresh.swap(m_fresh);
         m_free_bytes = 0;
     }
     for (const Free& buffer : free)
+        ::munmap(buffer.memory, buffer.bytes);
+    for (const Free& buffer : fresh)
         ::munmap(buffer.memory, buffer.bytes);
     release_oversized();
 }

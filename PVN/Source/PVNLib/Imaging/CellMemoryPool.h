@@ -2,7 +2,11 @@
 // cell of the same size, of any cache and on any thread, takes it with its pages already in place: no fresh
 // mapping, page faults and zeroing per cell, and no freed cells kept in the system allocator's per-thread
 // arenas, where they would stay resident without serving the other threads. Buffers are mapped pages of their
-// own; at most a bounded amount of free ones is kept, the rest is unmapped at once. One buffer larger than that
+// own; at most a bounded amount of free ones is kept, the rest is unmapped at once. Buffers of a size met for the
+// first time since its last free one went out are mapped a run at a time (about run_bytes, one mapping of
+// page-aligned buffers, each of which can still be unmapped alone): the buffers not yet handed out hold no pages
+// and count to no limit, and a cache growing by thousands of cells makes a few mappings instead of one each.
+// One buffer larger than that
 // bound is kept besides (the most recent given): a streamed save of a wide picture takes strips of tens of
 // megabytes one after the other, each of which would otherwise be mapped, faulted in and unmapped; its user
 // gives it up when done (release_oversized).
@@ -20,6 +24,8 @@ class CellMemoryPool
 public:
     // The free bytes kept for the process's pool.
     static constexpr std::size_t default_free_limit = std::size_t(16) << 20;
+    // The bytes one mapping of buffers takes at most; larger buffers are mapped one by one.
+    static constexpr std::size_t run_bytes = std::size_t(1) << 20;
 
     explicit CellMemoryPool(std::size_t free_limit = default_free_limit);
     ~CellMemoryPool();
@@ -38,9 +44,9 @@ public:
     // Unmaps the free buffer kept above the limit, if any.
     void release_oversized() noexcept;
 
-    // Free bytes, the buffer above the limit included.
+    // Free bytes, the buffer above the limit included (buffers of a run not yet handed out not counted).
     std::size_t get_free_bytes() const;
-    // Unmaps every free buffer.
+    // Unmaps every free buffer, and those of runs not yet handed out.
     void trim() noexcept;
 
 private:
@@ -57,6 +63,8 @@ private:
     std::size_t m_free_bytes = 0;
     // The free buffer above the limit (not counted in m_free_bytes).
     Free m_oversized{nullptr, 0};
+    // Buffers of the runs mapped at once, never handed out yet: untouched pages.
+    std::vector<Free> m_fresh;
 };
 
 } // namespace PVNLib
