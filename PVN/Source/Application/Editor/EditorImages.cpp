@@ -4,7 +4,10 @@
 // handlers are removed before any message about the outcome is shown.
 #include "Application/Editor/EditorImages.h"
 
-#include "Application/Editor/FilterEditorForm.h"
+#include "Application/Editor/EditorControls.h"
+#include "Application/Editor/EditorImagesSession.h"
+#include "Application/Editor/EditorPreviewRestart.h"
+#include "Application/Workspace/FilterEditorOperations.h"
 
 #include "Application/Browser/BrowserFormParts.h"
 #include "Application/Dialogs/FileProcessingForm.h"
@@ -25,6 +28,7 @@
 #include "Application/Services/ApplicationResources.h"
 #include "Application/Services/MessageBoxes.h"
 
+#include "Controls/Workspace/FilterEditor.h"
 #include "Controls/FileDialogs.h"
 #include "Controls/Menu.h"
 #include "Controls/Preview/FilterPreview.h"
@@ -104,7 +108,12 @@ bool is_regular_file(const std::wstring& path)
 
 } // namespace
 
-EditorImages::EditorImages(FilterEditorForm& editor) : m_editor(editor), m_state(editor.services().get_environment()) {}
+EditorImages::EditorImages(EditorImagesSession& session, FilterEditorOperations& operations,
+                           const EditorControls& controls, ServicesHost& services, ApplicationResources& resources)
+    : m_session(session), m_operations(operations), m_controls(controls), m_services(services),
+      m_resources(resources), m_state(services.get_environment())
+{
+}
 
 EditorImages::~EditorImages() = default;
 
@@ -115,7 +124,7 @@ std::vector<Controls::MenuItem*> EditorImages::fill_recent_images_menu(Controls:
     const std::uint32_t base = empty_item_id - 10;
     menu.clear();
     std::vector<Controls::MenuItem*> items;
-    const std::list<std::wstring>& recent = m_editor.services().get_preferences().get_recent_images();
+    const std::list<std::wstring>& recent = m_services.get_preferences().get_recent_images();
     if (recent.empty())
     {
         menu.add_item(L"Empty", empty_item_id)->set_enabled(false);
@@ -126,7 +135,7 @@ std::vector<Controls::MenuItem*> EditorImages::fill_recent_images_menu(Controls:
              {recent.begin(), recent.end()}, [this](const std::wstring& path) { return shorten_recent_path(path); }))
     {
         Controls::MenuItem* item = menu.add_item(label, base + ++number);
-        m_editor.bind_command(*item);
+        m_session.bind_command(*item);
         items.push_back(item);
     }
     return items;
@@ -134,7 +143,7 @@ std::vector<Controls::MenuItem*> EditorImages::fill_recent_images_menu(Controls:
 
 std::wstring EditorImages::shorten_recent_path(const std::wstring& path) const
 {
-    Zelk::NativeFont* font = m_editor.m_form->get_font();
+    Zelk::NativeFont* font = m_session.get_form().get_font();
     if (font == nullptr)
         return path;
     return Controls::Utils::shorten_path(path, nullptr, *font, Zelk::Graphics::UserInt(EditorLayout::RECENT_PATH_WIDTH));
@@ -143,7 +152,7 @@ std::wstring EditorImages::shorten_recent_path(const std::wstring& path) const
 void EditorImages::load_recent_image(std::uint32_t index, ImageTarget target)
 {
     // An entry removed since the submenu was filled does nothing; the list keeps its order.
-    const std::list<std::wstring>& recent = m_editor.services().get_preferences().get_recent_images();
+    const std::list<std::wstring>& recent = m_services.get_preferences().get_recent_images();
     if (index >= RECENT_IMAGES_SHOWN || index >= recent.size())
         return;
     const std::wstring path = *std::next(recent.begin(), static_cast<std::ptrdiff_t>(index));
@@ -185,15 +194,15 @@ void EditorImages::fill_built_in_previews(Controls::Menu& menu)
             break;
         Controls::MenuItem* item = menu.add_item(list[position].display_name, id++, true, 1);
         item->set_checked(current && *current == position);
-        m_editor.bind_command(*item);
+        m_session.bind_command(*item);
     }
     menu.add_separator();
-    m_editor.bind_command(*menu.add_item(L"Use Transparency", FilterEditorMenuIds::USE_TRANSPARENCY));
+    m_session.bind_command(*menu.add_item(L"Use Transparency", FilterEditorMenuIds::USE_TRANSPARENCY));
 }
 
 bool EditorImages::built_in_transparency() const
 {
-    const Controls::MenuItem* item = m_editor.menu_item(FilterEditorMenuIds::USE_TRANSPARENCY);
+    const Controls::MenuItem* item = m_session.menu_item(FilterEditorMenuIds::USE_TRANSPARENCY);
     return item != nullptr && item->is_checked();
 }
 
@@ -206,13 +215,13 @@ void EditorImages::load_built_in_preview(std::uint32_t index)
     // The picture's own item was checked already: it stays as it is.
     if (const std::optional<std::size_t> current = built_in_position(shown_standard_image()); current && *current == index)
         return;
-    m_editor.check_menu_item(FilterEditorMenuIds::BUILT_IN_PREVIEWS_FIRST + index);
+    m_session.check_menu_item(FilterEditorMenuIds::BUILT_IN_PREVIEWS_FIRST + index);
     load_image(list[index].id, IMAGE_FROM_BUILT_IN, IMAGE_MAIN);
 }
 
 void EditorImages::toggle_built_in_transparency()
 {
-    Controls::MenuItem* item = m_editor.menu_item(FilterEditorMenuIds::USE_TRANSPARENCY);
+    Controls::MenuItem* item = m_session.menu_item(FilterEditorMenuIds::USE_TRANSPARENCY);
     if (item == nullptr)
         return;
     const bool transparent = !item->is_checked();
@@ -236,7 +245,7 @@ void EditorImages::toggle_built_in_transparency()
 void EditorImages::open_image(ImageTarget target)
 {
     // The host's picture stays the host's.
-    if (!exchange(m_editor.resources()).is_local())
+    if (!exchange(m_resources).is_local())
         return;
     if (const std::wstring path = choose_image_file(); !path.empty())
         load_image(path, IMAGE_FROM_FILE, target, true);
@@ -245,7 +254,7 @@ void EditorImages::open_image(ImageTarget target)
 // The open dialog's file, or nothing when it is cancelled or fails (the failure is told).
 std::wstring EditorImages::choose_image_file()
 {
-    Controls::OpenDialog dialog(m_editor.m_form.get());
+    Controls::OpenDialog dialog(&m_session.get_form());
     Zelk::ReleaseGuard guard(dialog);
     dialog.set_title(L"Open Image");
     dialog.set_folder_kind(L"image");
@@ -258,7 +267,7 @@ std::wstring EditorImages::choose_image_file()
     }
     catch (const Zelk::Exception& error)
     {
-        m_editor.show_message_box(error.get_message(), MESSAGE_BUTTONS_OK, MESSAGE_ICON_CAUTION);
+        m_operations.show_message_box(error.get_message(), MESSAGE_BUTTONS_OK, MESSAGE_ICON_CAUTION);
     }
     guard.release();
     return path;
@@ -268,7 +277,7 @@ void EditorImages::load_image(const std::wstring& name, ImageSource source, Imag
 {
     if (m_state.is_running())
         return;
-    PVNLib::DataExchange& data = exchange(m_editor.resources());
+    PVNLib::DataExchange& data = exchange(m_resources);
     PictureSource picture;
     const bool pasting = source == IMAGE_FROM_CLIPBOARD;
     // Opening and checking: a failure here is told and changes nothing.
@@ -277,13 +286,13 @@ void EditorImages::load_image(const std::wstring& name, ImageSource source, Imag
         if (!pasting)
         {
             picture.path = source == IMAGE_FROM_BUILT_IN
-                               ? m_editor.resources().image_id_to_path(name)
+                               ? m_resources.image_id_to_path(name)
                                : name;
             if (!is_regular_file(picture.path))
             {
-                m_editor.show_message_box(format(L"file %ls cannot be found.", picture.path.c_str()),
+                m_operations.show_message_box(format(L"file %ls cannot be found.", picture.path.c_str()),
                                           MESSAGE_BUTTONS_OK, MESSAGE_ICON_CAUTION);
-                PVNCommon::Preferences& preferences = m_editor.services().get_preferences();
+                PVNCommon::Preferences& preferences = m_services.get_preferences();
                 preferences.begin_update();
                 preferences.remove_recent_image(picture.path);
                 preferences.end_update();
@@ -305,7 +314,7 @@ void EditorImages::load_image(const std::wstring& name, ImageSource source, Imag
             const Zelk::NSDataObject data_object = found != nullptr ? pasteboard->data_for_type(found->type) : nullptr;
             if (data_object == nullptr || data_object->empty())
             {
-                m_editor.show_message_box(L"Clipboard does not have the image with suitable format.",
+                m_operations.show_message_box(L"Clipboard does not have the image with suitable format.",
                                           MESSAGE_BUTTONS_OK, MESSAGE_ICON_CAUTION);
                 return;
             }
@@ -323,7 +332,7 @@ void EditorImages::load_image(const std::wstring& name, ImageSource source, Imag
                                                  metadata.get_height()))
             {
                 BrowserFormParts::say(L"paste refused: image size mismatch");
-                m_state.show_notice(*m_editor.m_controls.workspace_holder,
+                m_state.show_notice(*m_controls.workspace_holder,
                                     EditorImageRules::notice_text(EditorImageRules::PASTE_SIZE_MISMATCH,
                                                                   EditorImageRules::PASTE_SIZE_HINT),
                                     PASTING_NOTICE, PASTING_NOTICE_TIME);
@@ -335,13 +344,13 @@ void EditorImages::load_image(const std::wstring& name, ImageSource source, Imag
     catch (const Zelk::Exception& error)
     {
         if (pasting)
-            m_state.show_notice(*m_editor.m_controls.workspace_holder,
+            m_state.show_notice(*m_controls.workspace_holder,
                                 EditorImageRules::notice_text(L"Could not paste the image due to an error:",
                                                               EditorImageRules::cut_error_text(PVNCommon::in_users_words_logged(
                                                                    error.get_message(), {.pasted_file = L"", .pasted = true}))),
                                 PASTING_NOTICE, PASTING_NOTICE_TIME);
         else
-            m_editor.show_message_box(error.get_message(), MESSAGE_BUTTONS_OK, MESSAGE_ICON_CAUTION);
+            m_operations.show_message_box(error.get_message(), MESSAGE_BUTTONS_OK, MESSAGE_ICON_CAUTION);
         return;
     }
 
@@ -350,12 +359,12 @@ void EditorImages::load_image(const std::wstring& name, ImageSource source, Imag
     const std::wstring standard_id = source == IMAGE_FROM_BUILT_IN ? name : std::wstring();
     if (pasting && !selection)
         remember_image_proportions();
-    m_editor.allow_rendering(false);
+    m_operations.allow_rendering(false);
     PVNLib::DataExchange* worker_exchange = &data;
     try
     {
         m_state.start(
-            *m_editor.m_form, selection ? Kind::open_selection : Kind::open_image,
+            m_session.get_form(), selection ? Kind::open_selection : Kind::open_image,
             [worker_exchange, picture, selection](const FileProcessingOperation::Progress& progress) {
                 if (picture.stream)
                 {
@@ -379,7 +388,7 @@ void EditorImages::load_image(const std::wstring& name, ImageSource source, Imag
     }
     catch (...)
     {
-        m_editor.allow_rendering(true);
+        m_operations.allow_rendering(true);
         throw;
     }
 }
@@ -389,14 +398,14 @@ void EditorImages::finish_image_loading(FileProcessingOperation::Outcome outcome
                                         const std::wstring& standard_id)
 {
     // The window is enabled and the handlers are gone already; rendering goes on before anything is told.
-    m_editor.allow_rendering(true);
-    m_editor.m_form->set_focus();
+    m_operations.allow_rendering(true);
+    m_session.get_form().set_focus();
     if (outcome != Outcome::completed)
         m_state.remembered_size_ratio = 0;
     if (outcome == Outcome::failed && error != nullptr)
     {
         // A selection of another size is told with the main image's size; it changes nothing, like a cancel.
-        m_editor.show_message_box(error->get_message(), MESSAGE_BUTTONS_OK,
+        m_operations.show_message_box(error->get_message(), MESSAGE_BUTTONS_OK,
                                   dynamic_cast<const SelectionSizeMismatch*>(error) ? MESSAGE_ICON_NONE
                                                                                     : MESSAGE_ICON_CAUTION);
         return;
@@ -405,7 +414,7 @@ void EditorImages::finish_image_loading(FileProcessingOperation::Outcome outcome
         return;
     if (!remembered_path.empty())
     {
-        PVNCommon::Preferences& preferences = m_editor.services().get_preferences();
+        PVNCommon::Preferences& preferences = m_services.get_preferences();
         preferences.begin_update();
         preferences.add_recent_image(remembered_path);
         preferences.end_update();
@@ -417,7 +426,7 @@ void EditorImages::finish_image_loading(FileProcessingOperation::Outcome outcome
         on_source_image_changed();
     else
     {
-        m_editor.refresh_settings_controls();
+        m_session.refresh_settings_controls();
         resume_after_image_change();
         refresh_image_panels();
     }
@@ -429,7 +438,7 @@ void EditorImages::refill_recent_images()
 {
     // Both submenus lie inside the Image menu, not right under the menu bar: the menu's register of identifiers
     // finds them.
-    Controls::MainMenu& menu = m_editor.m_form->get_main_menu();
+    Controls::MainMenu& menu = m_session.get_form().get_main_menu();
     fill_recent_images_menu(*menu.get_item(FilterEditorMenuIds::RECENT_IMAGES),
                             FilterEditorMenuIds::RECENT_IMAGES_FIRST + 10);
     fill_recent_images_menu(*menu.get_item(FilterEditorMenuIds::RECENT_SELECTIONS),
@@ -438,18 +447,18 @@ void EditorImages::refill_recent_images()
 
 void EditorImages::on_source_image_changed()
 {
-    PVNLib::DataExchange& data = exchange(m_editor.resources());
+    PVNLib::DataExchange& data = exchange(m_resources);
     std::int32_t width = 1;
     std::int32_t height = 1;
     data.get_working_image_size(width, height);
     // A render under way holds items of the result caches: it lets go of them before the caches follow the new
     // picture (a render restarted since the picture was made may be running). Its stop hands on the blocks it
     // had finished, which belong to the old picture: the preview takes them before it takes the new size.
-    if (m_editor.m_preview_manager && m_editor.m_preview_manager->has_rendering_storage())
-        m_editor.m_preview_manager->stop_rendering();
-    m_editor.m_controls.preview->set_image_size(width, height);
-    m_editor.m_controls.preview->reset_zoom();
-    if (m_state.reloading || !m_editor.m_preview_manager)
+    if (m_session.get_preview_manager() && m_session.get_preview_manager()->has_rendering_storage())
+        m_session.get_preview_manager()->stop_rendering();
+    m_controls.preview->set_image_size(width, height);
+    m_controls.preview->reset_zoom();
+    if (m_state.reloading || !m_session.get_preview_manager())
     {
         if (Document* document = DocumentServices::get().get_active_document())
             document->update_result_caches();
@@ -457,31 +466,31 @@ void EditorImages::on_source_image_changed()
         count_new_open_image(data);
         return;
     }
-    m_editor.m_preview_manager->stop_rendering();
+    m_session.get_preview_manager()->stop_rendering();
     // The preview renders the new picture through a storage of its own, which keeps the lock and the channels.
-    if (!m_editor.m_preview_storage || m_editor.m_preview_storage->get_root_component() == nullptr)
+    if (!m_session.get_preview_storage() || m_session.get_preview_storage()->get_root_component() == nullptr)
         throw Zelk::StateError(L"Missing root component for preview rendering storage.");
     PVNLib::FilterComponent* locked =
-        m_editor.m_preview_storage->is_locked()
-            ? dynamic_cast<PVNLib::FilterComponent*>(m_editor.m_preview_storage->get_active_root())
+        m_session.get_preview_storage()->is_locked()
+            ? dynamic_cast<PVNLib::FilterComponent*>(m_session.get_preview_storage()->get_active_root())
             : nullptr;
-    const std::uint64_t channels = m_editor.m_preview_storage->get_export_channels();
-    m_editor.m_preview_manager->reset_rendering_storage();
-    std::unique_ptr<EditorPreviewRenderingStorage> old_storage = std::move(m_editor.m_preview_storage);
+    const std::uint64_t channels = m_session.get_preview_storage()->get_export_channels();
+    m_session.get_preview_manager()->reset_rendering_storage();
+    std::unique_ptr<EditorPreviewRenderingStorage> old_storage = m_session.take_preview_storage();
     Zelk::ReleaseGuard old_guard(*old_storage);
     if (Document* document = DocumentServices::get().get_active_document())
         document->update_result_caches();
-    PVNLib::RenderingSettings settings = m_editor.m_preview_manager->get_settings(false);
-    m_editor.m_preview_storage = std::make_unique<EditorPreviewRenderingStorage>(
-        &m_editor.m_visible_rect,
-        editor_progressive_passes(m_editor.services().get_options().get_progressive_passes(),
+    PVNLib::RenderingSettings settings = m_session.get_preview_manager()->get_settings(false);
+    m_session.set_preview_storage(std::make_unique<EditorPreviewRenderingStorage>(
+        &m_session.visible_rect(),
+        editor_progressive_passes(m_services.get_options().get_progressive_passes(),
                                   static_cast<std::int32_t>(settings.supersampling_kernel),
-                                  m_editor.m_preview_manager->get_output_type()));
-    m_editor.m_preview_storage->set_root_component(old_storage->get_root_component());
+                                  m_session.get_preview_manager()->get_output_type())));
+    m_session.get_preview_storage()->set_root_component(old_storage->get_root_component());
     if (locked != nullptr)
-        m_editor.m_preview_storage->lock_preview(locked);
-    m_editor.m_preview_storage->set_export_channels(channels);
-    m_editor.m_preview_manager->set_rendering_storage(m_editor.m_preview_storage.get());
+        m_session.get_preview_storage()->lock_preview(locked);
+    m_session.get_preview_storage()->set_export_channels(channels);
+    m_session.get_preview_manager()->set_rendering_storage(m_session.get_preview_storage());
     old_guard.release();
     old_storage.reset();
 
@@ -491,38 +500,38 @@ void EditorImages::on_source_image_changed()
     settings.size = EditorImageRules::size_for_picture(width, height, data.get_proxy_scale(),
                                                        m_state.remembered_size_ratio, settings.size);
     m_state.remembered_size_ratio = 0;
-    m_editor.m_preview_manager->set_settings(settings);
-    m_editor.refresh_randomize(false);
+    m_session.get_preview_manager()->set_settings(settings);
+    m_session.refresh_randomize(false);
     refresh_after_image_change(true);
     count_new_open_image(data);
 }
 
 void EditorImages::refresh_after_image_change(bool store_picture)
 {
-    m_editor.refresh_settings_controls();
+    m_session.refresh_settings_controls();
     // The presets keep a built-in picture the user chose.
     if (store_picture)
-        m_editor.store_standard_image_in_presets();
+        m_session.store_standard_image_in_presets();
     // Every box's thumbnail may show the picture; none of their sources changed, so each is asked for anew.
-    m_editor.preview_area().refresh_thumbnails(1);
+    m_preview->refresh_thumbnails(1);
     resume_after_image_change();
-    m_editor.apply_controls_order(0);
+    m_session.apply_controls_order(0);
     refresh_image_panels();
 }
 
 void EditorImages::refresh_image_panels()
 {
-    if (m_editor.m_filter_controls && m_editor.m_filter_controls->has_rendering_manager() &&
-        m_editor.m_filter_controls->get_row_count() != 0)
-        m_editor.m_filter_controls->request_thumbnails(true);
-    m_editor.refresh_component_settings(true);
+    if (m_session.filter_controls() && m_session.filter_controls()->has_rendering_manager() &&
+        m_session.filter_controls()->get_row_count() != 0)
+        m_session.filter_controls()->request_thumbnails(true);
+    m_session.refresh_component_settings(true);
 }
 
 void EditorImages::count_new_open_image(PVNLib::DataExchange& data)
 {
     if (data.is_local())
     {
-        PVNCommon::Preferences& preferences = m_editor.services().get_preferences();
+        PVNCommon::Preferences& preferences = m_services.get_preferences();
         preferences.begin_update();
         preferences.count_new_open_image();
         preferences.end_update();
@@ -531,14 +540,14 @@ void EditorImages::count_new_open_image(PVNLib::DataExchange& data)
 
 void EditorImages::remember_image_proportions()
 {
-    PVNLib::DataExchange& data = exchange(m_editor.resources());
+    PVNLib::DataExchange& data = exchange(m_resources);
     data.get_image_size(m_state.remembered_width, m_state.remembered_height);
     if (m_state.reloading)
         return;
     m_state.remembered_size_ratio = 0;
-    if (m_editor.m_preview_manager)
+    if (m_session.get_preview_manager())
     {
-        const PVNLib::RenderingSettings settings = m_editor.m_preview_manager->get_settings(true);
+        const PVNLib::RenderingSettings settings = m_session.get_preview_manager()->get_settings(true);
         m_state.remembered_size_ratio = EditorImageRules::size_ratio(settings.output_width, settings.output_height,
                                                                      settings.size, settings.sampling_rate);
     }
@@ -546,24 +555,24 @@ void EditorImages::remember_image_proportions()
 
 void EditorImages::resume_after_image_change()
 {
-    if (m_editor.m_preview_manager && m_editor.m_preview_manager->has_rendering_storage())
-        m_editor.m_preview_manager->stop_rendering();
-    if (m_editor.m_rendering_suspended == 0)
+    if (m_session.get_preview_manager() && m_session.get_preview_manager()->has_rendering_storage())
+        m_session.get_preview_manager()->stop_rendering();
+    if (!m_session.is_rendering_suspended())
     {
-        m_editor.preview_area().start_preview();
-        m_editor.preview_area().refresh_thumbnails(0);
+        m_preview->start_preview();
+        m_preview->refresh_thumbnails(0);
     }
-    FilterEditorForm::commands().update_enabling(m_editor, m_editor.m_form->get_main_menu());
+    m_session.update_menu_enabling();
 }
 
 void EditorImages::update_gamma_notice(std::int32_t kind)
 {
-    const PVNCommon::Options& options = m_editor.services().get_options();
+    const PVNCommon::Options& options = m_services.get_options();
     // A project's artboard keeps its own gamma: a saved picture of one needs no notice.
     const Document* document = DocumentServices::get().get_active_document();
     const bool artboard = kind == 1 && document != nullptr && document->get_artboard() != nullptr;
     if (options.get_gamma_correction_notification() && m_state.hdr_output && !artboard)
-        m_state.show_notice(*m_editor.m_controls.workspace_holder,
+        m_state.show_notice(*m_controls.workspace_holder,
                             EditorImageRules::gamma_notice_text(options.get_gamma_correction(), kind,
                                                                 options.get_gamma()),
                             L"GammaCorrectionMessageID", -1);
@@ -585,17 +594,17 @@ bool EditorImages::clipboard_has_image() const
 
 void EditorImages::create_blank_image()
 {
-    PVNLib::DataExchange& data = exchange(m_editor.resources());
+    PVNLib::DataExchange& data = exchange(m_resources);
     if (!data.is_local() || m_state.is_running())
         return;
-    PVNCommon::Preferences& preferences = m_editor.services().get_preferences();
+    PVNCommon::Preferences& preferences = m_services.get_preferences();
     std::uint32_t width = preferences.get_new_image_width();
     std::uint32_t height = preferences.get_new_image_height();
     const PVNCommon::Preferences::Color stored = preferences.get_new_image_color();
     double color[4] = {stored.red, stored.green, stored.blue, stored.alpha};
     remember_image_proportions();
     {
-        NewImageForm form(m_editor.m_form.get());
+        NewImageForm form(&m_session.get_form());
         Zelk::ReleaseGuard guard(form);
         const bool confirmed = form.run(width, height, color);
         guard.release();
@@ -605,7 +614,7 @@ void EditorImages::create_blank_image()
             return;
         }
     }
-    m_editor.allow_rendering(false);
+    m_operations.allow_rendering(false);
     try
     {
         data.create_image(static_cast<std::int32_t>(width), static_cast<std::int32_t>(height), color);
@@ -613,8 +622,8 @@ void EditorImages::create_blank_image()
     catch (const Zelk::Exception& error)
     {
         m_state.remembered_size_ratio = 0;
-        m_editor.allow_rendering(true);
-        m_editor.show_message_box(error.get_message(), MESSAGE_BUTTONS_OK, MESSAGE_ICON_CAUTION);
+        m_operations.allow_rendering(true);
+        m_operations.show_message_box(error.get_message(), MESSAGE_BUTTONS_OK, MESSAGE_ICON_CAUTION);
         return;
     }
     preferences.begin_update();
@@ -622,16 +631,16 @@ void EditorImages::create_blank_image()
     preferences.set_new_image_height(height);
     preferences.set_new_image_color({color[0], color[1], color[2], color[3]});
     preferences.end_update();
-    m_editor.allow_rendering(true);
+    m_operations.allow_rendering(true);
     on_source_image_changed();
 }
 
 void EditorImages::clear_selection_image()
 {
-    PVNLib::DataExchange& data = exchange(m_editor.resources());
+    PVNLib::DataExchange& data = exchange(m_resources);
     if (!data.is_local() || m_state.is_running())
         return;
-    m_editor.allow_rendering(false);
+    m_operations.allow_rendering(false);
     m_state.reloading = true;
     try
     {
@@ -640,10 +649,10 @@ void EditorImages::clear_selection_image()
     catch (...)
     {
         m_state.reloading = false;
-        m_editor.allow_rendering(true);
+        m_operations.allow_rendering(true);
         throw;
     }
-    m_editor.allow_rendering(true);
+    m_operations.allow_rendering(true);
     refresh_after_image_change(false);
     m_state.reloading = false;
 }

@@ -1,8 +1,9 @@
 // The filter editor's images: the source picture and the selection opened from a file, the clipboard or a built-in
 // preview, a blank picture, the recent images' submenus, the shown result saved to a file or copied to the
 // clipboard, and a map control's image menu. The long work runs as the window's one operation (EditorImageState);
-// the area also holds the notices over the preview. The form owns one, reached as images(); it reaches the form's
-// copies, controls and rendering through the form. Its bodies are EditorImages.cpp (opening and the source
+// the area also holds the notices over the preview. The form owns one, reached as images(). It is given what it
+// asks of the window (EditorImagesSession), the window's operations, the controls, the services and the
+// resources, and the preview area's restart once the form has built both (use_preview). Its bodies are EditorImages.cpp (opening and the source
 // picture's change), FilterEditorImageSaving.cpp (saving and copying) and FilterEditorMapImages.cpp (map
 // controls). UI thread only.
 #pragma once
@@ -47,7 +48,12 @@ namespace PVN
 
 class EditorMapImageLoad;
 class FileProcessingForm;
-class FilterEditorForm;
+class ApplicationResources;
+struct EditorControls;
+class EditorImagesSession;
+class EditorPreviewRestart;
+class FilterEditorOperations;
+class ServicesHost;
 
 class EditorImages : public EditorImageProgress, public virtual Zelk::Features::NonCopyable
 {
@@ -64,8 +70,12 @@ public:
         IMAGE_FROM_BUILT_IN = 2,
     };
 
-    explicit EditorImages(FilterEditorForm& editor);
+    EditorImages(EditorImagesSession& session, FilterEditorOperations& operations, const EditorControls& controls,
+                 ServicesHost& services, ApplicationResources& resources);
     ~EditorImages() override;
+    // The preview area is built after the images (it is given their progress): the form hands it over first in
+    // its constructor.
+    void use_preview(EditorPreviewRestart& preview) { m_preview = &preview; }
 
     // The image operations and the notices over the preview.
     EditorImageState& state() override { return m_state; }
@@ -154,7 +164,12 @@ private:
     // Cancel of the map load's window: the load is given up, the window and the rendering come back.
     void cancel_map_load();
 
-    FilterEditorForm& m_editor;
+    EditorImagesSession& m_session;
+    FilterEditorOperations& m_operations;
+    const EditorControls& m_controls;
+    ServicesHost& m_services;
+    ApplicationResources& m_resources;
+    EditorPreviewRestart* m_preview = nullptr;
     EditorImageState m_state;
     // The progress window of a save that waits for the preview's rendering.
     FileProcessingForm* m_rendering_wait = nullptr;

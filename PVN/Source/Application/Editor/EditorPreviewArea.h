@@ -6,7 +6,7 @@
 // preview following the selection). UI thread only.
 #pragma once
 
-#include "Application/Editor/EditorThumbnailRefresh.h"
+#include "Application/Editor/EditorPreviewRestart.h"
 #include "Application/Editor/EditorUpdateLock.h"
 
 #include "Controls/Workspace/FilterEditor.h"
@@ -41,7 +41,7 @@ namespace PVN
 class EditorImageProgress;
 class FilterEditorForm;
 
-class EditorPreviewArea : public EditorThumbnailRefresh, public virtual Zelk::Features::NonCopyable
+class EditorPreviewArea : public EditorPreviewRestart, public virtual Zelk::Features::NonCopyable
 {
 public:
     // The images area is reached only through what it offers the preview.
@@ -54,7 +54,7 @@ public:
 
     // ---- Preview ----
     void bind_preview_manager();
-    void start_preview();
+    void start_preview() override;
     void report_render_failure(const Zelk::Exception& error, const PVNLib::FilterComponent* source, bool thumbnails);
     // The preview repeats whole seamless regions of a seamless filter with discrete components, else its image.
     void update_preview_tiling();

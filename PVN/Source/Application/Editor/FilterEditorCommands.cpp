@@ -2,6 +2,8 @@
 // handler and enabling rule; and the menu's helpers the areas share (an item by its identifier, the preview's
 // manager that the rendering commands change).
 #include "Application/Editor/FilterEditorForm.h"
+
+#include "Application/Documents/Rendering/EditorPreviewRenderingStorage.h"
 #include "Application/Editor/FilterEditorMenuIds.h"
 
 #include "Application/Documents/Model/DocumentServices.h"
@@ -478,6 +480,21 @@ void FilterEditorForm::on_edit_menu_popup(Controls::MenuPopupEventArgs&)
 void FilterEditorForm::on_filter_menu_popup(Controls::MenuPopupEventArgs&)
 {
     reporting([this] { m_menu_commands.update_filter_menu(); });
+}
+
+void FilterEditorForm::update_menu_enabling()
+{
+    commands().update_enabling(*this, m_form->get_main_menu());
+}
+
+std::unique_ptr<EditorPreviewRenderingStorage> FilterEditorForm::take_preview_storage()
+{
+    return std::move(m_preview_storage);
+}
+
+void FilterEditorForm::set_preview_storage(std::unique_ptr<EditorPreviewRenderingStorage> storage)
+{
+    m_preview_storage = std::move(storage);
 }
 
 void FilterEditorForm::bind_command(Controls::MenuItem& item)

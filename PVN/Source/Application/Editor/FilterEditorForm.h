@@ -22,6 +22,7 @@
 #include "Application/Editor/EditorControls.h"
 #include "Application/Editor/EditorEditing.h"
 #include "Application/Editor/EditorImages.h"
+#include "Application/Editor/EditorImagesSession.h"
 #include "Application/Editor/EditorMenuCommands.h"
 #include "Application/Editor/EditorMenuSession.h"
 #include "Application/Editor/EditorMirrorSet.h"
@@ -126,7 +127,8 @@ class FilterEditorForm : public Zelk::Object,
                          public EditorSelectionQueries,
                          public EditorWorkspaceSession,
                          public EditorMenuSession,
-                         public EditorWindowSession
+                         public EditorWindowSession,
+                         public EditorImagesSession
 {
 public:
     // The modes the main window opens the editor in, through its launcher.
@@ -228,7 +230,7 @@ public:
                                bool commit);
     // The placement dialog of a map control's image; from_settings_panel: the control is the component settings
     // panel's, else a filter control's. Accepting records one undo step, cancelling puts the old value back.
-    void run_image_placement(Controls::Control& control, bool from_settings_panel);
+    void run_image_placement(Controls::Control& control, bool from_settings_panel) override;
     // The notice that a new component ended seamless tiling: the script one for a script component.
     void show_non_seamless_notification(const PVNLib::FilterComponent& component);
     void show_non_seamless_warning();
@@ -278,7 +280,7 @@ public:
     void set_auxiliary_rendering_quality();
     // The active document's built-in picture becomes the preview image of every copy's present state, so that
     // the filter's presets keep it when saved. Nothing when the picture is no built-in one or the preview has it.
-    void store_standard_image_in_presets();
+    void store_standard_image_in_presets() override;
 
     // ---- Window parts: tool strips, splitters, side tabs, palette, message log, preview events ----
     using WindowParts = EditorWindowParts;
@@ -445,7 +447,7 @@ private:
     // ---- Construction ----
     void build_controls();
     void build_menu();
-    void bind_command(Controls::MenuItem& item);
+    void bind_command(Controls::MenuItem& item) override;
     void on_menu(Controls::ControlNotificationEventArgs& arguments);
     void place_window();
     // The window's place and maximized state into the preferences.
@@ -500,16 +502,16 @@ private:
     // The name of the component the component settings panel shows; StateError without one.
     std::wstring shown_script_component() const;
     // Refreshes that wait for the update lock's release.
-    void refresh_randomize(bool rebuild);
+    void refresh_randomize(bool rebuild) override;
     void rebuild_filter_controls();
     // The filter controls' lock toggles show the filter's locks.
     void refresh_control_locks();
-    void apply_controls_order(std::uint32_t mode);
+    void apply_controls_order(std::uint32_t mode) override;
     void refresh_presets_panel();
-    void refresh_settings_controls();
+    void refresh_settings_controls() override;
     // The component settings panel shows the values of its item as they are now; rows that no longer fit the item,
     // and with full every row, are built anew on a later pass (rebuild_component_settings).
-    void refresh_component_settings(bool full);
+    void refresh_component_settings(bool full) override;
     // The rows built anew for the item, when the panel still shows it and its rows no longer fit or full asks for
     // them (the posted rebuild of refresh_component_settings).
     void rebuild_component_settings(const PVNLib::FilterItem* item, bool full) override;
@@ -563,6 +565,14 @@ private:
     PVNLib::RenderingManager& rendering_preview() override;
     void check_menu_item(std::uint32_t id) override;
     EditorPreviewRenderingStorage* get_preview_storage() const override { return m_preview_storage.get(); }
+    // ---- The images: EditorImages ----
+    void update_menu_enabling() override;
+    std::unique_ptr<EditorPreviewRenderingStorage> take_preview_storage() override;
+    void set_preview_storage(std::unique_ptr<EditorPreviewRenderingStorage> storage) override;
+    IGetVisibleRectGetter& visible_rect() override { return m_visible_rect; }
+    bool is_project_category() const override { return m_is_project_category; }
+    bool& use_transparency() override { return m_use_transparency; }
+    FilterControls* filter_controls() const override { return m_filter_controls.get(); }
     AboutPanel& get_about_panel() override { return *m_controls.about; }
     void on_filter_menu_popup(Controls::MenuPopupEventArgs& arguments);
 
@@ -702,8 +712,7 @@ private:
     // Places the dialog for its kind beside the anchor or where it was closed, runs it, and remembers its place.
     template <class Run>
     bool run_placed(Controls::Form& dialog, std::int32_t kind, Controls::Control& anchor, Run&& run);
-    friend class EditorImages;
-    EditorImages m_images{*this};
+    EditorImages m_images{*this, *this, m_controls, m_services, m_resources};
     friend class EditorEditing;
     EditorEditing m_editing{*this, m_images};
     EditorMenuCommands m_menu_commands{*this, *this, m_undo, m_services};

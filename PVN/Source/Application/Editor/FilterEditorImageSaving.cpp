@@ -3,7 +3,10 @@
 // encoded pictures on the user-interface thread once the worker has ended.
 #include "Application/Editor/EditorImages.h"
 
-#include "Application/Editor/FilterEditorForm.h"
+#include "Application/Editor/EditorControls.h"
+#include "Application/Editor/EditorImagesSession.h"
+#include "Application/Editor/EditorPreviewRestart.h"
+#include "Application/Workspace/FilterEditorOperations.h"
 
 #include "Application/Browser/BrowserFormParts.h"
 #include "Application/Services/FilterStorageVisual.h"
@@ -23,6 +26,7 @@
 #include "Application/Services/ServicesHost.h"
 #include "Application/Services/ApplicationResources.h"
 
+#include "Controls/Workspace/FilterEditor.h"
 #include "Controls/FileDialogs.h"
 #include "Controls/Preview/FilterPreview.h"
 
@@ -88,16 +92,16 @@ ShownResult shown_result()
 
 bool EditorImages::wait_for_preview_rendering()
 {
-    if (!m_editor.m_preview_manager || m_editor.m_preview_manager->is_rendering_complete())
+    if (!m_session.get_preview_manager() || m_session.get_preview_manager()->is_rendering_complete())
         return true;
-    FileProcessingForm form(m_editor.m_form.get());
+    FileProcessingForm form(&m_session.get_form());
     Zelk::ReleaseGuard guard(form);
     m_rendering_wait = &form;
     // The bar starts where the preview is and follows its blocks (report_window_progress).
     std::uint32_t percent = 0;
-    if (m_editor.m_preview_storage)
+    if (m_session.get_preview_storage())
     {
-        const double fraction = m_editor.m_preview_storage->get_progress().first;
+        const double fraction = m_session.get_preview_storage()->get_progress().first;
         if (std::isfinite(fraction))
             percent = static_cast<std::uint32_t>(std::clamp(fraction, 0.0, 1.0) * 100);
     }
@@ -118,22 +122,22 @@ bool EditorImages::wait_for_preview_rendering()
 
 void EditorImages::end_rendering_wait()
 {
-    if (m_rendering_wait != nullptr && m_editor.m_preview_manager &&
-        m_editor.m_preview_manager->is_rendering_complete())
+    if (m_rendering_wait != nullptr && m_session.get_preview_manager() &&
+        m_session.get_preview_manager()->is_rendering_complete())
         m_rendering_wait->complete();
 }
 
 void EditorImages::warn_seamless_region()
 {
-    if (!m_editor.m_preview_manager || m_editor.m_controls.workspace->get_component_manager() == nullptr)
+    if (!m_session.get_preview_manager() || m_controls.workspace->get_component_manager() == nullptr)
         return;
-    const PVNLib::ComponentManager& components = *m_editor.m_controls.workspace->get_component_manager();
-    const Zelk::Graphics::IntRect image = exchange(m_editor.resources()).get_full_image_rect();
+    const PVNLib::ComponentManager& components = *m_controls.workspace->get_component_manager();
+    const Zelk::Graphics::IntRect image = exchange(m_resources).get_full_image_rect();
     const SaveImageRules::DiscreteNotice notice = Rules::seamless_region_notice(
-        components, m_editor.m_preview_manager->get_settings(true).seamless, image.get_width(), image.get_height());
-    SaveImageRules::offer_discrete_notice(notice, m_editor.services().get_options(),
+        components, m_session.get_preview_manager()->get_settings(true).seamless, image.get_width(), image.get_height());
+    SaveImageRules::offer_discrete_notice(notice, m_services.get_options(),
                                           [&](const std::wstring& text) {
-                                              NotifyForm form(m_editor.m_form.get());
+                                              NotifyForm form(&m_session.get_form());
                                               Zelk::ReleaseGuard guard(form);
                                               return form.run(text);
                                           });
@@ -141,26 +145,26 @@ void EditorImages::warn_seamless_region()
 
 void EditorImages::save_image_as()
 {
-    if (m_state.is_running() || !m_editor.m_preview_manager)
+    if (m_state.is_running() || !m_session.get_preview_manager())
         return;
-    if (m_editor.m_controls.preview->get_preview_mode() != 0)
+    if (m_controls.preview->get_preview_mode() != 0)
     {
-        m_editor.show_message_box(L"Images can only be saved for map (green) components. Before saving, make sure "
+        m_operations.show_message_box(L"Images can only be saved for map (green) components. Before saving, make sure "
                                   L"that a single map component is selected.",
                                   MESSAGE_BUTTONS_OK, MESSAGE_ICON_NONE);
         return;
     }
     // Without any filter in the library there is nothing the picture could come from.
-    if (m_editor.resources().get_filter_storage_visual().get_filter_storage().get_filters_count() == 0)
+    if (m_resources.get_filter_storage_visual().get_filter_storage().get_filters_count() == 0)
         return;
-    PVNCommon::FileFormatOptions& formats = m_editor.resources().get_file_format_options();
+    PVNCommon::FileFormatOptions& formats = m_resources.get_file_format_options();
     warn_seamless_region();
 
     // The file and its format.
     std::wstring chosen;
     std::uint32_t format = Rules::FORMAT_PNG;
     {
-        Controls::SaveDialog dialog(m_editor.m_form.get());
+        Controls::SaveDialog dialog(&m_session.get_form());
         Zelk::ReleaseGuard guard(dialog);
         dialog.set_title(L"Save Image As");
         dialog.set_folder_kind(L"saved image");
@@ -185,7 +189,7 @@ void EditorImages::save_image_as()
         }
         catch (const Zelk::Exception& error)
         {
-            m_editor.show_message_box(error.get_message(), MESSAGE_BUTTONS_OK, MESSAGE_ICON_CAUTION);
+            m_operations.show_message_box(error.get_message(), MESSAGE_BUTTONS_OK, MESSAGE_ICON_CAUTION);
         }
         if (confirmed)
         {
@@ -204,8 +208,8 @@ void EditorImages::save_image_as()
         return;
     const bool hdr_choice =
         Rules::is_hdr_format(format, formats.get_tiff_options().pixel_type >= 4 && formats.get_tiff_options().pixel_type <= 6);
-    if (hdr_choice && m_editor.m_preview_manager->get_settings(true).clip_hdr_for_result &&
-        LinkedQuestions::ask(m_editor.m_form.get(), LinkedQuestions::HDR_CLIPPING) != MessageBoxKinds::RESULT_YES)
+    if (hdr_choice && m_session.get_preview_manager()->get_settings(true).clip_hdr_for_result &&
+        LinkedQuestions::ask(&m_session.get_form(), LinkedQuestions::HDR_CLIPPING) != MessageBoxKinds::RESULT_YES)
         return;
 
     // The target is checked now; it is replaced only once the worker has written the whole picture.
@@ -217,7 +221,7 @@ void EditorImages::save_image_as()
     }
     catch (const Zelk::Exception& error)
     {
-        m_editor.show_message_box(error.get_message(), MESSAGE_BUTTONS_OK, MESSAGE_ICON_CAUTION);
+        m_operations.show_message_box(error.get_message(), MESSAGE_BUTTONS_OK, MESSAGE_ICON_CAUTION);
         return;
     }
     if (!wait_for_preview_rendering())
@@ -225,7 +229,7 @@ void EditorImages::save_image_as()
     const ShownResult shown = shown_result();
     if (shown.cache == nullptr || !shown.cache->is_complete())
     {
-        m_editor.show_message_box(
+        m_operations.show_message_box(
             L"The image could not be saved because the rendering was not completed successfully.", MESSAGE_BUTTONS_OK,
             MESSAGE_ICON_CAUTION);
         return;
@@ -234,26 +238,26 @@ void EditorImages::save_image_as()
     // A project's artboard keeps its own gamma setting; any other document follows the option.
     const bool gamma =
         hdr_output && OutputGamma::is_corrected(DocumentServices::get().get_active_document(),
-                                                m_editor.services().get_options().get_gamma_correction());
+                                                m_services.get_options().get_gamma_correction());
     std::shared_ptr<PVNCommon::BitmapFormatOptions> options(formats.get_default_format_options().clone(),
                                                             [](PVNCommon::BitmapFormatOptions* owned) {
                                                                 owned->release();
                                                                 delete owned;
                                                             });
-    PVNLib::DataExchange* data = &exchange(m_editor.resources());
+    PVNLib::DataExchange* data = &exchange(m_resources);
     PVNLib::ResultBitmapCache* cache = shown.cache;
-    m_editor.allow_rendering(false);
+    m_operations.allow_rendering(false);
     try
     {
         m_state.start(
-            *m_editor.m_form, Kind::save_image,
+            m_session.get_form(), Kind::save_image,
             [data, cache, options, gamma, target](const FileProcessingOperation::Progress& progress) {
                 EditorImageWork::save_result(*data, *cache, *options, gamma, target, progress);
             },
             [this, hdr_output, target](Outcome outcome, const Zelk::Exception* error) {
-                m_editor.allow_rendering(true);
+                m_operations.allow_rendering(true);
                 if (outcome == Outcome::failed && error != nullptr)
-                    m_editor.show_message_box(PVN::describe_save_failure(target, *error), MESSAGE_BUTTONS_OK,
+                    m_operations.show_message_box(PVN::describe_save_failure(target, *error), MESSAGE_BUTTONS_OK,
                                               MESSAGE_ICON_CAUTION);
                 if (outcome != Outcome::completed)
                     return;
@@ -261,9 +265,9 @@ void EditorImages::save_image_as()
                 update_gamma_notice(1);
                 BrowserFormParts::say(L"editor image saved: " + target);
                 // A picture saved from a library filter counts as one use of it.
-                if (const auto* library = dynamic_cast<const PVNLib::LibraryFilterInfo*>(m_editor.m_filter_info.get()))
-                    m_editor.reporting([&] {
-                        m_editor.resources()
+                if (const auto* library = dynamic_cast<const PVNLib::LibraryFilterInfo*>(m_session.get_filter_info()))
+                    m_session.reporting([&] {
+                        m_resources
                             .get_filter_storage_visual()
                             .get_filter_storage()
                             .get_library_structure()
@@ -273,36 +277,36 @@ void EditorImages::save_image_as()
     }
     catch (...)
     {
-        m_editor.allow_rendering(true);
+        m_operations.allow_rendering(true);
         throw;
     }
 }
 
 void EditorImages::copy_image()
 {
-    if (m_state.is_running() || !m_editor.m_preview_manager)
+    if (m_state.is_running() || !m_session.get_preview_manager())
         return;
     const ShownResult shown = shown_result();
     if (shown.cache == nullptr)
         return;
     const bool linear = shown.channel == 1 || shown.channel == 2;
     const bool gamma = OutputGamma::is_corrected(DocumentServices::get().get_active_document(),
-                                                 m_editor.services().get_options().get_gamma_correction());
-    const bool partial = !m_editor.m_preview_manager->is_rendering_complete();
-    const bool reduced = exchange(m_editor.resources()).is_proxy_mode();
-    PVNLib::DataExchange* data = &exchange(m_editor.resources());
+                                                 m_services.get_options().get_gamma_correction());
+    const bool partial = !m_session.get_preview_manager()->is_rendering_complete();
+    const bool reduced = exchange(m_resources).is_proxy_mode();
+    PVNLib::DataExchange* data = &exchange(m_resources);
     PVNLib::ResultBitmapCache* cache = shown.cache;
     auto encoded = std::make_shared<std::vector<EditorImageWork::ClipboardImage>>();
-    m_editor.allow_rendering(false);
+    m_operations.allow_rendering(false);
     try
     {
         m_state.start(
-            *m_editor.m_form, Kind::copy_image,
+            m_session.get_form(), Kind::copy_image,
             [data, cache, linear, gamma, encoded](const FileProcessingOperation::Progress& progress) {
                 *encoded = EditorImageWork::encode_for_clipboard(*data, *cache, linear, gamma, progress);
             },
             [this, encoded, linear, partial, reduced](Outcome outcome, const Zelk::Exception* error) {
-                m_editor.allow_rendering(true);
+                m_operations.allow_rendering(true);
                 if (outcome == Outcome::failed && error != nullptr)
                     on_copy_image_error(*error);
                 else if (outcome == Outcome::completed)
@@ -311,7 +315,7 @@ void EditorImages::copy_image()
     }
     catch (...)
     {
-        m_editor.allow_rendering(true);
+        m_operations.allow_rendering(true);
         throw;
     }
 }
@@ -326,15 +330,15 @@ void EditorImages::on_copy_image_complete(std::vector<EditorImageWork::Clipboard
     for (EditorImageWork::ClipboardImage& image : formats)
         items.front()[image.type] = std::make_shared<std::vector<std::uint8_t>>(std::move(image.bytes));
     pasteboard->write_objects(std::move(items));
-    FilterEditorForm::commands().update_enabling(m_editor, m_editor.m_form->get_main_menu());
+    m_session.update_menu_enabling();
     m_state.hdr_output = linear;
     if (partial)
-        m_state.show_notice(*m_editor.m_controls.workspace_holder,
+        m_state.show_notice(*m_controls.workspace_holder,
                             Rules::notice_text(L"Copied a partially rendered image.",
                                                L"To copy a fully-rendered image, wait until the rendering is completed."),
                             PARTIAL_COPY_NOTICE, -1);
     if (reduced)
-        m_state.show_notice(*m_editor.m_controls.workspace_holder,
+        m_state.show_notice(*m_controls.workspace_holder,
                             Rules::notice_text(L"Copied a reduced preview image.",
                                                L"To copy the full - size image, click View > Preview Size > Actual "
                                                L"before copying."),
@@ -344,7 +348,7 @@ void EditorImages::on_copy_image_complete(std::vector<EditorImageWork::Clipboard
 
 void EditorImages::on_copy_image_error(const Zelk::Exception& error)
 {
-    m_state.show_notice(*m_editor.m_controls.workspace_holder,
+    m_state.show_notice(*m_controls.workspace_holder,
                         Rules::notice_text(L"Could not copy the image to the clipboard. The following error occurred:",
                                            Rules::cut_error_text(error.get_message())),
                         PARTIAL_COPY_NOTICE, -1);

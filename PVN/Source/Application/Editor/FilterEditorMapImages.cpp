@@ -3,7 +3,10 @@
 // control only once the image storage has loaded it; meanwhile the window takes no input.
 #include "Application/Editor/EditorImages.h"
 
-#include "Application/Editor/FilterEditorForm.h"
+#include "Application/Editor/EditorControls.h"
+#include "Application/Editor/EditorImagesSession.h"
+#include "Application/Editor/EditorPreviewRestart.h"
+#include "Application/Workspace/FilterEditorOperations.h"
 
 #include "Application/Browser/FilterImageIds.h"
 #include "Application/Dialogs/FileProcessingForm.h"
@@ -16,6 +19,7 @@
 #include "Application/Services/ApplicationResources.h"
 #include "Application/Services/MessageBoxes.h"
 
+#include "Controls/Workspace/FilterEditor.h"
 #include "Controls/Form.h"
 #include "Controls/Menu.h"
 #include "Controls/Widgets/MappableControl.h"
@@ -60,8 +64,8 @@ void EditorImages::show_map_image_menu(Controls::Control& control, bool from_set
 {
     auto& map = *Zelk::checked_cast<Controls::MappableControl>(&control);
     Menu::State state =
-        Menu::state_of(map, m_editor.m_is_project_category, m_editor.m_use_transparency,
-                       m_editor.services().get_preferences().get_recent_images(), m_editor.resources().get_project());
+        Menu::state_of(map, m_session.is_project_category(), m_session.use_transparency(),
+                       m_services.get_preferences().get_recent_images(), m_resources.get_project());
     state.shorten_path = [this](const std::wstring& path) { return shorten_recent_path(path); };
     Controls::PushButton& button = map.get_button();
     std::uint32_t chosen = 0;
@@ -85,35 +89,35 @@ void EditorImages::show_map_image_menu(Controls::Control& control, bool from_set
     steps.load = [&](const std::wstring& image, bool reload, bool from_recent) {
         // A recent entry is a file the user chose earlier.
         if (from_recent)
-            if (PVNLib::DataExchangeStorage* storage = thumbnail_image_storage(m_editor.resources()))
+            if (PVNLib::DataExchangeStorage* storage = thumbnail_image_storage(m_resources))
                 allow_chosen_file(*storage, image);
         load_map_image(map, image, reload, false);
     };
-    steps.placement = [&] { m_editor.run_image_placement(map, from_settings_panel); };
+    steps.placement = [&] { m_session.run_image_placement(map, from_settings_panel); };
     steps.project_changed = [this] {
-        if (XProject* project = m_editor.resources().get_project())
+        if (XProject* project = m_resources.get_project())
             project->set_modified(true);
     };
-    Menu::carry_out(Menu::resolve(chosen, state), map, m_editor.m_use_transparency, steps);
+    Menu::carry_out(Menu::resolve(chosen, state), map, m_session.use_transparency(), steps);
 }
 
 void EditorImages::load_map_image(Controls::MappableControl& map, const std::wstring& image_id, bool reload,
                                   bool remember)
 {
-    const std::wstring path = m_editor.resources().image_id_to_path(image_id);
+    const std::wstring path = m_resources.image_id_to_path(image_id);
     // A file that is gone is told and leaves the recent list; the control keeps its image.
     if (!is_regular_file(path))
     {
-        m_editor.show_message_box(Zelk::Strings::format(L"file %ls cannot be found.", path.c_str()),
+        m_operations.show_message_box(Zelk::Strings::format(L"file %ls cannot be found.", path.c_str()),
                                   MESSAGE_BUTTONS_OK, MESSAGE_ICON_CAUTION);
-        PVNCommon::Preferences& preferences = m_editor.services().get_preferences();
+        PVNCommon::Preferences& preferences = m_services.get_preferences();
         preferences.begin_update();
         preferences.remove_recent_image(path);
         preferences.end_update();
         refill_recent_images();
         return;
     }
-    PVNLib::DataExchangeStorage* storage = thumbnail_image_storage(m_editor.resources());
+    PVNLib::DataExchangeStorage* storage = thumbnail_image_storage(m_resources);
     if (storage == nullptr)
         throw Zelk::StateError(L"No image storage to load a map control's image.");
     // A file the user chose in the open dialog is his to use, whatever filter he edits.
@@ -121,8 +125,8 @@ void EditorImages::load_map_image(Controls::MappableControl& map, const std::wst
         allow_chosen_file(*storage, image_id);
     if (!m_map_load)
         m_map_load = std::make_unique<EditorMapImageLoad>(DocumentServices::get().get_environment());
-    m_editor.m_form->set_enabled(false);
-    m_editor.allow_rendering(false);
+    m_session.get_form().set_enabled(false);
+    m_operations.allow_rendering(false);
     try
     {
         m_map_wait.release_waiting();
@@ -135,20 +139,20 @@ void EditorImages::load_map_image(Controls::MappableControl& map, const std::wst
                 m_map_wait.loading = false;
                 m_map_wait.release_waiting();
                 // Rendering and the window come back first, whatever the outcome.
-                m_editor.allow_rendering(true);
-                m_editor.m_form->set_enabled(true);
-                m_editor.reporting([&] {
+                m_operations.allow_rendering(true);
+                m_session.get_form().set_enabled(true);
+                m_session.reporting([&] {
                     // The gamma notice tells how the image read was treated, whatever came of it.
                     update_gamma_notice(0);
                     if (!loaded)
                     {
-                        m_editor.show_message_box(Zelk::Strings::format(L"Error loading %ls.", path.c_str()),
+                        m_operations.show_message_box(Zelk::Strings::format(L"Error loading %ls.", path.c_str()),
                                                   MESSAGE_BUTTONS_OK, MESSAGE_ICON_CAUTION);
                         return;
                     }
                     if (remember)
                     {
-                        PVNCommon::Preferences& preferences = m_editor.services().get_preferences();
+                        PVNCommon::Preferences& preferences = m_services.get_preferences();
                         preferences.begin_update();
                         preferences.add_recent_image(path);
                         preferences.end_update();
@@ -158,7 +162,7 @@ void EditorImages::load_map_image(Controls::MappableControl& map, const std::wst
                     if (reload || map.get_image_name() == image_id)
                     {
                         resume_after_image_change();
-                        m_editor.preview_area().refresh_thumbnails(1);
+                        m_preview->refresh_thumbnails(1);
                         refresh_image_panels();
                         return;
                     }
@@ -166,14 +170,14 @@ void EditorImages::load_map_image(Controls::MappableControl& map, const std::wst
                 });
             },
             [this](std::int32_t done, std::int32_t total, const std::wstring& id) {
-                m_editor.reporting([&] { on_map_image_progress(done, total, id); });
+                m_session.reporting([&] { on_map_image_progress(done, total, id); });
             });
     }
     catch (...)
     {
         m_map_wait.loading = false;
-        m_editor.allow_rendering(true);
-        m_editor.m_form->set_enabled(true);
+        m_operations.allow_rendering(true);
+        m_session.get_form().set_enabled(true);
         throw;
     }
 }
@@ -201,7 +205,7 @@ void EditorImages::on_map_image_progress(std::int32_t done, std::int32_t total, 
 
 void EditorImages::run_map_loading_window(std::int32_t done, std::int32_t total, const std::wstring& image_id)
 {
-    m_map_wait.progress = std::make_unique<FileProcessingForm>(m_editor.m_form.get());
+    m_map_wait.progress = std::make_unique<FileProcessingForm>(&m_session.get_form());
     m_map_wait.progress->set_cancel_request([this] { cancel_map_load(); });
     m_map_wait.progress->set_loading_progress(static_cast<std::uint32_t>(done + 1), static_cast<std::uint32_t>(total),
                                               DocumentServices::get().get_image_display_name(image_id));
@@ -230,8 +234,8 @@ void EditorImages::cancel_map_load()
     if (m_map_load)
         m_map_load->cancel();
     m_map_wait.release_waiting();
-    m_editor.allow_rendering(true);
-    m_editor.m_form->set_enabled(true);
+    m_operations.allow_rendering(true);
+    m_session.get_form().set_enabled(true);
 }
 
 void EditorImages::release_map_load()
