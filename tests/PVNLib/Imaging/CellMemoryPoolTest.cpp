@@ -9,6 +9,8 @@
 #include <cstring>
 #include <new>
 
+#include <sys/mman.h>
+
 using PVNLib::CellMemoryPool;
 
 TEST(CellMemoryPoolTest, GivenBuffersServeTheirSizeWithinTheFreeLimit)
@@ -137,4 +139,43 @@ TEST(CellMemoryPoolTest, BuffersOfARunAreHandedOutInTurnAndLeaveOneByOne)
     pool.give(fourth, bytes);
     pool.trim();
     EXPECT_EQ(pool.get_free_bytes(), 0u);
+}
+
+TEST(CellMemoryPoolTest, DeferredUnmapsKeepTheBuffersMappedUntilTheyGo)
+{
+    const std::size_t page = 4096;
+    const auto mapped = [page](void* memory) { return ::msync(memory, page, MS_ASYNC) == 0; };
+    CellMemoryPool pool(page);
+    auto* kept = static_cast<std::uint8_t*>(pool.take(page));
+    auto* second = static_cast<std::uint8_t*>(pool.take(page));
+    auto* third = static_cast<std::uint8_t*>(pool.take(page));
+    auto* fourth = static_cast<std::uint8_t*>(pool.take(page));
+    ASSERT_EQ(third, second + page);
+    {
+        const CellMemoryPool::DeferredUnmaps outer;
+        {
+            const CellMemoryPool::DeferredUnmaps inner;
+            pool.give(kept, page);   // within the limit: kept
+            pool.give(third, page);  // past it: left to the outer scope, as the next two
+        }
+        pool.give(second, page);
+        pool.give(fourth, page);
+        EXPECT_TRUE(mapped(second));
+        EXPECT_TRUE(mapped(third));
+        EXPECT_TRUE(mapped(fourth));
+    }
+    EXPECT_FALSE(mapped(second));
+    EXPECT_FALSE(mapped(third));
+    EXPECT_FALSE(mapped(fourth));
+    EXPECT_TRUE(mapped(kept));
+    EXPECT_EQ(pool.get_free_bytes(), page);
+    // Without a scope a buffer past the limit leaves at once; the rest of the run stays in place.
+    auto* fifth = static_cast<std::uint8_t*>(pool.take(page));
+    EXPECT_EQ(fifth, kept);
+    auto* sixth = static_cast<std::uint8_t*>(pool.take(page));
+    std::memset(sixth, 0x44, page);
+    pool.give(fifth, page);
+    pool.give(sixth, page);
+    EXPECT_FALSE(mapped(sixth));
+    pool.trim();
 }

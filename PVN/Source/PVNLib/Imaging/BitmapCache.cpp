@@ -1,6 +1,7 @@
 #include "PVNLib/Imaging/BitmapCache.h"
 
 #include "PVNLib/Imaging/CacheStorage.h"
+#include "PVNLib/Imaging/CellMemoryPool.h"
 #include "PVNLib/Imaging/RenderingSkipped.h"
 
 #include "Zelk_Core/Exception.h"
@@ -684,6 +685,8 @@ void BitmapCache::release_cells()
             drop_cell_data(*cell);
         return;
     }
+    // Thousands of cells leave at once: their buffers are unmapped side by side, a few calls in all.
+    const CellMemoryPool::DeferredUnmaps unmaps;
     Zelk::DeferredException deferred;
     delete_nodes(deferred);
     deferred.raise_if_any();
@@ -691,6 +694,7 @@ void BitmapCache::release_cells()
 
 void BitmapCache::destroy_cells()
 {
+    const CellMemoryPool::DeferredUnmaps unmaps;
     Zelk::DeferredException deferred;
     deferred.run([this] { release_current_cell(); });
     for (auto& cell : m_grid)

@@ -25,6 +25,64 @@ std::size_t page_size()
 
 } // namespace
 
+std::vector<CellMemoryPool::Free>*& CellMemoryPool::deferred_unmaps()
+{
+    thread_local std::vector<Free>* buffers = nullptr;
+    return buffers;
+}
+
+CellMemoryPool::DeferredUnmaps::DeferredUnmaps()
+{
+    if (deferred_unmaps() != nullptr)
+        return;
+    m_outer = true;
+    deferred_unmaps() = &m_buffers;
+}
+
+CellMemoryPool::DeferredUnmaps::~DeferredUnmaps()
+{
+    if (!m_outer)
+        return;
+    deferred_unmaps() = nullptr;
+    const std::size_t page = page_size();
+    std::sort(m_buffers.begin(), m_buffers.end(),
+              [](const Free& a, const Free& b) { return a.memory < b.memory; });
+    char* start = nullptr;
+    std::size_t length = 0;
+    for (const Free& buffer : m_buffers)
+    {
+        auto* const begin = static_cast<char*>(buffer.memory);
+        const std::size_t pages = (buffer.bytes + page - 1) / page * page;
+        if (start != nullptr && begin == start + length)
+        {
+            length += pages;
+            continue;
+        }
+        if (start != nullptr)
+            ::munmap(start, length);
+        start = begin;
+        length = pages;
+    }
+    if (start != nullptr)
+        ::munmap(start, length);
+}
+
+void CellMemoryPool::unmap(void* memory, std::size_t bytes) noexcept
+{
+    if (deferred_unmaps() != nullptr)
+    {
+        try
+        {
+            deferred_unmaps()->push_back({memory, bytes});
+            return;
+        }
+        catch (const std::bad_alloc&)
+        {
+        }
+    }
+    ::munmap(memory, bytes);
+}
+
 CellMemoryPool::CellMemoryPool(std::size_t free_limit) : m_free_limit(free_limit)
 {
 }
@@ -106,7 +164,7 @@ void CellMemoryPool::give(void* memory, std::size_t bytes) noexcept
             older = std::exchange(m_oversized, Free{memory, bytes});
         }
         if (older.memory != nullptr)
-            ::munmap(older.memory, older.bytes);
+            unmap(older.memory, older.bytes);
         return;
     }
     {
@@ -124,7 +182,7 @@ void CellMemoryPool::give(void* memory, std::size_t bytes) noexcept
             }
         }
     }
-    ::munmap(memory, bytes);
+    unmap(memory, bytes);
 }
 
 void CellMemoryPool::release_oversized() noexcept

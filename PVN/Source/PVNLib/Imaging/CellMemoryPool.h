@@ -21,6 +21,12 @@ namespace PVNLib
 
 class CellMemoryPool
 {
+    struct Free
+    {
+        void* memory;
+        std::size_t bytes;
+    };
+
 public:
     // The free bytes kept for the process's pool.
     static constexpr std::size_t default_free_limit = std::size_t(16) << 20;
@@ -44,17 +50,33 @@ public:
     // Unmaps the free buffer kept above the limit, if any.
     void release_oversized() noexcept;
 
+    // While one lives on a thread, the buffers that thread's gives would unmap are unmapped when it goes, those
+    // that lie side by side in one call: a cache letting thousands of cells go at its end makes a few calls
+    // (each one flushing the address translations of every processor the process ran on), not one a cell. An
+    // inner one on the same thread leaves them to the outer one.
+    class DeferredUnmaps
+    {
+    public:
+        DeferredUnmaps();
+        ~DeferredUnmaps();
+        DeferredUnmaps(const DeferredUnmaps&) = delete;
+        DeferredUnmaps& operator=(const DeferredUnmaps&) = delete;
+
+    private:
+        bool m_outer = false;
+        std::vector<Free> m_buffers;
+    };
+
     // Free bytes, the buffer above the limit included (buffers of a run not yet handed out not counted).
     std::size_t get_free_bytes() const;
     // Unmaps every free buffer, and those of runs not yet handed out.
     void trim() noexcept;
 
 private:
-    struct Free
-    {
-        void* memory;
-        std::size_t bytes;
-    };
+    // munmap, or a place in the thread's DeferredUnmaps.
+    static void unmap(void* memory, std::size_t bytes) noexcept;
+    // The buffers of the thread's outermost DeferredUnmaps, null while it has none.
+    static std::vector<Free>*& deferred_unmaps();
 
     const std::size_t m_free_limit;
     mutable std::mutex m_mutex;
