@@ -77,49 +77,6 @@ std::vector<CategoryMenus::Item> with_offered_commands(std::vector<CategoryMenus
     return items;
 }
 
-// Shows the items at the point of the control and runs the chosen one.
-void show_context_menu(FilterBrowserForm& form, const std::vector<CategoryMenus::Item>& items,
-                       Controls::Control& control, const Zelk::NativePoint& at, bool from_list)
-{
-    if (items.empty())
-        return;
-    const CategoryMenus::Item* chosen = nullptr;
-    {
-        Controls::PopupMenu menu;
-        Zelk::ReleaseGuard guard(menu);
-        std::uint32_t id = 1;
-        for (const CategoryMenus::Item& item : items)
-        {
-            if (item.text.empty())
-                menu.add_separator();
-            else
-                menu.add_item(item.text, id)->set_enabled(item.enabled);
-            ++id;
-        }
-        const Zelk::NativePoint screen = control.client_to_screen(at);
-        if (const Controls::MenuItem* picked = menu.popup(screen.x, screen.y))
-            chosen = &items[picked->get_identifier() - 1];
-    }
-    Controls::ListBox& list = form.get_filter_list();
-    if (chosen == nullptr)
-    {
-        if (from_list)
-            list.set_focus();
-        return;
-    }
-    run_reporting_failure(form.get_form(), [&] { form.run_context_item(chosen->text, from_list, chosen->for_selection); });
-    // The in-place edits keep the focus; every other item gives it back to the list (the tree while the current
-    // category is empty).
-    if (from_list && chosen->text != L"New Folder..." && chosen->text != L"Rename...")
-    {
-        const PVNLib::FilterCategory* current = form.get_current_category();
-        if (current != nullptr && current->get_items_count(false) == 0)
-            form.get_category_tree().set_focus();
-        else
-            list.set_focus();
-    }
-}
-
 } // namespace
 
 std::vector<PVNLib::FilterCategoryItem*> marked_list_items(const Controls::ListBox& list)
@@ -347,12 +304,54 @@ void FilterBrowserForm::show_tab_context_menu(const Zelk::NativePoint& point)
     finish_command();
 }
 
+void BrowserTreeArea::show_context_menu(const std::vector<CategoryMenus::Item>& items, Controls::Control& control,
+                                        const Zelk::NativePoint& at, bool from_list)
+{
+    if (items.empty())
+        return;
+    const CategoryMenus::Item* chosen = nullptr;
+    {
+        Controls::PopupMenu menu;
+        Zelk::ReleaseGuard guard(menu);
+        std::uint32_t id = 1;
+        for (const CategoryMenus::Item& item : items)
+        {
+            if (item.text.empty())
+                menu.add_separator();
+            else
+                menu.add_item(item.text, id)->set_enabled(item.enabled);
+            ++id;
+        }
+        const Zelk::NativePoint screen = control.client_to_screen(at);
+        if (const Controls::MenuItem* picked = menu.popup(screen.x, screen.y))
+            chosen = &items[picked->get_identifier() - 1];
+    }
+    Controls::ListBox& list = *m_library.get_list();
+    if (chosen == nullptr)
+    {
+        if (from_list)
+            list.set_focus();
+        return;
+    }
+    run_reporting_failure(m_window.get_form(), [&] { m_commands.run_context_item(chosen->text, from_list, chosen->for_selection); });
+    // The in-place edits keep the focus; every other item gives it back to the list (the tree while the current
+    // category is empty).
+    if (from_list && chosen->text != L"New Folder..." && chosen->text != L"Rename...")
+    {
+        const PVNLib::FilterCategory* current = m_navigation.get_current_category();
+        if (current != nullptr && current->get_items_count(false) == 0)
+            m_library.get_tree()->set_focus();
+        else
+            list.set_focus();
+    }
+}
+
 void BrowserTreeArea::show_tree_context_menu(const Zelk::NativePoint& point)
 {
     // A command of the menu never runs while a source image is being read.
-    m_browser.m_images.wait_for_load();
-    Controls::TreeModel& model = m_browser.m_library.tree->model();
-    const double scroll = m_browser.m_library.tree->get_scroll_position(Controls::SCROLL_VERTICAL);
+    m_images.wait_for_load();
+    Controls::TreeModel& model = m_library.get_tree()->model();
+    const double scroll = m_library.get_tree()->get_scroll_position(Controls::SCROLL_VERTICAL);
     Zelk::NativePoint at;
     if (point.x == -1 && point.y == -1)
     {
@@ -360,36 +359,36 @@ void BrowserTreeArea::show_tree_context_menu(const Zelk::NativePoint& point)
         if (selected == nullptr)
             return;
         at = keyboard_menu_point(model.get_item_top(selected), scroll,
-                                 m_browser.m_library.tree->get_client_rect().height());
+                                 m_library.get_tree()->get_client_rect().height());
     }
     else
     {
-        at = m_browser.m_library.tree->screen_to_client(point);
+        at = m_library.get_tree()->screen_to_client(point);
         // A click on an entry makes it the current one; with none under the pointer the selected entry counts.
         if (Controls::TreeView::Item* entry = model.get_item_at(at.y + scroll))
-            m_browser.select_category(static_cast<PVNLib::FilterCategory*>(entry->data));
+            m_navigation.select_category(static_cast<PVNLib::FilterCategory*>(entry->data));
         else if (model.get_selected_item() == nullptr)
             return;
     }
-    show_context_menu(m_browser, m_browser.tree_menu_items(), *m_browser.m_library.tree, at, false);
+    show_context_menu(m_commands.tree_menu_items(), *m_library.get_tree(), at, false);
 }
 
 void BrowserTreeArea::show_list_context_menu(const Zelk::NativePoint& point)
 {
-    m_browser.m_images.wait_for_load();
+    m_images.wait_for_load();
     Zelk::NativePoint at;
     if (point.x == -1 && point.y == -1)
     {
-        const std::vector<int> marked = m_browser.m_library.list->model().get_marked_indices();
+        const std::vector<int> marked = m_library.get_list()->model().get_marked_indices();
         if (marked.empty())
             return;
-        at = keyboard_menu_point(m_browser.m_library.list->model().get_item_top(marked.front()),
-                                 m_browser.m_library.list->get_scroll_position(Controls::SCROLL_VERTICAL),
-                                 m_browser.m_library.list->get_client_rect().height());
+        at = keyboard_menu_point(m_library.get_list()->model().get_item_top(marked.front()),
+                                 m_library.get_list()->get_scroll_position(Controls::SCROLL_VERTICAL),
+                                 m_library.get_list()->get_client_rect().height());
     }
     else
-        at = m_browser.m_library.list->screen_to_client(point);
-    show_context_menu(m_browser, m_browser.list_menu_items(), *m_browser.m_library.list, at, true);
+        at = m_library.get_list()->screen_to_client(point);
+    show_context_menu(m_commands.list_menu_items(), *m_library.get_list(), at, true);
 }
 
 } // namespace PVN

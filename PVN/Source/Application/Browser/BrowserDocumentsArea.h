@@ -62,6 +62,12 @@ public:
     Document* get_active_document() const override { return active; }
     DocumentView* find_active_view() const override;
     bool has_no_documents() const override { return no_documents; }
+    Controls::SegmentedControl* get_tool_buttons() const override { return tool_buttons; }
+    Controls::CheckBox* get_show_border_check() const override { return show_border_check; }
+    Controls::CheckBox* get_show_original_check() const override { return show_original_check; }
+    Controls::LinkLabel* get_download_filters_link() const override { return download_filters_link; }
+    Controls::LinkLabel* get_filter_library_link() const override { return filter_library_link; }
+    ColorInspectorForm* get_color_inspector() const override { return color_inspector.get(); }
 
     void on_filter_images_loaded(DocumentViewPresetImagesLoadingCompleteEventArgs& arguments);
     // The tab left keeps where the library column's tree and list were scrolled; its activation brings them back.

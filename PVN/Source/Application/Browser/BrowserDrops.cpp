@@ -77,7 +77,7 @@ PVNLib::FilterCategory* top_of(PVNLib::FilterCategory* category)
     return category;
 }
 
-DragRules::ListDrag list_drag_of(const FilterBrowserForm& form, const BrowserTreeArea& drags,
+DragRules::ListDrag list_drag_of(const LibraryTreeCommands& folders, const BrowserTreeArea& drags,
                                  const PVNLib::FilterCategory& target)
 {
     DragRules::ListDrag drag;
@@ -93,7 +93,7 @@ DragRules::ListDrag list_drag_of(const FilterBrowserForm& form, const BrowserTre
             drag.folder_is_or_holds_target = drag.folder_is_or_holds_target || lies_inside(target, *folder);
             drag.default_favorites_out_of_root =
                 drag.default_favorites_out_of_root ||
-                (form.is_default_folder(folder) && folder->get_type() == PVNLib::CATEGORY_SHORTCUTS);
+                (folders.is_default_folder(folder) && folder->get_type() == PVNLib::CATEGORY_SHORTCUTS);
         }
         else
         {
@@ -222,7 +222,7 @@ void BrowserTreeArea::drop_list_items(PVNLib::FilterCategory& target, bool optio
     PVNLib::FilterStorage& storage = m_window.get_visual().get_filter_storage();
     PVNLib::FilterCategory* source = drag_source;
     const std::vector<PVNLib::FilterCategoryItem*> items = drag_items;
-    const DragRules::ListDrag drag = list_drag_of(m_browser, *this, target);
+    const DragRules::ListDrag drag = list_drag_of(m_commands, *this, target);
     const int target_kind = drag.target_kind;
     const int source_kind = drag.source_kind;
     const bool user_target = target_kind == PVNLib::CATEGORY_USER || target_kind == PVNLib::CATEGORY_USER_STORAGE;
@@ -242,8 +242,8 @@ void BrowserTreeArea::drop_list_items(PVNLib::FilterCategory& target, bool optio
             return;
         run_reporting_failure(m_window.get_form(), [&] { target.copy_items(items, storage); });
         if (drag.folders > 0)
-            m_browser.rebuild_category_tree();
-        m_browser.select_category(source);
+            m_navigation.rebuild_category_tree();
+        m_navigation.select_category(source);
         return;
     }
     // Favourite shortcuts added from anywhere else.
@@ -256,13 +256,13 @@ void BrowserTreeArea::drop_list_items(PVNLib::FilterCategory& target, bool optio
                 added += folder->add_shortcut(filter) ? 1 : 0;
         if (added > 0)
             top_of(&target)->save();
-        m_browser.rebuild_category_tree();
-        m_browser.select_category(&target);
+        m_navigation.rebuild_category_tree();
+        m_navigation.select_category(&target);
         if (added > 0)
         {
-            if (NotifyManager* notices = m_browser.m_notices.active_notices())
+            if (NotifyManager* notices = m_notices.active_notices())
                 notices->remove_message(L"FavoritesMessageID");
-            m_browser.m_notices.add_notice({added == 1 ? L"The filter has been added to Favorites." : L"The filters have been added to Favorites.",
+            m_notices.add_notice({added == 1 ? L"The filter has been added to Favorites." : L"The filters have been added to Favorites.",
                         L"FavoritesMessageID", 30000});
         }
         return;
@@ -279,8 +279,8 @@ void BrowserTreeArea::drop_list_items(PVNLib::FilterCategory& target, bool optio
         if (!user_source && (filter->is_user_filter() ||
                              !ask_drop(m_window.get_form(), L"An editable copy of this library filter will be created. Continue?")))
             return;
-        m_browser.m_import.apply_to_artboard = true;
-        run_reporting_failure(m_window.get_form(), [&] { m_browser.import_filter_into_project(&target, filter, false); });
+        m_import.set_apply_to_artboard(true);
+        run_reporting_failure(m_window.get_form(), [&] { m_projects.import_filter_into_project(&target, filter, false); });
         return;
     }
     // A filter of the project dropped on a user folder is copied there without the project's pictures.
@@ -298,14 +298,14 @@ void BrowserTreeArea::drop_list_items(PVNLib::FilterCategory& target, bool optio
         });
         if (copy == nullptr)
             return;
-        m_browser.select_category(&target);
+        m_navigation.select_category(&target);
         // The copy is chosen as a click on its row chooses it.
-        m_browser.fill_filter_list(copy);
-        m_browser.update_selection_state();
-        m_browser.select_filter(copy);
+        m_navigation.fill_filter_list(copy);
+        m_navigation.update_selection_state();
+        m_tabs.select_filter(copy);
         storage.set_position(&target, copy);
-        if (m_browser.m_side.lighting != nullptr)
-            m_browser.m_side.lighting->fill_environments(false);
+        if (m_side.lighting != nullptr)
+            m_side.lighting->fill_environments(false);
         return;
     }
     const bool same_family = (user_target && (source_kind == PVNLib::CATEGORY_USER || source_kind == PVNLib::CATEGORY_USER_STORAGE)) ||
@@ -317,7 +317,7 @@ void BrowserTreeArea::drop_list_items(PVNLib::FilterCategory& target, bool optio
     for (PVNLib::FilterCategoryItem* item : items)
         if (auto* folder = dynamic_cast<PVNLib::FilterCategory*>(item))
         {
-            if (favorites_target && !option && m_browser.is_default_folder(folder))
+            if (favorites_target && !option && m_commands.is_default_folder(folder))
                 return refuse_drop(m_window.get_form(), DEFAULT_FAVORITE);
             if (folder == &target)
                 return refuse_drop(m_window.get_form(), IDENTICAL);
@@ -333,7 +333,7 @@ void BrowserTreeArea::drop_list_items(PVNLib::FilterCategory& target, bool optio
             target.copy_items(items, storage);
         else
         {
-            m_browser.leave_filter();
+            m_tabs.leave_filter();
             target.move_items(items, source, storage);
         }
         if (favorites_target)
@@ -341,11 +341,11 @@ void BrowserTreeArea::drop_list_items(PVNLib::FilterCategory& target, bool optio
     });
     if (drag.folders > 0)
     {
-        m_browser.rebuild_category_tree();
-        m_browser.select_category(source);
+        m_navigation.rebuild_category_tree();
+        m_navigation.select_category(source);
     }
     else
-        m_browser.fill_filter_list(storage.get_position(source));
+        m_navigation.fill_filter_list(storage.get_position(source));
 }
 
 void FilterBrowserForm::drop_on_list(PVNLib::FilterCategoryItem* row, bool copy)
@@ -436,9 +436,9 @@ void FilterBrowserForm::open_dropped_files(const std::vector<std::wstring>& path
 
 void BrowserTreeArea::bind_drags()
 {
-    Controls::TreeView& tree = *m_browser.m_library.tree;
-    Controls::ListBox& list = *m_browser.m_library.list;
-    const auto ours = [this](const Zelk::Object* source) { return source == m_browser.m_library.tree || source == m_browser.m_library.list; };
+    Controls::TreeView& tree = *m_library.get_tree();
+    Controls::ListBox& list = *m_library.get_list();
+    const auto ours = [this](const Zelk::Object* source) { return source == m_library.get_tree() || source == m_library.get_list(); };
     tree.set_allow_drag(true);
     list.set_allow_drag(true);
     tree.m_context_menu_event.set_handler(call<Controls::ContextMenuEventArgs>([this](auto& arguments) {
@@ -452,11 +452,11 @@ void BrowserTreeArea::bind_drags()
     tree.m_drag_start_query_event.set_handler(
         call<Controls::DragStartQueryEventArgs>([](auto& arguments) { arguments.allowed = true; }));
     tree.m_drag_data_event.set_handler(call<Controls::DragGetDataArgs>([this](auto& arguments) {
-        m_browser.begin_tree_drag();
+        m_commands.begin_tree_drag();
         arguments.data = this;
     }));
     tree.m_drag_over_query_event.set_handler(call<Controls::DragOverQueryEventArgs>([this, ours](auto& arguments) {
-        arguments.effect = ours(arguments.source) ? m_browser.tree_drop_effect(tree_entry_at(*m_browser.m_library.tree, arguments.point),
+        arguments.effect = ours(arguments.source) ? m_commands.tree_drop_effect(tree_entry_at(*m_library.get_tree(), arguments.point),
                                                                      option_of(arguments.modifiers))
                                                   : 0;
     }));
@@ -464,16 +464,16 @@ void BrowserTreeArea::bind_drags()
         m_window.count_handled_event();
         if (ours(arguments.source))
         {
-            PVNLib::FilterCategory* target = tree_entry_at(*m_browser.m_library.tree, arguments.point);
-            run_reporting_failure(m_window.get_form(), [&] { m_browser.drop_on_tree(target, option_of(arguments.modifiers)); });
+            PVNLib::FilterCategory* target = tree_entry_at(*m_library.get_tree(), arguments.point);
+            run_reporting_failure(m_window.get_form(), [&] { m_commands.drop_on_tree(target, option_of(arguments.modifiers)); });
         }
         drag_control = nullptr;
     }));
     list.m_drag_start_query_event.set_handler(call<Controls::DragStartQueryEventArgs>([this](auto& arguments) {
-        arguments.allowed = !m_browser.m_library.list->model().get_marked_indices().empty();
+        arguments.allowed = !m_library.get_list()->model().get_marked_indices().empty();
     }));
     list.m_drag_data_event.set_handler(call<Controls::DragGetDataArgs>([this](auto& arguments) {
-        m_browser.begin_list_drag();
+        m_commands.begin_list_drag();
         arguments.data = this;
     }));
     list.m_drag_over_query_event.set_handler(call<Controls::DragOverQueryEventArgs>([this, ours](auto& arguments) {
@@ -484,34 +484,34 @@ void BrowserTreeArea::bind_drags()
         m_window.count_handled_event();
         if (ours(arguments.source))
         {
-            const int index = m_browser.m_library.list->model().get_item_at(arguments.point.y);
-            auto* row = index >= 0 ? static_cast<PVNLib::FilterCategoryItem*>(m_browser.m_library.list->model().get_item_data(index))
+            const int index = m_library.get_list()->model().get_item_at(arguments.point.y);
+            auto* row = index >= 0 ? static_cast<PVNLib::FilterCategoryItem*>(m_library.get_list()->model().get_item_data(index))
                                    : nullptr;
-            run_reporting_failure(m_window.get_form(), [&] { m_browser.drop_on_list(row, option_of(arguments.modifiers)); });
+            run_reporting_failure(m_window.get_form(), [&] { m_commands.drop_on_list(row, option_of(arguments.modifiers)); });
         }
         drag_control = nullptr;
     }));
     // The artboards list reorders its own rows.
-    Controls::ListBox& artboards = *m_browser.m_frame.artboards_list;
+    Controls::ListBox& artboards = *m_frame.artboards_list;
     artboards.set_allow_drag(true);
     artboards.m_drag_start_query_event.set_handler(call<Controls::DragStartQueryEventArgs>(
-        [this](auto& arguments) { arguments.allowed = !m_browser.get_selected_artboards().empty(); }));
+        [this](auto& arguments) { arguments.allowed = !m_projects.get_selected_artboards().empty(); }));
     artboards.m_drag_data_event.set_handler(
-        call<Controls::DragGetDataArgs>([this](auto& arguments) { arguments.data = m_browser.m_frame.artboards_list; }));
+        call<Controls::DragGetDataArgs>([this](auto& arguments) { arguments.data = m_frame.artboards_list; }));
     artboards.m_drag_over_query_event.set_handler(call<Controls::DragOverQueryEventArgs>(
-        [this](auto& arguments) { arguments.effect = arguments.source == m_browser.m_frame.artboards_list ? 1 : 0; }));
+        [this](auto& arguments) { arguments.effect = arguments.source == m_frame.artboards_list ? 1 : 0; }));
     artboards.m_drop_event.set_handler(call<Controls::DropEventArgs>([this](auto& arguments) {
         m_window.count_handled_event();
-        if (arguments.source == m_browser.m_frame.artboards_list)
+        if (arguments.source == m_frame.artboards_list)
             run_reporting_failure(m_window.get_form(), [&] {
-                m_browser.move_selected_artboards(m_browser.m_frame.artboards_list->model().get_item_at(arguments.point.y));
+                m_projects.move_selected_artboards(m_frame.artboards_list->model().get_item_at(arguments.point.y));
             });
     }));
     // The window layer compares endings exactly; the program's own rule compares them in lower case.
     m_window.get_form().register_for_file_drop({L""});
     m_window.get_form().m_system_drop_event.set_handler(call<Controls::SystemDropEventArgs>([this](auto& arguments) {
         m_window.count_handled_event();
-        m_browser.open_dropped_files(arguments.paths);
+        m_commands.open_dropped_files(arguments.paths);
     }));
 }
 

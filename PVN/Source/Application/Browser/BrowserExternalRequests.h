@@ -1,8 +1,9 @@
 // The main window's requests from outside: the open requests of other starts and of the desktop (the application
 // keeps them until they are opened), the window's handlers of their events, and the opening of the waiting library
-// filters, filter files and projects. The form owns one and registers its handlers once it was first shown; it
-// reaches the form's library, documents and project import through the form; the bodies are ExternalRequests.cpp.
-// UI thread only.
+// filters, filter files and projects. The form owns one and registers its handlers once it was first shown; it is
+// given the window's operations it runs (commands, the library's navigation and links, the project) and the other
+// areas it uses (the library column, the documents, the notices, the import into the project) as their
+// interfaces; the bodies are ExternalRequests.cpp. UI thread only.
 #pragma once
 
 #include "Zelk_Core/Object.h"
@@ -28,12 +29,25 @@ namespace PVN
 {
 
 class BrowserWindow;
-class FilterBrowserForm;
+class DocumentsArea;
+class LibraryColumn;
+class LibraryLinks;
+class LibraryNavigation;
+class NoticesArea;
+class ProjectImport;
+class ProjectOperations;
+class WindowCommands;
 
 class BrowserExternalRequests : public virtual Zelk::Features::NonCopyable
 {
 public:
-    BrowserExternalRequests(BrowserWindow& window, FilterBrowserForm& browser) : m_window(window), m_browser(browser) {}
+    BrowserExternalRequests(BrowserWindow& window, WindowCommands& commands, LibraryNavigation& navigation,
+                            LibraryLinks& links, ProjectOperations& projects, LibraryColumn& library,
+                            DocumentsArea& documents, NoticesArea& notices, ProjectImport& import)
+        : m_window(window), m_commands(commands), m_navigation(navigation), m_links(links), m_projects(projects),
+          m_library(library), m_documents(documents), m_notices(notices), m_import(import)
+    {
+    }
 
     // The events only wake the window: the application's handler has already queued what they ask for.
     bool on_external_command(Zelk::OS::Environment& environment, PVNCommon::ExternalCommandEvent& event);
@@ -58,7 +72,14 @@ public:
 
 private:
     BrowserWindow& m_window;
-    FilterBrowserForm& m_browser;
+    WindowCommands& m_commands;
+    LibraryNavigation& m_navigation;
+    LibraryLinks& m_links;
+    ProjectOperations& m_projects;
+    LibraryColumn& m_library;
+    DocumentsArea& m_documents;
+    NoticesArea& m_notices;
+    ProjectImport& m_import;
 };
 
 } // namespace PVN

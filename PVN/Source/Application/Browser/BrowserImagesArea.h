@@ -5,6 +5,7 @@
 // are BrowserImages.cpp, BrowserClipboard.cpp and BrowserSaving.cpp. UI thread only.
 #pragma once
 
+#include "Application/Browser/SourceImages.h"
 #include "Application/Documents/Export/ExportManager.h"
 
 #include "PVNLib/DataExchange/DataExchangeLoader.h"
@@ -37,7 +38,7 @@ class DocumentsArea;
 class BrowserWindow;
 class FilterBrowserForm;
 
-class BrowserImagesArea : public virtual Zelk::Features::NonCopyable
+class BrowserImagesArea : public SourceImages, public virtual Zelk::Features::NonCopyable
 {
 public:
     BrowserImagesArea(BrowserWindow& window, FilterBrowserForm& browser, DocumentsArea& documents)
@@ -68,7 +69,7 @@ public:
     void discard_pasted_file();
     void release_images();
     // Returns once no source image is being read: a load under way ends (its end handled) first.
-    void wait_for_load();
+    void wait_for_load() override;
     std::uint64_t selected_channel() const;
     void on_save_render_progress(bool finished);
     void finish_copy(const std::vector<std::pair<int, std::vector<std::uint8_t>>>& encoded);

@@ -8,6 +8,7 @@
 #pragma once
 
 #include "Application/Browser/ArtboardFilterSource.h"
+#include "Application/Browser/ProjectImport.h"
 #include "Application/Documents/Model/ArtboardFilterState.h"
 #include "Application/Documents/Model/ProjectImportManager.h"
 
@@ -43,7 +44,7 @@ class FilterBrowserForm;
 class DocumentsArea;
 class LibraryColumn;
 
-class BrowserImportArea : public virtual Zelk::Features::NonCopyable
+class BrowserImportArea : public ProjectImport, public virtual Zelk::Features::NonCopyable
 {
 public:
     BrowserImportArea(BrowserWindow& window, FilterBrowserForm& browser, LibraryColumn& library, DocumentsArea& documents)
@@ -51,7 +52,10 @@ public:
     {
     }
 
-    PVNLib::FilterCategoryProject* default_project_folder() const;
+    PVNLib::FilterCategoryProject* default_project_folder() const override;
+    void queue_import(const std::wstring& offline_id) override { queue.push_back(offline_id); }
+    std::optional<std::wstring> take_queued_import() override;
+    void set_apply_to_artboard(bool apply) override { apply_to_artboard = apply; }
     void create_import_manager();
     void drop_import_manager();
     void on_import_images_complete(Zelk::Events::BaseEventArgs& arguments);

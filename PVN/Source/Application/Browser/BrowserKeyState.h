@@ -1,7 +1,8 @@
 // The main window's keyboard area: the shortcuts on the preview, the library and the tabs, the preview's temporary
 // tools as the keys last set them, and the timer that reads the held keys again shortly after the window comes to
-// the front. The form owns one and binds it once its controls are built; it focuses the search through
-// LibraryColumn and reaches the form's controls through the form; the rules are BrowserShortcuts', the bodies
+// the front. The form owns one and binds it once its controls are built; it runs the window's commands, moves in
+// the library and acts on the previews through the interfaces the form gives it, focuses the search through
+// LibraryColumn and reads the tool row through DocumentsArea; the rules are BrowserShortcuts', the bodies
 // BrowserKeys.cpp. UI thread only.
 #pragma once
 
@@ -24,14 +25,17 @@ namespace PVN
 {
 
 class BrowserWindow;
-class FilterBrowserForm;
 class DocumentsArea;
 class LibraryColumn;
+class LibraryNavigation;
+class PreviewTabs;
+class WindowCommands;
 
 class BrowserKeyState : public virtual Zelk::Features::NonCopyable
 {
 public:
-    BrowserKeyState(BrowserWindow& window, FilterBrowserForm& browser, LibraryColumn& library, DocumentsArea& documents);
+    BrowserKeyState(BrowserWindow& window, WindowCommands& commands, LibraryNavigation& navigation, PreviewTabs& tabs,
+                    LibraryColumn& library, DocumentsArea& documents);
     ~BrowserKeyState();
 
     void bind_keys();
@@ -51,7 +55,9 @@ public:
 
 private:
     BrowserWindow& m_window;
-    FilterBrowserForm& m_browser;
+    WindowCommands& m_commands;
+    LibraryNavigation& m_navigation;
+    PreviewTabs& m_tabs;
     LibraryColumn& m_library;
     DocumentsArea& m_documents;
 };

@@ -1,9 +1,14 @@
 // The main window's own keyboard: shortcuts on the preview, the library and the tabs, and the preview's temporary
 // tools that follow Space and the modifier keys; the rules are BrowserShortcuts'.
 #include "Application/Browser/FilterBrowserForm.h"
+#include "Application/Browser/BrowserKeyState.h"
 #include "Application/Browser/BrowserFormParts.h"
+#include "Application/Browser/BrowserWindow.h"
 #include "Application/Browser/DocumentsArea.h"
 #include "Application/Browser/LibraryColumn.h"
+#include "Application/Browser/LibraryNavigation.h"
+#include "Application/Browser/PreviewTabs.h"
+#include "Application/Browser/WindowCommands.h"
 
 
 #include "Application/Browser/BrowserMenuIds.h"
@@ -56,8 +61,10 @@ void mark_lock_under_pointer(BrowserApplication& application, Controls::Form& fo
 
 } // namespace
 
-BrowserKeyState::BrowserKeyState(BrowserWindow& window, FilterBrowserForm& browser, LibraryColumn& library, DocumentsArea& documents)
-    : m_window(window), m_browser(browser), m_library(library), m_documents(documents)
+BrowserKeyState::BrowserKeyState(BrowserWindow& window, WindowCommands& commands, LibraryNavigation& navigation,
+                                 PreviewTabs& tabs, LibraryColumn& library, DocumentsArea& documents)
+    : m_window(window), m_commands(commands), m_navigation(navigation), m_tabs(tabs), m_library(library),
+      m_documents(documents)
 {
 }
 
@@ -79,8 +86,8 @@ void BrowserKeyState::bind_keys()
 void BrowserKeyState::on_deactivated(Controls::ControlNotificationEventArgs&)
 {
     m_window.count_handled_event();
-    if (m_browser.m_documents.color_inspector && m_browser.m_documents.color_inspector->is_visible())
-        m_browser.m_documents.color_inspector->bring_to_front();
+    if (m_documents.get_color_inspector() && m_documents.get_color_inspector()->is_visible())
+        m_documents.get_color_inspector()->bring_to_front();
 }
 
 void BrowserKeyState::release_key_timer()
@@ -94,7 +101,7 @@ void BrowserKeyState::set_temporary_tools(const BrowserShortcuts::TemporaryTools
 {
     const Keys::TemporaryTools before = tools;
     tools = next;
-    Controls::FilterPreview* preview = m_browser.active_preview();
+    Controls::FilterPreview* preview = m_tabs.active_preview();
     if (preview == nullptr)
         return;
     if (tools.zoom_out != before.zoom_out)
@@ -135,7 +142,7 @@ void BrowserKeyState::on_key_pressed(Controls::KeyboardEventArgs& arguments)
 bool BrowserKeyState::run_key_action(BrowserShortcuts::Action action, std::int32_t argument)
 {
     using Keys::Action;
-    Controls::FilterPreview* preview = m_browser.active_preview();
+    Controls::FilterPreview* preview = m_tabs.active_preview();
     const auto middle = [&] {
         const Controls::ControlRect client = preview->get_client_rect();
         return Zelk::NativePoint{client.width() / 2, client.height() / 2};
@@ -160,52 +167,52 @@ bool BrowserKeyState::run_key_action(BrowserShortcuts::Action action, std::int32
             preview->zoom_to_fit();
         return true;
     case Action::AntiAliasing:
-        m_browser.run_command(Ids::ANTIALIASING_OFF + static_cast<std::uint32_t>(argument));
+        m_commands.run_command(Ids::ANTIALIASING_OFF + static_cast<std::uint32_t>(argument));
         return true;
     case Action::ToggleBorder:
-        if (m_browser.m_documents.show_border_check->is_enabled())
-            m_browser.set_show_border(!m_browser.m_documents.show_border_check->is_checked());
+        if (m_documents.get_show_border_check()->is_enabled())
+            m_tabs.set_show_border(!m_documents.get_show_border_check()->is_checked());
         return true;
-    case Action::CopyImage: m_browser.run_command(Ids::COPY_IMAGE); return true;
-    case Action::DuplicateTab: m_browser.run_command(Ids::DUPLICATE_TAB); return true;
-    case Action::EditFilter: m_browser.run_command(Ids::EDIT_FILTER); return true;
+    case Action::CopyImage: m_commands.run_command(Ids::COPY_IMAGE); return true;
+    case Action::DuplicateTab: m_commands.run_command(Ids::DUPLICATE_TAB); return true;
+    case Action::EditFilter: m_commands.run_command(Ids::EDIT_FILTER); return true;
     case Action::FocusSearch: m_library.focus_search(); return true;
-    case Action::LocateFile: m_browser.run_command(Ids::LOCATE_FILE); return true;
-    case Action::NewFilter: m_browser.on_new_filter(); return true;
-    case Action::OpenProject: m_browser.run_command(Ids::OPEN_PROJECT); return true;
+    case Action::LocateFile: m_commands.run_command(Ids::LOCATE_FILE); return true;
+    case Action::NewFilter: m_commands.on_new_filter(); return true;
+    case Action::OpenProject: m_commands.run_command(Ids::OPEN_PROJECT); return true;
     case Action::ToggleOriginal:
         if (!m_window.get_visual().get_filter_storage().is_empty())
-            m_browser.set_show_original(!m_browser.m_documents.show_original_check->is_checked());
+            m_tabs.set_show_original(!m_documents.get_show_original_check()->is_checked());
         return true;
-    case Action::SaveProject: m_browser.run_command(Ids::SAVE_PROJECT); return true;
-    case Action::NewTab: m_browser.new_tab(); return true;
+    case Action::SaveProject: m_commands.run_command(Ids::SAVE_PROJECT); return true;
+    case Action::NewTab: m_tabs.new_tab(); return true;
     case Action::PasteImage:
         // The Edit menu's last opening may have left its item disabled before an image reached the clipboard.
-        if (m_browser.can_paste_image())
+        if (m_tabs.can_paste_image())
         {
-            m_browser.update_commands();
-            m_browser.run_command(Ids::PASTE_IMAGE);
+            m_commands.update_commands();
+            m_commands.run_command(Ids::PASTE_IMAGE);
         }
         return true;
-    case Action::CloseTab: m_browser.run_command(Ids::CLOSE_TAB); return true;
-    case Action::Back: m_browser.navigate_back(); return true;
-    case Action::Forward: m_browser.navigate_forward(); return true;
+    case Action::CloseTab: m_commands.run_command(Ids::CLOSE_TAB); return true;
+    case Action::Back: m_navigation.navigate_back(); return true;
+    case Action::Forward: m_navigation.navigate_forward(); return true;
     case Action::SelectParentCategory:
-        if (PVNLib::FilterCategory* category = m_browser.get_current_category())
+        if (PVNLib::FilterCategory* category = m_navigation.get_current_category())
             if (category->get_parent() != nullptr)
-                m_browser.select_category(category->get_parent(), true);
+                m_navigation.select_category(category->get_parent(), true);
         return true;
-    case Action::OpenCurrentItem: m_browser.open_current_item(); return true;
-    case Action::SaveImage: return m_browser.run_command(Ids::SAVE_IMAGE_AS);
+    case Action::OpenCurrentItem: m_navigation.open_current_item(); return true;
+    case Action::SaveImage: return m_commands.run_command(Ids::SAVE_IMAGE_AS);
     case Action::CloseNotice:
-        if (DocumentView* view = m_browser.active_view())
+        if (DocumentView* view = m_tabs.active_view())
             if (auto* notices = dynamic_cast<NotifyManagerNotices*>(view->get_notify_manager()))
                 notices->get_strip().close_first_message();
         return true;
     case Action::SelectZoomTool:
     case Action::SelectHandTool:
         // The tool row tells the preview through its change event.
-        m_browser.m_documents.tool_buttons->set_selected_segment(action == Action::SelectZoomTool ? 1 : 0);
+        m_documents.get_tool_buttons()->set_selected_segment(action == Action::SelectZoomTool ? 1 : 0);
         return true;
     }
     return false;
@@ -243,11 +250,11 @@ void BrowserKeyState::on_activated(Controls::ControlNotificationEventArgs&)
 {
     m_window.count_handled_event();
     // The colour inspector floats over the window unless the preview it reads has the keys.
-    Controls::FilterPreview* preview = m_browser.active_preview();
-    if (!m_documents.has_no_documents() && m_browser.m_documents.color_inspector &&
-        m_browser.m_documents.color_inspector->is_visible() &&
+    Controls::FilterPreview* preview = m_tabs.active_preview();
+    if (!m_documents.has_no_documents() && m_documents.get_color_inspector() &&
+        m_documents.get_color_inspector()->is_visible() &&
         (preview == nullptr || m_window.get_form().get_focused_control(false) != preview))
-        m_browser.m_documents.color_inspector->bring_to_front();
+        m_documents.get_color_inspector()->bring_to_front();
     release_key_timer();
     activation_timer = std::make_unique<Controls::TimerWrapper>(m_window.get_form().get_handle(), ACTIVATION_TIMER_ID,
                                                                 ACTIVATION_DELAY_MS);

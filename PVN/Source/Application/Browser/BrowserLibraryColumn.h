@@ -108,6 +108,10 @@ public:
     bool renders_thumbnails() const override;
     void render_thumbnail(PVNLib::FilterInfo& filter) override;
     void focus_search() override;
+    Controls::TreeView* get_tree() const override { return tree; }
+    Controls::ListBox* get_list() const override { return list; }
+    PVNLib::FilterSearch::FilterSearchIndexer* get_search() const override { return search.get(); }
+    PVNLib::RenderingManager* get_thumbnails_renderer() const override { return thumbnails_renderer.get(); }
     // Fills the list again when its rows no longer are the current category's items (a history group that took
     // the filter just left), with the item selected quietly.
     void refill_if_changed(PVNLib::FilterCategoryItem* select);

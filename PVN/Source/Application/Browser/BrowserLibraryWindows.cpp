@@ -42,7 +42,7 @@ using namespace BrowserFormParts;
 void BrowserNoticesArea::offer_library_windows()
 {
     const bool offered = online_library != nullptr;
-    for (Controls::LinkLabel* link : {m_browser.m_documents.download_filters_link, m_browser.m_documents.filter_library_link})
+    for (Controls::LinkLabel* link : {m_documents.get_download_filters_link(), m_documents.get_filter_library_link()})
         if (link != nullptr)
             link->set_enabled(offered);
     // The released window has let go of the library.
@@ -51,9 +51,9 @@ void BrowserNoticesArea::offer_library_windows()
     if (offered)
     {
         m_window.get_visual().on_library_changing().subscribe(
-            Zelk::Events::make_invoke_adapter(&m_browser, &FilterBrowserForm::on_library_changing));
+            Zelk::Events::make_invoke_adapter(&m_links, &LibraryLinks::on_library_changing));
         m_window.get_visual().on_library_updated().subscribe(
-            Zelk::Events::make_invoke_adapter(&m_browser, &FilterBrowserForm::on_library_updated));
+            Zelk::Events::make_invoke_adapter(&m_links, &LibraryLinks::on_library_updated));
     }
     else
     {
@@ -65,7 +65,7 @@ void BrowserNoticesArea::offer_library_windows()
 void BrowserNoticesArea::on_library_link(Controls::ControlNotificationEventArgs&)
 {
     m_window.count_handled_event();
-    run_reporting_failure(m_window.get_form(), [&] { m_browser.open_filter_library(); });
+    run_reporting_failure(m_window.get_form(), [&] { m_links.open_filter_library(); });
 }
 
 void FilterBrowserForm::open_filter_library()

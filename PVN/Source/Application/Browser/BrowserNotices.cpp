@@ -68,7 +68,7 @@ bool FilterBrowserForm::open_web_page(std::int32_t page_type)
 
 NotifyManager* BrowserNoticesArea::active_notices() const
 {
-    DocumentView* view = m_browser.active_view();
+    DocumentView* view = m_tabs.active_view();
     auto* notices = view != nullptr ? dynamic_cast<NotifyManagerNotices*>(view->get_notify_manager()) : nullptr;
     return notices != nullptr ? &notices->get_strip() : nullptr;
 }
@@ -84,7 +84,7 @@ void BrowserNoticesArea::add_notice(const NoticeTexts::Notice& notice)
 void BrowserNoticesArea::on_notice_link(Controls::MessageEventArgs& arguments)
 {
     m_window.count_handled_event();
-    run_reporting_failure(m_window.get_form(), [&] { m_browser.on_link_clicked(arguments.message); });
+    run_reporting_failure(m_window.get_form(), [&] { m_links.on_link_clicked(arguments.message); });
 }
 
 void FilterBrowserForm::on_link_clicked(const std::wstring& id)

@@ -1,8 +1,11 @@
 // The main window's notices and online hand-over: the online library's windows when they are given, and how web
 // pages are opened (the desktop's browser, or a test's stand-in), and the notices of the documents' strip. The form
-// owns one; it reaches the form's documents and library through the form; the bodies are BrowserNotices.cpp and
-// BrowserLibraryWindows.cpp. UI thread only.
+// owns one; the links' work is the window's, through LibraryLinks, the notices go to the active tab's strip
+// (PreviewTabs) and the library links are the documents area's (DocumentsArea); the bodies are BrowserNotices.cpp
+// and BrowserLibraryWindows.cpp. UI thread only.
 #pragma once
+
+#include "Application/Browser/NoticesArea.h"
 
 #include "Zelk_Core/Object.h"
 
@@ -20,20 +23,26 @@ namespace PVN
 
 class BrowserOnlineLibrary;
 class BrowserWindow;
-class FilterBrowserForm;
+class DocumentsArea;
+class LibraryLinks;
+class PreviewTabs;
 class NotifyManager;
 namespace NoticeTexts
 {
 struct Notice;
 }
 
-class BrowserNoticesArea : public virtual Zelk::Features::NonCopyable
+class BrowserNoticesArea : public NoticesArea, public virtual Zelk::Features::NonCopyable
 {
 public:
-    BrowserNoticesArea(BrowserWindow& window, FilterBrowserForm& browser) : m_window(window), m_browser(browser) {}
+    BrowserNoticesArea(BrowserWindow& window, LibraryLinks& links, PreviewTabs& tabs, DocumentsArea& documents)
+        : m_window(window), m_links(links), m_tabs(tabs), m_documents(documents)
+    {
+    }
 
-    NotifyManager* active_notices() const;
-    void add_notice(const NoticeTexts::Notice& notice);
+    NotifyManager* active_notices() const override;
+    void add_notice(const NoticeTexts::Notice& notice) override;
+    BrowserOnlineLibrary* get_online_library() const override { return online_library; }
     void offer_library_windows();
     void on_library_link(Controls::ControlNotificationEventArgs& arguments);
     void on_notice_link(Controls::MessageEventArgs& arguments);
@@ -51,7 +60,9 @@ public:
 
 private:
     BrowserWindow& m_window;
-    FilterBrowserForm& m_browser;
+    LibraryLinks& m_links;
+    PreviewTabs& m_tabs;
+    DocumentsArea& m_documents;
 };
 
 } // namespace PVN

@@ -42,6 +42,15 @@ bool is_project_kind(const PVNLib::FilterCategory* category)
 
 } // namespace
 
+std::optional<std::wstring> BrowserImportArea::take_queued_import()
+{
+    if (queue.empty())
+        return std::nullopt;
+    std::wstring id = queue.front();
+    queue.erase(queue.begin());
+    return id;
+}
+
 PVNLib::FilterCategoryProject* BrowserImportArea::default_project_folder() const
 {
     auto* root = dynamic_cast<PVNLib::FilterCategoryProjectRoot*>(m_window.get_visual().get_filter_storage().get_project_root());

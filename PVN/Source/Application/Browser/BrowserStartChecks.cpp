@@ -146,7 +146,7 @@ void BrowserTreeArea::report_refresh_problem()
 {
     PVNLib::Version required;
     const std::int32_t problem = m_window.get_visual().get_filter_storage().get_problem(required);
-    m_browser.m_notices.add_notice(NoticeTexts::load_problem(problem));
+    m_notices.add_notice(NoticeTexts::load_problem(problem));
 }
 
 bool FilterBrowserForm::on_check_updates_ready(Zelk::OS::Environment&, PVNLib::CheckUpdatesReadyEvent& event)

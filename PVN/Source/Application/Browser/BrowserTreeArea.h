@@ -1,11 +1,14 @@
 // The main window's drags in the library column: what a drag from the category tree or the filter list carries
-// while it runs, and the tree's commands, context menus and drops. The form owns one; it reaches the form's library
-// column and documents through the form; the bodies are BrowserTreeCommands.cpp, BrowserContextMenus.cpp and
-// BrowserDrops.cpp. UI thread only.
+// while it runs, and the tree's commands, context menus and drops. The form owns one and gives it the window's
+// operations it runs (the column's menus and drags, the library's navigation, the previews, the project), the other
+// areas it uses as their interfaces (the library column, the notices, the source images, the import into the
+// project) and the records of the frame and the side tabs; the bodies are BrowserTreeCommands.cpp,
+// BrowserContextMenus.cpp and BrowserDrops.cpp. UI thread only.
 #pragma once
 
 #include "Zelk_Core/Object.h"
 
+#include <string>
 #include <vector>
 
 namespace Controls
@@ -29,12 +32,32 @@ namespace PVN
 {
 
 class BrowserWindow;
-class FilterBrowserForm;
+class LibraryColumn;
+class LibraryNavigation;
+class LibraryTreeCommands;
+class NoticesArea;
+class PreviewTabs;
+class ProjectImport;
+class ProjectOperations;
+class SourceImages;
+struct BrowserFrame;
+struct BrowserSideTabs;
+namespace CategoryMenus
+{
+struct Item;
+}
 
 class BrowserTreeArea : public virtual Zelk::Features::NonCopyable
 {
 public:
-    BrowserTreeArea(BrowserWindow& window, FilterBrowserForm& browser) : m_window(window), m_browser(browser) {}
+    // The form's interfaces, then the other areas', then the records.
+    BrowserTreeArea(BrowserWindow& window, LibraryTreeCommands& commands, LibraryNavigation& navigation,
+                    PreviewTabs& tabs, ProjectOperations& projects, LibraryColumn& library, NoticesArea& notices,
+                    SourceImages& images, ProjectImport& import, BrowserFrame& frame, BrowserSideTabs& side)
+        : m_window(window), m_commands(commands), m_navigation(navigation), m_tabs(tabs), m_projects(projects),
+          m_library(library), m_notices(notices), m_images(images), m_import(import), m_frame(frame), m_side(side)
+    {
+    }
 
     void bind_drags();
     void report_refresh_problem();
@@ -50,8 +73,21 @@ public:
     const Controls::Control* drag_control = nullptr;
 
 private:
+    // Shows the items at the point of the control and runs the chosen one.
+    void show_context_menu(const std::vector<CategoryMenus::Item>& items, Controls::Control& control,
+                           const Zelk::NativePoint& at, bool from_list);
+
     BrowserWindow& m_window;
-    FilterBrowserForm& m_browser;
+    LibraryTreeCommands& m_commands;
+    LibraryNavigation& m_navigation;
+    PreviewTabs& m_tabs;
+    ProjectOperations& m_projects;
+    LibraryColumn& m_library;
+    NoticesArea& m_notices;
+    SourceImages& m_images;
+    ProjectImport& m_import;
+    BrowserFrame& m_frame;
+    BrowserSideTabs& m_side;
 };
 
 // The items of the list's marked rows in their order (none when nothing is marked).

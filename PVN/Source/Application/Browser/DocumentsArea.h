@@ -1,10 +1,20 @@
 // What the main window's documents area offers its other areas: its documents view (the tabs), the active tab's
-// document and its view, whether no tab is open, whether the active document is ready to render, and the note of
-// its filter's use. The documents area (BrowserDocumentsArea) implements it. UI thread only.
+// document and its view, whether no tab is open, whether the active document is ready to render, the note of
+// its filter's use, and the controls of its tool row and the colour inspector. The documents area
+// (BrowserDocumentsArea) implements it. UI thread only.
 #pragma once
+
+namespace Controls
+{
+class CheckBox;
+class LinkLabel;
+class SegmentedControl;
+} // namespace Controls
 
 namespace PVN
 {
+
+class ColorInspectorForm;
 
 class Document;
 class DocumentView;
@@ -25,6 +35,15 @@ public:
     virtual bool is_render_ready() const = 0;
     // The active document's filter goes to the top of Recent with its time of use.
     virtual void note_filter_use() = 0;
+
+    // The tool row's controls (null until the window has built them).
+    virtual Controls::SegmentedControl* get_tool_buttons() const = 0;
+    virtual Controls::CheckBox* get_show_border_check() const = 0;
+    virtual Controls::CheckBox* get_show_original_check() const = 0;
+    virtual Controls::LinkLabel* get_download_filters_link() const = 0;
+    virtual Controls::LinkLabel* get_filter_library_link() const = 0;
+    // The window that follows the pointer while a rendered pixel is inspected, or null.
+    virtual ColorInspectorForm* get_color_inspector() const = 0;
 
 protected:
     ~DocumentsArea() = default;

@@ -69,8 +69,8 @@ bool BrowserExternalRequests::on_external_command(Zelk::OS::Environment&, PVNCom
     m_window.count_handled_event();
     run_reporting_failure(m_window.get_form(), [&] {
         m_window.probe_work(L"outside command");
-        m_browser.bring_to_front();
-        m_browser.process_pending_requests();
+        m_commands.bring_to_front();
+        m_commands.process_pending_requests();
     });
     return true;
 }
@@ -80,8 +80,8 @@ bool BrowserExternalRequests::on_external_filter_load(Zelk::OS::Environment&, PV
     m_window.count_handled_event();
     run_reporting_failure(m_window.get_form(), [&] {
         m_window.probe_work(L"outside filter");
-        m_browser.bring_to_front();
-        m_browser.process_pending_requests();
+        m_commands.bring_to_front();
+        m_commands.process_pending_requests();
     });
     return true;
 }
@@ -91,8 +91,8 @@ bool BrowserExternalRequests::on_external_project_load(Zelk::OS::Environment&, P
     m_window.count_handled_event();
     run_reporting_failure(m_window.get_form(), [&] {
         m_window.probe_work(L"outside project");
-        m_browser.bring_to_front();
-        m_browser.process_pending_requests();
+        m_commands.bring_to_front();
+        m_commands.process_pending_requests();
     });
     return true;
 }
@@ -127,15 +127,15 @@ void BrowserExternalRequests::open_requested_library_filters()
     PVNLib::FilterStorage& storage = m_window.get_visual().get_filter_storage();
     std::wstring reselect;
     PVNLib::FilterCategory* favourites = nullptr;
-    if (!m_browser.m_documents.no_documents && m_browser.m_documents.is_render_ready())
-        if (PVNLib::FilterCategoryItem* item = m_browser.find_current_item())
+    if (!m_documents.has_no_documents() && m_documents.is_render_ready())
+        if (PVNLib::FilterCategoryItem* item = m_navigation.find_current_item())
         {
             auto* filter = dynamic_cast<PVNLib::FilterInfo*>(item);
             if (filter == nullptr)
                 throw Zelk::TypeCastError(L"The current item is not a filter.");
             reselect = filter->get_offline_id();
-            if (storage.is_in_favorites(m_browser.get_current_category()))
-                favourites = m_browser.get_current_category();
+            if (storage.is_in_favorites(m_navigation.get_current_category()))
+                favourites = m_navigation.get_current_category();
         }
     std::vector<std::wstring> found;
     std::vector<std::int32_t> missing;
@@ -159,8 +159,8 @@ void BrowserExternalRequests::open_requested_library_filters()
     // A download reads the whole library again: meanwhile the other tabs stop rendering and the documents and the
     // filter list hold their updates; afterwards every tab looks its filter up in the new library, so that none
     // keeps a filter of the old one, and the other tabs render on.
-    DocumentsViewControl& view = *m_browser.m_documents.view;
-    Controls::ListBox& list = *m_browser.m_library.list;
+    DocumentsViewControl& view = *m_documents.get_view();
+    Controls::ListBox& list = *m_library.get_list();
     view.begin_update();
     list.begin_update();
     view.stop_background_rendering();
@@ -176,7 +176,7 @@ void BrowserExternalRequests::open_requested_library_filters()
         if (!missing.empty())
         {
             // A failed connection, list or program check fails the batch: nothing of it is announced or selected.
-            if (m_browser.m_notices.online_library == nullptr)
+            if (m_notices.get_online_library() == nullptr)
             {
                 // Without the online library the batch fails as a failed connection does.
                 std::wstring text;
@@ -188,7 +188,7 @@ void BrowserExternalRequests::open_requested_library_filters()
                 return;
             }
             const BrowserOnlineLibrary::FamilyDownload download =
-                download_families(*m_browser.m_notices.online_library, m_browser.m_library.thumbnails_renderer.get(), &m_window.get_form(), missing);
+                download_families(*m_notices.get_online_library(), m_library.get_thumbnails_renderer(), &m_window.get_form(), missing);
             if (download.failed)
                 return;
             PVNLib::FilterSearch::KeySet downloaded;
@@ -202,15 +202,15 @@ void BrowserExternalRequests::open_requested_library_filters()
             if (download.last != 0 && storage.find_filter(format(L"Library_%d", download.last)) != nullptr)
                 reselect = format(L"Library_%d", download.last);
             // The search finds the new filters without indexing the whole library again.
-            if (!downloaded.empty() && m_browser.m_library.search)
-                m_browser.m_library.search->update_filters(downloaded, downloaded);
+            if (!downloaded.empty() && m_library.get_search() != nullptr)
+                m_library.get_search()->update_filters(downloaded, downloaded);
         }
         release_list();
         view.refresh_filters(&storage);
         refreshed = true;
         announce_requested_filters(found);
-        if (!start_queued_import() && !m_browser.m_documents.no_documents && !shows_artboard() && !reselect.empty())
-            m_browser.reselect_filter(reselect, favourites, false);
+        if (!start_queued_import() && !m_documents.has_no_documents() && !shows_artboard() && !reselect.empty())
+            m_navigation.reselect_filter(reselect, favourites, false);
     });
     deferred.run(release_list);
     if (!refreshed)
@@ -249,7 +249,7 @@ void BrowserExternalRequests::add_requested_filter_files()
         }
     };
     add_pending();
-    if (m_browser.report_load_problem_and_update() == BrowserOnlineLibrary::CONNECTED)
+    if (m_links.report_load_problem_and_update() == BrowserOnlineLibrary::CONNECTED)
     {
         // The updated library may know the files now: those not added are added again, and one it still does
         // not list is told as a filter outside the library.
@@ -260,7 +260,7 @@ void BrowserExternalRequests::add_requested_filter_files()
         {
             storage.clear_problem();
             storage.report_problem(PVNLib::LOAD_PROBLEM_NOT_LIBRARY_FILTER, PVNLib::Version(), storage.get_folder());
-            m_browser.report_load_problem_and_update();
+            m_links.report_load_problem_and_update();
         }
     }
     storage.clear_problem();
@@ -268,23 +268,23 @@ void BrowserExternalRequests::add_requested_filter_files()
     for (const std::wstring& id : added)
         if (const PVNLib::FilterInfo* filter = storage.find_filter(id))
             keys.insert(PVNLib::FilterSearch::FilterSearchIndexer::get_filter_key(*filter));
-    if (!keys.empty() && m_browser.m_library.search)
-        m_browser.m_library.search->update_filters(keys, keys);
-    m_browser.m_documents.view->begin_update();
+    if (!keys.empty() && m_library.get_search() != nullptr)
+        m_library.get_search()->update_filters(keys, keys);
+    m_documents.get_view()->begin_update();
     try
     {
         announce_requested_filters(added);
         if (!added.empty())
-            m_browser.rebuild_category_tree();
-        if (!start_queued_import() && !added.empty() && !m_browser.m_documents.no_documents && !shows_artboard())
-            m_browser.reselect_filter(added.back(), nullptr, false);
+            m_navigation.rebuild_category_tree();
+        if (!start_queued_import() && !added.empty() && !m_documents.has_no_documents() && !shows_artboard())
+            m_navigation.reselect_filter(added.back(), nullptr, false);
     }
     catch (...)
     {
-        m_browser.m_documents.view->end_update();
+        m_documents.get_view()->end_update();
         throw;
     }
-    m_browser.m_documents.view->end_update();
+    m_documents.get_view()->end_update();
 }
 
 void BrowserExternalRequests::open_requested_projects()
@@ -293,7 +293,7 @@ void BrowserExternalRequests::open_requested_projects()
     const std::vector<std::wstring> projects = manager.get_projects();
     manager.clear_projects();
     for (const std::wstring& path : projects)
-        m_browser.open_project_file(path);
+        m_projects.open_project_file(path);
 }
 
 void BrowserExternalRequests::announce_requested_filters(const std::vector<std::wstring>& ids)
@@ -308,30 +308,29 @@ void BrowserExternalRequests::announce_requested_filters(const std::vector<std::
         // With a project the filter waits for its import into the project when no tab or an artboard's tab is
         // shown; without one and without documents the notice offers it in a new tab; otherwise the reselection
         // shows it.
-        if (m_browser.has_project())
+        if (m_projects.has_project())
         {
-            if (m_browser.m_documents.no_documents || shows_artboard())
-                m_browser.m_import.queue.push_back(filter->get_offline_id());
+            if (m_documents.has_no_documents() || shows_artboard())
+                m_import.queue_import(filter->get_offline_id());
         }
-        else if (m_browser.m_documents.no_documents)
-            m_browser.m_notices.add_notice(NoticeTexts::filter_added(filter->get_name(), filter->get_offline_id()));
+        else if (m_documents.has_no_documents())
+            m_notices.add_notice(NoticeTexts::filter_added(filter->get_name(), filter->get_offline_id()));
     }
 }
 
 bool BrowserExternalRequests::start_queued_import()
 {
     PVNLib::FilterStorage& storage = m_window.get_visual().get_filter_storage();
-    while (!m_browser.m_import.queue.empty())
+    while (const std::optional<std::wstring> id = m_import.take_queued_import())
     {
-        PVNLib::FilterInfo* filter = storage.find_filter(m_browser.m_import.queue.front());
-        m_browser.m_import.queue.erase(m_browser.m_import.queue.begin());
+        PVNLib::FilterInfo* filter = storage.find_filter(*id);
         if (filter == nullptr)
             continue;
         // An artboard that has no filter yet takes the first imported one.
-        const Artboard* artboard = shows_artboard() && !m_browser.m_documents.no_documents ? m_browser.m_documents.active->get_artboard() : nullptr;
-        m_browser.m_import.apply_to_artboard = artboard != nullptr && artboard->get_filter_id().empty();
-        m_browser.import_filter_into_project(m_browser.m_import.default_project_folder(), filter, !m_browser.m_documents.no_documents);
-        m_browser.m_documents.view->refresh_filters(&storage);
+        const Artboard* artboard = shows_artboard() && !m_documents.has_no_documents() ? m_documents.get_active_document()->get_artboard() : nullptr;
+        m_import.set_apply_to_artboard(artboard != nullptr && artboard->get_filter_id().empty());
+        m_projects.import_filter_into_project(m_import.default_project_folder(), filter, !m_documents.has_no_documents());
+        m_documents.get_view()->refresh_filters(&storage);
         return true;
     }
     return false;
@@ -339,7 +338,7 @@ bool BrowserExternalRequests::start_queued_import()
 
 bool BrowserExternalRequests::shows_artboard() const
 {
-    return m_browser.m_documents.active != nullptr && m_browser.m_documents.active->get_artboard() != nullptr;
+    return m_documents.get_active_document() != nullptr && m_documents.get_active_document()->get_artboard() != nullptr;
 }
 
 void FilterBrowserForm::reselect_filter(const std::wstring& id, PVNLib::FilterCategory* category, bool keep_empty)
@@ -377,7 +376,7 @@ void FilterBrowserForm::reselect_filter(const std::wstring& id, PVNLib::FilterCa
 
 void BrowserExternalRequests::select_first_tree_entry()
 {
-    Controls::TreeModel& tree = m_browser.m_library.tree->model();
+    Controls::TreeModel& tree = m_library.get_tree()->model();
     if (Controls::TreeView::Item* first = tree.get_first_item())
     {
         tree.select_item(first);

@@ -17,6 +17,12 @@
 #include "Application/Browser/BrowserLibraryColumn.h"
 #include "Application/Browser/BrowserTreeArea.h"
 #include "Application/Browser/BrowserWindow.h"
+#include "Application/Browser/LibraryLinks.h"
+#include "Application/Browser/LibraryNavigation.h"
+#include "Application/Browser/LibraryTreeCommands.h"
+#include "Application/Browser/PreviewTabs.h"
+#include "Application/Browser/ProjectOperations.h"
+#include "Application/Browser/WindowCommands.h"
 #include "Application/Browser/BrowserWindowAreas.h"
 #include "Application/Browser/FileProcessingOperation.h"
 #include "Application/Browser/FilterSessionStore.h"
@@ -142,7 +148,15 @@ class OptionsChangedEvent;
 class PreferencesChangedEvent;
 class ServicesHost;
 
-class FilterBrowserForm : public Zelk::Object, public Zelk::Features::NonCopyable, public BrowserWindow
+class FilterBrowserForm : public Zelk::Object,
+                          public Zelk::Features::NonCopyable,
+                          public BrowserWindow,
+                          public WindowCommands,
+                          public LibraryNavigation,
+                          public PreviewTabs,
+                          public LibraryLinks,
+                          public ProjectOperations,
+                          public LibraryTreeCommands
 {
 public:
     // The window and its areas take the application's services and what else they need of the running
@@ -158,11 +172,11 @@ public:
     Controls::Form& get_form() override { return *m_form; }
     ServicesHost& services() const override { return m_services; }
     BrowserApplication& application() const override { return m_application; }
-    void bring_to_front();
+    void bring_to_front() override;
     // Opens the waiting requests from outside (library filters, filter files, projects) when the window can.
-    void process_pending_requests();
+    void process_pending_requests() override;
     // Selects the filter by id (else the first filter, unless keep_empty), then the category when given.
-    void reselect_filter(const std::wstring& id, PVNLib::FilterCategory* category, bool keep_empty);
+    void reselect_filter(const std::wstring& id, PVNLib::FilterCategory* category, bool keep_empty) override;
 
     // ---- Commands the start-up offers directly ----
     void show_options(std::uint32_t page);
@@ -171,7 +185,7 @@ public:
 
     // ---- Notices and the online library ----
     // A click on a link of a notice in the documents' strip; an unknown id does nothing.
-    void on_link_clicked(const std::wstring& id);
+    void on_link_clicked(const std::wstring& id) override;
     // Opens a web page (an http or https address) in the desktop's browser; false for any other address.
     bool open_web_address(const std::wstring& address);
     bool open_web_page(std::int32_t page_type);
@@ -183,11 +197,11 @@ public:
     // The online library's web page at a library category (0: the whole library).
     void open_library_website(std::int32_t library_category);
     // The library links: the web page with the option UseWebLibrary, else the download window.
-    void open_filter_library();
+    void open_filter_library() override;
     void reindex_library(); // the search index brought in step after a library window changed the library
     void on_submit_to_library();
-    void on_library_changing(Zelk::Events::BaseEventArgs& arguments);
-    void on_library_updated(Zelk::Events::BaseEventArgs& arguments);
+    void on_library_changing(Zelk::Events::BaseEventArgs& arguments) override;
+    void on_library_updated(Zelk::Events::BaseEventArgs& arguments) override;
     void set_url_opener(std::function<bool(const std::wstring&)> opener);
 
     // ---- Filters from outside ----
@@ -197,15 +211,15 @@ public:
     void on_unsafe_script_permission(Zelk::Events::BaseEventArgs& arguments);
 
     // ---- Library column ----
-    void rebuild_category_tree();
+    void rebuild_category_tree() override;
     // Selects the category in the tree (the list follows); false when it has no entry.
     // The user's choice (by_user) shows the category's remembered row; the window's own shows the tab's filter.
-    bool select_category(const PVNLib::FilterCategory* category, bool by_user = false);
-    PVNLib::FilterCategory* get_current_category() const;
+    bool select_category(const PVNLib::FilterCategory* category, bool by_user = false) override;
+    PVNLib::FilterCategory* get_current_category() const override;
     // Where the window starts when the library remembers no category.
     PVNLib::FilterCategory* get_first_start_category() const;
     // Fills the list with the current category's items; the row of `select` is then selected, which shows it.
-    void fill_filter_list(PVNLib::FilterCategoryItem* select);
+    void fill_filter_list(PVNLib::FilterCategoryItem* select) override;
     // Selects the library's active category (else the first start category) with its list; with select_remembered
     // its remembered row is selected and shown.
     void restore_active_category(bool select_remembered);
@@ -216,17 +230,17 @@ public:
     // the category's items.
     PVNLib::FilterCategoryItem* get_current_item() const;
     // The current item when there is one, else null.
-    PVNLib::FilterCategoryItem* find_current_item() const { return has_current_item() ? get_current_item() : nullptr; }
+    PVNLib::FilterCategoryItem* find_current_item() const override { return has_current_item() ? get_current_item() : nullptr; }
     // The text of an empty list of the category (what the list shows instead of rows).
     static std::wstring get_empty_list_text(const PVNLib::FilterCategory* category, bool no_project_filters);
     // Posts a search of the text (the placeholder and an empty text are no search); kind 0 from the pause in
     // typing, 1 from Return.
     void start_filter_search(const std::wstring& text, std::int32_t request_kind);
     // Steps the tree's selection history without recording a new entry.
-    void navigate_back();
-    void navigate_forward();
+    void navigate_back() override;
+    void navigate_forward() override;
     // Opens the single selected row: a sub-folder becomes the current category.
-    void open_current_item();
+    void open_current_item() override;
     // Starts renaming the tree's current category, or the list's current row, in place; false when the item
     // takes no new name there.
     bool start_tree_rename();
@@ -259,18 +273,18 @@ public:
     void edit_storage_folder(PVNLib::FilterCategory* category);
     void add_storage_folder();
     void refresh_storage_folders();
-    bool is_default_folder(const PVNLib::FilterCategory* category) const;
-    std::vector<CategoryMenus::Item> tree_menu_items() const;
-    std::vector<CategoryMenus::Item> list_menu_items() const;
-    void run_context_item(const std::wstring& text, bool from_list, bool for_selection);
+    bool is_default_folder(const PVNLib::FilterCategory* category) const override;
+    std::vector<CategoryMenus::Item> tree_menu_items() const override;
+    std::vector<CategoryMenus::Item> list_menu_items() const override;
+    void run_context_item(const std::wstring& text, bool from_list, bool for_selection) override;
     // Drags from the tree (its current category) or the list (its marked rows); effects 0 none, 1 move, 2 copy;
     // a drop on no list row is one elsewhere in the list.
-    void begin_tree_drag();
-    void begin_list_drag();
-    std::int32_t tree_drop_effect(const PVNLib::FilterCategory* target, bool option) const;
-    void drop_on_tree(PVNLib::FilterCategory* target, bool option);
-    void drop_on_list(PVNLib::FilterCategoryItem* row, bool copy);
-    void open_dropped_files(const std::vector<std::wstring>& paths);
+    void begin_tree_drag() override;
+    void begin_list_drag() override;
+    std::int32_t tree_drop_effect(const PVNLib::FilterCategory* target, bool option) const override;
+    void drop_on_tree(PVNLib::FilterCategory* target, bool option) override;
+    void drop_on_list(PVNLib::FilterCategoryItem* row, bool copy) override;
+    void open_dropped_files(const std::vector<std::wstring>& paths) override;
     // Image > Blank...
     void create_blank_image();
     // The first show's notice and questions, on the day of the stamp.
@@ -282,7 +296,7 @@ public:
     // then is only the one selected again after a cancelled edit). A saved filter is listed and selected.
     void edit_filter(std::int32_t mode, PVNLib::FilterInfo* filter);
     // Filter > New and Filter > Edit.
-    void on_new_filter();
+    void on_new_filter() override;
     void on_edit_filter();
     // "Filter Editor...": asks whether to edit the chosen filter or create one, then opens the editor.
     void on_filter_editor_button(Controls::ControlNotificationEventArgs& arguments);
@@ -295,7 +309,7 @@ public:
     void release_project(bool hide_panel);
     void new_project();
     void open_project();
-    bool open_project_file(const std::wstring& path);
+    bool open_project_file(const std::wstring& path) override;
     // Save Project (save_as false: the dialog only for a project never saved) and Save Project As; true when
     // the file was written.
     bool save_project(bool save_as);
@@ -305,7 +319,7 @@ public:
     // The recent project of the submenu entry.
     void on_recent_project(std::uint32_t id);
     void rename_tabs();
-    bool has_project() const;
+    bool has_project() const override;
     // The library moved a project filter to a new id, or removes one: the project's artboards follow.
     void on_project_filter_moved(const PVNLib::FilterStorageBase::MoveFilterEventArgs& arguments);
     void on_project_filter_removed(const PVNLib::FilterStorageBase::RemoveFilterEventArgs& arguments);
@@ -317,7 +331,7 @@ public:
     // ---- Artboards ----
     // The project column's list and menu (items of ArtboardsMenu); each command changes the open project once.
     void refresh_artboards_list();
-    std::vector<Artboard*> get_selected_artboards() const;
+    std::vector<Artboard*> get_selected_artboards() const override;
     void run_artboards_command(std::int32_t id);
     void new_artboard();
     void duplicate_artboard();
@@ -326,7 +340,7 @@ public:
     // Opens each selected artboard in its tab (a new one when it has none); the last becomes active.
     void open_selected_artboards();
     // The list's drop: the selected artboards move before the row (after the last for -1).
-    void move_selected_artboards(int before_row);
+    void move_selected_artboards(int before_row) override;
     Controls::ListBox& get_artboards_list() { return *m_frame.artboards_list; }
     // The imported images dialog of the open project.
     void show_imported_images();
@@ -334,7 +348,7 @@ public:
     void select_filter_into_artboard(PVNLib::FilterInfo* filter);
     // ---- Import into the project and the library column's modes (BrowserProjectImport.cpp, BrowserModes.cpp) ----
     // The project folder takes a copy of the filter and then the pictures it uses (the window waits meanwhile).
-    void import_filter_into_project(PVNLib::FilterCategory* category, PVNLib::FilterInfo* filter, bool select_link);
+    void import_filter_into_project(PVNLib::FilterCategory* category, PVNLib::FilterInfo* filter, bool select_link) override;
     // Filter > Import into Project...: the active document's filter into the default folder, for the artboard.
     void on_import_into_project();
     // 1 library browsing, 2 an artboard's filter, 3 choosing a filter for the artboard.
@@ -351,25 +365,25 @@ public:
     // ---- Tabs ----
     // The documents' tabs: Duplicate Tab and Close Tab act on the active one.
     // A new tab over the program's image source.
-    void new_tab();
+    void new_tab() override;
     void duplicate_tab();
     void close_tab();
     bool has_no_documents() const { return m_documents.no_documents; }
 
     // ---- Filter and preview ----
     // Loads the filter into the active document and starts its preview.
-    void select_filter(PVNLib::FilterInfo* filter);
+    void select_filter(PVNLib::FilterInfo* filter) override;
     // Leaves the active document's filter: its session kept, its use recorded (unless record_use is false), a
     // source image still being read given up, the side pages cleared and the filter unloaded.
-    void leave_filter(bool keep_renderer = false, bool record_use = true);
+    void leave_filter(bool keep_renderer = false, bool record_use = true) override;
     void restart_preview();
     // After a change of the filter's settings: the time spent on the library filter so far is counted, then the
     // preview renders again.
     void restart_after_change();
     void account_viewing_time();
-    void set_show_original(bool on);
+    void set_show_original(bool on) override;
     // Answers true (and changes nothing) when the library holds no filter at all.
-    bool set_show_border(bool show);
+    bool set_show_border(bool show) override;
     void update_zoom_commands();
     // Runs the channel configuration dialog for the active document; a confirmed choice becomes the document's
     // channels and the preview renders them.
@@ -395,7 +409,7 @@ public:
     // Image > Open... (target 0) and Selection > Open... (target 1).
     void open_source_image(std::int32_t target);
     void paste_image();
-    bool can_paste_image() const;
+    bool can_paste_image() const override;
     // A paste has a document to go to (one that shows no artboard).
     bool can_paste_into_document() const;
     void copy_image();
@@ -496,7 +510,7 @@ private:
     void bind_command(Controls::MenuItem& item);
     void on_menu(Controls::ControlNotificationEventArgs& arguments);
     // Sets every command's enabling from its rule.
-    void update_commands();
+    void update_commands() override;
     void add_recent_placeholder(Controls::MenuItem& submenu);
     void fill_recent_projects_menu(Controls::MenuItem& submenu);
     void on_recent_projects_popup(Controls::MenuPopupEventArgs& arguments);
@@ -504,8 +518,8 @@ private:
     std::int32_t ask_save_changes(const std::wstring& question);
     bool has_tabs_open() const;
     void add_built_in_previews(Controls::MenuItem& submenu);
-    DocumentView* active_view() const;
-    Controls::FilterPreview* active_preview() const;
+    DocumentView* active_view() const override;
+    Controls::FilterPreview* active_preview() const override;
     void show_help();
     void clear_selection();
     void on_filter_menu_popup(Controls::MenuPopupEventArgs& arguments);
@@ -549,7 +563,7 @@ private:
     // 0 a surface-lit filter, 1 a physically based one; RuntimeError without a lighting panel.
     void set_lighting_panel_mode(std::int32_t mode);
     // The message over the side pages and whether the pages show, from the list's selection.
-    void update_selection_state();
+    void update_selection_state() override;
     // The selection in the library as the side area and the selection-dependent commands see it.
     SelectionState::Input selection_input() const;
     SelectionState::Output selection_state() const;
@@ -582,7 +596,7 @@ private:
     void report_load_problem();
     // Reports the recorded load problem and runs the structure update the user agreed to; the update's
     // connection result code, 0 when no update was asked for.
-    std::int32_t report_load_problem_and_update();
+    std::int32_t report_load_problem_and_update() override;
 
     // ---- Long operations ----
     bool is_operation_running() const;
@@ -592,18 +606,14 @@ private:
     // keys, the library column, the documents and preview, the side pages' controls, presets, lighting and draft
     // mode, the artboards, the import into the project with the column's modes, the source images, the requests
     // from outside, the notices, the tree's commands, context menus and drops ----
-    friend class BrowserKeyState;
     friend class BrowserLibraryColumn;
     friend class BrowserDocumentsArea;
     friend class BrowserControlsArea;
     friend class BrowserArtboardsArea;
     friend class BrowserImportArea;
     friend class BrowserImagesArea;
-    friend class BrowserExternalRequests;
-    friend class BrowserNoticesArea;
-    friend class BrowserTreeArea;
     // The keys' command: runs the menu command when its item is there and enabled; false otherwise.
-    bool run_command(std::uint32_t id);
+    bool run_command(std::uint32_t id) override;
     // What ends every command of the window: the caption, then the requests from outside that waited.
     void finish_command();
 
@@ -633,14 +643,15 @@ private:
     BrowserSideTabs m_side;
     BrowserDocumentsArea m_documents{*this, *this, m_library};
     BrowserLongOperations m_operations;
-    BrowserExternalRequests m_external{*this, *this};
     BrowserImagesArea m_images{*this, *this, m_documents};
-    BrowserNoticesArea m_notices{*this, *this};
+    BrowserNoticesArea m_notices{*this, *this, *this, m_documents};
     BrowserProjectsArea m_projects;
     BrowserArtboardsArea m_artboards{*this, *this, m_documents};
     BrowserImportArea m_import{*this, *this, m_library, m_documents};
-    BrowserKeyState m_keys{*this, *this, m_library, m_documents};
-    BrowserTreeArea m_tree{*this, *this};
+    // After the areas it is given: the notices and the import area are handed over as their interfaces.
+    BrowserExternalRequests m_external{*this, *this, *this, *this, *this, m_library, m_documents, m_notices, m_import};
+    BrowserKeyState m_keys{*this, *this, *this, *this, m_library, m_documents};
+    BrowserTreeArea m_tree{*this, *this, *this, *this, *this, m_library, m_notices, m_images, m_import, m_frame, m_side};
     BrowserControlsArea m_control_dialogs{*this, *this, m_library, m_documents};
 };
 

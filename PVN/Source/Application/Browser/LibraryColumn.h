@@ -1,13 +1,24 @@
 // What the main window's library column offers its other areas: where its tree and list are scrolled (a tab
 // keeps them and brings them back), whether its tree lists a category, the repaint of a filter's row, the row
-// thumbnails (one asked for, those that wait) and the focus of the search field. BrowserLibraryColumn implements
-// it. UI thread only.
+// thumbnails (one asked for, those that wait), the focus of the search field, and its tree, list, search index and
+// thumbnail renderer. BrowserLibraryColumn implements it. UI thread only.
 #pragma once
+
+namespace Controls
+{
+class ListBox;
+class TreeView;
+} // namespace Controls
 
 namespace PVNLib
 {
 class FilterCategory;
 class FilterInfo;
+class RenderingManager;
+namespace FilterSearch
+{
+class FilterSearchIndexer;
+} // namespace FilterSearch
 } // namespace PVNLib
 
 namespace PVN
@@ -37,6 +48,12 @@ public:
     virtual void render_thumbnail(PVNLib::FilterInfo& filter) = 0;
     // The search field takes the keyboard focus.
     virtual void focus_search() = 0;
+    // The category tree and the filter list (null until the window has built them).
+    virtual Controls::TreeView* get_tree() const = 0;
+    virtual Controls::ListBox* get_list() const = 0;
+    // The search index, and the renderer of the rows' thumbnails (null while the window has none).
+    virtual PVNLib::FilterSearch::FilterSearchIndexer* get_search() const = 0;
+    virtual PVNLib::RenderingManager* get_thumbnails_renderer() const = 0;
 
 protected:
     ~LibraryColumn() = default;

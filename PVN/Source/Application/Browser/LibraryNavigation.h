@@ -1,0 +1,45 @@
+// How the main window's areas move in the filter library: the current category and row, a category or filter
+// selected, the tree's history stepped, the current row opened, the tree and list filled again, and the side
+// pages' message brought in step with the list's selection. The browser
+// form implements it. UI thread only.
+#pragma once
+
+#include <string>
+
+namespace PVNLib
+{
+class FilterCategory;
+class FilterCategoryItem;
+class FilterInfo;
+} // namespace PVNLib
+
+namespace PVN
+{
+
+class LibraryNavigation
+{
+public:
+    virtual PVNLib::FilterCategory* get_current_category() const = 0;
+    // The single selected row's item, else null.
+    virtual PVNLib::FilterCategoryItem* find_current_item() const = 0;
+    // Selects the category in the tree (the list follows); false when it has no entry. The user's choice
+    // (by_user) shows the category's remembered row; the window's own shows the tab's filter.
+    virtual bool select_category(const PVNLib::FilterCategory* category, bool by_user = false) = 0;
+    // Selects the filter by id (else the first filter, unless keep_empty), then the category when given.
+    virtual void reselect_filter(const std::wstring& id, PVNLib::FilterCategory* category, bool keep_empty) = 0;
+    // Steps the tree's selection history without recording a new entry.
+    virtual void navigate_back() = 0;
+    virtual void navigate_forward() = 0;
+    // Opens the single selected row: a sub-folder becomes the current category.
+    virtual void open_current_item() = 0;
+    virtual void rebuild_category_tree() = 0;
+    // Fills the list with the current category's items; the row of `select` is then selected, which shows it.
+    virtual void fill_filter_list(PVNLib::FilterCategoryItem* select) = 0;
+    // The message over the side pages and whether the pages show, from the list's selection.
+    virtual void update_selection_state() = 0;
+
+protected:
+    ~LibraryNavigation() = default;
+};
+
+} // namespace PVN

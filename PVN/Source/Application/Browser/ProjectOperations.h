@@ -1,0 +1,35 @@
+// What the main window does with the open project for its areas: whether one is open, a project file opened, a
+// filter imported into a folder of the project, and the artboards list's selection and its move. The browser form implements it. UI thread only.
+#pragma once
+
+#include <string>
+#include <vector>
+
+namespace PVNLib
+{
+class FilterCategory;
+class FilterInfo;
+} // namespace PVNLib
+
+namespace PVN
+{
+
+class Artboard;
+
+class ProjectOperations
+{
+public:
+    virtual bool has_project() const = 0;
+    virtual bool open_project_file(const std::wstring& path) = 0;
+    // The project folder takes a copy of the filter and then the pictures it uses (the window waits meanwhile).
+    virtual void import_filter_into_project(PVNLib::FilterCategory* category, PVNLib::FilterInfo* filter,
+                                            bool select_link) = 0;
+    virtual std::vector<Artboard*> get_selected_artboards() const = 0;
+    // The selected artboards move before the row (after the last for -1).
+    virtual void move_selected_artboards(int before_row) = 0;
+
+protected:
+    ~ProjectOperations() = default;
+};
+
+} // namespace PVN

@@ -1,0 +1,27 @@
+// What the main window's areas run of the window's commands: a menu command by its id, the commands' enabling
+// again, Filter > New, the window brought to the front, and the requests from outside that waited opened. The browser form implements it. UI thread only.
+#pragma once
+
+#include <cstdint>
+
+namespace PVN
+{
+
+class WindowCommands
+{
+public:
+    // Runs the menu command when its item is there and enabled; false otherwise.
+    virtual bool run_command(std::uint32_t id) = 0;
+    // Sets every command's enabling from its rule.
+    virtual void update_commands() = 0;
+    // Filter > New.
+    virtual void on_new_filter() = 0;
+    virtual void bring_to_front() = 0;
+    // Opens the waiting requests from outside (library filters, filter files, projects) when the window can.
+    virtual void process_pending_requests() = 0;
+
+protected:
+    ~WindowCommands() = default;
+};
+
+} // namespace PVN
