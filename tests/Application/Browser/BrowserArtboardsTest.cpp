@@ -15,6 +15,7 @@
 #include "Application/Documents/Views/DocumentsViewControl.h"
 #include "Application/DialogTestSupport.h"
 #include "Application/Panels/ThumbnailRendering.h"
+#include "Application/Panels/FilterControls.h"
 #include "Application/Services/FilterStorageVisual.h"
 
 #include "Controls/ChildControl.h"
@@ -27,10 +28,16 @@
 #include "Controls/Widgets/Edit.h"
 #include "Controls/Widgets/Label.h"
 #include "Controls/Widgets/Splitter.h"
+#include "Controls/Widgets/ValueControl.h"
 
 #include "PVNCommon/FileFormatOptions.h"
 
 #include "PVNLib/DataExchange/DataExchange.h"
+#include "PVNLib/Rendering/RenderingManager.h"
+#include "PVNLib/Graph/Controls/ControlComponent.h"
+#include "PVNLib/Graph/ComponentManager.h"
+#include "PVNLib/Filters/FilterInfo.h"
+#include "PVNLib/Imaging/ImageBitmapCache.h"
 
 #include "support/ControlEvents.h"
 
@@ -181,15 +188,14 @@ TEST_F(BrowserArtboardsTest, ArtboardsAndTheirTabOrderComeBackFromTheSavedProjec
     const std::vector<std::uint32_t> ids = {project().get_artboards()[0]->get_id(), project().get_artboards()[1]->get_id(),
                                             project().get_artboards()[2]->get_id()};
     EXPECT_EQ(project().get_artboards_ui_order(), ids);
-    // The first artboard's tab closes and opens again at the end; the second is active.
+    // The first artboard's tab closes and opens again at the end (a new tab takes it); the second is active.
     select_rows({0});
     window->open_selected_artboards();
     window->close_tab();
     EXPECT_EQ(project().get_artboards_ui_order(), (std::vector<std::uint32_t>{ids[1], ids[2]}));
+    window->new_tab();
     select_rows({0});
-    window->open_selected_artboards();
     select_rows({1});
-    window->open_selected_artboards();
     const std::vector<std::uint32_t> tab_order = {ids[1], ids[2], ids[0]};
     EXPECT_EQ(project().get_artboards_ui_order(), tab_order);
     EXPECT_EQ(project().get_selected_artboard_id(), ids[1]);
@@ -581,6 +587,136 @@ TEST_F(BrowserArtboardsTest, NewOpenAndCloseProjectCloseEveryTab)
         EXPECT_EQ(tabs(), step.tabs);
         EXPECT_EQ(window->get_documents_view().has_documents(), !step.tabs.empty());
     }
+    EXPECT_TRUE(take_messages().empty());
+}
+
+// Selecting an artboard that has no tab shows it in the active tab, which keeps its place: the artboard it showed
+// lets go of it, the tab's picture is the artboard's blank background, and the settings of the filter shown stay
+// with it (the tab's filter is applied again on an artboard without one); a picture's tab turns into the
+// artboard's. New Artboard and a double click give an artboard a tab of its own.
+TEST_F(BrowserArtboardsTest, SelectingAnArtboardWithoutATabShowsItInTheActiveTab)
+{
+    PVNLib::FilterInfo source;
+    PVNLib::Version version;
+    ASSERT_EQ(source.load(std::wstring(PARVANE_EXAMPLES_DIR) + L"/filters/engine/classes/SliderControl.pvxml", version),
+              PVNLib::FILTER_READ_OK);
+    PVNLib::FilterInfo* slider_filter = storage().save_filter(PVNLib::clone_filter_info(source), nullptr, my_filters());
+    ASSERT_NE(slider_filter, nullptr);
+    window->rebuild_category_tree();
+    const double red[4] = {1, 0, 0, 1};
+    const double blue[4] = {0, 0, 1, 1};
+    const auto add = [&](const std::wstring& name, std::int32_t width, std::int32_t height, const double* colour) {
+        edit = [=](PVN::Artboard& artboard) {
+            artboard.set_name(name);
+            artboard.set_size(width, height);
+            artboard.set_color(colour);
+        };
+        window->run_artboards_command(Menu::NEW_ARTBOARD);
+        edit = nullptr;
+        return project().get_artboards().back().get();
+    };
+    const auto tabs = [&] {
+        std::vector<std::wstring> names;
+        for (const auto& item : window->get_documents_view().get_items())
+            names.push_back(item->view->get_document()->get_display_name());
+        return names;
+    };
+    // The active tab's picture: its size and the colour of its middle pixel.
+    const auto picture = [&] {
+        PVNLib::DataExchange& exchange = *window->get_active_document()->get_data_exchange();
+        std::int32_t width = 0, height = 0;
+        exchange.get_image_size(width, height);
+        double colour[4] = {};
+        exchange.get_image_cache()->get_color(colour, width / 2, height / 2, false);
+        exchange.get_image_cache()->release_current_cell();
+        return std::vector<double>{double(width), double(height), colour[0], colour[1], colour[2]};
+    };
+    const auto slider = [&] {
+        auto* component = dynamic_cast<PVNLib::ControlComponent*>(
+            window->get_active_document()->get_rendering_manager()->get_component_manager().get_component(L"slider"));
+        return component != nullptr ? PVNLib::ControlComponent::get_control_value_property(*component).get_real() : -1.0;
+    };
+
+    window->new_project();
+    PVN::Artboard* sky = add(L"Sky", 64, 32, red);
+    PVN::Artboard* night = add(L"Night", 48, 24, blue);
+    EXPECT_EQ(tabs(), (std::vector<std::wstring>{L"Sky", L"Night"})) << "New Artboard opens a tab of its own";
+    // Night shows the slider filter, moved off its own value.
+    window->on_link_clicked(L"SelectFilterToProjectLink" + slider_filter->get_offline_id());
+    ASSERT_EQ(night->get_filter(), slider_filter);
+    ASSERT_TRUE(run_until([&] { return window->is_preview_complete(); }, 60, false));
+    auto* slider_control =
+        dynamic_cast<Controls::ValueControl*>(window->get_filter_controls().get_rows().front()->m_control);
+    ASSERT_NE(slider_control, nullptr);
+    slider_control->set_real_value(0.3);
+    slider_control->raise_change_event();
+    ASSERT_DOUBLE_EQ(slider(), 0.3);
+    window->get_documents_view().close_document(sky->get_document());
+    ASSERT_EQ(window->get_active_document(), night->get_document());
+    PVN::Document* tab = night->get_document();
+
+    struct Step
+    {
+        const char* what;
+        int row;
+        std::vector<std::wstring> tabs;
+        PVN::Artboard* shown;
+        PVN::Artboard* without_tab;
+        std::vector<double> picture;
+        PVNLib::FilterInfo* filter;
+    };
+    const Step steps[] = {
+        {"Sky in Night's tab: the tab's filter applied again with its settings", 0, {L"Sky"}, sky, night,
+         {64, 32, 1, 0, 0}, slider_filter},
+        {"Night back in the same tab: its filter with the settings it was left with", 1, {L"Night"}, night, sky,
+         {48, 24, 0, 0, 1}, slider_filter},
+    };
+    for (const Step& step : steps)
+    {
+        SCOPED_TRACE(step.what);
+        select_rows({step.row});
+        EXPECT_EQ(tabs(), step.tabs);
+        EXPECT_EQ(window->get_active_document(), tab);
+        EXPECT_EQ(tab->get_artboard(), step.shown);
+        EXPECT_EQ(step.shown->get_document(), tab);
+        EXPECT_EQ(step.without_tab->get_document(), nullptr);
+        EXPECT_EQ(picture(), step.picture);
+        EXPECT_EQ(tab->get_filter(), step.filter);
+        ASSERT_TRUE(run_until([&] { return window->is_preview_complete(); }, 60, false));
+        EXPECT_DOUBLE_EQ(slider(), 0.3);
+        EXPECT_EQ(project().get_artboards_ui_order(), std::vector<std::uint32_t>{step.shown->get_id()});
+        EXPECT_EQ(project().get_selected_artboard_id(), step.shown->get_id());
+    }
+
+    // A picture's tab turns into the artboard's: its document now shows Sky, on Sky's picture, without a filter.
+    window->new_tab();
+    PVN::Document* picture_tab = window->get_active_document();
+    select_rows({0});
+    EXPECT_EQ(tabs(), (std::vector<std::wstring>{L"Night", L"Sky"}));
+    EXPECT_EQ(window->get_active_document(), picture_tab);
+    EXPECT_EQ(picture_tab->get_artboard(), sky);
+    EXPECT_EQ(sky->get_document(), picture_tab);
+    EXPECT_EQ(picture(), (std::vector<double>{64, 32, 1, 0, 0}));
+    EXPECT_EQ(picture_tab->get_filter(), nullptr);
+
+    // A double click opens the selected artboard without a tab in a tab of its own.
+    PVN::Artboard* sea = add(L"Sea", 40, 40, blue);
+    EXPECT_EQ(tabs(), (std::vector<std::wstring>{L"Night", L"Sky", L"Sea"})) << "New Artboard";
+    window->get_documents_view().close_document(sea->get_document());
+    ASSERT_EQ(window->get_selected_artboards(), std::vector<PVN::Artboard*>{sky});
+    Controls::ListBox& list = window->get_artboards_list();
+    const double y = PVN::ArtboardRowPainter::ROW_HEIGHT * 2.5;
+    ParvaneTest::send_mouse(list, Zelk::EC_EVENT_MOUSE_DOWN, 20, y, ParvaneTest::LEFT, Zelk::PMF_COMMAND, 1);
+    ParvaneTest::send_mouse(list, Zelk::EC_EVENT_MOUSE_UP, 20, y, ParvaneTest::LEFT, Zelk::PMF_COMMAND, 1);
+    ASSERT_EQ(window->get_selected_artboards().size(), 2u);
+    EXPECT_EQ(sea->get_document(), nullptr) << "two rows selected open nothing";
+    ParvaneTest::send_mouse(list, Zelk::EC_EVENT_MOUSE_DOWN, 20, y, ParvaneTest::LEFT, 0, 2);
+    ParvaneTest::send_mouse(list, Zelk::EC_EVENT_MOUSE_UP, 20, y, ParvaneTest::LEFT, 0, 2);
+    EXPECT_EQ(tabs(), (std::vector<std::wstring>{L"Night", L"Sky", L"Sea"}));
+    EXPECT_EQ(sky->get_document(), picture_tab);
+    EXPECT_NE(sea->get_document(), nullptr);
+    EXPECT_EQ(window->get_active_document(), sea->get_document());
+    project().set_modified(false);
     EXPECT_TRUE(take_messages().empty());
 }
 

@@ -8,6 +8,7 @@
 #include "Application/Browser/Logic/ArtboardsMenu.h"
 #include "Application/Dialogs/ArtboardPropertiesForm.h"
 #include "Application/Dialogs/ImportedImagesForm.h"
+#include "Application/Documents/Fetching/FetchingManager.h"
 #include "Application/Documents/Model/Document.h"
 #include "Application/Documents/Model/DocumentServices.h"
 #include "Application/Documents/Model/XProject.h"
@@ -17,6 +18,7 @@
 
 #include "Controls/Lists/ListBox.h"
 #include "Controls/Menu.h"
+#include "Controls/Preview/FilterPreview.h"
 #include "Controls/Widgets/Label.h"
 #include "Controls/Widgets/PushButton.h"
 
@@ -293,14 +295,7 @@ void BrowserArtboardsArea::reopen_artboard_tab(Artboard& artboard, Document& doc
     // The tab takes the artboard's new image and settings: the render restarts over a new image source.
     if (document.get_rendering_manager() != nullptr)
         document.get_rendering_manager()->stop_rendering();
-    const ArtboardSettings& settings = artboard.get_settings();
-    auto exchange = std::make_unique<PVNLib::DataExchange>(DocumentServices::get().get_cache_storage(),
-                                                           settings.EnforceConsistentGamma, settings.Gamma);
-    exchange->create_image(artboard.get_width(), artboard.get_height(), artboard.get_color());
-    PVNLib::DataExchange::Shade shade = exchange->get_shade();
-    shade.m_dither = settings.UseOutputDithering;
-    exchange->set_shade(shade);
-    document.set_data_exchange(std::move(exchange));
+    document.set_data_exchange(Document::make_artboard_data_exchange(artboard));
     if (artboard.get_source() == Artboard::SOURCE_IMAGE && &document == m_documents.get_active_document())
         m_browser.load_source_image(format(L"%u", artboard.get_image_id()), 0, false);
     else if (&document == m_documents.get_active_document())
@@ -516,9 +511,61 @@ void BrowserArtboardsArea::on_artboards_selection_changed(Controls::ControlNotif
     if (filling || m_window.is_released())
         return;
     run_reporting_failure(m_window.get_form(), [&] {
-        if (m_browser.get_selected_artboards().size() == 1)
+        const std::vector<Artboard*> selected = m_browser.get_selected_artboards();
+        if (selected.size() != 1)
+            return;
+        // An artboard without a tab takes the active tab's place; with no tab open (or while artboards are still
+        // being opened one after another) it gets a tab of its own.
+        if (selected.front()->get_document() == nullptr && m_documents.get_active_document() != nullptr &&
+            !m_documents.has_no_documents() && !opening)
+            show_in_active_tab(*selected.front());
+        else
             m_browser.open_selected_artboards();
     });
+}
+
+void BrowserArtboardsArea::show_in_active_tab(Artboard& artboard)
+{
+    Document& document = *m_documents.get_active_document();
+    PVNLib::FilterInfo* shown = document.get_filter();
+    // The tab's filter session is kept (in the artboard it showed, or the window's own sessions) and its renderer
+    // goes: the artboard's renderer reads the artboard's own images.
+    m_browser.leave_filter();
+    if (Artboard* previous = document.get_artboard())
+    {
+        document.clear_artboard_thumbnail_hold();
+        previous->clear_document();
+    }
+    DocumentsViewControl& view = *m_documents.get_view();
+    DocumentView* tab = view.find_view(&document);
+    {
+        // The preview's zooms while the tab changes are not the user's: the artboard keeps its own.
+        struct Opening
+        {
+            bool& flag;
+            ~Opening() { flag = false; }
+        } opening_tab{m_browser.m_documents.opening_tab};
+        m_browser.m_documents.opening_tab = true;
+        view.change_current([&] {
+            document.set_artboard(&artboard);
+            artboard.set_document(&document);
+            document.set_data_exchange(Document::make_artboard_data_exchange(artboard));
+            document.create_rendering_manager();
+            m_browser.update_preview_size();
+        });
+    }
+    // An artboard without a filter of its own shows the tab's filter on its picture.
+    if (document.get_filter() == nullptr && shown != nullptr)
+        m_browser.select_filter(shown);
+    if (tab != nullptr)
+    {
+        tab->get_preview()->set_zoom(artboard.get_ui_settings().PreviewZoomFactor);
+        tab->get_fetching_manager()->start();
+    }
+    if (artboard.get_source() == Artboard::SOURCE_IMAGE)
+        m_browser.load_source_image(format(L"%u", artboard.get_image_id()), 0, false);
+    m_browser.update_commands();
+    m_browser.update_caption();
 }
 
 void BrowserArtboardsArea::on_artboards_double_click(Controls::MouseEventArgs&)

@@ -50,6 +50,10 @@ public:
     void run_artboards_menu(bool from_button, const Zelk::NativePoint& at);
     void reopen_artboard_tab(Artboard& artboard, Document& document);
     Document* open_artboard(Artboard& artboard);
+    // The active tab shows the artboard in place of what it showed: its filter's session kept, its former artboard
+    // let go, the artboard's background as its picture, the change told as a change of tab and the tab's filter
+    // applied again unless the artboard brings its own.
+    void show_in_active_tab(Artboard& artboard);
     void close_artboard_tabs();
     // Every tab: a new, opened or released project starts with none.
     void close_all_tabs();

@@ -37,12 +37,17 @@ Document::Document(Artboard* artboard) : Document()
     if (artboard == nullptr)
         return;
     m_name = artboard->get_name();
-    const ArtboardSettings& settings = artboard->get_settings();
+    m_data_exchange = make_artboard_data_exchange(*artboard);
+}
+
+std::unique_ptr<PVNLib::DataExchange> Document::make_artboard_data_exchange(const Artboard& artboard)
+{
+    const ArtboardSettings& settings = artboard.get_settings();
     auto exchange = std::make_unique<PVNLib::DataExchange>(DocumentServices::get().get_cache_storage(),
                                                            settings.EnforceConsistentGamma, settings.Gamma);
     try
     {
-        exchange->create_image(artboard->get_width(), artboard->get_height(), artboard->get_color());
+        exchange->create_image(artboard.get_width(), artboard.get_height(), artboard.get_color());
         PVNLib::DataExchange::Shade shade = exchange->get_shade();
         shade.m_dither = settings.UseOutputDithering;
         exchange->set_shade(shade);
@@ -52,7 +57,7 @@ Document::Document(Artboard* artboard) : Document()
         exchange->release();
         throw;
     }
-    m_data_exchange = std::move(exchange);
+    return exchange;
 }
 
 Document::~Document()

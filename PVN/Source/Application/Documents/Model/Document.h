@@ -47,6 +47,9 @@ public:
     explicit Document(Artboard* artboard);
     ~Document() override;
 
+    // The artboard's blank picture: an image source of its size and colour, with its gamma and dithering.
+    static std::unique_ptr<PVNLib::DataExchange> make_artboard_data_exchange(const Artboard& artboard);
+
     void release() override;
     void dispose() override;
 

@@ -84,6 +84,9 @@ public:
     void show_rendering_complete_notice();
     INotifyMessage* show_draft_mode_notice();
     void update_preview_tools();
+    // The preview takes the options it shows (border, wheel, labels) and the dithering of its document's artboard,
+    // else of the options.
+    void apply_options();
     // The elapsed-time part of the notice: "1 hour ", "2 minutes ", "5 seconds." and the like.
     static std::wstring format_elapsed_time(double seconds);
 
@@ -120,7 +123,6 @@ public:
 
 private:
     void place(const double* header_height, DocumentView* replaced);
-    void apply_options();
     void raise_view_event(PVNLib::UIEvent& event);
     void raise_progress(PVNLib::UIEvent& event, std::int32_t percent, bool finished);
     void bind_rendering_events();

@@ -219,6 +219,27 @@ void DocumentsViewControl::select_document(const Document* document)
         }
 }
 
+void DocumentsViewControl::change_current(const std::function<void()>& change)
+{
+    if (m_current_item == nullptr)
+    {
+        change();
+        return;
+    }
+    DocumentView* view = m_current_item->view;
+    Document* document = view->get_document();
+    raise_view(on_current_changing, view, document);
+    change();
+    view->apply_options();
+    refresh_preview(*view);
+    reset_current_icon();
+    // The tab's name and font may be another's now.
+    layout_header();
+    invalidate_header();
+    raise_view(on_current_changed, view, document);
+    raise_notification(on_documents_changed);
+}
+
 void DocumentsViewControl::set_current_item(DocumentsHeaderItem* item)
 {
     if (item == nullptr || item->state == 1)

@@ -14,6 +14,7 @@
 #include "PVNLib/Rendering/RenderingManager.h"
 
 #include <cstdint>
+#include <functional>
 #include <list>
 #include <memory>
 #include <string>
@@ -82,6 +83,10 @@ public:
     std::uint32_t get_render_ready_count() const;
     bool has_render_ready_document() const;
     void select_document(const Document* document);
+    // The current tab's document changes what it shows (another artboard, another picture) inside `change`: told
+    // as a change of the current tab (before and after), its preview takes the new picture's size, and the strip
+    // and the tabs' artboards follow. Without a current tab `change` only runs.
+    void change_current(const std::function<void()>& change);
     // Closes the tab at the position (nothing at the end, or while its document is in an export run).
     void close_item(Position position);
     void close_current();
