@@ -4,7 +4,20 @@
 #include "Application/Editor/EditorEditing.h"
 
 #include "Application/Editor/EditorImageProgress.h"
-#include "Application/Editor/FilterEditorForm.h"
+#include "Application/Actions/UndoRedoList.h"
+#include "Application/Documents/Rendering/EditorPreviewRenderingStorage.h"
+#include "Application/Editor/EditorControls.h"
+#include "Application/Editor/EditorEditingSession.h"
+#include "Application/Editor/EditorImageProgress.h"
+#include "Application/Editor/EditorImageState.h"
+#include "Application/Editor/EditorPasteCascade.h"
+#include "Application/Editor/EditorSelectionQueries.h"
+#include "Application/Editor/EditorSelectionView.h"
+#include "Application/Editor/EditorWindowParts.h"
+#include "Application/Actions/Workspace/FilterEditorSelectionRecord.h"
+#include "Application/Workspace/ComponentSnapshotsList.h"
+#include "Controls/Form.h"
+#include "Controls/Workspace/FilterEditor.h"
 
 #include "Application/Actions/CommandSteps.h"
 #include "Application/Actions/Settings/ControlsOrderChangeAction.h"
@@ -104,10 +117,10 @@ ComponentClipboard& EditorEditing::component_clipboard()
 
 Controls::Control* EditorEditing::get_edit_target() const
 {
-    Controls::ChildControl* focused = m_editor.m_form->get_focused_control(false);
+    Controls::ChildControl* focused = m_session.get_form().get_focused_control(false);
     if (dynamic_cast<Controls::Edit*>(focused) != nullptr || dynamic_cast<Controls::ScintillaEdit*>(focused) != nullptr)
         return focused;
-    return m_editor.m_controls.workspace;
+    return m_controls.workspace;
 }
 
 std::uint32_t EditorEditing::get_edit_commands() const
@@ -117,11 +130,11 @@ std::uint32_t EditorEditing::get_edit_commands() const
         return edit->get_edit_commands().get_bits();
     if (auto* script = dynamic_cast<Controls::ScintillaEdit*>(target))
         return script->get_edit_commands().get_bits();
-    if (target != m_editor.m_controls.workspace)
+    if (target != m_controls.workspace)
         unexpected_target(target);
-    std::uint32_t bits = m_editor.m_controls.workspace->get_edit_commands().get_bits() &
+    std::uint32_t bits = m_controls.workspace->get_edit_commands().get_bits() &
                          (Controls::EDIT_CUT | Controls::EDIT_COPY | Controls::EDIT_CLEAR | Controls::EDIT_SELECT_ALL);
-    UndoRedoList& undo = const_cast<UndoRedoList&>(m_editor.m_undo);
+    UndoRedoList& undo = const_cast<UndoRedoList&>(m_undo);
     if (undo.can_undo())
         bits |= Controls::EDIT_UNDO;
     if (undo.can_redo())
@@ -137,10 +150,10 @@ void EditorEditing::undo()
     Controls::Control* target = get_edit_target();
     if (auto* edit = dynamic_cast<Controls::ScintillaEdit*>(target))
         edit->undo();
-    else if (target == m_editor.m_controls.workspace)
+    else if (target == m_controls.workspace)
     {
-        if (m_editor.m_undo.can_undo())
-            m_editor.m_undo.undo();
+        if (m_undo.can_undo())
+            m_undo.undo();
     }
     else
         unexpected_target(target);
@@ -151,10 +164,10 @@ void EditorEditing::redo()
     Controls::Control* target = get_edit_target();
     if (auto* edit = dynamic_cast<Controls::ScintillaEdit*>(target))
         edit->redo();
-    else if (target == m_editor.m_controls.workspace)
+    else if (target == m_controls.workspace)
     {
-        if (m_editor.m_undo.can_redo())
-            m_editor.m_undo.redo();
+        if (m_undo.can_redo())
+            m_undo.redo();
     }
     else
         unexpected_target(target);
@@ -168,7 +181,7 @@ void EditorEditing::cut()
         edit->cut();
     else if (auto* script = dynamic_cast<Controls::ScintillaEdit*>(target))
         script->cut();
-    else if (target == m_editor.m_controls.workspace)
+    else if (target == m_controls.workspace)
         copy_components(true);
     else
         unexpected_target(target);
@@ -182,7 +195,7 @@ void EditorEditing::copy()
         edit->copy();
     else if (auto* script = dynamic_cast<Controls::ScintillaEdit*>(target))
         script->copy();
-    else if (target == m_editor.m_controls.workspace)
+    else if (target == m_controls.workspace)
         copy_components(false);
     else
         unexpected_target(target);
@@ -196,7 +209,7 @@ void EditorEditing::paste()
         edit->paste();
     else if (auto* script = dynamic_cast<Controls::ScintillaEdit*>(target))
         script->paste();
-    else if (target == m_editor.m_controls.workspace)
+    else if (target == m_controls.workspace)
         paste_components();
     else
         unexpected_target(target);
@@ -210,7 +223,7 @@ void EditorEditing::clear_selection_items()
         edit->delete_selection();
     else if (auto* script = dynamic_cast<Controls::ScintillaEdit*>(target))
         script->clear();
-    else if (target == m_editor.m_controls.workspace)
+    else if (target == m_controls.workspace)
         delete_selection();
     else
         unexpected_target(target);
@@ -224,10 +237,10 @@ void EditorEditing::select_all()
         edit->select_all(true);
     else if (auto* script = dynamic_cast<Controls::ScintillaEdit*>(target))
         script->select_all(true);
-    else if (target == m_editor.m_controls.workspace)
+    else if (target == m_controls.workspace)
     {
-        if (!m_editor.m_undo.is_locked())
-            m_editor.m_controls.workspace->select_all();
+        if (!m_undo.is_locked())
+            m_controls.workspace->select_all();
     }
     else
         unexpected_target(target);
@@ -235,23 +248,23 @@ void EditorEditing::select_all()
 
 void EditorEditing::select_filter_controls()
 {
-    Controls::FilterEditor& workspace = m_editor.get_workspace();
-    if (!workspace.get_current_group().empty() || m_editor.m_undo.is_locked())
+    Controls::FilterEditor& workspace = m_operations.get_workspace();
+    if (!workspace.get_current_group().empty() || m_undo.is_locked())
         return;
-    const std::wstring& root = m_editor.preview_root_name();
-    const FilterEditorSelectionRecord before = m_editor.describe_selection();
+    const std::wstring& root = m_queries.preview_root_name();
+    const FilterEditorSelectionRecord before = m_queries.describe_selection();
     workspace.select_filter_controls();
-    SelectionChangeAction selection(&m_editor, before, root, m_editor.describe_selection());
+    SelectionChangeAction selection(&m_operations, before, root, m_queries.describe_selection());
     if (selection.redo())
-        m_editor.m_undo.add(selection);
+        m_undo.add(selection);
 }
 
 void EditorEditing::select_subtree()
 {
-    Controls::FilterEditor& workspace = m_editor.get_workspace();
+    Controls::FilterEditor& workspace = m_operations.get_workspace();
     if (!workspace.can_select_subtree())
         throw Zelk::StateError(L"Could not select component subtree.");
-    if (m_editor.m_undo.is_locked())
+    if (m_undo.is_locked())
         return;
     for (const auto& entry : workspace.get_selection_state())
         if (entry.selected)
@@ -266,41 +279,41 @@ void EditorEditing::select_subtree()
 
 void EditorEditing::copy_components(bool cut)
 {
-    if (m_editor.m_undo.is_locked())
+    if (m_undo.is_locked())
         return;
     // The copies keep their links among themselves only: a paste feeds no component outside it.
-    std::unique_ptr<ComponentSnapshotsList> snapshot = m_editor.make_selection_snapshot(false);
+    std::unique_ptr<ComponentSnapshotsList> snapshot = m_session.make_selection_snapshot(false);
     component_clipboard().set_content(*snapshot);
     if (cut)
         delete_selection();
-    m_editor.m_paste.offset = 0;
+    m_paste.offset = 0;
 }
 
 // ---- Paste ----
 
 void EditorEditing::paste_components()
 {
-    if (m_editor.m_undo.is_locked() || component_clipboard().is_empty())
+    if (m_undo.is_locked() || component_clipboard().is_empty())
         return;
     // What could not be pasted is told by a notice over the preview that stays until closed, not a message box.
     const auto show_paste_failure = [this](const std::wstring& text) {
         m_images.state().remove_notice(L"ComponentsCouldntBePastedMessageID");
-        m_images.state().show_notice(*m_editor.m_controls.workspace_holder, text, L"ComponentsCouldntBePastedMessageID",
+        m_images.state().show_notice(*m_controls.workspace_holder, text, L"ComponentsCouldntBePastedMessageID",
                                      -1);
     };
-    Controls::FilterEditor& workspace = m_editor.get_workspace();
-    m_editor.set_update_lock(true);
+    Controls::FilterEditor& workspace = m_operations.get_workspace();
+    m_operations.set_update_lock(true);
     try
     {
-        const double size_before = size_factor_of(m_editor.m_preview_manager.get());
-        const bool seamless_before = m_editor.m_preview_manager && m_editor.m_preview_manager->can_be_seamless();
-        if (!m_editor.m_preview_storage || m_editor.m_preview_storage->get_root_component() == nullptr)
+        const double size_before = size_factor_of(m_session.get_preview_manager());
+        const bool seamless_before = m_session.get_preview_manager() && m_session.get_preview_manager()->can_be_seamless();
+        if (!m_session.get_preview_storage() || m_session.get_preview_storage()->get_root_component() == nullptr)
             throw Zelk::StateError(L"Missing root component for preview rendering storage.");
-        const std::int32_t old_count = m_editor.m_paste.offset;
+        const std::int32_t old_count = m_paste.offset;
         ComponentSnapshotsList::OverrideInfo info;
         info.override_mode = true;
         info.component_manager = workspace.get_component_manager();
-        info.parent_groups = m_editor.get_group_instances(workspace.get_current_group(), 1);
+        info.parent_groups = m_queries.get_group_instances(workspace.get_current_group(), 1);
         const Controls::FilterEditor::Point origin = workspace.get_origin();
         info.view_origin_x = double(origin.x);
         info.view_origin_y = double(origin.y);
@@ -310,10 +323,10 @@ void EditorEditing::paste_components()
         info.view_height = workspace.get_client_height();
         info.zoom_level = workspace.get_zoom_level();
         info.left_to_right = workspace.is_left_to_right();
-        info.paste_count = ++m_editor.m_paste.offset;
+        info.paste_count = ++m_paste.offset;
         info.override_flags = ComponentSnapshotsList::OVERRIDE_NAMES | ComponentSnapshotsList::OVERRIDE_CUSTOM_CLASSES |
                               ComponentSnapshotsList::OVERRIDE_GROUP_IDS | ComponentSnapshotsList::OVERRIDE_RECTANGLES;
-        const FilterEditorSelectionRecord before = m_editor.describe_selection();
+        const FilterEditorSelectionRecord before = m_queries.describe_selection();
         const std::set<std::wstring> present = [&] {
             std::set<std::wstring> names;
             for (const auto& [name, component] : workspace.get_component_manager()->get_components())
@@ -321,8 +334,8 @@ void EditorEditing::paste_components()
             return names;
         }();
 
-        CommandSteps steps(&m_editor, true);
-        CreateDeleteSnapshotAction create(&m_editor, component_clipboard().get_content(),
+        CommandSteps steps(&m_operations, true);
+        CreateDeleteSnapshotAction create(&m_operations, component_clipboard().get_content(),
                                           CreateDeleteSnapshotAction::Create, info);
         steps.execute(create);
         std::vector<std::wstring> pasted;
@@ -335,17 +348,17 @@ void EditorEditing::paste_components()
             steps.roll_back();
             if (create.has_error())
                 show_paste_failure(create.get_error());
-            m_editor.set_update_lock(false);
+            m_operations.set_update_lock(false);
             return;
         }
         steps.run([&] {
-            const double size_after = size_factor_of(m_editor.m_preview_manager.get());
+            const double size_after = size_factor_of(m_session.get_preview_manager());
             if (!same_size(size_before, size_after))
             {
-                GlobalSizeChangeAction size(&m_editor, size_before, size_after);
+                GlobalSizeChangeAction size(&m_operations, size_before, size_after);
                 steps.execute(size);
             }
-            PasteOffsetChangeAction counter(&m_editor, old_count, m_editor.m_paste.offset);
+            PasteOffsetChangeAction counter(&m_operations, old_count, m_paste.offset);
             steps.execute(counter);
             // A control pasted inside a group becomes one of the group's inputs in every instance.
             const std::wstring& group = workspace.get_current_group();
@@ -359,45 +372,45 @@ void EditorEditing::paste_components()
             FilterEditorSelectionRecord after;
             after.group = before.group;
             workspace.select_components(pasted);
-            after = m_editor.describe_selection();
-            SelectionChangeAction selection(&m_editor, before, m_editor.preview_root_name(), after);
+            after = m_queries.describe_selection();
+            SelectionChangeAction selection(&m_operations, before, m_queries.preview_root_name(), after);
             steps.execute(selection);
         });
         if (create.has_error())
             show_paste_failure(create.get_error());
-        SingleUIUpdateGuard guard(&m_editor, BaseAction::Applied);
+        SingleUIUpdateGuard guard(&m_operations, BaseAction::Applied);
         guard.set_action(steps.commit());
-        m_editor.m_undo.add(guard);
+        m_undo.add(guard);
         // The general notice, also for a pasted script: the paste did not choose the script's settings.
-        if (seamless_before && m_editor.m_preview_manager && !m_editor.m_preview_manager->can_be_seamless())
-            m_editor.show_non_seamless_warning();
+        if (seamless_before && m_session.get_preview_manager() && !m_session.get_preview_manager()->can_be_seamless())
+            m_session.show_non_seamless_warning();
     }
     catch (...)
     {
-        m_editor.set_update_lock(false);
+        m_operations.set_update_lock(false);
         throw;
     }
-    m_editor.set_update_lock(false);
+    m_operations.set_update_lock(false);
 }
 
 // ---- Creating a component at a workspace point ----
 
 void EditorEditing::set_thumbnail_size_command(std::int32_t size)
 {
-    const std::int32_t old = static_cast<std::int32_t>(m_editor.get_workspace().get_thumbnail_size());
-    EditorThumbnailsSizeChangeAction action(&m_editor, old, size);
+    const std::int32_t old = static_cast<std::int32_t>(m_operations.get_workspace().get_thumbnail_size());
+    EditorThumbnailsSizeChangeAction action(&m_operations, old, size);
     if (action.redo())
-        m_editor.m_undo.add(action);
+        m_undo.add(action);
 }
 
 void EditorEditing::update_zoom_items(bool enabled)
 {
     namespace Ids = FilterEditorMenuIds;
-    Controls::FilterPreview& preview = *m_editor.m_controls.preview;
+    Controls::FilterPreview& preview = *m_controls.preview;
     const int zoom = preview.get_zoom_factor();
-    const bool seamless = m_editor.m_preview_manager && m_editor.m_preview_manager->get_settings(true).seamless;
+    const bool seamless = m_session.get_preview_manager() && m_session.get_preview_manager()->get_settings(true).seamless;
     const auto enable = [&](std::uint32_t id, bool on) {
-        if (Controls::MenuItem* item = m_editor.menu_item(id))
+        if (Controls::MenuItem* item = m_session.menu_item(id))
             item->set_enabled(on);
     };
     enable(Ids::ZOOM_IN, enabled && zoom != preview.get_max_zoom_factor());
@@ -406,13 +419,13 @@ void EditorEditing::update_zoom_items(bool enabled)
     enable(Ids::ZOOM_TO_FIT, enabled);
     enable(Ids::SHOW_BORDER, enabled && seamless);
     // The border shows only while its item is both enabled and checked.
-    const Controls::MenuItem* border = m_editor.menu_item(Ids::SHOW_BORDER);
+    const Controls::MenuItem* border = m_session.menu_item(Ids::SHOW_BORDER);
     preview.set_border_visible(enabled && seamless && border != nullptr && border->is_checked());
 }
 
 void EditorEditing::add_group_control_actions(CommandSteps& steps, const std::wstring& group)
 {
-    PVNLib::ComponentManager& master = *m_editor.get_workspace().get_component_manager();
+    PVNLib::ComponentManager& master = *m_operations.get_workspace().get_component_manager();
     auto* owner = dynamic_cast<PVNLib::RenderableComponent*>(master.get_component(group));
     if (owner == nullptr || !owner->is_a_group())
         throw Zelk::RuntimeError(Zelk::Strings::format(L"Component %ls is not a group", group.c_str()));
@@ -420,15 +433,15 @@ void EditorEditing::add_group_control_actions(CommandSteps& steps, const std::ws
         master.get_component_dispatcher().get_custom_class(owner->get_class_info().get_class_name());
     PVNLib::CustomClassDefinition new_definition(old_definition);
     new_definition.set_interface_description(owner->get_interface().create_interface_description());
-    ChangeCustomClassAction change(&m_editor, old_definition, new_definition, true);
+    ChangeCustomClassAction change(&m_operations, old_definition, new_definition, true);
     steps.execute(change);
 }
 
 void EditorEditing::create_component(const std::wstring& given_class, const Zelk::NativePoint& point)
 {
-    if (m_editor.m_undo.is_locked())
+    if (m_undo.is_locked())
         return;
-    Controls::FilterEditor& workspace = m_editor.get_workspace();
+    Controls::FilterEditor& workspace = m_operations.get_workspace();
     PVNLib::ComponentManager& master = *workspace.get_component_manager();
     PVNLib::TheComponentDispatcher& dispatcher = master.get_component_dispatcher();
     // A script class gives the filter a class of its own; such a component is never connected on creation.
@@ -488,13 +501,13 @@ void EditorEditing::create_component(const std::wstring& given_class, const Zelk
 
         const std::wstring group = workspace.get_current_group();
         const std::vector<std::wstring> order_before =
-            m_editor.m_filter_info ? m_editor.m_filter_info->get_controls_order() : std::vector<std::wstring>();
+            m_session.get_filter_info() ? m_session.get_filter_info()->get_controls_order() : std::vector<std::wstring>();
         bool input_connected = false;
-        CommandSteps steps(&m_editor, true);
+        CommandSteps steps(&m_operations, true);
         steps.run([&] {
             name = add_creation_steps(steps, given_class, group, std::wstring(), rectangle);
             PVNLib::FilterComponent& created = *master.get_component(name);
-            const GroupSet instances = m_editor.get_group_instances(group, 1);
+            const GroupSet instances = m_queries.get_group_instances(group, 1);
             if (source != nullptr || (input == nullptr && workspace.is_left_to_right()))
             {
                 const Controls::FilterEditor::Rect box = workspace.get_item_rectangle(created);
@@ -516,7 +529,7 @@ void EditorEditing::create_component(const std::wstring& given_class, const Zelk
                 text.set_value(target.get_display_name());
                 PVNLib::Property new_value(old_value);
                 new_value.set_localized_string(text);
-                PropertyChangeAction rename(&m_editor, m_editor.get_group_instances(control.get_group_name(), 1), control,
+                PropertyChangeAction rename(&m_operations, m_queries.get_group_instances(control.get_group_name(), 1), control,
                                             old_value, new_value, false, BaseAction::NotApplied);
                 steps.execute(rename);
             };
@@ -524,7 +537,7 @@ void EditorEditing::create_component(const std::wstring& given_class, const Zelk
             if (input != nullptr && renderable != nullptr && input->check_connection(renderable) == 0)
             {
                 name_after(created, *input);
-                ComponentConnectDisconnectAction connect(&m_editor, instances, *input, renderable, nullptr,
+                ComponentConnectDisconnectAction connect(&m_operations, instances, *input, renderable, nullptr,
                                                          input->is_connected() ? input->get_connected_component() : nullptr);
                 steps.execute(connect);
                 input_connected = true;
@@ -542,30 +555,30 @@ void EditorEditing::create_component(const std::wstring& given_class, const Zelk
                         default_point.c_str(), Zelk::describe_object(target).c_str(),
                         Zelk::describe_object(source).c_str()));
                 name_after(*source, *target);
-                ComponentConnectDisconnectAction connect(&m_editor, instances, *target, source, nullptr,
+                ComponentConnectDisconnectAction connect(&m_operations, instances, *target, source, nullptr,
                                                          target->is_connected() ? target->get_connected_component() : nullptr);
                 steps.execute(connect);
             }
             FilterEditorViewportUpdateAction view(&workspace, viewport_of({name}), false);
             steps.execute(view);
-            if (m_editor.m_filter_info)
+            if (m_session.get_filter_info())
             {
-                PVNLib::LocksInfo locks = m_editor.m_filter_info->get_locks();
+                PVNLib::LocksInfo locks = m_session.get_filter_info()->get_locks();
                 locks.take_from_components(master);
-                LocksInfoChangeAction locks_change(&m_editor, m_editor.m_filter_info->get_locks(), locks);
+                LocksInfoChangeAction locks_change(&m_operations, m_session.get_filter_info()->get_locks(), locks);
                 steps.execute(locks_change);
             }
         });
         std::unique_ptr<BaseAction> step(steps.commit().clone());
-        if (input_connected && m_editor.m_filter_info)
+        if (input_connected && m_session.get_filter_info())
         {
             // The new control takes its place in the controls order in the same undo step.
-            CommandSteps outer(&m_editor, false);
+            CommandSteps outer(&m_operations, false);
             outer.add_applied(*step);
             execute_controls_order_step(outer, order_before);
             step.reset(outer.commit().clone());
         }
-        m_editor.m_undo.add(*step);
+        m_undo.add(*step);
         return name;
     });
 }
@@ -574,25 +587,25 @@ std::wstring EditorEditing::add_creation_steps(CommandSteps& steps, const std::w
                                                const std::wstring& group, const std::wstring& master_name,
                                                const WorkspaceRect& rectangle)
 {
-    PVNLib::ComponentManager& master = *m_editor.get_workspace().get_component_manager();
+    PVNLib::ComponentManager& master = *m_operations.get_workspace().get_component_manager();
     std::wstring class_name = given_class;
     if (PVNLib::TheComponentDispatcher::is_custom_base_class(given_class))
     {
         const PVNLib::CustomClassDefinition definition =
             master.get_component_dispatcher().create_custom_class(given_class);
-        CreateDeleteCustomClassAction define(&m_editor, definition, 0);
+        CreateDeleteCustomClassAction define(&m_operations, definition, 0);
         steps.execute(define);
         class_name = definition.get_class_name();
     }
     std::wstring name;
-    const double size_before = size_factor_of(m_editor.m_preview_manager.get());
+    const double size_before = size_factor_of(m_session.get_preview_manager());
     std::unique_ptr<CreateComponentAction> creation =
         make_create_component_action(class_name, group, master_name, rectangle, name);
     steps.execute(*creation);
-    const double size_after = size_factor_of(m_editor.m_preview_manager.get());
+    const double size_after = size_factor_of(m_session.get_preview_manager());
     if (!same_size(size_before, size_after))
     {
-        GlobalSizeChangeAction size(&m_editor, size_before, size_after);
+        GlobalSizeChangeAction size(&m_operations, size_before, size_after);
         steps.execute(size);
     }
     // A control inside a group becomes one of the group's inputs: its class takes the new interface.
@@ -603,18 +616,18 @@ std::wstring EditorEditing::add_creation_steps(CommandSteps& steps, const std::w
 
 void EditorEditing::run_creation(const std::wstring& given_class, const std::function<std::wstring()>& body)
 {
-    if (!m_editor.m_preview_storage || m_editor.m_preview_storage->get_root_component() == nullptr)
+    if (!m_session.get_preview_storage() || m_session.get_preview_storage()->get_root_component() == nullptr)
         throw Zelk::StateError(L"Missing root component for preview rendering storage.");
-    PVNLib::ComponentManager& master = *m_editor.get_workspace().get_component_manager();
+    PVNLib::ComponentManager& master = *m_operations.get_workspace().get_component_manager();
     // An unknown class fails here, before anything changes.
     if (!PVNLib::TheComponentDispatcher::is_custom_base_class(given_class))
         static_cast<void>(master.get_component_dispatcher().get_class_info(given_class));
-    const bool seamless_before = m_editor.m_preview_manager && m_editor.m_preview_manager->can_be_seamless();
-    m_editor.set_update_lock(true);
-    m_editor.allow_rendering(false);
+    const bool seamless_before = m_session.get_preview_manager() && m_session.get_preview_manager()->can_be_seamless();
+    m_operations.set_update_lock(true);
+    m_operations.allow_rendering(false);
     const auto release = [this] {
-        m_editor.allow_rendering(true);
-        m_editor.set_update_lock(false);
+        m_operations.allow_rendering(true);
+        m_operations.set_update_lock(false);
     };
     std::wstring name;
     try
@@ -626,19 +639,19 @@ void EditorEditing::run_creation(const std::wstring& given_class, const std::fun
         release();
         throw;
     }
-    if (seamless_before && m_editor.m_preview_manager && !m_editor.m_preview_manager->can_be_seamless())
+    if (seamless_before && m_session.get_preview_manager() && !m_session.get_preview_manager()->can_be_seamless())
         if (const PVNLib::FilterComponent* created = master.find_component(name))
-            m_editor.show_non_seamless_notification(*created);
+            m_session.show_non_seamless_notification(*created);
     release();
 }
 
 void EditorEditing::add_select_only_step(CommandSteps& steps, PVNLib::FilterItem& item)
 {
-    Controls::FilterEditor& workspace = m_editor.get_workspace();
-    const FilterEditorSelectionRecord before = m_editor.describe_selection();
+    Controls::FilterEditor& workspace = m_operations.get_workspace();
+    const FilterEditorSelectionRecord before = m_queries.describe_selection();
     workspace.deselect_all();
     workspace.select(item);
-    SelectionChangeAction selection(&m_editor, before, m_editor.preview_root_name(), m_editor.describe_selection());
+    SelectionChangeAction selection(&m_operations, before, m_queries.preview_root_name(), m_queries.describe_selection());
     steps.execute(selection);
 }
 

@@ -1,8 +1,8 @@
 // The filter editor's editing and the graph's structure: the edit commands (Undo, Redo, Cut, Copy, Paste, Clear,
 // Select All) for the focused text field or script editor or else the workspace, creating and deleting components
 // in every instance of a group, grouping and ungrouping, the workspace's context menus, the preview lock's items,
-// and a custom class's change as one undo step. The form owns one, reached as editing(); it reaches the form's
-// copies, controls and undo list through the form. Its bodies are EditorEditing.cpp (the edit commands, pasting
+// and a custom class's change as one undo step. The form owns one, reached as editing(), and gives it what it
+// works on at construction (the preview area's selection view just after). Its bodies are EditorEditing.cpp (the edit commands, pasting
 // and creating), FilterEditorStructure.cpp (creating in every instance, deleting, grouping),
 // FilterEditorContextMenus.cpp (the context menus and the preview lock) and FilterEditorClassChange.cpp (a custom
 // class's change). UI thread only.
@@ -47,8 +47,14 @@ class BaseAction;
 class CommandSteps;
 class ComponentClipboard;
 class CreateComponentAction;
+struct EditorControls;
+class EditorEditingSession;
 class EditorImageProgress;
-class FilterEditorForm;
+struct EditorPasteCascade;
+class EditorSelectionQueries;
+class EditorSelectionView;
+struct EditorWindowParts;
+class UndoRedoList;
 
 class EditorEditing : public EditorComponentSteps,
                       public EditorSelectionCommands,
@@ -62,7 +68,19 @@ public:
     using GroupPairs = FilterEditorOperations::GroupPairs;
 
     // The images area is reached only through what it offers (its notices over the preview).
-    EditorEditing(FilterEditorForm& editor, EditorImageProgress& images) : m_editor(editor), m_images(images) {}
+    // Given the window's operations (the steps' target), its selection queries, what else the editing asks of it
+    // (EditorEditingSession), the undo list, the paste cascade, the controls and window parts, and the images'
+    // notices.
+    EditorEditing(FilterEditorOperations& operations, const EditorSelectionQueries& queries,
+                  EditorEditingSession& session, UndoRedoList& undo, EditorPasteCascade& paste,
+                  const EditorControls& controls, const EditorWindowParts& parts, EditorImageProgress& images)
+        : m_operations(operations), m_queries(queries), m_session(session), m_undo(undo), m_paste(paste),
+          m_controls(controls), m_parts(parts), m_images(images)
+    {
+    }
+    // The preview area is built after the editing: the form hands its selection view over first in its
+    // constructor.
+    void use_selection_view(const EditorSelectionView& view) { m_selection_view = &view; }
 
     void undo();
     void redo();
@@ -173,8 +191,15 @@ private:
                                                              const std::vector<std::wstring>& order_before,
                                                              const std::vector<PVNLib::Preset>& presets_before);
 
-    FilterEditorForm& m_editor;
+    FilterEditorOperations& m_operations;
+    const EditorSelectionQueries& m_queries;
+    EditorEditingSession& m_session;
+    UndoRedoList& m_undo;
+    EditorPasteCascade& m_paste;
+    const EditorControls& m_controls;
+    const EditorWindowParts& m_parts;
     EditorImageProgress& m_images;
+    const EditorSelectionView* m_selection_view = nullptr;
     // Where the last workspace or item menu opened, in workspace coordinates ("Create Note" puts its note there).
     Zelk::NativePoint m_context_menu_point;
 };

@@ -7,6 +7,7 @@
 #pragma once
 
 #include "Application/Editor/EditorPreviewRestart.h"
+#include "Application/Editor/EditorSelectionView.h"
 #include "Application/Editor/EditorUpdateLock.h"
 
 #include "Controls/Workspace/FilterEditor.h"
@@ -41,7 +42,9 @@ namespace PVN
 class EditorImageProgress;
 class FilterEditorForm;
 
-class EditorPreviewArea : public EditorPreviewRestart, public virtual Zelk::Features::NonCopyable
+class EditorPreviewArea : public EditorPreviewRestart,
+                          public EditorSelectionView,
+                          public virtual Zelk::Features::NonCopyable
 {
 public:
     // The images area is reached only through what it offers the preview.
@@ -72,14 +75,10 @@ public:
     // suspended.
     void set_preview_component(const std::wstring& name);
     void update_group_commands();
-    bool has_groupable_selection() const;
-    bool can_ungroup() const;
-    struct SelectedItem
-    {
-        PVNLib::FilterItem* item;
-        std::int32_t area;
-    };
-    std::vector<SelectedItem> get_selected_items() const;
+    bool has_groupable_selection() const override;
+    bool can_ungroup() const override;
+    using SelectedItem = EditorSelectedItem;
+    std::vector<SelectedItem> get_selected_items() const override;
     // The help link's text for the selected item and area; empty where none is set.
     static std::wstring properties_help_text(PVNLib::FilterItem& item, std::int32_t area, std::uint32_t type);
 

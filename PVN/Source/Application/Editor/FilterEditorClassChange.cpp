@@ -3,7 +3,20 @@
 // snapshots, now built by the new definition; what no longer fits the new class is skipped on the way back.
 #include "Application/Editor/EditorEditing.h"
 
-#include "Application/Editor/FilterEditorForm.h"
+#include "Application/Actions/UndoRedoList.h"
+#include "Application/Documents/Rendering/EditorPreviewRenderingStorage.h"
+#include "Application/Editor/EditorControls.h"
+#include "Application/Editor/EditorEditingSession.h"
+#include "Application/Editor/EditorImageProgress.h"
+#include "Application/Editor/EditorImageState.h"
+#include "Application/Editor/EditorPasteCascade.h"
+#include "Application/Editor/EditorSelectionQueries.h"
+#include "Application/Editor/EditorSelectionView.h"
+#include "Application/Editor/EditorWindowParts.h"
+#include "Application/Actions/Workspace/FilterEditorSelectionRecord.h"
+#include "Application/Workspace/ComponentSnapshotsList.h"
+#include "Controls/Form.h"
+#include "Controls/Workspace/FilterEditor.h"
 
 #include "Application/Actions/CommandSteps.h"
 #include "Application/Actions/Settings/ControlsOrderChangeAction.h"
@@ -45,9 +58,9 @@ void EditorEditing::change_custom_class(PVNLib::FilterItem& item, const PVNLib::
     const std::wstring class_name = component->get_class_info().get_class_name();
     if (old_definition.get_class_name() != class_name || new_definition.get_class_name() != class_name)
         throw Zelk::ArgumentError(L"Class name - descriptor class name mismatch");
-    if (m_editor.m_undo.is_locked())
+    if (m_undo.is_locked())
         return;
-    Controls::FilterEditor& workspace = m_editor.get_workspace();
+    Controls::FilterEditor& workspace = m_operations.get_workspace();
     PVNLib::ComponentManager& master = *workspace.get_component_manager();
     // The registered definition is what undo gives back.
     const PVNLib::CustomClassDefinition registered = master.get_component_dispatcher().get_custom_class(class_name);
@@ -55,28 +68,28 @@ void EditorEditing::change_custom_class(PVNLib::FilterItem& item, const PVNLib::
         return;
     const std::wstring name = component->get_name();
     std::vector<std::wstring> order_before;
-    if (affects_controls_order && m_editor.m_filter_info)
-        order_before = m_editor.m_filter_info->get_controls_order();
+    if (affects_controls_order && m_session.get_filter_info())
+        order_before = m_session.get_filter_info()->get_controls_order();
 
-    m_editor.set_update_lock(true);
-    m_editor.allow_rendering(false);
+    m_operations.set_update_lock(true);
+    m_operations.allow_rendering(false);
     std::unique_ptr<BaseAction> step;
     try
     {
-        CommandSteps steps(&m_editor, true);
-        if (!m_editor.m_preview_storage || m_editor.m_preview_storage->get_root_component() == nullptr)
+        CommandSteps steps(&m_operations, true);
+        if (!m_session.get_preview_storage() || m_session.get_preview_storage()->get_root_component() == nullptr)
             throw Zelk::StateError(L"Missing root component for preview rendering storage.");
         // The panel lets go of the item before it is taken out: the shown group's root is selected.
-        const FilterEditorSelectionRecord before = m_editor.describe_selection();
+        const FilterEditorSelectionRecord before = m_queries.describe_selection();
         workspace.deselect_all();
         workspace.select_group_root();
-        SelectionChangeAction to_root(&m_editor, before, m_editor.preview_root_name(), m_editor.describe_selection());
+        SelectionChangeAction to_root(&m_operations, before, m_queries.preview_root_name(), m_queries.describe_selection());
         steps.execute(to_root);
         std::wstring locked;
-        if (m_editor.m_preview_storage->is_locked() && m_editor.m_preview_storage->get_active_root() != nullptr)
+        if (m_session.get_preview_storage()->is_locked() && m_session.get_preview_storage()->get_active_root() != nullptr)
         {
-            locked = m_editor.m_preview_storage->get_active_root()->get_name();
-            LockPreviewAction unlock(&m_editor, locked, std::wstring());
+            locked = m_session.get_preview_storage()->get_active_root()->get_name();
+            LockPreviewAction unlock(&m_operations, locked, std::wstring());
             steps.execute(unlock);
         }
 
@@ -88,15 +101,15 @@ void EditorEditing::change_custom_class(PVNLib::FilterItem& item, const PVNLib::
         std::vector<std::unique_ptr<CreateDeleteSnapshotAction>> removals;
         for (const auto& [group, names] : instances)
         {
-            std::unique_ptr<ComponentSnapshotsList> snapshot = m_editor.make_snapshot(names, true);
+            std::unique_ptr<ComponentSnapshotsList> snapshot = m_session.make_snapshot(names, true);
             ComponentSnapshotsList::OverrideInfo info;
             info.component_manager = &master;
             info.parent_groups = {group};
             removals.push_back(
-                std::make_unique<CreateDeleteSnapshotAction>(&m_editor, *snapshot, CreateDeleteSnapshotAction::Delete, info));
+                std::make_unique<CreateDeleteSnapshotAction>(&m_operations, *snapshot, CreateDeleteSnapshotAction::Delete, info));
             steps.execute(*removals.back());
         }
-        ChangeCustomClassAction change(&m_editor, registered, new_definition, true);
+        ChangeCustomClassAction change(&m_operations, registered, new_definition, true);
         steps.execute(change);
         // Back from their snapshots, built by the new definition; values and connections that no longer fit
         // are skipped.
@@ -112,24 +125,24 @@ void EditorEditing::change_custom_class(PVNLib::FilterItem& item, const PVNLib::
             });
         }
 
-        const FilterEditorSelectionRecord restored = m_editor.describe_selection();
+        const FilterEditorSelectionRecord restored = m_queries.describe_selection();
         if (workspace.has_item_info(name))
             workspace.select_components({name});
-        SelectionChangeAction to_item(&m_editor, restored, m_editor.preview_root_name(), m_editor.describe_selection());
+        SelectionChangeAction to_item(&m_operations, restored, m_queries.preview_root_name(), m_queries.describe_selection());
         steps.execute(to_item);
         if (!locked.empty())
         {
-            LockPreviewAction relock(&m_editor, std::wstring(), locked);
+            LockPreviewAction relock(&m_operations, std::wstring(), locked);
             steps.execute(relock);
         }
 
-        SingleUIUpdateGuard guard(&m_editor, BaseAction::Applied);
-        if (affects_controls_order && m_editor.m_filter_info)
+        SingleUIUpdateGuard guard(&m_operations, BaseAction::Applied);
+        if (affects_controls_order && m_session.get_filter_info())
         {
             // The controls order follows the class's controls, outside the guard so that it is shown at once.
             const BatchAction& main = steps.commit();
             guard.set_action(main);
-            CommandSteps outer_steps(&m_editor, false);
+            CommandSteps outer_steps(&m_operations, false);
             outer_steps.add_applied(guard);
             execute_controls_order_step(outer_steps, order_before);
             step.reset(outer_steps.commit().clone());
@@ -142,15 +155,15 @@ void EditorEditing::change_custom_class(PVNLib::FilterItem& item, const PVNLib::
     }
     catch (...)
     {
-        m_editor.allow_rendering(true);
-        m_editor.set_update_lock(false);
+        m_operations.allow_rendering(true);
+        m_operations.set_update_lock(false);
         throw;
     }
-    m_editor.m_undo.add(*step);
-    m_editor.refresh_settings_controls();
-    m_editor.allow_rendering(true);
-    m_editor.set_update_lock(false);
-    m_editor.resume_rendering();
+    m_undo.add(*step);
+    m_session.refresh_settings_controls();
+    m_operations.allow_rendering(true);
+    m_operations.set_update_lock(false);
+    m_operations.resume_rendering();
 }
 
 } // namespace PVN

@@ -482,6 +482,24 @@ void FilterEditorForm::on_filter_menu_popup(Controls::MenuPopupEventArgs&)
     reporting([this] { m_menu_commands.update_filter_menu(); });
 }
 
+const wchar_t* FilterEditorForm::command_shortcut(std::uint32_t id) const
+{
+    const auto* row = commands().find(id);
+    return row != nullptr ? row->accelerator : L"";
+}
+
+bool FilterEditorForm::is_command_offered(std::uint32_t id) const
+{
+    const auto* row = commands().find(id);
+    return row != nullptr && row->offered();
+}
+
+bool FilterEditorForm::is_command_allowed(std::uint32_t id)
+{
+    const auto* row = commands().find(id);
+    return row != nullptr && row->offered() && (row->enabled == nullptr || row->enabled(*this));
+}
+
 void FilterEditorForm::update_menu_enabling()
 {
     commands().update_enabling(*this, m_form->get_main_menu());

@@ -3,7 +3,20 @@
 // carry its identifiers and run its commands.
 #include "Application/Editor/EditorEditing.h"
 
-#include "Application/Editor/FilterEditorForm.h"
+#include "Application/Actions/UndoRedoList.h"
+#include "Application/Documents/Rendering/EditorPreviewRenderingStorage.h"
+#include "Application/Editor/EditorControls.h"
+#include "Application/Editor/EditorEditingSession.h"
+#include "Application/Editor/EditorImageProgress.h"
+#include "Application/Editor/EditorImageState.h"
+#include "Application/Editor/EditorPasteCascade.h"
+#include "Application/Editor/EditorSelectionQueries.h"
+#include "Application/Editor/EditorSelectionView.h"
+#include "Application/Editor/EditorWindowParts.h"
+#include "Application/Actions/Workspace/FilterEditorSelectionRecord.h"
+#include "Application/Workspace/ComponentSnapshotsList.h"
+#include "Controls/Form.h"
+#include "Controls/Workspace/FilterEditor.h"
 #include "Application/Editor/FilterEditorMenuIds.h"
 #include "Application/Documents/Rendering/EditorPreviewRenderingStorage.h"
 #include "Application/Editors/InputsOrderForm.h"
@@ -44,17 +57,11 @@ constexpr std::uint32_t ORDER_OF_INPUTS = 103;
 
 std::vector<EditorEditing::ContextEntry> EditorEditing::workspace_menu_entries(bool item_menu) const
 {
-    Controls::FilterEditor& workspace = *m_editor.m_controls.workspace;
+    Controls::FilterEditor& workspace = *m_controls.workspace;
     const std::uint32_t commands = get_edit_commands();
-    const auto offered = [](std::uint32_t id) {
-        const auto* row = FilterEditorForm::commands().find(id);
-        return row != nullptr && row->offered();
-    };
+    const auto offered = [this](std::uint32_t id) { return m_session.is_command_offered(id); };
     // The items that the main menu also has show its shortcuts.
-    const auto shortcut = [](std::uint32_t id) {
-        const auto* row = FilterEditorForm::commands().find(id);
-        return row != nullptr ? row->accelerator : L"";
-    };
+    const auto shortcut = [this](std::uint32_t id) { return m_session.command_shortcut(id); };
     std::vector<ContextEntry> entries{
         {Ids::CUT, L"Cut", shortcut(Ids::CUT), (commands & Controls::EDIT_CUT) != 0},
         {Ids::COPY, L"Copy", shortcut(Ids::COPY), (commands & Controls::EDIT_COPY) != 0},
@@ -63,7 +70,7 @@ std::vector<EditorEditing::ContextEntry> EditorEditing::workspace_menu_entries(b
     };
     if (!item_menu)
     {
-        const auto selected = m_editor.preview_area().get_selected_items();
+        const auto selected = m_selection_view->get_selected_items();
         const bool filter_panel =
             selected.size() == 1 && dynamic_cast<PVNLib::RootComponent*>(selected.front().item) != nullptr;
         entries.push_back({Ids::SELECT_FILTER_CONTROLS, L"Select Filter Controls", shortcut(Ids::SELECT_FILTER_CONTROLS),
@@ -80,12 +87,12 @@ std::vector<EditorEditing::ContextEntry> EditorEditing::workspace_menu_entries(b
     }
     entries.push_back({Ids::SELECT_SUBTREE, L"Select Subtree", shortcut(Ids::SELECT_SUBTREE), workspace.can_select_subtree(), true});
     entries.push_back({Ids::LOCK_PREVIEW, L"Lock Preview", shortcut(Ids::LOCK_PREVIEW),
-                       m_editor.m_parts.lock_preview != nullptr && m_editor.m_parts.lock_preview->is_enabled(), false,
-                       m_editor.m_parts.lock_preview != nullptr && m_editor.m_parts.lock_preview->is_checked()});
+                       m_parts.lock_preview != nullptr && m_parts.lock_preview->is_enabled(), false,
+                       m_parts.lock_preview != nullptr && m_parts.lock_preview->is_checked()});
     entries.push_back({SAVE_DEFAULT_VALUES, L"Save Default Values", L"", workspace.can_save_default_values(), true});
     entries.push_back({RESET_DEFAULT_VALUES, L"Reset Default Values", L"", workspace.can_reset_default_values()});
-    entries.push_back({Ids::GROUP, L"Group", shortcut(Ids::GROUP), offered(Ids::GROUP) && m_editor.preview_area().has_groupable_selection(), true});
-    entries.push_back({Ids::UNGROUP, L"Ungroup", shortcut(Ids::UNGROUP), offered(Ids::UNGROUP) && m_editor.preview_area().can_ungroup()});
+    entries.push_back({Ids::GROUP, L"Group", shortcut(Ids::GROUP), offered(Ids::GROUP) && m_selection_view->has_groupable_selection(), true});
+    entries.push_back({Ids::UNGROUP, L"Ungroup", shortcut(Ids::UNGROUP), offered(Ids::UNGROUP) && m_selection_view->can_ungroup()});
     entries.push_back({Ids::DETACH_INSTANCING, L"Detach from Instancing", shortcut(Ids::DETACH_INSTANCING),
                        offered(Ids::DETACH_INSTANCING) && is_instanced_group_selected()});
     entries.push_back({ORDER_OF_INPUTS, L"Order of Inputs...", L"", can_order_inputs()});
@@ -95,7 +102,7 @@ std::vector<EditorEditing::ContextEntry> EditorEditing::workspace_menu_entries(b
 // One group is selected and its interface has an input to order.
 bool EditorEditing::can_order_inputs() const
 {
-    const Controls::FilterEditor& workspace = *m_editor.m_controls.workspace;
+    const Controls::FilterEditor& workspace = *m_controls.workspace;
     const std::wstring group = workspace.get_selected_group_name();
     if (group.empty() || workspace.get_component_manager() == nullptr)
         return false;
@@ -109,13 +116,13 @@ void EditorEditing::edit_inputs_order(const std::wstring& component_name)
 {
     if (component_name.empty())
         return;
-    PVNLib::ComponentManager& master = *m_editor.get_workspace().get_component_manager();
+    PVNLib::ComponentManager& master = *m_operations.get_workspace().get_component_manager();
     PVNLib::FilterComponent& group = *master.get_component(component_name);
     const PVNLib::CustomClassDefinition old_definition =
         master.get_component_dispatcher().get_custom_class(group.get_class_info().get_class_name());
     std::unique_ptr<PVNLib::CustomClassDefinition> new_definition;
     {
-        InputsOrderForm form(m_editor.m_form.get(), &master.get_component_dispatcher());
+        InputsOrderForm form(&m_session.get_form(), &master.get_component_dispatcher());
         Zelk::ReleaseGuard guard(form);
         new_definition = form.execute(old_definition);
         guard.release();
@@ -123,13 +130,13 @@ void EditorEditing::edit_inputs_order(const std::wstring& component_name)
     if (!new_definition)
         return;
     PVNLib::FilterItem* item =
-        m_editor.m_component_settings ? m_editor.m_component_settings->get_filter_item() : nullptr;
+        m_session.component_settings() ? m_session.component_settings()->get_filter_item() : nullptr;
     change_custom_class(item != nullptr ? *item : group, old_definition, *new_definition, false);
 }
 
 void EditorEditing::show_item_context_menu(Controls::ContextMenuEventArgs& arguments)
 {
-    Controls::FilterEditor& workspace = m_editor.get_workspace();
+    Controls::FilterEditor& workspace = m_operations.get_workspace();
     bool item_menu = true;
     Zelk::NativePoint point{KEYBOARD_MENU_POINT, KEYBOARD_MENU_POINT};
     if (arguments.point.x != -1 || arguments.point.y != -1)
@@ -173,37 +180,37 @@ void EditorEditing::show_item_context_menu(Controls::ContextMenuEventArgs& argum
 void EditorEditing::run_context_entry(std::uint32_t id)
 {
     // Every entry acts on the workspace: the value a control is being edited to is taken first.
-    if (m_editor.m_undo.is_locked())
-        m_editor.m_undo.finish_editing_session();
+    if (m_undo.is_locked())
+        m_undo.finish_editing_session();
     // The items the main menu does not have; every other one runs the main menu's command.
     struct Local
     {
         std::uint32_t id;
-        void (*run)(FilterEditorForm& form);
+        void (*run)(EditorEditing& editing);
     };
     static const Local locals[] = {
-        {SAVE_DEFAULT_VALUES, [](FilterEditorForm& form) { form.get_workspace().save_default_values(); }},
-        {RESET_DEFAULT_VALUES, [](FilterEditorForm& form) { form.get_workspace().reset_default_values(); }},
-        {CREATE_NOTE, [](FilterEditorForm& form) { form.editing().create_component(L"Note", form.editing().m_context_menu_point); }},
-        {ORDER_OF_INPUTS, [](FilterEditorForm& form) { form.editing().edit_inputs_order(form.get_workspace().get_selected_group_name()); }},
+        {SAVE_DEFAULT_VALUES, [](EditorEditing& editing) { editing.m_operations.get_workspace().save_default_values(); }},
+        {RESET_DEFAULT_VALUES, [](EditorEditing& editing) { editing.m_operations.get_workspace().reset_default_values(); }},
+        {CREATE_NOTE, [](EditorEditing& editing) { editing.create_component(L"Note", editing.m_context_menu_point); }},
+        {ORDER_OF_INPUTS, [](EditorEditing& editing) { editing.edit_inputs_order(editing.m_operations.get_workspace().get_selected_group_name()); }},
     };
     for (const Local& local : locals)
         if (local.id == id)
         {
-            local.run(m_editor);
+            local.run(*this);
             return;
         }
-    Controls::MenuItem* item = m_editor.m_form->get_main_menu().get_item(id);
+    Controls::MenuItem* item = m_session.get_form().get_main_menu().get_item(id);
     if (item == nullptr)
         throw Zelk::StateError(Zelk::Strings::format(L"Unexpected context menu item %u.", id));
-    m_editor.run_command(*item);
+    m_session.run_command(*item);
 }
 
 void EditorEditing::on_workspace_context_menu(Controls::ContextMenuEventArgs& arguments)
 {
-    m_editor.reporting([&] {
-        Controls::FilterEditor& workspace = m_editor.get_workspace();
-        if (m_editor.m_edit_mode == FilterEditorForm::MODE_NO_EDIT_SESSION || !workspace.is_idle())
+    m_session.reporting([&] {
+        Controls::FilterEditor& workspace = m_operations.get_workspace();
+        if (!m_session.is_editing() || !workspace.is_idle())
             return;
         const std::uint32_t tool = workspace.get_tool();
         const bool selecting = tool == Controls::FilterEditor::TOOL_POINTER ||
@@ -217,7 +224,7 @@ void EditorEditing::on_workspace_context_menu(Controls::ContextMenuEventArgs& ar
 
 void EditorEditing::show_zoom_context_menu(Controls::ContextMenuEventArgs& arguments)
 {
-    Controls::FilterEditor& workspace = m_editor.get_workspace();
+    Controls::FilterEditor& workspace = m_operations.get_workspace();
     Zelk::NativePoint point{KEYBOARD_MENU_POINT, KEYBOARD_MENU_POINT};
     if (arguments.point.x != -1 || arguments.point.y != -1)
         point = workspace.screen_to_client(arguments.point);
@@ -248,13 +255,10 @@ void EditorEditing::show_zoom_context_menu(Controls::ContextMenuEventArgs& argum
 std::vector<EditorEditing::ContextEntry> EditorEditing::preview_menu_entries() const
 {
     namespace Ids = FilterEditorMenuIds;
-    const Controls::FilterPreview& preview = *m_editor.m_controls.preview;
+    const Controls::FilterPreview& preview = *m_controls.preview;
     const int zoom = preview.get_zoom_factor();
     // Each item runs the main menu's command of its identifier and is enabled by that command's rule too.
-    const auto offered = [this](std::uint32_t id) {
-        const auto* row = FilterEditorForm::commands().find(id);
-        return row != nullptr && row->offered() && (row->enabled == nullptr || row->enabled(m_editor));
-    };
+    const auto offered = [this](std::uint32_t id) { return m_session.is_command_allowed(id); };
     std::vector<ContextEntry> entries{
         {Ids::COPY_IMAGE, L"Copy Image", L"", offered(Ids::COPY_IMAGE)},
         {Ids::PASTE_IMAGE, L"Paste Image", L"", offered(Ids::PASTE_IMAGE)},
@@ -264,7 +268,7 @@ std::vector<EditorEditing::ContextEntry> EditorEditing::preview_menu_entries() c
         {Ids::ZOOM_TO_FIT, L"Zoom to Fit", L"", offered(Ids::ZOOM_TO_FIT)},
     };
     // Show Border is enabled and checked as the main menu's item.
-    const Controls::MenuItem* border = m_editor.menu_item(Ids::SHOW_BORDER);
+    const Controls::MenuItem* border = m_session.menu_item(Ids::SHOW_BORDER);
     entries.push_back({Ids::SHOW_BORDER, L"Show Border", L"",
                        offered(Ids::SHOW_BORDER) && border != nullptr && border->is_enabled(), true,
                        border != nullptr && border->is_checked()});
@@ -276,18 +280,18 @@ void EditorEditing::toggle_preview_lock()
     // The lock goes to the one samplable component selected, unless the preview is locked on it already; anything
     // else unlocks.
     bool lock = false;
-    const std::vector<EditorPreviewArea::SelectedItem> selected = m_editor.preview_area().get_selected_items();
+    const std::vector<EditorSelectedItem> selected = m_selection_view->get_selected_items();
     if (selected.size() == 1)
         if (const auto* component = dynamic_cast<const PVNLib::FilterComponent*>(selected.front().item);
             component != nullptr && component->has_samplable_source())
         {
             const PVNLib::RenderableComponent* locked =
-                m_editor.m_preview_storage && m_editor.m_preview_storage->is_locked()
-                    ? m_editor.m_preview_storage->get_active_root()
+                m_session.get_preview_storage() && m_session.get_preview_storage()->is_locked()
+                    ? m_session.get_preview_storage()->get_active_root()
                     : nullptr;
             lock = locked == nullptr || locked->get_name() != component->get_name();
         }
-    Controls::CheckBox& box = *m_editor.m_parts.lock_preview;
+    Controls::CheckBox& box = *m_parts.lock_preview;
     const bool before = box.is_checked();
     box.set_checked(lock);
     try
@@ -304,7 +308,7 @@ void EditorEditing::toggle_preview_lock()
 void EditorEditing::follow_preview_lock_box()
 {
     // The box shows the lock there is: a lock that cannot be made turns it back.
-    Controls::CheckBox& box = *m_editor.m_parts.lock_preview;
+    Controls::CheckBox& box = *m_parts.lock_preview;
     try
     {
         apply_preview_lock();
@@ -318,12 +322,12 @@ void EditorEditing::follow_preview_lock_box()
 
 void EditorEditing::apply_preview_lock()
 {
-    if (!m_editor.m_parts.lock_preview->is_checked())
+    if (!m_parts.lock_preview->is_checked())
     {
-        m_editor.set_locked_preview_component(std::wstring());
+        m_session.set_locked_preview_component(std::wstring());
         return;
     }
-    const std::vector<EditorPreviewArea::SelectedItem> selected = m_editor.preview_area().get_selected_items();
+    const std::vector<EditorSelectedItem> selected = m_selection_view->get_selected_items();
     if (selected.size() != 1)
         throw Zelk::StateError(L"Could not lock the preview because of multiple components are selected.");
     auto* component = dynamic_cast<PVNLib::FilterComponent*>(selected.front().item);
@@ -331,7 +335,7 @@ void EditorEditing::apply_preview_lock()
         throw Zelk::StateError(
             Zelk::Strings::format(L"Could not lock the preview because the selected filter item %ls is not samplable.",
                                   Zelk::describe_object(selected.front().item).c_str()));
-    m_editor.set_locked_preview_component(component->get_name());
+    m_session.set_locked_preview_component(component->get_name());
 }
 
 } // namespace PVN

@@ -59,6 +59,7 @@ FilterEditorForm::FilterEditorForm(Controls::Control* parent, ServicesHost& serv
           [this](EditorUpdateLock::Refresh refresh, std::uint32_t mode) { m_preview_area.run_deferred(refresh, mode); })
 {
     m_images.use_preview(m_preview_area);
+    m_editing.use_selection_view(m_preview_area);
     m_form = std::make_unique<Controls::Form>(&services.get_environment(),
                                               Controls::FORM_RESIZABLE | Controls::FORM_CLOSABLE, parent);
     try

@@ -21,6 +21,7 @@
 #include "Application/Editor/EditorChannelsState.h"
 #include "Application/Editor/EditorControls.h"
 #include "Application/Editor/EditorEditing.h"
+#include "Application/Editor/EditorEditingSession.h"
 #include "Application/Editor/EditorImages.h"
 #include "Application/Editor/EditorImagesSession.h"
 #include "Application/Editor/EditorMenuCommands.h"
@@ -128,7 +129,8 @@ class FilterEditorForm : public Zelk::Object,
                          public EditorWorkspaceSession,
                          public EditorMenuSession,
                          public EditorWindowSession,
-                         public EditorImagesSession
+                         public EditorImagesSession,
+                         public EditorEditingSession
 {
 public:
     // The modes the main window opens the editor in, through its launcher.
@@ -232,8 +234,8 @@ public:
     // panel's, else a filter control's. Accepting records one undo step, cancelling puts the old value back.
     void run_image_placement(Controls::Control& control, bool from_settings_panel) override;
     // The notice that a new component ended seamless tiling: the script one for a script component.
-    void show_non_seamless_notification(const PVNLib::FilterComponent& component);
-    void show_non_seamless_warning();
+    void show_non_seamless_notification(const PVNLib::FilterComponent& component) override;
+    void show_non_seamless_warning() override;
     void show_non_seamless_script_warning();
     void toggle_move_subtree() override;
     void toggle_snap_to_grid() override;
@@ -313,9 +315,10 @@ public:
     GroupSet get_group_instances(const std::wstring& group, std::uint32_t kind) const override;
     GroupSet get_component_group_instances(const std::wstring& component, std::uint32_t kind) const;
     // The components of one group with everything inside the groups among them, ready to copy or cut.
-    std::unique_ptr<ComponentSnapshotsList> make_snapshot(const std::set<std::wstring>& components, bool flag);
+    std::unique_ptr<ComponentSnapshotsList> make_snapshot(const std::set<std::wstring>& components,
+                                                          bool flag) override;
     // The selected components of the shown group but its root.
-    std::unique_ptr<ComponentSnapshotsList> make_selection_snapshot(bool flag);
+    std::unique_ptr<ComponentSnapshotsList> make_selection_snapshot(bool flag) override;
     std::int32_t get_paste_offset() const { return m_paste.offset; }
     // Before a save: the state the preview shows becomes the default preset, unless another preset holds it.
     void capture_default_preset();
@@ -573,6 +576,12 @@ private:
     bool is_project_category() const override { return m_is_project_category; }
     bool& use_transparency() override { return m_use_transparency; }
     FilterControls* filter_controls() const override { return m_filter_controls.get(); }
+    // ---- Editing: EditorEditing ----
+    const wchar_t* command_shortcut(std::uint32_t id) const override;
+    bool is_command_offered(std::uint32_t id) const override;
+    bool is_command_allowed(std::uint32_t id) override;
+    ComponentSettings* component_settings() const override { return m_component_settings.get(); }
+    FilterPresetsPanel* presets_panel() const override { return m_presets.get(); }
     AboutPanel& get_about_panel() override { return *m_controls.about; }
     void on_filter_menu_popup(Controls::MenuPopupEventArgs& arguments);
 
@@ -713,8 +722,7 @@ private:
     template <class Run>
     bool run_placed(Controls::Form& dialog, std::int32_t kind, Controls::Control& anchor, Run&& run);
     EditorImages m_images{*this, *this, m_controls, m_services, m_resources};
-    friend class EditorEditing;
-    EditorEditing m_editing{*this, m_images};
+    EditorEditing m_editing{*this, *this, *this, m_undo, m_paste, m_controls, m_parts, m_images};
     EditorMenuCommands m_menu_commands{*this, *this, m_undo, m_services};
     friend class EditorPreviewArea;
     EditorPreviewArea m_preview_area{*this, m_images};

@@ -3,7 +3,20 @@
 // leaves the filter and the undo list as they were.
 #include "Application/Editor/EditorEditing.h"
 
-#include "Application/Editor/FilterEditorForm.h"
+#include "Application/Actions/UndoRedoList.h"
+#include "Application/Documents/Rendering/EditorPreviewRenderingStorage.h"
+#include "Application/Editor/EditorControls.h"
+#include "Application/Editor/EditorEditingSession.h"
+#include "Application/Editor/EditorImageProgress.h"
+#include "Application/Editor/EditorImageState.h"
+#include "Application/Editor/EditorPasteCascade.h"
+#include "Application/Editor/EditorSelectionQueries.h"
+#include "Application/Editor/EditorSelectionView.h"
+#include "Application/Editor/EditorWindowParts.h"
+#include "Application/Actions/Workspace/FilterEditorSelectionRecord.h"
+#include "Application/Workspace/ComponentSnapshotsList.h"
+#include "Controls/Form.h"
+#include "Controls/Workspace/FilterEditor.h"
 #include "Application/Editor/EditorGrouping.h"
 
 #include "Application/Actions/CommandSteps.h"
@@ -52,13 +65,13 @@ namespace PVN
 void EditorEditing::generate_instance_component_names(const std::wstring& class_name, const std::wstring& group,
                                                       NameMap& names) const
 {
-    const PVNLib::ComponentManager& master = m_editor.m_thumbnails_manager->get_component_manager();
+    const PVNLib::ComponentManager& master = m_session.get_thumbnails_manager()->get_component_manager();
     if (group.empty())
     {
         names[std::wstring()] = master.generate_component_name(class_name);
         return;
     }
-    const GroupSet instances = m_editor.get_group_instances(group, 1);
+    const GroupSet instances = m_queries.get_group_instances(group, 1);
     PVNLib::ComponentManager::NameSet generated;
     master.generate_component_names(class_name, false, static_cast<std::uint32_t>(instances.size()), generated);
     auto name = generated.begin();
@@ -70,7 +83,7 @@ std::unique_ptr<CreateComponentAction> EditorEditing::make_create_component_acti
     const std::wstring& class_name, const std::wstring& group, const std::wstring& master_name,
     const WorkspaceRect& rectangle, std::wstring& name) const
 {
-    const PVNLib::ComponentManager& master = m_editor.m_thumbnails_manager->get_component_manager();
+    const PVNLib::ComponentManager& master = m_session.get_thumbnails_manager()->get_component_manager();
     NameMap names;
     generate_instance_component_names(class_name, group, names);
     NameMap masters;
@@ -80,7 +93,7 @@ std::unique_ptr<CreateComponentAction> EditorEditing::make_create_component_acti
         PVNLib::ComponentManager::NameSet counterparts{master_name};
         if (!component->get_group_name().empty())
         {
-            const GroupSet groups = m_editor.get_group_instances(component->get_group_name(), 1);
+            const GroupSet groups = m_queries.get_group_instances(component->get_group_name(), 1);
             master.get_counterpart_names(master_name, std::vector<std::wstring>(groups.begin(), groups.end()),
                                          counterparts);
         }
@@ -92,7 +105,7 @@ std::unique_ptr<CreateComponentAction> EditorEditing::make_create_component_acti
         throw Zelk::StateError(
             Zelk::Strings::format(L"Unable to find created component name for the group '%ls'", group.c_str()));
     const std::wstring group_id = group.empty() ? std::wstring() : master.generate_group_id(class_name, group);
-    auto action = std::make_unique<CreateComponentAction>(&m_editor, class_name, names,
+    auto action = std::make_unique<CreateComponentAction>(&m_operations, class_name, names,
                                                           masters, group_id, rectangle);
     name = found->second;
     return action;
@@ -100,7 +113,7 @@ std::unique_ptr<CreateComponentAction> EditorEditing::make_create_component_acti
 
 std::unique_ptr<BaseAction> EditorEditing::make_delete_selection_action()
 {
-    Controls::FilterEditor& workspace = m_editor.get_workspace();
+    Controls::FilterEditor& workspace = m_operations.get_workspace();
     std::vector<const PVNLib::ConnectionPoint*> connections;
     std::set<std::wstring> components;
     for (const auto& entry : workspace.get_selection_state())
@@ -120,49 +133,49 @@ std::unique_ptr<BaseAction> EditorEditing::make_delete_selection_action()
     }
     if (components.empty() && connections.empty())
         return nullptr;
-    if (!m_editor.m_preview_storage || m_editor.m_preview_storage->get_root_component() == nullptr)
+    if (!m_session.get_preview_storage() || m_session.get_preview_storage()->get_root_component() == nullptr)
         throw Zelk::StateError(L"Missing root component for preview rendering storage.");
     const bool control_deleted = add_deleted_slaves(components);
 
-    m_editor.set_update_lock(true);
-    m_editor.allow_rendering(false);
+    m_operations.set_update_lock(true);
+    m_operations.allow_rendering(false);
     const std::vector<std::wstring> order_before =
-        m_editor.m_filter_info ? m_editor.m_filter_info->get_controls_order() : std::vector<std::wstring>();
+        m_session.get_filter_info() ? m_session.get_filter_info()->get_controls_order() : std::vector<std::wstring>();
     std::vector<PVNLib::Preset> presets_before;
-    if (m_editor.m_filter_info && control_deleted)
-        for (std::uint32_t number = 0; number < m_editor.m_filter_info->get_presets_count(); ++number)
-            presets_before.push_back(m_editor.m_filter_info->get_preset(number));
-    CommandSteps steps(&m_editor, true);
+    if (m_session.get_filter_info() && control_deleted)
+        for (std::uint32_t number = 0; number < m_session.get_filter_info()->get_presets_count(); ++number)
+            presets_before.push_back(m_session.get_filter_info()->get_preset(number));
+    CommandSteps steps(&m_operations, true);
     try
     {
-        const FilterEditorSelectionRecord before = m_editor.describe_selection();
+        const FilterEditorSelectionRecord before = m_queries.describe_selection();
         FilterEditorSelectionRecord after;
         after.group = before.group;
-        SelectionChangeAction selection(&m_editor, before, m_editor.preview_root_name(), after);
+        SelectionChangeAction selection(&m_operations, before, m_queries.preview_root_name(), after);
         steps.execute(selection);
         add_disconnection_steps(steps, connections, components, control_deleted);
         if (!components.empty())
             add_removal_steps(steps, components, control_deleted);
         std::unique_ptr<BaseAction> result(steps.commit().clone());
-        if (m_editor.m_filter_info)
+        if (m_session.get_filter_info())
             result = with_order_and_presets_steps(*result, order_before, presets_before);
-        m_editor.allow_rendering(true);
-        m_editor.set_update_lock(false);
+        m_operations.allow_rendering(true);
+        m_operations.set_update_lock(false);
         return result;
     }
     catch (...)
     {
         steps.roll_back();
-        m_editor.allow_rendering(true);
-        m_editor.set_update_lock(false);
+        m_operations.allow_rendering(true);
+        m_operations.set_update_lock(false);
         throw;
     }
 }
 
 bool EditorEditing::add_deleted_slaves(std::set<std::wstring>& components) const
 {
-    PVNLib::ComponentManager& master = *m_editor.get_workspace().get_component_manager();
-    const std::wstring group = m_editor.get_workspace().get_current_group();
+    PVNLib::ComponentManager& master = *m_operations.get_workspace().get_component_manager();
+    const std::wstring group = m_operations.get_workspace().get_current_group();
     // A loop's slaves cannot live without their master: they go with it, selected or not.
     bool control_deleted = false;
     std::vector<std::wstring> walk(components.begin(), components.end());
@@ -185,15 +198,15 @@ void EditorEditing::add_disconnection_steps(CommandSteps& steps,
     for (const PVNLib::ConnectionPoint* point : connections)
     {
         const PVNLib::FilterComponent* owner = point->get_component();
-        ComponentConnectDisconnectAction disconnect(&m_editor, m_editor.get_group_instances(owner->get_group_name(), 1),
+        ComponentConnectDisconnectAction disconnect(&m_operations, m_queries.get_group_instances(owner->get_group_name(), 1),
                                                     *point, nullptr, nullptr, point->get_connected_component());
         steps.execute(disconnect);
     }
     // Inside a group, a deleted control takes the outside connection of the group input it stood for.
-    const std::wstring group = m_editor.get_workspace().get_current_group();
+    const std::wstring group = m_operations.get_workspace().get_current_group();
     if (group.empty() || !control_deleted)
         return;
-    PVNLib::ComponentManager& master = *m_editor.get_workspace().get_component_manager();
+    PVNLib::ComponentManager& master = *m_operations.get_workspace().get_component_manager();
     if (auto* owner = dynamic_cast<PVNLib::RenderableComponent*>(master.get_component(group)))
         for (PVNLib::ConnectionPoint* input : owner->get_interface())
         {
@@ -201,7 +214,7 @@ void EditorEditing::add_disconnection_steps(CommandSteps& steps,
             if (!input->is_visible() || !input->has_connected_component() || control == nullptr ||
                 components.count(control->get_name()) == 0)
                 continue;
-            ComponentConnectDisconnectAction cut(&m_editor, m_editor.get_group_instances(owner->get_group_name(), 1),
+            ComponentConnectDisconnectAction cut(&m_operations, m_queries.get_group_instances(owner->get_group_name(), 1),
                                                  *input, nullptr, nullptr, input->get_connected_component());
             steps.execute(cut);
         }
@@ -210,7 +223,7 @@ void EditorEditing::add_disconnection_steps(CommandSteps& steps,
 void EditorEditing::add_removal_steps(CommandSteps& steps, const std::set<std::wstring>& components,
                                       bool control_deleted)
 {
-    Controls::FilterEditor& workspace = m_editor.get_workspace();
+    Controls::FilterEditor& workspace = m_operations.get_workspace();
     PVNLib::ComponentManager& master = *workspace.get_component_manager();
     const std::wstring group = workspace.get_current_group();
     // Undone, the deletion brings the view to what comes back.
@@ -220,16 +233,16 @@ void EditorEditing::add_removal_steps(CommandSteps& steps, const std::set<std::w
     FilterEditorViewportUpdateAction view(&workspace, deleted);
     steps.execute(view);
     const PVNLib::RenderableComponent* locked =
-        m_editor.m_preview_storage->is_locked() ? m_editor.m_preview_storage->get_active_root() : nullptr;
+        m_session.get_preview_storage()->is_locked() ? m_session.get_preview_storage()->get_active_root() : nullptr;
     if (locked != nullptr && components.count(locked->get_name()) != 0)
     {
-        LockPreviewAction unlock(&m_editor, locked->get_name(), std::wstring());
+        LockPreviewAction unlock(&m_operations, locked->get_name(), std::wstring());
         steps.execute(unlock);
     }
-    std::unique_ptr<ComponentSnapshotsList> snapshot = m_editor.make_snapshot(components, true);
+    std::unique_ptr<ComponentSnapshotsList> snapshot = m_session.make_snapshot(components, true);
     ComponentSnapshotsList::OverrideInfo info;
     info.component_manager = &master;
-    info.parent_groups = m_editor.get_group_instances(group, 1);
+    info.parent_groups = m_queries.get_group_instances(group, 1);
     // The custom classes of the deleted groups and scripts, which go with their last component.
     std::set<std::wstring> classes;
     const PVNLib::TheComponentDispatcher& dispatcher = master.get_component_dispatcher();
@@ -239,33 +252,33 @@ void EditorEditing::add_removal_steps(CommandSteps& steps, const std::set<std::w
         if (dispatcher.has_custom_class(class_name))
             classes.insert(class_name);
     }
-    CreateDeleteSnapshotAction remove(&m_editor, *snapshot, CreateDeleteSnapshotAction::Delete, info);
+    CreateDeleteSnapshotAction remove(&m_operations, *snapshot, CreateDeleteSnapshotAction::Delete, info);
     steps.execute(remove);
     for (const std::wstring& class_name : classes)
         if (master.count_components_of_class(class_name) == 0 && dispatcher.has_custom_class(class_name))
         {
-            CreateDeleteCustomClassAction unload(&m_editor, dispatcher.get_custom_class(class_name), 1);
+            CreateDeleteCustomClassAction unload(&m_operations, dispatcher.get_custom_class(class_name), 1);
             steps.execute(unload);
         }
     // A control inside a group stood for one of the group's inputs: the class loses that input, so that no
     // instance made or copied later has it.
     if (control_deleted && !group.empty())
         add_group_control_actions(steps, group);
-    if (m_editor.m_filter_info)
+    if (m_session.get_filter_info())
     {
-        PVNLib::LocksInfo locks = m_editor.m_filter_info->get_locks();
+        PVNLib::LocksInfo locks = m_session.get_filter_info()->get_locks();
         locks.take_from_components(master);
-        LocksInfoChangeAction locks_change(&m_editor, m_editor.m_filter_info->get_locks(), locks);
+        LocksInfoChangeAction locks_change(&m_operations, m_session.get_filter_info()->get_locks(), locks);
         steps.execute(locks_change);
     }
 }
 
 void EditorEditing::execute_controls_order_step(CommandSteps& steps, const std::vector<std::wstring>& order_before)
 {
-    const bool automatic = m_editor.m_filter_info->is_controls_order_automatic();
+    const bool automatic = m_session.get_filter_info()->is_controls_order_automatic();
     std::vector<std::wstring> order_after = order_before;
-    m_editor.get_workspace().get_component_manager()->get_controls_order(order_after, automatic);
-    ControlsOrderChangeAction order_change(&m_editor, order_before, order_after, automatic, automatic);
+    m_operations.get_workspace().get_component_manager()->get_controls_order(order_after, automatic);
+    ControlsOrderChangeAction order_change(&m_operations, order_before, order_after, automatic, automatic);
     steps.execute(order_change);
 }
 
@@ -273,22 +286,22 @@ std::unique_ptr<BaseAction> EditorEditing::with_order_and_presets_steps(
     const BaseAction& deletion, const std::vector<std::wstring>& order_before,
     const std::vector<PVNLib::Preset>& presets_before)
 {
-    PVNLib::ComponentManager& master = *m_editor.get_workspace().get_component_manager();
+    PVNLib::ComponentManager& master = *m_operations.get_workspace().get_component_manager();
     // The controls order loses the deleted controls in the same step.
-    CommandSteps outer(&m_editor, false);
+    CommandSteps outer(&m_operations, false);
     outer.add_applied(deletion);
     execute_controls_order_step(outer, order_before);
     // So do the presets lose the deleted controls' values, so that the undo gives them back even after a save has
     // written the presets without them.
-    if (m_editor.m_presets)
+    if (m_session.presets_panel())
         for (std::uint32_t number = 0;
-             number < m_editor.m_filter_info->get_presets_count() && number < presets_before.size(); ++number)
+             number < m_session.get_filter_info()->get_presets_count() && number < presets_before.size(); ++number)
         {
-            PVNLib::Preset updated = m_editor.m_filter_info->get_preset(number);
+            PVNLib::Preset updated = m_session.get_filter_info()->get_preset(number);
             master.update_preset(updated);
             if (updated == presets_before[number])
                 continue;
-            UpdatePresetAction update(m_editor.m_presets.get(), static_cast<std::int32_t>(number),
+            UpdatePresetAction update(m_session.presets_panel(), static_cast<std::int32_t>(number),
                                       presets_before[number], updated, false);
             outer.execute(update);
         }
@@ -297,26 +310,26 @@ std::unique_ptr<BaseAction> EditorEditing::with_order_and_presets_steps(
 
 bool EditorEditing::is_instanced_group_selected() const
 {
-    const std::wstring group = m_editor.m_controls.workspace->get_selected_group_name();
+    const std::wstring group = m_controls.workspace->get_selected_group_name();
     if (group.empty())
         return false;
-    const PVNLib::ComponentManager& master = m_editor.m_thumbnails_manager->get_component_manager();
+    const PVNLib::ComponentManager& master = m_session.get_thumbnails_manager()->get_component_manager();
     return master.count_components_of_class(master.get_component(group)->get_class_info().get_class_name()) != 1;
 }
 
 void EditorEditing::ungroup_selection(const std::wstring& named)
 {
-    Controls::FilterEditor& workspace = m_editor.get_workspace();
+    Controls::FilterEditor& workspace = m_operations.get_workspace();
     const std::wstring group = named.empty() ? workspace.get_selected_group_name() : named;
-    if (group.empty() || m_editor.m_undo.is_locked())
+    if (group.empty() || m_undo.is_locked())
         return;
     PVNLib::ComponentManager& master = *workspace.get_component_manager();
     PVNLib::FilterComponent& group_component = *master.get_component(group);
     if (!group_component.is_a_group())
         return;
-    m_editor.allow_rendering(false);
-    m_editor.set_update_lock(true);
-    CommandSteps steps(&m_editor, true);
+    m_operations.allow_rendering(false);
+    m_operations.set_update_lock(true);
+    CommandSteps steps(&m_operations, true);
     try
     {
         PVNLib::GroupInfo& info = group_component.get_group_info();
@@ -345,7 +358,7 @@ void EditorEditing::ungroup_selection(const std::wstring& named)
                 new_ids.push_back(fresh);
             }
         }
-        const GroupSet parent_instances = m_editor.get_group_instances(parent, 1);
+        const GroupSet parent_instances = m_queries.get_group_instances(parent, 1);
         GroupSet group_instances{group};
         if (!parent.empty())
         {
@@ -362,7 +375,7 @@ void EditorEditing::ungroup_selection(const std::wstring& named)
             for (PVNLib::ConnectionPoint* input : renderable.get_interface())
                 if (input->has_connected_component() && !input->get_connected_component()->is_service_component())
                 {
-                    ComponentConnectDisconnectAction cut(&m_editor, parent_instances, *input, nullptr, nullptr,
+                    ComponentConnectDisconnectAction cut(&m_operations, parent_instances, *input, nullptr, nullptr,
                                                          input->get_connected_component());
                     steps.execute(cut);
                 }
@@ -373,7 +386,7 @@ void EditorEditing::ungroup_selection(const std::wstring& named)
                 !source->get_connected_component()->is_service_component())
             {
                 outlet = source->get_connected_component();
-                ComponentConnectDisconnectAction cut(&m_editor, group_instances, *source, nullptr, nullptr, outlet);
+                ComponentConnectDisconnectAction cut(&m_operations, group_instances, *source, nullptr, nullptr, outlet);
                 steps.execute(cut);
             }
             if (!inner.empty())
@@ -395,8 +408,8 @@ void EditorEditing::ungroup_selection(const std::wstring& named)
                     return properties;
                 };
                 const ChangeComponentsGroupAction::PropertyMap before = snapshot();
-                m_editor.change_components_group(current_ids, new_ids, pairs, true);
-                ChangeComponentsGroupAction moved(&m_editor, pairs, current_ids, new_ids, before, snapshot(),
+                m_operations.change_components_group(current_ids, new_ids, pairs, true);
+                ChangeComponentsGroupAction moved(&m_operations, pairs, current_ids, new_ids, before, snapshot(),
                                                   BaseAction::Applied);
                 steps.add_applied(moved);
                 // The moved components keep their layout, centred where the group was.
@@ -423,7 +436,7 @@ void EditorEditing::ungroup_selection(const std::wstring& named)
                 if (outlet != nullptr)
                     for (PVNLib::ConnectionPoint* consumer : consumers)
                     {
-                        ComponentConnectDisconnectAction feed(&m_editor, parent_instances, *consumer, outlet, nullptr,
+                        ComponentConnectDisconnectAction feed(&m_operations, parent_instances, *consumer, outlet, nullptr,
                                                               &renderable);
                         steps.execute(feed);
                     }
@@ -437,21 +450,21 @@ void EditorEditing::ungroup_selection(const std::wstring& named)
     }
     catch (...)
     {
-        m_editor.set_update_lock(false);
-        m_editor.allow_rendering(true);
+        m_operations.set_update_lock(false);
+        m_operations.allow_rendering(true);
         throw;
     }
-    SingleUIUpdateGuard guard(&m_editor, BaseAction::Applied);
+    SingleUIUpdateGuard guard(&m_operations, BaseAction::Applied);
     guard.set_action(steps.commit());
-    m_editor.m_undo.add(guard);
-    m_editor.set_update_lock(false);
-    m_editor.allow_rendering(true);
+    m_undo.add(guard);
+    m_operations.set_update_lock(false);
+    m_operations.allow_rendering(true);
 }
 
 void EditorEditing::group_selection()
 {
-    EditorGrouping(m_editor, m_editor, *this, m_editor.m_undo, m_images.state(), *m_editor.m_controls.workspace_holder,
-                   *m_editor.m_form)
+    EditorGrouping(m_operations, m_queries, *this, m_undo, m_images.state(), *m_controls.workspace_holder,
+                   m_session.get_form())
         .run();
 }
 
@@ -460,12 +473,12 @@ void EditorEditing::make_group_unique()
     if (!is_instanced_group_selected())
         throw Zelk::StateError(
             L"Unable to to make a group unique. The current selection is not valid for this operation");
-    if (m_editor.m_undo.is_locked())
+    if (m_undo.is_locked())
         return;
-    Controls::FilterEditor& workspace = m_editor.get_workspace();
+    Controls::FilterEditor& workspace = m_operations.get_workspace();
     PVNLib::ComponentManager& master = *workspace.get_component_manager();
-    m_editor.allow_rendering(false);
-    CommandSteps steps(&m_editor, true);
+    m_operations.allow_rendering(false);
+    CommandSteps steps(&m_operations, true);
     try
     {
         const std::wstring group = workspace.get_selected_group_name();
@@ -487,43 +500,43 @@ void EditorEditing::make_group_unique()
             shared.get_display_name());
         if (shared.get_group_descriptor() != nullptr)
             own.set_group_descriptor(std::make_unique<PVNLib::GroupDescriptor>(*shared.get_group_descriptor()));
-        CreateDeleteCustomClassAction define(&m_editor, own, 0);
+        CreateDeleteCustomClassAction define(&m_operations, own, 0);
         steps.execute(define);
-        MakeGroupUniqueAction detach(&m_editor, m_editor.get_group_instances(component.get_group_name(), 1), group,
+        MakeGroupUniqueAction detach(&m_operations, m_queries.get_group_instances(component.get_group_name(), 1), group,
                                      shared.get_class_name(), name);
         steps.execute(detach);
     }
     catch (...)
     {
         steps.roll_back();
-        m_editor.allow_rendering(true);
+        m_operations.allow_rendering(true);
         throw;
     }
-    m_editor.m_undo.add(steps.commit());
-    m_editor.allow_rendering(true);
-    m_editor.resume_rendering();
+    m_undo.add(steps.commit());
+    m_operations.allow_rendering(true);
+    m_operations.resume_rendering();
 }
 
 void EditorEditing::on_group_clicked(Controls::ControlNotificationEventArgs&)
 {
-    m_editor.reporting([this] { group_selection(); });
+    m_session.reporting([this] { group_selection(); });
 }
 
 void EditorEditing::on_ungroup_clicked(Controls::ControlNotificationEventArgs&)
 {
-    m_editor.reporting([this] { ungroup_selection(); });
+    m_session.reporting([this] { ungroup_selection(); });
 }
 
 void EditorEditing::delete_selection()
 {
-    if (m_editor.m_undo.is_locked())
+    if (m_undo.is_locked())
         return;
     std::unique_ptr<BaseAction> deletion = make_delete_selection_action();
     if (!deletion)
         return;
-    SingleUIUpdateGuard guard(&m_editor, BaseAction::Applied);
+    SingleUIUpdateGuard guard(&m_operations, BaseAction::Applied);
     guard.set_action(*deletion);
-    m_editor.m_undo.add(guard);
+    m_undo.add(guard);
 }
 
 } // namespace PVN
