@@ -1,9 +1,10 @@
 // The main window's import into the open project and the library column's project panes: the import manager of
 // the project's pictures, the filters waiting to be imported one at a time, the state of the filter being
 // imported, and the mode of the library column (library, an artboard's filter, choosing a filter for an artboard)
-// with its panes. The form owns one and binds it as it builds the library column; it asks the column for thumbnails
-// through LibraryColumn and the documents area for the active tab through DocumentsArea, and reaches the form's
-// documents view, library and controls through the form; the bodies are BrowserProjectImport.cpp and
+// with its panes. The form owns one and binds it as it builds the library column; it runs the window's operations
+// through the interfaces the form gives it (commands, the library's navigation, the previews, the project), uses
+// the library column, the documents area and the notices through theirs and places its panes in the column's and
+// the side tabs' panels; it offers the other areas ProjectImport; the bodies are BrowserProjectImport.cpp and
 // BrowserModes.cpp. UI thread only.
 #pragma once
 
@@ -40,15 +41,24 @@ namespace PVN
 class Artboard;
 class Document;
 class BrowserWindow;
-class FilterBrowserForm;
 class DocumentsArea;
 class LibraryColumn;
+class LibraryNavigation;
+class NoticesArea;
+class PreviewTabs;
+class ProjectOperations;
+class WindowCommands;
+struct BrowserSideTabs;
 
 class BrowserImportArea : public ProjectImport, public virtual Zelk::Features::NonCopyable
 {
 public:
-    BrowserImportArea(BrowserWindow& window, FilterBrowserForm& browser, LibraryColumn& library, DocumentsArea& documents)
-        : m_window(window), m_browser(browser), m_library(library), m_documents(documents)
+    // The form's interfaces, then the other areas', then the side tabs' record.
+    BrowserImportArea(BrowserWindow& window, WindowCommands& commands, LibraryNavigation& navigation,
+                      PreviewTabs& tabs, ProjectOperations& projects, LibraryColumn& library, DocumentsArea& documents,
+                      NoticesArea& notices, BrowserSideTabs& side)
+        : m_window(window), m_commands(commands), m_navigation(navigation), m_tabs(tabs), m_projects(projects),
+          m_library(library), m_documents(documents), m_notices(notices), m_side(side)
     {
     }
 
@@ -56,6 +66,7 @@ public:
     void queue_import(const std::wstring& offline_id) override { queue.push_back(offline_id); }
     std::optional<std::wstring> take_queued_import() override;
     void set_apply_to_artboard(bool apply) override { apply_to_artboard = apply; }
+    void repaint_filter_preview() override;
     void create_import_manager();
     void drop_import_manager();
     void on_import_images_complete(Zelk::Events::BaseEventArgs& arguments);
@@ -99,9 +110,14 @@ public:
 
 private:
     BrowserWindow& m_window;
-    FilterBrowserForm& m_browser;
+    WindowCommands& m_commands;
+    LibraryNavigation& m_navigation;
+    PreviewTabs& m_tabs;
+    ProjectOperations& m_projects;
     LibraryColumn& m_library;
     DocumentsArea& m_documents;
+    NoticesArea& m_notices;
+    BrowserSideTabs& m_side;
 };
 
 } // namespace PVN

@@ -7,6 +7,7 @@
 #pragma once
 
 #include "Application/Browser/Logic/BrowserShortcuts.h"
+#include "Application/Browser/ShortcutKeys.h"
 
 #include "Zelk_Core/Object.h"
 
@@ -31,7 +32,7 @@ class LibraryNavigation;
 class PreviewTabs;
 class WindowCommands;
 
-class BrowserKeyState : public virtual Zelk::Features::NonCopyable
+class BrowserKeyState : public ShortcutKeys, public virtual Zelk::Features::NonCopyable
 {
 public:
     BrowserKeyState(BrowserWindow& window, WindowCommands& commands, LibraryNavigation& navigation, PreviewTabs& tabs,
@@ -42,7 +43,7 @@ public:
     void release_key_timer();
     void set_temporary_tools(const BrowserShortcuts::TemporaryTools& tools);
     bool run_key_action(BrowserShortcuts::Action action, std::int32_t argument);
-    void on_key_pressed(Controls::KeyboardEventArgs& arguments);
+    void on_key_pressed(Controls::KeyboardEventArgs& arguments) override;
     void on_key_up(Controls::KeyboardEventArgs& arguments);
     void on_option_pressed(Controls::KeyboardEventArgs& arguments);
     void on_key_released(Controls::KeyboardEventArgs& arguments);

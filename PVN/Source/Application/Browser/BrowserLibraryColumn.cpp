@@ -59,7 +59,9 @@ namespace PVN
 using Zelk::Strings::format;
 using namespace BrowserFormParts;
 
-BrowserLibraryColumn::BrowserLibraryColumn(BrowserWindow& window, FilterBrowserForm& browser) : m_window(window), m_browser(browser)
+BrowserLibraryColumn::BrowserLibraryColumn(BrowserWindow& window, LibraryNavigation& navigation,
+                                           LibraryTreeCommands& commands, PreviewTabs& tabs)
+    : m_window(window), m_navigation(navigation), m_commands(commands), m_tabs(tabs)
 {
 }
 
@@ -369,10 +371,10 @@ void BrowserLibraryColumn::on_tree_selection_changed(Controls::ControlNotificati
         // Without a tab the library column is hidden: there is no document to show a filter in.
         if (m_documents->has_no_documents())
             return;
-        PVNLib::FilterCategory* category = m_browser.get_current_category();
+        PVNLib::FilterCategory* category = m_navigation.get_current_category();
         PVNLib::FilterStorage& storage = m_window.get_visual().get_filter_storage();
         // Work for the thumbnails of the category left behind is dropped; the new category's rows render after it.
-        m_browser.drop_thumbnail_work();
+        m_commands.drop_thumbnail_work();
         // The history's entries move to the period of their age now (and the locks of the group left go).
         if (auto* history = dynamic_cast<PVNLib::FilterCategoryRecentRoot*>(storage.get_recent_root()))
             history->refresh_periods();
@@ -393,7 +395,7 @@ void BrowserLibraryColumn::on_tree_selection_changed(Controls::ControlNotificati
         PVNLib::FilterCategoryItem* select = get_shown_filter_in(category);
         if (choosing_category == 0 && category != nullptr && category->get_items_count(false) > 0)
             select = storage.get_position(category);
-        m_browser.fill_filter_list(select);
+        m_navigation.fill_filter_list(select);
         update_navigation_buttons();
         if (category != nullptr)
             say(L"category selected: " + category->get_name());
@@ -402,7 +404,7 @@ void BrowserLibraryColumn::on_tree_selection_changed(Controls::ControlNotificati
 
 void BrowserLibraryColumn::refill_if_changed(PVNLib::FilterCategoryItem* select)
 {
-    const PVNLib::FilterCategory* category = m_browser.get_current_category();
+    const PVNLib::FilterCategory* category = m_navigation.get_current_category();
     if (category == nullptr)
         return;
     const std::uint32_t count = category->get_items_count(false);
@@ -410,7 +412,7 @@ void BrowserLibraryColumn::refill_if_changed(PVNLib::FilterCategoryItem* select)
     for (std::uint32_t index = 0; same && index < count; ++index)
         same = list->model().get_item_data(static_cast<int>(index)) == static_cast<void*>(category->get_item(index));
     if (!same)
-        quietly([&] { m_browser.fill_filter_list(select); });
+        quietly([&] { m_navigation.fill_filter_list(select); });
 }
 
 void BrowserLibraryColumn::quietly(const std::function<void()>& work)
@@ -466,13 +468,13 @@ void FilterBrowserForm::navigate_forward()
 void BrowserLibraryColumn::on_back(Controls::ControlNotificationEventArgs&)
 {
     m_window.count_handled_event();
-    m_browser.navigate_back();
+    m_navigation.navigate_back();
 }
 
 void BrowserLibraryColumn::on_forward(Controls::ControlNotificationEventArgs&)
 {
     m_window.count_handled_event();
-    m_browser.navigate_forward();
+    m_navigation.navigate_forward();
 }
 
 void FilterBrowserForm::open_current_item()
@@ -509,12 +511,12 @@ bool BrowserLibraryColumn::on_navigation_key(Controls::KeyboardEventArgs& argume
     // take it to jump to the next entry of that initial.
     if (modifiers == 0 && event.key >= 'A' && event.key <= 'Z')
     {
-        m_browser.m_keys.on_key_pressed(arguments);
+        m_keys->on_key_pressed(arguments);
         return event.handled;
     }
     if (modifiers == 0 && event.key == KEY_F2)
     {
-        if (arguments.sender == list ? m_browser.start_list_rename() : m_browser.start_tree_rename())
+        if (arguments.sender == list ? m_commands.start_list_rename() : m_commands.start_tree_rename())
             event.set_handled();
         return true;
     }
@@ -523,18 +525,18 @@ bool BrowserLibraryColumn::on_navigation_key(Controls::KeyboardEventArgs& argume
     switch (event.key)
     {
     case '[':
-        m_browser.navigate_back();
+        m_navigation.navigate_back();
         break;
     case ']':
-        m_browser.navigate_forward();
+        m_navigation.navigate_forward();
         break;
     case KEY_UP:
         if (Controls::TreeView::Item* item = tree->model().get_selected_item())
             if (item->parent != nullptr)
-                m_browser.select_category(static_cast<PVNLib::FilterCategory*>(item->parent->data), true);
+                m_navigation.select_category(static_cast<PVNLib::FilterCategory*>(item->parent->data), true);
         break;
     case KEY_DOWN:
-        m_browser.open_current_item();
+        m_navigation.open_current_item();
         break;
     default:
         return false;
@@ -551,7 +553,7 @@ void BrowserLibraryColumn::on_tree_key_down(Controls::KeyboardEventArgs& argumen
     // Forward Delete deletes the current category; the key stays unhandled.
     const std::uint32_t modifiers = arguments.event.modifiers & (OPTION_BIT | CONTROL_BIT | SHIFT_BIT);
     if (modifiers == 0 && arguments.event.key == KEY_FORWARD_DELETE)
-        run_reporting_failure(m_window.get_form(), [&] { m_browser.delete_current_category(); });
+        run_reporting_failure(m_window.get_form(), [&] { m_commands.delete_current_category(); });
 }
 
 void BrowserLibraryColumn::on_filter_list_key_down(Controls::KeyboardEventArgs& arguments)
@@ -561,16 +563,16 @@ void BrowserLibraryColumn::on_filter_list_key_down(Controls::KeyboardEventArgs& 
         return;
     const std::uint32_t modifiers = arguments.event.modifiers & (OPTION_BIT | CONTROL_BIT | SHIFT_BIT);
     if (modifiers == 0 && arguments.event.key == RETURN_KEY)
-        m_browser.open_current_item();
+        m_navigation.open_current_item();
     // Forward Delete deletes the selected rows, several rows and folders too; the key stays unhandled.
     else if (modifiers == 0 && arguments.event.key == KEY_FORWARD_DELETE)
-        run_reporting_failure(m_window.get_form(), [&] { m_browser.delete_selected_items(); });
+        run_reporting_failure(m_window.get_form(), [&] { m_commands.delete_selected_items(); });
 }
 
 void BrowserLibraryColumn::on_filter_list_double_click(Controls::MouseEventArgs&)
 {
     m_window.count_handled_event();
-    m_browser.open_current_item();
+    m_navigation.open_current_item();
 }
 
 void BrowserLibraryColumn::on_tree_draw_item(Controls::DrawItemEventArgs& arguments)
@@ -593,7 +595,7 @@ void BrowserLibraryColumn::on_tree_draw_item(Controls::DrawItemEventArgs& argume
     if (new_filters > 0)
         caption += format(L" (%u)", new_filters);
     const double text_left =
-        draw_category_tree_row(arguments, *tree, *m_browser.m_bitmaps, m_window.get_visual(), scale, caption, font);
+        draw_category_tree_row(arguments, *tree, m_window.get_bitmaps(), m_window.get_visual(), scale, caption, font);
     const Controls::ControlRect& rect = arguments.item_rect;
     // An entry drawn cut short shows its whole name on hover.
     if (Controls::Utils::get_text_width(caption, arguments.context, font) > rect.right - 2 - text_left)
@@ -619,7 +621,7 @@ void BrowserLibraryColumn::on_filter_list_draw_item(Controls::DrawItemEventArgs&
         Controls::Utils::fill_region_syscolor(context, arguments.region, 0);
         return;
     }
-    PVNLib::FilterCategory* category = m_browser.get_current_category();
+    PVNLib::FilterCategory* category = m_navigation.get_current_category();
     if (category == nullptr || static_cast<std::uint32_t>(arguments.index) >= category->get_items_count(false))
         return;
     const double scale = m_window.get_form().get_scale_factor();
@@ -686,8 +688,8 @@ void BrowserLibraryColumn::on_filter_list_selection_changed(Controls::ControlNot
     run_reporting_failure(m_window.get_form(), [&] {
         if (filling_list || quiet_selection > 0)
             return;
-        m_browser.update_selection_state();
-        PVNLib::FilterCategoryItem* item = m_browser.find_current_item();
+        m_navigation.update_selection_state();
+        PVNLib::FilterCategoryItem* item = m_navigation.find_current_item();
         if (item == nullptr)
             return;
         PVNLib::FilterStorage& storage = m_window.get_visual().get_filter_storage();
@@ -695,10 +697,10 @@ void BrowserLibraryColumn::on_filter_list_selection_changed(Controls::ControlNot
         auto* filter = dynamic_cast<PVNLib::FilterInfo*>(item);
         if (filter == nullptr)
             return;
-        m_browser.select_filter(filter);
+        m_tabs.select_filter(filter);
         if (storage.is_new_filter(filter))
             storage.set_new_filter(filter, false);
-        PVNLib::FilterCategory* category = m_browser.get_current_category();
+        PVNLib::FilterCategory* category = m_navigation.get_current_category();
         const std::uint32_t kind = category->get_type();
         if (kind != PVNLib::CATEGORY_RECENT && kind != PVNLib::CATEGORY_SEARCH_RESULT && kind != PVNLib::CATEGORY_SEARCH_ROOT)
             storage.set_position(category, filter);

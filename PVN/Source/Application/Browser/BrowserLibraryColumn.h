@@ -1,8 +1,9 @@
 // The main window's library column: the category tree, the filter list with its thumbnails, the search, renaming
 // in place and the history buttons. The form owns one and binds it as it builds the column; the other areas use
-// what it offers them through LibraryColumn; it reaches the form's documents and side pages through the form; the
-// bodies are BrowserLibraryColumn.cpp, BrowserLibraryColumnSearch.cpp and BrowserLibraryColumnRename.cpp. UI
-// thread only.
+// what it offers them through LibraryColumn; the window's operations it runs (the library's navigation, the
+// column's commands, the previews) and the areas it uses (the documents, the import, the keys) are given to it as
+// their interfaces; the bodies are BrowserLibraryColumn.cpp, BrowserLibraryColumnSearch.cpp and
+// BrowserLibraryColumnRename.cpp. UI thread only.
 #pragma once
 
 #include "Application/Browser/LibraryColumn.h"
@@ -53,7 +54,11 @@ namespace PVN
 
 class DocumentsArea;
 class BrowserWindow;
-class FilterBrowserForm;
+class LibraryNavigation;
+class LibraryTreeCommands;
+class PreviewTabs;
+class ProjectImport;
+class ShortcutKeys;
 class FilterImageIds;
 class FilterThumbnailsRenderingStorage;
 class ListBoxVisibleItems;
@@ -61,10 +66,18 @@ class ListBoxVisibleItems;
 class BrowserLibraryColumn : public LibraryColumn, public virtual Zelk::Features::NonCopyable
 {
 public:
-    BrowserLibraryColumn(BrowserWindow& window, FilterBrowserForm& browser);
+    BrowserLibraryColumn(BrowserWindow& window, LibraryNavigation& navigation, LibraryTreeCommands& commands,
+                         PreviewTabs& tabs);
     ~BrowserLibraryColumn();
-    // The documents area it shows the active tab's filter of; the form gives it before the column is built.
-    void use_documents(DocumentsArea& documents) { m_documents = &documents; }
+    // The areas it uses, made after it: the documents area it shows the active tab's filter of, the import area
+    // whose filter box shows a thumbnail, the keys that take the window's shortcuts; the form gives them before the
+    // column is built.
+    void use_areas(DocumentsArea& documents, ProjectImport& import, ShortcutKeys& keys)
+    {
+        m_documents = &documents;
+        m_import = &import;
+        m_keys = &keys;
+    }
 
     void on_tree_selection_changed(Controls::ControlNotificationEventArgs& arguments);
     void on_filter_list_selection_changed(Controls::ControlNotificationEventArgs& arguments);
@@ -112,6 +125,10 @@ public:
     Controls::ListBox* get_list() const override { return list; }
     PVNLib::FilterSearch::FilterSearchIndexer* get_search() const override { return search.get(); }
     PVNLib::RenderingManager* get_thumbnails_renderer() const override { return thumbnails_renderer.get(); }
+    Controls::Panel* get_panel() const override { return panel; }
+    Controls::Panel* get_filters_area() const override { return filters_area; }
+    Controls::Panel* get_tree_panel() const override { return tree_panel; }
+    Controls::Panel* get_list_panel() const override { return list_panel; }
     // Fills the list again when its rows no longer are the current category's items (a history group that took
     // the filter just left), with the item selected quietly.
     void refill_if_changed(PVNLib::FilterCategoryItem* select);
@@ -163,8 +180,12 @@ public:
 
 private:
     BrowserWindow& m_window;
-    FilterBrowserForm& m_browser;
+    LibraryNavigation& m_navigation;
+    LibraryTreeCommands& m_commands;
+    PreviewTabs& m_tabs;
     DocumentsArea* m_documents = nullptr;
+    ProjectImport* m_import = nullptr;
+    ShortcutKeys* m_keys = nullptr;
 };
 
 } // namespace PVN

@@ -119,9 +119,9 @@ void BrowserLibraryColumn::leave_rename(bool commit)
     if (commit)
         deferred.run([&] {
             if (tree_rename_edit->is_visible())
-                m_browser.commit_tree_rename();
+                m_commands.commit_tree_rename();
             else
-                m_browser.commit_list_rename(true);
+                m_commands.commit_list_rename(true);
         });
     for (Controls::Edit* edit : {tree_rename_edit, list_rename_edit})
         edit->focus_event.set_suppressed(false);
@@ -147,9 +147,9 @@ void BrowserLibraryColumn::on_rename_key(Controls::KeyboardEventArgs& arguments)
             if (key == ESCAPE_KEY)
                 end_rename(true);
             else if (edit == tree_rename_edit)
-                m_browser.commit_tree_rename();
+                m_commands.commit_tree_rename();
             else
-                m_browser.commit_list_rename(false);
+                m_commands.commit_list_rename(false);
         });
         edit->focus_event.set_suppressed(false);
         deferred.raise_if_any();

@@ -78,7 +78,7 @@ void BrowserLibraryColumn::on_search_timer(Controls::TimerEventArgs&)
     if (search_timer)
         search_timer->release();
     search_timer.reset();
-    m_browser.start_filter_search(search_edit->get_text(), 0);
+    m_navigation.start_filter_search(search_edit->get_text(), 0);
 }
 
 void BrowserLibraryColumn::on_search_commit_timer(Controls::TimerEventArgs&)
@@ -96,22 +96,22 @@ void BrowserLibraryColumn::consolidate_searches()
     if (searches == nullptr || !searches->finish_search())
         return;
     // An older search of the same text went: the tree loses its entry.
-    PVNLib::FilterCategory* selected = m_browser.get_current_category();
-    m_browser.rebuild_category_tree();
+    PVNLib::FilterCategory* selected = m_navigation.get_current_category();
+    m_navigation.rebuild_category_tree();
     tree->model().select_item(nullptr);
     if (selected != nullptr)
-        m_browser.select_category(selected);
+        m_navigation.select_category(selected);
 }
 
 void BrowserLibraryColumn::leave_search_results()
 {
-    PVNLib::FilterCategory* category = m_browser.get_current_category();
+    PVNLib::FilterCategory* category = m_navigation.get_current_category();
     if (category == nullptr || category->get_type() != PVNLib::CATEGORY_SEARCH_RESULT)
         return;
     PVNLib::FilterCategory* before = category_before_search;
     category_before_search = nullptr;
-    if (before == nullptr || !m_browser.select_category(before))
-        m_browser.select_category(m_browser.get_first_start_category());
+    if (before == nullptr || !m_navigation.select_category(before))
+        m_navigation.select_category(m_navigation.get_first_start_category());
 }
 
 void BrowserLibraryColumn::on_search_key_down(Controls::KeyboardEventArgs& arguments)
@@ -124,7 +124,7 @@ void BrowserLibraryColumn::on_search_key_down(Controls::KeyboardEventArgs& argum
         throw Zelk::RuntimeError(L"Unexpected sender control type.");
     edit->select_all(true);
     release_search_timers();
-    m_browser.start_filter_search(edit->get_text(), 1);
+    m_navigation.start_filter_search(edit->get_text(), 1);
     arguments.event.propagate = false;
     arguments.event.set_handled();
 }
@@ -149,12 +149,12 @@ void BrowserLibraryColumn::on_search_focus(Controls::FocusEventArgs& arguments)
     const bool typed = search_timer != nullptr;
     release_search_timers();
     auto* searches = dynamic_cast<PVNLib::FilterCategorySearchRoot*>(m_window.get_visual().get_filter_storage().get_search_root());
-    PVNLib::FilterCategory* category = m_browser.get_current_category();
+    PVNLib::FilterCategory* category = m_navigation.get_current_category();
     if (typed && !text.empty())
-        m_browser.start_filter_search(search_edit->get_text(), 1);
+        m_navigation.start_filter_search(search_edit->get_text(), 1);
     else if (searches != nullptr && searches->get_open_search() != nullptr && category != nullptr &&
              category->get_type() == PVNLib::CATEGORY_SEARCH_RESULT)
-        m_browser.start_filter_search(searches->get_open_search()->get_text(), 1);
+        m_navigation.start_filter_search(searches->get_open_search()->get_text(), 1);
     if (text.empty())
         search_edit->set_text(FilterBrowserForm::SEARCH_PLACEHOLDER);
 }
@@ -239,8 +239,7 @@ void BrowserLibraryColumn::on_thumbnail_rendered(PVNLib::RenderCompleteEventArgs
                                                         false);
     repaint_filter_row(arguments.item.filter);
     // The artboard's filter box draws the same thumbnail.
-    if (m_browser.m_import.filter_preview != nullptr && m_browser.m_import.filter_panel->is_visible())
-        m_browser.m_import.filter_preview->invalidate();
+    m_import->repaint_filter_preview();
 }
 
 void BrowserLibraryColumn::on_thumbnail_failed(PVNLib::RenderExceptionEventArgs& arguments)
@@ -252,7 +251,7 @@ void BrowserLibraryColumn::on_thumbnail_failed(PVNLib::RenderExceptionEventArgs&
         return;
     }
     PVNLib::FilterInfo* filter = arguments.item.filter;
-    PVNLib::FilterCategory* category = m_browser.get_current_category();
+    PVNLib::FilterCategory* category = m_navigation.get_current_category();
     if (category == nullptr)
         throw Zelk::StateError(L"Could not get active category index.");
     if (filter == nullptr || !category->contains(filter, false))

@@ -61,9 +61,15 @@ void set_top(Controls::Control& control, double top)
 
 } // namespace
 
+void BrowserImportArea::repaint_filter_preview()
+{
+    if (filter_preview != nullptr && filter_panel->is_visible())
+        filter_preview->invalidate();
+}
+
 void BrowserImportArea::build_project_panes()
 {
-    filter_panel = place(new Controls::Panel(m_browser.m_library.panel, Controls::PANEL_SOFT_FRAME),
+    filter_panel = place(new Controls::Panel(m_library.get_panel(), Controls::PANEL_SOFT_FRAME),
                                   {10, 10, COLUMN_WIDTH - 11, 10 + LIST_ROW_HEIGHT}, L | T | R, false);
     const Controls::ControlRect box = filter_panel->get_client_rect();
     filter_source = std::make_unique<ArtboardFilterSource>(m_window.get_visual());
@@ -76,20 +82,20 @@ void BrowserImportArea::build_project_panes()
     filter_preview->m_thumbnail_missing.set_handler(
         Zelk::Events::make_invoke_adapter(this, &BrowserImportArea::on_project_filter_thumbnail_missing));
 
-    const double bottom = m_browser.m_library.filters_area->get_bounds().height() - BUTTON_MARGIN;
-    close_button = make_button(m_browser.m_library.tree_panel, L"Close",
-                                        {0, bottom - BUTTON_HEIGHT, m_browser.m_library.tree_panel->get_bounds().width(), bottom},
+    const double bottom = m_library.get_filters_area()->get_bounds().height() - BUTTON_MARGIN;
+    close_button = make_button(m_library.get_tree_panel(), L"Close",
+                                        {0, bottom - BUTTON_HEIGHT, m_library.get_tree_panel()->get_bounds().width(), bottom},
                                         L | R | B, 6);
     close_button->set_visible(false);
     close_button->click_event.set_handler(
         Zelk::Events::make_invoke_adapter(this, &BrowserImportArea::on_import_close_click));
-    import_button = make_button(m_browser.m_library.list_panel, L"Import",
-                                         {0, bottom - BUTTON_HEIGHT, m_browser.m_library.list_panel->get_bounds().width(), bottom},
+    import_button = make_button(m_library.get_list_panel(), L"Import",
+                                         {0, bottom - BUTTON_HEIGHT, m_library.get_list_panel()->get_bounds().width(), bottom},
                                          L | R | B, 7);
     import_button->set_visible(false);
     import_button->click_event.set_handler(
         Zelk::Events::make_invoke_adapter(this, &BrowserImportArea::on_import_click));
-    not_imported_label = make_label(m_browser.m_side.panel, L"This filter is not yet imported into the project.",
+    not_imported_label = make_label(m_side.panel, L"This filter is not yet imported into the project.",
                                              {10, 0, COLUMN_WIDTH - 10, NOTICE_HEIGHT}, L | T | R, true);
     not_imported_label->set_visible(false);
 }
@@ -142,9 +148,9 @@ void FilterBrowserForm::show_not_imported_notice(bool on)
 void BrowserImportArea::enter_tab_mode(const Document& document)
 {
     choosing = nullptr;
-    Artboard* artboard = m_browser.has_project() ? document.get_artboard() : nullptr;
+    Artboard* artboard = m_projects.has_project() ? document.get_artboard() : nullptr;
     filter_preview->set_artboard(artboard);
-    m_browser.set_browser_mode(artboard != nullptr ? 2 : 1);
+    m_projects.set_browser_mode(artboard != nullptr ? 2 : 1);
     if (artboard == nullptr)
         return;
     // An artboard read from its project names its filter before the project's filters are listed: it takes
@@ -160,12 +166,12 @@ void BrowserImportArea::enter_tab_mode(const Document& document)
         }
     if (PVNLib::FilterInfo* filter = artboard->get_filter())
     {
-        if (m_browser.select_category(storage.find_filter_category(filter)))
-            m_browser.fill_filter_list(filter);
+        if (m_navigation.select_category(storage.find_filter_category(filter)))
+            m_navigation.fill_filter_list(filter);
         if (document.get_filter() != filter && &document == m_documents.get_active_document())
-            m_browser.select_filter(filter);
+            m_tabs.select_filter(filter);
     }
-    m_browser.update_selection_state();
+    m_navigation.update_selection_state();
 }
 
 void FilterBrowserForm::choose_artboard_filter()
@@ -257,7 +263,7 @@ void FilterBrowserForm::import_chosen_filter()
 void BrowserImportArea::on_project_filter_click(Controls::ControlNotificationEventArgs&)
 {
     m_window.count_handled_event();
-    run_reporting_failure(m_window.get_form(), [&] { m_browser.choose_artboard_filter(); });
+    run_reporting_failure(m_window.get_form(), [&] { m_projects.choose_artboard_filter(); });
 }
 
 void BrowserImportArea::on_project_filter_thumbnail_missing(Controls::ControlNotificationEventArgs&)
@@ -282,13 +288,13 @@ void BrowserImportArea::on_project_filter_thumbnail_missing(Controls::ControlNot
 void BrowserImportArea::on_import_close_click(Controls::ControlNotificationEventArgs&)
 {
     m_window.count_handled_event();
-    run_reporting_failure(m_window.get_form(), [&] { m_browser.close_filter_choice(); });
+    run_reporting_failure(m_window.get_form(), [&] { m_projects.close_filter_choice(); });
 }
 
 void BrowserImportArea::on_import_click(Controls::ControlNotificationEventArgs&)
 {
     m_window.count_handled_event();
-    run_reporting_failure(m_window.get_form(), [&] { m_browser.import_chosen_filter(); });
+    run_reporting_failure(m_window.get_form(), [&] { m_projects.import_chosen_filter(); });
 }
 
 } // namespace PVN

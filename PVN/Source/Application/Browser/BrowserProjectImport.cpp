@@ -54,7 +54,7 @@ std::optional<std::wstring> BrowserImportArea::take_queued_import()
 PVNLib::FilterCategoryProject* BrowserImportArea::default_project_folder() const
 {
     auto* root = dynamic_cast<PVNLib::FilterCategoryProjectRoot*>(m_window.get_visual().get_filter_storage().get_project_root());
-    return root != nullptr && m_browser.has_project() ? root->get_default_category() : nullptr;
+    return root != nullptr && m_projects.has_project() ? root->get_default_category() : nullptr;
 }
 
 void BrowserImportArea::create_import_manager()
@@ -157,7 +157,7 @@ void BrowserImportArea::on_import_images_complete(Zelk::Events::BaseEventArgs& a
         return;
     m_window.get_form().set_enabled(true);
     m_documents.get_view()->restart_background_rendering();
-    m_browser.process_pending_requests();
+    m_commands.process_pending_requests();
 }
 
 bool BrowserImportArea::finish_project_import(const std::vector<ProjectImportManager::ImportRecord>& results)
@@ -168,7 +168,7 @@ bool BrowserImportArea::finish_project_import(const std::vector<ProjectImportMan
         return false;
     const ImportNotices::Summary summary = ImportNotices::summarize(results);
     for (const NoticeTexts::Notice& notice : summary.notices)
-        m_browser.m_notices.add_notice(notice);
+        m_notices.add_notice(notice);
     PVNLib::FilterInfo* copy = storage.find_filter(last_imported);
     if (copy != nullptr)
     {
@@ -183,13 +183,13 @@ bool BrowserImportArea::finish_project_import(const std::vector<ProjectImportMan
         if (auto* folder = dynamic_cast<PVNLib::FilterCategoryProject*>(storage.find_filter_category(copy));
             folder != nullptr && folder->replace_user_environments(*copy, settings.get(), storage,
                                                                    m_window.application().get_environment_storage()))
-            m_browser.m_notices.add_notice(ImportNotices::custom_environment_replaced());
+            m_notices.add_notice(ImportNotices::custom_environment_replaced());
         if (settings)
             project->add_filter_session(*copy, *settings);
         // The artboard takes the copy it was imported for, before any waiting filter is imported.
         if (apply_to_artboard)
         {
-            m_browser.select_filter_into_artboard(copy);
+            m_projects.select_filter_into_artboard(copy);
             close_choice = true;
         }
     }
@@ -201,7 +201,7 @@ bool BrowserImportArea::finish_project_import(const std::vector<ProjectImportMan
         queue.erase(queue.begin());
         if (next == nullptr)
             continue;
-        m_browser.import_filter_into_project(default_project_folder(), next, !m_documents.has_no_documents());
+        m_projects.import_filter_into_project(default_project_folder(), next, !m_documents.has_no_documents());
         if (manager && manager->is_running())
             return true;
     }
@@ -211,17 +211,17 @@ bool BrowserImportArea::finish_project_import(const std::vector<ProjectImportMan
     {
         // The artboard's filter box shows its new filter.
         close_choice = false;
-        m_browser.close_filter_choice();
+        m_projects.close_filter_choice();
     }
-    else if (category != nullptr && m_browser.select_category(category))
+    else if (category != nullptr && m_navigation.select_category(category))
     {
         const Document* active = m_documents.get_active_document();
         Artboard* artboard = active != nullptr ? active->get_artboard() : nullptr;
-        m_browser.fill_filter_list(m_documents.has_no_documents() || artboard == nullptr ? nullptr
+        m_navigation.fill_filter_list(m_documents.has_no_documents() || artboard == nullptr ? nullptr
                                                                                          : artboard->get_filter());
     }
     project->mark_modified();
-    m_browser.update_caption();
+    m_commands.update_caption();
     return false;
 }
 

@@ -1,5 +1,5 @@
 // What every area of the main window uses of the window itself: its form, the application's filter library it
-// shows, the services it was given, the count of handlers reached, whether it is released or runs on its own
+// shows, its pictures, the services it was given, the count of handlers reached, whether it is released or runs on its own
 // (not for a host editor), and the probe its handlers call where their work starts. The browser form implements
 // it and hands it to each area at construction. UI thread only.
 #pragma once
@@ -13,6 +13,7 @@ namespace PVN
 {
 
 class BrowserApplication;
+class BrowserBitmaps;
 class FilterStorageVisual;
 class ServicesHost;
 
@@ -21,6 +22,8 @@ class BrowserWindow
 public:
     virtual Controls::Form& get_form() = 0;
     virtual FilterStorageVisual& get_visual() = 0;
+    // The pictures the window draws with (made with the window).
+    virtual BrowserBitmaps& get_bitmaps() = 0;
     virtual ServicesHost& services() const = 0;
     virtual BrowserApplication& application() const = 0;
     // A handler of the window was reached (tests check that none is reached after release).

@@ -103,7 +103,7 @@ private:
 FilterBrowserForm::FilterBrowserForm(Controls::Control* parent, ServicesHost& services, BrowserApplication& application)
     : m_services(services), m_application(application)
 {
-    m_library.use_documents(m_documents);
+    m_library.use_areas(m_documents, m_import, m_keys);
     m_form = std::make_unique<Controls::Form>(&services.get_environment(),
                                               Controls::FORM_RESIZABLE | Controls::FORM_MINIATURIZABLE |
                                                   Controls::FORM_CLOSABLE,

@@ -217,7 +217,7 @@ public:
     bool select_category(const PVNLib::FilterCategory* category, bool by_user = false) override;
     PVNLib::FilterCategory* get_current_category() const override;
     // Where the window starts when the library remembers no category.
-    PVNLib::FilterCategory* get_first_start_category() const;
+    PVNLib::FilterCategory* get_first_start_category() const override;
     // Fills the list with the current category's items; the row of `select` is then selected, which shows it.
     void fill_filter_list(PVNLib::FilterCategoryItem* select) override;
     // Selects the library's active category (else the first start category) with its list; with select_remembered
@@ -235,7 +235,7 @@ public:
     static std::wstring get_empty_list_text(const PVNLib::FilterCategory* category, bool no_project_filters);
     // Posts a search of the text (the placeholder and an empty text are no search); kind 0 from the pause in
     // typing, 1 from Return.
-    void start_filter_search(const std::wstring& text, std::int32_t request_kind);
+    void start_filter_search(const std::wstring& text, std::int32_t request_kind) override;
     // Steps the tree's selection history without recording a new entry.
     void navigate_back() override;
     void navigate_forward() override;
@@ -243,11 +243,11 @@ public:
     void open_current_item() override;
     // Starts renaming the tree's current category, or the list's current row, in place; false when the item
     // takes no new name there.
-    bool start_tree_rename();
-    bool start_list_rename();
+    bool start_tree_rename() override;
+    bool start_list_rename() override;
     // Apply the rename edit's text; a refused name keeps the edit open.
-    void commit_tree_rename();
-    void commit_list_rename(bool leaving);
+    void commit_tree_rename() override;
+    void commit_list_rename(bool leaving) override;
     const PVNLib::FilterCategoryItem* get_rename_target() const { return m_library.rename_target; }
     // The list's selected rows in their order (the current row when none is marked).
     std::vector<PVNLib::FilterCategoryItem*> get_selected_items() const;
@@ -261,13 +261,13 @@ public:
     void locate_file();
     void locate_folder(PVNLib::FilterCategory* category);
     // Filter > Delete: the selected rows, after the question of the category's kind.
-    void delete_selected_items();
+    void delete_selected_items() override;
     // Runs the removal of library items with the thumbnails dropped, other tabs' renders held; tabs look up after.
     void remove_from_library(const std::function<void()>& removal);
     Controls::Edit& get_tree_rename_edit() { return *m_library.tree_rename_edit; }
 
     // ---- Tree commands, context menus and drops (BrowserTreeCommands.cpp, BrowserContextMenus.cpp, BrowserDrops.cpp) ----
-    void delete_current_category();
+    void delete_current_category() override;
     void new_folder(bool from_list);
     void set_as_default(PVNLib::FilterCategory* category, bool from_list);
     void edit_storage_folder(PVNLib::FilterCategory* category);
@@ -345,20 +345,20 @@ public:
     // The imported images dialog of the open project.
     void show_imported_images();
     // The active tab's artboard takes the filter (nothing without an artboard tab or a filter).
-    void select_filter_into_artboard(PVNLib::FilterInfo* filter);
+    void select_filter_into_artboard(PVNLib::FilterInfo* filter) override;
     // ---- Import into the project and the library column's modes (BrowserProjectImport.cpp, BrowserModes.cpp) ----
     // The project folder takes a copy of the filter and then the pictures it uses (the window waits meanwhile).
     void import_filter_into_project(PVNLib::FilterCategory* category, PVNLib::FilterInfo* filter, bool select_link) override;
     // Filter > Import into Project...: the active document's filter into the default folder, for the artboard.
     void on_import_into_project();
     // 1 library browsing, 2 an artboard's filter, 3 choosing a filter for the artboard.
-    void set_browser_mode(std::int32_t mode);
+    void set_browser_mode(std::int32_t mode) override;
     std::int32_t get_browser_mode() const { return m_import.mode; }
     void show_not_imported_notice(bool on);
     // The artboard filter box's click (choose a filter), and the Close and Import buttons of the choice.
-    void choose_artboard_filter();
-    void close_filter_choice();
-    void import_chosen_filter();
+    void choose_artboard_filter() override;
+    void close_filter_choice() override;
+    void import_chosen_filter() override;
     // Stands in for the artboard dialog (tests).
     void set_artboard_properties_runner(std::function<bool(Artboard& artboard, bool create)> runner);
 
@@ -393,7 +393,7 @@ public:
     // The controls' previews sample the same way whatever the Anti-Aliasing menu says: 5 samples on edges, HDR
     // clipped before averaging, no cache preservation.
     static void reset_sampling_settings(PVNLib::RenderingContext& controls_context);
-    void update_caption();
+    void update_caption() override;
     void update_preview_size();
     void layout_render_strip(bool force);
     void layout_library_links();
@@ -428,6 +428,7 @@ public:
     // ---- State for tests and sessions ----
     Document* get_active_document() const { return m_documents.active; }
     FilterStorageVisual& get_visual() override { return *m_visual; }
+    BrowserBitmaps& get_bitmaps() override { return *m_bitmaps; }
     Controls::TreeView& get_category_tree() { return *m_library.tree; }
     Controls::ListBox& get_filter_list() { return *m_library.list; }
     Controls::Edit& get_search_edit() { return *m_library.search_edit; }
@@ -495,7 +496,7 @@ private:
     void build_side_tabs();
     void build_documents_view();
     void create_thumbnail_renderer();
-    void drop_thumbnail_work(); // stops the thumbnails without waiting, their queue emptied, late results dropped
+    void drop_thumbnail_work() override; // stops the thumbnails without waiting, their queue emptied, late results dropped
     void create_image_storages();
     void create_first_document();
     // Shows the document in a tab of its own, made active, with its source image until a filter is chosen.
@@ -606,11 +607,9 @@ private:
     // keys, the library column, the documents and preview, the side pages' controls, presets, lighting and draft
     // mode, the artboards, the import into the project with the column's modes, the source images, the requests
     // from outside, the notices, the tree's commands, context menus and drops ----
-    friend class BrowserLibraryColumn;
     friend class BrowserDocumentsArea;
     friend class BrowserControlsArea;
     friend class BrowserArtboardsArea;
-    friend class BrowserImportArea;
     friend class BrowserImagesArea;
     // The keys' command: runs the menu command when its item is there and enabled; false otherwise.
     bool run_command(std::uint32_t id) override;
@@ -639,7 +638,7 @@ private:
 
     // The state of each area of the window (BrowserWindowAreas.h and the Browser*Area.h records).
     BrowserFrame m_frame;
-    BrowserLibraryColumn m_library{*this, *this};
+    BrowserLibraryColumn m_library{*this, *this, *this, *this};
     BrowserSideTabs m_side;
     BrowserDocumentsArea m_documents{*this, *this, m_library};
     BrowserLongOperations m_operations;
@@ -647,7 +646,7 @@ private:
     BrowserNoticesArea m_notices{*this, *this, *this, m_documents};
     BrowserProjectsArea m_projects;
     BrowserArtboardsArea m_artboards{*this, *this, m_documents};
-    BrowserImportArea m_import{*this, *this, m_library, m_documents};
+    BrowserImportArea m_import{*this, *this, *this, *this, *this, m_library, m_documents, m_notices, m_side};
     // After the areas it is given: the notices and the import area are handed over as their interfaces.
     BrowserExternalRequests m_external{*this, *this, *this, *this, *this, m_library, m_documents, m_notices, m_import};
     BrowserKeyState m_keys{*this, *this, *this, *this, m_library, m_documents};

@@ -1,12 +1,13 @@
 // What the main window's library column offers its other areas: where its tree and list are scrolled (a tab
 // keeps them and brings them back), whether its tree lists a category, the repaint of a filter's row, the row
 // thumbnails (one asked for, those that wait), the focus of the search field, and its tree, list, search index and
-// thumbnail renderer. BrowserLibraryColumn implements it. UI thread only.
+// thumbnail renderer, and the panels it stands in. BrowserLibraryColumn implements it. UI thread only.
 #pragma once
 
 namespace Controls
 {
 class ListBox;
+class Panel;
 class TreeView;
 } // namespace Controls
 
@@ -54,6 +55,12 @@ public:
     // The search index, and the renderer of the rows' thumbnails (null while the window has none).
     virtual PVNLib::FilterSearch::FilterSearchIndexer* get_search() const = 0;
     virtual PVNLib::RenderingManager* get_thumbnails_renderer() const = 0;
+    // The panels the column stands in: the whole column's, the filters area under the search, and the tree's and
+    // the list's (another area places its own boxes there; null until the window has built them).
+    virtual Controls::Panel* get_panel() const = 0;
+    virtual Controls::Panel* get_filters_area() const = 0;
+    virtual Controls::Panel* get_tree_panel() const = 0;
+    virtual Controls::Panel* get_list_panel() const = 0;
 
 protected:
     ~LibraryColumn() = default;

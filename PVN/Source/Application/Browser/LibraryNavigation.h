@@ -1,9 +1,10 @@
 // How the main window's areas move in the filter library: the current category and row, a category or filter
 // selected, the tree's history stepped, the current row opened, the tree and list filled again, and the side
-// pages' message brought in step with the list's selection. The browser
+// pages' message brought in step with the list's selection, and a search started. The browser
 // form implements it. UI thread only.
 #pragma once
 
+#include <cstdint>
 #include <string>
 
 namespace PVNLib
@@ -20,6 +21,8 @@ class LibraryNavigation
 {
 public:
     virtual PVNLib::FilterCategory* get_current_category() const = 0;
+    // Where the window starts when the library remembers no category.
+    virtual PVNLib::FilterCategory* get_first_start_category() const = 0;
     // The single selected row's item, else null.
     virtual PVNLib::FilterCategoryItem* find_current_item() const = 0;
     // Selects the category in the tree (the list follows); false when it has no entry. The user's choice
@@ -37,6 +40,9 @@ public:
     virtual void fill_filter_list(PVNLib::FilterCategoryItem* select) = 0;
     // The message over the side pages and whether the pages show, from the list's selection.
     virtual void update_selection_state() = 0;
+    // Posts a search of the text (the placeholder and an empty text are no search); kind 0 from the pause in
+    // typing, 1 from Return.
+    virtual void start_filter_search(const std::wstring& text, std::int32_t request_kind) = 0;
 
 protected:
     ~LibraryNavigation() = default;

@@ -1,5 +1,6 @@
 // What the main window's import area offers its other areas: the project's default folder, the filters that wait
-// for their import into it, and whether the next import gives the current artboard the imported filter. The
+// for their import into it, whether the next import gives the current artboard the imported filter, and the
+// artboard's filter box drawn again. The
 // import area (BrowserImportArea) implements it. UI thread only.
 #pragma once
 
@@ -25,6 +26,8 @@ public:
     virtual std::optional<std::wstring> take_queued_import() = 0;
     // The next import is made to give the current artboard the imported filter.
     virtual void set_apply_to_artboard(bool apply) = 0;
+    // The artboard's filter box, when it shows, draws again (its filter's thumbnail changed).
+    virtual void repaint_filter_preview() = 0;
 
 protected:
     ~ProjectImport() = default;

@@ -1,7 +1,9 @@
 // What the main window does with the open project for its areas: whether one is open, a project file opened, a
-// filter imported into a folder of the project, and the artboards list's selection and its move. The browser form implements it. UI thread only.
+// filter imported into a folder of the project, the artboards list's selection and its move, and the library
+// column's modes for an artboard (its filter, the choice of a filter for it). The browser form implements it. UI thread only.
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -27,6 +29,14 @@ public:
     virtual std::vector<Artboard*> get_selected_artboards() const = 0;
     // The selected artboards move before the row (after the last for -1).
     virtual void move_selected_artboards(int before_row) = 0;
+    // The active tab's artboard takes the filter (nothing without an artboard tab or a filter).
+    virtual void select_filter_into_artboard(PVNLib::FilterInfo* filter) = 0;
+    // 1 library browsing, 2 an artboard's filter, 3 choosing a filter for the artboard.
+    virtual void set_browser_mode(std::int32_t mode) = 0;
+    // The artboard filter box's click (choose a filter), and the Close and Import buttons of the choice.
+    virtual void choose_artboard_filter() = 0;
+    virtual void close_filter_choice() = 0;
+    virtual void import_chosen_filter() = 0;
 
 protected:
     ~ProjectOperations() = default;

@@ -1,5 +1,6 @@
 // What the main window's areas run of the window's commands: a menu command by its id, the commands' enabling
-// again, Filter > New, the window brought to the front, and the requests from outside that waited opened. The browser form implements it. UI thread only.
+// again, Filter > New, the window brought to the front, the requests from outside that waited opened, and the
+// caption shown again. The browser form implements it. UI thread only.
 #pragma once
 
 #include <cstdint>
@@ -19,6 +20,8 @@ public:
     virtual void bring_to_front() = 0;
     // Opens the waiting requests from outside (library filters, filter files, projects) when the window can.
     virtual void process_pending_requests() = 0;
+    // The title: the open project (marked while it has changes), then the product's name.
+    virtual void update_caption() = 0;
 
 protected:
     ~WindowCommands() = default;
