@@ -3,7 +3,21 @@
 #include "Application/Editor/EditorPreviewArea.h"
 
 #include "Application/Editor/EditorImageProgress.h"
-#include "Application/Editor/FilterEditorForm.h"
+#include "Application/Actions/UndoRedoList.h"
+#include "Application/Documents/Rendering/EditorPreviewRenderingStorage.h"
+#include "Application/Documents/Rendering/EditorThumbnailsRenderingStorage.h"
+#include "Application/Editor/EditorControls.h"
+#include "Application/Editor/EditorImageProgress.h"
+#include "Application/Editor/EditorImageState.h"
+#include "Application/Editor/EditorImages.h"
+#include "Application/Editor/EditorMirrorSet.h"
+#include "Application/Editor/EditorPreviewCommands.h"
+#include "Application/Editor/EditorPreviewSession.h"
+#include "Application/Editor/EditorWindowParts.h"
+#include "Application/Editor/MessageLog.h"
+#include "Application/Workspace/FilterEditorOperations.h"
+#include "Controls/Form.h"
+#include "Controls/Workspace/FilterEditor.h"
 
 #include "Application/Browser/BrowserFormParts.h"
 #include "Application/Documents/Rendering/EditorPreviewRenderingStorage.h"
@@ -44,26 +58,26 @@ namespace PVN
 void EditorPreviewArea::bind_preview_manager()
 {
     using Zelk::Events::make_invoke_adapter;
-    m_editor.m_preview_manager->m_render_start_event.subscribe(
+    m_session.get_preview_manager()->m_render_start_event.subscribe(
         make_invoke_adapter(this, &EditorPreviewArea::on_preview_start));
-    m_editor.m_preview_manager->m_render_stop_event.subscribe(
+    m_session.get_preview_manager()->m_render_stop_event.subscribe(
         make_invoke_adapter(this, &EditorPreviewArea::on_preview_stop));
-    m_editor.m_preview_manager->m_render_complete_event.subscribe(
+    m_session.get_preview_manager()->m_render_complete_event.subscribe(
         make_invoke_adapter(this, &EditorPreviewArea::on_preview_complete));
-    m_editor.m_preview_manager->m_render_exception_event.subscribe(
+    m_session.get_preview_manager()->m_render_exception_event.subscribe(
         make_invoke_adapter(this, &EditorPreviewArea::on_preview_exception));
-    m_editor.m_thumbnails_manager->m_render_complete_event.subscribe(
+    m_session.get_thumbnails_manager()->m_render_complete_event.subscribe(
         make_invoke_adapter(this, &EditorPreviewArea::on_thumbnail_complete));
-    m_editor.m_thumbnails_manager->m_render_exception_event.subscribe(
+    m_session.get_thumbnails_manager()->m_render_exception_event.subscribe(
         make_invoke_adapter(this, &EditorPreviewArea::on_thumbnail_exception));
 }
 
 void EditorPreviewArea::start_preview()
 {
-    if (m_editor.m_rendering_suspended > 0 || !m_editor.m_preview_manager ||
-        !m_editor.m_preview_manager->has_rendering_storage() || !m_editor.m_preview_manager->has_filter())
+    if (m_session.is_rendering_suspended() || !m_session.get_preview_manager() ||
+        !m_session.get_preview_manager()->has_rendering_storage() || !m_session.get_preview_manager()->has_filter())
         return;
-    m_editor.m_preview_manager->start_rendering();
+    m_session.get_preview_manager()->start_rendering();
 }
 
 namespace
@@ -78,14 +92,14 @@ bool rendering_complete_notice_on(ServicesHost& services)
 
 void EditorPreviewArea::on_preview_start(PVNLib::RenderStartEventArgs&)
 {
-    m_editor.m_progressive_pass = m_editor.m_preview_storage ? m_editor.m_preview_storage->get_first_pass() : -1;
-    m_editor.m_render_start_time = Zelk::OS::get_time();
-    if (rendering_complete_notice_on(m_editor.services()))
+    m_progressive_pass = m_session.get_preview_storage() ? m_session.get_preview_storage()->get_first_pass() : -1;
+    m_render_start_time = Zelk::OS::get_time();
+    if (rendering_complete_notice_on(m_services))
         m_images.state().remove_notice(L"TimingMessageID");
     // A curve's plot starts on a clean ground; its blocks draw into it as they finish.
-    if (m_editor.m_preview_storage && m_editor.m_preview_storage->get_active_root() != nullptr &&
-        m_editor.m_preview_storage->get_mode() == EditorPreviewRenderingStorage::MODE_CURVE)
-        m_editor.m_controls.preview->init_curve_storage(
+    if (m_session.get_preview_storage() && m_session.get_preview_storage()->get_active_root() != nullptr &&
+        m_session.get_preview_storage()->get_mode() == EditorPreviewRenderingStorage::MODE_CURVE)
+        m_controls.preview->init_curve_storage(
             {double(EditorPreviewRenderingStorage::CURVE_SIZE), double(EditorPreviewRenderingStorage::CURVE_SIZE)},
             CURVE_GROUND, 0);
     m_images.report_window_progress(0, false);
@@ -98,7 +112,7 @@ void EditorPreviewArea::on_preview_stop(PVNLib::RenderStopEventArgs&)
 
 void EditorPreviewArea::on_preview_complete(PVNLib::RenderCompleteEventArgs& arguments)
 {
-    if (!m_editor.m_preview_storage)
+    if (!m_session.get_preview_storage())
         return;
     if (arguments.item.source == nullptr)
         throw Zelk::ArgumentError(L"Missing root component in the rendering complete event notification.");
@@ -114,24 +128,24 @@ void EditorPreviewArea::on_preview_complete(PVNLib::RenderCompleteEventArgs& arg
                                   Zelk::describe_object(source).c_str()));
     if (arguments.result != PVNLib::RenderResult::done)
         return;
-    const PVNLib::RenderTarget target = m_editor.m_preview_storage->get_render_target(arguments.item);
+    const PVNLib::RenderTarget target = m_session.get_preview_storage()->get_render_target(arguments.item);
     inspect_finished_block(arguments, target);
 
-    const double fraction = m_editor.m_preview_storage->get_progress().first;
+    const double fraction = m_session.get_preview_storage()->get_progress().first;
     const std::int32_t percent = std::isfinite(fraction) ? Zelk::Math::truncate_to_int(fraction * 100) : 0;
     bool refresh = false;
-    if (m_editor.m_preview_manager->is_rendering_complete())
+    if (m_session.get_preview_manager()->is_rendering_complete())
     {
         m_images.report_window_progress(percent, true);
         // An export that waits for the preview ends its own wait; the notice is for a render the user watches.
         const std::wstring elapsed =
-            EditorImages::format_elapsed_time(Zelk::OS::get_time() - m_editor.m_render_start_time);
+            EditorImages::format_elapsed_time(Zelk::OS::get_time() - m_render_start_time);
         const bool export_waits = m_images.is_waiting_for_rendering();
         m_images.end_rendering_wait();
-        if (!export_waits && rendering_complete_notice_on(m_editor.services()))
-            m_images.state().show_notice(*m_editor.m_controls.workspace_holder,
+        if (!export_waits && rendering_complete_notice_on(m_services))
+            m_images.state().show_notice(*m_controls.workspace_holder,
                                                   L"<b>Rendering complete.</b><br>Elapsed time: " + elapsed, L"TimingMessageID", -1);
-        m_editor.m_log.append(Zelk::Strings::format(L"Rendering successfully completed (%ls).", elapsed.c_str()),
+        m_log.append(Zelk::Strings::format(L"Rendering successfully completed (%ls).", elapsed.c_str()),
                               MessageLog::NOTICE, std::wstring(), -1);
         refresh = true;
         BrowserFormParts::say(L"editor preview rendered");
@@ -140,16 +154,16 @@ void EditorPreviewArea::on_preview_complete(PVNLib::RenderCompleteEventArgs& arg
     {
         m_images.report_window_progress(percent, false);
         // The passes count down to 0: each finished one shows the picture as far as it got.
-        if (m_editor.m_progressive_pass >= 0 && m_editor.m_preview_storage->is_pass_complete(m_editor.m_progressive_pass))
+        if (m_progressive_pass >= 0 && m_session.get_preview_storage()->is_pass_complete(m_progressive_pass))
         {
-            m_editor.m_progressive_pass =
-                m_editor.m_progressive_pass > 0 ? PVNLib::get_next_pass(m_editor.m_progressive_pass) : -1;
+            m_progressive_pass =
+                m_progressive_pass > 0 ? PVNLib::get_next_pass(m_progressive_pass) : -1;
             refresh = true;
         }
     }
-    m_editor.m_controls.preview->fetch_rendered_blocks(Controls::RenderedBlocks::describe(target));
-    if (refresh && m_editor.m_preview_manager->get_settings(true).seamless)
-        m_editor.m_controls.preview->show_tiled_view();
+    m_controls.preview->fetch_rendered_blocks(Controls::RenderedBlocks::describe(target));
+    if (refresh && m_session.get_preview_manager()->get_settings(true).seamless)
+        m_controls.preview->show_tiled_view();
 }
 
 void EditorPreviewArea::show_curve_block(const PVNLib::RenderCompleteEventArgs& arguments)
@@ -158,19 +172,19 @@ void EditorPreviewArea::show_curve_block(const PVNLib::RenderCompleteEventArgs& 
     if (EditorPreviewRenderingStorage::depends_on_map(*arguments.item.source) &&
         arguments.result != PVNLib::RenderResult::done)
         return;
-    const PVNLib::RenderTarget target = m_editor.m_preview_storage->get_render_target(arguments.item);
-    Controls::FilterPreview& preview = *m_editor.m_controls.preview;
+    const PVNLib::RenderTarget target = m_session.get_preview_storage()->get_render_target(arguments.item);
+    Controls::FilterPreview& preview = *m_controls.preview;
     for (const Controls::RenderedBlock& block : Controls::RenderedBlocks::describe(target))
         if (block.channel == 1 && block.low_precision != nullptr)
         {
             preview.draw_curve_region(*block.low_precision, block.rect);
             preview.layout_curve_rect();
         }
-    if (m_editor.m_preview_storage->is_queue_empty())
+    if (m_session.get_preview_storage()->is_queue_empty())
     {
         const std::wstring elapsed =
-            EditorImages::format_elapsed_time(Zelk::OS::get_time() - m_editor.m_render_start_time);
-        m_editor.m_log.append(Zelk::Strings::format(L"Rendering successfully completed (%ls).", elapsed.c_str()),
+            EditorImages::format_elapsed_time(Zelk::OS::get_time() - m_render_start_time);
+        m_log.append(Zelk::Strings::format(L"Rendering successfully completed (%ls).", elapsed.c_str()),
                               MessageLog::NOTICE, std::wstring(), -1);
         BrowserFormParts::say(L"editor preview rendered");
     }
@@ -179,8 +193,8 @@ void EditorPreviewArea::show_curve_block(const PVNLib::RenderCompleteEventArgs& 
 void EditorPreviewArea::inspect_finished_block(const PVNLib::RenderCompleteEventArgs& arguments,
                                                const PVNLib::RenderTarget& target)
 {
-    Controls::FilterPreview& preview = *m_editor.m_controls.preview;
-    if (!m_editor.m_color_inspector || !preview.is_focused() ||
+    Controls::FilterPreview& preview = *m_controls.preview;
+    if (!m_session.color_inspector() || !preview.is_focused() ||
         preview.get_mouse_state() != Controls::FilterPreview::STATE_INSPECTING)
         return;
     Zelk::NativePoint pointer;
@@ -189,7 +203,7 @@ void EditorPreviewArea::inspect_finished_block(const PVNLib::RenderCompleteEvent
     const Zelk::Graphics::IntPoint pixel = preview.view_to_image_pixel(preview.screen_to_client(pointer));
     // The root shows the channel chosen for it, any other component its first.
     const std::uint64_t channel = dynamic_cast<const PVNLib::RootComponent*>(arguments.item.source) != nullptr
-                                      ? m_editor.current_channels().shown
+                                      ? m_session.current_channels().shown
                                       : 1;
     for (const auto& [block_channel, block] : target)
     {
@@ -198,19 +212,19 @@ void EditorPreviewArea::inspect_finished_block(const PVNLib::RenderCompleteEvent
             continue;
         double colour[4];
         if (DocumentServices::get().get_block_color(*block, pixel.x, pixel.y, colour))
-            m_editor.m_color_inspector->set_color(colour);
+            m_session.color_inspector()->set_color(colour);
     }
 }
 
 void EditorPreviewArea::update_preview_tiling()
 {
-    if (!m_editor.m_preview_manager || !m_editor.m_preview_manager->has_filter() || m_editor.m_controls.preview == nullptr)
+    if (!m_session.get_preview_manager() || !m_session.get_preview_manager()->has_filter() || m_controls.preview == nullptr)
         return;
     // A seamless filter with discrete components repeats whole seamless regions; any other fills its image.
-    const PVNLib::RenderingSettings settings = m_editor.m_preview_manager->get_settings(true);
+    const PVNLib::RenderingSettings settings = m_session.get_preview_manager()->get_settings(true);
     const bool discrete =
-        settings.seamless && m_editor.m_preview_manager->get_component_manager().has_discrete_components();
-    m_editor.m_controls.preview->set_tile_geometry(discrete, discrete ? settings.size / settings.sampling_rate : 0);
+        settings.seamless && m_session.get_preview_manager()->get_component_manager().has_discrete_components();
+    m_controls.preview->set_tile_geometry(discrete, discrete ? settings.size / settings.sampling_rate : 0);
 }
 
 // The message log's line of a workflow failure of the engine (empty for one that tells nothing) and its script
@@ -258,9 +272,9 @@ void EditorPreviewArea::report_render_failure(const Zelk::Exception& error, cons
     std::wstring component = workflow->get_component_name();
     if (component.empty() && source != nullptr)
         component = source->get_name();
-    m_editor.m_log.append(text, MessageLog::ERROR, component, line);
-    if (m_editor.m_parts.log_panel != nullptr && !m_editor.is_message_log_visible())
-        m_editor.show_message_log(true);
+    m_log.append(text, MessageLog::ERROR, component, line);
+    if (m_parts.log_panel != nullptr && !m_session.is_message_log_visible())
+        m_session.show_message_log(true);
 }
 
 void EditorPreviewArea::on_preview_exception(PVNLib::RenderExceptionEventArgs& arguments)
@@ -270,24 +284,24 @@ void EditorPreviewArea::on_preview_exception(PVNLib::RenderExceptionEventArgs& a
 
 void EditorPreviewArea::on_thumbnail_request(Controls::FilterEditor::ComponentThumbnailRequestEventArgs& arguments)
 {
-    if (!m_editor.m_thumbnails_storage || !m_editor.m_thumbnails_manager)
+    if (!m_session.thumbnails_storage() || !m_session.get_thumbnails_manager())
         return;
     for (PVNLib::RenderableComponent* component : arguments.components)
-        m_editor.m_thumbnails_storage->add_component(component);
+        m_session.thumbnails_storage()->add_component(component);
     // Thumbnails asked for while rendering was suspended wait in the queue: the first request after the
     // suspension starts them, even when it adds none of its own.
-    if (!m_editor.m_thumbnails_storage->is_queue_empty() && m_editor.m_rendering_suspended == 0 &&
-        m_editor.m_thumbnails_manager->has_rendering_storage())
-        m_editor.m_thumbnails_manager->update_rendering();
+    if (!m_session.thumbnails_storage()->is_queue_empty() && !m_session.is_rendering_suspended() &&
+        m_session.get_thumbnails_manager()->has_rendering_storage())
+        m_session.get_thumbnails_manager()->update_rendering();
 }
 
 void EditorPreviewArea::on_thumbnail_complete(PVNLib::RenderCompleteEventArgs& arguments)
 {
     if (arguments.result == PVNLib::RenderResult::aborted || arguments.item.source == nullptr ||
-        m_editor.m_controls.workspace == nullptr ||
-        !m_editor.m_controls.workspace->has_item_info(arguments.item.source->get_name()))
+        m_controls.workspace == nullptr ||
+        !m_controls.workspace->has_item_info(arguments.item.source->get_name()))
         return;
-    m_editor.m_controls.workspace->update_thumbnail(*arguments.item.source);
+    m_controls.workspace->update_thumbnail(*arguments.item.source);
 }
 
 void EditorPreviewArea::on_thumbnail_exception(PVNLib::RenderExceptionEventArgs& arguments)
@@ -299,18 +313,18 @@ void EditorPreviewArea::run_deferred(EditorUpdateLock::Refresh refresh, std::uin
 {
     switch (refresh)
     {
-    case EditorUpdateLock::REFRESH_ALL: m_editor.refresh_all(); break;
-    case EditorUpdateLock::RELAYOUT: m_editor.relayout_workspace(false); break;
+    case EditorUpdateLock::REFRESH_ALL: m_operations.refresh_all(); break;
+    case EditorUpdateLock::RELAYOUT: m_operations.relayout_workspace(false); break;
     case EditorUpdateLock::PROPERTIES: update_properties_panel(); break;
-    case EditorUpdateLock::COMPONENT_SETTINGS: m_editor.refresh_component_settings((mode & 1) != 0); break;
+    case EditorUpdateLock::COMPONENT_SETTINGS: m_session.refresh_component_settings((mode & 1) != 0); break;
     case EditorUpdateLock::THUMBNAILS: refresh_thumbnails(mode); break;
-    case EditorUpdateLock::RENDERING: m_editor.resume_rendering(); break;
-    case EditorUpdateLock::RANDOMIZE: m_editor.refresh_randomize((mode & 1) != 0); break;
-    case EditorUpdateLock::FILTER_CONTROLS: m_editor.rebuild_filter_controls(); break;
-    case EditorUpdateLock::CONTROL_LOCKS: m_editor.refresh_control_locks(); break;
-    case EditorUpdateLock::CONTROLS_ORDER: m_editor.apply_controls_order(mode); break;
-    case EditorUpdateLock::PRESETS: m_editor.refresh_presets_panel(); break;
-    case EditorUpdateLock::SETTINGS_CONTROLS: m_editor.refresh_settings_controls(); break;
+    case EditorUpdateLock::RENDERING: m_operations.resume_rendering(); break;
+    case EditorUpdateLock::RANDOMIZE: m_session.refresh_randomize((mode & 1) != 0); break;
+    case EditorUpdateLock::FILTER_CONTROLS: m_session.rebuild_filter_controls(); break;
+    case EditorUpdateLock::CONTROL_LOCKS: m_session.refresh_control_locks(); break;
+    case EditorUpdateLock::CONTROLS_ORDER: m_session.apply_controls_order(mode); break;
+    case EditorUpdateLock::PRESETS: m_session.refresh_presets_panel(); break;
+    case EditorUpdateLock::SETTINGS_CONTROLS: m_session.refresh_settings_controls(); break;
     default: break;
     }
 }
@@ -318,17 +332,17 @@ void EditorPreviewArea::run_deferred(EditorUpdateLock::Refresh refresh, std::uin
 void EditorPreviewArea::reapply_rendering_settings()
 {
     for (std::size_t copy = 0; copy < EditorMirrorSet::COPY_COUNT; ++copy)
-        if (PVNLib::RenderingManager* manager = m_editor.m_mirror.get_copy(static_cast<EditorMirrorSet::Copy>(copy)))
+        if (PVNLib::RenderingManager* manager = m_mirror.get_copy(static_cast<EditorMirrorSet::Copy>(copy)))
             if (manager->has_filter())
                 manager->set_settings(manager->get_settings(false));
 }
 
 void EditorPreviewArea::refresh_thumbnails(std::uint32_t mode)
 {
-    if (!m_editor.m_update_lock.request(EditorUpdateLock::THUMBNAILS, mode))
+    if (!m_update_lock.request(EditorUpdateLock::THUMBNAILS, mode))
         return;
-    if (m_editor.m_controls.workspace != nullptr && m_editor.m_controls.workspace->get_component_manager() != nullptr)
-        m_editor.m_controls.workspace->request_thumbnails((mode & 1) != 0);
+    if (m_controls.workspace != nullptr && m_controls.workspace->get_component_manager() != nullptr)
+        m_controls.workspace->request_thumbnails((mode & 1) != 0);
 }
 
 } // namespace PVN

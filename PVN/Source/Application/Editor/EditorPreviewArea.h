@@ -1,7 +1,7 @@
 // The filter editor's refreshes and preview: the refreshes the update lock holds back and runs on its release, the
 // thumbnails' requests, the preview's and the thumbnails' rendering (their completions drawn, their failures in the
 // message log), and the side area and preview as they follow the workspace selection. The form owns one, reached
-// as preview_area(); it reaches the form's copies, controls and update lock through the form. Its bodies are
+// as preview_area(), and gives it what it works on at construction. Its bodies are
 // EditorPreviewArea.cpp (rendering and the deferred refreshes) and FilterEditorPreviewPanel.cpp (the side area and
 // preview following the selection). UI thread only.
 #pragma once
@@ -39,16 +39,33 @@ class Exception;
 namespace PVN
 {
 
+struct EditorControls;
 class EditorImageProgress;
-class FilterEditorForm;
+class EditorMirrorSet;
+class EditorPreviewCommands;
+class EditorPreviewSession;
+struct EditorWindowParts;
+class FilterEditorOperations;
+class MessageLog;
+class ServicesHost;
 
 class EditorPreviewArea : public EditorPreviewRestart,
                           public EditorSelectionView,
                           public virtual Zelk::Features::NonCopyable
 {
 public:
-    // The images area is reached only through what it offers the preview.
-    EditorPreviewArea(FilterEditorForm& editor, EditorImageProgress& images) : m_editor(editor), m_images(images) {}
+    // Given the window's operations, what else the preview asks of it (EditorPreviewSession), the update lock, the
+    // copies, the message log, the controls and window parts, the services, and what the images and the editing
+    // offer it.
+    EditorPreviewArea(FilterEditorOperations& operations, EditorPreviewSession& session, EditorUpdateLock& update_lock,
+                      EditorMirrorSet& mirror, MessageLog& log, const EditorControls& controls,
+                      const EditorWindowParts& parts, ServicesHost& services, EditorImageProgress& images,
+                      EditorPreviewCommands& preview_commands)
+        : m_operations(operations), m_session(session), m_update_lock(update_lock), m_mirror(mirror), m_log(log),
+          m_controls(controls), m_parts(parts), m_services(services), m_images(images),
+          m_preview_commands(preview_commands)
+    {
+    }
 
     // ---- Refreshes ----
     void refresh_thumbnails(std::uint32_t mode) override;
@@ -97,8 +114,23 @@ private:
     void on_thumbnail_complete(PVNLib::RenderCompleteEventArgs& arguments);
     void on_thumbnail_exception(PVNLib::RenderExceptionEventArgs& arguments);
 
-    FilterEditorForm& m_editor;
+    FilterEditorOperations& m_operations;
+    EditorPreviewSession& m_session;
+    EditorUpdateLock& m_update_lock;
+    EditorMirrorSet& m_mirror;
+    MessageLog& m_log;
+    const EditorControls& m_controls;
+    const EditorWindowParts& m_parts;
+    ServicesHost& m_services;
     EditorImageProgress& m_images;
+    EditorPreviewCommands& m_preview_commands;
+    // When the preview's last render started (seconds of the system clock).
+    double m_render_start_time = 0;
+    // The progressive pass whose end the preview waits for: the storage's first at each start, counting down to
+    // 0; -1 once the last has finished.
+    std::int32_t m_progressive_pass = -1;
+    // The selection stopped a preview before it finished: the next source renders even when unchanged.
+    bool m_preview_interrupted = false;
 };
 
 } // namespace PVN

@@ -500,6 +500,14 @@ bool FilterEditorForm::is_command_allowed(std::uint32_t id)
     return row != nullptr && row->offered() && (row->enabled == nullptr || row->enabled(*this));
 }
 
+void FilterEditorForm::update_command_enabling(std::uint32_t id)
+{
+    const auto* row = commands().find(id);
+    if (m_form != nullptr && row != nullptr && row->offered() && row->enabled != nullptr)
+        if (Controls::MenuItem* item = Controls::CommandTable<FilterEditorForm>::find_item(m_form->get_main_menu(), id))
+            item->set_enabled(row->enabled(*this));
+}
+
 void FilterEditorForm::update_menu_enabling()
 {
     commands().update_enabling(*this, m_form->get_main_menu());

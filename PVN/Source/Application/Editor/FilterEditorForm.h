@@ -31,6 +31,7 @@
 #include "Application/Editor/EditorPasteCascade.h"
 #include "Application/Editor/EditorPresetApplication.h"
 #include "Application/Editor/EditorPreviewArea.h"
+#include "Application/Editor/EditorPreviewSession.h"
 #include "Application/Editor/EditorPlacementState.h"
 #include "Application/Editor/EditorStartState.h"
 #include "Application/Editor/EditorPropertyEdit.h"
@@ -130,7 +131,8 @@ class FilterEditorForm : public Zelk::Object,
                          public EditorMenuSession,
                          public EditorWindowSession,
                          public EditorImagesSession,
-                         public EditorEditingSession
+                         public EditorEditingSession,
+                         public EditorPreviewSession
 {
 public:
     // The modes the main window opens the editor in, through its launcher.
@@ -295,7 +297,7 @@ public:
     // Shows the palette and puts the focus in its search field.
     void find_components();
     void show_message_log(bool visible) override;
-    bool is_message_log_visible() const;
+    bool is_message_log_visible() const override;
     // The palette's categories: "All", "Search Results", then each category. StateError without a filter.
     void fill_categories_list();
     // The palette search: the entries whose folded name holds the folded, trimmed text.
@@ -422,13 +424,13 @@ public:
     // "Render Channels" serves the root only.
     void enable_render_channels_item();
     // The channel captions of the root, as the options ask.
-    void show_map_description();
+    void show_map_description() override;
     // The preview holds a plain picture: a tiled view of an earlier one ends.
-    void mark_preview_image();
+    void mark_preview_image() override;
     // The preview's and its storage's channels for what the preview shows: the root's shown channel among the
     // mask, any other component its own (mask 1). The caller stops and starts the rendering when they differ.
     bool preview_channels_differ(std::uint64_t channels_mask);
-    void set_preview_channels(std::uint64_t shown, std::uint64_t channels_mask);
+    void set_preview_channels(std::uint64_t shown, std::uint64_t channels_mask) override;
     void apply_preset(const PVNLib::Preset& preset, const RandomizePreset* randomize) override;
     void set_lighting_settings(const PVNLib::LightingSettings& settings) override;
     void set_lighting_selection(std::int32_t item, std::int32_t light_index) override;
@@ -506,11 +508,11 @@ private:
     std::wstring shown_script_component() const;
     // Refreshes that wait for the update lock's release.
     void refresh_randomize(bool rebuild) override;
-    void rebuild_filter_controls();
+    void rebuild_filter_controls() override;
     // The filter controls' lock toggles show the filter's locks.
-    void refresh_control_locks();
+    void refresh_control_locks() override;
     void apply_controls_order(std::uint32_t mode) override;
-    void refresh_presets_panel();
+    void refresh_presets_panel() override;
     void refresh_settings_controls() override;
     // The component settings panel shows the values of its item as they are now; rows that no longer fit the item,
     // and with full every row, are built anew on a later pass (rebuild_component_settings).
@@ -581,6 +583,9 @@ private:
     bool is_command_offered(std::uint32_t id) const override;
     bool is_command_allowed(std::uint32_t id) override;
     ComponentSettings* component_settings() const override { return m_component_settings.get(); }
+    // ---- The preview: EditorPreviewArea ----
+    EditorThumbnailsRenderingStorage* thumbnails_storage() const override { return m_thumbnails_storage.get(); }
+    void update_command_enabling(std::uint32_t id) override;
     FilterPresetsPanel* presets_panel() const override { return m_presets.get(); }
     AboutPanel& get_about_panel() override { return *m_controls.about; }
     void on_filter_menu_popup(Controls::MenuPopupEventArgs& arguments);
@@ -678,11 +683,6 @@ private:
     std::int32_t m_rendering_suspended = 0;
     // Whether the preview's, the thumbnails' and the presets' managers were enabled when rendering was suspended.
     std::array<bool, 3> m_suspended_enabled{};
-    // When the preview's last render started (seconds of the system clock).
-    double m_render_start_time = 0;
-    // The progressive pass whose end the preview waits for: the storage's first at each start, counting down to
-    // 0; -1 once the last has finished.
-    std::int32_t m_progressive_pass = -1;
     bool m_released = false;
     // The workspace boxes before a move or resize.
     std::map<std::wstring, Controls::FilterEditor::Rect> m_moved_from;
@@ -703,8 +703,6 @@ private:
 
     WindowParts m_parts;
     std::unique_ptr<ColorInspectorForm> m_color_inspector;
-    // The selection stopped a preview before it finished: the next source renders even when unchanged.
-    bool m_preview_interrupted = false;
     // Editor state of the undoable actions.
     EditorPasteCascade m_paste;
     double m_notice_strip_shift = 0;
@@ -724,8 +722,8 @@ private:
     EditorImages m_images{*this, *this, m_controls, m_services, m_resources};
     EditorEditing m_editing{*this, *this, *this, m_undo, m_paste, m_controls, m_parts, m_images};
     EditorMenuCommands m_menu_commands{*this, *this, m_undo, m_services};
-    friend class EditorPreviewArea;
-    EditorPreviewArea m_preview_area{*this, m_images};
+    EditorPreviewArea m_preview_area{*this, *this, m_update_lock, m_mirror, m_log, m_controls, m_parts, m_services,
+                                     m_images, m_editing};
     EditorWindowEvents m_window_events{*this, *this, m_controls, m_parts, m_log, m_images.state(),
                                        m_services, m_editing, m_menu_commands};
     EditorWorkspaceEvents m_workspace_events{*this, *this, m_undo, m_paste, m_images.state(), m_services,

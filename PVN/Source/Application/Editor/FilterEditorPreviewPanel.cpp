@@ -4,7 +4,20 @@
 // itself) and the grouping buttons' states.
 #include "Application/Editor/EditorPreviewArea.h"
 
-#include "Application/Editor/FilterEditorForm.h"
+#include "Application/Actions/UndoRedoList.h"
+#include "Application/Documents/Rendering/EditorPreviewRenderingStorage.h"
+#include "Application/Documents/Rendering/EditorThumbnailsRenderingStorage.h"
+#include "Application/Editor/EditorControls.h"
+#include "Application/Editor/EditorImageProgress.h"
+#include "Application/Editor/EditorImageState.h"
+#include "Application/Editor/EditorMirrorSet.h"
+#include "Application/Editor/EditorPreviewCommands.h"
+#include "Application/Editor/EditorPreviewSession.h"
+#include "Application/Editor/EditorWindowParts.h"
+#include "Application/Editor/MessageLog.h"
+#include "Application/Workspace/FilterEditorOperations.h"
+#include "Controls/Form.h"
+#include "Controls/Workspace/FilterEditor.h"
 #include "Application/Editor/EditorGrouping.h"
 #include "Application/Editor/FilterEditorMenuIds.h"
 
@@ -123,7 +136,7 @@ std::wstring warning_text(const PVNLib::ConnectionPoint& point, std::uint32_t ty
 std::vector<EditorPreviewArea::SelectedItem> EditorPreviewArea::get_selected_items() const
 {
     std::vector<SelectedItem> selected;
-    for (const Controls::FilterEditor::SelectionEntry& entry : m_editor.m_controls.workspace->get_selection_state())
+    for (const Controls::FilterEditor::SelectionEntry& entry : m_controls.workspace->get_selection_state())
         if (entry.selected && entry.item != nullptr)
             selected.push_back({entry.item, entry.area});
     return selected;
@@ -131,43 +144,43 @@ std::vector<EditorPreviewArea::SelectedItem> EditorPreviewArea::get_selected_ite
 
 void EditorPreviewArea::update_properties_panel()
 {
-    if (!m_editor.m_update_lock.request(EditorUpdateLock::PROPERTIES))
+    if (!m_update_lock.request(EditorUpdateLock::PROPERTIES))
         return;
     // The panel is shown anew: a held-back refresh of its values has nothing left to do.
-    m_editor.m_update_lock.cancel(EditorUpdateLock::COMPONENT_SETTINGS);
+    m_update_lock.cancel(EditorUpdateLock::COMPONENT_SETTINGS);
     const std::vector<SelectedItem> selected = get_selected_items();
-    const bool locked = m_editor.m_preview_storage && m_editor.m_preview_storage->is_locked();
-    Controls::Label& caption = *m_editor.m_parts.settings_caption;
+    const bool locked = m_session.get_preview_storage() && m_session.get_preview_storage()->is_locked();
+    Controls::Label& caption = *m_parts.settings_caption;
     if (selected.size() != 1)
     {
-        if (!locked && m_editor.m_preview_manager && m_editor.m_preview_manager->has_rendering_storage())
+        if (!locked && m_session.get_preview_manager() && m_session.get_preview_manager()->has_rendering_storage())
         {
-            m_editor.m_preview_interrupted = !m_editor.m_preview_manager->is_rendering_complete();
-            m_editor.m_preview_manager->stop_rendering();
-            m_editor.m_preview_storage->clear_queue();
+            m_preview_interrupted = !m_session.get_preview_manager()->is_rendering_complete();
+            m_session.get_preview_manager()->stop_rendering();
+            m_session.get_preview_storage()->clear_queue();
         }
         if (!locked)
             update_preview_panel(selected.size() > 1, nullptr, 0);
-        m_editor.m_controls.properties_page->set_visible(true);
-        m_editor.m_parts.tab_area->set_visible(false);
+        m_controls.properties_page->set_visible(true);
+        m_parts.tab_area->set_visible(false);
         update_group_commands();
-        m_editor.m_component_settings->show_filter_item(nullptr, false, 0);
+        m_session.component_settings()->show_filter_item(nullptr, false, 0);
         caption.set_text(selected.empty() ? L"No items are selected. Select an item to view its properties."
                                           : L"Multiple items are selected. Select a single item to view its properties.");
         caption.set_visible(true);
-        m_editor.m_component_settings->set_help_text(L"");
-        m_editor.m_controls.properties_page->invalidate();
+        m_session.component_settings()->set_help_text(L"");
+        m_controls.properties_page->invalidate();
         return;
     }
     PVNLib::FilterItem& item = *selected.front().item;
     const std::int32_t area = selected.front().area;
     const std::uint32_t type =
-        area == 0 ? 0 : m_editor.m_controls.workspace->get_info_area_kind(item, static_cast<std::uint32_t>(area));
+        area == 0 ? 0 : m_controls.workspace->get_info_area_kind(item, static_cast<std::uint32_t>(area));
     caption.set_visible(false);
-    m_editor.m_component_settings->show_filter_item(&item, area != 0, type);
+    m_session.component_settings()->show_filter_item(&item, area != 0, type);
     const bool root_box = dynamic_cast<PVNLib::RootComponent*>(&item) != nullptr && area == 1;
-    m_editor.m_parts.tab_area->set_visible(root_box);
-    m_editor.m_controls.properties_page->set_visible(!root_box);
+    m_parts.tab_area->set_visible(root_box);
+    m_controls.properties_page->set_visible(!root_box);
     update_group_commands();
 
     auto* point = dynamic_cast<PVNLib::ConnectionPoint*>(&item);
@@ -182,19 +195,19 @@ void EditorPreviewArea::update_properties_panel()
     {
         // The preview renders its own copy: the components are matched by name.
         const PVNLib::RenderableComponent* shown =
-            m_editor.m_preview_storage ? m_editor.m_preview_storage->get_root_component() : nullptr;
+            m_session.get_preview_storage() ? m_session.get_preview_storage()->get_root_component() : nullptr;
         if (!locked && (shown == nullptr || shown->get_name() != component->get_name()))
-            m_editor.mark_preview_image();
+            m_session.mark_preview_image();
         update_preview_tiling();
     }
     const std::wstring help = properties_help_text(item, area, type);
     if (!help.empty() || area == 0)
-        m_editor.m_component_settings->set_help_text(help);
+        m_session.component_settings()->set_help_text(help);
     if (!locked)
         update_preview_panel(false, &item, area);
     if (renders)
         set_preview_component(component->get_name());
-    m_editor.m_controls.properties_page->invalidate();
+    m_controls.properties_page->invalidate();
 }
 
 std::wstring EditorPreviewArea::properties_help_text(PVNLib::FilterItem& item, std::int32_t area, std::uint32_t type)
@@ -231,16 +244,16 @@ std::wstring EditorPreviewArea::properties_help_text(PVNLib::FilterItem& item, s
 void EditorPreviewArea::update_preview_panel(bool several, PVNLib::FilterItem* item, std::int32_t area)
 {
     const int kind = panel_kind(several, item, area);
-    Controls::FilterPreview& preview = *m_editor.m_controls.preview;
-    const bool locked = m_editor.m_preview_storage && m_editor.m_preview_storage->is_locked();
+    Controls::FilterPreview& preview = *m_controls.preview;
+    const bool locked = m_session.get_preview_storage() && m_session.get_preview_storage()->is_locked();
     bool lock_enabled = false;
     preview.begin_update();
     try
     {
         const bool map = kind == KIND_MAP;
-        m_editor.m_parts.preview_tools->set_enabled(map);
-        m_editor.m_parts.actual_pixels->set_enabled(map && preview.get_zoom_factor() != 1);
-        m_editor.m_editing.update_zoom_items(map);
+        m_parts.preview_tools->set_enabled(map);
+        m_parts.actual_pixels->set_enabled(map && preview.get_zoom_factor() != 1);
+        m_preview_commands.update_zoom_items(map);
         if (kind == KIND_MAP)
         {
             const auto selected = get_selected_items();
@@ -249,8 +262,8 @@ void EditorPreviewArea::update_preview_panel(bool several, PVNLib::FilterItem* i
         }
         else
             lock_enabled = kind == KIND_CURVE;
-        m_editor.m_parts.lock_preview->set_enabled(
-            lock_enabled && FilterEditorForm::commands().find(FilterEditorMenuIds::LOCK_PREVIEW)->offered());
+        m_parts.lock_preview->set_enabled(
+            lock_enabled && m_session.is_command_offered(FilterEditorMenuIds::LOCK_PREVIEW));
         struct Setup
         {
             int content;
@@ -279,7 +292,7 @@ void EditorPreviewArea::update_preview_panel(bool several, PVNLib::FilterItem* i
         {
             auto& point = dynamic_cast<PVNLib::ConnectionPoint&>(*item);
             const std::uint32_t type =
-                m_editor.m_controls.workspace->get_info_area_kind(point, static_cast<std::uint32_t>(area));
+                m_controls.workspace->get_info_area_kind(point, static_cast<std::uint32_t>(area));
             preview.set_title_and_body(L"Connection Warning", warning_text(point, type));
         }
         if (kind >= KIND_VALUE)
@@ -295,7 +308,7 @@ void EditorPreviewArea::update_preview_panel(bool several, PVNLib::FilterItem* i
 
 void EditorPreviewArea::show_control_info(PVNLib::ControlComponent& control)
 {
-    PVNLib::ComponentManager& master = m_editor.m_mirror.get_copy(EditorMirrorSet::EDITOR)->get_component_manager();
+    PVNLib::ComponentManager& master = m_mirror.get_copy(EditorMirrorSet::EDITOR)->get_component_manager();
     const bool connected = control.is_connected_to(&master.get_root_map(), true);
     std::wstring text;
     if (connected)
@@ -309,34 +322,34 @@ void EditorPreviewArea::show_control_info(PVNLib::ControlComponent& control)
     }
     else
         text = L"Not visible in Filter Controls \u2013 must be\nconnected to the Result subtree.";
-    m_editor.m_controls.preview->set_title_and_body(control.get_class_info().get_display_name(), text);
+    m_controls.preview->set_title_and_body(control.get_class_info().get_display_name(), text);
 }
 
 void EditorPreviewArea::set_preview_component(const std::wstring& name)
 {
-    if (!m_editor.m_preview_manager || !m_editor.m_preview_storage)
+    if (!m_session.get_preview_manager() || !m_session.get_preview_storage())
         return;
-    PVNLib::FilterComponent* found = m_editor.m_preview_manager->get_component_manager().find_component(name);
+    PVNLib::FilterComponent* found = m_session.get_preview_manager()->get_component_manager().find_component(name);
     auto* component = dynamic_cast<PVNLib::RenderableComponent*>(found);
     if (found != nullptr && component == nullptr)
         throw Zelk::LogicError(L"Non-renderable component cannot have a preview.");
     if (component != nullptr &&
-        (component != m_editor.m_preview_storage->get_root_component() || m_editor.m_preview_interrupted))
+        (component != m_session.get_preview_storage()->get_root_component() || m_preview_interrupted))
     {
-        m_editor.m_preview_interrupted = false;
-        if (m_editor.m_preview_storage->is_locked())
-            m_editor.m_preview_storage->set_root_component(component);
+        m_preview_interrupted = false;
+        if (m_session.get_preview_storage()->is_locked())
+            m_session.get_preview_storage()->set_root_component(component);
         else
         {
-            if (m_editor.m_preview_manager->has_rendering_storage())
-                m_editor.m_preview_manager->stop_rendering();
-            m_editor.m_preview_storage->set_root_component(component);
-            const EditorChannelsState channels = m_editor.current_channels();
-            m_editor.set_preview_channels(channels.shown, channels.rendered);
+            if (m_session.get_preview_manager()->has_rendering_storage())
+                m_session.get_preview_manager()->stop_rendering();
+            m_session.get_preview_storage()->set_root_component(component);
+            const EditorChannelsState channels = m_session.current_channels();
+            m_session.set_preview_channels(channels.shown, channels.rendered);
             start_preview();
         }
     }
-    m_editor.show_map_description();
+    m_session.show_map_description();
 }
 
 bool EditorPreviewArea::has_groupable_selection() const
@@ -359,17 +372,12 @@ bool EditorPreviewArea::can_ungroup() const
 void EditorPreviewArea::update_group_commands()
 {
     // The buttons run the graph commands, so they wait for them.
-    const bool grouping = FilterEditorForm::commands().find(FilterEditorMenuIds::GROUP)->offered();
-    m_editor.m_parts.group->set_enabled(grouping && has_groupable_selection());
-    m_editor.m_parts.ungroup->set_enabled(FilterEditorForm::commands().find(FilterEditorMenuIds::UNGROUP)->offered() &&
+    const bool grouping = m_session.is_command_offered(FilterEditorMenuIds::GROUP);
+    m_parts.group->set_enabled(grouping && has_groupable_selection());
+    m_parts.ungroup->set_enabled(m_session.is_command_offered(FilterEditorMenuIds::UNGROUP) &&
                                           can_ungroup());
     // "Select Filter Controls" follows the group shown and the side tabs, so that its shortcut works at once.
-    const auto* select_controls = FilterEditorForm::commands().find(FilterEditorMenuIds::SELECT_FILTER_CONTROLS);
-    if (m_editor.m_form != nullptr && select_controls != nullptr && select_controls->offered() &&
-        select_controls->enabled != nullptr)
-        if (Controls::MenuItem* item = Controls::CommandTable<FilterEditorForm>::find_item(
-                m_editor.m_form->get_main_menu(), FilterEditorMenuIds::SELECT_FILTER_CONTROLS))
-            item->set_enabled(select_controls->enabled(m_editor));
+    m_session.update_command_enabling(FilterEditorMenuIds::SELECT_FILTER_CONTROLS);
 }
 
 } // namespace PVN
