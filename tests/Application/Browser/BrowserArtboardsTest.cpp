@@ -720,6 +720,64 @@ TEST_F(BrowserArtboardsTest, SelectingAnArtboardWithoutATabShowsItInTheActiveTab
     EXPECT_TRUE(take_messages().empty());
 }
 
+// Closing every tab with the project activates none of them on the way: the switches, the tabs' changes and the
+// renders' progress stay silent until all are gone, each tab keeps its filter's session as it closes, and the
+// window shows its state once afterwards (no tab, or the fresh picture tab of Close Project).
+TEST_F(BrowserArtboardsTest, ReleasingTheProjectClosesItsTabsWithoutSwitchingBetweenThem)
+{
+    ASSERT_FALSE(storage().get_library_filters().empty());
+    PVNLib::FilterInfo* filter = storage().get_library_filters().back().get();
+    // A tab that closes in the background keeps its filter's session too.
+    PVN::Document* first = window->get_active_document();
+    window->new_tab();
+    window->select_filter(filter);
+    ASSERT_EQ(window->get_sessions().find(filter->get_offline_id()), nullptr);
+    window->get_documents_view().select_document(first);
+    window->get_documents_view().close_document(application->get_documents().back().get());
+    EXPECT_NE(window->get_sessions().find(filter->get_offline_id()), nullptr);
+
+    std::vector<std::wstring> probes;
+    struct Case
+    {
+        const char* what;
+        std::function<void()> run;
+        std::vector<std::wstring> probes;
+        std::vector<std::wstring> tabs;
+    };
+    const Case cases[] = {
+        {"Close Project", [&] { window->close_project(); },
+         {L"tab closed", L"tab closed", L"tab closed", L"tab activated"}, {L"Image"}},
+        {"New Project", [&] { window->new_project(); }, {L"tab closed", L"tab closed", L"tab closed"}, {}},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        window->new_project();
+        add_named(L"First", 32, 32);
+        add_named(L"Second", 32, 32);
+        add_named(L"Third", 32, 32);
+        // The first tab is active and shows a filter: closing it would activate the next, and so on.
+        select_rows({0});
+        window->on_link_clicked(L"SelectFilterToProjectLink" + filter->get_offline_id());
+        ASSERT_EQ(window->get_active_document()->get_artboard(), project().get_artboards().front().get());
+        ASSERT_EQ(window->get_active_document()->get_filter(), filter);
+        path = (std::filesystem::path(home.data_folder()) / "Quiet.pvproj").wstring();
+        ASSERT_TRUE(window->save_project(false));
+        probes.clear();
+        window->set_work_probe([&](const std::wstring& handler) { probes.push_back(handler); });
+        c.run();
+        window->set_work_probe(nullptr);
+        EXPECT_EQ(probes, c.probes);
+        std::vector<std::wstring> names;
+        for (const auto& document : application->get_documents())
+            names.push_back(document->get_display_name());
+        EXPECT_EQ(names, c.tabs);
+        EXPECT_EQ(window->get_documents_view().has_documents(), !c.tabs.empty());
+        EXPECT_EQ(window->get_active_document() != nullptr, !c.tabs.empty());
+    }
+    EXPECT_TRUE(take_messages().empty());
+}
+
 // The artboards column is there only while a project is open: folded away, the library column and the documents
 // take the whole width. An empty project's text and its link stand centred, one over the other.
 TEST_F(BrowserArtboardsTest, TheArtboardsColumnIsThereOnlyWhileAProjectIsOpen)

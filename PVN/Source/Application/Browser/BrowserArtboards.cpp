@@ -412,31 +412,33 @@ Document* BrowserArtboardsArea::open_artboard(Artboard& artboard)
     return document;
 }
 
-void BrowserArtboardsArea::close_artboard_tabs()
+void BrowserArtboardsArea::close_all_tabs()
 {
     XProject* project = m_window.application().get_project();
-    if (project == nullptr || m_documents.get_view() == nullptr)
+    DocumentsViewControl* view = m_documents.get_view();
+    if (view == nullptr)
         return;
     // Artboards waiting to be opened are left unopened.
-    if (opening)
+    if (project != nullptr && opening)
     {
         to_open.clear();
         opening = false;
         if (restoring)
             project->end_update();
     }
+    // Each tab's session state is stored as it closes; none is activated, rendered or counted on its way out.
+    if (!m_documents.has_no_documents())
+        view->close_all_quietly();
+    if (project == nullptr)
+        return;
+    // A tab that stays (in an export run) lets go of its artboard.
     for (const auto& artboard : project->get_artboards())
-        close_artboard_tab(*m_documents.get_view(), *artboard);
+        if (Document* document = artboard->get_document())
+        {
+            document->set_artboard(nullptr);
+            artboard->clear_document();
+        }
     m_browser.m_frame.artboards_list->model().clear();
-}
-
-void BrowserArtboardsArea::close_all_tabs()
-{
-    // The artboards' tabs first (they unbind their artboards), then the pictures' tabs; each tab's session state
-    // is stored as it closes.
-    close_artboard_tabs();
-    if (m_browser.m_documents.view != nullptr && !m_browser.m_documents.no_documents)
-        m_browser.m_documents.view->close_all();
 }
 
 void BrowserArtboardsArea::forget_artboard_tab(Document& document)

@@ -54,8 +54,8 @@ public:
     // let go, the artboard's background as its picture, the change told as a change of tab and the tab's filter
     // applied again unless the artboard brings its own.
     void show_in_active_tab(Artboard& artboard);
-    void close_artboard_tabs();
-    // Every tab: a new, opened or released project starts with none.
+    // Every tab (the pictures' too, each tab's session kept, the tabs' events silent meanwhile): a new, opened or
+    // released project starts with none.
     void close_all_tabs();
     // The artboards of the ids in tabs (restoring: the project's own tabs, which leave it unmodified); the
     // active one, else the last, becomes the current tab.

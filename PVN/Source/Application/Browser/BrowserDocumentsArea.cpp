@@ -14,6 +14,7 @@
 #include "Application/Services/FilterStorageVisual.h"
 #include "Application/Documents/Model/Artboard.h"
 #include "Application/Documents/Model/Document.h"
+#include "Application/Documents/Model/XProject.h"
 #include "Application/Documents/Views/DocumentView.h"
 #include "Application/Documents/Views/DocumentViewEvents.h"
 #include "Application/Documents/Views/DocumentsViewControl.h"
@@ -105,6 +106,8 @@ void FilterBrowserForm::build_documents_view()
         Zelk::Events::make_invoke_adapter(&m_documents, &BrowserDocumentsArea::on_open_new_tab_link));
     m_documents.view->on_duplicate_request.subscribe(
         Zelk::Events::make_invoke_adapter(&m_documents, &BrowserDocumentsArea::on_document_duplicated));
+    m_documents.view->on_document_closing.subscribe(
+        Zelk::Events::make_invoke_adapter(&m_documents, &BrowserDocumentsArea::on_document_closing));
     m_documents.view->on_document_closed.subscribe(
         Zelk::Events::make_invoke_adapter(&m_documents, &BrowserDocumentsArea::on_document_closed));
     m_documents.view->on_notice_link.subscribe(Zelk::Events::make_invoke_adapter(&m_notices, &BrowserNoticesArea::on_notice_link));
@@ -405,6 +408,23 @@ void BrowserDocumentsArea::on_document_duplicated(DocumentViewEventArgs& argumen
         if (category != nullptr && m_browser.select_category(category) && category->contains(filter, false))
             m_browser.fill_filter_list(filter);
         m_browser.select_filter(filter);
+    });
+}
+
+void BrowserDocumentsArea::on_document_closing(DocumentViewEventArgs& arguments)
+{
+    m_window.count_handled_event();
+    run_reporting_failure(m_window.get_form(), [&] {
+        Document* document = arguments.document;
+        if (document == nullptr || m_window.is_released())
+            return;
+        // The filter's session outlives the tab (its renderer goes next): in the artboard for a project's filter
+        // there, which changes what the project file stores, else in the window's sessions.
+        if (PVN::store_filter_session(*document, m_window.get_visual().get_filter_storage(), sessions))
+        {
+            document->get_artboard()->get_project()->mark_modified();
+            m_browser.update_caption();
+        }
     });
 }
 

@@ -78,6 +78,8 @@ public:
     void on_new_tab_request(DocumentViewEventArgs& arguments);
     void on_open_new_tab_link(Controls::ControlNotificationEventArgs& arguments);
     void on_document_duplicated(DocumentViewEventArgs& arguments);
+    // A tab about to close keeps its filter's session, whether it is active or not.
+    void on_document_closing(DocumentViewEventArgs& arguments);
     void on_document_closed(DocumentViewEventArgs& arguments);
     // Every tab gone: the preview commands and the filter's pages have nothing to work on.
     void enter_no_documents();

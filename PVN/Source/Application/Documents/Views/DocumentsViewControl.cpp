@@ -365,6 +365,37 @@ void DocumentsViewControl::close_all()
     });
 }
 
+void DocumentsViewControl::close_all_quietly()
+{
+    PVNLib::UIEvent* const silenced[] = {&on_current_changing,     &on_current_changed,
+                                         &on_documents_changed,    &on_render_progress,
+                                         &on_current_render_state_changed, &on_current_render_failed,
+                                         &on_preset_images_complete};
+    std::vector<bool> muted;
+    for (PVNLib::UIEvent* event : silenced)
+    {
+        muted.push_back(event->is_muted());
+        event->set_muted(true);
+    }
+    const auto restore = [&] {
+        for (std::size_t index = 0; index < muted.size(); ++index)
+            silenced[index]->set_muted(muted[index]);
+    };
+    try
+    {
+        close_all();
+    }
+    catch (...)
+    {
+        restore();
+        throw;
+    }
+    restore();
+    if (m_current_item != nullptr)
+        raise_view(on_current_changed, m_current_item->view, m_current_item->view->get_document());
+    raise_notification(on_documents_changed);
+}
+
 void DocumentsViewControl::end_update()
 {
     if (m_update_lock > 0)

@@ -92,6 +92,10 @@ public:
     void close_current();
     void close_document(const Document* document);
     void close_all();
+    // The same with the switch, tabs-changed, progress, render-error and preset-images events silent while the
+    // tabs close (each tab's closing and closed events still come); afterwards a tab left open (in an export run)
+    // is announced as current once, and the change of the tabs once.
+    void close_all_quietly();
     void begin_update() { ++m_update_lock; }
     void end_update();
     void invalidate_header();
