@@ -8,6 +8,7 @@
 // class's change). UI thread only.
 #pragma once
 
+#include "Application/Editor/EditorComponentCommands.h"
 #include "Application/Editor/EditorComponentSteps.h"
 #include "Application/Editor/EditorPreviewCommands.h"
 #include "Application/Editor/EditorSelectionCommands.h"
@@ -57,6 +58,7 @@ struct EditorWindowParts;
 class UndoRedoList;
 
 class EditorEditing : public EditorComponentSteps,
+                      public EditorComponentCommands,
                       public EditorSelectionCommands,
                       public EditorPreviewCommands,
                       public virtual Zelk::Features::NonCopyable
@@ -97,12 +99,12 @@ public:
     void select_filter_controls();
     void group_selection();
     void ungroup_selection(const std::wstring& group = std::wstring());
-    void make_group_unique();
+    void make_group_unique() override;
     void delete_selection() override;
     bool is_instanced_group_selected() const;
     // A component of the class at the workspace point (workspace coordinates), in every instance of the shown
     // group, joined by its default connection to what lies under the point; one undo step.
-    void create_component(const std::wstring& class_name, const Zelk::NativePoint& point);
+    void create_component(const std::wstring& class_name, const Zelk::NativePoint& point) override;
     // The unexecuted creation of one component in every instance of the group (empty: the top level), joined to
     // the master's counterparts when a master is named; name receives the component's name in that group.
     std::unique_ptr<CreateComponentAction> make_create_component_action(const std::wstring& class_name,
@@ -155,7 +157,8 @@ public:
     // The class of the item (a group or a script) and of every other instance of it replaced as one step;
     // affects_controls_order: the controls order follows the new controls (the class's own editor).
     void change_custom_class(PVNLib::FilterItem& item, const PVNLib::CustomClassDefinition& old_definition,
-                             const PVNLib::CustomClassDefinition& new_definition, bool affects_controls_order);
+                             const PVNLib::CustomClassDefinition& new_definition,
+                             bool affects_controls_order) override;
     // The inputs order dialog for the group's class (nothing for an empty name).
     void edit_inputs_order(const std::wstring& component_name);
     bool can_order_inputs() const;

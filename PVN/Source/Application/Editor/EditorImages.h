@@ -12,6 +12,7 @@
 #include "Application/Editor/EditorImageProgress.h"
 #include "Application/Editor/EditorImageState.h"
 #include "Application/Editor/EditorImageWork.h"
+#include "Application/Editor/EditorMapImages.h"
 #include "Application/Editor/EditorStartState.h"
 
 #include "Zelk_Core/Object.h"
@@ -55,7 +56,7 @@ class EditorPreviewRestart;
 class FilterEditorOperations;
 class ServicesHost;
 
-class EditorImages : public EditorImageProgress, public virtual Zelk::Features::NonCopyable
+class EditorImages : public EditorImageProgress, public EditorMapImages, public virtual Zelk::Features::NonCopyable
 {
 public:
     enum ImageTarget : std::int32_t
@@ -119,7 +120,7 @@ public:
     void end_rendering_wait() override;
 
     // ---- Map controls ----
-    void show_map_image_menu(Controls::Control& control, bool from_settings_panel);
+    void show_map_image_menu(Controls::Control& control, bool from_settings_panel) override;
     // Gives the map control the image once the image storage holds it (reload: read from its file again). A slow
     // load (under three quarters read after 2 seconds) shows "Loading..." with its progress; its Cancel gives up
     // the load and leaves the control's image as it was.

@@ -1,7 +1,9 @@
 // The filter editor's side panels and palette as event sources: it mounts the presets and lighting panels in their
 // tab pages, binds the filter controls', component settings', presets', lighting and palette events, and turns each
-// change into the form's undo steps. The form owns one and binds it when its window is built; it reaches the form's
-// copies, controls and undo list through the form. Its bodies are split by panel: FilterEditorSettingsPanels.cpp
+// change into the form's undo steps. The form owns one and binds it when its window is built; it is given what it
+// works on at construction (the window's operations, selection queries and EditorPanelSession, the undo list, the
+// paste cascade, the controls, window parts and notices, the services and resources, and what the menu commands,
+// the editing, the images and the preview area offer it). Its bodies are split by panel: FilterEditorSettingsPanels.cpp
 // (mounting, presets and lighting), FilterEditorPanelEvents.cpp (the Settings tab's filter controls and the help
 // links), FilterEditorPropertyEvents.cpp (the component settings' script editor), EditorPanelValueEvents.cpp (both
 // panels' value editors: check boxes, sliders, spin edits, colours, maps, curves, lists, localized texts and input
@@ -51,13 +53,37 @@ class BaseEventArgs;
 namespace PVN
 {
 
-class FilterEditorForm;
+class ApplicationResources;
 struct ComponentPaletteEntry;
+class EditorComponentCommands;
+struct EditorControls;
+class EditorHelpTopics;
+class EditorImageState;
+class EditorMapImages;
+class EditorPanelSession;
+struct EditorPasteCascade;
+class EditorSelectionQueries;
+class EditorSelectionView;
+struct EditorWindowParts;
+class FilterEditorOperations;
+class ServicesHost;
+class UndoRedoList;
 
 class EditorPanelEvents : public virtual Zelk::Features::NonCopyable
 {
 public:
-    explicit EditorPanelEvents(FilterEditorForm& editor) : m_editor(editor) {}
+    EditorPanelEvents(FilterEditorOperations& operations, const EditorSelectionQueries& queries,
+                      EditorPanelSession& session, UndoRedoList& undo, EditorPasteCascade& paste,
+                      const EditorControls& controls, EditorWindowParts& parts, EditorImageState& notices,
+                      ServicesHost& services, ApplicationResources& resources, EditorHelpTopics& help,
+                      EditorComponentCommands& component_commands, EditorMapImages& map_images,
+                      const EditorSelectionView& selection_view)
+        : m_operations(operations), m_queries(queries), m_session(session), m_undo(undo), m_paste(paste),
+          m_controls(controls), m_parts(parts), m_notices(notices), m_services(services), m_resources(resources),
+          m_help(help), m_component_commands(component_commands), m_map_images(map_images),
+          m_selection_view(selection_view)
+    {
+    }
     ~EditorPanelEvents();
 
     // ---- Side panels ----
@@ -198,7 +224,20 @@ private:
     void on_workspace_drag_over(Controls::DragOverQueryEventArgs& arguments);
     void on_workspace_drop(Controls::DropEventArgs& arguments);
 
-    FilterEditorForm& m_editor;
+    FilterEditorOperations& m_operations;
+    const EditorSelectionQueries& m_queries;
+    EditorPanelSession& m_session;
+    UndoRedoList& m_undo;
+    EditorPasteCascade& m_paste;
+    const EditorControls& m_controls;
+    EditorWindowParts& m_parts;
+    EditorImageState& m_notices;
+    ServicesHost& m_services;
+    ApplicationResources& m_resources;
+    EditorHelpTopics& m_help;
+    EditorComponentCommands& m_component_commands;
+    EditorMapImages& m_map_images;
+    const EditorSelectionView& m_selection_view;
     EditorPanelsState m_state;
 };
 

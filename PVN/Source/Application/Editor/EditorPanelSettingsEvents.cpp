@@ -2,7 +2,22 @@
 // input editor, a script's settings, the link to a connected component, the show and detach buttons, the help
 // link, and the colours and frames of its status rows.
 #include "Application/Editor/EditorPanelEvents.h"
-#include "Application/Editor/FilterEditorForm.h"
+#include "Application/Actions/UndoRedoList.h"
+#include "Application/Documents/Rendering/EditorPreviewRenderingStorage.h"
+#include "Application/Editor/EditorComponentCommands.h"
+#include "Application/Editor/EditorControls.h"
+#include "Application/Editor/EditorHelpTopics.h"
+#include "Application/Editor/EditorImageState.h"
+#include "Application/Editor/EditorMapImages.h"
+#include "Application/Editor/EditorPanelSession.h"
+#include "Application/Editor/EditorPasteCascade.h"
+#include "Application/Editor/EditorSelectionQueries.h"
+#include "Application/Editor/EditorSelectionView.h"
+#include "Application/Editor/EditorWindowParts.h"
+#include "Application/Actions/Workspace/FilterEditorSelectionRecord.h"
+#include "Application/Workspace/FilterEditorOperations.h"
+#include "Controls/Form.h"
+#include "Controls/Workspace/FilterEditor.h"
 
 #include "Application/Actions/Settings/ChangeScriptSettingsAction.h"
 #include "Application/Panels/ComponentSettings.h"
@@ -120,7 +135,7 @@ Controls::Control* sender_of(Zelk::Events::BaseEventArgs& arguments)
 void EditorPanelEvents::bind_component_settings_requests()
 {
     using Zelk::Events::make_invoke_adapter;
-    ComponentSettings& settings = *m_editor.m_component_settings;
+    ComponentSettings& settings = *m_session.component_settings();
     settings.m_custom_class_change.set_handler(make_invoke_adapter(this, &EditorPanelEvents::on_custom_class_change));
     settings.m_script_settings_change.set_handler(
         make_invoke_adapter(this, &EditorPanelEvents::on_script_settings_change));
@@ -154,19 +169,19 @@ void EditorPanelEvents::select_in_its_group(const PVNLib::FilterComponent& compo
     item.component_name = component.get_name();
     item.flag = true;
     target.items.push_back(item);
-    SelectionChangeAction action(&m_editor, m_editor.describe_selection(), m_editor.preview_root_name(), target);
+    SelectionChangeAction action(&m_operations, m_queries.describe_selection(), m_queries.preview_root_name(), target);
     if (action.is_empty())
         return;
     action.redo();
-    m_editor.m_undo.add(action);
+    m_undo.add(action);
 }
 
 void EditorPanelEvents::on_settings_reference(Zelk::Events::BaseEventArgs& arguments)
 {
-    m_editor.reporting([&] {
-        if (!m_editor.m_preview_storage || m_editor.m_preview_storage->get_root_component() == nullptr)
+    m_session.reporting([&] {
+        if (!m_session.get_preview_storage() || m_session.get_preview_storage()->get_root_component() == nullptr)
             throw Zelk::StateError(L"Missing root component for preview rendering storage.");
-        const PropertyEditorRow& row = m_editor.m_component_settings->find_row(sender_of(arguments));
+        const PropertyEditorRow& row = m_session.component_settings()->find_row(sender_of(arguments));
         if (const auto* target = dynamic_cast<const PVNLib::FilterComponent*>(row.m_property.get_item_reference()))
             select_in_its_group(*target);
     });
@@ -174,8 +189,8 @@ void EditorPanelEvents::on_settings_reference(Zelk::Events::BaseEventArgs& argum
 
 void EditorPanelEvents::on_settings_show_component(Zelk::Events::BaseEventArgs&)
 {
-    m_editor.reporting([&] {
-        PVNLib::FilterItem* shown = m_editor.m_component_settings->get_filter_item();
+    m_session.reporting([&] {
+        PVNLib::FilterItem* shown = m_session.component_settings()->get_filter_item();
         const PVNLib::FilterComponent* component = dynamic_cast<PVNLib::FilterComponent*>(shown);
         if (const auto* point = dynamic_cast<PVNLib::ConnectionPoint*>(shown))
             component = point->get_component();
@@ -186,42 +201,42 @@ void EditorPanelEvents::on_settings_show_component(Zelk::Events::BaseEventArgs&)
 
 void EditorPanelEvents::on_settings_add_component(Zelk::Events::BaseEventArgs& arguments)
 {
-    m_editor.reporting([&] {
-        const PropertyEditorRow& row = m_editor.m_component_settings->find_row(sender_of(arguments));
+    m_session.reporting([&] {
+        const PropertyEditorRow& row = m_session.component_settings()->find_row(sender_of(arguments));
         const auto [class_name, owner_name] = row.m_property.get_action_target();
-        Controls::FilterEditor& workspace = *m_editor.m_controls.workspace;
+        Controls::FilterEditor& workspace = *m_controls.workspace;
         const PVNLib::FilterComponent* owner = workspace.get_component_manager()->find_component(owner_name);
         if (owner == nullptr)
             throw Zelk::StateError(format(L"The filter has no component '%ls'.", owner_name.c_str()));
         const Controls::FilterEditor::Rect box = workspace.get_item_rectangle(*owner);
-        m_editor.create_component_at(class_name, {box.left + EditorLayout::ADDED_COMPONENT_GAP, box.top},
+        m_session.create_component_at(class_name, {box.left + EditorLayout::ADDED_COMPONENT_GAP, box.top},
                                      owner->get_name());
     });
 }
 
 void EditorPanelEvents::on_settings_detach(Zelk::Events::BaseEventArgs&)
 {
-    m_editor.reporting([&] { m_editor.editing().make_group_unique(); });
+    m_session.reporting([&] { m_component_commands.make_group_unique(); });
 }
 
 void EditorPanelEvents::on_settings_help(Zelk::Events::BaseEventArgs&)
 {
-    m_editor.reporting([&] {
-        const auto selected = m_editor.preview_area().get_selected_items();
+    m_session.reporting([&] {
+        const auto selected = m_selection_view.get_selected_items();
         if (selected.size() != 1)
             throw Zelk::RuntimeError(L"No help available when multiple objects are selected.");
         PVNLib::FilterItem& item = *selected.front().item;
         const std::int32_t zone = selected.front().area;
         const std::uint32_t type =
-            zone == 0 ? 0 : m_editor.m_controls.workspace->get_info_area_kind(item, static_cast<std::uint32_t>(zone));
+            zone == 0 ? 0 : m_controls.workspace->get_info_area_kind(item, static_cast<std::uint32_t>(zone));
         if (auto* component = dynamic_cast<PVNLib::FilterComponent*>(&item))
         {
             if (zone == 0)
             {
                 if (component->is_a_group())
-                    m_editor.menu_commands().show_help_topic(GROUP_TOPIC);
+                    m_help.show_help_topic(GROUP_TOPIC, {}, {});
                 else
-                    m_editor.show_component_help(component->get_class_info().get_class_name());
+                    m_session.show_component_help(component->get_class_info().get_class_name());
                 return;
             }
             if (zone != 1 && zone != 2)
@@ -230,8 +245,8 @@ void EditorPanelEvents::on_settings_help(Zelk::Events::BaseEventArgs&)
             {
             case 0: unknown_warning(item);
             case 1: case 4: case 9: case 10: invalid_area_type(type);
-            case 2: m_editor.menu_commands().show_help_topic(GROUP_WARNING_TOPIC); return;
-            case 3: m_editor.menu_commands().show_help_topic(INSTANCES_TOPIC); return;
+            case 2: m_help.show_help_topic(GROUP_WARNING_TOPIC, {}, {}); return;
+            case 3: m_help.show_help_topic(INSTANCES_TOPIC, {}, {}); return;
             default: return;
             }
         }
@@ -241,14 +256,13 @@ void EditorPanelEvents::on_settings_help(Zelk::Events::BaseEventArgs&)
             {
                 std::wstring page = point->get_remapper_target_name();
                 std::erase(page, L' ');
-                m_editor.menu_commands().show_help_topic(
-                    INPUT_TOPIC, point->get_component()->get_class_info().get_class_name(), page);
+                m_help.show_help_topic(INPUT_TOPIC, point->get_component()->get_class_info().get_class_name(), page);
                 return;
             }
             if (zone != 1)
                 unexpected_zone(zone);
             if (type >= 4 && type <= 11)
-                m_editor.menu_commands().show_help_topic(CONNECTION_WARNING_TOPIC);
+                m_help.show_help_topic(CONNECTION_WARNING_TOPIC, {}, {});
             else if (type >= 1 && type <= 3)
                 invalid_area_type(type);
             else if (type == 0)
@@ -261,34 +275,34 @@ void EditorPanelEvents::on_settings_help(Zelk::Events::BaseEventArgs&)
 
 void EditorPanelEvents::on_custom_class_change(Zelk::Events::BaseEventArgs& arguments)
 {
-    m_editor.reporting([&] {
+    m_session.reporting([&] {
         auto& change = *Zelk::checked_cast<CustomClassChangeEventArgs>(&arguments);
         if (change.item == nullptr || !change.old_definition || !change.new_definition)
             throw Zelk::ArgumentError(L"The custom class change names no item or definition.");
-        m_editor.editing().change_custom_class(*change.item, *change.old_definition, *change.new_definition, true);
+        m_component_commands.change_custom_class(*change.item, *change.old_definition, *change.new_definition, true);
     });
 }
 
 void EditorPanelEvents::on_script_settings_change(Zelk::Events::BaseEventArgs& arguments)
 {
-    m_editor.reporting([&] {
+    m_session.reporting([&] {
         auto& change = *Zelk::checked_cast<ScriptSettingsChangeEventArgs>(&arguments);
-        if (m_editor.m_undo.is_locked())
+        if (m_undo.is_locked())
             return;
-        ChangeScriptSettingsAction action(&m_editor, change.old_settings, change.new_settings);
-        m_editor.allow_rendering(false);
+        ChangeScriptSettingsAction action(&m_operations, change.old_settings, change.new_settings);
+        m_operations.allow_rendering(false);
         try
         {
             action.redo();
-            m_editor.m_undo.add(action);
+            m_undo.add(action);
         }
         catch (...)
         {
-            m_editor.allow_rendering(true);
+            m_operations.allow_rendering(true);
             throw;
         }
-        m_editor.allow_rendering(true);
-        m_editor.resume_rendering();
+        m_operations.allow_rendering(true);
+        m_operations.resume_rendering();
     });
 }
 

@@ -3,7 +3,24 @@
 // "ControlValue"), committed as one undo step at once (check boxes, lists, pastes), after a dialog (colours,
 // curves, input cache settings), or at the end of a gesture from the value before it (sliders, spin edits,
 // greyscale maps, localized texts) with live changes while it runs.
-#include "Application/Editor/FilterEditorForm.h"
+#include "Application/Editor/EditorPanelEvents.h"
+
+#include "Application/Actions/UndoRedoList.h"
+#include "Application/Documents/Rendering/EditorPreviewRenderingStorage.h"
+#include "Application/Editor/EditorComponentCommands.h"
+#include "Application/Editor/EditorControls.h"
+#include "Application/Editor/EditorHelpTopics.h"
+#include "Application/Editor/EditorImageState.h"
+#include "Application/Editor/EditorMapImages.h"
+#include "Application/Editor/EditorPanelSession.h"
+#include "Application/Editor/EditorPasteCascade.h"
+#include "Application/Editor/EditorSelectionQueries.h"
+#include "Application/Editor/EditorSelectionView.h"
+#include "Application/Editor/EditorWindowParts.h"
+#include "Application/Actions/Workspace/FilterEditorSelectionRecord.h"
+#include "Application/Workspace/FilterEditorOperations.h"
+#include "Controls/Form.h"
+#include "Controls/Workspace/FilterEditor.h"
 
 #include "Application/Dialogs/CurvePresetsViewControl.h"
 #include "Application/Dialogs/InputCacheSettingsForm.h"
@@ -101,16 +118,16 @@ std::int32_t EditorPanelEvents::filter_type_value(const std::wstring& property, 
 
 EditorPanelEvents::ValueTarget EditorPanelEvents::value_target(const Controls::Control* sender) const
 {
-    ComponentSettings& settings = *m_editor.m_component_settings;
+    ComponentSettings& settings = *m_session.component_settings();
     for (const auto& row : settings.get_rows())
         if (row->owns(sender))
             return {&settings_item(), row->m_property, true};
-    for (const auto& row : m_editor.m_filter_controls->get_rows())
+    for (const auto& row : m_session.filter_controls()->get_rows())
         if (row->m_control != nullptr && is_within(sender, row->m_control) && row->m_component != nullptr)
         {
             // The control component of the workspace's copy, which the undo step changes in every copy.
             PVNLib::FilterComponent* item =
-                m_editor.m_controls.workspace->get_component_manager()->get_component(row->m_component->get_name());
+                m_controls.workspace->get_component_manager()->get_component(row->m_component->get_name());
             if (item == nullptr)
                 throw Zelk::StateError(Zelk::Strings::format(L"The filter has no control component '%ls'.",
                                                              row->m_component->get_name().c_str()));
@@ -126,8 +143,8 @@ PVNLib::Property EditorPanelEvents::current_value(const ValueTarget& target) con
 
 void EditorPanelEvents::take_dependents(const ValueTarget& target)
 {
-    if (has_attribute(target.descriptor.get_attributes(), AFFECT_OTHER_PROPERTIES) && !m_editor.m_property_edit.initial)
-        m_editor.collect_initial_properties(*target.item, target.descriptor);
+    if (has_attribute(target.descriptor.get_attributes(), AFFECT_OTHER_PROPERTIES) && !m_session.has_initial_properties())
+        m_session.collect_initial_properties(*target.item, target.descriptor);
 }
 
 void EditorPanelEvents::commit(const ValueTarget& target, const PVNLib::Property& old_value,
@@ -135,19 +152,19 @@ void EditorPanelEvents::commit(const ValueTarget& target, const PVNLib::Property
 {
     struct Drop
     {
-        FilterEditorForm& editor;
+        EditorPanelSession& editor;
         ~Drop() { editor.clear_initial_properties(); }
-    } drop{m_editor};
+    } drop{m_session};
     // An editor that reports its value again (a panel refresh reloading it) records nothing.
     if (old_value.equals(new_value))
         return;
-    m_editor.set_filter_item_property(*target.item, old_value, new_value, target.settings_panel);
+    m_session.set_filter_item_property(*target.item, old_value, new_value, target.settings_panel);
 }
 
 void EditorPanelEvents::single_step(Zelk::Events::BaseEventArgs& arguments,
                                     const std::function<void(PVNLib::Property& value)>& write)
 {
-    m_editor.reporting([&] {
+    m_session.reporting([&] {
         const ValueTarget target = value_target(sender_control(arguments));
         take_dependents(target);
         const PVNLib::Property old_value = current_value(target);
@@ -160,12 +177,12 @@ void EditorPanelEvents::single_step(Zelk::Events::BaseEventArgs& arguments,
 void EditorPanelEvents::continuous(Zelk::Events::BaseEventArgs& arguments, bool changing, bool dependents,
                                    const std::function<void(PVNLib::Property& value)>& write)
 {
-    m_editor.reporting([&] {
+    m_session.reporting([&] {
         Controls::ChildControl* control = &session_control(sender_control(arguments));
         const ValueTarget target = value_target(control);
         if (dependents)
             take_dependents(target);
-        m_editor.m_undo.begin_editing_session(control);
+        m_undo.begin_editing_session(control);
         const PVNLib::Property current = current_value(target);
         if (changing && !m_state.start_value)
             m_state.start_value = current;
@@ -173,10 +190,10 @@ void EditorPanelEvents::continuous(Zelk::Events::BaseEventArgs& arguments, bool 
         write(new_value);
         if (changing)
         {
-            m_editor.change_item_property(*target.item, new_value, target.settings_panel);
+            m_session.change_item_property(*target.item, new_value, target.settings_panel);
             return;
         }
-        m_editor.m_undo.end_editing_session(control);
+        m_undo.end_editing_session(control);
         const PVNLib::Property old_value = m_state.start_value ? *m_state.start_value : current;
         m_state.start_value.reset();
         commit(target, old_value, new_value);
@@ -186,24 +203,24 @@ void EditorPanelEvents::continuous(Zelk::Events::BaseEventArgs& arguments, bool 
 void EditorPanelEvents::live(Zelk::Events::BaseEventArgs& arguments,
                              const std::function<void(PVNLib::Property& value)>& write)
 {
-    m_editor.reporting([&] {
+    m_session.reporting([&] {
         const ValueTarget target = value_target(sender_control(arguments));
         PVNLib::Property value = current_value(target);
         write(value);
-        m_editor.change_item_property(*target.item, value, target.settings_panel);
+        m_session.change_item_property(*target.item, value, target.settings_panel);
     });
 }
 
 void EditorPanelEvents::dialog_step(Controls::Control& control, const std::function<bool()>& run,
                                     const std::function<void(PVNLib::Property& value)>& write)
 {
-    m_editor.reporting([&] {
+    m_session.reporting([&] {
         const ValueTarget target = value_target(&control);
         take_dependents(target);
         const PVNLib::Property before = current_value(target);
         // The dialog changes the control live; the list takes those changes as one gesture of the control.
         Controls::ChildControl* gesture = &session_control(&control);
-        m_editor.m_undo.begin_editing_session(gesture);
+        m_undo.begin_editing_session(gesture);
         bool accepted = false;
         try
         {
@@ -211,17 +228,17 @@ void EditorPanelEvents::dialog_step(Controls::Control& control, const std::funct
         }
         catch (...)
         {
-            m_editor.m_undo.end_editing_session(gesture);
-            m_editor.change_item_property(*target.item, before, target.settings_panel);
-            m_editor.clear_initial_properties();
+            m_undo.end_editing_session(gesture);
+            m_session.change_item_property(*target.item, before, target.settings_panel);
+            m_session.clear_initial_properties();
             throw;
         }
-        m_editor.m_undo.end_editing_session(gesture);
+        m_undo.end_editing_session(gesture);
         if (!accepted)
         {
             // The value shown before the dialog comes back, and nothing is recorded.
-            m_editor.change_item_property(*target.item, before, target.settings_panel);
-            m_editor.clear_initial_properties();
+            m_session.change_item_property(*target.item, before, target.settings_panel);
+            m_session.clear_initial_properties();
             return;
         }
         PVNLib::Property after = before;
@@ -280,16 +297,16 @@ void EditorPanelEvents::on_color_click(Zelk::Events::BaseEventArgs& arguments)
     std::uint32_t options = 0;
     if (map != nullptr ? target.descriptor.get_color_map_value().is_alpha_enabled()
                        : swatch->is_alpha_allowed())
-        options |= FilterEditorForm::COLOR_PICKER_ALPHA;
+        options |= EditorPanelSession::COLOR_PICKER_ALPHA;
     if (type == PVNLib::PROPERTY_HDR_COLOR || swatch->is_hdr_allowed())
-        options |= FilterEditorForm::COLOR_PICKER_HDR;
+        options |= EditorPanelSession::COLOR_PICKER_HDR;
     const Controls::RealColor shown = swatch->get_color();
     dialog_step(*sender, [&] {
         // The picker colours the swatch as the user picks; a cancelled pick shows the colour before it again.
         bool accepted = false;
         try
         {
-            accepted = m_editor.run_color_picker(*swatch, options);
+            accepted = m_session.run_color_picker(*swatch, options);
         }
         catch (...)
         {
@@ -327,7 +344,7 @@ void EditorPanelEvents::on_color_change(Zelk::Events::BaseEventArgs& arguments)
 
 void EditorPanelEvents::on_color_paste(Zelk::Events::BaseEventArgs& arguments)
 {
-    m_editor.reporting([&] {
+    m_session.reporting([&] {
         auto& paste = *Zelk::checked_cast<Controls::ColorControl::ColorPasteEventArgs>(&arguments);
         const ValueTarget target = value_target(paste.sender);
         take_dependents(target);
@@ -359,7 +376,7 @@ void EditorPanelEvents::on_curve_change(Zelk::Events::BaseEventArgs& arguments)
 
 void EditorPanelEvents::on_curve_paste(Zelk::Events::BaseEventArgs& arguments)
 {
-    m_editor.reporting([&] {
+    m_session.reporting([&] {
         auto& paste = *Zelk::checked_cast<Controls::CurveControl::CurvePasteEventArgs>(&arguments);
         const ValueTarget target = value_target(paste.sender);
         take_dependents(target);
@@ -380,7 +397,7 @@ void EditorPanelEvents::on_curve_edit(Zelk::Events::BaseEventArgs& arguments)
         bool accepted = false;
         try
         {
-            accepted = m_editor.run_curve_editor(control);
+            accepted = m_session.run_curve_editor(control);
         }
         catch (...)
         {
@@ -408,8 +425,8 @@ void EditorPanelEvents::on_list_change(Zelk::Events::BaseEventArgs& arguments)
     if (shown < 0)
         return;
     // A list choice ends whatever gesture is open.
-    if (m_editor.m_undo.is_locked())
-        m_editor.m_undo.finish_editing_session();
+    if (m_undo.is_locked())
+        m_undo.finish_editing_session();
     single_step(arguments, [&](PVNLib::Property& value) {
         value.set_list_index(static_cast<std::uint32_t>(filter_type_value(value.get_name(), shown)));
     });
@@ -433,16 +450,16 @@ void EditorPanelEvents::on_localized_text(Zelk::Events::BaseEventArgs& arguments
 
 void EditorPanelEvents::on_input_cache_settings(Zelk::Events::BaseEventArgs& arguments)
 {
-    m_editor.reporting([&] {
+    m_session.reporting([&] {
         auto& button = sender_as<Controls::PushButton>(arguments, L"Controls::PushButton");
-        const PropertyEditorRow& row = m_editor.m_component_settings->find_row(&button);
+        const PropertyEditorRow& row = m_session.component_settings()->find_row(&button);
         PVNLib::FilterItem& item = settings_item();
         const PVNLib::Property old_value =
             item.get_property(row.m_property.get_linked_name(), row.m_property.get_interface());
         const auto* settings = dynamic_cast<const PVNLib::InputCacheSettingsProrperty*>(&old_value.get_object());
         if (settings == nullptr)
             throw Zelk::TypeCastError(L"The input's cache settings are not a PVNLib::InputCacheSettingsProrperty.");
-        InputCacheSettingsForm dialog(m_editor.m_form.get(), *settings);
+        InputCacheSettingsForm dialog(&m_session.get_form(), *settings);
         Zelk::ReleaseGuard guard(dialog);
         const bool accepted = dialog.execute();
         guard.release();
@@ -450,24 +467,24 @@ void EditorPanelEvents::on_input_cache_settings(Zelk::Events::BaseEventArgs& arg
             return;
         PVNLib::Property new_value = old_value;
         new_value.set_object(dialog.get_property());
-        m_editor.set_filter_item_property(item, old_value, new_value, true);
+        m_session.set_filter_item_property(item, old_value, new_value, true);
     });
 }
 
 void EditorPanelEvents::on_map_image_menu(Zelk::Events::BaseEventArgs& arguments)
 {
-    m_editor.reporting([&] {
+    m_session.reporting([&] {
         Controls::Control* sender = sender_control(arguments);
-        m_editor.images().show_map_image_menu(*sender, value_target(sender).settings_panel);
+        m_map_images.show_map_image_menu(*sender, value_target(sender).settings_panel);
     });
 }
 
 void EditorPanelEvents::map_value(Zelk::Events::BaseEventArgs& arguments, bool commit)
 {
-    m_editor.reporting([&] {
+    m_session.reporting([&] {
         Controls::Control* sender = sender_control(arguments);
         const ValueTarget target = value_target(sender);
-        m_editor.set_map_control_value(*target.item, target.descriptor, *sender, commit);
+        m_session.set_map_control_value(*target.item, target.descriptor, *sender, commit);
     });
 }
 
@@ -483,15 +500,15 @@ void EditorPanelEvents::on_map_live(Zelk::Events::BaseEventArgs& arguments)
 
 void EditorPanelEvents::on_map_placement(Zelk::Events::BaseEventArgs& arguments)
 {
-    m_editor.reporting([&] {
+    m_session.reporting([&] {
         Controls::Control* sender = sender_control(arguments);
-        m_editor.run_image_placement(*sender, value_target(sender).settings_panel);
+        m_session.run_image_placement(*sender, value_target(sender).settings_panel);
     });
 }
 
 void EditorPanelEvents::on_control_label(Zelk::Events::BaseEventArgs& arguments)
 {
-    m_editor.reporting([&] {
+    m_session.reporting([&] {
         auto& label = sender_as<Controls::Label>(arguments, L"Controls::Label");
         label.set_text_color(Controls::Utils::blend_colors(Controls::Utils::get_system_color(1000), {255, 0, 0}, 75));
     });

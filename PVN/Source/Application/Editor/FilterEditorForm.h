@@ -28,6 +28,7 @@
 #include "Application/Editor/EditorMenuSession.h"
 #include "Application/Editor/EditorMirrorSet.h"
 #include "Application/Editor/EditorPanelEvents.h"
+#include "Application/Editor/EditorPanelSession.h"
 #include "Application/Editor/EditorPasteCascade.h"
 #include "Application/Editor/EditorPresetApplication.h"
 #include "Application/Editor/EditorPreviewArea.h"
@@ -132,7 +133,8 @@ class FilterEditorForm : public Zelk::Object,
                          public EditorWindowSession,
                          public EditorImagesSession,
                          public EditorEditingSession,
-                         public EditorPreviewSession
+                         public EditorPreviewSession,
+                         public EditorPanelSession
 {
 public:
     // The modes the main window opens the editor in, through its launcher.
@@ -203,35 +205,34 @@ public:
     // ---- Graph and panel operations ----
     // The live change of a value control: applied to the item over the instances of its group's class in every
     // copy, without an undo step.
-    void change_item_property(PVNLib::FilterItem& item, const PVNLib::Property& value, bool affects_presets);
+    void change_item_property(PVNLib::FilterItem& item, const PVNLib::Property& value,
+                              bool affects_presets) override;
     // One undoable property change of an item, over the instances of the item's group class.
     void set_filter_item_property(PVNLib::FilterItem& item, const PVNLib::Property& old_value,
-                                  const PVNLib::Property& new_value, bool forward_flag);
+                                  const PVNLib::Property& new_value, bool forward_flag) override;
     // The snapshot of an edit of a property that may change others: taken at its start, dropped after its end.
-    void collect_initial_properties(PVNLib::FilterItem& item, const PVNLib::Property& property);
-    void clear_initial_properties();
+    void collect_initial_properties(PVNLib::FilterItem& item, const PVNLib::Property& property) override;
+    void clear_initial_properties() override;
     // A component of the palette's class near the centre of the view (a script class gets a class of its own
     // first), selected and shown; one undo step.
-    void create_palette_component(const std::wstring& class_name);
+    void create_palette_component(const std::wstring& class_name) override;
     // The same at a workspace point (the box centred on it), joined to the master's counterparts when one is
     // named (the component settings' add buttons).
     void create_component_at(const std::wstring& class_name, const Zelk::Graphics::Point& point,
-                             const std::wstring& master);
+                             const std::wstring& master) override;
     // The help page of a component class (a script class: the advanced components' page).
-    void show_component_help(const std::wstring& class_name);
+    void show_component_help(const std::wstring& class_name) override;
     std::unique_ptr<SelectionChangeAction> make_group_navigation_action(const std::wstring& group_path, bool going_in);
     // Empty unlocks.
     void set_locked_preview_component(const std::wstring& name) override;
-    // The colour picker's options: it edits alpha, it takes HDR colours.
-    static constexpr std::uint32_t COLOR_PICKER_ALPHA = 1;
-    static constexpr std::uint32_t COLOR_PICKER_HDR = 2;
-    bool run_color_picker(Controls::Control& control, std::uint32_t options);
-    bool run_curve_editor(Controls::Control& curve_control);
+    // The colour picker's options (COLOR_PICKER_ALPHA, COLOR_PICKER_HDR) are EditorPanelSession's.
+    bool run_color_picker(Controls::Control& control, std::uint32_t options) override;
+    bool run_curve_editor(Controls::Control& curve_control) override;
     // Where a component made by a double click in the palette goes: near the centre of the workspace's view.
     Zelk::Graphics::Point palette_double_click_position();
     void seed_placement(std::uint32_t state) { m_placement.random_state = state; }
     void set_map_control_value(PVNLib::FilterItem& item, const PVNLib::Property& descriptor, Controls::Control& control,
-                               bool commit);
+                               bool commit) override;
     // The placement dialog of a map control's image; from_settings_panel: the control is the component settings
     // panel's, else a filter control's. Accepting records one undo step, cancelling puts the old value back.
     void run_image_placement(Controls::Control& control, bool from_settings_panel) override;
@@ -253,7 +254,7 @@ public:
     // A randomized state applied to every copy but for what the filter's locks hold; one undo step.
     void apply_randomize_preset(const PVNLib::PresetState& preset);
     void apply_preset_to_context(PVNLib::RenderingManager& context, const RandomizePreset& preset);
-    void on_apply_randomize_preset(Zelk::Events::BaseEventArgs& arguments);
+    void on_apply_randomize_preset(Zelk::Events::BaseEventArgs& arguments) override;
 
     // ---- Menu commands: rendering settings, the filter's dialogs, the border and help: EditorMenuCommands ----
     EditorMenuCommands& menu_commands() { return m_menu_commands; }
@@ -262,7 +263,7 @@ public:
     // ---- Side panels ----
     // 1 a physically based lit filter, 0 classic lighting. RuntimeError "Could not set mode %i for lighting
     // panel." without a lighting panel.
-    void set_lighting_mode(std::int32_t mode);
+    void set_lighting_mode(std::int32_t mode) override;
     LightingSettingsPanel* get_lighting_panel() const;
     FilterPresetsPanel& get_presets_panel() { return *m_presets; }
     FilterControls& get_filter_controls() { return *m_filter_controls; }
@@ -301,7 +302,7 @@ public:
     // The palette's categories: "All", "Search Results", then each category. StateError without a filter.
     void fill_categories_list();
     // The palette search: the entries whose folded name holds the folded, trimmed text.
-    void search_palette(const std::wstring& text);
+    void search_palette(const std::wstring& text) override;
     const std::vector<ComponentPaletteCategory>& get_palette_categories() const { return m_panel_events.state().palette_categories; }
     const std::vector<const ComponentPaletteEntry*>& get_palette_search_results() const { return m_panel_events.state().palette_found; }
     // The keyboard of the window: shortcuts, temporary tools and single-letter tool keys. True when handled.
@@ -560,7 +561,9 @@ private:
     void remove_mirrored_component(const std::wstring& name);
 
     // ---- Side panels' events: EditorPanelEvents, bound by the form ----
-    friend class EditorPanelEvents;
+    std::unique_ptr<BaseAction>& pending_preset_action() override { return m_pending_preset_action; }
+    bool is_preset_loading() const override { return m_preset_application.is_loading(); }
+    bool has_initial_properties() const override { return m_property_edit.initial.has_value(); }
     // The component settings' copy of the filter: the panel's own picture renderer when it has one.
     PVNLib::RenderingManager* settings_copy() const;
     // The component settings' row pictures again, after their copy's settings changed.
@@ -707,7 +710,6 @@ private:
     EditorPasteCascade m_paste;
     double m_notice_strip_shift = 0;
     PVNLib::RenderingSettings::ChannelsSettings m_channels_settings;
-    EditorPanelEvents m_panel_events{*this};
     PresetHost m_preset_host{*this};
     EditorPresetApplication m_preset_application{m_preset_host};
     // The undo step of a preset chosen in the presets panel, recorded once its images are loaded.
@@ -724,6 +726,8 @@ private:
     EditorMenuCommands m_menu_commands{*this, *this, m_undo, m_services};
     EditorPreviewArea m_preview_area{*this, *this, m_update_lock, m_mirror, m_log, m_controls, m_parts, m_services,
                                      m_images, m_editing};
+    EditorPanelEvents m_panel_events{*this, *this, *this, m_undo, m_paste, m_controls, m_parts, m_images.state(),
+                                     m_services, m_resources, m_menu_commands, m_editing, m_images, m_preview_area};
     EditorWindowEvents m_window_events{*this, *this, m_controls, m_parts, m_log, m_images.state(),
                                        m_services, m_editing, m_menu_commands};
     EditorWorkspaceEvents m_workspace_events{*this, *this, m_undo, m_paste, m_images.state(), m_services,

@@ -2,6 +2,22 @@
 // ("All", "Search Results", then the categories group by group) and the classes of the chosen category, each row
 // with the class's picture and name. It is filled once per session from the registered classes.
 #include "Application/Editor/FilterEditorForm.h"
+#include "Application/Actions/UndoRedoList.h"
+#include "Application/Documents/Rendering/EditorPreviewRenderingStorage.h"
+#include "Application/Editor/EditorComponentCommands.h"
+#include "Application/Editor/EditorControls.h"
+#include "Application/Editor/EditorHelpTopics.h"
+#include "Application/Editor/EditorImageState.h"
+#include "Application/Editor/EditorMapImages.h"
+#include "Application/Editor/EditorPanelSession.h"
+#include "Application/Editor/EditorPasteCascade.h"
+#include "Application/Editor/EditorSelectionQueries.h"
+#include "Application/Editor/EditorSelectionView.h"
+#include "Application/Editor/EditorWindowParts.h"
+#include "Application/Actions/Workspace/FilterEditorSelectionRecord.h"
+#include "Application/Workspace/FilterEditorOperations.h"
+#include "Controls/Form.h"
+#include "Controls/Workspace/FilterEditor.h"
 #include "Application/Editor/FilterEditorMenuIds.h"
 
 #include "Application/Editor/ComponentPreviewLoader.h"
@@ -72,13 +88,13 @@ EditorPanelEvents::~EditorPanelEvents() = default;
 void EditorPanelEvents::build_palette()
 {
     using Zelk::Events::make_invoke_adapter;
-    Controls::FilterEditor& workspace = *m_editor.m_controls.workspace;
+    Controls::FilterEditor& workspace = *m_controls.workspace;
     const Controls::ControlRect area = workspace.get_client_rect();
     auto* palette = new Controls::Panel(&workspace, 0);
     palette->set_bounds({area.width() - PALETTE_WIDTH, 0, area.width(), area.height()});
     palette->set_anchors(Controls::ANCHOR_TOP | Controls::ANCHOR_RIGHT | Controls::ANCHOR_BOTTOM);
     palette->set_visible(false);
-    m_editor.m_parts.palette = palette;
+    m_parts.palette = palette;
     const double height = area.height();
 
     auto* search = new Controls::Edit(palette);
@@ -89,7 +105,7 @@ void EditorPanelEvents::build_palette()
     search->set_focus_order(7000008);
     search->change_event.set_handler(make_invoke_adapter(this, &EditorPanelEvents::on_palette_search_changed));
     search->focus_event.set_handler(make_invoke_adapter(this, &EditorPanelEvents::on_palette_search_focus));
-    m_editor.m_parts.palette_search = search;
+    m_parts.palette_search = search;
 
     auto* category_frame = new Controls::Panel(palette, Controls::PANEL_SOFT_FRAME);
     category_frame->set_bounds({9, 29, 205, 280});
@@ -101,13 +117,13 @@ void EditorPanelEvents::build_palette()
     categories->set_focus_order(7000009);
     categories->set_scroll_step({14, 14});
     categories->m_selection_changed_event.set_handler(make_invoke_adapter(this, &EditorPanelEvents::on_category_changed));
-    m_editor.m_parts.categories = categories;
+    m_parts.categories = categories;
 
     auto* hint = new Controls::Label(palette);
     hint->set_text(L"Drag components to the workspace:");
     hint->set_bounds({9, 290, 205, 308});
     hint->set_anchors(Controls::ANCHOR_LEFT | Controls::ANCHOR_TOP);
-    m_editor.m_parts.palette_hint = hint;
+    m_parts.palette_hint = hint;
 
     auto* component_frame = new Controls::Panel(palette, Controls::PANEL_SOFT_FRAME);
     component_frame->set_bounds({9, 314, 205, height - 8});
@@ -130,7 +146,7 @@ void EditorPanelEvents::build_palette()
     components->m_context_menu_event.set_handler(make_invoke_adapter(this, &EditorPanelEvents::on_palette_context_menu));
     workspace.m_drag_over_query_event.set_handler(make_invoke_adapter(this, &EditorPanelEvents::on_workspace_drag_over));
     workspace.m_drop_event.set_handler(make_invoke_adapter(this, &EditorPanelEvents::on_workspace_drop));
-    m_editor.m_parts.palette_list = components;
+    m_parts.palette_list = components;
 }
 
 void FilterEditorForm::set_components_visible(bool visible)
@@ -327,8 +343,8 @@ void FilterEditorForm::fill_categories_list()
 
 void EditorPanelEvents::clear_palette()
 {
-    if (m_editor.m_parts.palette_list != nullptr)
-        m_editor.m_parts.palette_list->model().clear();
+    if (m_parts.palette_list != nullptr)
+        m_parts.palette_list->model().clear();
     m_state.palette_shown.clear();
     m_state.palette_found.clear();
     m_state.palette_categories.clear();
@@ -362,15 +378,15 @@ void FilterEditorForm::show_search_results()
 
 void EditorPanelEvents::on_palette_search_changed(Controls::ControlNotificationEventArgs&)
 {
-    const std::wstring text = m_editor.m_parts.palette_search->get_text();
+    const std::wstring text = m_parts.palette_search->get_text();
     if (trimmed(text) == CUE)
         return;
-    m_editor.reporting([&] { m_editor.search_palette(text); });
+    m_session.reporting([&] { m_session.search_palette(text); });
 }
 
 void EditorPanelEvents::on_palette_search_focus(Controls::FocusEventArgs& arguments)
 {
-    Controls::Edit& search = *m_editor.m_parts.palette_search;
+    Controls::Edit& search = *m_parts.palette_search;
     const std::wstring text = trimmed(search.get_text());
     if (arguments.event.focused && text == CUE)
         search.set_text(L"");
@@ -380,13 +396,13 @@ void EditorPanelEvents::on_palette_search_focus(Controls::FocusEventArgs& argume
 
 void EditorPanelEvents::on_category_changed(Controls::ControlNotificationEventArgs&)
 {
-    m_editor.reporting([this] { refill_component_list(); });
+    m_session.reporting([this] { refill_component_list(); });
 }
 
 void EditorPanelEvents::refill_component_list()
 {
     std::vector<const ComponentPaletteEntry*> entries;
-    const int row = m_editor.m_parts.categories->get_selected_index();
+    const int row = m_parts.categories->get_selected_index();
     if (row == SEARCH_ROW)
         entries = m_state.palette_found;
     else if (row == ALL_ROW)
@@ -403,7 +419,7 @@ void EditorPanelEvents::refill_component_list()
 
 void EditorPanelEvents::show_palette_entries(const std::vector<const ComponentPaletteEntry*>& entries)
 {
-    Controls::ListBox& list = *m_editor.m_parts.palette_list;
+    Controls::ListBox& list = *m_parts.palette_list;
     list.begin_update();
     try
     {
@@ -423,7 +439,7 @@ void EditorPanelEvents::show_palette_entries(const std::vector<const ComponentPa
 
 const ComponentPaletteEntry* EditorPanelEvents::palette_entry_at(const Zelk::NativePoint& point) const
 {
-    const int row = m_editor.m_parts.palette_list->model().get_item_at(point.y);
+    const int row = m_parts.palette_list->model().get_item_at(point.y);
     if (row < 0 || static_cast<std::size_t>(row) >= m_state.palette_shown.size())
         return nullptr;
     return m_state.palette_shown[static_cast<std::size_t>(row)];
@@ -446,12 +462,12 @@ void EditorPanelEvents::on_palette_drag_data(Controls::DragGetDataArgs& argument
 void EditorPanelEvents::on_palette_draw_item(Controls::DrawItemEventArgs& arguments)
 {
     Zelk::GraphicsContext& context = *arguments.context;
-    Controls::ListBox& list = *m_editor.m_parts.palette_list;
+    Controls::ListBox& list = *m_parts.palette_list;
     Zelk::NativeFont* font = list.get_effective_font();
     if (arguments.index < 0)
     {
         Controls::Utils::fill_region_syscolor(context, arguments.region, 0);
-        if (font != nullptr && list.get_item_count() == 0 && m_editor.m_parts.categories->get_selected_index() == SEARCH_ROW)
+        if (font != nullptr && list.get_item_count() == 0 && m_parts.categories->get_selected_index() == SEARCH_ROW)
         {
             const Controls::ControlRect client = list.get_client_rect();
             Controls::Utils::draw_text(context, L"No results.", {0, 8, client.width(), 30}, *font,

@@ -2,6 +2,22 @@
 // workspace's view, a row dragged onto the workspace makes one at the drop point, and a right click offers the
 // class's help page. Each making is one undo step; a component that ends the filter's seamless tiling says so.
 #include "Application/Editor/FilterEditorForm.h"
+#include "Application/Actions/UndoRedoList.h"
+#include "Application/Documents/Rendering/EditorPreviewRenderingStorage.h"
+#include "Application/Editor/EditorComponentCommands.h"
+#include "Application/Editor/EditorControls.h"
+#include "Application/Editor/EditorHelpTopics.h"
+#include "Application/Editor/EditorImageState.h"
+#include "Application/Editor/EditorMapImages.h"
+#include "Application/Editor/EditorPanelSession.h"
+#include "Application/Editor/EditorPasteCascade.h"
+#include "Application/Editor/EditorSelectionQueries.h"
+#include "Application/Editor/EditorSelectionView.h"
+#include "Application/Editor/EditorWindowParts.h"
+#include "Application/Actions/Workspace/FilterEditorSelectionRecord.h"
+#include "Application/Workspace/FilterEditorOperations.h"
+#include "Controls/Form.h"
+#include "Controls/Workspace/FilterEditor.h"
 
 #include "Application/Actions/CommandSteps.h"
 #include "Application/Actions/Workspace/FilterEditorComponentsResizeMoveAction.h"
@@ -113,7 +129,7 @@ void FilterEditorForm::show_non_seamless_script_warning()
 
 const ComponentPaletteEntry* EditorPanelEvents::selected_palette_entry() const
 {
-    const int row = m_editor.m_parts.palette_list->get_selected_index();
+    const int row = m_parts.palette_list->get_selected_index();
     if (row < 0 || static_cast<std::size_t>(row) >= m_state.palette_shown.size())
         return nullptr;
     return m_state.palette_shown[static_cast<std::size_t>(row)];
@@ -128,26 +144,26 @@ void EditorPanelEvents::on_palette_double_click(Controls::MouseEventArgs& argume
     if (entry == nullptr || palette_entry_at(arguments.event.point) != entry)
         return;
     const std::wstring class_name = entry->class_name;
-    m_editor.reporting([&] { m_editor.create_palette_component(class_name); });
+    m_session.reporting([&] { m_session.create_palette_component(class_name); });
 }
 
 void EditorPanelEvents::on_palette_drag_over(Controls::DragOverQueryEventArgs& arguments)
 {
     // The list takes back only its own rows.
-    arguments.effect = arguments.source == m_editor.m_parts.palette_list ? 1 : 0;
+    arguments.effect = arguments.source == m_parts.palette_list ? 1 : 0;
 }
 
 void EditorPanelEvents::on_workspace_drag_over(Controls::DragOverQueryEventArgs& arguments)
 {
-    Controls::FilterEditor& workspace = *m_editor.m_controls.workspace;
-    if (arguments.source != m_editor.m_parts.palette_list && arguments.source != &workspace)
+    Controls::FilterEditor& workspace = *m_controls.workspace;
+    if (arguments.source != m_parts.palette_list && arguments.source != &workspace)
     {
         arguments.effect = 0;
         return;
     }
     arguments.effect = 2;
     // While a palette row moves over the workspace, the box or input it would join lights up.
-    if (arguments.source == m_editor.m_parts.palette_list &&
+    if (arguments.source == m_parts.palette_list &&
         workspace.get_state().m_mode == Controls::FilterEditor::MODE_DRAG_OVER)
         if (const ComponentPaletteEntry* entry = dragged_palette_entry())
             workspace.drag_class_over(entry->class_name, {arguments.point.x, arguments.point.y});
@@ -155,7 +171,7 @@ void EditorPanelEvents::on_workspace_drag_over(Controls::DragOverQueryEventArgs&
 
 const ComponentPaletteEntry* EditorPanelEvents::dragged_palette_entry() const
 {
-    Controls::ListBox& list = *m_editor.m_parts.palette_list;
+    Controls::ListBox& list = *m_parts.palette_list;
     if (!list.is_dragging())
         return nullptr;
     return static_cast<const ComponentPaletteEntry*>(list.get_drag_data());
@@ -163,7 +179,7 @@ const ComponentPaletteEntry* EditorPanelEvents::dragged_palette_entry() const
 
 void EditorPanelEvents::on_workspace_drop(Controls::DropEventArgs& arguments)
 {
-    if (arguments.source != m_editor.m_parts.palette_list)
+    if (arguments.source != m_parts.palette_list)
         return;
     // The row the drag started on, in the list's coordinates.
     const ComponentPaletteEntry* entry = palette_entry_at(arguments.start_point);
@@ -171,12 +187,12 @@ void EditorPanelEvents::on_workspace_drop(Controls::DropEventArgs& arguments)
         throw Zelk::StateError(L"Drag source is undefined.");
     const std::wstring class_name = entry->class_name;
     const Zelk::NativePoint point = arguments.point;
-    m_editor.reporting([&] { m_editor.editing().create_component(class_name, point); });
+    m_session.reporting([&] { m_component_commands.create_component(class_name, point); });
 }
 
 void EditorPanelEvents::on_palette_context_menu(Controls::ContextMenuEventArgs& arguments)
 {
-    Controls::ListBox& list = *m_editor.m_parts.palette_list;
+    Controls::ListBox& list = *m_parts.palette_list;
     int row = -1;
     Zelk::NativePoint at{0, 0};
     if (arguments.point.x == -1 && arguments.point.y == -1)
@@ -209,7 +225,7 @@ void EditorPanelEvents::on_palette_context_menu(Controls::ContextMenuEventArgs& 
     if (chosen == HELP_ITEM)
     {
         const std::wstring class_name = entry->class_name;
-        m_editor.reporting([&] { m_editor.show_component_help(class_name); });
+        m_session.reporting([&] { m_session.show_component_help(class_name); });
     }
 }
 

@@ -1,7 +1,24 @@
 // The Settings tab's filter controls and the window's other panel sources: the size and variation controls as
 // one undo step per gesture (live while dragging), the seamless check box and the locks, the help links, and the
 // undo list's lock, whose release resets the paste offset a paste run moved.
-#include "Application/Editor/FilterEditorForm.h"
+#include "Application/Editor/EditorPanelEvents.h"
+
+#include "Application/Actions/UndoRedoList.h"
+#include "Application/Documents/Rendering/EditorPreviewRenderingStorage.h"
+#include "Application/Editor/EditorComponentCommands.h"
+#include "Application/Editor/EditorControls.h"
+#include "Application/Editor/EditorHelpTopics.h"
+#include "Application/Editor/EditorImageState.h"
+#include "Application/Editor/EditorMapImages.h"
+#include "Application/Editor/EditorPanelSession.h"
+#include "Application/Editor/EditorPasteCascade.h"
+#include "Application/Editor/EditorSelectionQueries.h"
+#include "Application/Editor/EditorSelectionView.h"
+#include "Application/Editor/EditorWindowParts.h"
+#include "Application/Actions/Workspace/FilterEditorSelectionRecord.h"
+#include "Application/Workspace/FilterEditorOperations.h"
+#include "Controls/Form.h"
+#include "Controls/Workspace/FilterEditor.h"
 
 #include "Application/Actions/Settings/GlobalSizeChangeAction.h"
 #include "Application/Actions/Settings/LocksInfoChangeAction.h"
@@ -49,14 +66,14 @@ double value_of(const Controls::ValueControl& control)
 
 void EditorPanelEvents::show_settings_values()
 {
-    PVNLib::RenderingManager& preview = m_editor.rendering_preview();
+    PVNLib::RenderingManager& preview = m_session.rendering_preview();
     const PVNLib::RenderingSettings settings = preview.get_settings(true);
     auto* root = dynamic_cast<PVNLib::RootComponent*>(&preview.get_component_manager().get_root_map());
     if (root == nullptr)
         throw Zelk::StateError(Zelk::Strings::format(L"Unexpected root component type %ls in rendering manager %p.",
                                                      Zelk::describe_object(&preview.get_component_manager().get_root_map()).c_str(),
                                                      static_cast<const void*>(&preview)));
-    FilterControls& controls = *m_editor.m_filter_controls;
+    FilterControls& controls = *m_session.filter_controls();
     Controls::ValueControl& size = controls.get_size_control();
     Controls::ValueControl& variation = controls.get_variation_control();
     Controls::CheckBox& seamless = controls.get_seamless_control();
@@ -71,10 +88,10 @@ void EditorPanelEvents::show_settings_values()
           [&] { variation.set_value(static_cast<std::uint32_t>(std::clamp(settings.variation, 1, 30000))); });
     FilterControlsParts::muted(seamless.click_event, [&] { seamless.set_checked(settings.seamless); });
     // The border shows while seamless tiling is on and the user left it checked.
-    Controls::MenuItem* border = m_editor.menu_item(FilterEditorMenuIds::SHOW_BORDER);
+    Controls::MenuItem* border = m_session.menu_item(FilterEditorMenuIds::SHOW_BORDER);
     if (border != nullptr)
         border->set_enabled(settings.seamless);
-    m_editor.m_controls.preview->set_border_visible(settings.seamless && border != nullptr && border->is_checked());
+    m_controls.preview->set_border_visible(settings.seamless && border != nullptr && border->is_checked());
     // The size: the discrete sizes of a seamless filter with discrete components, else the size range.
     FilterControlsParts::muted(size.change_event, [&] {
         const std::vector<double> discrete = settings.seamless && preview.get_component_manager().has_discrete_components()
@@ -97,17 +114,17 @@ void EditorPanelEvents::show_settings_values()
     });
     if (m_state.lighting != nullptr && !root->is_simple_filter())
         FilterControlsParts::muted(m_state.lighting->m_on_change,
-              [&] { m_state.lighting->set_lighting_settings(root->get_lighting_settings(), m_editor.m_is_project_category); });
-    m_editor.check_menu_item(antialiasing_level_item(static_cast<std::int32_t>(settings.supersampling_kernel)));
-    m_editor.check_menu_item(settings.full_antialiasing ? FilterEditorMenuIds::ALL_PIXELS : FilterEditorMenuIds::EDGES_ONLY);
-    if (Controls::MenuItem* clip = m_editor.menu_item(FilterEditorMenuIds::CLIP_HDR))
+              [&] { m_state.lighting->set_lighting_settings(root->get_lighting_settings(), m_session.is_project_category()); });
+    m_session.check_menu_item(antialiasing_level_item(static_cast<std::int32_t>(settings.supersampling_kernel)));
+    m_session.check_menu_item(settings.full_antialiasing ? FilterEditorMenuIds::ALL_PIXELS : FilterEditorMenuIds::EDGES_ONLY);
+    if (Controls::MenuItem* clip = m_session.menu_item(FilterEditorMenuIds::CLIP_HDR))
         clip->set_checked(settings.clip_hdr_for_result);
 }
 
 void EditorPanelEvents::bind_filter_controls_events()
 {
     using Zelk::Events::make_invoke_adapter;
-    FilterControls& controls = *m_editor.m_filter_controls;
+    FilterControls& controls = *m_session.filter_controls();
     controls.on_check_box_changed.set_handler(make_invoke_adapter(this, &EditorPanelEvents::on_check_box));
     controls.on_value_changed.set_handler(make_invoke_adapter(this, &EditorPanelEvents::on_value_control));
     controls.on_numeric_edit_changed.set_handler(make_invoke_adapter(this, &EditorPanelEvents::on_spin_edit));
@@ -137,94 +154,94 @@ void EditorPanelEvents::bind_filter_controls_events()
         make_invoke_adapter(this, &EditorPanelEvents::on_variation_lock_toggle));
     controls.on_control_lock_changed.set_handler(make_invoke_adapter(this, &EditorPanelEvents::on_control_lock_toggle));
     controls.on_apply_randomize_preset.set_handler(
-        make_invoke_adapter(&m_editor, &FilterEditorForm::on_apply_randomize_preset));
-    m_editor.m_undo.on_lock_change().set_handler(make_invoke_adapter(this, &EditorPanelEvents::on_undo_lock_change));
+        make_invoke_adapter(&m_session, &EditorPanelSession::on_apply_randomize_preset));
+    m_undo.on_lock_change().set_handler(make_invoke_adapter(this, &EditorPanelEvents::on_undo_lock_change));
 }
 
 void EditorPanelEvents::on_size_control_change(Zelk::Events::BaseEventArgs&)
 {
-    m_editor.reporting([this] {
-        Controls::ValueControl& control = m_editor.m_filter_controls->get_size_control();
-        PVNLib::RenderingManager& preview = m_editor.rendering_preview();
-        m_editor.m_undo.begin_editing_session(&control);
+    m_session.reporting([this] {
+        Controls::ValueControl& control = m_session.filter_controls()->get_size_control();
+        PVNLib::RenderingManager& preview = m_session.rendering_preview();
+        m_undo.begin_editing_session(&control);
         const double value = value_of(control);
         if (control.is_changing())
         {
             if (!m_state.size_drag_start)
                 m_state.size_drag_start = preview.get_settings(true).size;
-            m_editor.set_global_size(value);
+            m_operations.set_global_size(value);
             return;
         }
-        m_editor.m_undo.end_editing_session(&control);
+        m_undo.end_editing_session(&control);
         const double before = m_state.size_drag_start ? *m_state.size_drag_start : preview.get_settings(true).size;
         m_state.size_drag_start.reset();
-        GlobalSizeChangeAction action(&m_editor, before, value);
+        GlobalSizeChangeAction action(&m_operations, before, value);
         if (action.redo())
-            m_editor.m_undo.add(action);
+            m_undo.add(action);
     });
 }
 
 void EditorPanelEvents::on_variation_control_change(Zelk::Events::BaseEventArgs&)
 {
-    m_editor.reporting([this] {
-        Controls::ValueControl& control = m_editor.m_filter_controls->get_variation_control();
-        PVNLib::RenderingManager& preview = m_editor.rendering_preview();
-        m_editor.m_undo.begin_editing_session(&control);
+    m_session.reporting([this] {
+        Controls::ValueControl& control = m_session.filter_controls()->get_variation_control();
+        PVNLib::RenderingManager& preview = m_session.rendering_preview();
+        m_undo.begin_editing_session(&control);
         const auto value = static_cast<std::int32_t>(control.get_value());
         if (control.is_changing())
         {
             if (!m_state.variation_drag_start)
                 m_state.variation_drag_start = preview.get_settings(true).variation;
-            m_editor.set_random_variation(value);
+            m_operations.set_random_variation(value);
             return;
         }
-        m_editor.m_undo.end_editing_session(&control);
+        m_undo.end_editing_session(&control);
         const std::int32_t before =
             m_state.variation_drag_start ? *m_state.variation_drag_start : preview.get_settings(true).variation;
         m_state.variation_drag_start.reset();
-        RandomVariationChangeAction action(&m_editor, before, value);
+        RandomVariationChangeAction action(&m_operations, before, value);
         if (action.redo())
-            m_editor.m_undo.add(action);
+            m_undo.add(action);
     });
 }
 
 void EditorPanelEvents::on_seamless_toggle(Zelk::Events::BaseEventArgs&)
 {
-    m_editor.reporting([this] {
-        PVNLib::RenderingManager& preview = m_editor.rendering_preview();
-        const bool seamless = m_editor.m_filter_controls->get_seamless_control().is_checked();
+    m_session.reporting([this] {
+        PVNLib::RenderingManager& preview = m_session.rendering_preview();
+        const bool seamless = m_session.filter_controls()->get_seamless_control().is_checked();
         const PVNLib::RenderingSettings before = preview.get_settings(true);
-        m_editor.set_seamless(seamless, before.size);
-        SeamlessChangeAction action(&m_editor, before.seamless, seamless, before.size, preview.get_settings(true).size);
+        m_operations.set_seamless(seamless, before.size);
+        SeamlessChangeAction action(&m_operations, before.seamless, seamless, before.size, preview.get_settings(true).size);
         if (action.redo())
-            m_editor.m_undo.add(action);
+            m_undo.add(action);
     });
 }
 
 void EditorPanelEvents::change_locks(const std::function<void(PVNLib::LocksInfo& locks)>& change)
 {
-    if (!m_editor.m_filter_info)
+    if (!m_session.get_filter_info())
         throw Zelk::StateError(L"The filter editor has no filter.");
     // A value being typed holds the undo list: it is taken as its own step first, as a command takes it (a lock
     // toggle takes no focus, so the field's edit does not end by itself).
-    m_editor.m_undo.finish_editing_session();
-    const PVNLib::LocksInfo before = m_editor.m_filter_info->get_locks();
+    m_undo.finish_editing_session();
+    const PVNLib::LocksInfo before = m_session.get_filter_info()->get_locks();
     PVNLib::LocksInfo after = before;
     change(after);
-    LocksInfoChangeAction action(&m_editor, before, after);
+    LocksInfoChangeAction action(&m_operations, before, after);
     if (action.redo())
-        m_editor.m_undo.add(action);
+        m_undo.add(action);
 }
 
 void EditorPanelEvents::on_unlock_all(Zelk::Events::BaseEventArgs&)
 {
-    m_editor.reporting([this] { change_locks([](PVNLib::LocksInfo& locks) { locks.clear_all(); }); });
+    m_session.reporting([this] { change_locks([](PVNLib::LocksInfo& locks) { locks.clear_all(); }); });
 }
 
 void EditorPanelEvents::on_size_lock_toggle(Zelk::Events::BaseEventArgs&)
 {
-    m_editor.reporting([this] {
-        const bool locked = m_editor.m_filter_controls->get_size_lock_control().is_locked();
+    m_session.reporting([this] {
+        const bool locked = m_session.filter_controls()->get_size_lock_control().is_locked();
         change_locks([locked](PVNLib::LocksInfo& locks) {
             if (locks.is_size_locked() != locked)
                 locks.set_changed(true);
@@ -235,8 +252,8 @@ void EditorPanelEvents::on_size_lock_toggle(Zelk::Events::BaseEventArgs&)
 
 void EditorPanelEvents::on_variation_lock_toggle(Zelk::Events::BaseEventArgs&)
 {
-    m_editor.reporting([this] {
-        const bool locked = m_editor.m_filter_controls->get_variation_lock_control().is_locked();
+    m_session.reporting([this] {
+        const bool locked = m_session.filter_controls()->get_variation_lock_control().is_locked();
         change_locks([locked](PVNLib::LocksInfo& locks) {
             if (locks.is_variation_locked() != locked)
                 locks.set_changed(true);
@@ -247,12 +264,12 @@ void EditorPanelEvents::on_variation_lock_toggle(Zelk::Events::BaseEventArgs&)
 
 void EditorPanelEvents::on_control_lock_toggle(Zelk::Events::BaseEventArgs& arguments)
 {
-    m_editor.reporting([&] {
+    m_session.reporting([&] {
         auto& notification = *Zelk::checked_cast<Controls::ControlNotificationEventArgs>(&arguments);
         auto* lock = dynamic_cast<Controls::LockedControl*>(notification.sender);
         if (lock == nullptr)
             throw Zelk::TypeCastError(L"The control lock's sender is not a Controls::LockedControl.");
-        const FilterControls::Row& row = m_editor.m_filter_controls->find_row(lock);
+        const FilterControls::Row& row = m_session.filter_controls()->find_row(lock);
         if (row.m_component == nullptr)
             throw Zelk::TypeCastError(L"The locked item is not a PVNLib::ControlComponent.");
         const std::wstring name = row.m_component->get_name();
@@ -269,13 +286,13 @@ void EditorPanelEvents::on_control_lock_toggle(Zelk::Events::BaseEventArgs& argu
 void EditorPanelEvents::on_undo_lock_change(Zelk::Events::BaseEventArgs& arguments)
 {
     const auto* change = dynamic_cast<const UndoRedoList::LockChangeEventArgs*>(&arguments);
-    if (change == nullptr || change->m_is_locked || !m_editor.m_paste.reset_pending)
+    if (change == nullptr || change->m_is_locked || !m_paste.reset_pending)
         return;
-    m_editor.reporting([this] {
-        m_editor.m_paste.reset_pending = false;
-        PasteOffsetChangeAction action(&m_editor, m_editor.m_paste.offset, 0);
+    m_session.reporting([this] {
+        m_paste.reset_pending = false;
+        PasteOffsetChangeAction action(&m_operations, m_paste.offset, 0);
         if (action.redo())
-            m_editor.m_undo.add(action);
+            m_undo.add(action);
     });
 }
 
@@ -286,7 +303,7 @@ void EditorPanelEvents::on_help_link(Zelk::Events::BaseEventArgs& arguments)
         return;
     const auto topic = m_state.help_topics.find(click->sender);
     if (topic != m_state.help_topics.end())
-        m_editor.reporting([&] { m_editor.menu_commands().show_help_topic(topic->second); });
+        m_session.reporting([&] { m_help.show_help_topic(topic->second, {}, {}); });
 }
 
 void EditorPanelEvents::bind_help_link(Controls::LinkLabel& link, std::int32_t topic)

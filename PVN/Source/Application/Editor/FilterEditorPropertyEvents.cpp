@@ -2,6 +2,22 @@
 // value slider changes the item live while it is dragged and records one step from the value before the drag
 // when it ends; a script edit commits each change, its text stored as UTF-8 bytes.
 #include "Application/Editor/FilterEditorForm.h"
+#include "Application/Actions/UndoRedoList.h"
+#include "Application/Documents/Rendering/EditorPreviewRenderingStorage.h"
+#include "Application/Editor/EditorComponentCommands.h"
+#include "Application/Editor/EditorControls.h"
+#include "Application/Editor/EditorHelpTopics.h"
+#include "Application/Editor/EditorImageState.h"
+#include "Application/Editor/EditorMapImages.h"
+#include "Application/Editor/EditorPanelSession.h"
+#include "Application/Editor/EditorPasteCascade.h"
+#include "Application/Editor/EditorSelectionQueries.h"
+#include "Application/Editor/EditorSelectionView.h"
+#include "Application/Editor/EditorWindowParts.h"
+#include "Application/Actions/Workspace/FilterEditorSelectionRecord.h"
+#include "Application/Workspace/FilterEditorOperations.h"
+#include "Controls/Form.h"
+#include "Controls/Workspace/FilterEditor.h"
 
 #include "Application/Panels/ComponentSettings.h"
 #include "Application/Panels/PropertyEditorRow.h"
@@ -64,7 +80,7 @@ void FilterEditorForm::change_item_property(PVNLib::FilterItem& item, const PVNL
 void EditorPanelEvents::bind_component_settings_events()
 {
     using Zelk::Events::make_invoke_adapter;
-    ComponentSettings& settings = *m_editor.m_component_settings;
+    ComponentSettings& settings = *m_session.component_settings();
     settings.m_check_box_change.set_handler(make_invoke_adapter(this, &EditorPanelEvents::on_check_box));
     settings.m_value_control_change.set_handler(make_invoke_adapter(this, &EditorPanelEvents::on_value_control));
     settings.m_spin_edit_change.set_handler(make_invoke_adapter(this, &EditorPanelEvents::on_spin_edit));
@@ -95,7 +111,7 @@ void EditorPanelEvents::bind_component_settings_events()
 
 PVNLib::FilterItem& EditorPanelEvents::settings_item() const
 {
-    PVNLib::FilterItem* item = m_editor.m_component_settings->get_filter_item();
+    PVNLib::FilterItem* item = m_session.component_settings()->get_filter_item();
     if (item == nullptr)
         throw Zelk::StateError(L"Missing filter item in the component settings panel.");
     return *item;
@@ -103,19 +119,19 @@ PVNLib::FilterItem& EditorPanelEvents::settings_item() const
 
 void EditorPanelEvents::on_settings_script_text(Zelk::Events::BaseEventArgs& arguments)
 {
-    m_editor.reporting([&] {
+    m_session.reporting([&] {
         auto& edit = sender_of<Controls::ScintillaEdit>(arguments, L"Controls::ScintillaEdit");
         if (edit.is_changing())
             return;
         PVNLib::FilterItem& item = settings_item();
-        const PVNLib::Property& descriptor = m_editor.m_component_settings->find_row(&edit).m_property;
+        const PVNLib::Property& descriptor = m_session.component_settings()->find_row(&edit).m_property;
         const PVNLib::Property current = item.get_property(descriptor.get_name(), descriptor.get_interface());
         const PVNLib::Property old_value = m_state.start_value ? *m_state.start_value : current;
         m_state.start_value.reset();
         PVNLib::Property new_value = current;
         // The script as UTF-8, as the panel shows it: no character outside Latin-1 is lost on the way.
         new_value.set_bytes(script_text_to_bytes(edit.get_text()));
-        m_editor.set_filter_item_property(item, old_value, new_value, true);
+        m_session.set_filter_item_property(item, old_value, new_value, true);
     });
 }
 

@@ -2,6 +2,22 @@
 // the component settings render their row pictures from, the lighting operations of the undoable actions, and
 // the events of the presets, lighting and side-tab controls turned into undo steps.
 #include "Application/Editor/FilterEditorForm.h"
+#include "Application/Actions/UndoRedoList.h"
+#include "Application/Documents/Rendering/EditorPreviewRenderingStorage.h"
+#include "Application/Editor/EditorComponentCommands.h"
+#include "Application/Editor/EditorControls.h"
+#include "Application/Editor/EditorHelpTopics.h"
+#include "Application/Editor/EditorImageState.h"
+#include "Application/Editor/EditorMapImages.h"
+#include "Application/Editor/EditorPanelSession.h"
+#include "Application/Editor/EditorPasteCascade.h"
+#include "Application/Editor/EditorSelectionQueries.h"
+#include "Application/Editor/EditorSelectionView.h"
+#include "Application/Editor/EditorWindowParts.h"
+#include "Application/Actions/Workspace/FilterEditorSelectionRecord.h"
+#include "Application/Workspace/FilterEditorOperations.h"
+#include "Controls/Form.h"
+#include "Controls/Workspace/FilterEditor.h"
 
 #include "Application/Actions/Lighting/LightingBatchAction.h"
 #include "Application/Actions/Lighting/LightingSelectionChangeAction.h"
@@ -73,25 +89,25 @@ void EditorPanelEvents::mount_side_panels()
 {
     using Zelk::Events::make_invoke_adapter;
     // The presets fill their page above the help band, their grid ending where the Settings page's frame ends.
-    Controls::Panel& presets_page = *m_editor.m_parts.presets_page;
+    Controls::Panel& presets_page = *m_parts.presets_page;
     const Controls::ControlRect presets_area = presets_page.get_client_rect();
-    m_editor.m_presets->arrange({0, 0, presets_area.width(), presets_area.height() - HELP_BAND}, 0);
-    m_editor.m_presets->set_anchors(ALL);
-    m_editor.m_presets->set_visible(true);
-    m_editor.m_presets->on_apply_preset.set_handler(make_invoke_adapter(this, &EditorPanelEvents::on_apply_preset_request));
-    m_editor.m_presets->on_add_preset.set_handler(make_invoke_adapter(this, &EditorPanelEvents::on_add_preset_request));
-    m_editor.m_presets->on_update_preset.set_handler(make_invoke_adapter(this, &EditorPanelEvents::on_update_preset_request));
-    m_editor.m_presets->on_change_presets_order.set_handler(
+    m_session.presets_panel()->arrange({0, 0, presets_area.width(), presets_area.height() - HELP_BAND}, 0);
+    m_session.presets_panel()->set_anchors(ALL);
+    m_session.presets_panel()->set_visible(true);
+    m_session.presets_panel()->on_apply_preset.set_handler(make_invoke_adapter(this, &EditorPanelEvents::on_apply_preset_request));
+    m_session.presets_panel()->on_add_preset.set_handler(make_invoke_adapter(this, &EditorPanelEvents::on_add_preset_request));
+    m_session.presets_panel()->on_update_preset.set_handler(make_invoke_adapter(this, &EditorPanelEvents::on_update_preset_request));
+    m_session.presets_panel()->on_change_presets_order.set_handler(
         make_invoke_adapter(this, &EditorPanelEvents::on_presets_order_request));
-    m_editor.m_presets->on_delete_presets.set_handler(make_invoke_adapter(this, &EditorPanelEvents::on_delete_presets_request));
+    m_session.presets_panel()->on_delete_presets.set_handler(make_invoke_adapter(this, &EditorPanelEvents::on_delete_presets_request));
 
     // The lighting panel over its page above the help band.
-    Controls::Panel& lighting_page = *m_editor.m_parts.lighting_page;
+    Controls::Panel& lighting_page = *m_parts.lighting_page;
     const Controls::ControlRect lighting_area = lighting_page.get_client_rect();
-    m_state.randomize_source = m_editor.m_filter_controls.get();
+    m_state.randomize_source = m_session.filter_controls();
     const Controls::ControlRect lighting_bounds{0, 0, lighting_area.width(), lighting_area.height() - HELP_BAND};
     m_state.lighting = new LightingSettingsPanel(&lighting_page, lighting_bounds, &m_state.randomize_source,
-                                                 m_editor.services(), m_editor.resources());
+                                                 m_services, m_resources);
     // The panel lays out its frame, scroll box and rows only when it is arranged.
     m_state.lighting->arrange(lighting_bounds);
     m_state.lighting->set_anchors(ALL);
@@ -104,33 +120,33 @@ void EditorPanelEvents::mount_side_panels()
     m_state.lighting->m_on_add_delete_light.set_handler(
         make_invoke_adapter(this, &EditorPanelEvents::on_lighting_add_delete));
 
-    if (m_editor.m_parts.editor_help != nullptr)
-        bind_help_link(*m_editor.m_parts.editor_help, 7);
-    if (m_editor.m_parts.components_help != nullptr)
-        bind_help_link(*m_editor.m_parts.components_help, 8);
-    m_editor.m_parts.side_tabs->change_event.set_handler(make_invoke_adapter(this, &EditorPanelEvents::on_side_tab_change));
+    if (m_parts.editor_help != nullptr)
+        bind_help_link(*m_parts.editor_help, 7);
+    if (m_parts.components_help != nullptr)
+        bind_help_link(*m_parts.components_help, 8);
+    m_parts.side_tabs->change_event.set_handler(make_invoke_adapter(this, &EditorPanelEvents::on_side_tab_change));
     bind_filter_controls_events();
     bind_component_settings_events();
 }
 
 void EditorPanelEvents::load_side_panels()
 {
-    if (!m_editor.m_filter_info)
+    if (!m_session.get_filter_info())
         return;
-    m_editor.m_presets->set_filter_info(m_editor.m_filter_info.get());
-    m_editor.m_presets->get_rendering_manager().apply_preset(&m_editor.m_filter_info->get_default_preset());
+    m_session.presets_panel()->set_filter_info(m_session.get_filter_info());
+    m_session.presets_panel()->get_rendering_manager().apply_preset(&m_session.get_filter_info()->get_default_preset());
     // The component settings draw their rows' pictures from their copy, which the session loaded.
-    if (PVNLib::RenderingManager* pictures = m_editor.m_component_settings->get_thumbnails_manager())
+    if (PVNLib::RenderingManager* pictures = m_session.component_settings()->get_thumbnails_manager())
         pictures->set_enabled(true);
     show_lighting_tab();
-    m_editor.refresh_settings_controls();
+    m_session.refresh_settings_controls();
 }
 
 void EditorPanelEvents::unload_side_panels()
 {
-    if (PVNLib::RenderingManager* pictures = m_editor.m_component_settings ? m_editor.m_component_settings->get_thumbnails_manager() : nullptr)
+    if (PVNLib::RenderingManager* pictures = m_session.component_settings() ? m_session.component_settings()->get_thumbnails_manager() : nullptr)
     {
-        m_editor.m_component_settings->stop_thumbnails();
+        m_session.component_settings()->stop_thumbnails();
         if (pictures->has_filter())
             pictures->unload_filter();
     }
@@ -162,23 +178,23 @@ LightingSettingsPanel* FilterEditorForm::get_lighting_panel() const
 
 void EditorPanelEvents::show_lighting_tab()
 {
-    const PVNLib::RootComponent* root = root_of(m_editor.m_preview_manager.get());
+    const PVNLib::RootComponent* root = root_of(m_session.get_preview_manager());
     const bool lit = root != nullptr && !root->is_simple_filter();
     if (lit)
     {
         // Showing the filter's own lighting is no change of it.
         FilterControlsParts::muted(m_state.lighting->m_on_change, [&] {
-            m_editor.set_lighting_mode(root->is_pbr_surface() ? 1 : 0);
-            m_state.lighting->set_lighting_settings(root->get_lighting_settings(), m_editor.m_is_project_category);
-            m_state.lighting->set_locks(m_editor.m_filter_info->get_locks().get_lighting_locks());
+            m_session.set_lighting_mode(root->is_pbr_surface() ? 1 : 0);
+            m_state.lighting->set_lighting_settings(root->get_lighting_settings(), m_session.is_project_category());
+            m_state.lighting->set_locks(m_session.get_filter_info()->get_locks().get_lighting_locks());
         });
     }
     // A tab that shows already keeps its state (it may be the selected one).
-    Controls::TabHeader& tabs = *m_editor.m_parts.side_tabs;
+    Controls::TabHeader& tabs = *m_parts.side_tabs;
     for (const Controls::TabHeader::Tab& tab : tabs.get_tabs())
-        if (tab.panel == m_editor.m_parts.lighting_page && (tab.state != Controls::TAB_HIDDEN) != lit)
+        if (tab.panel == m_parts.lighting_page && (tab.state != Controls::TAB_HIDDEN) != lit)
         {
-            tabs.set_tab_visible(m_editor.m_parts.lighting_page, lit, true);
+            tabs.set_tab_visible(m_parts.lighting_page, lit, true);
             break;
         }
 }
@@ -241,33 +257,33 @@ void FilterEditorForm::end_lighting_update()
 
 void EditorPanelEvents::on_lighting_change(Zelk::Events::BaseEventArgs&)
 {
-    m_editor.reporting([this] {
+    m_session.reporting([this] {
         LightingSettingsPanel& panel = *m_state.lighting;
-        PVNLib::RootComponent& root = checked_root(m_editor.m_preview_manager.get());
-        m_editor.m_undo.begin_editing_session(&panel);
+        PVNLib::RootComponent& root = checked_root(m_session.get_preview_manager());
+        m_undo.begin_editing_session(&panel);
         PVNLib::LightingSettings settings = root.get_lighting_settings();
         panel.get_lighting_settings(settings);
         if (panel.is_editing())
         {
             if (!m_state.lighting_drag_start)
                 m_state.lighting_drag_start = root.get_lighting_settings();
-            m_editor.set_lighting_settings(settings);
+            m_operations.set_lighting_settings(settings);
             return;
         }
-        m_editor.m_undo.end_editing_session(&panel);
+        m_undo.end_editing_session(&panel);
         const PVNLib::LightingSettings before =
             m_state.lighting_drag_start ? *m_state.lighting_drag_start : root.get_lighting_settings();
         m_state.lighting_drag_start.reset();
-        LightingSettingsChangeAction action(&m_editor, before, settings);
+        LightingSettingsChangeAction action(&m_operations, before, settings);
         if (action.redo())
-            m_editor.m_undo.add(action);
+            m_undo.add(action);
     });
 }
 
 void EditorPanelEvents::on_lighting_locks_change(Zelk::Events::BaseEventArgs&)
 {
-    m_editor.reporting([this] {
-        const PVNLib::LocksInfo before = m_editor.m_filter_info->get_locks();
+    m_session.reporting([this] {
+        const PVNLib::LocksInfo before = m_session.get_filter_info()->get_locks();
         PVNLib::LocksInfo after = before;
         const PVNLib::LightingLocks locks = m_state.lighting->get_locks();
         if (!(after.get_lighting_locks() == locks))
@@ -275,33 +291,33 @@ void EditorPanelEvents::on_lighting_locks_change(Zelk::Events::BaseEventArgs&)
             after.set_lighting_locks(locks);
             after.set_changed(true);
         }
-        LocksInfoChangeAction action(&m_editor, before, after);
+        LocksInfoChangeAction action(&m_operations, before, after);
         if (action.redo())
-            m_editor.m_undo.add(action);
+            m_undo.add(action);
     });
 }
 
 void EditorPanelEvents::on_lighting_selection_change(Zelk::Events::BaseEventArgs& arguments)
 {
-    m_editor.reporting([&] {
+    m_session.reporting([&] {
         auto& change = *Zelk::checked_cast<Controls::EnvironmentPreviewControl::LighingSelectionChangeArgs>(&arguments);
         LightingSelectionChangeAction action(
-            &m_editor, {change.old_selection.hittest_code, change.old_selection.selected_light_index},
+            &m_operations, {change.old_selection.hittest_code, change.old_selection.selected_light_index},
             {change.new_selection.hittest_code, change.new_selection.selected_light_index});
         if (action.redo())
-            m_editor.m_undo.add(action);
+            m_undo.add(action);
     });
 }
 
 void EditorPanelEvents::on_lighting_add_delete(Zelk::Events::BaseEventArgs& arguments)
 {
-    m_editor.reporting([&] {
+    m_session.reporting([&] {
         auto& change = *Zelk::checked_cast<LightingSettingsPanel::AddDeleteLightEventArgs>(&arguments);
         LightingSelectionChangeAction selection(
-            &m_editor, {change.old_selection.hittest_code, change.old_selection.selected_light_index},
+            &m_operations, {change.old_selection.hittest_code, change.old_selection.selected_light_index},
             {change.new_selection.hittest_code, change.new_selection.selected_light_index});
-        LightingSettingsChangeAction settings(&m_editor, change.old_settings, change.new_settings);
-        LightingBatchAction batch(&m_editor, BaseAction::NotApplied);
+        LightingSettingsChangeAction settings(&m_operations, change.old_settings, change.new_settings);
+        LightingBatchAction batch(&m_operations, BaseAction::NotApplied);
         // A deletion changes the lights before the selection moves; an addition selects after the light exists.
         if (change.operation == 0)
         {
@@ -314,108 +330,108 @@ void EditorPanelEvents::on_lighting_add_delete(Zelk::Events::BaseEventArgs& argu
             batch.add(settings);
         }
         if (batch.redo())
-            m_editor.m_undo.add(batch);
+            m_undo.add(batch);
     });
 }
 
 void EditorPanelEvents::on_side_tab_change(Zelk::Events::BaseEventArgs&)
 {
-    m_state.lighting_tab_selected = m_editor.m_parts.side_tabs->get_selected_panel() == m_editor.m_parts.lighting_page;
+    m_state.lighting_tab_selected = m_parts.side_tabs->get_selected_panel() == m_parts.lighting_page;
 }
 
 // ---- Presets panel events ----
 
 PVNLib::Preset EditorPanelEvents::capture_current_preset() const
 {
-    if (!m_editor.m_preview_manager || !m_editor.m_preview_manager->has_filter())
+    if (!m_session.get_preview_manager() || !m_session.get_preview_manager()->has_filter())
         throw Zelk::StateError(L"The filter editor has no filter.");
     // The state with the channel the preview shows.
     PVNLib::Preset preset;
-    m_editor.m_preview_manager->store_to_preset(preset, m_editor.current_channels().shown);
+    m_session.get_preview_manager()->store_to_preset(preset, m_session.current_channels().shown);
     return preset;
 }
 
 void EditorPanelEvents::on_apply_preset_request(Zelk::Events::BaseEventArgs&)
 {
-    m_editor.reporting([this] {
-        if (m_editor.m_pending_preset_action)
+    m_session.reporting([this] {
+        if (m_session.pending_preset_action())
             throw Zelk::StateError(L"Cannot apply preset: previous preset action has not done yet");
-        if (m_editor.m_preset_application.is_loading())
+        if (m_session.is_preset_loading())
             throw Zelk::StateError(L"Cannot apply preset: previous preset has not been resetted yet");
         // The randomize state goes with the undo step as the randomize panel keeps it (none yet: the default).
         RandomizePreset randomize;
-        if (m_editor.m_filter_controls && m_editor.m_filter_controls->get_rendering_manager() != nullptr)
+        if (m_session.filter_controls() && m_session.filter_controls()->get_rendering_manager() != nullptr)
         {
-            const RandomizeHistory& history = m_editor.m_filter_controls->get_randomize_control().get_history();
+            const RandomizeHistory& history = m_session.filter_controls()->get_randomize_control().get_history();
             if (!history.empty())
-                randomize = to_randomize_preset(history.get_current(), m_editor.m_preview_manager->get_component_manager());
+                randomize = to_randomize_preset(history.get_current(), m_session.get_preview_manager()->get_component_manager());
         }
-        ApplyPresetAction action(&m_editor, capture_current_preset(), randomize, m_editor.m_presets->get_selected_preset());
+        ApplyPresetAction action(&m_operations, capture_current_preset(), randomize, m_session.presets_panel()->get_selected_preset());
         // The step recorded once the images are loaded: the form's apply_preset takes it over, applied.
-        m_editor.m_pending_preset_action.reset(action.clone());
-        m_editor.m_pending_preset_action->set_state(BaseAction::Applied);
+        m_session.pending_preset_action().reset(action.clone());
+        m_session.pending_preset_action()->set_state(BaseAction::Applied);
         struct Drop
         {
             std::unique_ptr<BaseAction>& pending;
             ~Drop() { pending.reset(); }
-        } drop{m_editor.m_pending_preset_action};
+        } drop{m_session.pending_preset_action()};
         action.redo();
     });
 }
 
 void EditorPanelEvents::on_add_preset_request(Zelk::Events::BaseEventArgs& arguments)
 {
-    m_editor.reporting([&] {
+    m_session.reporting([&] {
         auto& request = *Zelk::checked_cast<FilterPresetsPanel::AddPresetEventArgs>(&arguments);
-        AddPresetAction action(m_editor.m_presets.get(), static_cast<std::int32_t>(request.m_index), capture_current_preset());
+        AddPresetAction action(m_session.presets_panel(), static_cast<std::int32_t>(request.m_index), capture_current_preset());
         if (!action.redo())
             return;
-        m_editor.m_undo.add(action);
+        m_undo.add(action);
         // The third preset ever added brings the tip about notes.
-        PVNCommon::Preferences& preferences = m_editor.services().get_preferences();
+        PVNCommon::Preferences& preferences = m_services.get_preferences();
         preferences.count_added_preset();
         preferences.save();
         if (preferences.is_preset_notes_tip_due())
         {
             const NoticeTexts::Notice tip = NoticeTexts::preset_notes();
-            m_editor.m_images.state().show_notice(*m_editor.m_controls.workspace_holder, tip.text, tip.id, tip.timeout);
+            m_notices.show_notice(*m_controls.workspace_holder, tip.text, tip.id, tip.timeout);
         }
     });
 }
 
 void EditorPanelEvents::on_update_preset_request(Zelk::Events::BaseEventArgs& arguments)
 {
-    m_editor.reporting([&] {
+    m_session.reporting([&] {
         auto& request = *Zelk::checked_cast<FilterPresetsPanel::UpdatePresetEventArgs>(&arguments);
-        const PVNLib::Preset& old_preset = m_editor.m_filter_info->get_preset(request.m_index);
+        const PVNLib::Preset& old_preset = m_session.get_filter_info()->get_preset(request.m_index);
         PVNLib::Preset new_preset = capture_current_preset();
         new_preset.set_notes(old_preset.get_notes());
-        UpdatePresetAction action(m_editor.m_presets.get(), static_cast<std::int32_t>(request.m_index), old_preset, new_preset,
-                                  m_editor.m_preview_manager->has_images_to_load());
+        UpdatePresetAction action(m_session.presets_panel(), static_cast<std::int32_t>(request.m_index), old_preset, new_preset,
+                                  m_session.get_preview_manager()->has_images_to_load());
         if (action.redo())
-            m_editor.m_undo.add(action);
+            m_undo.add(action);
     });
 }
 
 void EditorPanelEvents::on_presets_order_request(Zelk::Events::BaseEventArgs& arguments)
 {
-    m_editor.reporting([&] {
+    m_session.reporting([&] {
         auto& request = *Zelk::checked_cast<FilterPresetsPanel::ChangePresetsOrderEventArgs>(&arguments);
-        ChangePresetsOrderAction action(m_editor.m_presets.get(), request.m_restore_order, request.m_new_order);
+        ChangePresetsOrderAction action(m_session.presets_panel(), request.m_restore_order, request.m_new_order);
         if (action.redo())
-            m_editor.m_undo.add(action);
+            m_undo.add(action);
     });
 }
 
 void EditorPanelEvents::on_delete_presets_request(Zelk::Events::BaseEventArgs& arguments)
 {
-    m_editor.reporting([&] {
+    m_session.reporting([&] {
         auto& request = *Zelk::checked_cast<FilterPresetsPanel::DeletePresetsEventArgs>(&arguments);
-        DeletePresetAction action(m_editor.m_presets.get());
+        DeletePresetAction action(m_session.presets_panel());
         for (const std::uint32_t index : request.m_indexes)
-            action.add_preset(static_cast<std::int32_t>(index), m_editor.m_filter_info->get_preset(index));
+            action.add_preset(static_cast<std::int32_t>(index), m_session.get_filter_info()->get_preset(index));
         if (action.redo())
-            m_editor.m_undo.add(action);
+            m_undo.add(action);
     });
 }
 

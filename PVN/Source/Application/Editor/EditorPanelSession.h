@@ -1,0 +1,105 @@
+// What the filter editor's side panels' and palette's events ask of the window beyond its operations and
+// selection queries: the reporting of a handler's failure, the window and its menu items, the filter and the
+// preview's copy, the side panels, the applied preset's pending step and loading, the value edits and their
+// undo steps, the dialogs of the value controls, the palette's search and creations, the lighting mode, the
+// component help and the settings controls' refresh. The form implements it. UI thread only.
+#pragma once
+
+#include "Application/Editor/EditorChannelsState.h"
+
+#include "Zelk_UI/Geometry.h"
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+
+namespace Controls
+{
+class Control;
+class Form;
+class MenuItem;
+} // namespace Controls
+
+namespace PVNLib
+{
+class FilterInfo;
+class FilterItem;
+class Property;
+class RenderingManager;
+} // namespace PVNLib
+
+namespace Zelk::Events
+{
+class BaseEventArgs;
+}
+
+namespace PVN
+{
+
+class BaseAction;
+class ComponentSettings;
+class EditorPreviewRenderingStorage;
+class FilterControls;
+class FilterPresetsPanel;
+
+class EditorPanelSession
+{
+public:
+    virtual ~EditorPanelSession() = default;
+
+    // Runs a handler's work; a failure is shown over the window.
+    virtual void reporting(const std::function<void()>& work) = 0;
+    virtual Controls::Form& get_form() = 0;
+    // The menu bar's item of that identifier; null when there is none.
+    virtual Controls::MenuItem* menu_item(std::uint32_t id) = 0;
+    // Checks the item (nothing for identifier 0 or an item the menu lacks).
+    virtual void check_menu_item(std::uint32_t id) = 0;
+    // The filter the window edits, the preview's copy and its storage; null outside an edit session.
+    virtual PVNLib::FilterInfo* get_filter_info() const = 0;
+    virtual PVNLib::RenderingManager* get_preview_manager() const = 0;
+    virtual EditorPreviewRenderingStorage* get_preview_storage() const = 0;
+    // The preview's copy; StateError while it holds no filter.
+    virtual PVNLib::RenderingManager& rendering_preview() = 0;
+    // The filter is stored in the project's category.
+    virtual bool is_project_category() const = 0;
+    virtual EditorChannelsState current_channels() const = 0;
+    // Null before the side panels are built.
+    virtual ComponentSettings* component_settings() const = 0;
+    virtual FilterControls* filter_controls() const = 0;
+    virtual FilterPresetsPanel* presets_panel() const = 0;
+    // The undo step of a preset chosen in the presets panel, recorded once its images are loaded.
+    virtual std::unique_ptr<BaseAction>& pending_preset_action() = 0;
+    // An applied preset's images are loading.
+    virtual bool is_preset_loading() const = 0;
+    // An edit of a property that may change others has its snapshot.
+    virtual bool has_initial_properties() const = 0;
+    virtual void collect_initial_properties(PVNLib::FilterItem& item, const PVNLib::Property& property) = 0;
+    virtual void clear_initial_properties() = 0;
+    // The live change of a value control, without an undo step.
+    virtual void change_item_property(PVNLib::FilterItem& item, const PVNLib::Property& value,
+                                      bool affects_presets) = 0;
+    // One undoable property change of an item.
+    virtual void set_filter_item_property(PVNLib::FilterItem& item, const PVNLib::Property& old_value,
+                                          const PVNLib::Property& new_value, bool forward_flag) = 0;
+    virtual void set_map_control_value(PVNLib::FilterItem& item, const PVNLib::Property& descriptor,
+                                       Controls::Control& control, bool commit) = 0;
+    virtual void run_image_placement(Controls::Control& control, bool from_settings_panel) = 0;
+    // The colour picker's options: it edits alpha, it takes HDR colours.
+    static constexpr std::uint32_t COLOR_PICKER_ALPHA = 1;
+    static constexpr std::uint32_t COLOR_PICKER_HDR = 2;
+    virtual bool run_color_picker(Controls::Control& control, std::uint32_t options) = 0;
+    virtual bool run_curve_editor(Controls::Control& curve_control) = 0;
+    virtual void search_palette(const std::wstring& text) = 0;
+    virtual void create_palette_component(const std::wstring& class_name) = 0;
+    virtual void create_component_at(const std::wstring& class_name, const Zelk::Graphics::Point& point,
+                                     const std::wstring& master) = 0;
+    virtual void show_component_help(const std::wstring& class_name) = 0;
+    // 1 a physically based lit filter, 0 classic lighting.
+    virtual void set_lighting_mode(std::int32_t mode) = 0;
+    virtual void refresh_settings_controls() = 0;
+    // The randomize strip's state chosen in the filter controls: applied as one undo step.
+    virtual void on_apply_randomize_preset(Zelk::Events::BaseEventArgs& arguments) = 0;
+};
+
+} // namespace PVN
