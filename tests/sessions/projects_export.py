@@ -3,7 +3,7 @@ artboards; the first opens its filter box, takes a library filter from the tree 
 into Project..., the second takes the project's copy from its filter box; File > Export... writes the two artboard
 tabs into a folder, each a picture of the tab's size; the project is saved with Ctrl+S, closed from the File menu
 (which leaves a fresh image tab) and opened again with Ctrl+O, which closes that tab and brings back both artboards
-and their tabs."""
+and their tabs; with the second artboard's tab closed, a click on its row shows it in the first one's tab."""
 
 import os
 import re
@@ -29,7 +29,7 @@ def drive(session):
     folder = os.path.join(session.home, "exported")
     os.makedirs(folder)
     program, window, _ = ps.open_main_window(
-        session, responses=["file " + folder, "file " + project, "file " + project + ".pvproj"])
+        session, responses=["file " + folder, "file " + project, "file " + project + ".pvproj", "button Don't Save"])
 
     def file_menu(*keys):
         # The pointer first leaves the menu's title: a click needs a move.
@@ -157,6 +157,31 @@ def drive(session):
             return None
         session.wait_screenshot("3-reopened", two_rows, window, timeout=10)
 
+    with session.step("Ctrl+W closes Artboard 02's tab; a click on its row shows it in the tab that is left",
+                      timeout=90):
+        start = len(program.lines)
+        session.key("ctrl+w")
+        program.wait_output(r"^tab activated: Artboard 01$", timeout=10, start=start)
+        start = len(program.lines)
+        # The second row, right of its thumbnail.
+        session.click(window, 10 + 76 + 20, menu + 2 + 39 + 68 + 20)
+        program.wait_output(r"^tab activated: Artboard 02$", timeout=10, start=start)
+        program.wait_output(r"^preview rendered: ", timeout=60, start=start)
+        if "tab closed" in program.lines[start:]:
+            raise ps.SessionError("a tab closed when the artboard was shown in the active one")
+
+        def one_tab(image):
+            # Where a second tab would stand the strip keeps its dark ground: no tab's light face.
+            x, y = border_x + 830, border_y + menu + 2 + 8
+            light = sum(1 for i in range(0, 60, 3) for j in range(0, 12, 3) if sum(image.pixel(x + i, y + j)) > 3 * 170)
+            if light > 10:
+                return "a second tab stands beside the first"
+            if image.pixel(border_x + 914, border_y + menu + 2 + 377) == image.pixel(border_x + 650, border_y + menu + 2 + 377):
+                return "the artboard's canvas is not shown yet"
+            return None
+        session.wait_screenshot("3-shown-in-the-tab", one_tab, window, timeout=10)
+
+    # The tabs changed since the opening: the question's Don't Save ends the program.
     session.key("ctrl+q")
     if program.wait_exit(timeout=20) != 0:
         raise ps.SessionError("parvane did not end with 0")
