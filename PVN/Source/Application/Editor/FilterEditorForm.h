@@ -11,7 +11,10 @@
 // FilterEditorKeys.cpp (the keyboard and the preview's inspection and menu). An area whose operations are a class
 // of their own is reached through the form: the images as images() (EditorImages.h), editing and the graph's
 // structure as editing() (EditorEditing.h), the rendering-settings and dialog commands as menu_commands()
-// (EditorMenuCommands.h), the refreshes and the preview as preview_area() (EditorPreviewArea.h). UI thread only.
+// (EditorMenuCommands.h), the refreshes and the preview as preview_area() (EditorPreviewArea.h). Each area and
+// event record is given at construction only what it uses: the state records and controls it works on, the
+// window's operations, the narrow interface of the form's other operations it calls (its Editor…Session), and the
+// other areas' interfaces; the form implements those interfaces and only wires the areas. UI thread only.
 #pragma once
 
 #include "Application/Actions/UndoRedoList.h"
