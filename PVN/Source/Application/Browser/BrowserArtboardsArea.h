@@ -5,6 +5,7 @@
 // BrowserArtboards.cpp. UI thread only.
 #pragma once
 
+#include "Application/Browser/ArtboardTabs.h"
 #include "Application/Browser/ArtboardRowPainter.h"
 
 #include "Zelk_Core/Object.h"
@@ -38,7 +39,7 @@ class DocumentsArea;
 class BrowserWindow;
 class FilterBrowserForm;
 
-class BrowserArtboardsArea : public virtual Zelk::Features::NonCopyable
+class BrowserArtboardsArea : public ArtboardTabs, public virtual Zelk::Features::NonCopyable
 {
 public:
     BrowserArtboardsArea(BrowserWindow& window, FilterBrowserForm& browser, DocumentsArea& documents)
@@ -60,6 +61,8 @@ public:
     // The artboards of the ids in tabs (restoring: the project's own tabs, which leave it unmodified); the
     // active one, else the last, becomes the current tab.
     void open_artboards(const std::vector<std::uint32_t>& ids, bool restoring, std::uint32_t active);
+    bool waits_to_open() const override { return opening; }
+    void open_waiting_artboards() override { open_artboards(std::vector<std::uint32_t>(to_open), restoring, activate); }
     // The activated tab's artboard is the project's selected one and the list's selected row.
     void note_active_artboard(const Document& document);
     void on_artboard_menu_button(Controls::ControlNotificationEventArgs& arguments);

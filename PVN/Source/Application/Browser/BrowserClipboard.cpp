@@ -200,7 +200,7 @@ void BrowserImagesArea::finish_copy(const std::vector<std::pair<int, std::vector
 
 void BrowserImagesArea::show_copy_notice(const std::wstring& id, const std::wstring& heading, const std::wstring& text)
 {
-    DocumentView* view = m_browser.active_view();
+    DocumentView* view = m_tabs.active_view();
     INotifyManager* notices = view != nullptr ? view->get_notify_manager() : nullptr;
     if (notices == nullptr)
         return;

@@ -78,7 +78,7 @@ Controls::Control* sender_of(Zelk::Events::BaseEventArgs& arguments)
 void BrowserControlsArea::bind_control_dialogs()
 {
     using Zelk::Events::make_invoke_adapter;
-    FilterControls& controls = *m_browser.m_side.filter_controls;
+    FilterControls& controls = *m_side.filter_controls;
     controls.on_input_image_changed.set_handler(make_invoke_adapter(this, &BrowserControlsArea::on_map_image_changed));
     controls.on_image_settings_changed.set_handler(
         make_invoke_adapter(this, &BrowserControlsArea::on_map_placement_changed));
@@ -104,7 +104,7 @@ bool BrowserControlsArea::run_control_dialog(Controls::Form& dialog, std::int32_
 {
     const auto which = static_cast<EditorDialogPlacement::Kind>(kind);
     // The first time the dialog's bottom is 30 units above the active view's bottom.
-    DocumentView* view = m_browser.active_view();
+    DocumentView* view = m_tabs.active_view();
     const DialogRect area = view != nullptr ? screen_rect(*view, view->get_bounds().width()) : to_rect(m_window.get_form().get_bounds());
     const DialogRect place = dialogs.place(which, to_rect(dialog.get_bounds()), to_rect(m_window.get_form().get_bounds()),
                                                              anchor, area, displays());
@@ -162,7 +162,7 @@ void BrowserControlsArea::on_curve_edit(Controls::ControlNotificationEventArgs& 
 void BrowserControlsArea::apply_curve_control(Controls::CurveControl& control)
 {
     check_filter_loaded();
-    FilterControls::Row& row = m_browser.m_side.filter_controls->find_row(&control);
+    FilterControls::Row& row = m_side.filter_controls->find_row(&control);
     const auto* curve = dynamic_cast<const CurveDefinitionValue*>(control.get_curve());
     if (curve == nullptr)
         throw Zelk::TypeCastError(L"The curve control holds no filter curve.");
@@ -174,7 +174,7 @@ void BrowserControlsArea::apply_curve_control(Controls::CurveControl& control)
 void BrowserControlsArea::apply_map_control(Controls::MappableControl& control)
 {
     check_filter_loaded();
-    FilterControls::Row& row = m_browser.m_side.filter_controls->find_row(&control);
+    FilterControls::Row& row = m_side.filter_controls->find_row(&control);
     PVNLib::Property value = row.m_value;
     // The control's image and placement; the external images mode and the HDR flag stay the value's own.
     const auto settings_of = [&](const PVNLib::MapControlImageSettings& old) {
@@ -230,14 +230,14 @@ void BrowserControlsArea::on_map_preview_click(Zelk::Events::BaseEventArgs& argu
     m_window.count_handled_event();
     BrowserFormParts::run_reporting_failure(m_window.get_form(), [&] {
         run_placement_window(*Zelk::checked_cast<Controls::MappableControl>(sender_of(arguments)));
-        m_browser.process_pending_requests();
+        m_commands.process_pending_requests();
     });
 }
 
 void BrowserControlsArea::run_placement_window(Controls::MappableControl& map)
 {
     check_filter_loaded();
-    const FilterControls::Row& row = m_browser.m_side.filter_controls->find_row(&map);
+    const FilterControls::Row& row = m_side.filter_controls->find_row(&map);
     const std::wstring name = row.m_component->get_name();
     PVNLib::RenderingManager& manager = *m_documents.get_active_document()->get_rendering_manager();
     PVNLib::FilterComponent* component = manager.get_component_manager().get_component(name);
@@ -261,7 +261,7 @@ void BrowserControlsArea::run_placement_window(Controls::MappableControl& map)
     if (!accepted)
     {
         apply_control_property(name, kept);
-        m_browser.m_side.filter_controls->refresh_values(false);
+        m_side.filter_controls->refresh_values(false);
     }
 }
 

@@ -59,7 +59,7 @@ bool allow_render_preview(ServicesHost& services)
 void BrowserControlsArea::bind_control_settings()
 {
     using Zelk::Events::make_invoke_adapter;
-    FilterControls& controls = *m_browser.m_side.filter_controls;
+    FilterControls& controls = *m_side.filter_controls;
     controls.on_size_changed.set_handler(make_invoke_adapter(this, &BrowserControlsArea::on_size_changed));
     controls.on_seamless_changed.set_handler(make_invoke_adapter(this, &BrowserControlsArea::on_seamless_changed));
     controls.on_size_lock_changed.set_handler(make_invoke_adapter(this, &BrowserControlsArea::on_size_lock_changed));
@@ -73,11 +73,11 @@ void BrowserControlsArea::bind_control_settings()
 
 void BrowserControlsArea::update_settings_controls()
 {
-    if (!m_documents.is_render_ready() || !m_browser.m_side.filter_controls)
+    if (!m_documents.is_render_ready() || !m_side.filter_controls)
         return;
     PVNLib::RenderingManager& manager = *m_documents.get_active_document()->get_rendering_manager();
     const PVNLib::RenderingSettings settings = manager.get_settings(true);
-    FilterControls& controls = *m_browser.m_side.filter_controls;
+    FilterControls& controls = *m_side.filter_controls;
     Controls::ValueControl& size = controls.get_size_control();
     Controls::ValueControl& variation = controls.get_variation_control();
     Controls::CheckBox& seamless = controls.get_seamless_control();
@@ -110,7 +110,7 @@ void BrowserControlsArea::update_settings_controls()
     });
     update_seamless_region();
     // The preview repeats and frames a seamless render at its region; any other render at the image's size, untiled.
-    if (Controls::FilterPreview* preview = m_browser.active_preview())
+    if (Controls::FilterPreview* preview = m_tabs.active_preview())
     {
         if (settings.seamless && settings.sampling_rate > 0)
             preview->set_tile_geometry(manager.get_component_manager().has_discrete_components(),
@@ -118,9 +118,9 @@ void BrowserControlsArea::update_settings_controls()
         else
             preview->invalidate_tiled_view(true);
     }
-    m_browser.update_lighting_tab();
+    m_pages.update_lighting_tab();
     // Show Border is offered, and drawn, only for a seamless render.
-    m_browser.update_commands();
+    m_commands.update_commands();
 }
 
 void BrowserControlsArea::on_size_changed(Controls::ControlNotificationEventArgs&)
@@ -128,7 +128,7 @@ void BrowserControlsArea::on_size_changed(Controls::ControlNotificationEventArgs
     m_window.count_handled_event();
     BrowserFormParts::run_reporting_failure(m_window.get_form(), [&] {
         check_filter_loaded();
-        FilterControls& controls = *m_browser.m_side.filter_controls;
+        FilterControls& controls = *m_side.filter_controls;
         const Controls::ValueControl& control = controls.get_size_control();
         const double value = control.get_type() == Controls::VALUE_LIST        ? control.get_list_value()
                              : control.get_type() == Controls::VALUE_QUADRATIC ? control.get_real_value()
@@ -140,11 +140,11 @@ void BrowserControlsArea::on_size_changed(Controls::ControlNotificationEventArgs
         settings.size = value;
         manager.set_settings(settings);
         const PVNLib::RenderingSettings effective = manager.get_settings(true);
-        if (Controls::FilterPreview* preview = m_browser.active_preview())
+        if (Controls::FilterPreview* preview = m_tabs.active_preview())
             preview->set_tile_geometry(effective.seamless && manager.get_component_manager().has_discrete_components(),
                                        effective.size / effective.sampling_rate);
         update_seamless_region();
-        m_browser.restart_after_change();
+        m_tabs.restart_after_change();
         controls.get_randomize_control().validate_randomize_preset(false);
         // The thumbnails keep the document's relative size: min(width, height) * sampling rate / size.
         if (PVNLib::RenderingManager* thumbnails = controls.get_rendering_manager(); thumbnails != nullptr && effective.size > 0)
@@ -188,17 +188,17 @@ void BrowserControlsArea::on_seamless_changed(Controls::ControlNotificationEvent
     m_window.count_handled_event();
     BrowserFormParts::run_reporting_failure(m_window.get_form(), [&] {
         check_filter_loaded();
-        FilterControls& controls = *m_browser.m_side.filter_controls;
+        FilterControls& controls = *m_side.filter_controls;
         PVNLib::RenderingManager& manager = *m_documents.get_active_document()->get_rendering_manager();
         const double size_before = manager.get_settings(true).size;
         const bool seamless = controls.get_seamless_control().is_checked();
         PVNLib::RenderingSettings settings = manager.get_settings(false);
         settings.seamless = seamless;
         manager.set_settings(settings);
-        if (Controls::FilterPreview* preview = m_browser.active_preview())
+        if (Controls::FilterPreview* preview = m_tabs.active_preview())
             preview->set_content_state(Controls::FilterPreview::CONTENT_IMAGE);
         update_settings_controls();
-        m_browser.restart_preview();
+        m_tabs.restart_preview();
         if (PVNLib::RenderingManager* thumbnails = controls.get_rendering_manager())
         {
             controls.stop_thumbnails();
@@ -223,14 +223,14 @@ void BrowserControlsArea::change_fixed_lock(Change change)
         if (!change(locks))
             return;
         locks.set_changed(true);
-        m_browser.m_side.filter_controls->get_randomize_control().validate_randomize_preset(false);
+        m_side.filter_controls->get_randomize_control().validate_randomize_preset(false);
     });
 }
 
 void BrowserControlsArea::on_size_lock_changed(Controls::ControlNotificationEventArgs&)
 {
     change_fixed_lock([&](PVNLib::LocksInfo& locks) {
-        const bool locked = m_browser.m_side.filter_controls->get_size_lock_control().is_locked();
+        const bool locked = m_side.filter_controls->get_size_lock_control().is_locked();
         if (locks.is_size_locked() == locked)
             return false;
         locks.set_size_locked(locked);
@@ -241,7 +241,7 @@ void BrowserControlsArea::on_size_lock_changed(Controls::ControlNotificationEven
 void BrowserControlsArea::on_variation_lock_changed(Controls::ControlNotificationEventArgs&)
 {
     change_fixed_lock([&](PVNLib::LocksInfo& locks) {
-        const bool locked = m_browser.m_side.filter_controls->get_variation_lock_control().is_locked();
+        const bool locked = m_side.filter_controls->get_variation_lock_control().is_locked();
         if (locks.is_variation_locked() == locked)
             return false;
         locks.set_variation_locked(locked);
@@ -253,7 +253,7 @@ void BrowserControlsArea::on_control_lock_changed(Controls::ControlNotificationE
 {
     change_fixed_lock([&](PVNLib::LocksInfo& locks) {
         auto& toggle = *Zelk::checked_cast<Controls::LockedControl>(arguments.sender);
-        FilterControls::Row& row = m_browser.m_side.filter_controls->find_row(&toggle);
+        FilterControls::Row& row = m_side.filter_controls->find_row(&toggle);
         PVNLib::RenderingManager& manager = *m_documents.get_active_document()->get_rendering_manager();
         PVNLib::FilterComponent* document = manager.get_component_manager().get_component(row.m_component->get_name());
         if (dynamic_cast<PVNLib::NonRenderableComponent*>(document) != nullptr)
@@ -274,11 +274,11 @@ void BrowserControlsArea::show_filter_locks()
     PVNLib::FilterInfo& filter = *m_documents.get_active_document()->get_filter();
     const PVNLib::LocksInfo& locks = filter.get_locks();
     locks.apply_locks(m_documents.get_active_document()->get_rendering_manager()->get_component_manager());
-    FilterControls& controls = *m_browser.m_side.filter_controls;
+    FilterControls& controls = *m_side.filter_controls;
     if (PVNLib::RenderingManager* thumbnails = controls.get_rendering_manager())
         locks.apply_locks(thumbnails->get_component_manager());
-    FilterControlsParts::muted(m_browser.m_side.lighting->m_on_locks_change,
-                               [&] { m_browser.m_side.lighting->set_locks(locks.get_lighting_locks()); });
+    FilterControlsParts::muted(m_side.lighting->m_on_locks_change,
+                               [&] { m_side.lighting->set_locks(locks.get_lighting_locks()); });
     controls.apply_locks(locks);
 }
 
@@ -321,7 +321,7 @@ void BrowserControlsArea::apply_randomize_preset(const PVNLib::PresetState& pres
 {
     check_filter_loaded();
     PVNLib::RenderingManager& manager = *m_documents.get_active_document()->get_rendering_manager();
-    FilterControls& controls = *m_browser.m_side.filter_controls;
+    FilterControls& controls = *m_side.filter_controls;
     try
     {
         manager.stop_rendering();
@@ -340,10 +340,10 @@ void BrowserControlsArea::apply_randomize_preset(const PVNLib::PresetState& pres
     update_settings_controls();
     controls.refresh_values(true);
     if (const auto* root = dynamic_cast<const PVNLib::RootComponent*>(&manager.get_component_manager().get_root_map()))
-        FilterControlsParts::muted(m_browser.m_side.lighting->m_on_change,
-                                   [&] { m_browser.m_side.lighting->set_lighting_settings(root->get_lighting_settings(), false); });
+        FilterControlsParts::muted(m_side.lighting->m_on_change,
+                                   [&] { m_side.lighting->set_lighting_settings(root->get_lighting_settings(), false); });
     manager.set_enabled(allow_render_preview(m_window.services()));
-    m_browser.restart_after_change();
+    m_tabs.restart_after_change();
     m_documents.note_filter_use();
 }
 

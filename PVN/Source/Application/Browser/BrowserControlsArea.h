@@ -4,10 +4,13 @@
 // curve editor were closed last, relative to the main window (the editor's placement rules, one memory per kind),
 // a map control's picture loading and its menu's "Use Transparency" choice, a chosen preset's images loading, the
 // no-documents state the window shows, and the documents of an export run. The form owns one and binds it as it
-// builds the side pages; it uses the library column through LibraryColumn (the list's thumbnails) and reaches the
-// form's controls and documents through the form. UI thread only.
+// builds the side pages; it runs the window's operations through the interfaces the form gives it (commands, the
+// library's navigation, the previews, pictures, the side pages), uses the library column, the documents, the
+// source images and the notices through theirs, and works on the records of the frame, the side tabs and the long
+// operations. UI thread only.
 #pragma once
 
+#include "Application/Browser/MapImageLoads.h"
 #include "Application/Panels/EditorDialogPlacement.h"
 #include "Application/Panels/EditorMapImageLoad.h"
 #include "Application/Panels/EditorMapImageMenu.h"
@@ -43,15 +46,30 @@ namespace PVN
 
 class Document;
 class BrowserWindow;
-class FilterBrowserForm;
 class DocumentsArea;
+class ImageCommands;
 class LibraryColumn;
+class LibraryNavigation;
+class NoticesArea;
+class PreviewTabs;
+class SidePages;
+class SourceImages;
+class WindowCommands;
+struct BrowserFrame;
+struct BrowserLongOperations;
+struct BrowserSideTabs;
 
-class BrowserControlsArea : public virtual Zelk::Features::NonCopyable
+class BrowserControlsArea : public MapImageLoads, public virtual Zelk::Features::NonCopyable
 {
 public:
-    BrowserControlsArea(BrowserWindow& window, FilterBrowserForm& browser, LibraryColumn& library, DocumentsArea& documents)
-        : m_window(window), m_browser(browser), m_library(library), m_documents(documents)
+    // The form's interfaces, then the other areas', then the records.
+    BrowserControlsArea(BrowserWindow& window, WindowCommands& commands, LibraryNavigation& navigation,
+                        PreviewTabs& tabs, ImageCommands& image_commands, SidePages& pages, LibraryColumn& library,
+                        DocumentsArea& documents, SourceImages& images, NoticesArea& notices, BrowserFrame& frame,
+                        BrowserSideTabs& side, BrowserLongOperations& operations)
+        : m_window(window), m_commands(commands), m_navigation(navigation), m_tabs(tabs),
+          m_image_commands(image_commands), m_pages(pages), m_library(library), m_documents(documents),
+          m_images(images), m_notices(notices), m_frame(frame), m_side(side), m_operations(operations)
     {
     }
 
@@ -144,6 +162,7 @@ public:
     // Stands in for a dialog's modal run (tests): answers whether it was confirmed.
     std::function<bool(Controls::Form& dialog, const std::function<bool()>& run)> dialog_runner;
     std::unique_ptr<EditorMapImageLoad> map_load;
+    void drop_map_image_load() override { map_load.reset(); }
     // "Use Transparency" of the image menu for controls that show no built-in image.
     bool map_image_transparent = false;
     bool preset_loading = false;
@@ -163,9 +182,18 @@ public:
 
 private:
     BrowserWindow& m_window;
-    FilterBrowserForm& m_browser;
+    WindowCommands& m_commands;
+    LibraryNavigation& m_navigation;
+    PreviewTabs& m_tabs;
+    ImageCommands& m_image_commands;
+    SidePages& m_pages;
     LibraryColumn& m_library;
     DocumentsArea& m_documents;
+    SourceImages& m_images;
+    NoticesArea& m_notices;
+    BrowserFrame& m_frame;
+    BrowserSideTabs& m_side;
+    BrowserLongOperations& m_operations;
 };
 
 } // namespace PVN

@@ -68,6 +68,13 @@ public:
     Controls::LinkLabel* get_download_filters_link() const override { return download_filters_link; }
     Controls::LinkLabel* get_filter_library_link() const override { return filter_library_link; }
     ColorInspectorForm* get_color_inspector() const override { return color_inspector.get(); }
+    Controls::PushButton* get_actual_pixels_button() const override { return actual_pixels_button; }
+    Controls::PushButton* get_filter_editor_button() const override { return filter_editor_button; }
+    Controls::PushButton* get_apply_button() const override { return apply_button; }
+    BrowserRenderStrip* get_render_strip() const override { return render_strip.get(); }
+    PVNLib::DataExchangeStorage* get_images() const override { return images.get(); }
+    void set_no_documents(bool on) override { no_documents = on; }
+    void set_preview_complete(bool complete) override { preview_complete = complete; }
 
     void on_filter_images_loaded(DocumentViewPresetImagesLoadingCompleteEventArgs& arguments);
     // The tab left keeps where the library column's tree and list were scrolled; its activation brings them back.
@@ -98,10 +105,10 @@ public:
     void on_apply_clicked(Controls::ControlNotificationEventArgs& arguments);
     void on_help_link(Controls::ControlNotificationEventArgs& arguments);
     void on_lighting_changed(Controls::ControlNotificationEventArgs& arguments);
-    void rebuild_channel_controls();
+    void rebuild_channel_controls() override;
     // The preset's channel shown and offered; whether the preset was made on another built-in picture.
-    void apply_preset_channel(const PVNLib::Preset& preset);
-    bool preset_needs_other_preview_image(const std::wstring& preset_image) const;
+    void apply_preset_channel(const PVNLib::Preset& preset) override;
+    bool preset_needs_other_preview_image(const std::wstring& preset_image) const override;
     // The filter cannot be shown: it is left, its row gets the error thumbnail and the reason is shown.
     void refuse_filter(PVNLib::FilterInfo& filter, const std::wstring& reason);
     // The user chose the offered channel at the position in the render strip.
@@ -120,7 +127,7 @@ public:
     void note_filter_output();
     void store_filter_session();
     // Writes the settings when they differ; true when they did.
-    bool write_settings(const PVNLib::RenderingSettings& settings);
+    bool write_settings(const PVNLib::RenderingSettings& settings) override;
     bool is_render_ready() const override;
     // The active document renders its filter seamlessly (its effective settings).
     bool renders_seamless() const;

@@ -59,17 +59,17 @@ void BrowserControlsArea::set_draft_mode(bool draft)
         return;
     Document& document = *m_documents.get_active_document();
     // The size ratio is taken before the preview changes size (not while a selection loads: it keeps its own).
-    document.update_relative_size(m_browser.m_images.loading_selection);
+    document.update_relative_size(m_images.loads_selection());
     set_document_draft_mode(document, draft);
-    m_browser.m_documents.render_strip->get_draft_mode_button().set_down(draft);
+    m_documents.get_render_strip()->get_draft_mode_button().set_down(draft);
     // The draft preview is reduced as well; without the draft mode the preview takes the size the user chose.
     if (PVNLib::DataExchange* exchange = document.get_data_exchange())
     {
         const bool reduced = draft || document.is_reduced_preview();
         if (reduced != exchange->is_proxy_mode() && (!reduced || exchange->get_proxy_sampling_rate() > 1))
-            m_browser.m_images.set_preview_reduced(document, reduced);
+            m_images.set_preview_reduced(document, reduced);
     }
-    m_browser.restart_preview();
+    m_tabs.restart_preview();
 }
 
 bool BrowserControlsArea::prepare_export_documents()
@@ -94,10 +94,10 @@ bool BrowserControlsArea::prepare_export_documents()
         return true;
     const double count = std::max(application.get_batch_document_count(), 1.0);
     waiting_for_export_render = true;
-    m_browser.m_operations.progress_form->execute_rendering(
+    m_operations.progress_form->execute_rendering(
         static_cast<std::uint32_t>(std::floor(application.get_batch_progress() / count * 100)));
     waiting_for_export_render = false;
-    if (m_browser.m_operations.progress_form->is_cancelled() || !application.is_batch_complete())
+    if (m_operations.progress_form->is_cancelled() || !application.is_batch_complete())
     {
         restore_export_documents();
         return false;
@@ -126,16 +126,16 @@ void BrowserControlsArea::switch_export_document(Document& document, bool switch
     PVNLib::RenderingManager& manager = *document.get_rendering_manager();
     manager.stop_rendering();
     if (switch_preview)
-        m_browser.m_images.set_preview_reduced(document, reduced);
+        m_images.set_preview_reduced(document, reduced);
     set_document_draft_mode(document, draft);
     if (&document == m_documents.get_active_document())
     {
-        m_browser.m_documents.render_strip->get_draft_mode_button().set_down(draft);
+        m_documents.get_render_strip()->get_draft_mode_button().set_down(draft);
         // The run leaves the view as the user framed it: a preview that showed the whole picture still does.
-        if (DocumentView* view = m_browser.active_view())
+        if (DocumentView* view = m_tabs.active_view())
             m_documents.get_view()->refresh_preview_keeping_fit(*view);
         m_documents.get_view()->reset_current_icon();
-        m_browser.restart_preview();
+        m_tabs.restart_preview();
     }
     else
         manager.start_rendering();
@@ -143,14 +143,14 @@ void BrowserControlsArea::switch_export_document(Document& document, bool switch
 
 void BrowserControlsArea::on_export_render_progress()
 {
-    if (!waiting_for_export_render || !m_browser.m_operations.progress_form)
+    if (!waiting_for_export_render || !m_operations.progress_form)
         return;
     const BrowserApplication& application = m_window.application();
     const double count = std::max(application.get_batch_document_count(), 1.0);
-    m_browser.m_operations.progress_form->set_progress(static_cast<std::uint32_t>(std::floor(application.get_batch_progress() * 100)),
+    m_operations.progress_form->set_progress(static_cast<std::uint32_t>(std::floor(application.get_batch_progress() * 100)),
                                              static_cast<std::uint32_t>(count * 100));
     if (application.is_batch_complete())
-        m_browser.m_operations.progress_form->complete();
+        m_operations.progress_form->complete();
 }
 
 } // namespace PVN

@@ -63,7 +63,7 @@ std::wstring number_text(const PVNLib::Property& property)
 void BrowserControlsArea::bind_filter_controls()
 {
     using Zelk::Events::make_invoke_adapter;
-    FilterControls& controls = *m_browser.m_side.filter_controls;
+    FilterControls& controls = *m_side.filter_controls;
     controls.on_check_box_changed.set_handler(make_invoke_adapter(this, &BrowserControlsArea::on_control_check_changed));
     controls.on_value_changed.set_handler(make_invoke_adapter(this, &BrowserControlsArea::on_control_value_changed));
     controls.on_numeric_edit_changed.set_handler(
@@ -92,11 +92,11 @@ void BrowserControlsArea::apply_control_property(const std::wstring& name, const
     component->set_property(property);
     manager.restart_rendering();
     // The preview is incomplete again until this render ends.
-    m_browser.m_documents.preview_complete = false;
-    m_browser.m_documents.render_strip->set_progress(0);
+    m_documents.set_preview_complete(false);
+    m_documents.get_render_strip()->set_progress(0);
     BrowserFormParts::say(L"control changed: " + name + number_text(property));
 
-    FilterControls& controls = *m_browser.m_side.filter_controls;
+    FilterControls& controls = *m_side.filter_controls;
     if (PVNLib::RenderingManager* thumbnails = controls.get_rendering_manager())
     {
         controls.stop_thumbnails();
@@ -114,7 +114,7 @@ void BrowserControlsArea::apply_control_value(Controls::ControlNotificationEvent
     m_window.count_handled_event();
     BrowserFormParts::run_reporting_failure(m_window.get_form(), [&] {
         check_filter_loaded();
-        FilterControls::Row& row = m_browser.m_side.filter_controls->find_row(arguments.sender);
+        FilterControls::Row& row = m_side.filter_controls->find_row(arguments.sender);
         PVNLib::Property value = row.m_value;
         write(value);
         apply_control_property(row.m_component->get_name(), value);
@@ -181,7 +181,7 @@ void BrowserControlsArea::on_variation_changed(Controls::ControlNotificationEven
     m_window.count_handled_event();
     BrowserFormParts::run_reporting_failure(m_window.get_form(), [&] {
         check_filter_loaded();
-        FilterControls& controls = *m_browser.m_side.filter_controls;
+        FilterControls& controls = *m_side.filter_controls;
         Controls::ValueControl& control = controls.get_variation_control();
         // The control's own changes while this runs are not new requests.
         const bool suppressed = control.change_event.is_suppressed();
@@ -198,8 +198,8 @@ void BrowserControlsArea::on_variation_changed(Controls::ControlNotificationEven
         if (settings.variation == variation)
             return;
         settings.variation = variation;
-        m_browser.m_documents.write_settings(settings);
-        m_browser.restart_after_change();
+        m_documents.write_settings(settings);
+        m_tabs.restart_after_change();
         controls.get_randomize_control().validate_randomize_preset(false);
         if (PVNLib::RenderingManager* thumbnails = controls.get_rendering_manager())
         {

@@ -111,7 +111,7 @@ void BrowserImagesArea::fill_recent_files_menu(Controls::MenuItem& submenu)
         Controls::MenuItem* item = submenu.add_item(entry.caption, entry.id);
         item->set_enabled(entry.enabled);
         if (entry.enabled)
-            m_browser.bind_command(*item);
+            m_commands.bind_command(*item);
     }
 }
 
@@ -121,7 +121,7 @@ void BrowserImagesArea::on_recent_image(std::uint32_t id)
     const std::uint32_t base = selection ? Ids::RECENT_SELECTIONS_FIRST : Ids::RECENT_IMAGES_FIRST;
     const std::vector<std::wstring> list = recent_images(m_window.services().get_preferences());
     if (const std::optional<std::size_t> entry = RecentFilesMenu::entry_of(base, id, list.size()))
-        m_browser.load_source_image(list[*entry], selection ? BrowserImagesArea::selection : BrowserImagesArea::main_image,
+        m_image_commands.load_source_image(list[*entry], selection ? BrowserImagesArea::selection : BrowserImagesArea::main_image,
                           false);
 }
 
@@ -139,7 +139,7 @@ void BrowserImagesArea::on_built_in_preview(std::uint32_t id)
     const std::uint32_t index = id - Ids::BUILT_IN_PREVIEWS_FIRST;
     if (id < Ids::BUILT_IN_PREVIEWS_FIRST || index >= list.size())
         throw Zelk::LogicError(format(L"Invalid standard image menu item index = %d", static_cast<int>(index)));
-    m_browser.load_source_image(list[index].id, BrowserImagesArea::main_image, false);
+    m_image_commands.load_source_image(list[index].id, BrowserImagesArea::main_image, false);
 }
 
 void BrowserImagesArea::on_use_transparency()
@@ -156,7 +156,7 @@ void BrowserImagesArea::on_use_transparency()
     const auto found = counterparts.find(current);
     // Only a built-in image has a counterpart of the other transparency.
     if (found != counterparts.end())
-        m_browser.load_source_image(found->second, BrowserImagesArea::main_image, false);
+        m_image_commands.load_source_image(found->second, BrowserImagesArea::main_image, false);
 }
 
 void BrowserImagesArea::update_built_in_preview_marks()
@@ -368,11 +368,11 @@ void BrowserImagesArea::on_load_progress(const PVNLib::DataExchangeLoader::Progr
     m_window.count_handled_event();
     if (!pending_image_id || arguments.total <= 0)
         return;
-    FileProcessingForm& form = *m_browser.m_operations.progress_form;
+    FileProcessingForm& form = *m_operations.progress_form;
     const auto done = static_cast<std::uint32_t>(std::max(arguments.done, 0) + 1);
     const auto total = static_cast<std::uint32_t>(arguments.total);
     form.set_loading_progress(std::min(done, total), total, Zelk::IO::get_file_name(loading_path));
-    if (!load_form_pending || m_browser.now() - load_started <= FileProcessingOperation::FORM_DELAY)
+    if (!load_form_pending || m_window.now() - load_started <= FileProcessingOperation::FORM_DELAY)
         return;
     load_form_pending = false;
     if (static_cast<double>(done) / total >= FileProcessingOperation::FORM_FRACTION)
@@ -404,7 +404,7 @@ void BrowserImagesArea::on_image_loaded(bool completed, const Zelk::Exception* e
     // A progress window shown for the load ends with it.
     load_form_pending = false;
     if (load_form_shown)
-        m_browser.m_operations.progress_form->complete();
+        m_operations.progress_form->complete();
     if (!pending_image_id)
         return;
     const std::wstring id = *pending_image_id;
@@ -415,14 +415,14 @@ void BrowserImagesArea::on_image_loaded(bool completed, const Zelk::Exception* e
         if (!selection)
         {
             m_documents.get_active_document()->set_standard_image_id(id == CLIPBOARD_IMAGE_ID ? L"" : id);
-            m_browser.update_preview_size();
+            m_tabs.update_preview_size();
             apply_source_size();
             if (m_window.is_standalone())
             {
                 change_recent_images(m_window.services().get_preferences(),
                                      [](PVNCommon::Preferences& preferences) { preferences.count_new_open_image(); });
                 // The note about the default source image no longer holds.
-                if (NotifyManager* notices = m_browser.m_notices.active_notices())
+                if (NotifyManager* notices = m_notices->active_notices())
                     notices->remove_message(L"NewOpenCountMessageID");
             }
         }
@@ -434,7 +434,7 @@ void BrowserImagesArea::on_image_loaded(bool completed, const Zelk::Exception* e
     end_image_load();
     update_built_in_preview_marks();
     if (completed)
-        m_browser.update_gamma_notice(0);
+        m_image_commands.update_gamma_notice(0);
     if (!completed && error != nullptr)
     {
         const bool size_mismatch = dynamic_cast<const Zelk::MaskBitmapSizeMismatch*>(error) != nullptr;
@@ -448,20 +448,18 @@ void BrowserImagesArea::on_image_loaded(bool completed, const Zelk::Exception* e
                                 MESSAGE_BUTTONS_OK, MESSAGE_ICON_CAUTION, MESSAGE_NO_FLAGS, MESSAGE_DEFAULT_FIRST);
     }
     // Artboards that waited for this picture open now.
-    if (m_browser.m_artboards.opening)
-        BrowserFormParts::run_reporting_failure(m_window.get_form(), [&] {
-            m_browser.m_artboards.open_artboards(std::vector<std::uint32_t>(m_browser.m_artboards.to_open), m_browser.m_artboards.restoring, m_browser.m_artboards.activate);
-        });
+    if (m_artboards->waits_to_open())
+        BrowserFormParts::run_reporting_failure(m_window.get_form(), [&] { m_artboards->open_waiting_artboards(); });
     // Requests from outside that came while the window read the picture are opened now (not while the load is
     // given up for a filter being left: the window goes on with what it was doing).
     if (!abandoning)
-        BrowserFormParts::run_reporting_failure(m_window.get_form(), [&] { m_browser.process_pending_requests(); });
+        BrowserFormParts::run_reporting_failure(m_window.get_form(), [&] { m_commands.process_pending_requests(); });
 }
 
 void BrowserImagesArea::apply_source_size()
 {
     Document& document = *m_documents.get_active_document();
-    DocumentView* view = m_browser.active_view();
+    DocumentView* view = m_tabs.active_view();
     if (document.get_rendering_manager() != nullptr && document.get_filter() != nullptr)
     {
         // The filter renders at the new image's size.
@@ -504,14 +502,14 @@ void BrowserImagesArea::end_image_load()
     Zelk::DeferredException deferred;
     deferred.run([&] { m_window.get_form().set_enabled(true); });
     deferred.run([&] {
-        if (DocumentView* view = m_browser.active_view())
+        if (DocumentView* view = m_tabs.active_view())
             view->get_fetching_manager()->start();
     });
     deferred.run([&] {
         if (m_documents.is_render_ready())
-            m_browser.restart_preview();
+            m_tabs.restart_preview();
     });
-    deferred.run([&] { m_browser.update_commands(); });
+    deferred.run([&] { m_commands.update_commands(); });
     deferred.raise_if_any();
 }
 
@@ -540,9 +538,9 @@ void BrowserImagesArea::wait_for_load()
 void BrowserImagesArea::release_images()
 {
     // A save, copy or export still running is stopped and its worker ended before what it writes from goes.
-    m_browser.m_operations.operation.reset();
+    m_operations.operation.reset();
     // A map control's picture still being read is given up before the storage goes.
-    m_browser.m_control_dialogs.map_load.reset();
+    m_map_loads->drop_map_image_load();
     if (loader)
     {
         if (loader->is_loading())

@@ -1,8 +1,9 @@
 // The main window's source images, clipboard and saving: the loader that reads the active document's image or
 // selection, the load in progress, and the long operations of saving and copying. The form owns one and binds it as
-// it builds its menus; it uses the documents through DocumentsArea and reaches the form's documents view, notices
-// and long operations through the form; the bodies
-// are BrowserImages.cpp, BrowserClipboard.cpp and BrowserSaving.cpp. UI thread only.
+// it builds its menus; it runs the window's operations through the interfaces the form gives it (commands, the
+// previews, pictures), uses the documents, the notices, the artboards and the side pages through theirs and works
+// on the long operations' record; it offers the other areas SourceImages; the bodies are BrowserImages.cpp,
+// BrowserClipboard.cpp, BrowserSaving.cpp and PreviewRendering.cpp. UI thread only.
 #pragma once
 
 #include "Application/Browser/SourceImages.h"
@@ -34,16 +35,32 @@ namespace PVN
 {
 
 class Document;
+class ArtboardTabs;
 class DocumentsArea;
 class BrowserWindow;
-class FilterBrowserForm;
+class ImageCommands;
+class MapImageLoads;
+class NoticesArea;
+class PreviewTabs;
+class WindowCommands;
+struct BrowserLongOperations;
 
 class BrowserImagesArea : public SourceImages, public virtual Zelk::Features::NonCopyable
 {
 public:
-    BrowserImagesArea(BrowserWindow& window, FilterBrowserForm& browser, DocumentsArea& documents)
-        : m_window(window), m_browser(browser), m_documents(documents)
+    BrowserImagesArea(BrowserWindow& window, WindowCommands& commands, PreviewTabs& tabs,
+                      ImageCommands& image_commands, DocumentsArea& documents, BrowserLongOperations& operations)
+        : m_window(window), m_commands(commands), m_tabs(tabs), m_image_commands(image_commands),
+          m_documents(documents), m_operations(operations)
     {
+    }
+    // The areas it uses, made after it: the notices, the artboards that wait for a picture, the side pages' map
+    // picture loads; the form gives them as it is made.
+    void use_areas(NoticesArea& notices, ArtboardTabs& artboards, MapImageLoads& map_loads)
+    {
+        m_notices = &notices;
+        m_artboards = &artboards;
+        m_map_loads = &map_loads;
     }
 
     void bind_image_menus();
@@ -54,7 +71,7 @@ public:
     void on_use_transparency();
     void update_built_in_preview_marks();
     // The file the identifier names; empty when it names a file that does not exist.
-    std::wstring source_image_path(const std::wstring& id) const;
+    std::wstring source_image_path(const std::wstring& id) const override;
     void on_image_loaded(bool completed, const Zelk::Exception* error);
     // A step of the load: the progress window's bar, and the window itself once a load is slow (two seconds and
     // under three quarters done); its Cancel gives the load up.
@@ -63,13 +80,14 @@ public:
     // The active document's filter and preview follow the size of its new image.
     void apply_source_size();
     // Renders the document's preview reduced or at the picture's size: its filter, result caches and view follow.
-    void set_preview_reduced(Document& document, bool reduced);
+    void set_preview_reduced(Document& document, bool reduced) override;
     // The end of a load, whatever its outcome: the window enabled, the preview rendering again.
     void end_image_load();
     void discard_pasted_file();
     void release_images();
     // Returns once no source image is being read: a load under way ends (its end handled) first.
     void wait_for_load() override;
+    bool loads_selection() const override { return loading_selection; }
     std::uint64_t selected_channel() const;
     void on_save_render_progress(bool finished);
     void finish_copy(const std::vector<std::pair<int, std::vector<std::uint8_t>>>& encoded);
@@ -108,8 +126,14 @@ public:
 
 private:
     BrowserWindow& m_window;
-    FilterBrowserForm& m_browser;
+    WindowCommands& m_commands;
+    PreviewTabs& m_tabs;
+    ImageCommands& m_image_commands;
     DocumentsArea& m_documents;
+    BrowserLongOperations& m_operations;
+    NoticesArea* m_notices = nullptr;
+    ArtboardTabs* m_artboards = nullptr;
+    MapImageLoads* m_map_loads = nullptr;
 };
 
 } // namespace PVN

@@ -57,7 +57,7 @@ void mark_project_changed(const BrowserApplication& application)
 EditorMapImageMenu::State BrowserControlsArea::map_image_menu_state(const Controls::MappableControl& map) const
 {
     // A project's filter takes the project's images only.
-    const bool project = dynamic_cast<const PVNLib::FilterCategoryProject*>(m_browser.get_current_category()) != nullptr;
+    const bool project = dynamic_cast<const PVNLib::FilterCategoryProject*>(m_navigation.get_current_category()) != nullptr;
     return Menu::state_of(map, project, map_image_transparent,
                          m_window.services().get_preferences().get_recent_images(),
                          m_window.application().get_project());
@@ -85,7 +85,7 @@ void BrowserControlsArea::show_map_image_menu(Controls::MappableControl& map)
     {
         Controls::PopupMenu menu;
         Zelk::ReleaseGuard guard(menu);
-        Menu::fill_menu(menu, m_browser.map_image_menu_rows(map));
+        Menu::fill_menu(menu, m_image_commands.map_image_menu_rows(map));
         // Just below the control's menu button.
         Controls::PushButton& button = map.get_button();
         const Zelk::NativePoint at = button.client_to_screen({0, button.get_bounds().height()});
@@ -94,7 +94,7 @@ void BrowserControlsArea::show_map_image_menu(Controls::MappableControl& map)
         guard.release();
     }
     if (chosen != 0)
-        m_browser.choose_map_image_menu_item(map, chosen);
+        m_image_commands.choose_map_image_menu_item(map, chosen);
 }
 
 void FilterBrowserForm::choose_map_image_menu_item(Controls::MappableControl& map, std::uint32_t id)
@@ -129,10 +129,10 @@ void BrowserControlsArea::load_map_image(Controls::MappableControl& map, const s
                                        bool add_to_recent)
 {
     check_filter_loaded();
-    if (m_browser.is_loading_map_image() || m_browser.is_loading_image())
+    if (m_image_commands.is_loading_map_image() || m_image_commands.is_loading_image())
         return;
     // A file that is gone is told and leaves the recent list; the control keeps its image.
-    const std::wstring path = m_browser.m_images.source_image_path(image_id);
+    const std::wstring path = m_images.source_image_path(image_id);
     if (path.empty())
     {
         show_message_box_titled(
@@ -141,12 +141,12 @@ void BrowserControlsArea::load_map_image(Controls::MappableControl& map, const s
                                 MESSAGE_BUTTONS_OK, MESSAGE_ICON_CAUTION, MESSAGE_NO_FLAGS, MESSAGE_DEFAULT_FIRST);
         change_preferences(m_window.services().get_preferences(),
                            [&](PVNCommon::Preferences& preferences) { preferences.remove_recent_image(image_id); });
-        m_browser.process_pending_requests();
+        m_commands.process_pending_requests();
         return;
     }
     ServicesHost& services = m_window.services();
     // The storage the document renders from: its artboard's own, else the window's.
-    PVNLib::DataExchangeStorage* storage = m_browser.m_documents.images.get();
+    PVNLib::DataExchangeStorage* storage = m_documents.get_images();
     if (m_documents.get_active_document() != nullptr && m_documents.get_active_document()->get_artboard() != nullptr)
         storage = m_documents.get_active_document()->get_artboard()->get_data_exchange_storage();
     if (storage == nullptr)
@@ -157,16 +157,16 @@ void BrowserControlsArea::load_map_image(Controls::MappableControl& map, const s
     // The old picture's work stops while the new one is read; the window takes no input meanwhile.
     if (m_documents.is_render_ready())
         m_documents.get_active_document()->get_rendering_manager()->stop_rendering();
-    m_browser.m_side.filter_controls->stop_thumbnails();
+    m_side.filter_controls->stop_thumbnails();
     m_window.get_form().set_enabled(false);
     const auto resume = [this](bool reread) {
         Zelk::DeferredException deferred;
         deferred.run([&] { m_window.get_form().set_enabled(true); });
         deferred.run([&] {
             if (m_documents.is_render_ready())
-                m_browser.restart_preview();
+                m_tabs.restart_preview();
         });
-        deferred.run([&] { m_browser.m_side.filter_controls->request_thumbnails(reread); });
+        deferred.run([&] { m_side.filter_controls->request_thumbnails(reread); });
         deferred.raise_if_any();
     };
     try
@@ -189,8 +189,8 @@ void BrowserControlsArea::load_map_image(Controls::MappableControl& map, const s
                                        [&](PVNCommon::Preferences& preferences) {
                         preferences.add_recent_image(image_id);
                     });
-                m_browser.update_gamma_notice(0);
-                m_browser.process_pending_requests();
+                m_image_commands.update_gamma_notice(0);
+                m_commands.process_pending_requests();
             });
         });
     }

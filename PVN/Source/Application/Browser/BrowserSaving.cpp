@@ -203,10 +203,10 @@ void BrowserImagesArea::on_save_render_progress(bool finished)
 {
     if (!waiting_for_render)
         return;
-    m_browser.m_operations.progress_form->set_progress(static_cast<std::uint32_t>(m_browser.get_render_progress()), 100);
+    m_operations.progress_form->set_progress(static_cast<std::uint32_t>(m_tabs.get_render_progress()), 100);
     if (finished && m_documents.is_render_ready() &&
         m_documents.get_active_document()->get_rendering_manager()->is_rendering_complete())
-        m_browser.m_operations.progress_form->complete();
+        m_operations.progress_form->complete();
 }
 
 } // namespace PVN

@@ -65,7 +65,7 @@ bool allow_render_preview(ServicesHost& services)
 void BrowserControlsArea::bind_side_panels()
 {
     using Zelk::Events::make_invoke_adapter;
-    FilterPresetsPanel& presets = *m_browser.m_side.presets;
+    FilterPresetsPanel& presets = *m_side.presets;
     presets.on_apply_preset.set_handler(make_invoke_adapter(this, &BrowserControlsArea::on_preset_chosen));
     presets.on_add_preset.set_handler(make_invoke_adapter(this, &BrowserControlsArea::on_preset_added));
     presets.on_update_preset.set_handler(make_invoke_adapter(this, &BrowserControlsArea::on_preset_updated));
@@ -74,8 +74,8 @@ void BrowserControlsArea::bind_side_panels()
     presets.on_notes_changed.set_handler(make_invoke_adapter(this, &BrowserControlsArea::on_presets_dialog_closed));
     presets.on_render_exception.set_handler(
         make_invoke_adapter(this, &BrowserControlsArea::on_preset_thumbnail_exception));
-    m_browser.m_side.lighting->m_on_locks_change.set_handler(make_invoke_adapter(this, &BrowserControlsArea::on_lighting_lock_changed));
-    m_browser.m_side.tabs->change_event.set_handler(make_invoke_adapter(this, &BrowserControlsArea::on_side_tab_changed));
+    m_side.lighting->m_on_locks_change.set_handler(make_invoke_adapter(this, &BrowserControlsArea::on_lighting_lock_changed));
+    m_side.tabs->change_event.set_handler(make_invoke_adapter(this, &BrowserControlsArea::on_side_tab_changed));
 }
 
 PVNLib::Preset BrowserControlsArea::current_preset() const
@@ -91,26 +91,26 @@ void BrowserControlsArea::on_preset_chosen(Zelk::Events::BaseEventArgs&)
     BrowserFormParts::run_reporting_failure(m_window.get_form(), [&] {
         check_filter_loaded();
         PVNLib::RenderingManager& manager = *m_documents.get_active_document()->get_rendering_manager();
-        FilterControls& controls = *m_browser.m_side.filter_controls;
+        FilterControls& controls = *m_side.filter_controls;
         try
         {
             // The pages wait while the preset's images load.
             controls.stop_thumbnails();
             controls.set_controls_visible(false);
-            m_browser.m_side.lighting->set_enabled(false);
-            m_browser.m_side.lighting->set_elements_visible(false);
+            m_side.lighting->set_enabled(false);
+            m_side.lighting->set_elements_visible(false);
             manager.stop_rendering();
             manager.get_rendering_storage().clear_queue();
             manager.set_enabled(false);
-            PVNLib::Preset chosen = m_browser.m_side.presets->get_selected_preset();
+            PVNLib::Preset chosen = m_side.presets->get_selected_preset();
             m_documents.get_active_document()->apply_preset(&chosen);
-            m_browser.m_documents.apply_preset_channel(chosen);
+            m_documents.apply_preset_channel(chosen);
             chosen_preset_image = chosen.get_preview_image();
-            m_browser.m_documents.rebuild_channel_controls();
+            m_documents.rebuild_channel_controls();
             m_documents.note_filter_use();
             preset_loading = true;
-            m_browser.update_commands();
-            if (DocumentView* view = m_browser.active_view())
+            m_commands.update_commands();
+            if (DocumentView* view = m_tabs.active_view())
                 view->start_preset_images_loading();
             else
                 on_preset_images_loaded();
@@ -118,10 +118,10 @@ void BrowserControlsArea::on_preset_chosen(Zelk::Events::BaseEventArgs&)
         catch (...)
         {
             preset_loading = false;
-            m_browser.update_commands();
+            m_commands.update_commands();
             controls.set_controls_visible(true);
-            m_browser.m_side.lighting->set_enabled(true);
-            m_browser.m_side.lighting->set_elements_visible(true);
+            m_side.lighting->set_enabled(true);
+            m_side.lighting->set_elements_visible(true);
             manager.set_enabled(allow_render_preview(m_window.services()));
             throw;
         }
@@ -131,36 +131,36 @@ void BrowserControlsArea::on_preset_chosen(Zelk::Events::BaseEventArgs&)
 void BrowserControlsArea::on_preset_images_loaded()
 {
     preset_loading = false;
-    m_browser.update_commands();
+    m_commands.update_commands();
     if (!m_documents.is_render_ready() || m_documents.get_active_document()->get_filter() == nullptr)
         return;
     PVNLib::RenderingManager& manager = *m_documents.get_active_document()->get_rendering_manager();
-    FilterControls& controls = *m_browser.m_side.filter_controls;
+    FilterControls& controls = *m_side.filter_controls;
     controls.set_controls_visible(true);
-    m_browser.m_side.lighting->set_enabled(true);
-    m_browser.m_side.lighting->set_elements_visible(true);
+    m_side.lighting->set_enabled(true);
+    m_side.lighting->set_elements_visible(true);
     // The controls' own context takes the preset as the document renders it.
     if (PVNLib::RenderingManager* thumbnails = controls.get_rendering_manager())
     {
         PVNLib::Preset current = current_preset();
         thumbnails->apply_preset(&current);
-        m_browser.reset_sampling_settings(*thumbnails);
+        FilterBrowserForm::reset_sampling_settings(*thumbnails);
     }
     controls.refresh_values(false);
     update_settings_controls();
     if (const auto* root = dynamic_cast<const PVNLib::RootComponent*>(&manager.get_component_manager().get_root_map()))
-        FilterControlsParts::muted(m_browser.m_side.lighting->m_on_change,
-                                   [&] { m_browser.m_side.lighting->set_lighting_settings(root->get_lighting_settings(), false); });
+        FilterControlsParts::muted(m_side.lighting->m_on_change,
+                                   [&] { m_side.lighting->set_lighting_settings(root->get_lighting_settings(), false); });
     controls.get_randomize_control().validate_randomize_preset(false);
     m_library.render_waiting_thumbnails();
     manager.set_enabled(allow_render_preview(m_window.services()));
     controls.request_thumbnails(false);
     // A preset made on another built-in picture shows on it.
-    if (m_browser.m_documents.preset_needs_other_preview_image(chosen_preset_image))
-        m_browser.load_source_image(chosen_preset_image, BrowserImagesArea::main_image, false);
+    if (m_documents.preset_needs_other_preview_image(chosen_preset_image))
+        m_image_commands.load_source_image(chosen_preset_image, BrowserImagesArea::main_image, false);
     else
-        m_browser.restart_after_change();
-    m_browser.process_pending_requests();
+        m_tabs.restart_after_change();
+    m_commands.process_pending_requests();
 }
 
 void BrowserControlsArea::on_preset_added(Zelk::Events::BaseEventArgs& arguments)
@@ -169,13 +169,13 @@ void BrowserControlsArea::on_preset_added(Zelk::Events::BaseEventArgs& arguments
     BrowserFormParts::run_reporting_failure(m_window.get_form(), [&] {
         check_filter_loaded();
         const auto& request = *Zelk::checked_cast<FilterPresetsPanel::AddPresetEventArgs>(&arguments);
-        AddPresetAction action(m_browser.m_side.presets, static_cast<std::int32_t>(request.m_index), current_preset());
+        AddPresetAction action(m_side.presets, static_cast<std::int32_t>(request.m_index), current_preset());
         action.redo();
         PVNCommon::Preferences& preferences = m_window.services().get_preferences();
         preferences.count_added_preset();
         preferences.save();
         if (preferences.is_preset_notes_tip_due())
-            m_browser.m_notices.add_notice(NoticeTexts::preset_notes());
+            m_notices.add_notice(NoticeTexts::preset_notes());
     });
 }
 
@@ -188,7 +188,7 @@ void BrowserControlsArea::on_preset_updated(Zelk::Events::BaseEventArgs& argumen
         const PVNLib::Preset old_preset = m_documents.get_active_document()->get_filter()->get_preset(request.m_index);
         PVNLib::Preset new_preset = current_preset();
         new_preset.set_notes(old_preset.get_notes());
-        UpdatePresetAction action(m_browser.m_side.presets, static_cast<std::int32_t>(request.m_index), old_preset, new_preset,
+        UpdatePresetAction action(m_side.presets, static_cast<std::int32_t>(request.m_index), old_preset, new_preset,
                                   m_documents.get_active_document()->get_rendering_manager()->has_images_to_load());
         action.redo();
         // The list's thumbnails show preset 0.
@@ -203,7 +203,7 @@ void BrowserControlsArea::on_presets_deleted(Zelk::Events::BaseEventArgs& argume
     BrowserFormParts::run_reporting_failure(m_window.get_form(), [&] {
         check_filter_loaded();
         const auto& request = *Zelk::checked_cast<FilterPresetsPanel::DeletePresetsEventArgs>(&arguments);
-        DeletePresetAction action(m_browser.m_side.presets);
+        DeletePresetAction action(m_side.presets);
         for (const std::uint32_t index : request.m_indexes)
             action.add_preset(static_cast<std::int32_t>(index),
                               m_documents.get_active_document()->get_filter()->get_preset(index));
@@ -217,7 +217,7 @@ void BrowserControlsArea::on_presets_reordered(Zelk::Events::BaseEventArgs& argu
     BrowserFormParts::run_reporting_failure(m_window.get_form(), [&] {
         check_filter_loaded();
         const auto& request = *Zelk::checked_cast<FilterPresetsPanel::ChangePresetsOrderEventArgs>(&arguments);
-        ChangePresetsOrderAction action(m_browser.m_side.presets, request.m_restore_order, request.m_new_order);
+        ChangePresetsOrderAction action(m_side.presets, request.m_restore_order, request.m_new_order);
         action.redo();
     });
 }
@@ -243,23 +243,23 @@ void BrowserControlsArea::on_lighting_lock_changed(Controls::ControlNotification
     BrowserFormParts::run_reporting_failure(m_window.get_form(), [&] {
         check_filter_loaded();
         PVNLib::LocksInfo& locks = m_documents.get_active_document()->get_filter()->get_locks();
-        const PVNLib::LightingLocks shown = m_browser.m_side.lighting->get_locks();
+        const PVNLib::LightingLocks shown = m_side.lighting->get_locks();
         if (shown != locks.get_lighting_locks())
         {
             locks.set_lighting_locks(shown);
             locks.set_changed(true);
         }
-        m_browser.m_side.filter_controls->get_randomize_control().validate_randomize_preset(false);
+        m_side.filter_controls->get_randomize_control().validate_randomize_preset(false);
     });
 }
 
 void BrowserControlsArea::on_side_tab_changed(Controls::ControlNotificationEventArgs&)
 {
     m_window.count_handled_event();
-    const Controls::Panel* page = m_browser.m_side.tabs->get_selected_panel();
-    m_browser.m_side.lighting_page_selected = page == m_browser.m_side.lighting_panel;
-    const Controls::Panel* pages[] = {m_browser.m_side.presets_panel, m_browser.m_side.settings_panel, m_browser.m_side.lighting_panel,
-                                      m_browser.m_side.about_panel};
+    const Controls::Panel* page = m_side.tabs->get_selected_panel();
+    m_side.lighting_page_selected = page == m_side.lighting_panel;
+    const Controls::Panel* pages[] = {m_side.presets_panel, m_side.settings_panel, m_side.lighting_panel,
+                                      m_side.about_panel};
     if (XProject* project = m_window.application().get_project())
         for (std::uint32_t index = 0; index < 4; ++index)
             if (pages[index] == page)
@@ -268,40 +268,40 @@ void BrowserControlsArea::on_side_tab_changed(Controls::ControlNotificationEvent
 
 void BrowserControlsArea::set_no_documents(bool on)
 {
-    m_browser.m_documents.no_documents = on;
+    m_documents.set_no_documents(on);
     if (no_documents_shown == on)
         return;
     no_documents_shown = on;
-    m_browser.m_library.panel->set_visible(!on);
+    m_library.get_panel()->set_visible(!on);
     for (Controls::Control* control : std::initializer_list<Controls::Control*>{
-             m_browser.m_documents.filter_editor_button, m_browser.m_documents.tool_buttons, m_browser.m_documents.download_filters_link,
-             m_browser.m_documents.filter_library_link})
+             m_documents.get_filter_editor_button(), m_documents.get_tool_buttons(), m_documents.get_download_filters_link(),
+             m_documents.get_filter_library_link()})
         control->set_enabled(!on);
     if (on)
     {
-        m_browser.m_documents.render_strip->hide();
-        if (m_browser.m_frame.artboards_list != nullptr)
-            m_browser.m_frame.artboards_list->model().clear_selection();
-        m_browser.m_documents.show_original_check->set_enabled(false);
-        m_browser.m_documents.actual_pixels_button->set_enabled(false);
+        m_documents.get_render_strip()->hide();
+        if (m_frame.artboards_list != nullptr)
+            m_frame.artboards_list->model().clear_selection();
+        m_documents.get_show_original_check()->set_enabled(false);
+        m_documents.get_actual_pixels_button()->set_enabled(false);
     }
-    m_browser.m_documents.apply_button->set_enabled(!on && m_browser.find_current_item() != nullptr &&
+    m_documents.get_apply_button()->set_enabled(!on && m_navigation.find_current_item() != nullptr &&
                                           !m_window.get_visual().get_filter_storage().is_empty());
-    m_browser.update_commands();
+    m_commands.update_commands();
     m_window.get_form().invalidate();
 }
 
 void BrowserControlsArea::on_layout_changed()
 {
-    BrowserSideTabs& side = m_browser.m_side;
-    Controls::Panel* filters = m_browser.m_library.filters_area;
+    BrowserSideTabs& side = m_side;
+    Controls::Panel* filters = m_library.get_filters_area();
     if (side.panel == nullptr || side.splitter == nullptr || filters == nullptr)
         return;
     // A height other than the one given last came from the splitter (a drag, a stored place): the user's.
     const Controls::ControlRect now = side.panel->get_bounds();
     if (now.height() != side.given_height)
         side.wanted_height = now.height();
-    const double bottom = m_browser.m_library.panel->get_client_rect().height();
+    const double bottom = m_library.get_panel()->get_client_rect().height();
     const double thickness = side.splitter->get_bounds().height();
     const double height = LibrarySplit::side_height(bottom, side.wanted_height, thickness);
     side.given_height = height;

@@ -1,6 +1,6 @@
 // What every area of the main window uses of the window itself: its form, the application's filter library it
 // shows, its pictures, the services it was given, the count of handlers reached, whether it is released or runs on its own
-// (not for a host editor), and the probe its handlers call where their work starts. The browser form implements
+// (not for a host editor), the probe its handlers call where their work starts, and its clock. The browser form implements
 // it and hands it to each area at construction. UI thread only.
 #pragma once
 
@@ -34,6 +34,8 @@ public:
     virtual bool is_standalone() const = 0;
     // Called with the handler's name where its work starts (a probe of the tests may throw there).
     virtual void probe_work(const wchar_t* handler) const = 0;
+    // Seconds of a steady clock (tests may set their own).
+    virtual double now() const = 0;
 
 protected:
     ~BrowserWindow() = default;

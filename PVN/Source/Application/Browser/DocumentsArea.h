@@ -1,19 +1,32 @@
 // What the main window's documents area offers its other areas: its documents view (the tabs), the active tab's
 // document and its view, whether no tab is open, whether the active document is ready to render, the note of
-// its filter's use, and the controls of its tool row and the colour inspector. The documents area
+// its filter's use, the preset's channel and the settings written to the active document, the state without
+// documents, and its controls (the tool row, the render strip, the buttons, the colour inspector) and the images
+// its filters load. The documents area
 // (BrowserDocumentsArea) implements it. UI thread only.
 #pragma once
+
+#include <string>
 
 namespace Controls
 {
 class CheckBox;
 class LinkLabel;
+class PushButton;
 class SegmentedControl;
 } // namespace Controls
+
+namespace PVNLib
+{
+class DataExchangeStorage;
+class Preset;
+struct RenderingSettings;
+} // namespace PVNLib
 
 namespace PVN
 {
 
+class BrowserRenderStrip;
 class ColorInspectorForm;
 
 class Document;
@@ -35,6 +48,18 @@ public:
     virtual bool is_render_ready() const = 0;
     // The active document's filter goes to the top of Recent with its time of use.
     virtual void note_filter_use() = 0;
+    // Every tab was closed (on) or one is open again.
+    virtual void set_no_documents(bool on) = 0;
+    // The active preview's render is over (or starts again: false).
+    virtual void set_preview_complete(bool complete) = 0;
+    // Writes the settings to the active document when they differ; true when they did.
+    virtual bool write_settings(const PVNLib::RenderingSettings& settings) = 0;
+    // The preset's channel shown and offered; whether the preset was made on another built-in picture.
+    virtual void apply_preset_channel(const PVNLib::Preset& preset) = 0;
+    virtual bool preset_needs_other_preview_image(const std::wstring& preset_image) const = 0;
+    virtual void rebuild_channel_controls() = 0;
+    // The images the documents' filters load.
+    virtual PVNLib::DataExchangeStorage* get_images() const = 0;
 
     // The tool row's controls (null until the window has built them).
     virtual Controls::SegmentedControl* get_tool_buttons() const = 0;
@@ -42,6 +67,10 @@ public:
     virtual Controls::CheckBox* get_show_original_check() const = 0;
     virtual Controls::LinkLabel* get_download_filters_link() const = 0;
     virtual Controls::LinkLabel* get_filter_library_link() const = 0;
+    virtual Controls::PushButton* get_actual_pixels_button() const = 0;
+    virtual Controls::PushButton* get_filter_editor_button() const = 0;
+    virtual Controls::PushButton* get_apply_button() const = 0;
+    virtual BrowserRenderStrip* get_render_strip() const = 0;
     // The window that follows the pointer while a rendered pixel is inspected, or null.
     virtual ColorInspectorForm* get_color_inspector() const = 0;
 

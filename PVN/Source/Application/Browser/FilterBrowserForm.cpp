@@ -104,6 +104,7 @@ FilterBrowserForm::FilterBrowserForm(Controls::Control* parent, ServicesHost& se
     : m_services(services), m_application(application)
 {
     m_library.use_areas(m_documents, m_import, m_keys);
+    m_images.use_areas(m_notices, m_artboards, m_control_dialogs);
     m_form = std::make_unique<Controls::Form>(&services.get_environment(),
                                               Controls::FORM_RESIZABLE | Controls::FORM_MINIATURIZABLE |
                                                   Controls::FORM_CLOSABLE,

@@ -17,11 +17,13 @@
 #include "Application/Browser/BrowserLibraryColumn.h"
 #include "Application/Browser/BrowserTreeArea.h"
 #include "Application/Browser/BrowserWindow.h"
+#include "Application/Browser/ImageCommands.h"
 #include "Application/Browser/LibraryLinks.h"
 #include "Application/Browser/LibraryNavigation.h"
 #include "Application/Browser/LibraryTreeCommands.h"
 #include "Application/Browser/PreviewTabs.h"
 #include "Application/Browser/ProjectOperations.h"
+#include "Application/Browser/SidePages.h"
 #include "Application/Browser/WindowCommands.h"
 #include "Application/Browser/BrowserWindowAreas.h"
 #include "Application/Browser/FileProcessingOperation.h"
@@ -156,7 +158,9 @@ class FilterBrowserForm : public Zelk::Object,
                           public PreviewTabs,
                           public LibraryLinks,
                           public ProjectOperations,
-                          public LibraryTreeCommands
+                          public LibraryTreeCommands,
+                          public ImageCommands,
+                          public SidePages
 {
 public:
     // The window and its areas take the application's services and what else they need of the running
@@ -376,10 +380,10 @@ public:
     // Leaves the active document's filter: its session kept, its use recorded (unless record_use is false), a
     // source image still being read given up, the side pages cleared and the filter unloaded.
     void leave_filter(bool keep_renderer = false, bool record_use = true) override;
-    void restart_preview();
+    void restart_preview() override;
     // After a change of the filter's settings: the time spent on the library filter so far is counted, then the
     // preview renders again.
-    void restart_after_change();
+    void restart_after_change() override;
     void account_viewing_time();
     void set_show_original(bool on) override;
     // Answers true (and changes nothing) when the library holds no filter at all.
@@ -394,7 +398,7 @@ public:
     // clipped before averaging, no cache preservation.
     static void reset_sampling_settings(PVNLib::RenderingContext& controls_context);
     void update_caption() override;
-    void update_preview_size();
+    void update_preview_size() override;
     void layout_render_strip(bool force);
     void layout_library_links();
     // Shares the window's width between the artboards column and the panel of the library column and the
@@ -405,7 +409,7 @@ public:
     // ---- Source images, clipboard and saving ----
     // Loads the image of the identifier into the active document: a built-in image's id, a project image's number
     // or the path of an image file; target 0 the image, 1 the selection. Also the load of dropped files.
-    void load_source_image(const std::wstring& id, std::int32_t target, bool add_to_recent);
+    void load_source_image(const std::wstring& id, std::int32_t target, bool add_to_recent) override;
     // Image > Open... (target 0) and Selection > Open... (target 1).
     void open_source_image(std::int32_t target);
     void paste_image();
@@ -416,12 +420,12 @@ public:
     void save_image();
     // File > Export...: the export dialog, then its items written.
     void export_images();
-    bool is_loading_image() const { return m_images.pending_image_id.has_value(); }
+    bool is_loading_image() const override { return m_images.pending_image_id.has_value(); }
     // A map control's image menu on the Settings page: its rows for the control, a chosen row carried out (the
     // menu pops up at the control's button), and whether a picture for a control is being read.
-    std::vector<EditorMapImageMenu::Row> map_image_menu_rows(const Controls::MappableControl& map) const;
-    void choose_map_image_menu_item(Controls::MappableControl& map, std::uint32_t id);
-    bool is_loading_map_image() const;
+    std::vector<EditorMapImageMenu::Row> map_image_menu_rows(const Controls::MappableControl& map) const override;
+    void choose_map_image_menu_item(Controls::MappableControl& map, std::uint32_t id) override;
+    bool is_loading_map_image() const override;
     // Set by the last save or copy: colour was written as linear HDR output.
     bool has_hdr_colour_output() const { return m_images.hdr_colour_output; }
 
@@ -469,13 +473,13 @@ public:
     void set_work_probe(std::function<void(const std::wstring& handler)> probe) { m_work_probe = std::move(probe); }
     bool is_preview_complete() const { return m_documents.preview_complete; }
     // Seconds of a steady clock: when a slow source image load shows its progress window. Tests may set their own.
-    double now() const;
+    double now() const override;
     void set_clock(std::function<double()> clock) { m_clock = std::move(clock); }
     bool are_thumbnails_stopping() const; // stopped thumbnail work that has not reported yet (tests)
     // Stands in for the modal run of the Settings page's colour picker and curve editor (tests).
     void set_dialog_runner(std::function<bool(Controls::Form&, const std::function<bool()>&)> runner);
     // The current render's completed percentage.
-    std::int32_t get_render_progress() const;
+    std::int32_t get_render_progress() const override;
 
     // The window's commands: its menu bar, key equivalents, dispatch and enabling are built from them.
     static const Controls::CommandTable<FilterBrowserForm>& commands();
@@ -508,7 +512,7 @@ private:
     void unsubscribe_environment();
 
     // ---- Menu ----
-    void bind_command(Controls::MenuItem& item);
+    void bind_command(Controls::MenuItem& item) override;
     void on_menu(Controls::ControlNotificationEventArgs& arguments);
     // Sets every command's enabling from its rule.
     void update_commands() override;
@@ -557,7 +561,7 @@ private:
     void update_side_tabs_label();
     // The Lighting page shows for a lit filter only, in the panel's mode of the filter's type; it is selected
     // again when the user had it selected before a filter without lighting hid it.
-    void update_lighting_tab();
+    void update_lighting_tab() override;
     // Selects the side page by its number in a project (1 Presets, 2 Settings, 3 Lighting, 4 About); the
     // Lighting page, while hidden, comes with the next lit filter.
     void select_side_page(std::uint32_t page);
@@ -584,7 +588,7 @@ private:
     // after a load (0) or a save or export (1).
     void show_paste_notice(const std::wstring& heading, const std::wstring& text);
     bool pasted_image_fits(const std::wstring& path);
-    void update_gamma_notice(std::int32_t kind);
+    void update_gamma_notice(std::int32_t kind) override;
     // Plug-in mode: the gamma notice when the host's picture has another gamma than the program corrects with.
     void show_host_gamma_notice();
     // Backup and restore run as long operations of the window: started here, finished when the worker's end
@@ -608,9 +612,7 @@ private:
     // mode, the artboards, the import into the project with the column's modes, the source images, the requests
     // from outside, the notices, the tree's commands, context menus and drops ----
     friend class BrowserDocumentsArea;
-    friend class BrowserControlsArea;
     friend class BrowserArtboardsArea;
-    friend class BrowserImagesArea;
     // The keys' command: runs the menu command when its item is there and enabled; false otherwise.
     bool run_command(std::uint32_t id) override;
     // What ends every command of the window: the caption, then the requests from outside that waited.
@@ -642,7 +644,7 @@ private:
     BrowserSideTabs m_side;
     BrowserDocumentsArea m_documents{*this, *this, m_library};
     BrowserLongOperations m_operations;
-    BrowserImagesArea m_images{*this, *this, m_documents};
+    BrowserImagesArea m_images{*this, *this, *this, *this, m_documents, m_operations};
     BrowserNoticesArea m_notices{*this, *this, *this, m_documents};
     BrowserProjectsArea m_projects;
     BrowserArtboardsArea m_artboards{*this, *this, m_documents};
@@ -651,7 +653,9 @@ private:
     BrowserExternalRequests m_external{*this, *this, *this, *this, *this, m_library, m_documents, m_notices, m_import};
     BrowserKeyState m_keys{*this, *this, *this, *this, m_library, m_documents};
     BrowserTreeArea m_tree{*this, *this, *this, *this, *this, m_library, m_notices, m_images, m_import, m_frame, m_side};
-    BrowserControlsArea m_control_dialogs{*this, *this, m_library, m_documents};
+    BrowserControlsArea m_control_dialogs{*this,     *this,       *this,    *this,     *this,   *this,
+                                          m_library, m_documents, m_images, m_notices, m_frame, m_side,
+                                          m_operations};
 };
 
 } // namespace PVN

@@ -685,16 +685,16 @@ void BrowserImagesArea::set_preview_reduced(Document& document, bool reduced)
         manager->set_settings(settings);
         // A new preview storage takes result caches of the new size.
         if (document.get_preview_storage() != nullptr)
-            if (DocumentView* view = m_browser.m_documents.view->find_view(&document))
+            if (DocumentView* view = m_documents.get_view()->find_view(&document))
                 view->prepare_rendering(m_window.services().get_options().get_progressive_passes());
     }
-    m_browser.m_documents.view->update_preview_size_notices();
+    m_documents.get_view()->update_preview_size_notices();
     // The same picture at another working size: a view that showed it whole shows it whole again. A tab in the
     // background renders at the new size as well (an export switches every tab of its run).
-    if (DocumentView* view = m_browser.m_documents.view->find_view(&document))
-        m_browser.m_documents.view->refresh_preview_keeping_fit(*view);
-    if (&document == m_browser.m_documents.active)
-        m_browser.m_documents.view->reset_current_icon();
+    if (DocumentView* view = m_documents.get_view()->find_view(&document))
+        m_documents.get_view()->refresh_preview_keeping_fit(*view);
+    if (&document == m_documents.get_active_document())
+        m_documents.get_view()->reset_current_icon();
 }
 
 } // namespace PVN

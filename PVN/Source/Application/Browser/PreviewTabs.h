@@ -1,7 +1,10 @@
 // What the main window does with its tabs' previews for its areas: the active tab's view and preview, its filter
-// chosen or left, a new tab, Show Border and Show Original, and whether the clipboard's image can be pasted. The browser form implements
+// chosen or left, its preview rendered again, its preview size and render progress, a new tab, Show Border and Show Original, and whether the
+// clipboard's image can be pasted. The browser form implements
 // it. UI thread only.
 #pragma once
+
+#include <cstdint>
 
 namespace Controls
 {
@@ -29,6 +32,14 @@ public:
     // Leaves the active document's filter: its session kept, its use recorded (unless record_use is false), a
     // source image still being read given up, the side pages cleared and the filter unloaded.
     virtual void leave_filter(bool keep_renderer = false, bool record_use = true) = 0;
+    virtual void restart_preview() = 0;
+    // After a change of the filter's settings: the time spent on the library filter so far is counted, then the
+    // preview renders again.
+    virtual void restart_after_change() = 0;
+    // The active document's preview reduced or at the picture's size, by the option and the picture's size.
+    virtual void update_preview_size() = 0;
+    // The current render's completed percentage.
+    virtual std::int32_t get_render_progress() const = 0;
     virtual void new_tab() = 0;
     virtual void set_show_original(bool on) = 0;
     // Answers true (and changes nothing) when the library holds no filter at all.

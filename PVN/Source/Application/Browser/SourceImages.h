@@ -1,15 +1,26 @@
 // What the main window's source images area offers its other areas: the wait for a source image still being
-// read. The source images area (BrowserImagesArea) implements it. UI thread only.
+// read, whether the one being read is the selection, the file an image's identifier names, and a document's
+// preview rendered reduced or at the picture's size. The source images area (BrowserImagesArea) implements it. UI thread only.
 #pragma once
+
+#include <string>
 
 namespace PVN
 {
+
+class Document;
 
 class SourceImages
 {
 public:
     // Returns once no source image is being read.
     virtual void wait_for_load() = 0;
+    // The image being read goes to the selection.
+    virtual bool loads_selection() const = 0;
+    // The file the identifier names; empty when it names a file that does not exist.
+    virtual std::wstring source_image_path(const std::wstring& id) const = 0;
+    // Renders the document's preview reduced or at the picture's size: its filter, result caches and view follow.
+    virtual void set_preview_reduced(Document& document, bool reduced) = 0;
 
 protected:
     ~SourceImages() = default;

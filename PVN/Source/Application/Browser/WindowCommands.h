@@ -1,9 +1,14 @@
 // What the main window's areas run of the window's commands: a menu command by its id, the commands' enabling
 // again, Filter > New, the window brought to the front, the requests from outside that waited opened, and the
-// caption shown again. The browser form implements it. UI thread only.
+// caption shown again, and a menu item bound to its command. The browser form implements it. UI thread only.
 #pragma once
 
 #include <cstdint>
+
+namespace Controls
+{
+class MenuItem;
+} // namespace Controls
 
 namespace PVN
 {
@@ -22,6 +27,8 @@ public:
     virtual void process_pending_requests() = 0;
     // The title: the open project (marked while it has changes), then the product's name.
     virtual void update_caption() = 0;
+    // The item runs its command when chosen, and is enabled by its rule.
+    virtual void bind_command(Controls::MenuItem& item) = 0;
 
 protected:
     ~WindowCommands() = default;
