@@ -3,6 +3,7 @@
 #include "Controls/ApplicationHandler.h"
 #include "Controls/ChildControl.h"
 #include "Controls/HandlerWindow.h"
+#include "Controls/ModalResult.h"
 #include "Controls/SystemServices.h"
 #include "Zelk_Core/HandlerGuard.h"
 #include "Zelk_Core/Languages.h"
@@ -316,7 +317,7 @@ void Form::dispatch_event(MessageEvent& event)
             event.set_handled();
     } else if (event.event_class == Zelk::EC_EVENT_CLASS_FORM && event.event_id == Zelk::EC_EVENT_FORM_QUIT_MODAL) {
         if (is_modal())
-            set_modal_result(2);
+            set_modal_result(MODAL_RESULT_CANCEL);
         if (!is_modal() && m_parent != nullptr && m_parent->owns_handle()) {
             auto* parent = dynamic_cast<Form*>(m_parent);
             if (parent == nullptr)
@@ -604,7 +605,7 @@ void Form::on_key_down(KeyboardEvent& event)
 {
     raise_key_event(m_key_down_event, event);
     if (event.key == 'W' && (event.modifiers & MODIFIER_COMMAND) != 0 && is_modal()) {
-        set_modal_result(2);
+        set_modal_result(MODAL_RESULT_CANCEL);
         event.set_handled();
     }
     if (event.key == 27 && m_drag_source != nullptr) {

@@ -294,7 +294,7 @@ bool ColorPickerForm::execute(Controls::ColorControl& target)
     try
     {
         update_controls(nullptr);
-        const std::int32_t result = m_form->show_modal(0);
+        const std::int32_t result = m_form->show_modal(Controls::SHOW_NORMAL);
         m_target = nullptr;
         return result == ModalForm::RESULT_OK;
     }

@@ -204,7 +204,7 @@ bool ConfigureChannelsForm::execute(ExportChannelsMask& mask, ExportChannelsMask
         }
     }
     release_rows();
-    return result == 1;
+    return result == ModalForm::RESULT_OK;
 }
 
 ConfigureChannelsForm::ChannelSetState& ConfigureChannelsForm::current_state()

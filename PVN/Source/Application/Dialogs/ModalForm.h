@@ -7,6 +7,7 @@
 #pragma once
 
 #include "Controls/Form.h"
+#include "Controls/ModalResult.h"
 
 #include "Zelk_Core/Object.h"
 
@@ -33,8 +34,8 @@ namespace PVN
 class ModalForm : public Zelk::Object, public Zelk::Features::NonCopyable
 {
 public:
-    static constexpr std::int32_t RESULT_OK = 1;
-    static constexpr std::int32_t RESULT_CANCEL = 2;
+    static constexpr std::int32_t RESULT_OK = Controls::MODAL_RESULT_OK;
+    static constexpr std::int32_t RESULT_CANCEL = Controls::MODAL_RESULT_CANCEL;
 
     ~ModalForm() override;
     void release() override;

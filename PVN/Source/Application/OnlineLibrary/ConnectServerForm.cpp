@@ -9,6 +9,7 @@
 #include "Application/Services/ServicesHost.h"
 
 #include "Controls/Form.h"
+#include "Controls/ModalResult.h"
 #include "Controls/Widgets/DotLabel.h"
 #include "Controls/Widgets/Panel.h"
 #include "Controls/Widgets/PushButton.h"
@@ -162,13 +163,13 @@ std::int32_t ConnectServerForm::run(const std::wstring& label, Waiting waiting, 
     try
     {
         (this->*post)();
-        const std::int32_t result = m_form->show_modal(0);
+        const std::int32_t result = m_form->show_modal(Controls::SHOW_NORMAL);
         if (m_waiting != Waiting::nothing)
         {
             // Closed without the request's answer: cancelled, and the request must not run on unwatched.
             m_waiting = Waiting::nothing;
             m_storage.abort();
-            return 2;
+            return Controls::MODAL_RESULT_CANCEL;
         }
         return result;
     }
@@ -255,22 +256,24 @@ std::int32_t ConnectServerForm::connect(const std::wstring& label)
 
 bool ConnectServerForm::send_usage_stats()
 {
-    return run(L"Sending usage stats", Waiting::usage_stats, true, &ConnectServerForm::post_usage_stats) == 1;
+    return run(L"Sending usage stats", Waiting::usage_stats, true, &ConnectServerForm::post_usage_stats) ==
+           Controls::MODAL_RESULT_OK;
 }
 
 bool ConnectServerForm::initiate_update(const std::wstring& label)
 {
-    return run(label, Waiting::update_prolog, true, &ConnectServerForm::post_update) == 1;
+    return run(label, Waiting::update_prolog, true, &ConnectServerForm::post_update) == Controls::MODAL_RESULT_OK;
 }
 
 bool ConnectServerForm::check_filter_updates(const std::wstring& label)
 {
-    return run(label, Waiting::check, true, &ConnectServerForm::post_check) == 1;
+    return run(label, Waiting::check, true, &ConnectServerForm::post_check) == Controls::MODAL_RESULT_OK;
 }
 
 bool ConnectServerForm::download_selected_filters()
 {
-    return run(L"Downloading filters", Waiting::download_prolog, true, &ConnectServerForm::post_download) == 1;
+    return run(L"Downloading filters", Waiting::download_prolog, true, &ConnectServerForm::post_download) ==
+           Controls::MODAL_RESULT_OK;
 }
 
 bool ConnectServerForm::search_filters(const std::wstring& text)
@@ -278,7 +281,7 @@ bool ConnectServerForm::search_filters(const std::wstring& text)
     if (text.empty())
         throw Zelk::ArgumentError(L"Could not initiate search of empty string.");
     m_search_text = text;
-    return run(L"Searching", Waiting::search, true, &ConnectServerForm::post_search) == 1;
+    return run(L"Searching", Waiting::search, true, &ConnectServerForm::post_search) == Controls::MODAL_RESULT_OK;
 }
 
 std::int32_t ConnectServerForm::authorize(const std::wstring& login, const std::wstring& password)
@@ -288,7 +291,7 @@ std::int32_t ConnectServerForm::authorize(const std::wstring& login, const std::
     m_authorize_result = ConnectServerResults::FAILED;
     const std::int32_t result = run(L"Authorizing", Waiting::pre_submit, true, &ConnectServerForm::post_pre_submit);
     m_password.clear();
-    return result == 1 ? m_authorize_result : ConnectServerResults::FAILED;
+    return result == Controls::MODAL_RESULT_OK ? m_authorize_result : ConnectServerResults::FAILED;
 }
 
 std::int32_t ConnectServerForm::submit_filter(const PVNLib::FilterInfo& filter, std::int32_t category_id,
@@ -305,7 +308,7 @@ std::int32_t ConnectServerForm::submit_filter(const PVNLib::FilterInfo& filter, 
     const std::int32_t result =
         run(L"Adding the filter to the submit queue", Waiting::submit, false, &ConnectServerForm::post_submit);
     m_submit = nullptr;
-    return result == 1 ? m_submit_result : ConnectServerResults::FAILED;
+    return result == Controls::MODAL_RESULT_OK ? m_submit_result : ConnectServerResults::FAILED;
 }
 
 void ConnectServerForm::offer_update(Controls::Control* parent, ServicesHost& services,

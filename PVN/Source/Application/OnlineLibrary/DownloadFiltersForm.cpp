@@ -17,6 +17,7 @@
 
 #include "Controls/CommandTable.h"
 #include "Controls/Form.h"
+#include "Controls/ModalResult.h"
 #include "Controls/Lists/ListBox.h"
 #include "Controls/Lists/ListView.h"
 #include "Controls/Preview/FilterPreview.h"
@@ -379,7 +380,8 @@ bool DownloadFiltersForm::run()
     std::int32_t result = 0;
     try
     {
-        result = m_form->show_modal(preferences.get_download_window_maximized() ? 2 : 0);
+        result = m_form->show_modal(preferences.get_download_window_maximized() ? Controls::SHOW_MAXIMIZED
+                                                                                 : Controls::SHOW_NORMAL);
         m_storage.clear_download_queue();
         m_storage.m_filter_data_ready.subscribe(nullptr);
     }
@@ -394,7 +396,7 @@ bool DownloadFiltersForm::run()
     close_filter_preview();
     preferences.set_hide_already_downloaded(is_checked(HIDE_DOWNLOADED));
     m_controls.empty_label->set_visible(false);
-    return result == 1;
+    return result == Controls::MODAL_RESULT_OK;
 }
 
 void DownloadFiltersForm::on_shown_or_hidden(Controls::ShowEventArgs& arguments)
@@ -429,7 +431,7 @@ void DownloadFiltersForm::connect_to_library()
         m_controls.filters->set_focus();
         if (!updated)
         {
-            m_form->set_modal_result(2);
+            m_form->set_modal_result(Controls::MODAL_RESULT_CANCEL);
             return;
         }
         if (!m_external_handlers)
@@ -455,7 +457,7 @@ void DownloadFiltersForm::connect_to_library()
             m_form.get(), m_services, m_resources, L"Filter Library",
             L"To access the Filter Library, you must have a newer version\nof Parvane. Update now?");
     m_controls.filters->set_focus();
-    m_form->set_modal_result(2);
+    m_form->set_modal_result(Controls::MODAL_RESULT_CANCEL);
 }
 
 void DownloadFiltersForm::download_filters()
@@ -468,7 +470,7 @@ void DownloadFiltersForm::download_filters()
         guard.release();
         say(downloaded ? L"library download ended: done" : L"library download ended: failed");
     }
-    m_form->set_modal_result(1);
+    m_form->set_modal_result(Controls::MODAL_RESULT_OK);
 }
 
 void DownloadFiltersForm::on_enter_command()
@@ -486,7 +488,7 @@ void DownloadFiltersForm::on_enter_command()
 void DownloadFiltersForm::close_window()
 {
 
-    m_form->set_modal_result(2);
+    m_form->set_modal_result(Controls::MODAL_RESULT_CANCEL);
 }
 
 // ---- Window place ----

@@ -10,6 +10,7 @@
 #include "Application/Services/ServicesHost.h"
 
 #include "Controls/Form.h"
+#include "Controls/ModalResult.h"
 #include "Controls/Lists/ListBox.h"
 #include "Controls/Lists/ListView.h"
 #include "Controls/Widgets/Edit.h"
@@ -342,7 +343,7 @@ void DownloadFiltersForm::on_filter_data_ready(PVNLib::FilterDataReadyEventArgs&
         show_message(status == PVNLib::DownloadResult::STATUS_TCP_ERROR ? PVNLib::DownloadStorage::get_connection_error_text()
                                                                          : arguments.m_result.m_message,
                      MESSAGE_ICON_CAUTION);
-        m_form->set_modal_result(2);
+        m_form->set_modal_result(Controls::MODAL_RESULT_CANCEL);
         return;
     }
     if (status != PVNLib::DownloadResult::STATUS_OK)

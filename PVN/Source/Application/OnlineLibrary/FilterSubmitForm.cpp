@@ -21,6 +21,7 @@
 #include "Application/Services/ServicesHost.h"
 
 #include "Controls/Form.h"
+#include "Controls/ModalResult.h"
 #include "Controls/Widgets/Bevel.h"
 #include "Controls/Widgets/Label.h"
 #include "Controls/Widgets/Panel.h"
@@ -161,7 +162,7 @@ bool FilterSubmitForm::execute()
         m_protected_storage->release();
     m_protected_storage =
         std::make_unique<ProtectedStorage>(m_services.get_user_data_path(std::wstring()));
-    return m_form->show_modal(0) == 1;
+    return m_form->show_modal(Controls::SHOW_NORMAL) == Controls::MODAL_RESULT_OK;
 }
 
 void FilterSubmitForm::go_to_page(WizardPage* page)
@@ -245,13 +246,13 @@ void FilterSubmitForm::set_cancel_enabled(bool enabled)
 
 void FilterSubmitForm::finish()
 {
-    m_form->set_modal_result(1);
+    m_form->set_modal_result(Controls::MODAL_RESULT_OK);
 }
 
 void FilterSubmitForm::close_without_question()
 {
     m_closing_unasked = true;
-    m_form->set_modal_result(1);
+    m_form->set_modal_result(Controls::MODAL_RESULT_OK);
 }
 
 bool FilterSubmitForm::has_rendered_images() const
@@ -276,7 +277,7 @@ void FilterSubmitForm::run_page_step(Step&& step)
 void FilterSubmitForm::on_key_down(Controls::KeyboardEventArgs& arguments)
 {
     if (DialogLayout::is_plain_escape(arguments))
-        m_form->set_modal_result(2);
+        m_form->set_modal_result(Controls::MODAL_RESULT_CANCEL);
 }
 
 void FilterSubmitForm::on_show(Controls::ShowEventArgs& arguments)
@@ -301,13 +302,13 @@ void FilterSubmitForm::on_close_query(Controls::CloseQueryEventArgs& arguments)
 
 void FilterSubmitForm::on_cancel_click(Controls::ControlNotificationEventArgs&)
 {
-    m_form->set_modal_result(2);
+    m_form->set_modal_result(Controls::MODAL_RESULT_CANCEL);
 }
 
 void FilterSubmitForm::on_next_click(Controls::ControlNotificationEventArgs&)
 {
     if (m_finish_mode)
-        m_form->set_modal_result(1);
+        m_form->set_modal_result(Controls::MODAL_RESULT_OK);
     else if (m_current_page != nullptr)
         run_page_step([&] { m_current_page->next(); });
 }

@@ -1,5 +1,6 @@
 #include "Application/Services/FilterStorageVisual.h"
 
+#include "Application/Services/MessageBoxes.h"
 #include "Application/Services/PictureSize.h"
 #include "Application/Services/ShowMessageEvent.h"
 
@@ -365,7 +366,7 @@ bool FilterStorageVisual::report_load_problem(LoadProblemMessages::Host& host)
 
 void FilterStorageVisual::on_storage_message(const PVNLib::ShowMessageEventArgs& arguments)
 {
-    ShowMessageEvent event(arguments.get_message(), 0, 1, 1);
+    ShowMessageEvent event(arguments.get_message(), MESSAGE_BUTTONS_OK, MESSAGE_ICON_CAUTION, MESSAGE_DEFAULT_FIRST);
     m_environment.send_event(event);
 }
 

@@ -32,6 +32,7 @@
 
 #include "Controls/CursorWrapper.h"
 #include "Controls/Form.h"
+#include "Controls/ModalResult.h"
 #include "Controls/SystemServices.h"
 #include "Controls/Widgets/LockedControl.h"
 
@@ -689,7 +690,7 @@ void LocalApplication::process()
     if (m_main_window)
     {
         const std::int32_t result = m_main_window->run_modal();
-        if (result != 1)
+        if (result != Controls::MODAL_RESULT_OK)
             m_result_filter.reset();
         Zelk::DeferredException deferred;
         release_saving(deferred, m_main_window);
