@@ -11,11 +11,8 @@
 #include "Zelk_IO/Utils.h"
 
 #include <algorithm>
-#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
-#include <fcntl.h>
-#include <unistd.h>
 #include <vector>
 
 namespace PVN
@@ -176,15 +173,12 @@ void DownloadManager::dispose()
 
 void DownloadManager::close_partial()
 {
-    if (m_partial >= 0)
+    // Without a commit, the release removes the partial file.
+    if (m_partial)
     {
-        ::close(m_partial);
-        m_partial = -1;
-    }
-    if (!m_partial_path.empty())
-    {
-        Zelk::IO::delete_file(m_partial_path, true);
+        std::unique_ptr<Zelk::IO::ReplacementFile> partial = std::move(m_partial);
         m_partial_path.clear();
+        partial->release();
     }
 }
 
@@ -192,17 +186,17 @@ void DownloadManager::download(const std::wstring& url, const std::wstring& path
 {
     close_partial();
     m_target_path = path;
-    std::string partial = Zelk::IO::to_native_path(path) + ".partial-XXXXXX";
-    const int descriptor = ::mkostemp(partial.data(), O_CLOEXEC);
-    if (descriptor < 0)
+    try
     {
-        Zelk::SystemCallError error(format(L"::mkostemp(file '%ls')", path.c_str()), errno);
+        m_partial = std::make_unique<Zelk::IO::ReplacementFile>(path);
+    }
+    catch (const Zelk::Exception& error)
+    {
         DownloadExceptionEventArgs arguments(this, &error);
         on_exception.raise(arguments);
         return;
     }
-    m_partial = descriptor;
-    m_partial_path = Zelk::IO::from_native_path(partial);
+    m_partial_path = m_partial->get_temporary_path();
 
     m_running = ++m_serial;
     m_cancel_requested = false;
@@ -268,23 +262,13 @@ void DownloadManager::transfer(const DownloadStartEvent& start)
                 throw Zelk::StateError(format(L"The server closed the connection after %llu of %llu bytes of '%ls'.",
                                               static_cast<unsigned long long>(received),
                                               static_cast<unsigned long long>(total), start.m_url.c_str()));
-            for (std::uint32_t written = 0; written < count;)
-            {
-                const ssize_t n = ::write(m_partial, buffer.data() + written, count - written);
-                if (n < 0 && errno == EINTR)
-                    continue;
-                if (n <= 0)
-                    throw Zelk::SystemCallError(format(L"::write(file '%ls')", m_partial_path.c_str()), errno);
-                written += static_cast<std::uint32_t>(n);
-            }
+            m_partial->write(count, buffer.data());
             received += count;
             m_environment->post_event(DownloadProgressEvent(start.m_serial, total, received));
         }
         if (remote.read(1, buffer.data()) != 0)
             throw Zelk::StateError(format(L"The server sent more than the %llu bytes it announced for '%ls'.",
                                           static_cast<unsigned long long>(total), start.m_url.c_str()));
-        if (::fsync(m_partial) != 0)
-            throw Zelk::SystemCallError(format(L"::fsync(file '%ls')", m_partial_path.c_str()), errno);
         if (m_connection.content_check != nullptr)
             m_connection.content_check(m_partial_path);
         remote_guard.release();
@@ -352,19 +336,15 @@ void DownloadManager::finish(std::int32_t status, const Zelk::Exception* excepti
     std::wstring path;
     if (exception == nullptr && status == DownloadCompleteEvent::COMPLETED)
     {
-        const int descriptor = m_partial;
-        m_partial = -1;
-        if (::close(descriptor) != 0)
-            rename_failure = std::make_unique<Zelk::SystemCallError>(
-                format(L"::close(file '%ls')", m_partial_path.c_str()), errno);
-        else if (std::rename(Zelk::IO::to_native_path(m_partial_path).c_str(),
-                             Zelk::IO::to_native_path(m_target_path).c_str()) != 0)
-            rename_failure = std::make_unique<Zelk::SystemCallError>(
-                format(L"::rename(file '%ls')", m_target_path.c_str()), errno);
-        else
+        // Flushed to disk, then renamed over the target; a failure leaves the target as it was.
+        try
         {
-            m_partial_path.clear();
+            m_partial->commit();
             path = Zelk::IO::get_absolute_path(m_target_path);
+        }
+        catch (const Zelk::Exception& error)
+        {
+            rename_failure.reset(error.clone());
         }
         exception = rename_failure.get();
     }

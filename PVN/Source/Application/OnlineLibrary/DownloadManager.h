@@ -14,6 +14,7 @@
 #include "Zelk_Core/Environment.h"
 #include "Zelk_Core/Object.h"
 #include "Zelk_Core/Threading.h"
+#include "Zelk_IO/ReplacementFile.h"
 
 #include <atomic>
 #include <cstdint>
@@ -91,7 +92,8 @@ private:
     Connection m_connection;
     // Used by the manager's thread only between the start event and the task's final event.
     std::unique_ptr<PVNCommon::RemoteFile> m_remote_file;
-    int m_partial = -1;
+    // The download beside the target ("<target>.XXXXXX", mode 0600), renamed over it once complete.
+    std::unique_ptr<Zelk::IO::ReplacementFile> m_partial;
     std::wstring m_partial_path;
     std::wstring m_target_path;
     Zelk::Threading::ExecutionContext m_execution_context;
