@@ -720,6 +720,43 @@ TEST_F(BrowserArtboardsTest, SelectingAnArtboardWithoutATabShowsItInTheActiveTab
     EXPECT_TRUE(take_messages().empty());
 }
 
+// A new background from Properties is shown as a newly selected artboard is: its tab takes the picture of the new
+// size and colour, its preview too, and the artboard's filter renders on it again.
+TEST_F(BrowserArtboardsTest, PropertiesShowANewBackgroundAsANewlySelectedArtboard)
+{
+    ASSERT_FALSE(storage().get_library_filters().empty());
+    PVNLib::FilterInfo* filter = storage().get_library_filters().back().get();
+    window->new_project();
+    PVN::Artboard& sky = add_named(L"Sky", 64, 32);
+    window->on_link_clicked(L"SelectFilterToProjectLink" + filter->get_offline_id());
+    ASSERT_EQ(sky.get_filter(), filter);
+    ASSERT_TRUE(run_until([&] { return window->is_preview_complete(); }, 60, false));
+    PVN::Document* tab = sky.get_document();
+    const double green[4] = {0, 1, 0, 1};
+    edit = [&](PVN::Artboard& artboard) {
+        artboard.set_size(80, 40);
+        artboard.set_color(green);
+    };
+    window->run_artboards_command(Menu::PROPERTIES);
+    edit = nullptr;
+    EXPECT_EQ(window->get_active_document(), tab);
+    EXPECT_EQ(sky.get_document(), tab);
+    PVNLib::DataExchange& exchange = *tab->get_data_exchange();
+    std::int32_t width = 0, height = 0;
+    exchange.get_image_size(width, height);
+    EXPECT_EQ(std::make_pair(width, height), std::make_pair(80, 40));
+    double colour[4] = {};
+    exchange.get_image_cache()->get_color(colour, 40, 20, false);
+    exchange.get_image_cache()->release_current_cell();
+    EXPECT_EQ(std::vector<double>(colour, colour + 3), (std::vector<double>{0, 1, 0}));
+    const auto shown = window->get_documents_view().find_view(tab)->get_preview()->get_image_size();
+    EXPECT_EQ(std::make_pair(int(shown.width), int(shown.height)), std::make_pair(80, 40));
+    EXPECT_EQ(tab->get_filter(), filter);
+    EXPECT_TRUE(run_until([&] { return window->is_preview_complete(); }, 60, false));
+    EXPECT_TRUE(take_messages().empty());
+    project().set_modified(false);
+}
+
 // Closing every tab with the project activates none of them on the way: the switches, the tabs' changes and the
 // renders' progress stay silent until all are gone, each tab keeps its filter's session as it closes, and the
 // window shows its state once afterwards (no tab, or the fresh picture tab of Close Project).

@@ -283,7 +283,13 @@ void FilterBrowserForm::edit_artboard_properties()
         const bool background = width != artboard.get_width() || height != artboard.get_height() ||
                                 source != artboard.get_source() || image != artboard.get_image_id() ||
                                 !std::equal(colour_before, colour_before + 4, artboard.get_color());
-        if (changes.dithering || changes.gamma || background)
+        // A new background is shown as a newly selected artboard is: in its tab, made active.
+        if (background && !m_documents.no_documents)
+        {
+            m_documents.view->select_document(document);
+            m_artboards.show_in_active_tab(artboard);
+        }
+        else if (changes.dithering || changes.gamma)
             m_artboards.reopen_artboard_tab(artboard, *document);
     }
     m_documents.view->invalidate();
@@ -533,7 +539,7 @@ void BrowserArtboardsArea::show_in_active_tab(Artboard& artboard)
     // The tab's filter session is kept (in the artboard it showed, or the window's own sessions) and its renderer
     // goes: the artboard's renderer reads the artboard's own images.
     m_browser.leave_filter();
-    if (Artboard* previous = document.get_artboard())
+    if (Artboard* previous = document.get_artboard(); previous != nullptr && previous != &artboard)
     {
         document.clear_artboard_thumbnail_hold();
         previous->clear_document();

@@ -53,7 +53,7 @@ public:
     Document* open_artboard(Artboard& artboard);
     // The active tab shows the artboard in place of what it showed: its filter's session kept, its former artboard
     // let go, the artboard's background as its picture, the change told as a change of tab and the tab's filter
-    // applied again unless the artboard brings its own.
+    // applied again unless the artboard brings its own. The active tab's own artboard takes its new background so.
     void show_in_active_tab(Artboard& artboard);
     // Every tab (the pictures' too, each tab's session kept, the tabs' events silent meanwhile): a new, opened or
     // released project starts with none.
