@@ -1,9 +1,9 @@
-// The filter editor's editing and the graph's structure: the edit commands (Undo, Redo, Cut, Copy, Paste, Clear,
-// Select All) for the focused text field or script editor or else the workspace, creating and deleting components
-// in every instance of a group, grouping and ungrouping, the workspace's context menus, the preview lock's items,
-// and a custom class's change as one undo step. The form owns one, reached as editing(), and gives it what it
-// works on at construction (the preview area's selection view just after). Its bodies are EditorEditing.cpp (the edit commands, pasting
-// and creating), FilterEditorStructure.cpp (creating in every instance, deleting, grouping),
+// The filter editor's editing and the graph's structure: the edit commands (Undo, Redo, Cut, Copy, Paste, Clear, Select
+// All) for the focused text field or script editor or else the workspace, creating and deleting components in every
+// instance of a group, grouping and ungrouping, the workspace's context menus, the preview lock's items, and a custom
+// class's change as one undo step. The form owns one, reached as editing(), and gives it what it works on at
+// construction (the preview area's selection view just after). Its bodies are EditorEditing.cpp (the edit commands,
+// pasting and creating), FilterEditorStructure.cpp (creating in every instance, deleting, grouping),
 // FilterEditorContextMenus.cpp (the context menus and the preview lock) and FilterEditorClassChange.cpp (a custom
 // class's change). UI thread only.
 #pragma once

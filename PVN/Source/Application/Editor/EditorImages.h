@@ -1,11 +1,11 @@
 // The filter editor's images: the source picture and the selection opened from a file, the clipboard or a built-in
-// preview, a blank picture, the recent images' submenus, the shown result saved to a file or copied to the
-// clipboard, and a map control's image menu. The long work runs as the window's one operation (EditorImageState);
-// the area also holds the notices over the preview. The form owns one, reached as images(). It is given what it
-// asks of the window (EditorImagesSession), the window's operations, the controls, the services and the
-// resources, and the preview area's restart once the form has built both (use_preview). Its bodies are EditorImages.cpp (opening and the source
-// picture's change), FilterEditorImageSaving.cpp (saving and copying) and FilterEditorMapImages.cpp (map
-// controls). UI thread only.
+// preview, a blank picture, the recent images' submenus, the shown result saved to a file or copied to the clipboard,
+// and a map control's image menu. The long work runs as the window's one operation (EditorImageState); the area also
+// holds the notices over the preview. The form owns one, reached as images(). It is given what it asks of the window
+// (EditorImagesSession), the window's operations, the controls, the services and the resources, and the preview area's
+// restart once the form has built both (use_preview). Its bodies are EditorImages.cpp (opening and the source picture's
+// change), FilterEditorImageSaving.cpp (saving and copying) and FilterEditorMapImages.cpp (map controls). UI thread
+// only.
 #pragma once
 
 #include "Application/Browser/FileProcessingOperation.h"

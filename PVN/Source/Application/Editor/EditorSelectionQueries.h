@@ -22,7 +22,8 @@ public:
     // StateError without a preview root.
     virtual const std::wstring& preview_root_name() const = 0;
     // kind 0 the group itself, 1 every group of its class (the empty name stands for the top level).
-    virtual FilterEditorOperations::GroupSet get_group_instances(const std::wstring& group, std::uint32_t kind) const = 0;
+    virtual FilterEditorOperations::GroupSet get_group_instances(const std::wstring& group,
+                                                                 std::uint32_t kind) const = 0;
 };
 
 } // namespace PVN

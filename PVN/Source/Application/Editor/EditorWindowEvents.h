@@ -1,11 +1,11 @@
-// The filter editor's window parts as event sources: the tool strips over the preview and the workspace, the
-// message log's list, the window's show, activation and resize, the keyboard, and the preview's colour inspection
-// and menu. The form owns one and binds it once its controls are built. It is given what it works on: what it
-// asks of the window (EditorWindowSession), the window's operations, the controls, the window parts, the message
-// log, the notices and the services, and the editing's and the menu commands' offers. Its bodies sit beside the parts they serve: EditorWindowEvents.cpp (binding, tool strips, window
-// events), FilterEditorMessageLog.cpp (the log's list) and FilterEditorKeys.cpp (keyboard, preview inspection
-// and menu), EditorOutsideEvents.cpp (outside requests, preferences, notice links and posted settings rebuilds
-// while the window runs). UI thread only.
+// The filter editor's window parts as event sources: the tool strips over the preview and the workspace, the message
+// log's list, the window's show, activation and resize, the keyboard, and the preview's colour inspection and menu. The
+// form owns one and binds it once its controls are built. It is given what it works on: what it asks of the window
+// (EditorWindowSession), the window's operations, the controls, the window parts, the message log, the notices and the
+// services, and the editing's and the menu commands' offers. Its bodies sit beside the parts they serve:
+// EditorWindowEvents.cpp (binding, tool strips, window events), FilterEditorMessageLog.cpp (the log's list) and
+// FilterEditorKeys.cpp (keyboard, preview inspection and menu), EditorOutsideEvents.cpp (outside requests, preferences,
+// notice links and posted settings rebuilds while the window runs). UI thread only.
 #pragma once
 
 #include "Controls/Workspace/FilterEditor.h"
