@@ -89,28 +89,28 @@ void close_artboard_tab(DocumentsViewControl& view, Artboard& artboard)
 
 void BrowserArtboardsArea::build_artboards_controls()
 {
-    menu_button = make_button(m_browser.m_frame.artboards_panel, L"\u2630", {208, 8, 240, 32}, R | T, 4100001);
+    menu_button = make_button(m_frame.artboards_panel, L"\u2630", {208, 8, 240, 32}, R | T, 4100001);
     menu_button->set_tooltip_provider([](const Zelk::NativePoint&) { return std::wstring(L"Artboards"); });
     menu_button->click_event.set_handler(
         Zelk::Events::make_invoke_adapter(this, &BrowserArtboardsArea::on_artboard_menu_button));
     // The text and the link below it stand in the middle of the empty list; tall enough for the text wrapped at
     // the column's least width.
-    const Controls::ControlRect area = m_browser.m_frame.artboards_list->get_client_rect();
-    empty_label = make_label(m_browser.m_frame.artboards_list, L"This project has no artboards yet.",
+    const Controls::ControlRect area = m_frame.artboards_list->get_client_rect();
+    empty_label = make_label(m_frame.artboards_list, L"This project has no artboards yet.",
                                          {8, area.height() / 2 - 30, area.width() - 8, area.height() / 2 - 3}, L | T | R, true);
     empty_label->set_alignment(1);
     empty_label->show(Controls::SHOW_HIDE);
     // As wide as the text above it, its text centred the same way (a link sized to its text would stand left).
-    create_link = new Controls::LinkLabel(m_browser.m_frame.artboards_list, 0);
+    create_link = new Controls::LinkLabel(m_frame.artboards_list, 0);
     create_link->set_text(L"Create an artboard.");
     create_link->set_alignment(1);
     place(create_link, {8, area.height() / 2, area.width() - 8, area.height() / 2 + 14}, L | T | R);
     create_link->show(Controls::SHOW_HIDE);
     create_link->click_event.set_handler(
         Zelk::Events::make_invoke_adapter(this, &BrowserArtboardsArea::on_create_artboard_link));
-    m_browser.m_frame.imported_images_button->click_event.set_handler(
+    m_frame.imported_images_button->click_event.set_handler(
         Zelk::Events::make_invoke_adapter(this, &BrowserArtboardsArea::on_imported_images_button));
-    Controls::ListBox& list = *m_browser.m_frame.artboards_list;
+    Controls::ListBox& list = *m_frame.artboards_list;
     rows = std::make_unique<ArtboardRowPainter>(list, m_window.get_form(), m_window.get_visual());
     list.m_selection_changed_event.set_handler(
         Zelk::Events::make_invoke_adapter(this, &BrowserArtboardsArea::on_artboards_selection_changed));
@@ -119,7 +119,7 @@ void BrowserArtboardsArea::build_artboards_controls()
     list.m_key_press_event.set_handler(Zelk::Events::make_invoke_adapter(this, &BrowserArtboardsArea::on_artboards_key));
     m_documents.get_view()->on_documents_changed.subscribe(
         Zelk::Events::make_invoke_adapter(this, &BrowserArtboardsArea::on_artboard_tabs_changed));
-    m_browser.refresh_artboards_list();
+    m_projects.refresh_artboards_list();
 }
 
 void FilterBrowserForm::set_artboard_properties_runner(std::function<bool(Artboard&, bool)> runner)
@@ -178,7 +178,7 @@ void BrowserArtboardsArea::run_artboards_menu(bool from_button, const Zelk::Nati
         return;
     Controls::PopupMenu menu;
     Zelk::ReleaseGuard guard(menu);
-    for (const Menu::Item& item : Menu::items(m_browser.get_selected_artboards().size(), from_button))
+    for (const Menu::Item& item : Menu::items(m_projects.get_selected_artboards().size(), from_button))
         if (item.id == 0)
             menu.add_separator();
         else
@@ -187,7 +187,7 @@ void BrowserArtboardsArea::run_artboards_menu(bool from_button, const Zelk::Nati
     const std::int32_t id = chosen != nullptr ? static_cast<std::int32_t>(chosen->get_identifier()) : 0;
     guard.release();
     if (id != 0)
-        m_browser.run_artboards_command(id);
+        m_projects.run_artboards_command(id);
 }
 
 void FilterBrowserForm::run_artboards_command(std::int32_t id)
@@ -303,9 +303,9 @@ void BrowserArtboardsArea::reopen_artboard_tab(Artboard& artboard, Document& doc
         document.get_rendering_manager()->stop_rendering();
     document.set_data_exchange(Document::make_artboard_data_exchange(artboard));
     if (artboard.get_source() == Artboard::SOURCE_IMAGE && &document == m_documents.get_active_document())
-        m_browser.load_source_image(format(L"%u", artboard.get_image_id()), 0, false);
+        m_image_commands.load_source_image(format(L"%u", artboard.get_image_id()), 0, false);
     else if (&document == m_documents.get_active_document())
-        m_browser.restart_preview();
+        m_tabs.restart_preview();
 }
 
 void FilterBrowserForm::move_selected_artboards(int before_row)
@@ -378,7 +378,7 @@ void BrowserArtboardsArea::open_artboards(const std::vector<std::uint32_t>& ids,
             last_opened = open_artboard(project->get_artboard(id));
             if (id == activate)
                 activated = last_opened;
-            if (m_browser.is_loading_image())
+            if (m_image_commands.is_loading_image())
                 return;
         }
     }
@@ -398,8 +398,8 @@ void BrowserArtboardsArea::note_active_artboard(const Document& document)
     if (project == nullptr || document.get_artboard() == nullptr)
         return;
     project->set_selected_artboard_id(document.get_artboard()->get_id());
-    if (m_browser.get_selected_artboards() != std::vector<Artboard*>{document.get_artboard()})
-        select_artboard_row(*this, *m_browser.m_frame.artboards_list, document.get_artboard());
+    if (m_projects.get_selected_artboards() != std::vector<Artboard*>{document.get_artboard()})
+        select_artboard_row(*this, *m_frame.artboards_list, document.get_artboard());
 }
 
 Document* BrowserArtboardsArea::open_artboard(Artboard& artboard)
@@ -412,9 +412,9 @@ Document* BrowserArtboardsArea::open_artboard(Artboard& artboard)
     BrowserApplication& application = m_window.application();
     Document* document = application.add_document(std::make_unique<Document>(&artboard));
     artboard.set_document(document);
-    m_browser.open_tab(document);
+    m_tabs.open_tab(document);
     if (artboard.get_source() == Artboard::SOURCE_IMAGE)
-        m_browser.load_source_image(format(L"%u", artboard.get_image_id()), 0, false);
+        m_image_commands.load_source_image(format(L"%u", artboard.get_image_id()), 0, false);
     return document;
 }
 
@@ -444,7 +444,7 @@ void BrowserArtboardsArea::close_all_tabs()
             document->set_artboard(nullptr);
             artboard->clear_document();
         }
-    m_browser.m_frame.artboards_list->model().clear();
+    m_frame.artboards_list->model().clear();
 }
 
 void BrowserArtboardsArea::forget_artboard_tab(Document& document)
@@ -466,7 +466,7 @@ void BrowserArtboardsArea::on_artboard_tabs_changed(Controls::ControlNotificatio
         project->set_artboards_ui_order(order);
         project->mark_modified();
     }
-    m_browser.update_caption();
+    m_commands.update_caption();
 }
 
 void FilterBrowserForm::show_imported_images()
@@ -504,13 +504,13 @@ void FilterBrowserForm::select_filter_into_artboard(PVNLib::FilterInfo* filter)
 void BrowserArtboardsArea::on_imported_images_button(Controls::ControlNotificationEventArgs&)
 {
     m_window.count_handled_event();
-    run_reporting_failure(m_window.get_form(), [&] { m_browser.show_imported_images(); });
+    run_reporting_failure(m_window.get_form(), [&] { m_projects.show_imported_images(); });
 }
 
 void BrowserArtboardsArea::on_create_artboard_link(Controls::ControlNotificationEventArgs&)
 {
     m_window.count_handled_event();
-    run_reporting_failure(m_window.get_form(), [&] { m_browser.new_artboard(); });
+    run_reporting_failure(m_window.get_form(), [&] { m_projects.new_artboard(); });
 }
 
 void BrowserArtboardsArea::on_artboards_selection_changed(Controls::ControlNotificationEventArgs&)
@@ -519,7 +519,7 @@ void BrowserArtboardsArea::on_artboards_selection_changed(Controls::ControlNotif
     if (filling || m_window.is_released())
         return;
     run_reporting_failure(m_window.get_form(), [&] {
-        const std::vector<Artboard*> selected = m_browser.get_selected_artboards();
+        const std::vector<Artboard*> selected = m_projects.get_selected_artboards();
         if (selected.size() != 1)
             return;
         // An artboard without a tab takes the active tab's place; with no tab open (or while artboards are still
@@ -528,7 +528,7 @@ void BrowserArtboardsArea::on_artboards_selection_changed(Controls::ControlNotif
             !m_documents.has_no_documents() && !opening)
             show_in_active_tab(*selected.front());
         else
-            m_browser.open_selected_artboards();
+            m_projects.open_selected_artboards();
     });
 }
 
@@ -538,7 +538,7 @@ void BrowserArtboardsArea::show_in_active_tab(Artboard& artboard)
     PVNLib::FilterInfo* shown = document.get_filter();
     // The tab's filter session is kept (in the artboard it showed, or the window's own sessions) and its renderer
     // goes: the artboard's renderer reads the artboard's own images.
-    m_browser.leave_filter();
+    m_tabs.leave_filter();
     if (Artboard* previous = document.get_artboard(); previous != nullptr && previous != &artboard)
     {
         document.clear_artboard_thumbnail_hold();
@@ -550,36 +550,36 @@ void BrowserArtboardsArea::show_in_active_tab(Artboard& artboard)
         // The preview's zooms while the tab changes are not the user's: the artboard keeps its own.
         struct Opening
         {
-            bool& flag;
-            ~Opening() { flag = false; }
-        } opening_tab{m_browser.m_documents.opening_tab};
-        m_browser.m_documents.opening_tab = true;
+            DocumentsArea& documents;
+            ~Opening() { documents.set_opening_tab(false); }
+        } opening_tab{m_documents};
+        m_documents.set_opening_tab(true);
         view.change_current([&] {
             document.set_artboard(&artboard);
             artboard.set_document(&document);
             document.set_data_exchange(Document::make_artboard_data_exchange(artboard));
             document.create_rendering_manager();
-            m_browser.update_preview_size();
+            m_tabs.update_preview_size();
         });
     }
     // An artboard without a filter of its own shows the tab's filter on its picture.
     if (document.get_filter() == nullptr && shown != nullptr)
-        m_browser.select_filter(shown);
+        m_tabs.select_filter(shown);
     if (tab != nullptr)
     {
         tab->get_preview()->set_zoom(artboard.get_ui_settings().PreviewZoomFactor);
         tab->get_fetching_manager()->start();
     }
     if (artboard.get_source() == Artboard::SOURCE_IMAGE)
-        m_browser.load_source_image(format(L"%u", artboard.get_image_id()), 0, false);
-    m_browser.update_commands();
-    m_browser.update_caption();
+        m_image_commands.load_source_image(format(L"%u", artboard.get_image_id()), 0, false);
+    m_commands.update_commands();
+    m_commands.update_caption();
 }
 
 void BrowserArtboardsArea::on_artboards_double_click(Controls::MouseEventArgs&)
 {
     m_window.count_handled_event();
-    run_reporting_failure(m_window.get_form(), [&] { m_browser.open_selected_artboards(); });
+    run_reporting_failure(m_window.get_form(), [&] { m_projects.open_selected_artboards(); });
 }
 
 void BrowserArtboardsArea::on_artboards_key(Controls::KeyboardEventArgs& arguments)
@@ -588,9 +588,9 @@ void BrowserArtboardsArea::on_artboards_key(Controls::KeyboardEventArgs& argumen
     const std::int32_t key = arguments.event.key;
     run_reporting_failure(m_window.get_form(), [&] {
         if (key == RETURN_KEY)
-            m_browser.open_selected_artboards();
+            m_projects.open_selected_artboards();
         else if (key == DELETE_KEY || key == FORWARD_DELETE_KEY)
-            m_browser.delete_selected_artboards();
+            m_projects.delete_selected_artboards();
     });
 }
 

@@ -1,8 +1,9 @@
 // The main window's artboards: the project column's menu button and "Create an artboard." link, the painter of
 // the list's rows, the artboards still to be opened in tabs, and the stand-in tests give for the artboard dialog.
-// The form owns one and binds it as it builds the project column; it asks the documents area for the active tab
-// through DocumentsArea and reaches the form's project, tabs and list through the form; the bodies are
-// BrowserArtboards.cpp. UI thread only.
+// The form owns one and binds it as it builds the project column; it runs the window's operations through the
+// interfaces the form gives it (commands, the previews, pictures, the project), asks the documents area for the
+// tabs through DocumentsArea and works on the frame's record (the project column); it offers the other areas
+// ArtboardTabs; the bodies are BrowserArtboards.cpp. UI thread only.
 #pragma once
 
 #include "Application/Browser/ArtboardTabs.h"
@@ -37,13 +38,20 @@ class Artboard;
 class Document;
 class DocumentsArea;
 class BrowserWindow;
-class FilterBrowserForm;
+class ImageCommands;
+class PreviewTabs;
+class ProjectOperations;
+class WindowCommands;
+struct BrowserFrame;
 
 class BrowserArtboardsArea : public ArtboardTabs, public virtual Zelk::Features::NonCopyable
 {
 public:
-    BrowserArtboardsArea(BrowserWindow& window, FilterBrowserForm& browser, DocumentsArea& documents)
-        : m_window(window), m_browser(browser), m_documents(documents)
+    BrowserArtboardsArea(BrowserWindow& window, WindowCommands& commands, PreviewTabs& tabs,
+                         ImageCommands& image_commands, ProjectOperations& projects, DocumentsArea& documents,
+                         BrowserFrame& frame)
+        : m_window(window), m_commands(commands), m_tabs(tabs), m_image_commands(image_commands),
+          m_projects(projects), m_documents(documents), m_frame(frame)
     {
     }
 
@@ -64,7 +72,7 @@ public:
     bool waits_to_open() const override { return opening; }
     void open_waiting_artboards() override { open_artboards(std::vector<std::uint32_t>(to_open), restoring, activate); }
     // The activated tab's artboard is the project's selected one and the list's selected row.
-    void note_active_artboard(const Document& document);
+    void note_active_artboard(const Document& document) override;
     void on_artboard_menu_button(Controls::ControlNotificationEventArgs& arguments);
     void on_create_artboard_link(Controls::ControlNotificationEventArgs& arguments);
     void on_imported_images_button(Controls::ControlNotificationEventArgs& arguments);
@@ -72,7 +80,7 @@ public:
     void on_artboards_double_click(Controls::MouseEventArgs& arguments);
     void on_artboards_key(Controls::KeyboardEventArgs& arguments);
     // The closed tab's artboard has no tab any more.
-    void forget_artboard_tab(Document& document);
+    void forget_artboard_tab(Document& document) override;
     void on_artboard_tabs_changed(Controls::ControlNotificationEventArgs& arguments);
 
     Controls::PushButton* menu_button = nullptr;
@@ -98,8 +106,12 @@ public:
 
 private:
     BrowserWindow& m_window;
-    FilterBrowserForm& m_browser;
+    WindowCommands& m_commands;
+    PreviewTabs& m_tabs;
+    ImageCommands& m_image_commands;
+    ProjectOperations& m_projects;
     DocumentsArea& m_documents;
+    BrowserFrame& m_frame;
 };
 
 } // namespace PVN

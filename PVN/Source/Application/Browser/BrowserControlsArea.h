@@ -10,7 +10,7 @@
 // operations. UI thread only.
 #pragma once
 
-#include "Application/Browser/MapImageLoads.h"
+#include "Application/Browser/SidePagesArea.h"
 #include "Application/Panels/EditorDialogPlacement.h"
 #include "Application/Panels/EditorMapImageLoad.h"
 #include "Application/Panels/EditorMapImageMenu.h"
@@ -59,7 +59,7 @@ struct BrowserFrame;
 struct BrowserLongOperations;
 struct BrowserSideTabs;
 
-class BrowserControlsArea : public MapImageLoads, public virtual Zelk::Features::NonCopyable
+class BrowserControlsArea : public SidePagesArea, public virtual Zelk::Features::NonCopyable
 {
 public:
     // The form's interfaces, then the other areas', then the records.
@@ -76,7 +76,7 @@ public:
     // The Settings page's filter controls (BrowserFilterControls.cpp).
     void bind_filter_controls();
     // StateError "Filter was not opened in Filter Browser form." without a render-ready document and filter.
-    void check_filter_loaded() const;
+    void check_filter_loaded() const override;
     // Sets the property on the same-named component of the document's context and of the controls' own context;
     // nothing happens when the document's component already has the value.
     void apply_control_property(const std::wstring& name, const PVNLib::Property& property);
@@ -135,7 +135,7 @@ public:
     void bind_side_panels();
     PVNLib::Preset current_preset() const;
     void on_preset_chosen(Zelk::Events::BaseEventArgs& arguments);
-    void on_preset_images_loaded();
+    void on_preset_images_loaded() override;
     void on_preset_added(Zelk::Events::BaseEventArgs& arguments);
     void on_preset_updated(Zelk::Events::BaseEventArgs& arguments);
     void on_presets_deleted(Zelk::Events::BaseEventArgs& arguments);
@@ -144,7 +144,7 @@ public:
     void on_preset_thumbnail_exception(Zelk::Events::BaseEventArgs& arguments);
     void on_lighting_lock_changed(Controls::ControlNotificationEventArgs& arguments);
     void on_side_tab_changed(Controls::ControlNotificationEventArgs& arguments);
-    void set_no_documents(bool on);
+    void set_no_documents(bool on) override;
     // Keeps the side pages at least 436 units high, taking the space from the filters area.
     void on_layout_changed();
     // Draft mode and an export run's documents (BrowserDraftMode.cpp): prepare answers false when the wait for
@@ -156,7 +156,7 @@ public:
     void restore_export_documents();
     // Leaves or takes back the reduced preview (when switch_preview) and the draft mode of an export's document.
     void switch_export_document(Document& document, bool switch_preview, bool reduced, bool draft);
-    void on_export_render_progress();
+    void on_export_render_progress() override;
 
     EditorDialogPlacement dialogs;
     // Stands in for a dialog's modal run (tests): answers whether it was confirmed.
@@ -166,6 +166,7 @@ public:
     // "Use Transparency" of the image menu for controls that show no built-in image.
     bool map_image_transparent = false;
     bool preset_loading = false;
+    bool is_loading_preset() const override { return preset_loading; }
     // The built-in picture the preset being loaded was made on.
     std::wstring chosen_preset_image;
     bool no_documents_shown = false;

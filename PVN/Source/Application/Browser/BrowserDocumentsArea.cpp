@@ -65,9 +65,24 @@ namespace
 constexpr double UNSCALED = 1;
 }
 
-BrowserDocumentsArea::BrowserDocumentsArea(BrowserWindow& window, FilterBrowserForm& browser, LibraryColumn& library)
-    : m_window(window), m_browser(browser), m_library(library)
+BrowserDocumentsArea::BrowserDocumentsArea(BrowserWindow& window, WindowCommands& commands,
+                                           LibraryNavigation& navigation, PreviewTabs& tabs,
+                                           ImageCommands& image_commands, SidePages& pages,
+                                           ProjectOperations& projects, LibraryColumn& library, BrowserFrame& frame,
+                                           BrowserSideTabs& side)
+    : m_window(window), m_commands(commands), m_navigation(navigation), m_tabs(tabs),
+      m_image_commands(image_commands), m_pages(pages), m_projects(projects), m_library(library), m_frame(frame),
+      m_side(side)
 {
+}
+
+void BrowserDocumentsArea::use_areas(SourceImages& images, ProjectImport& import, ArtboardTabs& artboards,
+                                     SidePagesArea& side_pages)
+{
+    m_images = &images;
+    m_import = &import;
+    m_artboards = &artboards;
+    m_side_pages = &side_pages;
 }
 
 DocumentView* BrowserDocumentsArea::find_active_view() const
@@ -259,7 +274,7 @@ void BrowserDocumentsArea::on_new_tab_request(DocumentViewEventArgs&)
     run_reporting_failure(m_window.get_form(), [&] {
         m_window.probe_work(L"new tab");
         if (!m_window.is_released())
-            m_browser.new_tab();
+            m_tabs.new_tab();
     });
 }
 
@@ -270,7 +285,7 @@ void BrowserDocumentsArea::on_open_new_tab_link(Controls::ControlNotificationEve
         m_window.probe_work(L"new tab link");
         // Without a project the link of the empty documents view is "Open a new tab.".
         if (!m_window.is_released())
-            m_browser.new_tab();
+            m_tabs.new_tab();
     });
 }
 
@@ -295,11 +310,10 @@ void BrowserDocumentsArea::on_artboard_renamed(DocumentViewEventArgs&)
         if (m_window.is_released())
             return;
         // The rows hold the artboards' names as their texts: they are filled again.
-        if (m_browser.m_frame.artboards_list != nullptr)
-            m_browser.refresh_artboards_list();
-        if (m_browser.m_import.filter_preview != nullptr)
-            m_browser.m_import.filter_preview->invalidate();
-        m_browser.update_caption();
+        if (m_frame.artboards_list != nullptr)
+            m_projects.refresh_artboards_list();
+        m_import->invalidate_filter_preview();
+        m_commands.update_caption();
     });
 }
 
@@ -322,11 +336,11 @@ void BrowserDocumentsArea::on_document_activated(DocumentViewEventArgs& argument
         }
         application.set_active_document(document);
         active = document;
-        m_browser.m_artboards.note_active_artboard(*document);
-        m_browser.m_import.enter_tab_mode(*document);
+        m_artboards->note_active_artboard(*document);
+        m_import->enter_tab_mode(*document);
         if (no_documents)
         {
-            m_browser.m_control_dialogs.set_no_documents(false);
+            m_side_pages->set_no_documents(false);
             tool_buttons->set_enabled(true);
             show_original_check->set_enabled(true);
         }
@@ -335,8 +349,8 @@ void BrowserDocumentsArea::on_document_activated(DocumentViewEventArgs& argument
         PVNLib::FilterCategory* category = view->filter_category;
         if (category == nullptr || !m_library.lists_category(category))
             category = m_window.get_visual().get_filter_storage().get_active_category();
-        if (category == nullptr || !m_browser.select_category(category))
-            m_browser.select_category(m_browser.get_first_start_category());
+        if (category == nullptr || !m_navigation.select_category(category))
+            m_navigation.select_category(m_navigation.get_first_start_category());
         if (view->library_positions_kept)
         {
             m_library.set_scroll_positions({.tree = view->tree_position, .list = view->list_position});
@@ -345,9 +359,9 @@ void BrowserDocumentsArea::on_document_activated(DocumentViewEventArgs& argument
 
         Controls::FilterPreview& preview = *view->get_preview();
         show_border_check->set_checked(view->show_border);
-        m_browser.check_menu_item(Ids::SHOW_BORDER, view->show_border);
-        m_browser.update_zoom_commands();
-        m_browser.check_menu_item(document->is_reduced_preview() ? Ids::PREVIEW_REDUCED : Ids::PREVIEW_ACTUAL, true);
+        m_commands.check_menu_item(Ids::SHOW_BORDER, view->show_border);
+        m_commands.update_zoom_commands();
+        m_commands.check_menu_item(document->is_reduced_preview() ? Ids::PREVIEW_REDUCED : Ids::PREVIEW_ACTUAL, true);
         tool_buttons->set_selected_segment(preview.get_mouse_mode() == Controls::FilterPreview::MOUSE_ZOOM      ? 1
                                              : preview.get_mouse_mode() == Controls::FilterPreview::MOUSE_INSPECT ? 2
                                                                                                                   : 0);
@@ -359,20 +373,20 @@ void BrowserDocumentsArea::on_document_activated(DocumentViewEventArgs& argument
                 ? 100
                 : static_cast<std::int32_t>(document->get_preview_storage()->get_progress().first * 100));
         rebuild_channel_controls();
-        m_browser.show_about(filter);
+        m_pages.show_about(filter);
         if (auto* library = dynamic_cast<PVNLib::LibraryFilterInfo*>(filter))
             viewing.set_viewed_filter(library->get_library_id());
         if (filter != nullptr)
-            m_browser.set_show_original(preview.get_view_mode() == Controls::FilterPreview::VIEW_SOURCE);
+            m_tabs.set_show_original(preview.get_view_mode() == Controls::FilterPreview::VIEW_SOURCE);
         else
         {
             // Until a filter is chosen the preview shows the source image.
-            m_browser.check_menu_item(Ids::SHOW_ORIGINAL, false);
+            m_commands.check_menu_item(Ids::SHOW_ORIGINAL, false);
             show_original_check->set_checked(false);
             preview.set_view_mode(Controls::FilterPreview::VIEW_SOURCE);
         }
-        m_browser.update_caption();
-        m_browser.update_commands();
+        m_commands.update_caption();
+        m_commands.update_commands();
         say(L"tab activated: " + document->get_display_name());
     });
 }
@@ -405,9 +419,9 @@ void BrowserDocumentsArea::on_document_duplicated(DocumentViewEventArgs& argumen
         if (filter == nullptr)
             return;
         PVNLib::FilterCategory* category = arguments.view != nullptr ? arguments.view->filter_category : nullptr;
-        if (category != nullptr && m_browser.select_category(category) && category->contains(filter, false))
-            m_browser.fill_filter_list(filter);
-        m_browser.select_filter(filter);
+        if (category != nullptr && m_navigation.select_category(category) && category->contains(filter, false))
+            m_navigation.fill_filter_list(filter);
+        m_tabs.select_filter(filter);
     });
 }
 
@@ -423,7 +437,7 @@ void BrowserDocumentsArea::on_document_closing(DocumentViewEventArgs& arguments)
         if (PVN::store_filter_session(*document, m_window.get_visual().get_filter_storage(), sessions))
         {
             document->get_artboard()->get_project()->mark_modified();
-            m_browser.update_caption();
+            m_commands.update_caption();
         }
     });
 }
@@ -446,7 +460,7 @@ void BrowserDocumentsArea::on_document_closed(DocumentViewEventArgs& arguments)
             document->clear_artboard_thumbnail_hold();
             active = nullptr;
         }
-        m_browser.m_artboards.forget_artboard_tab(*document);
+        m_artboards->forget_artboard_tab(*document);
         application.remove_document(document);
         // The documents view activates the next tab itself, when there is one.
         if (services.get_documents().empty())
@@ -457,16 +471,16 @@ void BrowserDocumentsArea::on_document_closed(DocumentViewEventArgs& arguments)
 
 void BrowserDocumentsArea::enter_no_documents()
 {
-    m_browser.m_control_dialogs.set_no_documents(true);
+    m_side_pages->set_no_documents(true);
     active = nullptr;
     preview_complete = false;
-    m_browser.show_about(nullptr);
+    m_pages.show_about(nullptr);
     render_strip->hide();
     actual_pixels_button->set_enabled(false);
     tool_buttons->set_enabled(false);
     show_original_check->set_enabled(false);
-    m_browser.update_caption();
-    m_browser.update_commands();
+    m_commands.update_caption();
+    m_commands.update_commands();
 }
 
 std::vector<Controls::Control*> FilterBrowserForm::get_tool_row() const
@@ -565,19 +579,19 @@ void BrowserDocumentsArea::on_zoom_changed(DocumentViewEventArgs& arguments)
         arguments.document->get_artboard() != nullptr)
         arguments.document->get_artboard()->set_ui_settings(arguments.view->get_preview()->get_zoom_factor());
     if (arguments.document == active)
-        m_browser.update_zoom_commands();
+        m_commands.update_zoom_commands();
 }
 
 void BrowserDocumentsArea::on_show_border_click(Controls::ControlNotificationEventArgs&)
 {
     m_window.count_handled_event();
-    m_browser.set_show_border(show_border_check->is_checked());
+    m_tabs.set_show_border(show_border_check->is_checked());
 }
 
 void BrowserDocumentsArea::on_show_original_click(Controls::ControlNotificationEventArgs&)
 {
     m_window.count_handled_event();
-    m_browser.set_show_original(show_original_check->is_checked());
+    m_tabs.set_show_original(show_original_check->is_checked());
 }
 
 void BrowserDocumentsArea::on_actual_pixels_click(Controls::ControlNotificationEventArgs&)
@@ -609,7 +623,7 @@ void BrowserDocumentsArea::on_apply_clicked(Controls::ControlNotificationEventAr
     m_window.count_handled_event();
     if (m_window.is_standalone())
     {
-        run_reporting_failure(m_window.get_form(), [&] { m_browser.save_image(); });
+        run_reporting_failure(m_window.get_form(), [&] { m_image_commands.save_image(); });
         return;
     }
     // The host editor gets the chosen filter with the settings the user gave it (the channel shown included);
@@ -617,9 +631,9 @@ void BrowserDocumentsArea::on_apply_clicked(Controls::ControlNotificationEventAr
     const bool chosen = active != nullptr && active->get_filter() != nullptr;
     if (chosen && is_render_ready())
         run_reporting_failure(m_window.get_form(), [&] {
-            m_browser.warn_discrete_filter();
+            m_tabs.warn_discrete_filter();
             std::unique_ptr<PVNLib::FilterInfo> result(active->get_filter()->clone());
-            active->get_rendering_manager()->store_to_preset(result->get_preset(0), m_browser.m_images.selected_channel());
+            active->get_rendering_manager()->store_to_preset(result->get_preset(0), m_images->selected_channel());
             m_window.application().set_result_filter(*result);
         });
     else if (chosen)

@@ -47,15 +47,33 @@ class DocumentViewEventArgs;
 class DocumentViewPresetImagesLoadingCompleteEventArgs;
 class DocumentViewProgressEventArgs;
 class DocumentsViewControl;
+class ArtboardTabs;
 class BrowserWindow;
-class FilterBrowserForm;
 class FilterImageIds;
+class ImageCommands;
 class LibraryColumn;
+class LibraryNavigation;
+class PreviewTabs;
+class ProjectImport;
+class ProjectOperations;
+class SidePages;
+class SidePagesArea;
+class SourceImages;
+class WindowCommands;
+struct BrowserFrame;
+struct BrowserSideTabs;
 
 class BrowserDocumentsArea : public DocumentsArea, public virtual Zelk::Features::NonCopyable
 {
 public:
-    BrowserDocumentsArea(BrowserWindow& window, FilterBrowserForm& browser, LibraryColumn& library);
+    // The form's interfaces, then the library column's, then the records.
+    BrowserDocumentsArea(BrowserWindow& window, WindowCommands& commands, LibraryNavigation& navigation,
+                         PreviewTabs& tabs, ImageCommands& image_commands, SidePages& pages,
+                         ProjectOperations& projects, LibraryColumn& library, BrowserFrame& frame,
+                         BrowserSideTabs& side);
+    // The areas it uses, made after it: the source images, the import area, the artboards and the side pages;
+    // the form gives them as it is made.
+    void use_areas(SourceImages& images, ProjectImport& import, ArtboardTabs& artboards, SidePagesArea& side_pages);
     ~BrowserDocumentsArea();
 
     DocumentsViewControl* get_view() const override { return view; }
@@ -75,6 +93,7 @@ public:
     PVNLib::DataExchangeStorage* get_images() const override { return images.get(); }
     void set_no_documents(bool on) override { no_documents = on; }
     void set_preview_complete(bool complete) override { preview_complete = complete; }
+    void set_opening_tab(bool opening) override { opening_tab = opening; }
 
     void on_filter_images_loaded(DocumentViewPresetImagesLoadingCompleteEventArgs& arguments);
     // The tab left keeps where the library column's tree and list were scrolled; its activation brings them back.
@@ -169,8 +188,19 @@ public:
 
 private:
     BrowserWindow& m_window;
-    FilterBrowserForm& m_browser;
+    WindowCommands& m_commands;
+    LibraryNavigation& m_navigation;
+    PreviewTabs& m_tabs;
+    ImageCommands& m_image_commands;
+    SidePages& m_pages;
+    ProjectOperations& m_projects;
     LibraryColumn& m_library;
+    BrowserFrame& m_frame;
+    BrowserSideTabs& m_side;
+    SourceImages* m_images = nullptr;
+    ProjectImport* m_import = nullptr;
+    ArtboardTabs* m_artboards = nullptr;
+    SidePagesArea* m_side_pages = nullptr;
 };
 
 } // namespace PVN

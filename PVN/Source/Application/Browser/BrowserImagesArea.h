@@ -39,7 +39,7 @@ class ArtboardTabs;
 class DocumentsArea;
 class BrowserWindow;
 class ImageCommands;
-class MapImageLoads;
+class SidePagesArea;
 class NoticesArea;
 class PreviewTabs;
 class WindowCommands;
@@ -56,7 +56,7 @@ public:
     }
     // The areas it uses, made after it: the notices, the artboards that wait for a picture, the side pages' map
     // picture loads; the form gives them as it is made.
-    void use_areas(NoticesArea& notices, ArtboardTabs& artboards, MapImageLoads& map_loads)
+    void use_areas(NoticesArea& notices, ArtboardTabs& artboards, SidePagesArea& map_loads)
     {
         m_notices = &notices;
         m_artboards = &artboards;
@@ -88,8 +88,8 @@ public:
     // Returns once no source image is being read: a load under way ends (its end handled) first.
     void wait_for_load() override;
     bool loads_selection() const override { return loading_selection; }
-    std::uint64_t selected_channel() const;
-    void on_save_render_progress(bool finished);
+    std::uint64_t selected_channel() const override;
+    void on_save_render_progress(bool finished) override;
     void finish_copy(const std::vector<std::pair<int, std::vector<std::uint8_t>>>& encoded);
     void show_copy_notice(const std::wstring& id, const std::wstring& heading, const std::wstring& text);
     // The open dialog's image file, or nothing when it was cancelled.
@@ -133,7 +133,7 @@ private:
     BrowserLongOperations& m_operations;
     NoticesArea* m_notices = nullptr;
     ArtboardTabs* m_artboards = nullptr;
-    MapImageLoads* m_map_loads = nullptr;
+    SidePagesArea* m_map_loads = nullptr;
 };
 
 } // namespace PVN

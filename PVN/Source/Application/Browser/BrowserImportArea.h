@@ -67,6 +67,7 @@ public:
     std::optional<std::wstring> take_queued_import() override;
     void set_apply_to_artboard(bool apply) override { apply_to_artboard = apply; }
     void repaint_filter_preview() override;
+    void invalidate_filter_preview() override;
     void create_import_manager();
     void drop_import_manager();
     void on_import_images_complete(Zelk::Events::BaseEventArgs& arguments);
@@ -74,7 +75,7 @@ public:
     bool finish_project_import(const std::vector<ProjectImportManager::ImportRecord>& results);
     void build_project_panes();
     // The tab's mode: its artboard's filter, or the library.
-    void enter_tab_mode(const Document& document);
+    void enter_tab_mode(const Document& document) override;
     void on_project_filter_click(Controls::ControlNotificationEventArgs& arguments);
     // The box has no thumbnail of the artboard's filter: the library's thumbnail renderer makes it.
     void on_project_filter_thumbnail_missing(Controls::ControlNotificationEventArgs& arguments);

@@ -222,7 +222,7 @@ void BrowserDocumentsArea::restart_after_sampling_change()
     // The diagnostic pictures render in one pass; the result in the passes the options ask for.
     active->get_rendering_manager()->stop_rendering();
     set_pass_count(output_type != 0 ? 0 : m_window.services().get_options().get_progressive_passes());
-    m_browser.restart_preview();
+    m_tabs.restart_preview();
 }
 
 void BrowserDocumentsArea::set_pass_count(std::int32_t passes)

@@ -67,6 +67,12 @@ void BrowserImportArea::repaint_filter_preview()
         filter_preview->invalidate();
 }
 
+void BrowserImportArea::invalidate_filter_preview()
+{
+    if (filter_preview != nullptr)
+        filter_preview->invalidate();
+}
+
 void BrowserImportArea::build_project_panes()
 {
     filter_panel = place(new Controls::Panel(m_library.get_panel(), Controls::PANEL_SOFT_FRAME),

@@ -105,6 +105,7 @@ FilterBrowserForm::FilterBrowserForm(Controls::Control* parent, ServicesHost& se
 {
     m_library.use_areas(m_documents, m_import, m_keys);
     m_images.use_areas(m_notices, m_artboards, m_control_dialogs);
+    m_documents.use_areas(m_images, m_import, m_artboards, m_control_dialogs);
     m_form = std::make_unique<Controls::Form>(&services.get_environment(),
                                               Controls::FORM_RESIZABLE | Controls::FORM_MINIATURIZABLE |
                                                   Controls::FORM_CLOSABLE,

@@ -334,20 +334,20 @@ public:
 
     // ---- Artboards ----
     // The project column's list and menu (items of ArtboardsMenu); each command changes the open project once.
-    void refresh_artboards_list();
+    void refresh_artboards_list() override;
     std::vector<Artboard*> get_selected_artboards() const override;
-    void run_artboards_command(std::int32_t id);
-    void new_artboard();
+    void run_artboards_command(std::int32_t id) override;
+    void new_artboard() override;
     void duplicate_artboard();
-    void delete_selected_artboards();
+    void delete_selected_artboards() override;
     void edit_artboard_properties();
     // Opens each selected artboard in its tab (a new one when it has none); the last becomes active.
-    void open_selected_artboards();
+    void open_selected_artboards() override;
     // The list's drop: the selected artboards move before the row (after the last for -1).
     void move_selected_artboards(int before_row) override;
     Controls::ListBox& get_artboards_list() { return *m_frame.artboards_list; }
     // The imported images dialog of the open project.
-    void show_imported_images();
+    void show_imported_images() override;
     // The active tab's artboard takes the filter (nothing without an artboard tab or a filter).
     void select_filter_into_artboard(PVNLib::FilterInfo* filter) override;
     // ---- Import into the project and the library column's modes (BrowserProjectImport.cpp, BrowserModes.cpp) ----
@@ -384,22 +384,22 @@ public:
     // After a change of the filter's settings: the time spent on the library filter so far is counted, then the
     // preview renders again.
     void restart_after_change() override;
-    void account_viewing_time();
+    void account_viewing_time() override;
     void set_show_original(bool on) override;
     // Answers true (and changes nothing) when the library holds no filter at all.
     bool set_show_border(bool show) override;
-    void update_zoom_commands();
+    void update_zoom_commands() override;
     // Runs the channel configuration dialog for the active document; a confirmed choice becomes the document's
     // channels and the preview renders them.
     void configure_channels();
     // Makes the channel the one the preview shows; it joins the offered channels when it was not among them.
-    void select_render_channel(std::uint64_t channel, bool remember);
+    void select_render_channel(std::uint64_t channel, bool remember) override;
     // The controls' previews sample the same way whatever the Anti-Aliasing menu says: 5 samples on edges, HDR
     // clipped before averaging, no cache preservation.
     static void reset_sampling_settings(PVNLib::RenderingContext& controls_context);
     void update_caption() override;
     void update_preview_size() override;
-    void layout_render_strip(bool force);
+    void layout_render_strip(bool force) override;
     void layout_library_links();
     // Shares the window's width between the artboards column and the panel of the library column and the
     // documents: the documents keep their least width, the artboards column gives way down to its own least
@@ -417,7 +417,7 @@ public:
     // A paste has a document to go to (one that shows no artboard).
     bool can_paste_into_document() const;
     void copy_image();
-    void save_image();
+    void save_image() override;
     // File > Export...: the export dialog, then its items written.
     void export_images();
     bool is_loading_image() const override { return m_images.pending_image_id.has_value(); }
@@ -504,7 +504,7 @@ private:
     void create_image_storages();
     void create_first_document();
     // Shows the document in a tab of its own, made active, with its source image until a filter is chosen.
-    void open_tab(Document* document);
+    void open_tab(Document* document) override;
     void place_window();
     void remember_place();
     void restore_splitters();
@@ -525,7 +525,7 @@ private:
     void add_built_in_previews(Controls::MenuItem& submenu);
     DocumentView* active_view() const override;
     Controls::FilterPreview* active_preview() const override;
-    void show_help();
+    void show_help() override;
     void clear_selection();
     void on_filter_menu_popup(Controls::MenuPopupEventArgs& arguments);
     void on_jitter_menu_popup(Controls::MenuPopupEventArgs& arguments);
@@ -546,7 +546,7 @@ private:
     void fill_render_channels_menu();
     void on_render_channel_item(std::uint32_t id);
     void on_channels_button(Controls::ControlNotificationEventArgs& arguments);
-    void check_menu_item(std::uint32_t id, bool checked);
+    void check_menu_item(std::uint32_t id, bool checked) override;
 
     // ---- Library column ----
     bool on_search_complete(
@@ -555,7 +555,7 @@ private:
     // The filter's pages (presets, settings, lighting, about) show the filter, or nothing. With
     // images_pending the Settings page's thumbnails wait until the filter's pictures are loaded
     // (on_filter_images_loaded lets them go).
-    void show_about(PVNLib::FilterInfo* filter, bool images_pending = false);
+    void show_about(PVNLib::FilterInfo* filter, bool images_pending = false) override;
     void show_side_pages(PVNLib::FilterInfo* filter, bool images_pending);
     void release_side_pages();
     void update_side_tabs_label();
@@ -583,7 +583,7 @@ private:
     bool on_handshake(Zelk::OS::Environment& environment, PVNLib::HandshakeEvent& event);
     // A failed render ends a save or export waiting for it; the notice before saving a discrete filter.
     void on_render_failed(DocumentViewEventArgs& arguments);
-    void warn_discrete_filter();
+    void warn_discrete_filter() override;
     // The paste notice; whether a pasted image has the host picture's size (told when not); the gamma notice
     // after a load (0) or a save or export (1).
     void show_paste_notice(const std::wstring& heading, const std::wstring& text);
@@ -607,12 +607,7 @@ private:
     bool is_operation_running() const;
     void ensure_operation_host();
 
-    // ---- The areas that declare their own handlers and steps with their records, each bound by the form: the
-    // keys, the library column, the documents and preview, the side pages' controls, presets, lighting and draft
-    // mode, the artboards, the import into the project with the column's modes, the source images, the requests
-    // from outside, the notices, the tree's commands, context menus and drops ----
-    friend class BrowserDocumentsArea;
-    friend class BrowserArtboardsArea;
+    // ---- What the areas run of the window (their interfaces above) ----
     // The keys' command: runs the menu command when its item is there and enabled; false otherwise.
     bool run_command(std::uint32_t id) override;
     // What ends every command of the window: the caption, then the requests from outside that waited.
@@ -638,16 +633,18 @@ private:
             m_work_probe(handler);
     }
 
-    // The state of each area of the window (BrowserWindowAreas.h and the Browser*Area.h records).
+    // The state of each area of the window (BrowserWindowAreas.h and the Browser*Area.h records). Each area is given
+    // the window's interfaces it runs, the other areas it uses as the interfaces they offer (an area made later is
+    // given by use_areas in the constructor) and the records it works on.
     BrowserFrame m_frame;
     BrowserLibraryColumn m_library{*this, *this, *this, *this};
     BrowserSideTabs m_side;
-    BrowserDocumentsArea m_documents{*this, *this, m_library};
+    BrowserDocumentsArea m_documents{*this, *this, *this, *this, *this, *this, *this, m_library, m_frame, m_side};
     BrowserLongOperations m_operations;
     BrowserImagesArea m_images{*this, *this, *this, *this, m_documents, m_operations};
     BrowserNoticesArea m_notices{*this, *this, *this, m_documents};
     BrowserProjectsArea m_projects;
-    BrowserArtboardsArea m_artboards{*this, *this, m_documents};
+    BrowserArtboardsArea m_artboards{*this, *this, *this, *this, *this, m_documents, m_frame};
     BrowserImportArea m_import{*this, *this, *this, *this, *this, m_library, m_documents, m_notices, m_side};
     // After the areas it is given: the notices and the import area are handed over as their interfaces.
     BrowserExternalRequests m_external{*this, *this, *this, *this, *this, m_library, m_documents, m_notices, m_import};

@@ -1,6 +1,6 @@
 // What the main window does with pictures for its areas: a source image loaded into the active document, whether
 // one or a map control's picture is being read, the map controls' image menu (its rows, a chosen row carried
-// out), and the gamma notice. The browser form implements it. UI thread only.
+// out), the gamma notice, and the active image saved. The browser form implements it. UI thread only.
 #pragma once
 
 #include "Application/Panels/EditorMapImageMenu.h"
@@ -29,6 +29,8 @@ public:
     virtual bool is_loading_map_image() const = 0;
     // The gamma notice after a load (0) or a save or export (1).
     virtual void update_gamma_notice(std::int32_t kind) = 0;
+    // Image > Save As...
+    virtual void save_image() = 0;
 
 protected:
     ~ImageCommands() = default;

@@ -246,13 +246,13 @@ bool FilterBrowserForm::are_thumbnails_stopping() const
 void BrowserDocumentsArea::refuse_filter(PVNLib::FilterInfo& filter, const std::wstring& reason)
 {
     // A filter refused is not one the user used.
-    m_browser.leave_filter(false, false);
+    m_tabs.leave_filter(false, false);
     m_window.get_visual().get_filter_storage().set_filter_thumbnail(
         filter, std::make_unique<PVNLib::FilterBinaryCache::Picture>(m_window.get_visual().get_error_filter_thumbnail(1)), false);
     m_library.repaint_filter_row(&filter);
     rebuild_channel_controls();
-    m_browser.update_caption();
-    m_browser.update_commands();
+    m_commands.update_caption();
+    m_commands.update_commands();
     say(L"filter refused: " + filter.get_name() + L": " + reason);
     show_message_box(m_window.get_form().get_handle(), reason,
                      MESSAGE_BUTTONS_OK, MESSAGE_ICON_CAUTION, MESSAGE_NO_FLAGS, MESSAGE_DEFAULT_FIRST);
@@ -363,22 +363,22 @@ void BrowserDocumentsArea::on_filter_images_loaded(DocumentViewPresetImagesLoadi
 {
     m_window.count_handled_event();
     images_loading = false;
-    m_browser.update_commands();
+    m_commands.update_commands();
     if (active == nullptr || active->get_filter() == nullptr)
         throw Zelk::StateError(L"Cached filter info is not set");
     // The controls' thumbnails read the pictures that are there now.
-    if (m_browser.m_side.filter_controls)
-        m_browser.m_side.filter_controls->hold_thumbnails(false);
-    if (m_browser.m_control_dialogs.preset_loading)
-        return m_browser.m_control_dialogs.on_preset_images_loaded();
-    if (m_browser.m_side.controls_slot != nullptr)
+    if (m_side.filter_controls)
+        m_side.filter_controls->hold_thumbnails(false);
+    if (m_side_pages->is_loading_preset())
+        return m_side_pages->on_preset_images_loaded();
+    if (m_side.controls_slot != nullptr)
     {
-        m_browser.m_side.filter_controls->set_controls_visible(true);
-        m_browser.m_side.lighting->set_elements_visible(true);
+        m_side.filter_controls->set_controls_visible(true);
+        m_side.lighting->set_elements_visible(true);
     }
     apply_filter_locks();
     m_library.render_waiting_thumbnails();
-    m_browser.restart_preview();
+    m_tabs.restart_preview();
 }
 
 void BrowserDocumentsArea::apply_filter_locks()
@@ -398,8 +398,8 @@ void BrowserDocumentsArea::apply_filter_locks()
     filter.get_locks().take_from_components(components);
     // The Settings page was filled before the locks were known: its toggles and what is left to randomize follow
     // them now.
-    if (m_browser.m_side.filter_controls && m_browser.m_side.controls_slot == active->get_rendering_manager())
-        m_browser.m_side.filter_controls->apply_locks(filter.get_locks());
+    if (m_side.filter_controls && m_side.controls_slot == active->get_rendering_manager())
+        m_side.filter_controls->apply_locks(filter.get_locks());
 }
 
 void BrowserDocumentsArea::report_missing_environments(const PVNLib::FilterInfo& filter)
@@ -461,14 +461,14 @@ std::int32_t FilterBrowserForm::get_render_progress() const
 void BrowserDocumentsArea::on_render_progress(DocumentViewProgressEventArgs& arguments)
 {
     m_window.count_handled_event();
-    m_browser.m_control_dialogs.on_export_render_progress();
+    m_side_pages->on_export_render_progress();
     if (arguments.view == nullptr || arguments.view->get_document() != active)
         return;
     render_strip->set_progress(arguments.percent);
-    m_browser.m_images.on_save_render_progress(arguments.finished);
+    m_images->on_save_render_progress(arguments.finished);
     // The artboard's row shows the thumbnail its tab takes from the finished picture.
     if (arguments.finished && active->get_artboard() != nullptr)
-        m_browser.m_frame.artboards_list->invalidate();
+        m_frame.artboards_list->invalidate();
     if (arguments.finished && active->get_rendering_manager()->is_rendering_complete() && !preview_complete)
     {
         preview_complete = true;
@@ -527,7 +527,7 @@ void BrowserDocumentsArea::rebuild_channel_controls()
         offered.push_back({info.DisplayName, info.AdditionalInfo.empty() ? info.DisplayName : info.AdditionalInfo});
     }
     render_strip->show_channels(offered, selected);
-    m_browser.layout_render_strip(true);
+    m_tabs.layout_render_strip(true);
     if (DocumentView* view = this->view->find_view(active))
         view->get_preview()->set_channels(entry.mask, entry.current,
                                           channel_name(*active->get_rendering_manager(), entry.current));
@@ -539,7 +539,7 @@ void BrowserDocumentsArea::on_channel_chosen(std::size_t position)
     run_reporting_failure(m_window.get_form(), [&] {
         m_window.probe_work(L"channel chosen");
         if (is_render_ready() && position < offered_channels.size())
-            m_browser.select_render_channel(offered_channels[position], true);
+            m_tabs.select_render_channel(offered_channels[position], true);
     });
 }
 

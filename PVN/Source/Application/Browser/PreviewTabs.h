@@ -1,5 +1,7 @@
 // What the main window does with its tabs' previews for its areas: the active tab's view and preview, its filter
-// chosen or left, its preview rendered again, its preview size and render progress, a new tab, Show Border and Show Original, and whether the
+// chosen or left, its preview rendered again, its preview size and render progress, a
+// document shown in a tab of its own, a new tab, the viewing time counted, the render strip's channel and layout,
+// the notice before saving a discrete filter, Show Border and Show Original, and whether the
 // clipboard's image can be pasted. The browser form implements
 // it. UI thread only.
 #pragma once
@@ -19,6 +21,7 @@ class FilterInfo;
 namespace PVN
 {
 
+class Document;
 class DocumentView;
 
 class PreviewTabs
@@ -40,7 +43,15 @@ public:
     virtual void update_preview_size() = 0;
     // The current render's completed percentage.
     virtual std::int32_t get_render_progress() const = 0;
+    // Shows the document in a tab of its own, made active, with its source image until a filter is chosen.
+    virtual void open_tab(Document* document) = 0;
     virtual void new_tab() = 0;
+    // The time spent on the library filter so far is counted.
+    virtual void account_viewing_time() = 0;
+    // Makes the channel the one the preview shows; it joins the offered channels when it was not among them.
+    virtual void select_render_channel(std::uint64_t channel, bool remember) = 0;
+    virtual void layout_render_strip(bool force) = 0;
+    virtual void warn_discrete_filter() = 0;
     virtual void set_show_original(bool on) = 0;
     // Answers true (and changes nothing) when the library holds no filter at all.
     virtual bool set_show_border(bool show) = 0;

@@ -1,6 +1,6 @@
 // What the main window's import area offers its other areas: the project's default folder, the filters that wait
-// for their import into it, whether the next import gives the current artboard the imported filter, and the
-// artboard's filter box drawn again. The
+// for their import into it, whether the next import gives the current artboard the imported filter, the
+// artboard's filter box drawn again, and the library column's mode for a tab. The
 // import area (BrowserImportArea) implements it. UI thread only.
 #pragma once
 
@@ -15,6 +15,8 @@ class FilterCategoryProject;
 namespace PVN
 {
 
+class Document;
+
 class ProjectImport
 {
 public:
@@ -28,6 +30,10 @@ public:
     virtual void set_apply_to_artboard(bool apply) = 0;
     // The artboard's filter box, when it shows, draws again (its filter's thumbnail changed).
     virtual void repaint_filter_preview() = 0;
+    // The artboard's filter box, when there is one, draws again, shown or not.
+    virtual void invalidate_filter_preview() = 0;
+    // The tab's mode: its artboard's filter, or the library.
+    virtual void enter_tab_mode(const Document& document) = 0;
 
 protected:
     ~ProjectImport() = default;

@@ -1,6 +1,12 @@
-// What the main window does with its side pages for its areas: the Lighting page shown or hidden for the filter.
+// What the main window does with its side pages for its areas: the pages showing a filter (or nothing), and the
+// Lighting page shown or hidden for the filter.
 // The browser form implements it. UI thread only.
 #pragma once
+
+namespace PVNLib
+{
+class FilterInfo;
+} // namespace PVNLib
 
 namespace PVN
 {
@@ -11,6 +17,9 @@ public:
     // The Lighting page shows for a lit filter only, in the panel's mode of the filter's type; it is selected
     // again when the user had it selected before a filter without lighting hid it.
     virtual void update_lighting_tab() = 0;
+    // The filter's pages (presets, settings, lighting, about) show the filter, or nothing. With images_pending the
+    // Settings page's thumbnails wait until the filter's pictures are loaded.
+    virtual void show_about(PVNLib::FilterInfo* filter, bool images_pending = false) = 0;
 
 protected:
     ~SidePages() = default;

@@ -304,19 +304,19 @@ void BrowserDocumentsArea::on_help_link(Controls::ControlNotificationEventArgs& 
             m_window.services().get_help_manager().show_help(&m_window.get_form(), topic, L"", L"");
             return;
         }
-    m_browser.show_help();
+    m_commands.show_help();
 }
 
 void BrowserDocumentsArea::on_lighting_changed(Controls::ControlNotificationEventArgs&)
 {
     m_window.count_handled_event();
-    m_browser.m_control_dialogs.check_filter_loaded();
+    m_side_pages->check_filter_loaded();
     PVNLib::RenderingManager& manager = *active->get_rendering_manager();
     auto* root = dynamic_cast<PVNLib::RootComponent*>(&manager.get_component_manager().get_root_map());
     if (root == nullptr)
         return;
     PVNLib::LightingSettings settings = root->get_lighting_settings();
-    m_browser.m_side.lighting->get_lighting_settings(settings);
+    m_side.lighting->get_lighting_settings(settings);
     // Equal settings leave the preview as it is.
     if (settings == root->get_lighting_settings())
         return;
@@ -325,9 +325,9 @@ void BrowserDocumentsArea::on_lighting_changed(Controls::ControlNotificationEven
     manager.restart_rendering();
     if (const auto* library = dynamic_cast<const PVNLib::LibraryFilterInfo*>(active->get_filter());
         library != nullptr && library->get_library_id() == viewing.get_viewed_filter())
-        m_browser.account_viewing_time();
-    if (m_browser.m_side.filter_controls)
-        m_browser.m_side.filter_controls->get_randomize_control().validate_randomize_preset(false);
+        m_tabs.account_viewing_time();
+    if (m_side.filter_controls)
+        m_side.filter_controls->get_randomize_control().validate_randomize_preset(false);
     note_filter_use();
 }
 

@@ -1,8 +1,9 @@
 // What the main window's source images area offers its other areas: the wait for a source image still being
 // read, whether the one being read is the selection, the file an image's identifier names, and a document's
-// preview rendered reduced or at the picture's size. The source images area (BrowserImagesArea) implements it. UI thread only.
+// preview rendered reduced or at the picture's size, the channel a save writes, and a save's render progress. The source images area (BrowserImagesArea) implements it. UI thread only.
 #pragma once
 
+#include <cstdint>
 #include <string>
 
 namespace PVN
@@ -21,6 +22,10 @@ public:
     virtual std::wstring source_image_path(const std::wstring& id) const = 0;
     // Renders the document's preview reduced or at the picture's size: its filter, result caches and view follow.
     virtual void set_preview_reduced(Document& document, bool reduced) = 0;
+    // The active document's current channel of its channel set.
+    virtual std::uint64_t selected_channel() const = 0;
+    // The full-size render a save waits for went on (or finished).
+    virtual void on_save_render_progress(bool finished) = 0;
 
 protected:
     ~SourceImages() = default;

@@ -1,6 +1,7 @@
 // What the main window's areas run of the window's commands: a menu command by its id, the commands' enabling
 // again, Filter > New, the window brought to the front, the requests from outside that waited opened, and the
-// caption shown again, and a menu item bound to its command. The browser form implements it. UI thread only.
+// caption shown again, a menu item bound to its command or checked, the zoom commands brought in step with the
+// active preview, and the help. The browser form implements it. UI thread only.
 #pragma once
 
 #include <cstdint>
@@ -29,6 +30,9 @@ public:
     virtual void update_caption() = 0;
     // The item runs its command when chosen, and is enabled by its rule.
     virtual void bind_command(Controls::MenuItem& item) = 0;
+    virtual void check_menu_item(std::uint32_t id, bool checked) = 0;
+    virtual void update_zoom_commands() = 0;
+    virtual void show_help() = 0;
 
 protected:
     ~WindowCommands() = default;

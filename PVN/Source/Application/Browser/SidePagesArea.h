@@ -1,0 +1,27 @@
+// What the main window's side pages area offers its other areas: the check that a filter is loaded for the pages,
+// the state without documents, a chosen preset's images loading and their end, an export run's render progress,
+// and a map control's picture still being read given up (before the storage it reads into goes). The side pages
+// area (BrowserControlsArea) implements it. UI thread only.
+#pragma once
+
+namespace PVN
+{
+
+class SidePagesArea
+{
+public:
+    // StateError "Filter was not opened in Filter Browser form." without a render-ready document and filter.
+    virtual void check_filter_loaded() const = 0;
+    // Every tab was closed (on) or one is open again: the window shows it.
+    virtual void set_no_documents(bool on) = 0;
+    // A chosen preset's images are being loaded; their load ended.
+    virtual bool is_loading_preset() const = 0;
+    virtual void on_preset_images_loaded() = 0;
+    virtual void on_export_render_progress() = 0;
+    virtual void drop_map_image_load() = 0;
+
+protected:
+    ~SidePagesArea() = default;
+};
+
+} // namespace PVN
