@@ -51,6 +51,7 @@
 
 #include "Controls/CommandTable.h"
 #include "Controls/Form.h"
+#include "Controls/ModalResult.h"
 #include "Controls/Workspace/FilterEditor.h"
 
 #include "PVNLib/Graph/RenderingSettings.h"
@@ -148,8 +149,9 @@ public:
         MODE_EDIT_LIBRARY_FILTER = FilterEditorLauncher::MODE_EDIT_LIBRARY_FILTER,
         MODE_CREATE_FILTER = FilterEditorLauncher::MODE_CREATE_FILTER,
     };
-    static constexpr std::int32_t RESULT_SAVE = 1;
-    static constexpr std::int32_t RESULT_CANCEL = 2;
+    // The modal run's results: the filter saved, or the session given up.
+    static constexpr std::int32_t RESULT_SAVE = Controls::MODAL_RESULT_OK;
+    static constexpr std::int32_t RESULT_CANCEL = Controls::MODAL_RESULT_CANCEL;
 
     // How the session stores the filter in the library: the storage's save in the program, a fake in tests.
     using Store = std::function<PVNLib::FilterInfo*(std::unique_ptr<PVNLib::FilterInfo> filter,
