@@ -1,9 +1,10 @@
 // The main window's documents: the tabs, the active document and its preview, the tool row, the render strip with
 // the offered channels, and the filters' sessions. The form owns one and binds it as it builds the documents view;
 // it uses the library column through what the column offers (LibraryColumn: its scroll positions kept with each
-// tab, its thumbnails resumed after a preview render), and reaches the form's side pages and notices through the
-// form; it offers the other areas DocumentsArea; the bodies are BrowserDocumentsArea.cpp and PreviewRendering.cpp.
-// UI thread only.
+// tab, its thumbnails resumed after a preview render), the source images, the import area, the artboards and the
+// side pages through theirs, runs the window's operations through the interfaces the form gives it and works on
+// the frame's and the side tabs' records; it offers the other areas DocumentsArea; the bodies are
+// BrowserDocumentsArea.cpp, SideTabs.cpp, BrowserMenus.cpp and PreviewRendering.cpp. UI thread only.
 #pragma once
 
 #include "Application/Browser/DocumentsArea.h"
