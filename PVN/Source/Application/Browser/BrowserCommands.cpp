@@ -19,6 +19,7 @@
 #include "Application/Services/ServicesHost.h"
 
 #include "Controls/Menu.h"
+#include "Controls/ModalResult.h"
 #include "Controls/Preview/FilterPreview.h"
 #include "Controls/Widgets/PushButton.h"
 #include "Controls/Widgets/Edit.h"
@@ -233,7 +234,7 @@ std::vector<FilterBrowserForm::CommandRows::Row> FilterBrowserForm::CommandRows:
             .caption = L"Quit",
             .accelerator = L"Ctrl+Q",
             .flags = SEPARATOR,
-            .handler = [](Form& w, Item&) { w.m_form->set_modal_result(2); }},
+            .handler = [](Form& w, Item&) { w.m_form->set_modal_result(Controls::MODAL_RESULT_CANCEL); }},
     };
 }
 

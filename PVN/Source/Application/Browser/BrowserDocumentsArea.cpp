@@ -31,6 +31,7 @@
 #include "Controls/Lists/ListEventArgs.h"
 #include "Controls/Lists/TreeView.h"
 #include "Controls/Menu.h"
+#include "Controls/ModalResult.h"
 #include "Controls/Preview/FilterPreview.h"
 #include "Controls/Preview/ProjectFilterPreviewControl.h"
 #include "Controls/Widgets/PushButton.h"
@@ -615,7 +616,7 @@ void BrowserDocumentsArea::on_tool_selected(Controls::ControlNotificationEventAr
 void BrowserDocumentsArea::on_close_clicked(Controls::ControlNotificationEventArgs&)
 {
     m_window.count_handled_event();
-    m_window.get_form().set_modal_result(2);
+    m_window.get_form().set_modal_result(Controls::MODAL_RESULT_CANCEL);
 }
 
 void BrowserDocumentsArea::on_apply_clicked(Controls::ControlNotificationEventArgs&)
@@ -638,7 +639,7 @@ void BrowserDocumentsArea::on_apply_clicked(Controls::ControlNotificationEventAr
         });
     else if (chosen)
         m_window.application().set_result_filter(*active->get_filter());
-    m_window.get_form().set_modal_result(1);
+    m_window.get_form().set_modal_result(Controls::MODAL_RESULT_OK);
     if (chosen)
         run_reporting_failure(m_window.get_form(), [&] { note_filter_output(); });
 }

@@ -4,6 +4,7 @@
 #include "Application/Dialogs/FileProcessingForm.h"
 
 #include "Controls/Control.h"
+#include "Controls/ModalResult.h"
 
 #include "PVNLib/Imaging/FileProcessingEvents.h"
 
@@ -215,7 +216,7 @@ bool BrowserOperationHost::on_form_show(Zelk::OS::Environment&, FileProcessingFo
     m_form.set_cancel_request(nullptr);
     // A run that ended other than by the operation's end (the form closed another way) is the user's Cancel too: the
     // worker stops at its next report.
-    if (result != 1 && m_operation == operation && operation->get_state() == FileProcessingOperation::State::running)
+    if (result != Controls::MODAL_RESULT_OK && m_operation == operation && operation->get_state() == FileProcessingOperation::State::running)
         operation->cancel();
     return true;
 }

@@ -12,6 +12,7 @@
 
 #include "Controls/FileDialogs.h"
 #include "Controls/Menu.h"
+#include "Controls/ModalResult.h"
 
 #include "PVNCommon/MessageBox.h"
 #include "PVNLib/Library/FilterStorage.h"
@@ -182,7 +183,7 @@ void FilterBrowserForm::finish_settings_operation(bool restore, const std::wstri
         m_operations.restore_unpacked = true;
         // Requests from outside that waited are opened before the window's run ends for the restart.
         process_pending_requests();
-        m_form->set_modal_result(2);
+        m_form->set_modal_result(Controls::MODAL_RESULT_CANCEL);
     }
     else if (outcome == Outcome::failed)
         show_message_box(m_form->get_handle(),

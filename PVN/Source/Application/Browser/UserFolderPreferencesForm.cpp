@@ -6,6 +6,7 @@
 #include "Application/Services/BuildInfo.h"
 
 #include "Controls/FileDialogs.h"
+#include "Controls/ModalResult.h"
 #include "Controls/Widgets/Edit.h"
 #include "Controls/Widgets/Label.h"
 #include "Controls/Widgets/Panel.h"
@@ -151,12 +152,13 @@ bool UserFolderPreferencesForm::run_edit(PVNLib::FilterCategoryUserStorage& stor
     m_default->set_enabled(!is_default);
     m_form->set_text(CAPTION);
     m_form->center(false);
-    return m_form->show_modal(Controls::SHOW_NORMAL) == 1 && m_changed;
+    return m_form->show_modal(Controls::SHOW_NORMAL) == Controls::MODAL_RESULT_OK && m_changed;
 }
 
 void UserFolderPreferencesForm::tell(const std::wstring& message, std::int32_t icon)
 {
-    show_message_box_titled(m_form->get_handle(), message, m_form->get_text(), 0, icon, 0, 1);
+    show_message_box_titled(m_form->get_handle(), message, m_form->get_text(), MESSAGE_BUTTONS_OK, icon, MESSAGE_NO_FLAGS,
+                            MESSAGE_DEFAULT_FIRST);
 }
 
 void UserFolderPreferencesForm::on_ok(Controls::ControlNotificationEventArgs&)
@@ -174,7 +176,7 @@ void UserFolderPreferencesForm::on_ok(Controls::ControlNotificationEventArgs&)
     }
     if (!problem.empty())
     {
-        tell(problem, 2);
+        tell(problem, MESSAGE_ICON_INFORMATION);
         return;
     }
     std::wstring folder;
@@ -202,7 +204,7 @@ void UserFolderPreferencesForm::on_ok(Controls::ControlNotificationEventArgs&)
     if (m_storage == nullptr)
     {
         if (add(name, folder, m_default->is_checked()))
-            m_form->set_modal_result(1);
+            m_form->set_modal_result(Controls::MODAL_RESULT_OK);
         return;
     }
     if (name != m_storage->get_name())
@@ -220,7 +222,7 @@ void UserFolderPreferencesForm::on_ok(Controls::ControlNotificationEventArgs&)
         }
         catch (const Zelk::Exception& error)
         {
-            tell(error.get_message(), 1);
+            tell(error.get_message(), MESSAGE_ICON_CAUTION);
             return;
         }
         m_changed = true;
@@ -233,7 +235,7 @@ void UserFolderPreferencesForm::on_ok(Controls::ControlNotificationEventArgs&)
     if (migrate(folder))
     {
         m_changed = true;
-        m_form->set_modal_result(1);
+        m_form->set_modal_result(Controls::MODAL_RESULT_OK);
     }
 }
 
@@ -297,7 +299,7 @@ bool UserFolderPreferencesForm::add(const std::wstring& name, const std::wstring
 
 void UserFolderPreferencesForm::on_cancel(Controls::ControlNotificationEventArgs&)
 {
-    m_form->set_modal_result(2);
+    m_form->set_modal_result(Controls::MODAL_RESULT_CANCEL);
 }
 
 void UserFolderPreferencesForm::on_browse(Controls::ControlNotificationEventArgs&)
@@ -317,7 +319,7 @@ void UserFolderPreferencesForm::on_browse(Controls::ControlNotificationEventArgs
 void UserFolderPreferencesForm::on_key(Controls::KeyboardEventArgs& arguments)
 {
     if (DialogLayout::is_plain_escape(arguments) && m_cancel->is_enabled())
-        m_form->set_modal_result(2);
+        m_form->set_modal_result(Controls::MODAL_RESULT_CANCEL);
 }
 
 void UserFolderPreferencesForm::on_show(Controls::ShowEventArgs& arguments)
