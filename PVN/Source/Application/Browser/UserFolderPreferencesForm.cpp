@@ -138,7 +138,7 @@ PVNLib::FilterCategory* UserFolderPreferencesForm::run_add()
     m_added = nullptr;
     m_form->set_text(CAPTION);
     m_form->center(false);
-    return m_form->show_modal(Controls::SHOW_NORMAL) == 1 ? m_added : nullptr;
+    return m_form->show_modal(Controls::SHOW_NORMAL) == Controls::MODAL_RESULT_OK ? m_added : nullptr;
 }
 
 bool UserFolderPreferencesForm::run_edit(PVNLib::FilterCategoryUserStorage& storage)
